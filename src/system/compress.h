@@ -1,0 +1,42 @@
+#pragma once
+// Whole-buffer compression with a named method: "gz" (one gzip member, the
+// framing of kxogzstream) or "zstd" (one zstd frame at level 7).
+//
+// Each thread keeps its own zstd compression and decompression context (with
+// its output block) from its first call until it ends, so the functions run
+// on several threads at once without locking.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace KxPlatform {
+
+// Ceiling on the bytes one KxDecompressBuffer call appends.
+inline constexpr uint64_t kKxDecompressLimit = 4294967295u;
+
+// Replaces `out` with the compressed form of the n bytes at `data`.
+// "gz" always succeeds (n = 0 gives the 20-byte empty member). "zstd" gives
+// one complete frame; a zstd error returns false and leaves `out` unchanged.
+// A null or unknown method clears `out` and returns false.
+bool KxCompressBuffer(std::string& out, const char* data, size_t n, const char* method);
+
+// Appends the decompressed form of the n bytes at `data` to `out` (callers
+// pass an empty string).
+// "gz": plain (non-gzip) input is appended unchanged and succeeds. A damaged
+// member (bad header, CRC mismatch, cut data or trailer, broken deflate data)
+// is warned about on kxstderr by the gzip stream; what decoded before the
+// damage stays appended and the result is false.
+// "zstd": n = 0 succeeds with nothing appended; a zstd error, a stalled
+// decoder or a frame cut short returns false, keeping what was appended.
+// Either method stops at 4294967295 appended bytes: past that it prints
+// "KxDecompressBuffer: decompressed data exceeds 4294967295 bytes" on
+// kxstderr and returns false, keeping the bytes up to the limit.
+// A null or unknown method clears `out` and returns false.
+bool KxDecompressBuffer(std::string& out, const void* data, size_t n, const char* method);
+
+// KxDecompressBuffer with the ceiling given: `limit` bytes appended at most.
+// The public function passes kKxDecompressLimit; tests pass small limits.
+bool KxDecompressBufferLimited(std::string& out, const void* data, size_t n, const char* method,
+                               uint64_t limit);
+
+}  // namespace KxPlatform

@@ -1,0 +1,208 @@
+#include "system/generic_data.h"
+
+#include "system/binary_io_iface.h"
+#include "system/error_handler.h"
+#include "system/half_float.h"
+#include "system/iterator.h"
+#include "system/iterator_kinds.h"
+#include "system/tag_registry.h"
+
+namespace KxSystem {
+
+[[gnu::cold]] bool KxReportDataTypeMismatch() {
+  KxErrorHandler::Warning(KxGlobalErrorHandler, "data type mismatch found when using generic data");
+  return false;
+}
+
+const std::string& KxGetEmptyString() {
+  static const std::string empty;
+  return empty;
+}
+
+const std::vector<double>& KxGetEmptyDoubleVector() {
+  static const std::vector<double> empty;
+  return empty;
+}
+
+// --- KxBaseImpl
+
+KxBaseImpl::KxBaseImpl(const KxBaseImpl& other) { AppendData(other); }
+
+KxBaseImpl& KxBaseImpl::operator=(const KxBaseImpl& other) {
+  if (this == &other) return *this;
+  Clear();
+  items_.reserve(other.items_.size());
+  AppendData(other);
+  return *this;
+}
+
+KxBaseImpl::~KxBaseImpl() {
+  for (KxBaseData* item : items_) delete item;
+}
+
+void KxBaseImpl::Clear() {
+  for (KxBaseData* item : items_) delete item;
+  items_.clear();
+}
+
+bool KxBaseImpl::AddData(const KxBaseData& item) {
+  AdoptData(std::unique_ptr<KxBaseData>(item.CreateCopy()));
+  return true;
+}
+
+void KxBaseImpl::AdoptData(std::unique_ptr<KxBaseData> item) {
+  items_.push_back(item.get());
+  item.release();
+}
+
+void KxBaseImpl::AppendData(const KxBaseImpl& other) {
+  // `other` may be this store: walk by index over the items present now.
+  const size_t n = other.items_.size();
+  items_.reserve(items_.size() + n);
+  for (size_t i = 0; i < n; ++i) AdoptData(std::unique_ptr<KxBaseData>(other.items_[i]->CreateCopy()));
+}
+
+bool KxBaseImpl::DeleteData(uint32_t tag) {
+  auto keep = items_.begin();
+  for (auto it = items_.begin(); it != items_.end(); ++it) {
+    if ((*it)->GetTag() == tag)
+      delete *it;
+    else
+      *keep++ = *it;
+  }
+  const bool removed = keep != items_.end();
+  items_.erase(keep, items_.end());
+  return removed;
+}
+
+KxIterBase<KxBaseData>* KxBaseImpl::GetDataItems() const { return new KxVectorPtrIter<KxBaseData>(items_); }
+
+KxIterBase<KxBaseData>* KxBaseImpl::GetDataItems(uint32_t tag) const {
+  return new KxPredVectorPtrIter<KxUnaryPredicate<KxBaseData>>(items_, KxEqualTag(tag));
+}
+
+// --- KxBase
+
+KxBase& KxBase::operator=(const KxBase& other) {
+  if (this == &other) return *this;
+  if (other.impl_)
+    Store() = *other.impl_;
+  else if (impl_)
+    impl_->Clear();
+  return *this;
+}
+
+KxBase& KxBase::operator=(KxBase&& other) noexcept {
+  if (this == &other) return *this;
+  if (other.impl_) {
+    delete impl_;
+    impl_ = std::exchange(other.impl_, nullptr);
+  } else if (impl_) {
+    impl_->Clear();  // as for a copy: an object without data empties this one
+  }
+  return *this;
+}
+
+KxBase::~KxBase() { delete impl_; }
+
+void KxBase::Clear() {
+  if (impl_) impl_->Clear();
+}
+
+bool KxBase::IsType(uint64_t hash) const { return hash == KxTypeHashes::Base; }
+
+void KxBase::AppendData(const KxBase& other) {
+  if (other.impl_) Store().AppendData(*other.impl_);
+}
+
+void KxBase::UpdateData(const KxBase& other) {
+  // Taking over one's own data leaves it as it is (clearing first would lose it).
+  if (this == &other) return;
+  if (impl_) impl_->Clear();
+  if (other.impl_) Store().AppendData(*other.impl_);
+}
+
+bool KxBase::DeleteData(const char* name) { return impl_ && impl_->DeleteData(KxGetTagId(name)); }
+
+bool KxBase::HasData(const char* name) const { return impl_ && impl_->HasData(KxGetTagId(name)); }
+
+KxIterBase<KxBaseData>* KxBase::GetDataItems() const {
+  if (!impl_) return new KxEmptyIter<KxBaseData>();
+  return impl_->GetDataItems();
+}
+
+KxIterBase<KxBaseData>* KxBase::GetDataItems(uint32_t tag) const {
+  if (!impl_) return new KxEmptyIter<KxBaseData>();
+  return impl_->GetDataItems(tag);
+}
+
+// --- Small accessors
+
+bool KxSetBoolData(KxBase& object, uint32_t tag, bool value) { return object.SetData<bool>(tag, value); }
+
+const unsigned int& KxGetUIntData(const KxBase& object, uint32_t tag) {
+  return object.GetData<unsigned int>(tag);
+}
+
+const unsigned int* KxGetUIntDataByName(const KxBase& object, const char* name) {
+  static const unsigned int zero = 0;
+  if (!object.GetImpl()) return &zero;
+  return &object.GetData<unsigned int>(KxGetTagId(name));
+}
+
+const std::string& KxGetStringDataByName(const KxBase& object, const char* name) {
+  if (!object.GetImpl()) return KxGetEmptyString();
+  return object.GetData<std::string>(KxGetTagId(name));
+}
+
+bool KxSetStringDataByName(KxBase& object, const char* name, const std::string& value) {
+  return object.SetData<std::string>(name, value);
+}
+
+bool KxSetUIntDataByName(KxBase& object, const char* name, unsigned int value) {
+  return object.SetData<unsigned int>(name, value);
+}
+
+bool KxSetDoubleVectorData(KxBase& object, uint32_t tag, std::vector<double> value) {
+  return object.SetData<std::vector<double>>(tag, std::move(value));
+}
+
+bool KxSetUIntArrayData(KxBase& object, uint32_t tag, const unsigned int* data, uint32_t count) {
+  return object.SetArrayData<unsigned int>(tag, data, count);
+}
+
+// --- Rotor reference coordinates
+
+template <class T>
+bool KxSetRotorCartData(KxBase& target, const std::shared_ptr<KxBaseDataConvertorBase>& converter) {
+  // Export first: the converter may borrow its values from the very item that
+  // is deleted below.
+  std::vector<T> values;
+  if (!converter || !converter->GetReferenceCoords(values)) return false;
+  const uint32_t tag = KxChem::KxMCMolRotorCartTag();
+  if (!target.DeleteData(tag)) return false;
+  target.Store().AdoptData(
+      std::make_unique<KxBaseDataTPtr<T*>>(tag, values.data(), static_cast<uint32_t>(values.size())));
+  return true;
+}
+
+template bool KxSetRotorCartData<float>(KxBase&, const std::shared_ptr<KxBaseDataConvertorBase>&);
+template bool KxSetRotorCartData<double>(KxBase&, const std::shared_ptr<KxBaseDataConvertorBase>&);
+template bool KxSetRotorCartData<KxPlatform::KxHalfFloat>(KxBase&,
+                                                          const std::shared_ptr<KxBaseDataConvertorBase>&);
+
+}  // namespace KxSystem
+
+namespace KxChem {
+
+uint32_t KxMCMolRotorCartTag() {
+  static const uint32_t tag = KxSystem::KxGetTagId("KxMCMolRotorCart");
+  return tag;
+}
+
+uint32_t KxMDLParityTag() {
+  static const uint32_t tag = KxSystem::KxGetTagId("MDLParity");
+  return tag;
+}
+
+}  // namespace KxChem

@@ -1,0 +1,375 @@
+#include "system/gzip_stream.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "system/compress.h"
+#include "test_support.h"
+
+namespace {
+
+using KxPlatform::kxifstream;
+using KxPlatform::kxigzstream;
+using KxPlatform::kxisstream;
+using KxPlatform::kxofstream;
+using KxPlatform::kxogzstream;
+using KxPlatform::kxosstream;
+
+const std::string kTruncatedLine = "kxigzstream read error: compressed data ends inside a member";
+const std::string kCrcLine = "kxigzstream crc error: data does not match its CRC-32";
+const std::string kHeaderLine = "kxigzstream header error: unknown method or flags";
+
+std::string SampleText(size_t n, unsigned seed = 1) {
+  std::mt19937 rng(seed);
+  std::string s;
+  s.reserve(n);
+  while (s.size() < n) s += "  " + std::to_string(rng() % 100000) + "  0.0000 C   0  0  0  0\n";
+  s.resize(n);
+  return s;
+}
+
+std::string RandomBytes(size_t n, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::string s(n, '\0');
+  for (char& c : s) c = static_cast<char>(rng());
+  return s;
+}
+
+std::string Gzip(const std::string& data) {
+  std::string out;
+  KxPlatform::KxCompressBuffer(out, data.data(), data.size(), "gz");
+  return out;
+}
+
+struct ReadResult {
+  std::string data;
+  bool failed;
+};
+
+// Everything a gzip stream delivers from `input`, and whether it failed.
+ReadResult ReadAll(const std::string& input) {
+  kxisstream source;
+  source.open(input.data(), input.size(), false);
+  kxigzstream gz(&source, false);
+  ReadResult r;
+  gz >> r.data;
+  r.failed = gz.failed();
+  EXPECT_TRUE(gz.Exhausted());
+  return r;
+}
+
+bool HaveTool(const char* name) {
+  return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+int Shell(const std::string& command) { return std::system(command.c_str()); }
+
+// ---------------------------------------------------------------------------
+// Writing
+
+TEST(GzipOutput, FilesReadBackThroughGzipToolAndOurReader) {
+  if (!HaveTool("gzip")) GTEST_SKIP() << "gzip not installed";
+  kxtest::TempDir dir;
+  struct Case {
+    const char* name;
+    std::string data;
+  };
+  const Case cases[] = {
+      {"empty", ""},
+      {"one byte", "x"},
+      {"one full buffer", SampleText(65536)},
+      {"buffer plus one", SampleText(65537)},
+      {"text", SampleText(200000)},
+      {"incompressible", RandomBytes(150000, 7)},
+  };
+  for (const Case& c : cases) {
+    const std::string path = dir.Path("out.gz");
+    {
+      kxogzstream gz(new kxofstream(path.c_str()), true);
+      EXPECT_EQ(gz.write(c.data), c.data.size()) << c.name;
+      gz.close();
+      EXPECT_FALSE(gz.failed()) << c.name;
+    }
+    const std::string file = kxtest::ReadFileBytes(path);
+    ASSERT_GE(file.size(), 20u) << c.name;
+    EXPECT_EQ(file.substr(0, 10), std::string("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x0b", 10)) << c.name;
+    ASSERT_EQ(Shell("gzip -dc " + path + " > " + dir.Path("plain")), 0) << c.name;
+    EXPECT_EQ(kxtest::ReadFileBytes(dir.Path("plain")), c.data) << c.name;
+    EXPECT_EQ(ReadAll(file).data, c.data) << c.name;
+  }
+}
+
+TEST(GzipOutput, FlushHoldsBytesUntilTheMemberIsCompleted) {
+  kxosstream sink;
+  kxogzstream gz(&sink, false);
+  gz.write(std::string("C1CC1\n"));
+  gz.flush();
+  EXPECT_EQ(sink.str(), "");
+  EXPECT_EQ(gz.Size(), 6u);
+  gz.close();
+  EXPECT_EQ(ReadAll(sink.str()).data, "C1CC1\n");
+}
+
+TEST(GzipOutput, DestructionCompletesTheMember) {
+  kxosstream sink;
+  const std::string text = SampleText(100000);
+  { kxogzstream(&sink, false).write(text); }
+  EXPECT_EQ(ReadAll(sink.str()).data, text);
+
+  kxosstream empty_sink;
+  { kxogzstream gz(&empty_sink, false); }
+  EXPECT_EQ(empty_sink.str(), Gzip(""));
+}
+
+TEST(GzipOutput, OneMemberPerStreamLaterWritesFail) {
+  kxosstream sink;
+  kxogzstream gz(&sink, false);
+  gz.write(std::string("abc"));
+  gz.Finish();
+  EXPECT_EQ(ReadAll(sink.str()).data, "abc");
+  EXPECT_EQ(gz.write(std::string(70000, 'x')), 0u);
+}
+
+TEST(GzipOutput, RefusedWriteFailsTheStream) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  kxogzstream gz(new kxofstream("/dev/full"), true);
+  const std::string data = RandomBytes(1 << 20, 3);
+  size_t written = 0;
+  for (size_t at = 0; at < data.size(); at += 65536) written += gz.write(data.data() + at, size_t{65536});
+  EXPECT_LT(written, data.size());
+  EXPECT_TRUE(gz.failed());
+}
+
+// Copies through `<<` stop at the output's end flag, so a full compressed
+// block must not raise it.
+TEST(GzipOutput, WholeStreamCopyDeliversEverything) {
+  // Incompressible data leaves the 16384-byte output block exactly full
+  // after most buffers.
+  const std::string data = RandomBytes(400000, 1) + SampleText(300000);
+  kxisstream source;
+  source.open(data.data(), data.size(), false);
+  kxosstream sink;
+  {
+    kxogzstream gz(&sink, false);
+    gz << source;
+    EXPECT_TRUE(source.Exhausted());
+    gz.close();
+    EXPECT_FALSE(gz.failed());
+  }
+  EXPECT_EQ(ReadAll(sink.str()).data, data);
+}
+
+// ---------------------------------------------------------------------------
+// Reading
+
+TEST(GzipInput, ReadsFilesMadeByGzipAndPigz) {
+  kxtest::TempDir dir;
+  const std::string text = SampleText(300000, 5) + RandomBytes(20000, 5);
+  kxtest::WriteFileBytes(dir.Path("in"), text);
+  struct Case {
+    const char* tool;
+    const char* command;
+  };
+  const Case cases[] = {
+      {"gzip", "gzip -1 -c"},  {"gzip", "gzip -9 -c"}, {"gzip", "gzip -N -c"},  // -N stores the name
+      {"pigz", "pigz -c"},
+  };
+  int ran = 0;
+  for (const Case& c : cases) {
+    if (!HaveTool(c.tool)) continue;
+    ++ran;
+    ASSERT_EQ(Shell(std::string(c.command) + " " + dir.Path("in") + " > " + dir.Path("in.gz")), 0) << c.command;
+    kxigzstream gz(new kxifstream(dir.Path("in.gz").c_str()), true);
+    std::string back;
+    gz >> back;
+    EXPECT_EQ(back, text) << c.command;
+    EXPECT_FALSE(gz.failed()) << c.command;
+  }
+  if (ran == 0) GTEST_SKIP() << "neither gzip nor pigz installed";
+}
+
+TEST(GzipInput, ReadsRealCompressedFixtures) {
+  if (!HaveTool("gzip")) GTEST_SKIP() << "gzip not installed";
+  const std::filesystem::path root = "/work/shared/testdata";
+  if (!std::filesystem::exists(root)) GTEST_SKIP() << "no shared test data";
+  kxtest::TempDir dir;
+  int seen = 0;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+    if (entry.path().extension() != ".gz") continue;
+    ++seen;
+    const std::string path = entry.path().string();
+    ASSERT_EQ(Shell("gzip -dc '" + path + "' > " + dir.Path("plain")), 0) << path;
+    kxigzstream gz(new kxifstream(path.c_str()), true);
+    std::string back;
+    gz >> back;
+    EXPECT_EQ(back, kxtest::ReadFileBytes(dir.Path("plain"))) << path;
+    EXPECT_FALSE(gz.failed()) << path;
+  }
+  EXPECT_GT(seen, 0);
+}
+
+TEST(GzipInput, ConcatenatedMembersAndTrailingPlainBytes) {
+  const std::string a = SampleText(40000, 1), b = SampleText(50000, 2);
+  EXPECT_EQ(ReadAll(Gzip(a) + Gzip(b)).data, a + b);
+  EXPECT_EQ(ReadAll(Gzip(a) + Gzip("") + Gzip(b)).data, a + b);
+  const ReadResult plain_after = ReadAll(Gzip(a) + "plain tail\n");
+  EXPECT_EQ(plain_after.data, a + "plain tail\n");
+  EXPECT_FALSE(plain_after.failed);
+}
+
+TEST(GzipInput, PlainInputPassesThroughUnchanged) {
+  // A later 16384-byte piece that starts with the gzip magic stays plain.
+  std::string tricky = SampleText(16384) + "\x1f\x8b\x08" + SampleText(20000, 9);
+  const std::string cases[] = {"", "a", "ab", "\x8b\x1f", SampleText(100000), tricky, RandomBytes(70000, 4)};
+  for (const std::string& c : cases) {
+    kxtest::StderrCapture err;
+    const ReadResult r = ReadAll(c);
+    EXPECT_EQ(r.data, c) << "size " << c.size();
+    EXPECT_FALSE(r.failed) << "size " << c.size();
+    EXPECT_EQ(err.Text(), "");
+  }
+}
+
+TEST(GzipInput, SkipsOptionalHeaderFields) {
+  const std::string text = SampleText(30000);
+  const std::string member = Gzip(text);
+  // FHCRC, FEXTRA, FNAME and FCOMMENT, in the order the format puts them.
+  std::string header("\x1f\x8b\x08\x1e\x01\x02\x03\x04\x00\x03", 10);
+  header += std::string("\x05\x00" "extra", 7);
+  header += std::string("name.sdf\0", 9);
+  header += std::string("a comment\0", 10);
+  header += "\x12\x34";
+  const ReadResult r = ReadAll(header + member.substr(10));
+  EXPECT_EQ(r.data, text);
+  EXPECT_FALSE(r.failed);
+}
+
+TEST(GzipInput, DamageEndsReadingWithWarningAndFailure) {
+  const std::string text = SampleText(100000);
+  const std::string gz = Gzip(text);
+  std::string bad_crc = gz;
+  bad_crc[gz.size() - 6] ^= 0x40;
+  std::string garbled = gz;
+  garbled[10] = static_cast<char>(0xff);  // first deflate block of reserved type 3
+  std::string method7 = gz;
+  method7[2] = 7;
+  std::string reserved_flag = gz;
+  reserved_flag[3] = 0x20;
+
+  struct Case {
+    const char* name;
+    std::string input;
+    std::string line;  // a prefix for zlib's own texts
+    bool some_data;    // what was decoded before the damage comes out
+  };
+  const Case cases[] = {
+      {"cut in the deflate data", gz.substr(0, gz.size() / 2), kTruncatedLine, true},
+      {"cut in the trailer", gz.substr(0, gz.size() - 5), kTruncatedLine, true},
+      {"trailer missing", gz.substr(0, gz.size() - 8), kTruncatedLine, true},
+      {"cut in the header", gz.substr(0, 6), kTruncatedLine, false},
+      {"only the first magic byte", "\x1f", kTruncatedLine, false},
+      {"second member cut", gz + gz.substr(0, 100), kTruncatedLine, true},
+      {"crc altered", bad_crc, kCrcLine, true},
+      {"garbled deflate data", garbled, "kxigzstream fill error: ", false},
+      {"method 7", method7, kHeaderLine, false},
+      {"reserved flag 0x20", reserved_flag, kHeaderLine, false},
+  };
+  for (const Case& c : cases) {
+    kxtest::StderrCapture err;
+    const ReadResult r = ReadAll(c.input);
+    EXPECT_TRUE(r.failed) << c.name;
+    const std::vector<std::string> lines = err.Lines();
+    ASSERT_EQ(lines.size(), 1u) << c.name << ": " << err.Text();
+    EXPECT_EQ(lines[0].substr(0, c.line.size()), c.line) << c.name;
+    EXPECT_EQ(r.data, (text + text).substr(0, r.data.size())) << c.name;
+    EXPECT_EQ(!r.data.empty(), c.some_data) << c.name;
+  }
+  // A CRC mismatch is only known at the end: every byte was delivered.
+  kxtest::StderrCapture err;
+  EXPECT_EQ(ReadAll(bad_crc).data, text);
+}
+
+TEST(GzipInput, CutCompressedFileNeverReadsAsComplete) {
+  const std::string path = "/work/shared/testdata/sdf/obabel_ziptest.sdf.gz";
+  if (!std::filesystem::exists(path)) GTEST_SKIP() << "no shared test data";
+  const std::string whole = kxtest::ReadFileBytes(path);
+  kxtest::TempDir dir;
+  kxtest::WriteFileBytes(dir.Path("cut.sdf.gz"), whole.substr(0, whole.size() * 2 / 3));
+  kxtest::StderrCapture err;
+  kxigzstream gz(new kxifstream(dir.Path("cut.sdf.gz").c_str()), true);
+  std::string line;
+  int lines = 0;
+  while (gz.getline(line)) ++lines;
+  EXPECT_GT(lines, 0);
+  EXPECT_TRUE(gz.failed());
+  EXPECT_EQ(err.Lines(), std::vector<std::string>{kTruncatedLine});
+}
+
+TEST(GzipInput, SeekAndSizeDecodeAgain) {
+  const std::string text = SampleText(300000, 3);
+  const std::string packed = Gzip(text);
+  kxisstream source;
+  source.open(packed.data(), packed.size(), false);
+  kxigzstream gz(&source, false);
+
+  std::string first;
+  ASSERT_EQ(gz.readstring(first, 100000), 100000u);
+  EXPECT_EQ(gz.tell(), 100000u);
+  ASSERT_TRUE(gz.Seek(0));
+  std::string again;
+  ASSERT_EQ(gz.readstring(again, 100000), 100000u);
+  EXPECT_EQ(again, first);
+
+  ASSERT_TRUE(gz.Seek(250000));  // ahead
+  EXPECT_EQ(gz.get(), static_cast<unsigned char>(text[250000]));
+  ASSERT_TRUE(gz.Seek(5));  // behind the buffer
+  EXPECT_EQ(gz.get(), static_cast<unsigned char>(text[5]));
+  ASSERT_TRUE(gz.Seek(6));  // inside the buffer
+  EXPECT_EQ(gz.get(), static_cast<unsigned char>(text[6]));
+
+  ASSERT_TRUE(gz.Seek(123456));
+  EXPECT_EQ(gz.Size(), text.size());
+  EXPECT_EQ(gz.tell(), 123456u);
+  EXPECT_EQ(gz.get(), static_cast<unsigned char>(text[123456]));
+
+  EXPECT_FALSE(gz.Seek(static_cast<int64_t>(text.size())));
+  EXPECT_FALSE(gz.Seek(-1));
+  ASSERT_TRUE(gz.Seek(static_cast<int64_t>(text.size()) - 1));
+  EXPECT_EQ(gz.get(), static_cast<unsigned char>(text.back()));
+  EXPECT_EQ(gz.get(), -1);
+  EXPECT_FALSE(gz.failed());
+}
+
+TEST(GzipInput, SeekOnAFileRewindsTheFile) {
+  kxtest::TempDir dir;
+  const std::string text = SampleText(400000, 8);
+  kxtest::WriteFileBytes(dir.Path("a.gz"), Gzip(text));
+  kxigzstream gz(new kxifstream(dir.Path("a.gz").c_str()), true);
+  std::string all;
+  gz >> all;
+  EXPECT_EQ(all, text);
+  ASSERT_TRUE(gz.Seek(10));
+  std::string rest;
+  gz >> rest;
+  EXPECT_EQ(rest, text.substr(10));
+  EXPECT_EQ(gz.Size(), text.size());
+}
+
+TEST(GzipInput, EmptyInputsDeliverNothingWithoutFailure) {
+  kxisstream nothing;
+  kxigzstream gz(&nothing, false);
+  EXPECT_EQ(gz.get(), -1);
+  EXPECT_FALSE(gz.failed());
+  EXPECT_EQ(gz.Size(), 0u);
+
+  const ReadResult empty_member = ReadAll(Gzip(""));
+  EXPECT_EQ(empty_member.data, "");
+  EXPECT_FALSE(empty_member.failed);
+}
+
+}  // namespace
