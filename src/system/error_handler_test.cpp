@@ -219,10 +219,10 @@ TEST(ErrorHandlerDeathTest, FatalEndsTheProcessEvenBelowTheThreshold) {
       testing::ExitedWithCode(0), Not(HasSubstr("unseen")));
 }
 
-// A message from a static destructor runs after the main thread's
-// thread-local storage is gone and after the handler retired the standard
-// error stream; it must still print, and a fatal one must still end the
-// process (with status 1, not by re-entering exit).
+// A message from a static destructor comes after the main thread's
+// thread-local storage (its threshold included) is gone; it must still print,
+// and a fatal one issued while exit is under way must still end the process
+// with status 1.
 struct LateSpeaker {
   ~LateSpeaker() {
     KxErrorHandler::Warning(KxGlobalErrorHandler, "late %s", "warning");
@@ -231,14 +231,28 @@ struct LateSpeaker {
 };
 
 TEST(ErrorHandlerDeathTest, MessagesDuringProcessExitStillWork) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");  // a fresh process: nothing armed yet
   EXPECT_EXIT(
       {
-        static LateSpeaker speaker;  // destroyed after the exit watch runs
+        static LateSpeaker speaker;
         KxErrorHandler::Warning(KxGlobalErrorHandler, "early");
         std::exit(0);
       },
       testing::ExitedWithCode(1), "Warning: early\nWarning: late warning\nFatal: late fatal\n$");
+}
+
+// A fatal message from the exit handlers of a fatal message must not
+// re-enter exit.
+struct FatalOnExit {
+  ~FatalOnExit() { KxErrorHandler::Message(KxGlobalErrorHandler, 7, "second"); }
+};
+
+TEST(ErrorHandlerDeathTest, FatalDuringFatalExitEndsWithTheLaterStatus) {
+  EXPECT_EXIT(
+      {
+        static FatalOnExit f;
+        KxErrorHandler::Error(KxGlobalErrorHandler, "first");
+      },
+      testing::ExitedWithCode(0), "^Fatal: first\nUsage: second\n$");
 }
 
 // ---- KxThreadLocal

@@ -48,8 +48,9 @@ class KxThreadLocal {
     }
   };
 
-  using ThreadMapBase =
-      std::map<std::weak_ptr<InterThreadMap>, SlotPtr, std::owner_less<std::weak_ptr<InterThreadMap>>>;
+  // owner_less<> is transparent: lookups by the holder's shared pointer make
+  // no weak pointer (no reference-count traffic) on the hot path.
+  using ThreadMapBase = std::map<std::weak_ptr<InterThreadMap>, SlotPtr, std::owner_less<>>;
 
   // The calling thread's map for this T; its destructor runs when the thread
   // ends and withdraws the thread's records from every holder still alive.
@@ -92,13 +93,13 @@ class KxThreadLocal {
   T& Get() const {
     if (Gone()) return GetAfterThreadTeardown();
     ThreadMap& mine = Threads();
-    SlotPtr& entry = mine[std::weak_ptr<InterThreadMap>(map_)];
-    if (!entry) entry = std::make_shared<Slot>();
-    if (T* t = entry->instance.load(std::memory_order_acquire)) return *t;
+    auto found = mine.find(map_);
+    if (found == mine.end()) found = mine.emplace(std::weak_ptr<InterThreadMap>(map_), std::make_shared<Slot>()).first;
+    if (T* t = found->second->instance.load(std::memory_order_acquire)) return *t;
 
     T* created = new T();
-    entry->instance.store(created, std::memory_order_release);
-    SlotPtr keep = entry;  // the purge below rehashes nothing, but keep it plain
+    SlotPtr keep = found->second;
+    keep->instance.store(created, std::memory_order_release);
     for (auto it = mine.begin(); it != mine.end();) {
       if (it->first.expired() || it->second->instance.load(std::memory_order_acquire) == nullptr)
         it = mine.erase(it);
