@@ -1,0 +1,255 @@
+#pragma once
+// The atoms and bonds of the graph and multi-conformer molecules:
+// `KxAtomTmplt<KxAtomBaseImpl>` and `KxBondTmplt<KxBondBaseImpl>`, two plain
+// field records behind the KxAtomBase and KxBondBase interfaces. An atom
+// keeps the list of its bonds, a bond its two atoms; neighbours are found
+// through the bonds. Properties without a field are generic data under the
+// KxProperty ids.
+//
+// Atoms and bonds are made, numbered, deleted and swept by their molecule,
+// which constructs them in place in its pools (graph_mol.h); `CreateCopy`
+// gives a detached heap object that the caller deletes. Deleting a bond only
+// counts it on its atoms (`RemoveBond`): it stays listed, skipped by
+// iteration and counts, until the atom's `Sweep`.
+//
+// The operations live in `KxAtomOps<Base, Impl>` and `KxBondOps<Base, Impl>`
+// so that the query atom and bond (Base = KxQAtomBase, KxQBondBase) reuse
+// them over the same records and add only their identities, copies and
+// expressions.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "chem/molecule/mol_base.h"
+
+namespace KxChem {
+
+// The stored fields of an atom, in this order.
+struct KxAtomBaseImpl {
+  // In the order added (or set by OrderBonds); deleted bonds stay until Sweep.
+  std::vector<KxBondBase*> bonds;
+  KxBase* owner = nullptr;       // the atom itself: holder of its generic data
+  KxMolBase* parent = nullptr;   // the molecule the atom belongs to
+  uint32_t deletedBonds = 0;     // listed bonds deleted since the last Sweep
+  uint32_t idx = 0;
+  uint32_t mapIdx = 0;           // reaction map or R-group number; 0 none
+  uint32_t symmetryClass = 0;    // 0 not set
+  uint32_t atomicNum = 0;        // 0 wild card
+  uint32_t isotope = 0;          // mass number; 0 natural
+  int16_t formalCharge = 0;
+  uint8_t implicitHCount = 0;
+  uint8_t hyb = 0;
+  uint8_t aromatic = 0;
+  uint8_t inRing = 0;
+};
+
+// The stored fields of a bond, in this order.
+struct KxBondBaseImpl {
+  KxBase* owner = nullptr;       // the bond itself: holder of its generic data
+  KxMolBase* parent = nullptr;
+  KxAtomBase* bgn = nullptr;     // null until set
+  KxAtomBase* end = nullptr;     // null until set
+  uint32_t idx = 0;
+  uint32_t intType = 0;
+  uint32_t order = 0;            // 0 not yet set
+  uint8_t aromatic = 0;
+  uint8_t inRing = 0;
+};
+
+// Every atom operation over an atom record. Base is KxAtomBase or
+// KxQAtomBase; identities and copies are added by the final class.
+template <class Base, class Impl>
+class KxAtomOps : public Base {
+ public:
+  ~KxAtomOps() override = default;
+  KxAtomOps(const KxAtomOps&) = delete;
+  KxAtomOps& operator=(const KxAtomOps&) = delete;
+
+  // Resets every field to 0, empties the bond list (the bonds are not told)
+  // and drops the generic data; index, parent and owner stay, and so do the
+  // parent's perceived flags.
+  void Clear() override;
+  // Takes over `atom`'s generic data and properties (the whole atomic
+  // number); index, parent and owner stay, the bond list is emptied and no
+  // perceived flag changes. Properties that another class may keep outside
+  // its generic data (partial charge, types, name, chiral) are set from
+  // `atom`'s operations when it is of another class.
+  bool Copy(const KxAtomBase& atom) override;
+  // Drops null and deleted bonds from the list, keeping the order.
+  bool Sweep() override;
+  // Appends, no checks.
+  bool AddBond(KxBondBase* bond) override;
+  // Counts one deleted bond, whatever bond is given; it stays listed.
+  bool RemoveBond(KxBondBase* bond) override;
+  bool IsDeleted() const override;
+  bool SetHyb(unsigned int hyb) override;  // low 8 bits
+  bool SetAtomicNum(unsigned int atomicNum) override;
+  bool SetIsotope(unsigned int isotope) override;
+  bool SetFormalCharge(int charge) override;         // low 16 bits
+  bool SetPartialCharge(double charge) override;     // kept as float
+  bool SetPartialCharge(float charge) override;
+  bool SetIntType(unsigned int type) override;
+  bool SetStringType(const char* type) override;     // null stores ""
+  bool SetStringType(const std::string& type) override;
+  bool SetName(const char* name) override;           // null stores ""
+  bool SetName(const std::string& name) override;
+  bool SetImplicitHCount(unsigned int count) override;  // low 8 bits
+  bool SetIdx(unsigned int idx) override;
+  bool SetMapIdx(unsigned int idx) override;
+  bool SetSymmetryClass(unsigned int cls) override;
+  bool SetAromatic(bool aromatic) override;
+  bool SetInRing(bool inRing) override;
+  int GetFormalCharge() const override { return impl_.formalCharge; }
+  double GetPartialCharge() const override;
+  unsigned int GetIdx() const override { return impl_.idx; }
+  unsigned int GetMapIdx() const override { return impl_.mapIdx; }
+  unsigned int GetAtomicNum() const override { return impl_.atomicNum; }
+  unsigned int GetIsotope() const override { return impl_.isotope; }
+  unsigned int GetHyb() const override { return impl_.hyb; }
+  unsigned int GetImplicitHCount() const override { return impl_.implicitHCount; }
+  unsigned int GetSymmetryClass() const override { return impl_.symmetryClass; }
+  unsigned int GetIntType() const override;
+  const char* GetStringType() const override;
+  KxMolBase* GetParent() const override { return impl_.parent; }
+  const char* GetName() const override;
+  unsigned int GetValence() const override;
+  unsigned int GetDegree() const override;
+  unsigned int GetExplicitValence() const override;
+  unsigned int GetExplicitDegree() const override;
+  unsigned int GetExplicitHCount() const override;
+  bool IsHydrogen() const override { return impl_.atomicNum == 1; }
+  bool IsAromatic() const override { return impl_.aromatic != 0; }
+  bool IsInRing() const override { return impl_.inRing != 0; }
+  bool IsConnected(const KxAtomBase* nbr) const override;
+  // The given bonds first, in the given order, then the rest in their old
+  // order. False, list unchanged, when a bond is not listed (or given more
+  // often than listed).
+  bool OrderBonds(const std::vector<KxBondBase*>& bonds) override;
+  KxIterBase<KxAtomBase>* GetAtoms(const KxUnaryPredicate<KxAtomBase>& pred) const override;
+  KxIterBase<KxAtomBase>* GetAtoms() const override;
+  KxIterBase<KxBondBase>* GetBonds(const KxUnaryPredicate<KxBondBase>& pred) const override;
+  KxIterBase<KxBondBase>* GetBonds() const override;
+
+  // The record itself, for the molecule code that owns the atom.
+  const Impl& GetImpl() const { return impl_; }
+  // The listed bonds, deleted ones included until Sweep.
+  const std::vector<KxBondBase*>& GetBondList() const { return impl_.bonds; }
+  uint32_t GetDeletedBondCount() const { return impl_.deletedBonds; }
+
+ protected:
+  // All fields 0, an empty bond list with room for 4 bonds, no generic data.
+  KxAtomOps(KxMolBase* parent, unsigned int idx);
+  // Copy-construction from an atom of any class: generic data cloned, fields
+  // read through `src`'s operations, room for 1 bond when `src` is a
+  // hydrogen (else 4). The final class calls TakeForeignProperties when
+  // `src` is of another class.
+  KxAtomOps(const KxAtomBase& src, KxMolBase* parent);
+  void TakeForeignProperties(const KxAtomBase& src);
+
+  Impl impl_;
+
+ private:
+  void ClearParentPerceived(unsigned int mask) const;
+  bool HasDeletedBonds() const { return impl_.deletedBonds != 0; }
+};
+
+// Every bond operation over a bond record. Base is KxBondBase or
+// KxQBondBase.
+template <class Base, class Impl>
+class KxBondOps : public Base {
+ public:
+  ~KxBondOps() override = default;
+  KxBondOps(const KxBondOps&) = delete;
+  KxBondOps& operator=(const KxBondOps&) = delete;
+
+  // Zeroes parent, ends, index, types, order and flags and drops the
+  // generic data; the owner stays and the atoms are not told.
+  void Clear() override;
+  // Takes over `bond`'s generic data, integer type, order (without the flag
+  // clearing of SetOrder), aromatic and in-ring; for a bond of another class
+  // also its text type and chiral. Ends, index and parent stay.
+  bool Copy(const KxBondBase& bond) override;
+  bool Sweep() override { return true; }
+  bool SetInRing(bool inRing) override;
+  bool SetAromatic(bool aromatic) override;
+  // False (nothing changed) for a null atom, an end already set, a bond
+  // without parent or an atom of another molecule. Otherwise clears the
+  // parent's AtomStereo and BondStereo, stores the atom and adds this bond
+  // to its list.
+  bool SetBgn(KxAtomBase* atom) override;
+  bool SetEnd(KxAtomBase* atom) override;
+  bool SetOrder(unsigned int order) override;
+  bool SetIntType(unsigned int type) override;
+  bool SetStringType(const std::string& type) override;
+  bool SetStringType(const char* type) override;  // null stores ""
+  bool SetIdx(unsigned int idx) override;
+  unsigned int GetIdx() const override { return impl_.idx; }
+  KxAtomBase* GetBgn() const override { return impl_.bgn; }
+  KxAtomBase* GetEnd() const override { return impl_.end; }
+  unsigned int GetOrder() const override { return impl_.order; }
+  unsigned int GetIntType() const override { return impl_.intType; }
+  const char* GetStringType() const override;
+  KxMolBase* GetParent() const override { return impl_.parent; }
+  KxAtomBase* GetNbr(const KxAtomBase* atom) const override;
+  bool IsDeleted() const override;
+  bool IsInRing() const override { return impl_.inRing != 0; }
+  bool IsAromatic() const override { return impl_.aromatic != 0; }
+  // Exchanges the ends; flags and stored stereo are untouched.
+  bool SwapEnds() override;
+
+  const Impl& GetImpl() const { return impl_; }
+
+ protected:
+  // Order, integer type and flags 0, no generic data. The ends are stored
+  // as given; the molecule adds the bond to their lists.
+  KxBondOps(KxMolBase* parent, unsigned int idx, KxAtomBase* bgn, KxAtomBase* end);
+  // A detached copy: every field and a clone of the generic data; neither
+  // the atoms nor the molecule list it.
+  explicit KxBondOps(const KxBondOps& src, int);
+
+  Impl impl_;
+
+ private:
+  bool AttachEnd(KxAtomBase*& slot, KxAtomBase* atom);
+};
+
+// The atom of the graph and multi-conformer molecules.
+template <class Impl>
+class KxAtomTmplt final : public KxAtomOps<KxAtomBase, Impl> {
+ public:
+  // A fresh atom of `parent` with index `idx`: every field 0.
+  KxAtomTmplt(KxMolBase* parent, unsigned int idx) : KxAtomOps<KxAtomBase, Impl>(parent, idx) {}
+  // Copy-construction from an atom of any class, with `parent` as parent
+  // and `src`'s index (the molecule gives the new index afterwards).
+  KxAtomTmplt(const KxAtomBase& src, KxMolBase* parent) : KxAtomOps<KxAtomBase, Impl>(src, parent) {
+    if (src.GetType() != GetType()) this->TakeForeignProperties(src);
+  }
+
+  uint64_t GetType() const override { return KxMolTypeHashes::Atom; }
+  bool IsType(uint64_t hash) const override { return hash == KxMolTypeHashes::Atom || KxAtomBase::IsType(hash); }
+  // A detached copy with the same parent and index; the caller deletes it.
+  KxBase* CreateCopy() const override { return new KxAtomTmplt(*this, this->GetParent()); }
+};
+
+// The bond of the graph and multi-conformer molecules.
+template <class Impl>
+class KxBondTmplt final : public KxBondOps<KxBondBase, Impl> {
+ public:
+  KxBondTmplt(KxMolBase* parent, unsigned int idx, KxAtomBase* bgn = nullptr, KxAtomBase* end = nullptr)
+      : KxBondOps<KxBondBase, Impl>(parent, idx, bgn, end) {}
+
+  uint64_t GetType() const override { return KxMolTypeHashes::Bond; }
+  bool IsType(uint64_t hash) const override { return hash == KxMolTypeHashes::Bond || KxBondBase::IsType(hash); }
+  // A detached copy; the caller deletes it.
+  KxBase* CreateCopy() const override { return new KxBondTmplt(*this, 0); }
+
+ private:
+  KxBondTmplt(const KxBondTmplt& src, int) : KxBondOps<KxBondBase, Impl>(src, 0) {}
+};
+
+extern template class KxAtomOps<KxAtomBase, KxAtomBaseImpl>;
+extern template class KxAtomOps<KxQAtomBase, KxAtomBaseImpl>;
+extern template class KxBondOps<KxBondBase, KxBondBaseImpl>;
+extern template class KxBondOps<KxQBondBase, KxBondBaseImpl>;
+
+}  // namespace KxChem
