@@ -1,7 +1,6 @@
 #include "system/json_data.h"
 
 #include <cmath>
-#include <cstring>
 
 #include "system/error_handler.h"
 #include "system/tag_registry.h"

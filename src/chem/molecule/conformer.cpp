@@ -630,14 +630,20 @@ void KxConfTmplt<T, Dim, Impl>::Transform(const std::deque<KxTransBase*>& transf
   });
 }
 
+// Callers index the raw array by any atom index below the parent's
+// GetMaxAtomIdx, so a conformer that missed the parent's growth (a detached
+// copy) is grown before its array is handed out. Growing keeps every value
+// and adds zeros, so the const form changes nothing observable.
 template <class T, unsigned Dim, class Impl>
 unsigned int KxConfTmplt<T, Dim, Impl>::GetCoordsPtr(const void*& coords) const {
+  const_cast<KxConfTmplt*>(this)->EnsureCapacity(ParentMaxAtomIdx());
   coords = impl_.coords.get();
   return KxCoordStorageCode<T>;
 }
 
 template <class T, unsigned Dim, class Impl>
 unsigned int KxConfTmplt<T, Dim, Impl>::GetCoordsPtr(void*& coords) {
+  EnsureCapacity(ParentMaxAtomIdx());
   coords = impl_.coords.get();
   return KxCoordStorageCode<T>;
 }

@@ -80,9 +80,9 @@ struct KxConfCartImpl {
 //
 // Faults refused rather than trusted: per-atom coordinate operations answer
 // false (reads give zeros) for a null atom, an atom of another molecule or
-// an index past the array; whole-array operations on a conformer that missed
-// its parent's growth (a CreateCopy kept while atoms were added) grow the
-// array first, and read indices past it as 0.
+// an index past the array; whole-array operations and GetCoordsPtr on a
+// conformer that missed its parent's growth (a CreateCopy kept while atoms
+// were added) grow the array first, and reads of indices past it give 0.
 template <class T, unsigned Dim, class Impl>
 class KxConfTmplt final : public KxConfBase {
  public:

@@ -359,6 +359,17 @@ TEST(ConfAtoms, ForeignNullAndMissedAtomsAreRefused) {
   std::vector<float> all(3 * mol->GetMaxAtomIdx());
   EXPECT_TRUE(detached->GetCoords(all.data()));
   EXPECT_EQ(all[0], 1.0f);
+
+  // The raw array handed to the geometry code covers every atom of the
+  // parent, so torsions of late atoms read inside it (zeros: degenerate).
+  std::unique_ptr<KxConfBase> stale(mol->GetActive()->CreateCopy());
+  std::vector<KxAtomBase*> late = AddAtoms(*mol, 60);
+  for (int i = 56; i + 1 < 60; ++i) mol->NewBond(late[i], late[i + 1], 1);
+  EXPECT_EQ(stale->GetTorsion(late[56], late[57], late[58], late[59]), 0.0);
+  EXPECT_FALSE(stale->SetTorsion(late[56], late[57], late[58], late[59], 1.0)) << "b and c coincide";
+  void* raw = nullptr;
+  stale->GetCoordsPtr(raw);
+  EXPECT_GE(static_cast<KxConfCart<float>*>(stale.get())->GetCapacity(), mol->GetMaxAtomIdx());
 }
 
 TEST(ConfTorsion, RecordsAndCopiesWithTorsions) {

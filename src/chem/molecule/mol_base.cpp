@@ -37,14 +37,20 @@ struct NbrList {
   }
 };
 
-// Non-hydrogen neighbours, then hydrogens, each in neighbour order.
+// Non-hydrogen neighbours, then hydrogens, each in neighbour order. A bond
+// whose other end is not attached yet (NewBond with a null atom) shows as a
+// null neighbour: it is no neighbour to order.
 NbrList CanonicalNbrs(const KxAtomBase& atom) {
   NbrList list;
   IterPtr<KxAtomBase> it(atom.GetAtoms());
-  for (; it->IsValid(); it->Next())
-    if (it->Current().GetAtomicNum() != 1) list.Push(it->CurrentPtr());
-  for (it->SeekFirst(); it->IsValid(); it->Next())
-    if (it->Current().GetAtomicNum() == 1) list.Push(it->CurrentPtr());
+  for (; it->IsValid(); it->Next()) {
+    const KxAtomBase* nbr = it->CurrentPtr();
+    if (nbr && nbr->GetAtomicNum() != 1) list.Push(nbr);
+  }
+  for (it->SeekFirst(); it->IsValid(); it->Next()) {
+    const KxAtomBase* nbr = it->CurrentPtr();
+    if (nbr && nbr->GetAtomicNum() == 1) list.Push(nbr);
+  }
   return list;
 }
 

@@ -126,6 +126,15 @@ TEST(AtomStereo, AnAtomWithoutNeighboursReadsZeroButReportsTheValue) {
   EXPECT_FALSE(a->HasStereoSpecified(KxBondStereoTag));
 }
 
+// A bond made with one end left open lists a null neighbour on the other
+// atom; ordering the neighbours must pass over it, not dereference it.
+TEST(AtomStereo, ABondWithAnOpenEndIsNoNeighbour) {
+  Centre m(false);
+  ASSERT_NE(m.mol->NewBond(m.c, nullptr, 1), nullptr);
+  ASSERT_TRUE(m.c->SetStereo({m.f, m.cl, m.br}, KxStereo::Tetra, KxStereo::Right));
+  EXPECT_EQ(m.c->GetStereo({m.cl, m.f, m.br}, KxStereo::Tetra), KxStereo::Left);
+}
+
 TEST(StereoPredicates, AskTheItemAndCopyTheirType) {
   Centre m;
   m.c->SetStereo({m.f, m.cl, m.br}, KxStereo::Tetra, KxStereo::Left);
