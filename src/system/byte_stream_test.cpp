@@ -217,6 +217,42 @@ TEST(ByteStreamNumbers, TokenAcrossRefillsOrWithControlBytes) {
   }
 }
 
+// A memory stream parses number tokens in place; a stream refilled one byte
+// at a time gathers them first. Over garbage both must give the same values
+// and stop at the same place.
+TEST(ByteStreamNumbers, InPlaceAndGatheredTokensAgreeOnGarbage) {
+  static const char kBytes[] = "0123456789 \t\n\r\v-+.eExXinfa\x01\x7f\xa0\xff";
+  uint32_t seed = 12345;
+  auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+  for (int round = 0; round < 3000; ++round) {
+    std::string text;
+    for (uint32_t n = next() % 24; n > 0; --n) text.push_back(kBytes[next() % (sizeof kBytes - 1)]);
+    kxisstream mem;
+    mem.open(text);
+    ChoppedStream chopped(text, 1);
+    for (int k = 0; k < 5; ++k) {
+      const uint32_t kind = next() % 3;
+      if (kind == 0) {
+        int a = 1, b = 2;
+        mem >> a;
+        chopped >> b;
+        ASSERT_EQ(a, b) << "text '" << text << "'";
+      } else if (kind == 1) {
+        unsigned a = 1, b = 2;
+        mem >> a;
+        chopped >> b;
+        ASSERT_EQ(a, b) << "text '" << text << "'";
+      } else {
+        double a = 1, b = 2;
+        mem >> a;
+        chopped >> b;
+        ASSERT_TRUE(a == b || (std::isnan(a) && std::isnan(b))) << "text '" << text << "'";
+      }
+      ASSERT_EQ(mem.tell(), chopped.tell()) << "text '" << text << "'";
+    }
+  }
+}
+
 TEST(ByteStreamInput, BulkReadsAndRawBytes) {
   kxisstream in;
   in.open(std::string("hello world"));

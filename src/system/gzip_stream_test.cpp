@@ -195,8 +195,7 @@ TEST(GzipInput, ReadsFilesMadeByGzipAndPigz) {
 
 TEST(GzipInput, ReadsRealCompressedFixtures) {
   if (!HaveTool("gzip")) GTEST_SKIP() << "gzip not installed";
-  const std::filesystem::path root = "/work/shared/testdata";
-  if (!std::filesystem::exists(root)) GTEST_SKIP() << "no shared test data";
+  const std::filesystem::path root = kxtest::DataPath("");
   kxtest::TempDir dir;
   int seen = 0;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
@@ -295,8 +294,8 @@ TEST(GzipInput, DamageEndsReadingWithWarningAndFailure) {
 }
 
 TEST(GzipInput, CutCompressedFileNeverReadsAsComplete) {
-  const std::string path = "/work/shared/testdata/sdf/obabel_ziptest.sdf.gz";
-  if (!std::filesystem::exists(path)) GTEST_SKIP() << "no shared test data";
+  const std::string path = kxtest::DataPath("sdf/obabel_ziptest.sdf.gz");
+  ASSERT_TRUE(std::filesystem::exists(path)) << path;
   const std::string whole = kxtest::ReadFileBytes(path);
   kxtest::TempDir dir;
   kxtest::WriteFileBytes(dir.Path("cut.sdf.gz"), whole.substr(0, whole.size() * 2 / 3));

@@ -248,20 +248,20 @@ void KxTranslateCoords(double* xyz, const double* t, unsigned int count) { Trans
 
 double KxGetTorsion(const KxMolBase& mol, const KxAtomBase* a, const KxAtomBase* b, const KxAtomBase* c,
                     const KxAtomBase* d) {
-  float p[4][3];
+  float p[4][3] = {};
   if (!AtomPoints(mol, {a, b, c, d}, p)) return KxNoTorsion;
   return KxDihedral(p[0], p[1], p[2], p[3]);
 }
 
 double KxGetAbsTorsion(const KxMolBase& mol, const KxAtomBase* a, const KxAtomBase* b, const KxAtomBase* c,
                        const KxAtomBase* d) {
-  float p[4][3];
+  float p[4][3] = {};
   if (!AtomPoints(mol, {a, b, c, d}, p)) return KxNoTorsion;
   return KxAbsDihedral(p[0], p[1], p[2], p[3]);
 }
 
 double KxGetAngle(const KxMolBase& mol, const KxAtomBase* a, const KxAtomBase* b, const KxAtomBase* c) {
-  float p[3][3];
+  float p[3][3] = {};  // a refused atom reads as the origin, never as stack garbage
   mol.GetCoords(a, p[0]);
   mol.GetCoords(b, p[1]);
   mol.GetCoords(c, p[2]);
@@ -269,7 +269,7 @@ double KxGetAngle(const KxMolBase& mol, const KxAtomBase* a, const KxAtomBase* b
 }
 
 double KxGetDistance2(const KxMolBase& mol, const KxAtomBase* a, const KxAtomBase* b) {
-  float p[2][3];
+  float p[2][3] = {};
   mol.GetCoords(a, p[0]);
   mol.GetCoords(b, p[1]);
   const Vec3 d = Sub(Load(p[0]), Load(p[1]));
