@@ -12,12 +12,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "system/compress.h"
 #include "system/file_stream.h"
+#include "sample_text.h"
 #include "system/gzip_stream.h"
 
 namespace {
@@ -26,23 +26,9 @@ using KxPlatform::kxifstream;
 using KxPlatform::kxigzstream;
 using KxPlatform::kxisstream;
 
-// Molecule-file-like text: repetitive layout, varying numbers.
-std::string SampleText(size_t n) {
-  std::mt19937 rng(42);
-  std::string s;
-  s.reserve(n + 128);
-  char line[128];
-  while (s.size() < n) {
-    std::snprintf(line, sizeof line, "%10.4f%10.4f%10.4f C   0  0  0  0  0  0  0  0  0  0  0  0\n",
-                  (rng() % 200000) / 10000.0 - 10, (rng() % 200000) / 10000.0 - 10, 0.0);
-    s += line;
-  }
-  s.resize(n);
-  return s;
-}
 
 const std::string& Text() {
-  static const std::string text = SampleText(32 << 20);
+  static const std::string text = KxBenchSampleText(32 << 20, 42, false);
   return text;
 }
 

@@ -7,7 +7,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)
 bench="$build/bench/bench_gzip"
-src=/work/shared/bench-data/zinc50k_2d.sdf.gz
+src="${KX_BENCH_DATA:-$root/../shared/bench-data}/zinc50k_2d.sdf.gz"
 out="$root/bench-out"
 big="$out/gzip_bench.sdf.gz"
 runs=3

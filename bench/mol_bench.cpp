@@ -1,11 +1,18 @@
 // Graph molecule at scale: a 1,000,000-atom carbon chain built, walked,
-// copied, thinned (every other atom deleted) and swept. The build benchmark
-// also reports the heap taken per atom and per bond (mallinfo2: small blocks
-// plus mmapped ones).
+// copied, thinned (every other atom deleted) and swept. Every benchmark
+// reports its time per item (time_per_item: per atom, bond or deletion); the
+// build and the copy also report the heap they take (mallinfo2: small blocks
+// plus mmapped ones) per atom and per bond.
+//
+// Building and copying touch some 200 MB of fresh heap. On a virtual machine
+// the first-touch page faults of those pages can cost more than the work
+// itself; GLIBC_TUNABLES=glibc.malloc.hugetlb=1 (transparent huge pages for
+// the heap) shows the code's own cost.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -24,6 +31,13 @@ constexpr unsigned kAtoms = 1'000'000;
 std::size_t HeapInUse() {
   const struct mallinfo2 info = mallinfo2();
   return info.uordblks + info.hblkhd;
+}
+
+// Items per second and its inverse, the time per item.
+void CountItems(benchmark::State& state, double perIteration) {
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * perIteration));
+  state.counters["time_per_item"] = benchmark::Counter(
+      perIteration, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 void AddAtoms(KxMolBase& mol, std::vector<KxAtomBase*>& atoms) {
@@ -74,7 +88,7 @@ void BM_BuildChain(benchmark::State& state) {
   state.counters["heap_B_per_bond"] = perBond;
   state.counters["object_B_atom"] = sizeof(KxChem::KxAtomTmplt<KxChem::KxAtomBaseImpl>);
   state.counters["object_B_bond"] = sizeof(KxChem::KxBondTmplt<KxChem::KxBondBaseImpl>);
-  state.SetItemsProcessed(state.iterations() * (2 * kAtoms - 1));
+  CountItems(state, 2.0 * kAtoms - 1);
 }
 BENCHMARK(BM_BuildChain)->Unit(benchmark::kMillisecond);
 
@@ -87,7 +101,7 @@ void BM_IterateAtoms(benchmark::State& state) {
     delete it;
     benchmark::DoNotOptimize(sum);
   }
-  state.SetItemsProcessed(state.iterations() * kAtoms);
+  CountItems(state, kAtoms);
 }
 BENCHMARK(BM_IterateAtoms)->Unit(benchmark::kMillisecond);
 
@@ -100,7 +114,7 @@ void BM_IterateBonds(benchmark::State& state) {
     delete it;
     benchmark::DoNotOptimize(sum);
   }
-  state.SetItemsProcessed(state.iterations() * (kAtoms - 1));
+  CountItems(state, kAtoms - 1);
 }
 BENCHMARK(BM_IterateBonds)->Unit(benchmark::kMillisecond);
 
@@ -117,20 +131,27 @@ void BM_IterateNeighbours(benchmark::State& state) {
     delete it;
     benchmark::DoNotOptimize(sum);
   }
-  state.SetItemsProcessed(state.iterations() * kAtoms);
+  CountItems(state, kAtoms);
 }
 BENCHMARK(BM_IterateNeighbours)->Unit(benchmark::kMillisecond);
 
+// One item is an atom with the bond to its predecessor.
 void BM_CopyChain(benchmark::State& state) {
   const KxMolBase& mol = Chain();
+  double perAtom = 0;
   for (auto _ : state) {
+    state.PauseTiming();
+    const std::size_t before = HeapInUse();
+    state.ResumeTiming();
     std::unique_ptr<KxMolBase> copy(mol.CreateMolCopy());
     benchmark::DoNotOptimize(copy->NumAtoms());
     state.PauseTiming();
+    perAtom = static_cast<double>(HeapInUse() - before) / kAtoms;
     copy.reset();
     state.ResumeTiming();
   }
-  state.SetItemsProcessed(state.iterations() * kAtoms);
+  state.counters["heap_B_per_atom_and_bond"] = perAtom;
+  CountItems(state, kAtoms);
 }
 BENCHMARK(BM_CopyChain)->Unit(benchmark::kMillisecond);
 
@@ -150,7 +171,7 @@ void BM_DeleteEveryOtherAtom(benchmark::State& state) {
     mol.reset();
     state.ResumeTiming();
   }
-  state.SetItemsProcessed(state.iterations() * kAtoms / 2);
+  CountItems(state, kAtoms / 2);
 }
 BENCHMARK(BM_DeleteEveryOtherAtom)->Unit(benchmark::kMillisecond);
 
@@ -170,7 +191,7 @@ void BM_SweepAfterDeletingEveryOtherAtom(benchmark::State& state) {
     mol.reset();
     state.ResumeTiming();
   }
-  state.SetItemsProcessed(state.iterations() * kAtoms);
+  CountItems(state, kAtoms);
 }
 BENCHMARK(BM_SweepAfterDeletingEveryOtherAtom)->Unit(benchmark::kMillisecond);
 

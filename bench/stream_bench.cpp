@@ -14,11 +14,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <random>
 #include <string>
 
 #include "system/byte_stream.h"
 #include "system/file_stream.h"
+#include "sample_text.h"
 
 namespace {
 
@@ -27,24 +27,9 @@ using KxPlatform::kxisstream;
 using KxPlatform::kxistream;
 using KxPlatform::kxostream;
 
-// Molecule-file-like text: atom lines with coordinates, some short lines.
-std::string SampleText(size_t n) {
-  std::mt19937 rng(7);
-  std::string s;
-  s.reserve(n + 128);
-  char line[128];
-  while (s.size() < n) {
-    std::snprintf(line, sizeof line, "%10.4f%10.4f%10.4f C   0  0  0  0  0  0  0  0  0  0  0  0\n",
-                  (rng() % 200000) / 10000.0 - 10, (rng() % 200000) / 10000.0 - 10, 0.0);
-    s += line;
-    if (rng() % 8 == 0) s += "  1  2  1  0\n";
-  }
-  s.resize(n);
-  return s;
-}
 
 const std::string& Text() {
-  static const std::string text = SampleText(32 << 20);
+  static const std::string text = KxBenchSampleText(32 << 20, 7, true);
   return text;
 }
 

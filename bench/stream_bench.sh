@@ -8,7 +8,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)
 bin="$build/bench/bench_streams"
-src=/work/shared/bench-data/zinc50k_2d.sdf.gz
+src="${KX_BENCH_DATA:-$root/../shared/bench-data}/zinc50k_2d.sdf.gz"
 out="$root/bench-out"
 file="$out/streams.sdf"
 

@@ -76,30 +76,9 @@ FloatArrayItem* FindCoordItem(const KxBase& mol) {
 
 // The holder set rule (sd_data.h) for the coordinate array.
 bool SetCoordArrayByRule(KxBase& mol, const float* xyz, uint32_t count) {
-  const uint32_t holder = KxMiniMolTagDataTag();
   const uint32_t tag = KxMiniMolAtomCoordsTag();
-  KxTagData* target = nullptr;
-  KxTagData* last = nullptr;
-  uint32_t passed = 0;
-  sd_data_internal::ForEachHolder(mol, holder, [&](KxTagData& h) {
-    if (h.HasData(tag)) {
-      target = &h;
-      return false;
-    }
-    ++passed;
-    last = &h;
-    return true;
-  });
-  bool stored;
-  if (target || last) {
-    stored = (target ? target : last)->SetArrayData<float>(tag, xyz, count);
-  } else {
-    KxTagData fresh;
-    fresh.SetArrayData<float>(tag, xyz, count);
-    stored = KxStoreTagData(mol, holder, std::move(fresh));
-  }
-  if (passed > 1) KxMergeTagData(mol, holder);
-  return stored;
+  return KxSetTagDataBy(mol, tag, KxMiniMolTagDataTag(),
+                        [&](KxTagData& h) { return h.SetArrayData<float>(tag, xyz, count); });
 }
 
 // The value of the first item with `tag` in the first holder that has one.

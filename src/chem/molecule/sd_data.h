@@ -155,8 +155,11 @@ void ForEachHolder(const KxBase& owner, uint32_t holder, Fn&& fn) {
 
 }  // namespace sd_data_internal
 
-template <class T>
-bool KxSetTagDataValue(KxBase& owner, uint32_t tag, T value, uint32_t holder) {
+// The holder set rule with the store step left to `store(KxTagData&) -> bool`:
+// the first holder that has `tag` receives it, else the last holder, else a new
+// holder; holders passed over are merged afterwards.
+template <class Store>
+bool KxSetTagDataBy(KxBase& owner, uint32_t tag, uint32_t holder, Store&& store) {
   KxTagData* target = nullptr;
   KxTagData* last = nullptr;
   uint32_t passed = 0;
@@ -171,14 +174,19 @@ bool KxSetTagDataValue(KxBase& owner, uint32_t tag, T value, uint32_t holder) {
   });
   bool stored;
   if (target || last) {
-    stored = (target ? target : last)->SetData<T>(tag, std::move(value));
+    stored = store(target ? *target : *last);
   } else {
     KxTagData fresh;
-    fresh.SetData<T>(tag, std::move(value));
+    store(fresh);
     stored = KxStoreTagData(owner, holder, std::move(fresh));
   }
   if (passed > 1) KxMergeTagData(owner, holder);
   return stored;
+}
+
+template <class T>
+bool KxSetTagDataValue(KxBase& owner, uint32_t tag, T value, uint32_t holder) {
+  return KxSetTagDataBy(owner, tag, holder, [&](KxTagData& h) { return h.SetData<T>(tag, std::move(value)); });
 }
 
 }  // namespace KxChem
