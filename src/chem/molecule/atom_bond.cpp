@@ -1,6 +1,8 @@
 #include "chem/molecule/atom_bond.h"
 
 #include <algorithm>
+#include <cstring>
+#include <new>
 
 #include "system/iterator_kinds.h"
 
@@ -8,43 +10,195 @@ namespace KxChem {
 namespace {
 
 using KxSystem::KxAnd;
+using KxSystem::KxCachedObject;
 using KxSystem::KxDerefPtrIter;
-using KxSystem::KxDerefVectorPtrIter;
+using KxSystem::KxOffsetIterBase;
 using KxSystem::KxPredIter;
-using KxSystem::KxPredVectorPtrIter;
-using KxSystem::KxVectorPtrIter;
 
 inline const char* OrEmpty(const char* text) { return text ? text : ""; }
+
+// The iterators over an atom's bond list. They borrow the list (reading its
+// size and storage on every step, as the vector kinds do) and follow the
+// index rules of KxOffsetIterBase: unsigned moves without bound tests.
+
+// The listed bonds; 24-byte cache block.
+class BondListIter final : public KxOffsetIterBase<KxBondBase>, public KxCachedObject<24> {
+ public:
+  explicit BondListIter(const KxBondList& list, uint32_t index = 0) : KxOffsetIterBase(index), list_(&list) {}
+
+  KxIterBase<KxBondBase>* CreateCopy() const override { return new BondListIter(*list_, index_); }
+  KxIterBase<KxBondBase>& SeekLast() override {
+    index_ = LastOf(list_->size());
+    return *this;
+  }
+  KxBondBase* CurrentPtr() override { return (*list_)[index_]; }
+  bool IsValid() const override { return index_ < list_->size(); }
+
+ private:
+  const KxBondList* list_;
+};
+
+// The neighbour across each listed bond (KxGetNbrAtom of the atom applied
+// to it); 40-byte cache block.
+class NbrListIter final : public KxOffsetIterBase<KxAtomBase>, public KxCachedObject<40> {
+ public:
+  NbrListIter(const KxGetNbrAtom& nbrOf, const KxBondList& list, uint32_t index = 0)
+      : KxOffsetIterBase(index), nbrOf_(nbrOf), list_(&list) {}
+
+  KxIterBase<KxAtomBase>* CreateCopy() const override { return new NbrListIter(nbrOf_, *list_, index_); }
+  KxIterBase<KxAtomBase>& SeekLast() override {
+    index_ = LastOf(list_->size());
+    return *this;
+  }
+  KxAtomBase* CurrentPtr() override { return nbrOf_((*list_)[index_]); }
+  bool IsValid() const override { return index_ < list_->size(); }
+
+ private:
+  KxGetNbrAtom nbrOf_;
+  const KxBondList* list_;
+};
+
+// The listed bonds that a predicate accepts, with the walk rules of
+// KxPredVectorPtrIter: a null entry ends a walk (the iterator is not valid
+// on it, Next and Prev stop there); the predicate is copied and owned.
+class BondListPredIter final : public KxSystem::iterator_internal::StepMoves<KxIterBase<KxBondBase>> {
+  using Base = KxIterBase<KxBondBase>;
+  using Pred = KxUnaryPredicate<KxBondBase>;
+
+ public:
+  // Stands on the first accepted entry, or on the first null entry; when the
+  // scan runs past the end, on the last entry (not valid).
+  BondListPredIter(const KxBondList& list, const Pred& pred) : list_(&list), pred_(pred.CreateCopy()) {
+    ScanForward();
+    if (index_ >= list_->size()) index_ = list_->size() - 1;
+  }
+  ~BondListPredIter() override { delete pred_; }
+  BondListPredIter(const BondListPredIter&) = delete;
+  BondListPredIter& operator=(const BondListPredIter&) = delete;
+
+  Base* CreateCopy() const override { return new BondListPredIter(list_, index_, pred_->CreateCopy()); }
+  Base& Next() override {
+    const uint32_t n = list_->size();
+    do {
+      ++index_;
+    } while (index_ < n && Rejected(index_));
+    return *this;
+  }
+  Base& Prev() override {
+    const uint32_t n = list_->size();
+    do {
+      --index_;
+    } while (index_ < n && Rejected(index_));
+    return *this;
+  }
+  Base& SeekFirst() override {
+    index_ = 0;
+    ScanForward();
+    return *this;
+  }
+  Base& SeekLast() override {
+    const uint32_t n = list_->size();
+    index_ = n - 1;
+    while (index_ < n && Rejected(index_)) --index_;
+    return *this;
+  }
+  KxBondBase& Current() override { return *(*list_)[index_]; }
+  KxBondBase* CurrentPtr() override { return (*list_)[index_]; }
+  bool IsValid() const override {
+    if (index_ >= list_->size()) return false;
+    const KxBondBase* bond = (*list_)[index_];
+    return bond && (*pred_)(*bond);
+  }
+
+ private:
+  BondListPredIter(const KxBondList* list, uint32_t index, Pred* owned) : list_(list), index_(index), pred_(owned) {}
+
+  // A non-null entry the predicate turns down (a null one stops a scan).
+  bool Rejected(uint32_t i) const {
+    const KxBondBase* bond = (*list_)[i];
+    return bond && !(*pred_)(*bond);
+  }
+  void ScanForward() {
+    const uint32_t n = list_->size();
+    while (index_ < n && Rejected(index_)) ++index_;
+  }
+
+  const KxBondList* list_;
+  uint32_t index_ = 0;
+  Pred* pred_;
+};
+
+// The blocks the object caches hand out for these kinds.
+static_assert(sizeof(BondListIter) <= 24 && sizeof(NbrListIter) <= 40);
+
+// The graph atom and bond read their fields as they are. A source of these
+// classes is read directly instead of through a dozen virtual calls; the
+// results are those of its operations.
+using GraphAtom = KxAtomTmplt<KxAtomBaseImpl>;
+using GraphBond = KxBondTmplt<KxBondBaseImpl>;
+
+// Every copied atom field but the index, bonds, owner and parent, as the
+// source's operations give them.
+template <class Impl>
+void ReadAtomFields(Impl& to, const KxAtomBase& src, uint64_t srcType) {
+  if (srcType == KxMolTypeHashes::Atom) {
+    const KxAtomBaseImpl& from = static_cast<const GraphAtom&>(src).GetImpl();
+    to.mapIdx = from.mapIdx;
+    to.symmetryClass = from.symmetryClass;
+    to.atomicNum = from.atomicNum;
+    to.isotope = from.isotope;
+    to.formalCharge = from.formalCharge;
+    to.implicitHCount = from.implicitHCount;
+    to.hyb = from.hyb;
+    to.aromatic = from.aromatic ? 1 : 0;
+    to.inRing = from.inRing ? 1 : 0;
+    return;
+  }
+  to.mapIdx = src.GetMapIdx();
+  to.symmetryClass = src.GetSymmetryClass();
+  // All 32 bits in copies too: cutting to 8 would turn an atomic number of
+  // 300 into 44, a different element.
+  to.atomicNum = src.GetAtomicNum();
+  to.isotope = src.GetIsotope();
+  to.formalCharge = static_cast<int16_t>(src.GetFormalCharge());
+  to.implicitHCount = static_cast<uint8_t>(src.GetImplicitHCount());
+  to.hyb = static_cast<uint8_t>(src.GetHyb());
+  to.aromatic = src.IsAromatic() ? 1 : 0;
+  to.inRing = src.IsInRing() ? 1 : 0;
+}
 
 }  // namespace
 
 // ===========================================================================
-// Atoms
+// Bond list
 
-template <class Base, class Impl>
-KxAtomOps<Base, Impl>::KxAtomOps(KxMolBase* parent, unsigned int idx) {
-  impl_.owner = this;
-  impl_.parent = parent;
-  impl_.idx = idx;
-  impl_.bonds.reserve(4);
+void KxBondList::Assign(KxBondBase* const* bonds, uint32_t n) {
+  reserve(n);
+  if (n != 0) std::memcpy(data(), bonds, sizeof(KxBondBase*) * n);
+  size_ = n;
 }
+
+void KxBondList::Grow(uint64_t atLeast) {
+  uint64_t capacity = std::max<uint64_t>(atLeast, uint64_t{capacity_} * 2);
+  if (capacity > UINT32_MAX) capacity = UINT32_MAX;
+  if (atLeast > capacity) throw std::bad_alloc();
+  auto* grown = new KxBondBase*[capacity];
+  if (size_ != 0) std::memcpy(grown, data(), sizeof(KxBondBase*) * size_);
+  if (OnHeap()) delete[] heap_;
+  heap_ = grown;
+  capacity_ = static_cast<uint32_t>(capacity);
+}
+
+// ===========================================================================
+// Atoms
 
 template <class Base, class Impl>
 KxAtomOps<Base, Impl>::KxAtomOps(const KxAtomBase& src, KxMolBase* parent) {
   static_cast<KxBase&>(*this) = static_cast<const KxBase&>(src);
   impl_.owner = this;
   impl_.parent = parent;
-  impl_.bonds.reserve(src.IsHydrogen() ? 1 : 4);
   impl_.idx = src.GetIdx();
-  impl_.mapIdx = src.GetMapIdx();
-  impl_.symmetryClass = src.GetSymmetryClass();
-  impl_.atomicNum = src.GetAtomicNum();
-  impl_.isotope = src.GetIsotope();
-  impl_.formalCharge = static_cast<int16_t>(src.GetFormalCharge());
-  impl_.implicitHCount = static_cast<uint8_t>(src.GetImplicitHCount());
-  impl_.hyb = static_cast<uint8_t>(src.GetHyb());
-  impl_.aromatic = src.IsAromatic() ? 1 : 0;
-  impl_.inRing = src.IsInRing() ? 1 : 0;
+  ReadAtomFields(impl_, src, src.GetType());
 }
 
 // Another class may keep these outside its generic data (the compact atom
@@ -82,21 +236,13 @@ void KxAtomOps<Base, Impl>::Clear() {
 template <class Base, class Impl>
 bool KxAtomOps<Base, Impl>::Copy(const KxAtomBase& src) {
   static_cast<KxBase&>(*this) = static_cast<const KxBase&>(src);
-  impl_.mapIdx = src.GetMapIdx();
-  impl_.symmetryClass = src.GetSymmetryClass();
-  // All 32 bits, as copy-construction does: cutting to 8 would turn an
-  // atomic number of 300 into 44, a different element.
-  impl_.atomicNum = src.GetAtomicNum();
-  impl_.implicitHCount = static_cast<uint8_t>(src.GetImplicitHCount());
-  impl_.hyb = static_cast<uint8_t>(src.GetHyb());
-  impl_.formalCharge = static_cast<int16_t>(src.GetFormalCharge());
-  impl_.aromatic = src.IsAromatic() ? 1 : 0;
-  impl_.inRing = src.IsInRing() ? 1 : 0;
-  impl_.isotope = src.GetIsotope();
+  const uint64_t srcType = src.GetType();
+  ReadAtomFields(impl_, src, srcType);
+  // The list keeps room for 4 bonds in place, more than a copied atom
+  // asks for.
   impl_.bonds.clear();
   impl_.deletedBonds = 0;
-  impl_.bonds.reserve(src.IsHydrogen() ? 1 : 4);
-  if (src.GetType() != this->GetType()) TakeForeignProperties(src);
+  if (srcType != this->GetType()) TakeForeignProperties(src);
   return true;
 }
 
@@ -104,8 +250,8 @@ template <class Base, class Impl>
 bool KxAtomOps<Base, Impl>::Sweep() {
   if (impl_.deletedBonds == 0) return true;
   auto& bonds = impl_.bonds;
-  bonds.erase(std::remove_if(bonds.begin(), bonds.end(), [](const KxBondBase* b) { return !b || b->IsDeleted(); }),
-              bonds.end());
+  KxBondBase** kept = std::remove_if(bonds.begin(), bonds.end(), [](const KxBondBase* b) { return !b || b->IsDeleted(); });
+  bonds.truncate(static_cast<uint32_t>(kept - bonds.begin()));
   impl_.deletedBonds = 0;
   return true;
 }
@@ -307,42 +453,52 @@ bool KxAtomOps<Base, Impl>::IsConnected(const KxAtomBase* nbr) const {
 template <class Base, class Impl>
 bool KxAtomOps<Base, Impl>::OrderBonds(const std::vector<KxBondBase*>& order) {
   auto& bonds = impl_.bonds;
-  const size_t n = bonds.size();
-  std::vector<char> taken(n, 0);
-  std::vector<KxBondBase*> result;
+  const uint32_t n = bonds.size();
+  // The taken marks and the new order fit on the stack for any ordinary
+  // atom.
+  constexpr uint32_t kSmall = 16;
+  bool takenSmall[kSmall] = {};
+  std::vector<bool> takenLarge;
+  if (n > kSmall) takenLarge.assign(n, false);
+  auto taken = [&](uint32_t i) -> bool { return n > kSmall ? takenLarge[i] : takenSmall[i]; };
+  auto take = [&](uint32_t i) {
+    if (n > kSmall)
+      takenLarge[i] = true;
+    else
+      takenSmall[i] = true;
+  };
+  KxBondList result;
   result.reserve(n);
   for (KxBondBase* want : order) {
-    size_t i = 0;
-    while (i < n && (taken[i] || bonds[i] != want)) ++i;
+    uint32_t i = 0;
+    while (i < n && (taken(i) || bonds[i] != want)) ++i;
     if (i == n) return false;
-    taken[i] = 1;
+    take(i);
     result.push_back(want);
   }
-  for (size_t i = 0; i < n; ++i)
-    if (!taken[i]) result.push_back(bonds[i]);
-  bonds.swap(result);
+  for (uint32_t i = 0; i < n; ++i)
+    if (!taken(i)) result.push_back(bonds[i]);
+  bonds.Assign(result.data(), result.size());
   return true;
 }
 
 template <class Base, class Impl>
 KxIterBase<KxBondBase>* KxAtomOps<Base, Impl>::GetBonds() const {
-  if (!HasDeletedBonds()) return new KxVectorPtrIter<KxBondBase>(impl_.bonds);
-  return new KxPredVectorPtrIter<NotDeleted<KxBondBase>>(impl_.bonds, NotDeleted<KxBondBase>());
+  if (!HasDeletedBonds()) return new BondListIter(impl_.bonds);
+  return new BondListPredIter(impl_.bonds, NotDeleted<KxBondBase>());
 }
 
 template <class Base, class Impl>
 KxIterBase<KxBondBase>* KxAtomOps<Base, Impl>::GetBonds(const KxUnaryPredicate<KxBondBase>& pred) const {
-  using PredIter = KxPredVectorPtrIter<KxUnaryPredicate<KxBondBase>>;
-  if (!HasDeletedBonds()) return new PredIter(impl_.bonds, pred);
-  return new PredIter(impl_.bonds, KxAnd<KxBondBase>(NotDeleted<KxBondBase>(), pred));
+  if (!HasDeletedBonds()) return new BondListPredIter(impl_.bonds, pred);
+  return new BondListPredIter(impl_.bonds, KxAnd<KxBondBase>(NotDeleted<KxBondBase>(), pred));
 }
 
 template <class Base, class Impl>
 KxIterBase<KxAtomBase>* KxAtomOps<Base, Impl>::GetAtoms() const {
   const KxGetNbrAtom nbrOf(this);
-  if (!HasDeletedBonds()) return new KxDerefVectorPtrIter<KxGetNbrAtom>(nbrOf, impl_.bonds);
-  return new KxDerefPtrIter<KxGetNbrAtom>(
-      nbrOf, new KxPredVectorPtrIter<NotDeleted<KxBondBase>>(impl_.bonds, NotDeleted<KxBondBase>()));
+  if (!HasDeletedBonds()) return new NbrListIter(nbrOf, impl_.bonds);
+  return new KxDerefPtrIter<KxGetNbrAtom>(nbrOf, new BondListPredIter(impl_.bonds, NotDeleted<KxBondBase>()));
 }
 
 template <class Base, class Impl>
@@ -352,15 +508,6 @@ KxIterBase<KxAtomBase>* KxAtomOps<Base, Impl>::GetAtoms(const KxUnaryPredicate<K
 
 // ===========================================================================
 // Bonds
-
-template <class Base, class Impl>
-KxBondOps<Base, Impl>::KxBondOps(KxMolBase* parent, unsigned int idx, KxAtomBase* bgn, KxAtomBase* end) {
-  impl_.owner = this;
-  impl_.parent = parent;
-  impl_.idx = idx;
-  impl_.bgn = bgn;
-  impl_.end = end;
-}
 
 template <class Base, class Impl>
 KxBondOps<Base, Impl>::KxBondOps(const KxBondOps& src, int) : impl_(src.impl_) {
@@ -384,11 +531,20 @@ void KxBondOps<Base, Impl>::Clear() {
 template <class Base, class Impl>
 bool KxBondOps<Base, Impl>::Copy(const KxBondBase& src) {
   static_cast<KxBase&>(*this) = static_cast<const KxBase&>(src);
-  impl_.intType = src.GetIntType();
-  impl_.order = src.GetOrder();
-  impl_.aromatic = src.IsAromatic() ? 1 : 0;
-  impl_.inRing = src.IsInRing() ? 1 : 0;
-  if (src.GetType() != this->GetType()) {
+  const uint64_t srcType = src.GetType();
+  if (srcType == KxMolTypeHashes::Bond) {
+    const KxBondBaseImpl& from = static_cast<const GraphBond&>(src).GetImpl();
+    impl_.intType = from.intType;
+    impl_.order = from.order;
+    impl_.aromatic = from.aromatic ? 1 : 0;
+    impl_.inRing = from.inRing ? 1 : 0;
+  } else {
+    impl_.intType = src.GetIntType();
+    impl_.order = src.GetOrder();
+    impl_.aromatic = src.IsAromatic() ? 1 : 0;
+    impl_.inRing = src.IsInRing() ? 1 : 0;
+  }
+  if (srcType != this->GetType()) {
     SetStringType(src.GetStringType());
     this->SetChiral(src.IsChiral());
   }

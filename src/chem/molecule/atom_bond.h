@@ -16,7 +16,9 @@
 // so that the query atom and bond (Base = KxQAtomBase, KxQBondBase) reuse
 // them over the same records and add only their identities, copies and
 // expressions.
+#include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -24,10 +26,79 @@
 
 namespace KxChem {
 
+// An atom's bond list. The first kInline bonds live in the list object
+// itself, so an atom of ordinary valence makes no allocation of its own
+// (atoms are built in their molecule's pooled slots); a longer list moves to
+// the heap and grows by doubling. It never shrinks except by destruction.
+// Element order is insertion order unless rewritten. Pointers into it stay
+// valid until the next push_back beyond the capacity.
+class KxBondList {
+ public:
+  using value_type = KxBondBase*;
+  using iterator = KxBondBase**;
+  using const_iterator = KxBondBase* const*;
+  using size_type = uint32_t;
+  static constexpr uint32_t kInline = 4;
+
+  KxBondList() noexcept {}
+  KxBondList(const KxBondList& other) { Assign(other.data(), other.size_); }
+  KxBondList& operator=(const KxBondList& other) {
+    if (this != &other) Assign(other.data(), other.size_);
+    return *this;
+  }
+  ~KxBondList() {
+    if (OnHeap()) delete[] heap_;
+  }
+
+  uint32_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  uint32_t capacity() const { return capacity_; }
+  KxBondBase** data() { return OnHeap() ? heap_ : inline_; }
+  KxBondBase* const* data() const { return OnHeap() ? heap_ : inline_; }
+  iterator begin() { return data(); }
+  iterator end() { return data() + size_; }
+  const_iterator begin() const { return data(); }
+  const_iterator end() const { return data() + size_; }
+  KxBondBase*& operator[](uint32_t i) { return data()[i]; }
+  KxBondBase* operator[](uint32_t i) const { return data()[i]; }
+
+  void push_back(KxBondBase* bond) {
+    if (size_ == capacity_) Grow(size_ + 1);
+    data()[size_++] = bond;
+  }
+  // Keeps the capacity.
+  void clear() { size_ = 0; }
+  // Drops the elements from `n` on; `n` at most size().
+  void truncate(uint32_t n) { size_ = n; }
+  void reserve(uint32_t n) {
+    if (n > capacity_) Grow(n);
+  }
+  // Replaces the contents by `n` bonds from `bonds` (which must not point
+  // into this list).
+  void Assign(KxBondBase* const* bonds, uint32_t n);
+
+  friend bool operator==(const KxBondList& a, const std::vector<KxBondBase*>& b) {
+    return a.size_ == b.size() && std::equal(a.begin(), a.end(), b.begin());
+  }
+
+ private:
+  bool OnHeap() const { return capacity_ > kInline; }
+  // Moves to a heap array of at least `atLeast` elements (twice the old
+  // capacity when that is more). std::bad_alloc leaves the list unchanged.
+  void Grow(uint64_t atLeast);
+
+  uint32_t size_ = 0;
+  uint32_t capacity_ = kInline;
+  union {
+    KxBondBase* inline_[kInline];
+    KxBondBase** heap_;
+  };
+};
+
 // The stored fields of an atom, in this order.
 struct KxAtomBaseImpl {
   // In the order added (or set by OrderBonds); deleted bonds stay until Sweep.
-  std::vector<KxBondBase*> bonds;
+  KxBondList bonds;
   KxBase* owner = nullptr;       // the atom itself: holder of its generic data
   KxMolBase* parent = nullptr;   // the molecule the atom belongs to
   uint32_t deletedBonds = 0;     // listed bonds deleted since the last Sweep
@@ -133,16 +204,20 @@ class KxAtomOps : public Base {
   // The record itself, for the molecule code that owns the atom.
   const Impl& GetImpl() const { return impl_; }
   // The listed bonds, deleted ones included until Sweep.
-  const std::vector<KxBondBase*>& GetBondList() const { return impl_.bonds; }
+  const KxBondList& GetBondList() const { return impl_.bonds; }
   uint32_t GetDeletedBondCount() const { return impl_.deletedBonds; }
 
  protected:
-  // All fields 0, an empty bond list with room for 4 bonds, no generic data.
-  KxAtomOps(KxMolBase* parent, unsigned int idx);
+  // All fields 0, an empty bond list (room for 4 bonds in place), no
+  // generic data. Inline: the molecule makes atoms in bulk.
+  KxAtomOps(KxMolBase* parent, unsigned int idx) {
+    impl_.owner = this;
+    impl_.parent = parent;
+    impl_.idx = idx;
+  }
   // Copy-construction from an atom of any class: generic data cloned, fields
-  // read through `src`'s operations, room for 1 bond when `src` is a
-  // hydrogen (else 4). The final class calls TakeForeignProperties when
-  // `src` is of another class.
+  // read through `src`'s operations, an empty bond list. The final class
+  // calls TakeForeignProperties when `src` is of another class.
   KxAtomOps(const KxAtomBase& src, KxMolBase* parent);
   void TakeForeignProperties(const KxAtomBase& src);
 
@@ -202,7 +277,13 @@ class KxBondOps : public Base {
  protected:
   // Order, integer type and flags 0, no generic data. The ends are stored
   // as given; the molecule adds the bond to their lists.
-  KxBondOps(KxMolBase* parent, unsigned int idx, KxAtomBase* bgn, KxAtomBase* end);
+  KxBondOps(KxMolBase* parent, unsigned int idx, KxAtomBase* bgn, KxAtomBase* end) {
+    impl_.owner = this;
+    impl_.parent = parent;
+    impl_.idx = idx;
+    impl_.bgn = bgn;
+    impl_.end = end;
+  }
   // A detached copy: every field and a clone of the generic data; neither
   // the atoms nor the molecule list it.
   explicit KxBondOps(const KxBondOps& src, int);
@@ -246,6 +327,30 @@ class KxBondTmplt final : public KxBondOps<KxBondBase, Impl> {
  private:
   KxBondTmplt(const KxBondTmplt& src, int) : KxBondOps<KxBondBase, Impl>(src, 0) {}
 };
+
+// `fn(KxBondBase*)` on each live bond of `atom`, in the order its GetBonds
+// yields them. The list of a graph atom is read in place (no iterator, no
+// virtual call per step); other classes go through their iterator. A null
+// entry on the list ends the walk. `fn` may mark bonds deleted but must not
+// add to or reorder the atom's list.
+template <class Fn>
+void KxForEachLiveBond(const KxAtomBase& atom, Fn&& fn) {
+  if (atom.GetType() == KxMolTypeHashes::Atom) {
+    const auto& graphAtom = static_cast<const KxAtomTmplt<KxAtomBaseImpl>&>(atom);
+    const bool skipDeleted = graphAtom.GetDeletedBondCount() != 0;
+    for (KxBondBase* bond : graphAtom.GetBondList()) {
+      if (!bond) break;
+      if (!skipDeleted || !bond->IsDeleted()) fn(bond);
+    }
+    return;
+  }
+  const std::unique_ptr<KxIterBase<KxBondBase>> it(atom.GetBonds());
+  for (; it->IsValid(); it->Next()) {
+    KxBondBase* bond = it->CurrentPtr();
+    if (!bond) break;
+    fn(bond);
+  }
+}
 
 extern template class KxAtomOps<KxAtomBase, KxAtomBaseImpl>;
 extern template class KxAtomOps<KxQAtomBase, KxAtomBaseImpl>;

@@ -133,6 +133,71 @@ TEST(Atom, OrderBondsPutsGivenBondsFirstOrRefuses) {
   EXPECT_EQ(s.c->GetExplicitDegree(), 3u);
 }
 
+// Past the room the atom keeps in place (4 bonds) the list moves to the
+// heap; order, deletion, sweeping and reordering behave the same.
+TEST(Atom, LongBondListsKeepOrderThroughOrderBondsDeleteAndSweep) {
+  for (unsigned n : {4u, 5u, 9u, 17u, 40u}) {
+    Star s(n);
+    const auto* atom = static_cast<KxAtomTmplt<KxAtomBaseImpl>*>(s.c);
+    EXPECT_EQ(atom->GetBondList(), s.bonds) << n;
+    EXPECT_EQ(Collect(s.c->GetAtoms()), s.nbrs) << n;
+    const std::vector<KxBondBase*> reversed(s.bonds.rbegin(), s.bonds.rend());
+    ASSERT_TRUE(s.c->OrderBonds(reversed)) << n;
+    EXPECT_EQ(atom->GetBondList(), reversed) << n;
+    EXPECT_FALSE(s.c->OrderBonds({s.bonds[1], s.bonds[1]})) << n;
+    EXPECT_EQ(atom->GetBondList(), reversed) << n;
+
+    std::vector<KxBondBase*> live;
+    std::vector<KxAtomBase*> liveNbrs;
+    for (unsigned i = 0; i < n; ++i) {
+      if (i % 3 == 0) {
+        s.mol.DeleteBond(reversed[i]);
+      } else {
+        live.push_back(reversed[i]);
+        liveNbrs.push_back(reversed[i]->GetNbr(s.c));
+      }
+    }
+    EXPECT_EQ(Collect(s.c->GetBonds()), live) << n;
+    EXPECT_EQ(Collect(s.c->GetAtoms()), liveNbrs) << n;
+    EXPECT_EQ(Collect(s.c->GetAtoms(KxSystem::KxIsTrue<KxAtomBase>())), liveNbrs) << n;
+    EXPECT_EQ(s.c->GetExplicitDegree(), live.size()) << n;
+    EXPECT_EQ(atom->GetBondList().size(), n) << n;
+    EXPECT_TRUE(s.c->Sweep());
+    EXPECT_EQ(atom->GetBondList(), live) << n;
+  }
+}
+
+TEST(Atom, FilteredBondIteratorMovesBothWaysAndStopsAtANullEntry) {
+  Star s(6);
+  for (int i : {0, 3, 5}) s.mol.DeleteBond(s.bonds[i]);
+  std::unique_ptr<KxIterBase<KxBondBase>> it(s.c->GetBonds());
+  EXPECT_EQ(it->CurrentPtr(), s.bonds[1]);
+  it->SeekLast();
+  EXPECT_EQ(it->CurrentPtr(), s.bonds[4]);
+  it->Prev();
+  EXPECT_EQ(it->CurrentPtr(), s.bonds[2]);
+  std::unique_ptr<KxIterBase<KxBondBase>> copy(it->CreateCopy());
+  it->Prev();
+  EXPECT_EQ(it->CurrentPtr(), s.bonds[1]);
+  it->Prev();
+  EXPECT_FALSE(it->IsValid());
+  it->SeekFirst();
+  EXPECT_EQ(it->CurrentPtr(), s.bonds[1]);
+  EXPECT_EQ(copy->CurrentPtr(), s.bonds[2]);
+  copy->Advance(1);
+  EXPECT_EQ(copy->CurrentPtr(), s.bonds[4]);
+  copy->Next();
+  EXPECT_FALSE(copy->IsValid());
+
+  // A null entry (AddBond checks nothing) ends the walk over live bonds.
+  KxBondBase* extra = s.mol.NewBond(s.nbrs[0], s.nbrs[1], 1);
+  s.c->AddBond(nullptr);
+  s.c->AddBond(extra);
+  EXPECT_EQ(Collect(s.c->GetBonds()), (std::vector<KxBondBase*>{s.bonds[1], s.bonds[2], s.bonds[4]}));
+  EXPECT_TRUE(s.mol.get()->DeleteAtom(s.c));
+  EXPECT_FALSE(extra->IsDeleted());
+}
+
 TEST(Atom, SettersClearTheParentsFlagsTheyInvalidate) {
   TestMol mol;
   KxAtomBase* a = mol.NewAtom(0u);
@@ -226,6 +291,37 @@ TEST(Atom, CopyKeepsTheWholeAtomicNumberAndItsOwnPlace) {
   // Its generic data is its own.
   ca->SetName("Y");
   EXPECT_STREQ(src->GetName(), "X1");
+}
+
+TEST(Atom, CopyAndCopyConstructionFromAGraphAtomTakeEveryField) {
+  TestMol other;
+  KxAtomBase* src = other.NewAtom(7);
+  src->SetMapIdx(3);
+  src->SetSymmetryClass(4);
+  src->SetIsotope(15);
+  src->SetFormalCharge(-2);
+  src->SetImplicitHCount(2);
+  src->SetHyb(3);
+  src->SetAromatic(true);
+  src->SetInRing(true);
+  src->SetPartialCharge(0.25);
+  auto same = [&](const KxAtomBase& a, const char* how) {
+    EXPECT_EQ(a.GetAtomicNum(), 7u) << how;
+    EXPECT_EQ(a.GetMapIdx(), 3u) << how;
+    EXPECT_EQ(a.GetSymmetryClass(), 4u) << how;
+    EXPECT_EQ(a.GetIsotope(), 15u) << how;
+    EXPECT_EQ(a.GetFormalCharge(), -2) << how;
+    EXPECT_EQ(a.GetImplicitHCount(), 2u) << how;
+    EXPECT_EQ(a.GetHyb(), 3u) << how;
+    EXPECT_TRUE(a.IsAromatic()) << how;
+    EXPECT_TRUE(a.IsInRing()) << how;
+    EXPECT_EQ(a.GetPartialCharge(), 0.25) << how;
+  };
+  TestMol mol;
+  KxAtomBase* copied = mol.NewAtom(6);
+  ASSERT_TRUE(copied->Copy(*src));
+  same(*copied, "Copy");
+  same(*mol.NewAtom(*src), "NewAtom");
 }
 
 // An atom of another class that keeps name, types, charge and chirality in
@@ -383,11 +479,15 @@ TEST(Bond, CopyTakesPropertiesButKeepsEndsIndexAndFlags) {
   KxBondBase* target = mol.NewBond(a, b, 1);
   KxBondBase* src = mol.NewBond(b, a, 3);
   src->SetAromatic(true);
+  src->SetInRing(true);
+  src->SetIntType(9);
   src->SetStringType("t");
   mol.SetFlags(kAllFlags);
   ASSERT_TRUE(target->Copy(*src));
   EXPECT_EQ(target->GetOrder(), 3u);
   EXPECT_TRUE(target->IsAromatic());
+  EXPECT_TRUE(target->IsInRing());
+  EXPECT_EQ(target->GetIntType(), 9u);
   EXPECT_STREQ(target->GetStringType(), "t");
   EXPECT_EQ(target->GetBgn(), a);
   EXPECT_EQ(target->GetIdx(), 0u);

@@ -32,12 +32,6 @@ inline T FromStored(float v) {
     return static_cast<T>(v);
 }
 
-[[gnu::cold]] bool FailForeignBondAtom() {
-  KxErrorHandler::Warning(KxGlobalErrorHandler, "%s not allowed to bond atoms of another molecule!",
-                          "KxMolBase::NewBond()");
-  return false;
-}
-
 // The object in a pool slot, destroyed in place; returns its slot.
 template <class T>
 void* DestroyInSlot(T* item) {
@@ -327,26 +321,15 @@ KxIterBase<KxBondBase>* KxMolStorage::GetBonds(const KxUnaryPredicate<KxBondBase
 // ---------------------------------------------------------------------------
 // Creation
 
-void KxMolStorage::MakeRoomForAtom() {
-  if (atoms_.size() == atoms_.capacity()) atoms_.reserve(std::max<std::size_t>(32, atoms_.size() * 2));
-}
+void KxMolStorage::GrowAtomVector() { atoms_.reserve(std::max<std::size_t>(32, atoms_.size() * 2)); }
+
+void KxMolStorage::GrowBondVector() { bonds_.reserve(std::max<std::size_t>(32, bonds_.size() * 2)); }
 
 void KxMolStorage::MakeRoomForAtomFrom() {
   MakeRoomForAtom();
   // The new atom gets index nextAtomIdx_; the capacity follows the counter
   // as it stands once that index is given.
   if (nextAtomIdx_ >= coordCapacity_) GrowCoords(nextAtomIdx_, nextAtomIdx_ + 1);
-}
-
-void KxMolStorage::MakeRoomForBond() {
-  if (bonds_.size() == bonds_.capacity()) bonds_.reserve(std::max<std::size_t>(32, bonds_.size() * 2));
-}
-
-KxAtomBase* KxMolStorage::AddAtom(KxAtomBase* atom, unsigned int atomicNum) {
-  atom->SetAtomicNum(atomicNum);
-  perceived_ = 0;
-  atoms_.push_back(atom);
-  return atom;
 }
 
 KxAtomBase* KxMolStorage::AddAtomFrom(KxAtomBase* atom, const KxAtomBase& source) {
@@ -363,20 +346,10 @@ KxAtomBase* KxMolStorage::AddAtomFrom(KxAtomBase* atom, const KxAtomBase& source
   return atom;
 }
 
-bool KxMolStorage::BondAtomsAreOurs(const KxAtomBase* bgn, const KxAtomBase* end) const {
-  // A bond to a foreign atom would sit on that atom's list while its own
-  // molecule knows nothing of it: dangling after either molecule changes.
-  if ((bgn && bgn->GetParent() != owner_) || (end && end->GetParent() != owner_)) return FailForeignBondAtom();
-  return true;
-}
-
-KxBondBase* KxMolStorage::AddBond(KxBondBase* bond, unsigned int order) {
-  bond->SetOrder(order);
-  perceived_ = 0;
-  if (KxAtomBase* bgn = bond->GetBgn()) bgn->AddBond(bond);
-  if (KxAtomBase* end = bond->GetEnd()) end->AddBond(bond);
-  bonds_.push_back(bond);
-  return bond;
+bool KxMolStorage::FailForeignBondAtom() {
+  KxErrorHandler::Warning(KxGlobalErrorHandler, "%s not allowed to bond atoms of another molecule!",
+                          "KxMolBase::NewBond()");
+  return false;
 }
 
 // ---------------------------------------------------------------------------
@@ -401,12 +374,9 @@ bool KxMolStorage::DeleteAtom(KxAtomBase* atom) {
   if (!atom || atom->GetParent() != owner_ || atom->IsDeleted()) return false;
   // Marking a bond deleted leaves the atom's bond list as it is, so the walk
   // stays on its track.
-  KxIterBase<KxBondBase>* it = atom->GetBonds();
-  for (; it->IsValid(); it->Next()) {
-    KxBondBase* bond = it->CurrentPtr();
+  KxForEachLiveBond(*atom, [this](KxBondBase* bond) {
     if (bond->GetParent() == owner_ && !bond->IsDeleted()) MarkBondDeleted(bond);
-  }
-  delete it;
+  });
   atom->SetData<bool>(KxProperty::Deleted, true);
   ++deletedAtoms_;
   return true;
@@ -431,28 +401,28 @@ void KxMolStorage::SweepAtoms() {
     if (ordered) return;
   }
   const uint32_t live = NumAtoms();
-  if (coords_) {
-    auto moved = std::make_unique<float[]>(std::size_t{live} * 3);  // zero-filled
-    std::size_t k = 0;
-    for (const KxAtomBase* atom : atoms_) {
-      if (deletedAtoms_ != 0 && atom->IsDeleted()) continue;
-      const uint32_t old = atom->GetIdx();
-      if (old < coordCapacity_) std::copy_n(coords_.get() + std::size_t{old} * 3, 3, moved.get() + k * 3);
-      ++k;
-    }
-    coords_ = std::move(moved);
-    coordCapacity_ = live;
-  }
+  // One walk: each live atom's coordinates move by its old index before it
+  // is renumbered; each deleted atom is asked once.
+  std::unique_ptr<float[]> moved;
+  if (coords_) moved = std::make_unique<float[]>(std::size_t{live} * 3);  // zero-filled
   std::size_t k = 0;
   for (KxAtomBase* atom : atoms_) {
     if (deletedAtoms_ != 0 && atom->IsDeleted()) {
       atomPool_.Give(DestroyInSlot(atom));
       continue;
     }
+    if (moved) {
+      const uint32_t old = atom->GetIdx();
+      if (old < coordCapacity_) std::copy_n(coords_.get() + std::size_t{old} * 3, 3, moved.get() + k * 3);
+    }
     atom->SetIdx(static_cast<unsigned int>(k));
     atoms_[k++] = atom;
   }
   atoms_.resize(k);
+  if (moved) {
+    coords_ = std::move(moved);
+    coordCapacity_ = live;
+  }
   nextAtomIdx_ = live;
   deletedAtoms_ = 0;
 }

@@ -232,21 +232,27 @@ class KxMolStorage : public KxGraphCopyTarget {
   // The creation steps shared by the atom and bond classes. Before a slot is
   // taken the item vector gets room, so nothing after the construction can
   // fail and leave an item outside the vector.
-  void MakeRoomForAtom();
+  void MakeRoomForAtom() {
+    if (atoms_.size() == atoms_.capacity()) GrowAtomVector();
+  }
   // Also makes the coordinate array cover the next atom index.
   void MakeRoomForAtomFrom();
-  void MakeRoomForBond();
+  void MakeRoomForBond() {
+    if (bonds_.size() == bonds_.capacity()) GrowBondVector();
+  }
   uint32_t TakeAtomIdx() { return nextAtomIdx_++; }
   uint32_t TakeBondIdx() { return nextBondIdx_++; }
-  // Appends a new atom made by atomic number.
-  KxAtomBase* AddAtom(KxAtomBase* atom, unsigned int atomicNum);
+  // Appends a new item; cannot fail once room is made.
+  void AppendAtom(KxAtomBase* atom) { atoms_.push_back(atom); }
+  void AppendBond(KxBondBase* bond) { bonds_.push_back(bond); }
   // Appends a new atom copy-constructed from `source`: fresh index, live,
   // with the source's coordinates read from the source's own molecule.
   KxAtomBase* AddAtomFrom(KxAtomBase* atom, const KxAtomBase& source);
-  // Appends a new bond whose ends are stored; lists it on them.
-  KxBondBase* AddBond(KxBondBase* bond, unsigned int order);
   // A non-null end of another molecule warns and refuses the new bond.
-  bool BondAtomsAreOurs(const KxAtomBase* bgn, const KxAtomBase* end) const;
+  bool BondAtomsAreOurs(const KxAtomBase* bgn, const KxAtomBase* end) const {
+    if ((bgn && bgn->GetParent() != owner_) || (end && end->GetParent() != owner_)) return FailForeignBondAtom();
+    return true;
+  }
 
   KxMolBase* owner_;
   KxSlotPool atomPool_;
@@ -262,6 +268,14 @@ class KxMolStorage : public KxGraphCopyTarget {
   template <class T>
   bool GetAtomCoords(const KxAtomBase* atom, T* xyz) const;
   bool IsOurs(const KxAtomBase* atom) const { return atom && atom->GetParent() == owner_; }
+  // Geometric growth: a block per 32 items must not copy the vector each
+  // time.
+  void GrowAtomVector();
+  void GrowBondVector();
+  // A bond to a foreign atom would sit on that atom's list while its own
+  // molecule knows nothing of it: dangling after either molecule changes.
+  // Warns; false.
+  [[gnu::cold]] static bool FailForeignBondAtom();
   // Replaces the array by a zero-filled one covering index `idx`, of the
   // capacity for next atom index `n`, the old contents copied over.
   void GrowCoords(uint32_t idx, uint32_t n);
@@ -315,8 +329,11 @@ class KxMolBaseImpl : private graph_mol_internal::EmbeddedBlocks<A, B>, public K
   // whole perceived word.
   KxAtomBase* NewAtom(unsigned int atomicNum) {
     MakeRoomForAtom();
-    void* slot = atomPool_.Take();
-    return AddAtom(::new (slot) A(owner_, TakeAtomIdx()), atomicNum);
+    A* atom = ::new (atomPool_.Take()) A(owner_, TakeAtomIdx());
+    atom->SetAtomicNum(atomicNum);  // a direct call: A is final
+    ResetPerceived();
+    AppendAtom(atom);
+    return atom;
   }
   // A new atom with the properties of `source` (any class, any molecule,
   // deleted or not) and its coordinates; live, with the next index. Clears
@@ -340,8 +357,13 @@ class KxMolBaseImpl : private graph_mol_internal::EmbeddedBlocks<A, B>, public K
   KxBondBase* NewBond(KxAtomBase* bgn, KxAtomBase* end, unsigned int order) {
     if (!BondAtomsAreOurs(bgn, end)) return nullptr;
     MakeRoomForBond();
-    void* slot = bondPool_.Take();
-    return AddBond(::new (slot) B(owner_, TakeBondIdx(), bgn, end), order);
+    B* bond = ::new (bondPool_.Take()) B(owner_, TakeBondIdx(), bgn, end);
+    bond->SetOrder(order);  // a direct call: B is final
+    ResetPerceived();
+    if (bgn) bgn->AddBond(bond);
+    if (end) end->AddBond(bond);
+    AppendBond(bond);
+    return bond;
   }
 };
 

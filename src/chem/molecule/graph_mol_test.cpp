@@ -49,7 +49,7 @@ std::vector<KxAtomBase*> MakeChain(KxMolBase& mol, unsigned n) {
 }
 
 // The atom's whole bond list, deleted bonds included until Sweep.
-const std::vector<KxBondBase*>& BondList(const KxAtomBase* atom) {
+const KxBondList& BondList(const KxAtomBase* atom) {
   return static_cast<const KxAtomTmplt<KxAtomBaseImpl>*>(atom)->GetBondList();
 }
 

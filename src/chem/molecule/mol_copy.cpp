@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "chem/molecule/graph_mol.h"
 #include "chem/molecule/group.h"
 #include "chem/molecule/styles.h"
 #include "system/byte_stream.h"
@@ -50,9 +51,29 @@ class SourceCoords {
   KxScratchArray<float> xyz_;
 };
 
+// The storage of a graph molecule, whose item vectors are walked directly
+// (in iteration order, deleted items included until Sweep); null for a
+// molecule of another class, which is walked through its iterators.
+const KxMolStorage* GraphStorageOf(const KxMolBase& mol) {
+  if (mol.GetType() != KxMolTypeHashes::GraphMol) return nullptr;
+  return &static_cast<const KxGraphMolecule&>(mol).GetStorage();
+}
+
+// The live items of a vector that may hold deleted ones.
+template <class T>
+std::vector<T*> LiveOf(const std::vector<T*>& all, size_t live) {
+  if (live == all.size()) return all;
+  std::vector<T*> out;
+  out.reserve(live);
+  for (T* item : all)
+    if (!item->IsDeleted()) out.push_back(item);
+  return out;
+}
+
 // The live atoms and bonds of a molecule in iteration order, taken before
 // anything is added.
 std::vector<KxAtomBase*> LiveAtoms(const KxMolBase& mol) {
+  if (const KxMolStorage* graph = GraphStorageOf(mol)) return LiveOf(graph->GetAtomVector(), graph->NumAtoms());
   std::vector<KxAtomBase*> out;
   out.reserve(mol.NumAtoms());
   std::unique_ptr<KxIterBase<KxAtomBase>> it(mol.GetAtoms());
@@ -61,11 +82,26 @@ std::vector<KxAtomBase*> LiveAtoms(const KxMolBase& mol) {
 }
 
 std::vector<KxBondBase*> LiveBonds(const KxMolBase& mol) {
+  if (const KxMolStorage* graph = GraphStorageOf(mol)) return LiveOf(graph->GetBondVector(), graph->NumBonds());
   std::vector<KxBondBase*> out;
   out.reserve(mol.NumBonds());
   std::unique_ptr<KxIterBase<KxBondBase>> it(mol.GetBonds());
   for (; it->IsValid(); it->Next()) out.push_back(it->CurrentPtr());
   return out;
+}
+
+// `fn` on each live bond of a molecule, in iteration order. Nothing may be
+// added to the molecule meanwhile.
+template <class Fn>
+void ForEachLiveBond(const KxMolBase& mol, Fn&& fn) {
+  if (const KxMolStorage* graph = GraphStorageOf(mol)) {
+    const bool skipDeleted = graph->NumBonds() != graph->GetBondVector().size();
+    for (KxBondBase* bond : graph->GetBondVector())
+      if (!skipDeleted || !bond->IsDeleted()) fn(*bond);
+    return;
+  }
+  std::unique_ptr<KxIterBase<KxBondBase>> it(mol.GetBonds());
+  for (; it->IsValid(); it->Next()) fn(it->Current());
 }
 
 // Attaches the bond copies (made without atoms) to the atom copies. Walking
@@ -78,16 +114,14 @@ void WireBonds(const std::vector<KxAtomBase*>& sourceAtoms, KxAtomBase* const* a
   for (KxAtomBase* atom : sourceAtoms) {
     KxAtomBase* copy = atomMap[atom->GetIdx()];
     if (!copy) continue;
-    std::unique_ptr<KxIterBase<KxBondBase>> it(atom->GetBonds());
-    for (; it->IsValid(); it->Next()) {
-      const KxBondBase& bond = it->Current();
-      KxBondBase* bondCopy = bondMap[bond.GetIdx()];
-      if (!bondCopy) continue;
-      if (!bondCopy->GetBgn() && bond.GetBgn() == atom)
+    KxForEachLiveBond(*atom, [&](const KxBondBase* bond) {
+      KxBondBase* bondCopy = bondMap[bond->GetIdx()];
+      if (!bondCopy) return;
+      if (!bondCopy->GetBgn() && bond->GetBgn() == atom)
         bondCopy->SetBgn(copy);
-      else if (!bondCopy->GetEnd() && bond.GetEnd() == atom)
+      else if (!bondCopy->GetEnd() && bond->GetEnd() == atom)
         bondCopy->SetEnd(copy);
-    }
+    });
   }
 }
 
@@ -149,15 +183,11 @@ bool KxCopyGraph(KxGraphCopyTarget& storage, const KxMolBase& source, bool copyC
   }
 
   MapOrScratch<KxBondBase> bondMap(bondMapIn, maxBondIdx);
-  {
-    std::unique_ptr<KxIterBase<KxBondBase>> it(source.GetBonds());
-    for (; it->IsValid(); it->Next()) {
-      const KxBondBase& bond = it->Current();
-      KxBondBase* copy = owner.NewBond(nullptr, nullptr, 0);
-      bondMap[bond.GetIdx()] = copy;
-      copy->Copy(bond);
-    }
-  }
+  ForEachLiveBond(source, [&](const KxBondBase& bond) {
+    KxBondBase* copy = owner.NewBond(nullptr, nullptr, 0);
+    bondMap[bond.GetIdx()] = copy;
+    copy->Copy(bond);
+  });
   WireBonds(atoms, atomMap.get(), bondMap.get());
 
   // After the wiring, whose SetBgn/SetEnd calls clear stereo flags.
@@ -241,6 +271,7 @@ void CarryAtomStereo(const KxAtomBase& atom, KxAtomBase& copy, KxAtomBase* const
     std::unique_ptr<KxIterBase<KxAtomBase>> it(atom.GetAtoms());
     for (; it->IsValid(); it->Next()) {
       KxAtomBase* nbr = it->CurrentPtr();
+      if (!nbr) continue;  // a bond with an open end has no neighbour to map
       if (KxAtomBase* nbrCopy = atomMap[nbr->GetIdx()]) {
         nbrs.push_back(nbr);
         copies.push_back(nbrCopy);
@@ -260,7 +291,7 @@ KxAtomBase* FirstMappedNbr(const KxAtomBase* end, const KxAtomBase* other, KxAto
   std::unique_ptr<KxIterBase<KxAtomBase>> it(end->GetAtoms());
   for (; it->IsValid(); it->Next()) {
     KxAtomBase* nbr = it->CurrentPtr();
-    if (nbr != other && atomMap[nbr->GetIdx()]) return nbr;
+    if (nbr && nbr != other && atomMap[nbr->GetIdx()]) return nbr;
   }
   return nullptr;
 }

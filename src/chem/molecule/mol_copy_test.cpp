@@ -163,6 +163,41 @@ TEST(MolCopy, EveryBuilderKeepsEachAtomsBondOrder) {
   }
 }
 
+// Neighbours' atomic numbers in bond-list order.
+std::vector<unsigned> NbrElements(const KxAtomBase& atom) {
+  std::vector<unsigned> out;
+  std::unique_ptr<KxIterBase<KxAtomBase>> it(atom.GetAtoms());
+  for (; it->IsValid(); it->Next()) out.push_back(it->Current().GetAtomicNum());
+  return out;
+}
+
+// A hub with more bonds than an atom keeps in place, reordered, with deleted
+// bonds and a deleted neighbour not yet swept: the copies list the live
+// bonds in the same order.
+TEST(MolCopy, LongBondListsWithDeletionsCopyInOrder) {
+  Mol src;
+  KxAtomBase* hub = src.NewAtom(6);
+  std::vector<KxBondBase*> bonds;
+  for (unsigned z = 1; z <= 9; ++z) bonds.push_back(src.NewBond(hub, src.NewAtom(z + 10), 1));
+  ASSERT_TRUE(hub->OrderBonds({bonds[7], bonds[2], bonds[8]}));
+  src.DeleteBond(bonds[2]);
+  src.DeleteBond(bonds[4]);
+  src.DeleteAtom(bonds[6]->GetEnd());
+  const std::vector<unsigned> want = {18, 19, 11, 12, 14, 16};
+  ASSERT_EQ(NbrElements(*hub), want);
+
+  Mol copied;
+  copied.CopyFrom(src);
+  EXPECT_EQ(NbrElements(*Atoms(copied)[0]), want);
+  Mol subset;
+  KxSubsetMol(subset, src, KxSystem::KxIsTrue<KxAtomBase>(), false, false);
+  EXPECT_EQ(NbrElements(*Atoms(subset)[0]), want);
+  Mol appended;
+  appended.NewAtom(1u);
+  KxAppendMol(appended, src);
+  EXPECT_EQ(NbrElements(*Atoms(appended)[1]), want);
+}
+
 TEST(GraphCopy, ReportsExactlyTheSourcesPerceivedFlags) {
   Mol src;
   Chain(src, 3);
@@ -369,6 +404,20 @@ TEST(SubsetMol, AtomStereoSurvivesOnlyWithThreeMappedNeighbours) {
       }
     EXPECT_EQ(am[0]->GetStereo(to, KxStereo::Tetra), a[0]->GetStereo(from, KxStereo::Tetra));
   }
+}
+
+// NewBond accepts an open end; the subset copy must not map a missing neighbour.
+TEST(SubsetMol, StereoAtomWithAnOpenEndedBondIsCopied) {
+  Mol src;
+  std::vector<KxAtomBase*> a = AddAtoms(src, {6, 7, 8, 9, 17});
+  for (int i = 1; i <= 4; ++i) src.NewBond(a[0], a[i], 1);
+  ASSERT_TRUE(a[0]->SetStereo({a[1], a[2], a[3], a[4]}, KxStereo::Tetra, KxStereo::Right));
+  src.NewBond(a[0], nullptr, 1);
+  Mol dst;
+  std::vector<KxAtomBase*> am(5, nullptr);
+  KxSubsetMol(dst, src, IdxIn({0, 1, 2, 3, 4}), false, false, am.data());
+  ASSERT_NE(am[0], nullptr);
+  EXPECT_TRUE(am[0]->HasStereoSpecified(KxAnyStereoTag));
 }
 
 // C0-C1=C2-C3 and a second substituent O4 on C1 listed first.
