@@ -367,24 +367,13 @@ class KxMolBaseImpl : private graph_mol_internal::EmbeddedBlocks<A, B>, public K
   }
 };
 
-// A molecule class over a storage Impl, forwarding every KxMolBase operation
-// to it. Impl::kMolTypeHash is the class identity.
-template <class Impl>
-class KxMolTmplt : public KxMolBase {
+// The KxMolBase operations that every molecule class over a graph storage
+// Impl forwards to it unchanged. Base is KxMolBase or one of its abstract
+// subclasses; the derived class adds its identity, copies and construction.
+template <class Base, class Impl>
+class KxMolStorageForward : public Base {
  public:
   using KxMolBase::GetBond;
-
-  // An empty molecule, without generic data.
-  KxMolTmplt() : impl_(this) {}
-  // A copy of any molecule: its generic data, graph, coordinates, perceived
-  // flags and groups.
-  explicit KxMolTmplt(const KxMolBase& source) : impl_(this) { Impl::CopyGraph(impl_, source, true, true); }
-  KxMolTmplt(const KxMolTmplt& source) : KxMolTmplt(static_cast<const KxMolBase&>(source)) {}
-  KxMolTmplt& operator=(const KxMolTmplt& source) {
-    CopyFrom(source);
-    return *this;
-  }
-  ~KxMolTmplt() override = default;
 
   // Removes atoms, bonds, coordinates, title and every generic-data item
   // (groups included).
@@ -392,9 +381,6 @@ class KxMolTmplt : public KxMolBase {
     impl_.Clear();
     KxBase::Clear();
   }
-  uint64_t GetType() const override { return Impl::kMolTypeHash; }
-  bool IsType(uint64_t hash) const override { return hash == Impl::kMolTypeHash || KxMolBase::IsType(hash); }
-  KxMolBase* CreateMolCopy() const override { return new KxMolTmplt(*this); }
   // The graph copy of `mol` (any class); copying from itself changes nothing.
   bool CopyFrom(const KxMolBase& mol) override { return Impl::CopyGraph(impl_, mol, true, true); }
   unsigned int NumAtoms() const override { return impl_.NumAtoms(); }
@@ -458,8 +444,38 @@ class KxMolTmplt : public KxMolBase {
   Impl& GetStorage() { return impl_; }
   const Impl& GetStorage() const { return impl_; }
 
- private:
+ protected:
+  KxMolStorageForward() : impl_(this) {}
+  // A copy starts empty (no generic data): the derived class copies the graph.
+  KxMolStorageForward(const KxMolStorageForward&) : Base(), impl_(this) {}
+  KxMolStorageForward& operator=(const KxMolStorageForward&) = delete;
+
   Impl impl_;
+};
+
+// A molecule class over a storage Impl, forwarding every KxMolBase operation
+// to it. Impl::kMolTypeHash is the class identity.
+template <class Impl>
+class KxMolTmplt : public KxMolStorageForward<KxMolBase, Impl> {
+  using Forward = KxMolStorageForward<KxMolBase, Impl>;
+  using Forward::impl_;
+
+ public:
+  // An empty molecule, without generic data.
+  KxMolTmplt() = default;
+  // A copy of any molecule: its generic data, graph, coordinates, perceived
+  // flags and groups.
+  explicit KxMolTmplt(const KxMolBase& source) { Impl::CopyGraph(impl_, source, true, true); }
+  KxMolTmplt(const KxMolTmplt& source) : KxMolTmplt(static_cast<const KxMolBase&>(source)) {}
+  KxMolTmplt& operator=(const KxMolTmplt& source) {
+    this->CopyFrom(static_cast<const KxMolBase&>(source));
+    return *this;
+  }
+  ~KxMolTmplt() override = default;
+
+  uint64_t GetType() const override { return Impl::kMolTypeHash; }
+  bool IsType(uint64_t hash) const override { return hash == Impl::kMolTypeHash || KxMolBase::IsType(hash); }
+  KxMolBase* CreateMolCopy() const override { return new KxMolTmplt(*this); }
 };
 
 // The graph molecule's storage and class.

@@ -147,18 +147,19 @@ class KxQBondTmplt final : public KxBondOps<KxQBondBase, Impl> {
 
 // The query molecule over a graph storage Impl of query atoms and bonds.
 template <class Impl>
-class KxQMolTmplt final : public KxQMolBase {
- public:
-  using KxMolBase::GetBond;
+class KxQMolTmplt final : public KxMolStorageForward<KxQMolBase, Impl> {
+  using Forward = KxMolStorageForward<KxQMolBase, Impl>;
+  using Forward::impl_;
 
+ public:
   // An empty query molecule without generic data.
-  KxQMolTmplt() : impl_(this) {}
+  KxQMolTmplt() = default;
   // The graph of any molecule (its generic data, atoms, bonds, coordinates,
   // perceived flags and groups); no expressions, even from a query source.
-  explicit KxQMolTmplt(const KxMolBase& source) : impl_(this) { Impl::CopyGraph(impl_, source, true, true); }
+  explicit KxQMolTmplt(const KxMolBase& source) { Impl::CopyGraph(impl_, source, true, true); }
   // The graph and the expressions of `source`; the copy's atoms and bonds
   // have source's as their sources.
-  KxQMolTmplt(const KxQMolTmplt& source) : KxQMolBase(), impl_(this) {
+  KxQMolTmplt(const KxQMolTmplt& source) : Forward(source) {
     Impl::CopyGraph(impl_, source, true, true);
     CopyExprs(source);
   }
@@ -168,92 +169,32 @@ class KxQMolTmplt final : public KxQMolBase {
   }
   ~KxQMolTmplt() override = default;
 
-  // Atoms, bonds (and so every expression), coordinates, title and every
-  // generic-data item.
-  void Clear() override {
-    impl_.Clear();
-    KxBase::Clear();
-  }
+  // Clear removes atoms, bonds (and so every expression), coordinates, title
+  // and every generic-data item.
   uint64_t GetType() const override { return KxMolTypeHashes::QMol; }
   bool IsType(uint64_t hash) const override { return hash == KxMolTypeHashes::QMol || KxQMolBase::IsType(hash); }
   KxQMolBase* CreateCopy() const override { return new KxQMolTmplt(*this); }
   // A graph molecule copied from this one: no query classes, no
   // expressions.
   KxMolBase* CreateMolCopy() const override;
-  // The graph copy of `mol` (true); afterwards no atom or bond has an
-  // expression and each has its counterpart in `mol` as source.
-  bool CopyFrom(const KxMolBase& mol) override { return Impl::CopyGraph(impl_, mol, true, true); }
+  // CopyFrom(KxMolBase) is the graph copy (true); afterwards no atom or bond
+  // has an expression and each has its counterpart in `mol` as source.
+  using Forward::CopyFrom;
   // The graph copy, then the expressions paired by place. True when an atom
   // is live (the expressions are copied either way). Copying from itself
   // changes nothing.
   bool CopyFrom(const KxQMolBase& mol) override {
-    if (&mol == this) return IsValid();
+    if (&mol == this) return this->IsValid();
     Impl::CopyGraph(impl_, mol, true, true);
     CopyExprs(mol);
-    return IsValid();
+    return this->IsValid();
   }
 
-  unsigned int NumAtoms() const override { return impl_.NumAtoms(); }
-  unsigned int NumBonds() const override { return impl_.NumBonds(); }
-  unsigned int CountOf(unsigned int kind) const override { return impl_.CountOf(kind); }
-  bool IsValid() const override { return impl_.NumAtoms() != 0; }
-  bool SetEnergy(double energy) override { return impl_.SetEnergy(energy); }
-  bool SetEnergy(float energy) override { return impl_.SetEnergy(static_cast<double>(energy)); }
-  bool SetTitle(const std::string& title) override { return impl_.SetTitle(title); }
-  bool SetTitle(const char* title) override { return impl_.SetTitle(title); }
-  bool SetCoords(const long double* xyz) override { return impl_.SetCoords(xyz); }
-  bool SetCoords(const double* xyz) override { return impl_.SetCoords(xyz); }
-  bool SetCoords(const float* xyz) override { return impl_.SetCoords(xyz); }
-  bool SetCoords(const KxHalfFloat* xyz) override { return impl_.SetCoords(xyz); }
-  bool SetCoords(const KxAtomBase* atom, const long double* xyz) override { return impl_.SetCoords(atom, xyz); }
-  bool SetCoords(const KxAtomBase* atom, const double* xyz) override { return impl_.SetCoords(atom, xyz); }
-  bool SetCoords(const KxAtomBase* atom, const float* xyz) override { return impl_.SetCoords(atom, xyz); }
-  bool SetCoords(const KxAtomBase* atom, const KxHalfFloat* xyz) override { return impl_.SetCoords(atom, xyz); }
-  void ClearCoords() override { impl_.ClearCoords(); }
-  double GetEnergy() const override { return impl_.GetEnergy(); }
-  unsigned int GetMaxAtomIdx() const override { return impl_.GetMaxAtomIdx(); }
-  unsigned int GetMaxBondIdx() const override { return impl_.GetMaxBondIdx(); }
-  const char* GetTitle() const override { return impl_.GetTitle(); }
-  KxAtomBase* GetAtom(const KxUnaryPredicate<KxAtomBase>& pred) const override { return impl_.GetAtom(pred); }
-  KxBondBase* GetBond(const KxUnaryPredicate<KxBondBase>& pred) const override { return impl_.GetBond(pred); }
-  bool GetCoords(long double* xyz) const override { return impl_.GetCoords(xyz); }
-  bool GetCoords(double* xyz) const override { return impl_.GetCoords(xyz); }
-  bool GetCoords(float* xyz) const override { return impl_.GetCoords(xyz); }
-  bool GetCoords(KxHalfFloat* xyz) const override { return impl_.GetCoords(xyz); }
-  bool GetCoords(const KxAtomBase* atom, long double* xyz) const override { return impl_.GetCoords(atom, xyz); }
-  bool GetCoords(const KxAtomBase* atom, double* xyz) const override { return impl_.GetCoords(atom, xyz); }
-  bool GetCoords(const KxAtomBase* atom, float* xyz) const override { return impl_.GetCoords(atom, xyz); }
-  bool GetCoords(const KxAtomBase* atom, KxHalfFloat* xyz) const override { return impl_.GetCoords(atom, xyz); }
-  // A new atom with `atom`'s properties and coordinates; `atom` is its
-  // source, it has no expression.
-  KxAtomBase* NewAtom(const KxAtomBase& atom) override { return impl_.NewAtom(atom); }
-  // A new atom without source or expression.
-  KxAtomBase* NewAtom(unsigned int atomicNum) override { return impl_.NewAtom(atomicNum); }
-  // A new bond without source or expression (either atom may be null).
-  KxBondBase* NewBond(KxAtomBase* bgn, KxAtomBase* end, unsigned int order) override {
-    return impl_.NewBond(bgn, end, order);
-  }
-  bool DeleteAtom(KxAtomBase* atom) override { return impl_.DeleteAtom(atom); }
-  bool DeleteBond(KxBondBase* bond) override { return impl_.DeleteBond(bond); }
-  bool IsDeleted(const KxBondBase* bond) const override { return bond && bond->IsDeleted(); }
-  bool IsDeleted(const KxAtomBase* atom) const override { return atom && atom->IsDeleted(); }
-  // Deleted atoms and bonds are destroyed with their expressions.
-  bool Sweep() override { return impl_.Sweep(); }
-  bool OrderAtoms(const std::vector<KxAtomBase*>& atoms) override { return impl_.OrderAtoms(atoms); }
-  bool OrderBonds(const std::vector<KxBondBase*>& bonds) override { return impl_.OrderBonds(bonds); }
-  KxIterBase<KxAtomBase>* GetAtoms(const KxUnaryPredicate<KxAtomBase>& pred) const override {
-    return impl_.GetAtoms(pred);
-  }
-  KxIterBase<KxAtomBase>* GetAtoms() const override { return impl_.GetAtoms(); }
-  KxIterBase<KxBondBase>* GetBonds(const KxUnaryPredicate<KxBondBase>& pred) const override {
-    return impl_.GetBonds(pred);
-  }
-  KxIterBase<KxBondBase>* GetBonds() const override { return impl_.GetBonds(); }
-  bool SetDimension(unsigned int dim) override { return impl_.SetDimension(dim); }
-  unsigned int GetDimension() const override { return impl_.GetDimension(); }
-  bool HasPerceived(unsigned int mask) const override { return impl_.HasPerceived(mask); }
-  bool SetPerceived(unsigned int mask, bool value) override { return impl_.SetPerceived(mask, value); }
-  void ResetPerceived() override { impl_.ResetPerceived(); }
+  // NewAtom(atom) gives a new atom with `atom`'s properties and coordinates
+  // and `atom` as its source, without expression; NewAtom(number) and
+  // NewBond give atoms and bonds without source or expression (either bond
+  // end may be null). Sweep destroys deleted atoms and bonds with their
+  // expressions.
 
   KxIterBase<KxQAtomBase>* GetQAtoms(const KxUnaryPredicate<KxAtomBase>& pred) const override {
     return query_mol_internal::AsQAtoms(impl_.GetAtoms(pred));
@@ -264,17 +205,11 @@ class KxQMolTmplt final : public KxQMolBase {
   }
   KxIterBase<KxQBondBase>* GetQBonds() const override { return query_mol_internal::AsQBonds(impl_.GetBonds()); }
 
-  // The storage, for the molecule model's own code and tests.
-  Impl& GetStorage() { return impl_; }
-  const Impl& GetStorage() const { return impl_; }
-
  private:
   // The expressions of `source`, whose graph was just copied into this one,
   // paired by place in the two walks (the graph copy keeps the order of live
   // atoms and bonds); atoms and bonds without one are left alone.
   void CopyExprs(const KxQMolBase& source);
-
-  Impl impl_;
 };
 
 // The query molecule's storage and class.
