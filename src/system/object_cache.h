@@ -156,58 +156,12 @@ class KxUnboundedCache : public Base {
   cache_internal::FreeList<Size, N> list_;
 };
 
-// KxBoundedCache with the free list under a mutex; Put's address test needs
-// no lock.
-template <std::size_t Size, std::size_t N = 64>
-class KxMutexedBoundedCache : public KxVirtualCache {
+// KxBoundedCache with the free list under a lock (a std::mutex or a spin
+// lock); Put's address test needs no lock.
+template <class Lock, std::size_t Size, std::size_t N = 64>
+class KxLockedBoundedCache : public KxVirtualCache {
  public:
-  KxMutexedBoundedCache() = default;
-  void* Get() override {
-    {
-      std::scoped_lock lock(mutex_);
-      if (!list_.Empty()) return list_.Pop();
-    }
-    return ::operator new(Size);
-  }
-  void Put(void* block) override {
-    if (!list_.InInline(block)) {
-      ::operator delete(block);
-      return;
-    }
-    std::scoped_lock lock(mutex_);
-    list_.Push(block);
-  }
-
- private:
-  std::mutex mutex_;
-  cache_internal::FreeList<Size, N> list_;
-};
-
-// An embedded cache (normally KxUnboundedCache<Size, 64, KxNotVirtualCache>)
-// with every Get and Put, chunk allocation included, under a mutex.
-template <class Inner, class Base = KxVirtualCache>
-class KxMutexedCache : public Base {
- public:
-  KxMutexedCache() = default;
-  void* Get() {
-    std::scoped_lock lock(mutex_);
-    return inner_.Get();
-  }
-  void Put(void* block) {
-    std::scoped_lock lock(mutex_);
-    inner_.Put(block);
-  }
-
- private:
-  std::mutex mutex_;
-  Inner inner_;
-};
-
-// KxMutexedBoundedCache with a spin lock.
-template <std::size_t Size, std::size_t N = 64>
-class KxSpinlockedBoundedCache : public KxVirtualCache {
- public:
-  KxSpinlockedBoundedCache() = default;
+  KxLockedBoundedCache() = default;
   void* Get() override {
     {
       std::scoped_lock lock(lock_);
@@ -225,15 +179,21 @@ class KxSpinlockedBoundedCache : public KxVirtualCache {
   }
 
  private:
-  cache_internal::SpinLock lock_;
+  Lock lock_;
   cache_internal::FreeList<Size, N> list_;
 };
 
-// KxMutexedCache with a spin lock.
-template <class Inner, class Base = KxVirtualCache>
-class KxSpinlockedCache : public Base {
+template <std::size_t Size, std::size_t N = 64>
+using KxMutexedBoundedCache = KxLockedBoundedCache<std::mutex, Size, N>;
+template <std::size_t Size, std::size_t N = 64>
+using KxSpinlockedBoundedCache = KxLockedBoundedCache<cache_internal::SpinLock, Size, N>;
+
+// An embedded cache (normally KxUnboundedCache<Size, 64, KxNotVirtualCache>)
+// with every Get and Put, chunk allocation included, under a lock.
+template <class Lock, class Inner, class Base = KxVirtualCache>
+class KxLockedCache : public Base {
  public:
-  KxSpinlockedCache() = default;
+  KxLockedCache() = default;
   void* Get() {
     std::scoped_lock lock(lock_);
     return inner_.Get();
@@ -244,9 +204,14 @@ class KxSpinlockedCache : public Base {
   }
 
  private:
-  cache_internal::SpinLock lock_;
+  Lock lock_;
   Inner inner_;
 };
+
+template <class Inner, class Base = KxVirtualCache>
+using KxMutexedCache = KxLockedCache<std::mutex, Inner, Base>;
+template <class Inner, class Base = KxVirtualCache>
+using KxSpinlockedCache = KxLockedCache<cache_internal::SpinLock, Inner, Base>;
 
 // No cache at all: every block from the general heap.
 template <std::size_t Size>
