@@ -11,31 +11,19 @@
 #include <string_view>
 #include <vector>
 
+#include "chem/biopolymer/residue_test_support.h"
 #include "chem/molecule/graph_mol.h"
 #include "test_support.h"
 
 namespace KxChem {
 namespace {
 
-std::vector<KxAtomBase*> Atoms(const KxMolBase& mol) {
-  std::vector<KxAtomBase*> out;
-  std::unique_ptr<KxIterBase<KxAtomBase>> it(mol.GetAtoms());
-  for (; it->IsValid(); it->Next()) out.push_back(it->CurrentPtr());
-  return out;
-}
+using namespace residue_testing;
 
 std::vector<std::string> Names(const KxMolBase& mol) {
   std::vector<std::string> out;
   for (KxAtomBase* a : Atoms(mol)) out.push_back(a->GetName());
   return out;
-}
-
-KxResidue Res(const char* name, int number = 1, const char* chain = "A") {
-  KxResidue r;
-  r.name = name;
-  r.residue_number = number;
-  r.chain_id = chain;
-  return r;
 }
 
 // Atom of element `z` named `name`; with a record when `r` is given.

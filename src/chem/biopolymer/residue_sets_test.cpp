@@ -8,33 +8,20 @@
 #include <vector>
 
 #include "chem/biopolymer/residue_templates.h"
+#include "chem/biopolymer/residue_test_support.h"
 #include "chem/molecule/graph_mol.h"
 #include "test_support.h"
 
 namespace KxChem {
 namespace {
 
-template <class T>
-std::vector<T*> Drain(KxIterBase<T>* raw) {
-  std::unique_ptr<KxIterBase<T>> it(raw);
-  std::vector<T*> out;
-  for (; it->IsValid(); it->Next()) out.push_back(it->CurrentPtr());
-  return out;
-}
+using namespace residue_testing;
 
 std::vector<KxResidue> Residues(const KxMolBase& mol) {
   std::unique_ptr<KxIterBase<KxResidue>> it(KxGetResidues(mol));
   std::vector<KxResidue> out;
   for (; it->IsValid(); it->Next()) out.push_back(it->Current());
   return out;
-}
-
-KxResidue Res(const char* name, int number, const char* chain = "A") {
-  KxResidue r;
-  r.name = name;
-  r.residue_number = number;
-  r.chain_id = chain;
-  return r;
 }
 
 KxAtomBase* AddAtom(KxMolBase& mol, unsigned z, const KxResidue& r) {

@@ -8,18 +8,14 @@
 #include <vector>
 
 #include "chem/biopolymer/residue_names.h"
+#include "chem/biopolymer/residue_test_support.h"
 #include "chem/molecule/graph_mol.h"
 #include "test_support.h"
 
 namespace KxChem {
 namespace {
 
-std::vector<KxAtomBase*> Atoms(const KxMolBase& mol) {
-  std::vector<KxAtomBase*> out;
-  std::unique_ptr<KxIterBase<KxAtomBase>> it(mol.GetAtoms());
-  for (; it->IsValid(); it->Next()) out.push_back(it->CurrentPtr());
-  return out;
-}
+using namespace residue_testing;
 
 KxAtomBase* Named(const KxMolBase& mol, int residueNumber, const char* name) {
   for (KxAtomBase* a : Atoms(mol))
@@ -28,7 +24,7 @@ KxAtomBase* Named(const KxMolBase& mol, int residueNumber, const char* name) {
 }
 
 // Adds template `number` as residue `resnum` of chain A.
-KxAtomBase* Add(KxMolBase& mol, KxAtomBase* prev, unsigned number, int resnum, uint32_t& serial,
+KxAtomBase* AddTemplate(KxMolBase& mol, KxAtomBase* prev, unsigned number, int resnum, uint32_t& serial,
                 bool charge = false, bool oxt = false) {
   KxResidue r;
   r.name = KxGetResidueName(number + 1);
@@ -72,8 +68,8 @@ TEST(ResidueTemplates, ProlineNitrogenHydrogensDependOnItsPlace) {
   for (const Case& c : {Case{true, false, 1, 0}, Case{true, true, 2, 1}, Case{false, true, 0, 0}}) {
     KxGraphMolecule mol;
     uint32_t serial = 1;
-    KxAtomBase* prev = c.first ? nullptr : Add(mol, nullptr, 7, 1, serial);
-    Add(mol, prev, 14, 2, serial, c.charge);
+    KxAtomBase* prev = c.first ? nullptr : AddTemplate(mol, nullptr, 7, 1, serial);
+    AddTemplate(mol, prev, 14, 2, serial, c.charge);
     KxAtomBase* n = Named(mol, 2, " N  ");
     ASSERT_NE(n, nullptr);
     EXPECT_EQ(n->GetImplicitHCount(), c.hydrogens) << c.first << c.charge;
@@ -90,7 +86,7 @@ TEST(ResidueTemplates, ChainOfEveryTemplateIsBondedStereoAndNamed) {
   uint32_t serial = 1;
   KxAtomBase* prev = nullptr;
   for (unsigned t = 0; t < KxNumResidueTemplates; ++t)
-    prev = Add(mol, prev, t, int(t) + 1, serial, t == 0, t + 1 == KxNumResidueTemplates);
+    prev = AddTemplate(mol, prev, t, int(t) + 1, serial, t == 0, t + 1 == KxNumResidueTemplates);
 
   std::map<int, int> perResidue;
   for (KxAtomBase* a : Atoms(mol)) {

@@ -5,20 +5,14 @@
 #include <memory>
 #include <string>
 
+#include "chem/biopolymer/residue_test_support.h"
 #include "chem/molecule/graph_mol.h"
 #include "test_support.h"
 
 namespace KxChem {
 namespace {
 
-KxResidue Res(const char* name, int number, const char* chain, int fragment = 0) {
-  KxResidue r;
-  r.name = name;
-  r.residue_number = number;
-  r.chain_id = chain;
-  r.fragment_number = fragment;
-  return r;
-}
+using namespace residue_testing;
 
 // -1 when a orders first, 1 when b does, 0 when equal; checked against both
 // operators and both argument orders so that the order stays antisymmetric.
