@@ -1,0 +1,193 @@
+#include "chem/biopolymer/residue.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "chem/molecule/graph_mol.h"
+#include "test_support.h"
+
+namespace KxChem {
+namespace {
+
+KxResidue Res(const char* name, int number, const char* chain, int fragment = 0) {
+  KxResidue r;
+  r.name = name;
+  r.residue_number = number;
+  r.chain_id = chain;
+  r.fragment_number = fragment;
+  return r;
+}
+
+// -1 when a orders first, 1 when b does, 0 when equal; checked against both
+// operators and both argument orders so that the order stays antisymmetric.
+int Order(const KxResidue& a, const KxResidue& b) {
+  const bool ab = a < b, ba = b < a;
+  EXPECT_FALSE(ab && ba);
+  EXPECT_EQ(a == b, !ab && !ba);
+  EXPECT_EQ(b == a, !ab && !ba);
+  EXPECT_EQ(a.Compare(b), ab ? -1 : ba ? 1 : 0);
+  return ab ? -1 : ba ? 1 : 0;
+}
+
+TEST(Residue, AtomWithoutRecordReadsTheDefaults) {
+  KxGraphMolecule mol;
+  KxAtomBase* a = mol.NewAtom(6);
+  KxAtomBase* b = mol.NewAtom(8);
+  const KxResidue& r = KxAtomGetResidue(*a);
+  EXPECT_EQ(&r, &KxGetDefaultResidue());
+  EXPECT_EQ(r.name, "UNL");
+  EXPECT_EQ(r.occupancy, 1.0f);
+  EXPECT_EQ(r.bfactor, 20.0f);
+  EXPECT_EQ(r.residue_number, 1);
+  EXPECT_EQ(r.serial_number, 0);
+  EXPECT_EQ(r.model_number, 0);
+  EXPECT_EQ(r.fragment_number, 0);
+  EXPECT_EQ(r.secondary_structure, 0);
+  EXPECT_EQ(r.alternate_location, ' ');
+  EXPECT_EQ(r.insertion_code, ' ');
+  EXPECT_FALSE(r.hetero);
+  EXPECT_EQ(r.sequence_index, -1);
+  EXPECT_EQ(r.subchain_id, " ");
+  EXPECT_EQ(r.chain_id, " ");
+  EXPECT_EQ(r.entity_id, " ");
+  EXPECT_TRUE(KxInSameResidue(*a, *b));
+  EXPECT_FALSE(KxHasResidue(*a));
+}
+
+TEST(Residue, OrderOfRecords) {
+  struct Case {
+    const char* what;
+    KxResidue a, b;
+    int expected;
+  };
+  KxResidue model1 = Res("ALA", 1, "A");
+  model1.model_number = 1;
+  KxResidue insA = Res("ALA", 5, "A");
+  insA.insertion_code = 'A';
+  KxResidue highByte = Res("\xc8XX", 5, "A");  // names are bytes of any value
+  KxResidue entity2 = Res("ALA", 1, "A");
+  entity2.entity_id = "2";
+  KxResidue entityBlank = Res("ALA", 1, "A");
+  KxResidue perAtom = Res("GLY", 7, "B", 2);
+  perAtom.occupancy = 0.5f;
+  perAtom.bfactor = 3.0f;
+  perAtom.serial_number = 99;
+  perAtom.alternate_location = 'B';
+  perAtom.hetero = true;
+  perAtom.secondary_structure = 0x20;
+  perAtom.sequence_index = 12;
+  perAtom.subchain_id = "C";
+  const Case cases[] = {
+      {"named chain before a blank chain", Res("ALA", 9, "A"), Res("ALA", 1, " "), -1},
+      {"empty chain before A", Res("ALA", 9, ""), Res("ALA", 1, "A"), -1},
+      {"empty chain before blank", Res("ALA", 9, ""), Res("ALA", 1, " "), -1},
+      {"AB before B", Res("ALA", 9, "AB"), Res("ALA", 1, "B"), -1},
+      {"A before AB (prefix first)", Res("ALA", 9, "A"), Res("ALA", 1, "AB"), -1},
+      {"chain bytes unsigned", Res("ALA", 1, "Z"), Res("ALA", 1, "\xe9"), -1},
+      {"model before chain", Res("ALA", 1, "Z"), model1, -1},
+      {"fragment 0 and 3 are equal", Res("ALA", 1, "A", 0), Res("ALA", 1, "A", 3), 0},
+      {"fragment 2 before 3 before the number", Res("ALA", 10, "A", 2), Res("ALA", 1, "A", 3), -1},
+      {"fragment 0 leaves the number to decide", Res("ALA", 10, "A", 0), Res("ALA", 1, "A", 3), 1},
+      {"negative fragment is not set", Res("ALA", 10, "A", -1), Res("ALA", 1, "A", 3), 1},
+      {"entity blank after a named entity", entity2, entityBlank, -1},
+      {"residue number -1 before 1", Res("ALA", -1, "A"), Res("ALA", 1, "A"), -1},
+      {"insertion blank before A", Res("ALA", 5, "A"), insA, -1},
+      {"insertion before name", insA, Res("AAA", 6, "A"), -1},
+      {"name decides last", Res("ALA", 5, "A"), Res("GLY", 5, "A"), -1},
+      {"name bytes unsigned", Res("ZZZ", 5, "A"), highByte, -1},
+      {"per-atom fields play no part", Res("GLY", 7, "B", 2), perAtom, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(Order(c.a, c.b), c.expected);
+  }
+}
+
+TEST(Residue, FragmentZeroMakesTheOrderNonTransitive) {
+  const KxResidue f0 = Res("ALA", 1, "A", 0), f1 = Res("ALA", 1, "A", 1), f2 = Res("ALA", 1, "A", 2);
+  EXPECT_TRUE(f0 == f1);
+  EXPECT_TRUE(f0 == f2);
+  EXPECT_TRUE(f1 < f2);
+}
+
+TEST(Residue, LabelJoinsTheFieldsUnpadded) {
+  KxResidue r = Res("ALA", 12, "A");
+  EXPECT_EQ(KxGetResidueLabel(r, ":"), "ALA:12: :A:0: ");
+  r.insertion_code = 'B';
+  r.alternate_location = 'A';
+  r.fragment_number = 3;
+  r.residue_number = -4;
+  EXPECT_EQ(KxGetResidueLabel(r, ", "), "ALA, -4, B, A, 3, A");
+}
+
+TEST(Residue, SameChainAndAlternateLocation) {
+  KxGraphMolecule mol;
+  KxAtomBase* a = mol.NewAtom(6);
+  KxAtomBase* b = mol.NewAtom(6);
+  KxResidue ra = Res("ALA", 1, "A", 1), rb = Res("GLY", 9, "A", 4);
+  rb.entity_id = "7";
+  EXPECT_TRUE(KxSameChain(ra, rb));
+  rb.model_number = 2;
+  EXPECT_FALSE(KxSameChain(ra, rb));
+
+  struct Case {
+    char a, b;
+    bool strict, lenient;
+  };
+  const Case cases[] = {
+      {'A', ' ', false, true}, {' ', 'A', false, true}, {'A', '\t', false, true}, {'A', 'B', false, false},
+      {' ', ' ', true, true},  {' ', '\t', false, false}, {'A', 'A', true, true},
+  };
+  for (const Case& c : cases) {
+    ra.alternate_location = c.a;
+    rb.alternate_location = c.b;
+    ASSERT_TRUE(KxAtomSetResidue(*a, ra));
+    ASSERT_TRUE(KxAtomSetResidue(*b, rb));
+    EXPECT_EQ(KxSameAlternateLocation(*a, *b, false), c.strict) << int(c.a) << " " << int(c.b);
+    EXPECT_EQ(KxSameAlternateLocation(*a, *b, true), c.lenient) << int(c.a) << " " << int(c.b);
+  }
+  EXPECT_FALSE(KxSameChain(*a, *b));
+}
+
+TEST(Residue, StoredRecordIsOverwrittenCopiedAndCleared) {
+  KxGraphMolecule mol;
+  EXPECT_FALSE(KxHasResidues(mol));
+  KxAtomBase* a = mol.NewAtom(6);
+  mol.NewAtom(7);
+  KxClearResidues(mol);  // nothing to clear
+  EXPECT_FALSE(KxHasResidues(mol));
+
+  KxResidue r = Res("LYS", 4, "B");
+  r.serial_number = 17;
+  ASSERT_TRUE(KxAtomSetResidue(*a, r));
+  r.name = "ARG";
+  ASSERT_TRUE(KxAtomSetResidue(*a, r));
+  EXPECT_EQ(KxAtomGetResidue(*a).name, "ARG");
+  EXPECT_EQ(KxAtomGetResidue(*a).serial_number, 17);
+  EXPECT_TRUE(KxHasResidues(mol));
+
+  std::unique_ptr<KxMolBase> copy(mol.CreateMolCopy());
+  std::unique_ptr<KxIterBase<KxAtomBase>> it(copy->GetAtoms());
+  EXPECT_EQ(KxAtomGetResidue(it->Current()).name, "ARG");
+
+  KxClearResidues(mol);
+  EXPECT_FALSE(KxHasResidue(*a));
+  EXPECT_EQ(KxAtomGetResidue(it->Current()).chain_id, "B");  // the copy keeps its own
+}
+
+TEST(Residue, ItemOfAnotherTypeIsLeftAloneWithAWarning) {
+  KxGraphMolecule mol;
+  KxAtomBase* a = mol.NewAtom(6);
+  ASSERT_TRUE(a->SetData<int>(KxResidueDataTag, 42));
+  kxtest::StderrCapture err;
+  EXPECT_FALSE(KxAtomSetResidue(*a, Res("ALA", 1, "A")));
+  EXPECT_EQ(&KxAtomGetResidue(*a), &KxGetDefaultResidue());
+  EXPECT_EQ(err.CountStartingWith("Warning: data type mismatch found when using generic data"), 2);
+  EXPECT_EQ(a->GetData<int>(KxResidueDataTag), 42);
+  EXPECT_TRUE(KxHasResidue(*a));
+}
+
+}  // namespace
+}  // namespace KxChem
