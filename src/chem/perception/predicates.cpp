@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "chem/biopolymer/residue.h"
+#include "chem/biopolymer/residue_names.h"
 #include "chem/molecule/atom_bond.h"
 
 namespace KxChem {
@@ -54,6 +56,21 @@ int ClampToInt(long double value) {
   return static_cast<int>(value);
 }
 
+// Numbers in the residue and PDB atom-name tables.
+constexpr KxPDBAtomIndex kBackboneN = 1;  // " N  "
+constexpr KxPDBAtomIndex kBackboneC = 3;  // " C  "
+constexpr KxPDBAtomIndex kCysteineSG = 8;  // " SG "
+constexpr KxResidueIndex kCysteine = 5;    // "CYS"
+
+bool IsBackboneAtom(const KxAtomBase& atom, unsigned int atomicNum, KxPDBAtomIndex name) {
+  return atom.GetAtomicNum() == atomicNum && KxGetPDBAtomIndex(atom) == name;
+}
+
+bool IsCysteineSG(const KxAtomBase& atom) {
+  return atom.IsSulfur() && KxHasResidue(atom) && KxGetPDBAtomIndex(atom) == kCysteineSG &&
+         KxGetAtomResidueIndex(atom) == kCysteine;
+}
+
 // NaN compares false both ways, so it never counts as a charge.
 bool IsCharged(double q) { return q < 0.0 || q > 0.0; }
 
@@ -71,6 +88,21 @@ bool KxHasAlphaBetaUnsat::operator()(const KxAtomBase& x) const {
       return beyond.GetOrder() != 1 || beyond.IsAromatic();
     });
   });
+}
+
+bool KxIsAmideBond::operator()(const KxBondBase& bond) const {
+  const KxAtomBase* a = bond.GetBgn();
+  const KxAtomBase* b = bond.GetEnd();
+  if (!a || !b || !KxHasResidue(*a) || !KxHasResidue(*b)) return false;
+  if (!KxIsStandardAminoAcid(KxAtomGetResidue(*a)) || !KxIsStandardAminoAcid(KxAtomGetResidue(*b))) return false;
+  return (IsBackboneAtom(*a, 7, kBackboneN) && IsBackboneAtom(*b, 6, kBackboneC)) ||
+         (IsBackboneAtom(*a, 6, kBackboneC) && IsBackboneAtom(*b, 7, kBackboneN));
+}
+
+bool KxIsDisulfideBridgeBond::operator()(const KxBondBase& bond) const {
+  const KxAtomBase* a = bond.GetBgn();
+  const KxAtomBase* b = bond.GetEnd();
+  return a && b && IsCysteineSG(*a) && IsCysteineSG(*b);
 }
 
 bool KxIsInvertibleNitrogen::operator()(const KxAtomBase& atom) const {

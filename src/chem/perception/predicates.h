@@ -49,6 +49,29 @@ class KxIsInvertibleNitrogen : public KxUnaryPredicate<KxAtomBase> {
   KxIsInvertibleNitrogen* CreateCopy() const override { return new KxIsInvertibleNitrogen(); }
 };
 
+// The peptide bond of a protein backbone: both atoms carry residue records
+// of standard amino acids, and the bond joins a nitrogen named " N  " to a
+// carbon named " C  " (either way round). The flag is kept and copied for
+// callers that hold one; the test does not read it.
+class KxIsAmideBond : public KxUnaryPredicate<KxBondBase> {
+ public:
+  explicit KxIsAmideBond(bool flag = false) : flag_(flag) {}
+  bool operator()(const KxBondBase& bond) const override;
+  KxIsAmideBond* CreateCopy() const override { return new KxIsAmideBond(flag_); }
+  bool GetFlag() const { return flag_; }
+
+ private:
+  bool flag_;
+};
+
+// A bond between the " SG " sulfurs of two CYS residue records.
+class KxIsDisulfideBridgeBond : public KxUnaryPredicate<KxBondBase> {
+ public:
+  KxIsDisulfideBridgeBond() = default;
+  bool operator()(const KxBondBase& bond) const override;
+  KxIsDisulfideBridgeBond* CreateCopy() const override { return new KxIsDisulfideBridgeBond(); }
+};
+
 // Bonds of order 2.
 unsigned int KxCountDoubleBonds(const KxAtomBase& atom);
 // Bonds of order 2 to oxygen.

@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "chem/biopolymer/residue.h"
 #include "chem/molecule/mol_counts.h"
 #include "chem/molecule/mol_factory.h"
 
@@ -263,6 +264,76 @@ TEST(BondPattern, MultipleBondsHydrogenRoomAndNeighbourLookups) {
   m.mol->DeleteBond(clBond);
   EXPECT_EQ(KxGetFirstNbr(*end), m.atoms[1]);
   EXPECT_EQ(KxGetNbrOtherThan(*m.atoms[0], nullptr), nullptr);
+}
+
+// An atom named in PDB columns inside residue `name` number `number`.
+KxAtomBase* ResidueAtom(TestMol& m, unsigned int z, const char* atomName, const char* residue, int number) {
+  KxAtomBase* a = m.Atom(z);
+  a->SetName(atomName);
+  KxResidue r;
+  r.name = residue;
+  r.residue_number = number;
+  r.chain_id = "A";
+  KxAtomSetResidue(*a, r);
+  return a;
+}
+
+TEST(ResidueBonds, PeptideBondsAndDisulfideBridges) {
+  TestMol m;
+  // ALA 1 backbone C to GLY 2 N, written both ways round.
+  KxAtomBase* c1 = ResidueAtom(m, 6, " C  ", "ALA", 1);
+  KxAtomBase* n2 = ResidueAtom(m, 7, " N  ", "GLY", 2);
+  KxBondBase* peptide = m.mol->NewBond(c1, n2, 1);
+  KxAtomBase* n3 = ResidueAtom(m, 7, " N  ", "SER", 3);
+  KxAtomBase* c2 = ResidueAtom(m, 6, " C  ", "GLY", 2);
+  KxBondBase* reversed = m.mol->NewBond(n3, c2, 1);
+  // The same bond into an unknown residue, and one to an alpha carbon.
+  KxAtomBase* nUnk = ResidueAtom(m, 7, " N  ", "UNK", 4);
+  KxBondBase* intoUnknown = m.mol->NewBond(c1, nUnk, 1);
+  KxAtomBase* ca2 = ResidueAtom(m, 6, " CA ", "GLY", 2);
+  KxBondBase* toAlphaCarbon = m.mol->NewBond(n2, ca2, 1);
+  // Asparagine's side-chain amide.
+  KxAtomBase* cg = ResidueAtom(m, 6, " CG ", "ASN", 5);
+  KxAtomBase* nd2 = ResidueAtom(m, 7, " ND2", "ASN", 5);
+  KxBondBase* sideChain = m.mol->NewBond(cg, nd2, 1);
+  // Backbone names without residue records.
+  KxAtomBase* bareC = m.Atom(6);
+  bareC->SetName(" C  ");
+  KxAtomBase* bareN = m.Atom(7);
+  bareN->SetName(" N  ");
+  KxBondBase* noResidues = m.mol->NewBond(bareC, bareN, 1);
+
+  KxBondBase* bridge = m.mol->NewBond(ResidueAtom(m, 16, " SG ", "CYS", 6), ResidueAtom(m, 16, " SG ", "CYS", 9), 1);
+  KxBondBase* smallMolSS = m.mol->NewBond(m.Atom(16), m.Atom(16), 1);
+  KxBondBase* notCysteine =
+      m.mol->NewBond(ResidueAtom(m, 16, " SG ", "CYS", 6), ResidueAtom(m, 16, " SG ", "MET", 10), 1);
+  KxBondBase* notSG = m.mol->NewBond(ResidueAtom(m, 16, " SG ", "CYS", 6), ResidueAtom(m, 16, " SD ", "CYS", 11), 1);
+
+  struct Case {
+    const char* name;
+    const KxBondBase* bond;
+    bool amide, disulfide;
+  };
+  const Case cases[] = {
+      {"peptide bond", peptide, true, false},
+      {"peptide bond, nitrogen first", reversed, true, false},
+      {"into UNK", intoUnknown, false, false},
+      {"N to alpha carbon", toAlphaCarbon, false, false},
+      {"side-chain amide", sideChain, false, false},
+      {"no residue records", noResidues, false, false},
+      {"cysteine bridge", bridge, false, true},
+      {"small-molecule S-S", smallMolSS, false, false},
+      {"SG outside CYS", notCysteine, false, false},
+      {"not SG", notSG, false, false},
+  };
+  const std::unique_ptr<KxIsAmideBond> amide(KxIsAmideBond(true).CreateCopy());
+  EXPECT_TRUE(amide->GetFlag());
+  const KxIsDisulfideBridgeBond disulfide;
+  for (const Case& c : cases) {
+    EXPECT_EQ((*amide)(*c.bond), c.amide) << c.name;
+    EXPECT_EQ(KxIsAmideBond(false)(*c.bond), c.amide) << c.name;
+    EXPECT_EQ(disulfide(*c.bond), c.disulfide) << c.name;
+  }
 }
 
 TEST(NetCharge, RoundedPartialChargesElseFormalCharges) {
