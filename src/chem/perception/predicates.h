@@ -2,7 +2,8 @@
 // Small chemical tests on atoms, bonds and molecules: predicate objects for
 // the iterator machinery, and free functions over an atom's bond pattern.
 // "First" always means first in the atom's bond-list order. None of them
-// reports anything or changes the molecule.
+// reports anything or changes the molecule; ring and aromatic flags are read
+// as perception last left them, never perceived here.
 //
 //   KxCountAtoms(mol, KxHasAtomicNum(0));        // dummy atoms
 //   if (KxIsInvertibleNitrogen()(atom)) ...      // may a flat N invert?

@@ -87,7 +87,7 @@ TEST(AlphaBetaUnsat, UnsaturationOneBondBeyondASingleBond) {
       {"aniline nitrogen", anilineN, true, true},
       {"ethanol oxygen", ethanolO, false, false},
       {"thioamide nitrogen", thioN, false, true},
-      {"the thioamide's own double bond is not beyond a single bond", thioamide.atoms[2], false, false},
+      {"thioamide sulfur, which has no single bond", thioamide.atoms[2], false, false},
   };
   const KxHasAlphaBetaUnsat withoutPS(false);
   const std::unique_ptr<KxUnaryPredicate<KxAtomBase>> withPS(KxHasAlphaBetaUnsat(true).CreateCopy());
