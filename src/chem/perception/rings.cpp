@@ -1,0 +1,378 @@
+// Ring perception by the bridge (low-link) rule, ring sizes on demand,
+// components and ring systems. Every walk runs over a flat copy of the
+// connection table with an explicit stack of frames.
+#include "chem/perception/rings.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+#include "chem/perception/mol_graph.h"
+
+namespace KxChem {
+namespace {
+
+using perception_internal::KxArc;
+using perception_internal::KxMolGraph;
+
+constexpr uint32_t kRingNoBond = std::numeric_limits<uint32_t>::max();
+constexpr uint32_t kRingUnreached = std::numeric_limits<uint32_t>::max();
+
+// In-ring flags of the bonds, by bond index, read once per query.
+std::vector<uint8_t> RingBondFlags(const KxMolGraph& g) {
+  std::vector<uint8_t> flags(g.BondBound(), 0);
+  for (const KxBondBase* bond : g.Bonds()) flags[bond->GetIdx()] = bond->IsInRing() ? 1 : 0;
+  return flags;
+}
+
+// The best-depth search for the smallest ring: dist[] keeps the shallowest
+// depth at which each atom was reached and is shared by all searches of one
+// phase, so a path reaching an atom no shallower than before is cut. A ring
+// closes when the start atom (dist 0) is reached after at least 3 bonds.
+// Returns the smallest closing depth below `limit`, else `limit`.
+class RingDepthSearch {
+ public:
+  RingDepthSearch(const KxMolGraph& g, const std::vector<uint8_t>& ringBond, std::vector<uint32_t>& dist)
+      : g_(g), ringBond_(ringBond), dist_(dist) {}
+
+  uint32_t Run(uint32_t x, uint32_t via, uint32_t depth, uint32_t limit) {
+    uint32_t result = limit;
+    if (Enter(x, via, depth, limit, result)) return result;
+    while (!frames_.empty()) {
+      Frame& f = frames_.back();
+      const auto arcs = g_.Arcs(f.atom);
+      if (f.pos < arcs.size()) {
+        const KxArc arc = arcs[f.pos++];
+        if (arc.bond == f.via || !ringBond_[arc.bond]) continue;
+        uint32_t r = f.limit;
+        const uint32_t parentLimit = f.limit;
+        if (!Enter(arc.nbr, arc.bond, f.depth + 1, parentLimit, r)) continue;  // pushed: f may dangle
+        Frame& same = frames_.back();
+        same.limit = std::min(same.limit, r);
+        continue;
+      }
+      const uint32_t r = f.limit;
+      frames_.pop_back();
+      if (frames_.empty()) return r;
+      frames_.back().limit = std::min(frames_.back().limit, r);
+    }
+    return result;
+  }
+
+ private:
+  struct Frame {
+    uint32_t atom, via, depth, pos, limit;
+  };
+
+  // The entry of one search call: true with `result` when it returns at
+  // once, false when a frame was pushed.
+  bool Enter(uint32_t x, uint32_t via, uint32_t depth, uint32_t limit, uint32_t& result) {
+    const uint32_t d = dist_[x];
+    if (d <= depth) {
+      result = (d == 0 && depth >= 3) ? depth : limit;
+      return true;
+    }
+    dist_[x] = depth;
+    if (!(depth + 1 < limit)) {
+      result = limit;
+      return true;
+    }
+    frames_.push_back({x, via, depth, 0, limit});
+    return false;
+  }
+
+  const KxMolGraph& g_;
+  const std::vector<uint8_t>& ringBond_;
+  std::vector<uint32_t>& dist_;
+  std::vector<Frame> frames_;
+};
+
+// The ring bonds of `atom` in its own order.
+std::vector<KxArc> RingArcsOf(const KxMolGraph& g, const std::vector<uint8_t>& ringBond, uint32_t atom) {
+  std::vector<KxArc> out;
+  for (const KxArc& arc : g.Arcs(atom))
+    if (ringBond[arc.bond]) out.push_back(arc);
+  return out;
+}
+
+// One phase of the atom's smallest-ring search: a search from the far atom
+// of every ring bond but the last (a ring through the atom leaves it by two
+// of its bonds, at most one of which is last).
+uint32_t RingAtomPhase(const KxMolGraph& g, const std::vector<uint8_t>& ringBond, uint32_t atom, uint32_t limit) {
+  std::vector<uint32_t> dist(g.AtomBound(), kRingUnreached);
+  dist[atom] = 0;
+  RingDepthSearch search(g, ringBond, dist);
+  const std::vector<KxArc> arcs = RingArcsOf(g, ringBond, atom);
+  for (size_t i = 1; i < arcs.size(); ++i) limit = std::min(limit, search.Run(arcs[i - 1].nbr, arcs[i - 1].bond, 1, limit));
+  return limit;
+}
+
+// Shortest distances from `start` over ring bonds: a path that must return
+// to the start in r more bonds cannot go on from an atom further away.
+std::vector<uint32_t> RingDistancesFrom(const KxMolGraph& g, const std::vector<uint8_t>& ringBond, uint32_t start) {
+  std::vector<uint32_t> dist(g.AtomBound(), kRingUnreached);
+  std::vector<uint32_t> queue;
+  queue.reserve(g.Atoms().size());
+  dist[start] = 0;
+  queue.push_back(start);
+  for (size_t head = 0; head < queue.size(); ++head) {
+    const uint32_t x = queue[head];
+    for (const KxArc& arc : g.Arcs(x)) {
+      if (!ringBond[arc.bond] || dist[arc.nbr] != kRingUnreached) continue;
+      dist[arc.nbr] = dist[x] + 1;
+      queue.push_back(arc.nbr);
+    }
+  }
+  return dist;
+}
+
+// The simple-cycle walk of the size queries: from the start (mark 2) along
+// ring bonds, never through an atom on the current path (mark 1), it
+// succeeds when it stands on the start after exactly `size` bonds. With a
+// ring vector it records the path. Branches that cannot get back in time
+// are cut, which changes no answer.
+class RingCycleWalk {
+ public:
+  RingCycleWalk(const KxMolGraph& g, const std::vector<uint8_t>& ringBond, uint32_t start, uint32_t size,
+                std::vector<KxAtomBase*>* ring)
+      : g_(g),
+        ringBond_(ringBond),
+        size_(size),
+        ring_(ring),
+        mark_(g.AtomBound(), 0),
+        toStart_(RingDistancesFrom(g, ringBond, start)) {
+    mark_[start] = 2;
+  }
+
+  // Walks on from `x`, entered by bond `via`, with `remaining` bonds to go.
+  bool Run(uint32_t x, uint32_t via, uint32_t remaining) {
+    int entry = Enter(x, via, remaining);
+    if (entry >= 0) return entry == 1;
+    while (!frames_.empty()) {
+      Frame& f = frames_.back();
+      const auto arcs = g_.Arcs(f.atom);
+      if (f.pos < arcs.size()) {
+        const KxArc arc = arcs[f.pos++];
+        if (arc.bond == f.via || !ringBond_[arc.bond]) continue;
+        entry = Enter(arc.nbr, arc.bond, f.remaining - 1);
+        if (entry == 1) {
+          frames_.clear();
+          return true;
+        }
+        continue;
+      }
+      mark_[f.atom] = 0;
+      frames_.pop_back();
+    }
+    return false;
+  }
+
+ private:
+  struct Frame {
+    uint32_t atom, via, remaining, pos;
+  };
+
+  // 1: success at once; 0: failure at once; -1: a frame was pushed.
+  int Enter(uint32_t x, uint32_t via, uint32_t remaining) {
+    if (remaining == 0) return mark_[x] == 2 ? 1 : 0;
+    if (mark_[x] != 0 || toStart_[x] > remaining) return 0;
+    mark_[x] = 1;
+    if (ring_) (*ring_)[size_ - remaining] = g_.Atom(x);
+    frames_.push_back({x, via, remaining, 0});
+    return -1;
+  }
+
+  const KxMolGraph& g_;
+  const std::vector<uint8_t>& ringBond_;
+  uint32_t size_;
+  std::vector<KxAtomBase*>* ring_;
+  std::vector<uint8_t> mark_;
+  std::vector<uint32_t> toStart_;
+  std::vector<Frame> frames_;
+};
+
+// The atom forms: a walk from the far atom of every ring bond of `atom`
+// but the last.
+bool RingAtomCycle(const KxMolGraph& g, const std::vector<uint8_t>& ringBond, uint32_t atom, uint32_t size,
+                   std::vector<KxAtomBase*>* ring) {
+  RingCycleWalk walk(g, ringBond, atom, size, ring);
+  const std::vector<KxArc> arcs = RingArcsOf(g, ringBond, atom);
+  for (size_t i = 1; i < arcs.size(); ++i)
+    if (walk.Run(arcs[i - 1].nbr, arcs[i - 1].bond, size - 1)) return true;
+  return false;
+}
+
+bool RingAtomUsable(const KxAtomBase& atom) {
+  const KxMolBase* mol = atom.GetParent();
+  return mol && atom.IsInRing() && atom.GetIdx() < mol->GetMaxAtomIdx() && !atom.IsDeleted();
+}
+
+// The bond's atoms as indices of `g`; false when the bond is not in it.
+bool RingBondEnds(const KxMolGraph& g, const KxBondBase& bond, uint32_t& bgn, uint32_t& end) {
+  if (bond.GetIdx() >= g.BondBound() || g.Bond(bond.GetIdx()) != &bond) return false;
+  bgn = bond.GetBgn()->GetIdx();
+  end = bond.GetEnd()->GetIdx();
+  return bgn < g.AtomBound() && end < g.AtomBound() && g.Atom(bgn) && g.Atom(end);
+}
+
+}  // namespace
+
+void KxFindRingAtomsAndBonds(KxMolBase& mol) {
+  if (mol.HasPerceived(KxPerceived::Rings)) return;
+  mol.SetPerceived(KxPerceived::Rings, true);
+  const KxMolGraph g(mol);
+  for (KxBondBase* bond : g.DanglingBonds()) bond->SetInRing(false);
+
+  struct Frame {
+    uint32_t atom, via, pos;
+  };
+  std::vector<uint32_t> depth(g.AtomBound(), 0);
+  std::vector<uint32_t> low(g.AtomBound(), 0);
+  std::vector<Frame> frames;
+  for (const KxAtomBase* root : g.Atoms()) {
+    const uint32_t r = root->GetIdx();
+    if (depth[r] != 0) continue;
+    depth[r] = 1;
+    low[r] = 2;
+    frames.push_back({r, kRingNoBond, 0});
+    while (!frames.empty()) {
+      Frame& f = frames.back();
+      const uint32_t x = f.atom;
+      const auto arcs = g.Arcs(x);
+      if (f.pos < arcs.size()) {
+        const KxArc arc = arcs[f.pos++];
+        if (arc.bond == f.via) continue;
+        const uint32_t y = arc.nbr;
+        if (depth[y] == 0) {
+          depth[y] = depth[x] + 1;
+          low[y] = depth[y] + 1;
+          frames.push_back({y, arc.bond, 0});
+        } else if (depth[y] <= depth[x]) {
+          g.Bond(arc.bond)->SetInRing(true);
+          low[x] = std::min(low[x], depth[y]);
+        }
+        continue;
+      }
+      // x is finished: decide x, and the tree bond that entered it.
+      const uint32_t via = f.via;
+      g.Atom(x)->SetInRing(low[x] <= depth[x]);
+      frames.pop_back();
+      if (frames.empty()) break;
+      const uint32_t parent = frames.back().atom;
+      if (low[x] >= depth[x]) {
+        g.Bond(via)->SetInRing(false);
+      } else {
+        g.Bond(via)->SetInRing(true);
+        low[parent] = std::min(low[parent], low[x]);
+      }
+    }
+  }
+}
+
+unsigned int KxAtomGetSmallestRingSize(const KxAtomBase& atom) {
+  if (!RingAtomUsable(atom)) return 0;
+  const KxMolBase& mol = *atom.GetParent();
+  const KxMolGraph g(mol);
+  const std::vector<uint8_t> ringBond = RingBondFlags(g);
+  const uint32_t a = atom.GetIdx();
+  const uint32_t small = RingAtomPhase(g, ringBond, a, 7);
+  if (small < 7) return small;
+  return RingAtomPhase(g, ringBond, a, mol.NumAtoms());
+}
+
+unsigned int KxBondGetSmallestRingSize(const KxBondBase& bond) {
+  const KxMolBase* mol = bond.GetParent();
+  if (!mol || !bond.IsInRing() || !bond.GetBgn() || !bond.GetEnd()) return 0;
+  const KxMolGraph g(*mol);
+  uint32_t bgn, end;
+  if (!RingBondEnds(g, bond, bgn, end)) return 0;
+  const std::vector<uint8_t> ringBond = RingBondFlags(g);
+  std::vector<uint32_t> dist(g.AtomBound(), kRingUnreached);
+  dist[bgn] = 0;
+  const uint32_t r = RingDepthSearch(g, ringBond, dist).Run(end, bond.GetIdx(), 1, 7);
+  if (r <= 6) return r;
+  std::fill(dist.begin(), dist.end(), kRingUnreached);
+  dist[bgn] = 0;
+  return RingDepthSearch(g, ringBond, dist).Run(end, bond.GetIdx(), 1, mol->NumAtoms());
+}
+
+bool KxAtomIsInRingSize(const KxAtomBase& atom, unsigned int size) {
+  if (size < 3 || !RingAtomUsable(atom)) return false;
+  const KxMolGraph g(*atom.GetParent());
+  const std::vector<uint8_t> ringBond = RingBondFlags(g);
+  return RingAtomCycle(g, ringBond, atom.GetIdx(), size, nullptr);
+}
+
+bool KxBondIsInRingSize(const KxBondBase& bond, unsigned int size) {
+  const KxMolBase* mol = bond.GetParent();
+  if (size < 3 || !mol || !bond.IsInRing() || !bond.GetBgn() || !bond.GetEnd()) return false;
+  const KxMolGraph g(*mol);
+  uint32_t bgn, end;
+  if (!RingBondEnds(g, bond, bgn, end)) return false;
+  const std::vector<uint8_t> ringBond = RingBondFlags(g);
+  RingCycleWalk walk(g, ringBond, bgn, size, nullptr);
+  return walk.Run(end, bond.GetIdx(), size - 1);
+}
+
+bool KxGetAtomRingOfSize(const KxAtomBase* atom, unsigned int size, std::vector<KxAtomBase*>& ring) {
+  ring.clear();
+  if (!atom || size < 3 || !RingAtomUsable(*atom)) return false;
+  const KxMolBase& mol = *atom->GetParent();
+  if (mol.NumAtoms() < size) return false;
+  ring.assign(size, nullptr);
+  ring[0] = const_cast<KxAtomBase*>(atom);
+  const KxMolGraph g(mol);
+  const std::vector<uint8_t> ringBond = RingBondFlags(g);
+  if (RingAtomCycle(g, ringBond, atom->GetIdx(), size, &ring)) return true;
+  ring.clear();
+  return false;
+}
+
+unsigned int KxDetermineComponents(const KxMolBase& mol, unsigned int* parts) {
+  if (!parts) return 0;
+  const KxMolGraph g(mol);
+  std::fill(parts, parts + g.AtomBound(), 0u);
+  unsigned int n = 0;
+  std::vector<uint32_t> stack;
+  for (const KxAtomBase* atom : g.Atoms()) {
+    if (parts[atom->GetIdx()] != 0) continue;
+    ++n;
+    stack.push_back(atom->GetIdx());
+    while (!stack.empty()) {
+      const uint32_t x = stack.back();
+      stack.pop_back();
+      if (parts[x] != 0) continue;
+      parts[x] = n;
+      for (const KxArc& arc : g.Arcs(x))
+        if (parts[arc.nbr] == 0) stack.push_back(arc.nbr);
+    }
+  }
+  return n;
+}
+
+unsigned int KxDetermineRingSystems(const KxMolBase& mol, unsigned int* systems) {
+  if (!systems) return 0;
+  const KxMolGraph g(mol);
+  std::fill(systems, systems + g.AtomBound(), 0u);
+  const std::vector<uint8_t> ringBond = RingBondFlags(g);
+  unsigned int n = 0;
+  std::vector<uint32_t> stack;
+  for (const KxAtomBase* atom : g.Atoms()) {
+    if (!atom->IsInRing() || systems[atom->GetIdx()] != 0) continue;
+    systems[atom->GetIdx()] = ++n;
+    stack.push_back(atom->GetIdx());
+    while (!stack.empty()) {
+      const uint32_t x = stack.back();
+      stack.pop_back();
+      for (const KxArc& arc : g.Arcs(x)) {
+        if (!ringBond[arc.bond] || systems[arc.nbr] != 0) continue;
+        systems[arc.nbr] = n;
+        stack.push_back(arc.nbr);
+      }
+    }
+  }
+  return n;
+}
+
+}  // namespace KxChem
