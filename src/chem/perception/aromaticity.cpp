@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "chem/molecule/atom_bond.h"
@@ -21,6 +22,7 @@ using KxSystem::KxErrorHandler;
 using KxSystem::KxGlobalErrorHandler;
 using perception_internal::KxArc;
 using perception_internal::KxMolGraph;
+using perception_internal::KxScratchArena;
 
 constexpr uint8_t kAroExcluded = 3;
 constexpr uint32_t kAroNoBond = std::numeric_limits<uint32_t>::max();
@@ -98,19 +100,24 @@ unsigned int AroPnictogenClass(unsigned int base, int chg, unsigned int val, uns
   return 0;
 }
 
+struct AroScanFrame {
+  uint32_t atom, via, pos;
+};
+
 // The ring search of one perception run over the allowed atoms (e not 3).
 class AroSearch {
  public:
-  AroSearch(const KxMolGraph& g, unsigned int model, uint32_t limit)
+  AroSearch(const KxMolGraph& g, KxScratchArena& arena, unsigned int model, uint32_t limit)
       : g_(g),
         limit_(limit),
-        e_(g.AtomBound(), kAroExcluded),
-        ringBond_(g.BondBound(), 0),
-        doubleBond_(g.BondBound(), 0),
-        atomFound_(g.AtomBound(), 0),
-        bondFound_(g.BondBound(), 0),
-        state_(g.AtomBound(), 0),
-        toStart_(g.AtomBound(), kAroFar) {
+        e_(arena.Array<uint8_t>(g.AtomBound(), kAroExcluded)),
+        ringBond_(arena.Array<uint8_t>(g.BondBound(), 0)),
+        doubleBond_(arena.Array<uint8_t>(g.BondBound(), 0)),
+        atomFound_(arena.Array<uint8_t>(g.AtomBound(), 0)),
+        bondFound_(arena.Array<uint8_t>(g.BondBound(), 0)),
+        state_(arena.Array<uint8_t>(g.AtomBound(), 0)),
+        toStart_(arena.Array<uint32_t>(g.AtomBound(), kAroFar)),
+        scan_(arena.Array<AroScanFrame>(g.AtomBound(), AroScanFrame{0, 0, 0})) {
     for (const KxBondBase* bond : g.Bonds()) {
       ringBond_[bond->GetIdx()] = bond->IsInRing() ? 1 : 0;
       doubleBond_[bond->GetIdx()] = bond->GetOrder() == 2 ? 1 : 0;
@@ -197,26 +204,22 @@ class AroSearch {
   }
 
  private:
-  struct Frame {
-    uint32_t atom, via, pos;
-  };
-
   // Depth-first over ring bonds: wherever the walk meets an atom it has
   // already reached, that atom becomes a search start, so every ring of
   // allowed atoms holds at least one start.
   void ClosureScan() {
-    std::vector<Frame> frames;
     for (const KxAtomBase* atom : g_.Atoms()) {
       const uint32_t r = atom->GetIdx();
       if (state_[r] != 0 || !atom->IsInRing()) continue;
       state_[r] = 1;
-      frames.push_back({r, kAroNoBond, 0});
-      while (!frames.empty()) {
-        Frame& f = frames.back();
+      size_t top = 0;
+      scan_[top++] = {r, kAroNoBond, 0};
+      while (top != 0) {
+        AroScanFrame& f = scan_[top - 1];
         const uint32_t x = f.atom;
         const auto arcs = g_.Arcs(x);
         if (f.pos >= arcs.size()) {
-          frames.pop_back();
+          --top;
           continue;
         }
         const KxArc arc = arcs[f.pos++];
@@ -224,7 +227,7 @@ class AroSearch {
         const uint32_t y = arc.nbr;
         if (state_[y] == 0) {
           state_[y] = 1;
-          frames.push_back({y, arc.bond, 0});
+          scan_[top++] = {y, arc.bond, 0};
         } else if (state_[y] == 1 && e_[x] != kAroExcluded && e_[y] != kAroExcluded && state_[x] != 2) {
           state_[y] = 2;
         }
@@ -391,13 +394,14 @@ class AroSearch {
 
   const KxMolGraph& g_;
   uint32_t limit_;
-  std::vector<uint8_t> e_;
-  std::vector<uint8_t> ringBond_;
-  std::vector<uint8_t> doubleBond_;
-  std::vector<uint8_t> atomFound_;
-  std::vector<uint8_t> bondFound_;
-  std::vector<uint8_t> state_;
-  std::vector<uint32_t> toStart_;
+  std::span<uint8_t> e_;
+  std::span<uint8_t> ringBond_;
+  std::span<uint8_t> doubleBond_;
+  std::span<uint8_t> atomFound_;
+  std::span<uint8_t> bondFound_;
+  std::span<uint8_t> state_;
+  std::span<uint32_t> toStart_;
+  std::span<AroScanFrame> scan_;  // the closure scan's path: each atom once
   std::vector<uint32_t> reached_;
   std::vector<WalkFrame> walk_;
 };
@@ -436,10 +440,11 @@ bool KxAssignAromaticFlags(KxMolBase& mol, unsigned int model, bool clearFirst, 
     return true;
   }
 
-  const KxMolGraph g(mol);
   uint32_t limit = maxRingSize != 0 ? maxRingSize : mol.NumAtoms();
   if (limit >= 50) limit = KxGetAromaticRingSizeBound(mol, limit);
-  AroSearch search(g, model, limit);
+  KxScratchArena arena;
+  const KxMolGraph g(mol, arena);
+  AroSearch search(g, arena, model, limit);
   search.PruneDeadEnds();
   search.Search();
   if (excludeExocyclic) {
@@ -508,7 +513,8 @@ unsigned int KxGetAromaticRingSizeBound(const KxMolBase& mol, unsigned int limit
 }
 
 bool KxIsDenseRingSystem(const KxMolBase& mol) {
-  const KxMolGraph g(mol);
+  KxScratchArena arena;
+  const KxMolGraph g(mol, arena);
   uint32_t ringAtoms = 0, ringBonds = 0;
   for (const KxAtomBase* atom : g.Atoms()) ringAtoms += atom->IsInRing() ? 1 : 0;
   for (const KxBondBase* bond : g.Bonds()) ringBonds += bond->IsInRing() ? 1 : 0;

@@ -11,8 +11,10 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
+#include "chem/perception/mol_graph.h"
 #include "system/error_handler.h"
 
 namespace KxChem {
@@ -20,6 +22,7 @@ namespace {
 
 using KxSystem::KxErrorHandler;
 using KxSystem::KxGlobalErrorHandler;
+using perception_internal::KxScratchArena;
 
 constexpr unsigned int kKekuleOffBond = 0xFFFFFFFFu;  // need[] of atoms on no type-5 bond
 constexpr int kKekuleNone = -1;
@@ -68,29 +71,34 @@ struct KekuleArc {
 // One connected set of open candidate bonds and the matching over it.
 class KekuleComponent {
  public:
-  // `edges` sorted by bond index; atoms numbered 0..numAtoms-1.
-  KekuleComponent(std::vector<KekuleEdge> edges, int numAtoms)
-      : edges_(std::move(edges)),
+  // `edges` sorted by bond index; atoms numbered 0..numAtoms-1. Every
+  // array lives in `arena`.
+  KekuleComponent(std::span<const KekuleEdge> edges, int numAtoms, KxScratchArena& arena)
+      : edges_(edges),
         n_(numAtoms),
-        first_(numAtoms + 1, 0),
-        mate_(numAtoms, kKekuleNone),
-        mateEdge_(numAtoms, 0),
-        inR_(numAtoms, 1),
-        used_(numAtoms, 0),
-        touched_(numAtoms, 0),
-        blossom_(numAtoms, 0),
-        lcaMark_(numAtoms, 0),
-        p_(numAtoms, kKekuleNone),
-        pEdge_(numAtoms, 0),
-        base_(numAtoms) {
+        first_(arena.Array<uint32_t>(numAtoms + size_t{1}, 0)),
+        arcs_(arena.Array<KekuleArc>(2 * edges.size(), KekuleArc{0, 0})),
+        mate_(arena.Array<int>(numAtoms, kKekuleNone)),
+        mateEdge_(arena.Array<uint32_t>(numAtoms, 0)),
+        inR_(arena.Array<uint8_t>(numAtoms, 1)),
+        used_(arena.Array<uint8_t>(numAtoms, 0)),
+        touched_(arena.Array<uint8_t>(numAtoms, 0)),
+        blossom_(arena.Array<uint8_t>(numAtoms, 0)),
+        lcaMark_(arena.Array<uint8_t>(numAtoms, 0)),
+        p_(arena.Array<int>(numAtoms, kKekuleNone)),
+        pEdge_(arena.Array<uint32_t>(numAtoms, 0)),
+        base_(arena.Array<int>(numAtoms, 0)),
+        touchedList_(arena.Array<int>(numAtoms, 0)),
+        queue_(arena.Array<int>(numAtoms, 0)),
+        lcaList_(arena.Array<int>(numAtoms, 0)) {
     for (int i = 0; i < n_; ++i) base_[i] = i;
     for (const KekuleEdge& e : edges_) {
       ++first_[e.u + 1];
       ++first_[e.v + 1];
     }
     for (int i = 0; i < n_; ++i) first_[i + 1] += first_[i];
-    arcs_.resize(first_[n_]);
-    std::vector<uint32_t> fill(first_.begin(), first_.end() - 1);
+    std::span<uint32_t> fill = arena.Array<uint32_t>(numAtoms, 0);
+    std::copy(first_.begin(), first_.end() - 1, fill.begin());
     for (uint32_t k = 0; k < edges_.size(); ++k) {
       arcs_[fill[edges_[k].u]++] = {edges_[k].v, k};
       arcs_[fill[edges_[k].v]++] = {edges_[k].u, k};
@@ -118,9 +126,8 @@ class KekuleComponent {
     return perfect;
   }
 
-  // With a perfect matching: decides every edge in order (true: double).
-  std::vector<uint8_t> FirstStructure() {
-    std::vector<uint8_t> isDouble(edges_.size(), 0);
+  // With a perfect matching: decides every edge in order (1: double).
+  void FirstStructure(std::span<uint8_t> isDouble) {
     for (uint32_t k = 0; k < edges_.size(); ++k) {
       const int u = edges_[k].u, v = edges_[k].v;
       if (!inR_[u] || !inR_[v]) continue;
@@ -129,19 +136,15 @@ class KekuleComponent {
       inR_[u] = inR_[v] = 0;
       isDouble[k] = 1;
     }
-    return isDouble;
   }
 
-  // The matched edges of the current matching.
-  std::vector<uint8_t> MatchedEdges() const {
-    std::vector<uint8_t> isDouble(edges_.size(), 0);
+  // The matched edges of the current matching (1: double).
+  void MatchedEdges(std::span<uint8_t> isDouble) const {
     for (int x = 0; x < n_; ++x)
       if (mate_[x] != kKekuleNone) isDouble[mateEdge_[x]] = 1;
-    return isDouble;
   }
 
   bool Matched(int x) const { return mate_[x] != kKekuleNone; }
-  const std::vector<KekuleEdge>& Edges() const { return edges_; }
 
  private:
   void Match(int u, int v, uint32_t k) {
@@ -178,15 +181,15 @@ class KekuleComponent {
   void Touch(int x) {
     if (touched_[x]) return;
     touched_[x] = 1;
-    touchedList_.push_back(x);
+    touchedList_[numTouched_++] = x;
   }
 
   int Lca(int a, int b) {
-    std::vector<int> marked;
+    size_t marked = 0;
     for (;;) {
       a = base_[a];
       lcaMark_[a] = 1;
-      marked.push_back(a);
+      lcaList_[marked++] = a;
       if (mate_[a] == kKekuleNone) break;
       a = p_[mate_[a]];
     }
@@ -195,7 +198,7 @@ class KekuleComponent {
       if (lcaMark_[b]) break;
       b = p_[mate_[b]];
     }
-    for (int m : marked) lcaMark_[m] = 0;
+    for (size_t i = 0; i < marked; ++i) lcaMark_[lcaList_[i]] = 0;
     return b;
   }
 
@@ -214,18 +217,19 @@ class KekuleComponent {
   // and edges after `after`; returns the single atom reached, or none. Only
   // the atoms the search touched are reset.
   int FindPath(int root, int64_t after) {
-    for (int t : touchedList_) {
+    for (size_t i = 0; i < numTouched_; ++i) {
+      const int t = touchedList_[i];
       used_[t] = 0;
       touched_[t] = 0;
       p_[t] = kKekuleNone;
       base_[t] = t;
     }
-    touchedList_.clear();
-    queue_.clear();
+    numTouched_ = 0;
+    size_t queued = 0;
     Touch(root);
     used_[root] = 1;
-    queue_.push_back(root);
-    for (size_t head = 0; head < queue_.size(); ++head) {
+    queue_[queued++] = root;
+    for (size_t head = 0; head < queued; ++head) {
       const int v = queue_[head];
       for (uint32_t a = first_[v]; a < first_[v + 1]; ++a) {
         const int to = arcs_[a].nbr;
@@ -233,16 +237,16 @@ class KekuleComponent {
         if (!Allowed(to, edge, after) || base_[v] == base_[to] || mate_[v] == to) continue;
         if (to == root || (mate_[to] != kKekuleNone && p_[mate_[to]] != kKekuleNone)) {
           const int cur = Lca(v, to);
-          for (int t : touchedList_) blossom_[t] = 0;
+          for (size_t i = 0; i < numTouched_; ++i) blossom_[touchedList_[i]] = 0;
           MarkPath(v, cur, to, edge);
           MarkPath(to, cur, v, edge);
-          for (size_t i = 0; i < touchedList_.size(); ++i) {
+          for (size_t i = 0; i < numTouched_; ++i) {
             const int t = touchedList_[i];
             if (!blossom_[base_[t]]) continue;
             base_[t] = cur;
             if (!used_[t]) {
               used_[t] = 1;
-              queue_.push_back(t);
+              queue_[queued++] = t;
             }
           }
         } else if (p_[to] == kKekuleNone) {
@@ -253,7 +257,7 @@ class KekuleComponent {
           const int next = mate_[to];
           Touch(next);
           used_[next] = 1;
-          queue_.push_back(next);
+          queue_[queued++] = next;
         }
       }
     }
@@ -269,22 +273,25 @@ class KekuleComponent {
     }
   }
 
-  std::vector<KekuleEdge> edges_;
+  std::span<const KekuleEdge> edges_;
   int n_;
-  std::vector<uint32_t> first_;
-  std::vector<KekuleArc> arcs_;
-  std::vector<int> mate_;
-  std::vector<uint32_t> mateEdge_;
-  std::vector<uint8_t> inR_;
-  std::vector<uint8_t> used_;
-  std::vector<uint8_t> touched_;
-  std::vector<uint8_t> blossom_;
-  std::vector<uint8_t> lcaMark_;
-  std::vector<int> p_;
-  std::vector<uint32_t> pEdge_;
-  std::vector<int> base_;
-  std::vector<int> touchedList_;
-  std::vector<int> queue_;
+  std::span<uint32_t> first_;
+  std::span<KekuleArc> arcs_;
+  std::span<int> mate_;
+  std::span<uint32_t> mateEdge_;
+  std::span<uint8_t> inR_;
+  std::span<uint8_t> used_;
+  std::span<uint8_t> touched_;
+  std::span<uint8_t> blossom_;
+  std::span<uint8_t> lcaMark_;
+  std::span<int> p_;
+  std::span<uint32_t> pEdge_;
+  std::span<int> base_;
+  // A search touches, queues and marks each atom at most once.
+  std::span<int> touchedList_;
+  std::span<int> queue_;
+  std::span<int> lcaList_;
+  size_t numTouched_ = 0;
 };
 
 }  // namespace
@@ -292,9 +299,11 @@ class KekuleComponent {
 bool KxKekuleSearch(KxBondBase** cand, unsigned int* need, unsigned int numAtoms, unsigned int* fixed,
                     unsigned int numBonds, unsigned char* order) {
   if (numBonds == 0) return true;
+  KxScratchArena arena;
   // Open candidates that cannot become double are settled first.
-  std::vector<uint32_t> bgnOf(numBonds), endOf(numBonds);
-  std::vector<uint32_t> degree(numAtoms + size_t{1}, 0);
+  std::span<uint32_t> bgnOf = arena.Array<uint32_t>(numBonds, 0);
+  std::span<uint32_t> endOf = arena.Array<uint32_t>(numBonds, 0);
+  std::span<uint32_t> degree = arena.Array<uint32_t>(numAtoms + size_t{1}, 0);
   for (unsigned int i = 0; i < numBonds; ++i) {
     if (!cand[i] || fixed[i] != 0) continue;
     const uint32_t b = cand[i]->GetBgnIdx(), e = cand[i]->GetEndIdx();
@@ -310,9 +319,10 @@ bool KxKekuleSearch(KxBondBase** cand, unsigned int* need, unsigned int numAtoms
   }
   // Open candidates by atom, to gather the connected sets.
   for (unsigned int a = 0; a < numAtoms; ++a) degree[a + 1] += degree[a];
-  std::vector<uint32_t> byAtom(degree[numAtoms]);
+  std::span<uint32_t> byAtom = arena.Array<uint32_t>(degree[numAtoms], 0);
   {
-    std::vector<uint32_t> fill(degree.begin(), degree.end() - 1);
+    std::span<uint32_t> fill = arena.Array<uint32_t>(numAtoms, 0);
+    std::copy(degree.begin(), degree.end() - 1, fill.begin());
     for (unsigned int i = 0; i < numBonds; ++i) {
       if (!cand[i] || fixed[i] != 0) continue;
       byAtom[fill[bgnOf[i]]++] = i;
@@ -322,56 +332,56 @@ bool KxKekuleSearch(KxBondBase** cand, unsigned int* need, unsigned int numAtoms
 
   bool result = true;
   unsigned int stamp = 2;
-  std::vector<int> local(numAtoms, kKekuleNone);
-  std::vector<uint8_t> taken(numBonds, 0);
-  std::vector<uint32_t> atoms, bonds, stack;
+  std::span<int> local = arena.Array<int>(numAtoms, kKekuleNone);
+  std::span<uint8_t> taken = arena.Array<uint8_t>(numBonds, 0);
+  // One set at a time: its atoms, its bonds, the walk's stack.
+  std::span<uint32_t> atoms = arena.Array<uint32_t>(numAtoms, 0);
+  std::span<uint32_t> bonds = arena.Array<uint32_t>(numBonds, 0);
+  std::span<uint32_t> stack = arena.Array<uint32_t>(numAtoms, 0);
   for (unsigned int i = 0; i < numBonds; ++i) {
     if (!cand[i] || fixed[i] != 0 || taken[i]) continue;
-    atoms.clear();
-    bonds.clear();
-    stack.assign({bgnOf[i], endOf[i]});
+    size_t numSetAtoms = 0, numSetBonds = 0, top = 0;
     taken[i] = 1;
-    bonds.push_back(i);
-    for (uint32_t a : stack) {
-      local[a] = static_cast<int>(atoms.size());
-      atoms.push_back(a);
+    bonds[numSetBonds++] = i;
+    for (uint32_t a : {bgnOf[i], endOf[i]}) {
+      local[a] = static_cast<int>(numSetAtoms);
+      atoms[numSetAtoms++] = a;
+      stack[top++] = a;
     }
-    while (!stack.empty()) {
-      const uint32_t a = stack.back();
-      stack.pop_back();
+    while (top != 0) {
+      const uint32_t a = stack[--top];
       for (uint32_t k = degree[a]; k < degree[a + 1]; ++k) {
         const uint32_t b = byAtom[k];
         if (taken[b]) continue;
         taken[b] = 1;
-        bonds.push_back(b);
+        bonds[numSetBonds++] = b;
         const uint32_t other = bgnOf[b] == a ? endOf[b] : bgnOf[b];
         if (local[other] != kKekuleNone) continue;
-        local[other] = static_cast<int>(atoms.size());
-        atoms.push_back(other);
-        stack.push_back(other);
+        local[other] = static_cast<int>(numSetAtoms);
+        atoms[numSetAtoms++] = other;
+        stack[top++] = other;
       }
     }
-    std::sort(bonds.begin(), bonds.end());
-    std::vector<KekuleEdge> edges;
-    edges.reserve(bonds.size());
-    for (uint32_t b : bonds) edges.push_back({b, local[bgnOf[b]], local[endOf[b]]});
-    KekuleComponent comp(std::move(edges), static_cast<int>(atoms.size()));
-    std::vector<uint8_t> isDouble;
+    std::sort(bonds.begin(), bonds.begin() + static_cast<std::ptrdiff_t>(numSetBonds));
+    std::span<KekuleEdge> edges = arena.Array<KekuleEdge>(numSetBonds, KekuleEdge{0, 0, 0});
+    for (size_t k = 0; k < numSetBonds; ++k) edges[k] = {bonds[k], local[bgnOf[bonds[k]]], local[endOf[bonds[k]]]};
+    KekuleComponent comp(edges, static_cast<int>(numSetAtoms), arena);
+    std::span<uint8_t> isDouble = arena.Array<uint8_t>(numSetBonds, 0);
     if (comp.MaximumMatching()) {
-      isDouble = comp.FirstStructure();
+      comp.FirstStructure(isDouble);
     } else {
       result = false;
-      isDouble = comp.MatchedEdges();
+      comp.MatchedEdges(isDouble);
     }
-    for (size_t k = 0; k < bonds.size(); ++k) {
+    for (size_t k = 0; k < numSetBonds; ++k) {
       order[bonds[k]] = isDouble[k] ? 2 : 1;
       fixed[bonds[k]] = stamp;
     }
-    for (size_t k = 0; k < atoms.size(); ++k) {
+    for (size_t k = 0; k < numSetAtoms; ++k) {
       if (comp.Matched(static_cast<int>(k))) need[atoms[k]] = stamp;
       local[atoms[k]] = kKekuleNone;
     }
-    stamp += static_cast<unsigned int>(bonds.size());
+    stamp += static_cast<unsigned int>(numSetBonds);
   }
   return result;
 }
@@ -379,10 +389,11 @@ bool KxKekuleSearch(KxBondBase** cand, unsigned int* need, unsigned int numAtoms
 bool KxKekulize(KxMolBase& mol) {
   const unsigned int numAtoms = mol.GetMaxAtomIdx();
   const unsigned int numBonds = mol.GetMaxBondIdx();
-  std::vector<unsigned int> need(numAtoms, kKekuleOffBond);
-  std::vector<unsigned int> fixed(numBonds, 1);
-  std::vector<KxBondBase*> cand(numBonds, nullptr);
-  std::vector<unsigned char> order(numBonds, 1);
+  KxScratchArena arena;
+  std::span<unsigned int> need = arena.Array<unsigned int>(numAtoms, kKekuleOffBond);
+  std::span<unsigned int> fixed = arena.Array<unsigned int>(numBonds, 1);
+  std::span<KxBondBase*> cand = arena.Array<KxBondBase*>(numBonds, nullptr);
+  std::span<unsigned char> order = arena.Array<unsigned char>(numBonds, 1);
   bool aromatic = false;
   {
     const std::unique_ptr<KxIterBase<KxBondBase>> it(mol.GetBonds());

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <span>
 #include <vector>
 
 #include "chem/perception/mol_graph.h"
@@ -15,13 +16,15 @@ namespace {
 
 using perception_internal::KxArc;
 using perception_internal::KxMolGraph;
+using perception_internal::KxScratchArena;
+using RingFlags = std::span<const uint8_t>;
 
 constexpr uint32_t kRingNoBond = std::numeric_limits<uint32_t>::max();
 constexpr uint32_t kRingUnreached = std::numeric_limits<uint32_t>::max();
 
 // In-ring flags of the bonds, by bond index, read once per query.
-std::vector<uint8_t> RingBondFlags(const KxMolGraph& g) {
-  std::vector<uint8_t> flags(g.BondBound(), 0);
+RingFlags RingBondFlags(const KxMolGraph& g, KxScratchArena& arena) {
+  std::span<uint8_t> flags = arena.Array<uint8_t>(g.BondBound(), 0);
   for (const KxBondBase* bond : g.Bonds()) flags[bond->GetIdx()] = bond->IsInRing() ? 1 : 0;
   return flags;
 }
@@ -33,7 +36,7 @@ std::vector<uint8_t> RingBondFlags(const KxMolGraph& g) {
 // Returns the smallest closing depth below `limit`, else `limit`.
 class RingDepthSearch {
  public:
-  RingDepthSearch(const KxMolGraph& g, const std::vector<uint8_t>& ringBond, std::vector<uint32_t>& dist)
+  RingDepthSearch(const KxMolGraph& g, RingFlags ringBond, std::vector<uint32_t>& dist)
       : g_(g), ringBond_(ringBond), dist_(dist) {}
 
   uint32_t Run(uint32_t x, uint32_t via, uint32_t depth, uint32_t limit) {
@@ -83,13 +86,13 @@ class RingDepthSearch {
   }
 
   const KxMolGraph& g_;
-  const std::vector<uint8_t>& ringBond_;
+  RingFlags ringBond_;
   std::vector<uint32_t>& dist_;
   std::vector<Frame> frames_;
 };
 
 // The ring bonds of `atom` in its own order.
-std::vector<KxArc> RingArcsOf(const KxMolGraph& g, const std::vector<uint8_t>& ringBond, uint32_t atom) {
+std::vector<KxArc> RingArcsOf(const KxMolGraph& g, RingFlags ringBond, uint32_t atom) {
   std::vector<KxArc> out;
   for (const KxArc& arc : g.Arcs(atom))
     if (ringBond[arc.bond]) out.push_back(arc);
@@ -99,7 +102,7 @@ std::vector<KxArc> RingArcsOf(const KxMolGraph& g, const std::vector<uint8_t>& r
 // One phase of the atom's smallest-ring search: a search from the far atom
 // of every ring bond but the last (a ring through the atom leaves it by two
 // of its bonds, at most one of which is last).
-uint32_t RingAtomPhase(const KxMolGraph& g, const std::vector<uint8_t>& ringBond, uint32_t atom, uint32_t limit) {
+uint32_t RingAtomPhase(const KxMolGraph& g, RingFlags ringBond, uint32_t atom, uint32_t limit) {
   std::vector<uint32_t> dist(g.AtomBound(), kRingUnreached);
   dist[atom] = 0;
   RingDepthSearch search(g, ringBond, dist);
@@ -110,7 +113,7 @@ uint32_t RingAtomPhase(const KxMolGraph& g, const std::vector<uint8_t>& ringBond
 
 // Shortest distances from `start` over ring bonds: a path that must return
 // to the start in r more bonds cannot go on from an atom further away.
-std::vector<uint32_t> RingDistancesFrom(const KxMolGraph& g, const std::vector<uint8_t>& ringBond, uint32_t start) {
+std::vector<uint32_t> RingDistancesFrom(const KxMolGraph& g, RingFlags ringBond, uint32_t start) {
   std::vector<uint32_t> dist(g.AtomBound(), kRingUnreached);
   std::vector<uint32_t> queue;
   queue.reserve(g.Atoms().size());
@@ -134,7 +137,7 @@ std::vector<uint32_t> RingDistancesFrom(const KxMolGraph& g, const std::vector<u
 // are cut, which changes no answer.
 class RingCycleWalk {
  public:
-  RingCycleWalk(const KxMolGraph& g, const std::vector<uint8_t>& ringBond, uint32_t start, uint32_t size,
+  RingCycleWalk(const KxMolGraph& g, RingFlags ringBond, uint32_t start, uint32_t size,
                 std::vector<KxAtomBase*>* ring)
       : g_(g),
         ringBond_(ringBond),
@@ -184,7 +187,7 @@ class RingCycleWalk {
   }
 
   const KxMolGraph& g_;
-  const std::vector<uint8_t>& ringBond_;
+  RingFlags ringBond_;
   uint32_t size_;
   std::vector<KxAtomBase*>* ring_;
   std::vector<uint8_t> mark_;
@@ -194,7 +197,7 @@ class RingCycleWalk {
 
 // The atom forms: a walk from the far atom of every ring bond of `atom`
 // but the last.
-bool RingAtomCycle(const KxMolGraph& g, const std::vector<uint8_t>& ringBond, uint32_t atom, uint32_t size,
+bool RingAtomCycle(const KxMolGraph& g, RingFlags ringBond, uint32_t atom, uint32_t size,
                    std::vector<KxAtomBase*>* ring) {
   RingCycleWalk walk(g, ringBond, atom, size, ring);
   const std::vector<KxArc> arcs = RingArcsOf(g, ringBond, atom);
@@ -221,23 +224,26 @@ bool RingBondEnds(const KxMolGraph& g, const KxBondBase& bond, uint32_t& bgn, ui
 void KxFindRingAtomsAndBonds(KxMolBase& mol) {
   if (mol.HasPerceived(KxPerceived::Rings)) return;
   mol.SetPerceived(KxPerceived::Rings, true);
-  const KxMolGraph g(mol);
+  KxScratchArena arena;
+  const KxMolGraph g(mol, arena);
   for (KxBondBase* bond : g.DanglingBonds()) bond->SetInRing(false);
 
   struct Frame {
     uint32_t atom, via, pos;
   };
-  std::vector<uint32_t> depth(g.AtomBound(), 0);
-  std::vector<uint32_t> low(g.AtomBound(), 0);
-  std::vector<Frame> frames;
+  std::span<uint32_t> depth = arena.Array<uint32_t>(g.AtomBound(), 0);
+  std::span<uint32_t> low = arena.Array<uint32_t>(g.AtomBound(), 0);
+  // The path from the root holds each atom at most once.
+  std::span<Frame> stack = arena.Array<Frame>(g.AtomBound(), Frame{0, 0, 0});
+  size_t top = 0;
   for (const KxAtomBase* root : g.Atoms()) {
     const uint32_t r = root->GetIdx();
     if (depth[r] != 0) continue;
     depth[r] = 1;
     low[r] = 2;
-    frames.push_back({r, kRingNoBond, 0});
-    while (!frames.empty()) {
-      Frame& f = frames.back();
+    stack[top++] = {r, kRingNoBond, 0};
+    while (top != 0) {
+      Frame& f = stack[top - 1];
       const uint32_t x = f.atom;
       const auto arcs = g.Arcs(x);
       if (f.pos < arcs.size()) {
@@ -247,7 +253,7 @@ void KxFindRingAtomsAndBonds(KxMolBase& mol) {
         if (depth[y] == 0) {
           depth[y] = depth[x] + 1;
           low[y] = depth[y] + 1;
-          frames.push_back({y, arc.bond, 0});
+          stack[top++] = {y, arc.bond, 0};
         } else if (depth[y] <= depth[x]) {
           g.Bond(arc.bond)->SetInRing(true);
           low[x] = std::min(low[x], depth[y]);
@@ -257,9 +263,8 @@ void KxFindRingAtomsAndBonds(KxMolBase& mol) {
       // x is finished: decide x, and the tree bond that entered it.
       const uint32_t via = f.via;
       g.Atom(x)->SetInRing(low[x] <= depth[x]);
-      frames.pop_back();
-      if (frames.empty()) break;
-      const uint32_t parent = frames.back().atom;
+      if (--top == 0) break;
+      const uint32_t parent = stack[top - 1].atom;
       if (low[x] >= depth[x]) {
         g.Bond(via)->SetInRing(false);
       } else {
@@ -273,8 +278,9 @@ void KxFindRingAtomsAndBonds(KxMolBase& mol) {
 unsigned int KxAtomGetSmallestRingSize(const KxAtomBase& atom) {
   if (!RingAtomUsable(atom)) return 0;
   const KxMolBase& mol = *atom.GetParent();
-  const KxMolGraph g(mol);
-  const std::vector<uint8_t> ringBond = RingBondFlags(g);
+  KxScratchArena arena;
+  const KxMolGraph g(mol, arena);
+  const RingFlags ringBond = RingBondFlags(g, arena);
   const uint32_t a = atom.GetIdx();
   const uint32_t small = RingAtomPhase(g, ringBond, a, 7);
   if (small < 7) return small;
@@ -284,10 +290,11 @@ unsigned int KxAtomGetSmallestRingSize(const KxAtomBase& atom) {
 unsigned int KxBondGetSmallestRingSize(const KxBondBase& bond) {
   const KxMolBase* mol = bond.GetParent();
   if (!mol || !bond.IsInRing() || !bond.GetBgn() || !bond.GetEnd()) return 0;
-  const KxMolGraph g(*mol);
+  KxScratchArena arena;
+  const KxMolGraph g(*mol, arena);
   uint32_t bgn, end;
   if (!RingBondEnds(g, bond, bgn, end)) return 0;
-  const std::vector<uint8_t> ringBond = RingBondFlags(g);
+  const RingFlags ringBond = RingBondFlags(g, arena);
   std::vector<uint32_t> dist(g.AtomBound(), kRingUnreached);
   dist[bgn] = 0;
   const uint32_t r = RingDepthSearch(g, ringBond, dist).Run(end, bond.GetIdx(), 1, 7);
@@ -299,18 +306,20 @@ unsigned int KxBondGetSmallestRingSize(const KxBondBase& bond) {
 
 bool KxAtomIsInRingSize(const KxAtomBase& atom, unsigned int size) {
   if (size < 3 || !RingAtomUsable(atom)) return false;
-  const KxMolGraph g(*atom.GetParent());
-  const std::vector<uint8_t> ringBond = RingBondFlags(g);
+  KxScratchArena arena;
+  const KxMolGraph g(*atom.GetParent(), arena);
+  const RingFlags ringBond = RingBondFlags(g, arena);
   return RingAtomCycle(g, ringBond, atom.GetIdx(), size, nullptr);
 }
 
 bool KxBondIsInRingSize(const KxBondBase& bond, unsigned int size) {
   const KxMolBase* mol = bond.GetParent();
   if (size < 3 || !mol || !bond.IsInRing() || !bond.GetBgn() || !bond.GetEnd()) return false;
-  const KxMolGraph g(*mol);
+  KxScratchArena arena;
+  const KxMolGraph g(*mol, arena);
   uint32_t bgn, end;
   if (!RingBondEnds(g, bond, bgn, end)) return false;
-  const std::vector<uint8_t> ringBond = RingBondFlags(g);
+  const RingFlags ringBond = RingBondFlags(g, arena);
   RingCycleWalk walk(g, ringBond, bgn, size, nullptr);
   return walk.Run(end, bond.GetIdx(), size - 1);
 }
@@ -322,8 +331,9 @@ bool KxGetAtomRingOfSize(const KxAtomBase* atom, unsigned int size, std::vector<
   if (mol.NumAtoms() < size) return false;
   ring.assign(size, nullptr);
   ring[0] = const_cast<KxAtomBase*>(atom);
-  const KxMolGraph g(mol);
-  const std::vector<uint8_t> ringBond = RingBondFlags(g);
+  KxScratchArena arena;
+  const KxMolGraph g(mol, arena);
+  const RingFlags ringBond = RingBondFlags(g, arena);
   if (RingAtomCycle(g, ringBond, atom->GetIdx(), size, &ring)) return true;
   ring.clear();
   return false;
@@ -331,7 +341,8 @@ bool KxGetAtomRingOfSize(const KxAtomBase* atom, unsigned int size, std::vector<
 
 unsigned int KxDetermineComponents(const KxMolBase& mol, unsigned int* parts) {
   if (!parts) return 0;
-  const KxMolGraph g(mol);
+  KxScratchArena arena;
+  const KxMolGraph g(mol, arena);
   std::fill(parts, parts + g.AtomBound(), 0u);
   unsigned int n = 0;
   std::vector<uint32_t> stack;
@@ -353,9 +364,10 @@ unsigned int KxDetermineComponents(const KxMolBase& mol, unsigned int* parts) {
 
 unsigned int KxDetermineRingSystems(const KxMolBase& mol, unsigned int* systems) {
   if (!systems) return 0;
-  const KxMolGraph g(mol);
+  KxScratchArena arena;
+  const KxMolGraph g(mol, arena);
   std::fill(systems, systems + g.AtomBound(), 0u);
-  const std::vector<uint8_t> ringBond = RingBondFlags(g);
+  const RingFlags ringBond = RingBondFlags(g, arena);
   unsigned int n = 0;
   std::vector<uint32_t> stack;
   for (const KxAtomBase* atom : g.Atoms()) {
