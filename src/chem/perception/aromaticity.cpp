@@ -27,20 +27,20 @@ using perception_internal::KxScratchArena;
 constexpr uint8_t kAroExcluded = 3;
 constexpr uint32_t kAroNoBond = std::numeric_limits<uint32_t>::max();
 constexpr uint32_t kAroFar = std::numeric_limits<uint32_t>::max();
-constexpr uint8_t X = kAroExcluded;
+constexpr uint8_t AX = kAroExcluded;
 
 // Pi electrons by model (rows 1-5) and atom class (columns 0-30).
 constexpr uint8_t kAroElectrons[5][31] = {
     // Daylight
-    {X, 1, 1, 0, 1, 2, 1, 0, 1, 2, 1, 1, 2, 1, 2, 1, 2, 1, 2, 1, 2, 1, 1, 2, 1, X, 2, 1, X, X, 2},
+    {AX, 1, 1, 0, 1, 2, 1, 0, 1, 2, 1, 1, 2, 1, 2, 1, 2, 1, 2, 1, 2, 1, 1, 2, 1, AX, 2, 1, AX, AX, 2},
     // Quorvel
-    {X, 1, 1, 0, 1, 2, 1, 0, 1, 2, 1, 0, 2, 1, 2, 1, 2, 1, 2, 1, 2, 1, 0, 2, 1, X, 2, 1, 2, 1, 2},
+    {AX, 1, 1, 0, 1, 2, 1, 0, 1, 2, 1, 0, 2, 1, 2, 1, 2, 1, 2, 1, 2, 1, 0, 2, 1, AX, 2, 1, 2, 1, 2},
     // Tripos
-    {X, 1, X, X, X, X, X, X, 1, X, X, X, X, 1, X, X, X, X, X, X, X, X, X, X, X, X, X, X, X, X, X},
+    {AX, 1, AX, AX, AX, AX, AX, AX, 1, AX, AX, AX, AX, 1, AX, AX, AX, AX, AX, AX, AX, AX, AX, AX, AX, AX, AX, AX, AX, AX, AX},
     // MMFF
-    {X, 1, X, X, X, X, X, X, 1, 2, X, X, 2, 1, 2, X, 2, X, X, X, X, X, X, X, X, X, X, X, X, X, X},
+    {AX, 1, AX, AX, AX, AX, AX, AX, 1, 2, AX, AX, 2, 1, 2, AX, 2, AX, AX, AX, AX, AX, AX, AX, AX, AX, AX, AX, AX, AX, AX},
     // MDL
-    {X, 1, X, X, X, X, X, X, 1, X, 1, X, X, 1, X, X, X, X, X, X, X, X, X, X, X, X, X, X, X, X, X},
+    {AX, 1, AX, AX, AX, AX, AX, AX, 1, AX, 1, AX, AX, 1, AX, AX, AX, AX, AX, AX, AX, AX, AX, AX, AX, AX, AX, AX, AX, AX, AX},
 };
 
 [[gnu::cold]] bool FailAroModel(unsigned int model) {
@@ -49,7 +49,7 @@ constexpr uint8_t kAroElectrons[5][31] = {
   return false;
 }
 
-void SetAllAromatic(KxMolBase& mol, bool value) {
+void AroSetAll(KxMolBase& mol, bool value) {
   {
     const std::unique_ptr<KxIterBase<KxAtomBase>> it(mol.GetAtoms());
     for (; it->IsValid(); it->Next()) it->CurrentPtr()->SetAromatic(value);
@@ -217,13 +217,11 @@ class AroSearch {
       while (top != 0) {
         AroScanFrame& f = scan_[top - 1];
         const uint32_t x = f.atom;
-        const auto arcs = g_.Arcs(x);
-        if (f.pos >= arcs.size()) {
+        KxArc arc;
+        if (!g_.NextRingArc(f, ringBond_, arc)) {
           --top;
           continue;
         }
-        const KxArc arc = arcs[f.pos++];
-        if (arc.bond == f.via || !ringBond_[arc.bond]) continue;
         const uint32_t y = arc.nbr;
         if (state_[y] == 0) {
           state_[y] = 1;
@@ -353,14 +351,12 @@ class AroSearch {
     if (entry >= 0) return entry == 1;
     while (!walk_.empty()) {
       WalkFrame& f = walk_.back();
-      const auto arcs = g_.Arcs(f.atom);
-      if (f.pos >= arcs.size()) {
+      KxArc arc;
+      if (!g_.NextRingArc(f, ringBond_, arc)) {
         state_[f.atom] = f.saved;
         walk_.pop_back();
         continue;
       }
-      const KxArc arc = arcs[f.pos++];
-      if (arc.bond == f.via || !ringBond_[arc.bond]) continue;
       entry = EnterFirstRing(arc.nbr, arc.bond, s, f.sum, f.steps - 1);
       if (entry != 1) continue;
       // Closed: mark the ring back along the path.
@@ -406,7 +402,7 @@ class AroSearch {
   std::vector<WalkFrame> walk_;
 };
 
-uint32_t CountRingAtoms(const KxMolBase& mol) {
+uint32_t AroCountRingAtoms(const KxMolBase& mol) {
   uint32_t n = 0;
   const std::unique_ptr<KxIterBase<KxAtomBase>> it(mol.GetAtoms());
   for (; it->IsValid(); it->Next()) n += it->Current().IsInRing() ? 1 : 0;
@@ -418,7 +414,7 @@ uint32_t CountRingAtoms(const KxMolBase& mol) {
 unsigned int KxGetAromaticModel(const KxMolBase& mol) { return KxSystem::KxGetUIntData(mol, KxAroModelTag); }
 
 void KxClearAromaticFlags(KxMolBase& mol) {
-  SetAllAromatic(mol, false);
+  AroSetAll(mol, false);
   mol.SetData<unsigned int>(KxAroModelTag, KxAroModel::None);
 }
 
@@ -435,8 +431,8 @@ bool KxAssignAromaticFlags(KxMolBase& mol, unsigned int model, bool clearFirst, 
   mol.SetPerceived(KxPerceived::Chirality | KxPerceived::Hybridization, false);
   KxFindRingAtomsAndBonds(mol);
   if (mol.GetMaxAtomIdx() == 0) return true;
-  if (CountRingAtoms(mol) == 0) {
-    SetAllAromatic(mol, false);
+  if (AroCountRingAtoms(mol) == 0) {
+    AroSetAll(mol, false);
     return true;
   }
 
@@ -503,7 +499,7 @@ unsigned int KxGetAromaticAtomClass(const KxAtomBase& atom) {
 }
 
 unsigned int KxGetAromaticRingSizeBound(const KxMolBase& mol, unsigned int limit) {
-  const unsigned int b = std::min(CountRingAtoms(mol), limit);
+  const unsigned int b = std::min(AroCountRingAtoms(mol), limit);
   if (b < 50) return b;
   std::vector<unsigned int> parts(mol.GetMaxAtomIdx() + size_t{1});
   const int64_t rings = int64_t{mol.NumBonds()} - int64_t{mol.NumAtoms()} + KxDetermineComponents(mol, parts.data());

@@ -15,6 +15,8 @@ namespace KxChem {
 namespace {
 
 using Mol = std::unique_ptr<KxMolBase>;
+using kxtest::AtomsOf;
+using kxtest::BondsOf;
 
 // '1' per aromatic atom in GetAtoms order, then '|', then one per bond.
 std::string AromaticPattern(const KxMolBase& mol) {
@@ -115,13 +117,6 @@ TEST(AromaticityModels, ExocyclicDoubleBondsExcludeUnderTheFlavourCall) {
   const Mol mmff = kxtest::BuildMol(text);
   KxAssignAromaticFlags(*mmff, KxAroModel::MMFF, true, 6, true);
   EXPECT_EQ(AromaticPattern(*mmff), "0000000000|00000000000");
-}
-
-std::vector<KxAtomBase*> AtomsOf(const KxMolBase& mol) {
-  std::vector<KxAtomBase*> out;
-  const std::unique_ptr<KxIterBase<KxAtomBase>> it(mol.GetAtoms());
-  for (; it->IsValid(); it->Next()) out.push_back(it->CurrentPtr());
-  return out;
 }
 
 TEST(AromaticityState, RepeatedCallsKeepFlagsAndModelZeroClears) {

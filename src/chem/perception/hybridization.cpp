@@ -8,7 +8,7 @@
 namespace KxChem {
 namespace {
 
-using H = unsigned int;
+using HybCode = unsigned int;
 
 bool HybInRange(unsigned int z, unsigned int lo, unsigned int hi) { return z >= lo && z <= hi; }
 
@@ -18,17 +18,17 @@ bool HybSulfurGroup(unsigned int z) { return z == 16 || z == 34 || z == 52 || z 
 bool HybHalogen(unsigned int z) { return z == 17 || z == 35 || z == 53 || z == 85; }
 
 // deg 1, 2 and 3 give a, b and c; other degrees 0.
-H ByDegree(unsigned int deg, H a, H b, H c) { return deg == 1 ? a : deg == 2 ? b : deg == 3 ? c : 0; }
+HybCode HybByDegree(unsigned int deg, HybCode a, HybCode b, HybCode c) { return deg == 1 ? a : deg == 2 ? b : deg == 3 ? c : 0; }
 
-H CarbonGroupHyb(int chg, unsigned int val, unsigned int deg) {
-  if (chg == -1 && val == 3) return ByDegree(deg, 1, 2, 3);
-  if (chg == 0 && (val == 3 || val == 4)) return ByDegree(deg, 0, 1, 2);
-  if (chg == 0 && val == 5) return ByDegree(deg, 0, 0, 2);
-  if (chg == 1 && val == 3) return ByDegree(deg, 0, 1, 2);
+HybCode CarbonGroupHyb(int chg, unsigned int val, unsigned int deg) {
+  if (chg == -1 && val == 3) return HybByDegree(deg, 1, 2, 3);
+  if (chg == 0 && (val == 3 || val == 4)) return HybByDegree(deg, 0, 1, 2);
+  if (chg == 0 && val == 5) return HybByDegree(deg, 0, 0, 2);
+  if (chg == 1 && val == 3) return HybByDegree(deg, 0, 1, 2);
   return 0;
 }
 
-H NitrogenGroupHyb(const KxAtomBase& atom, int chg, unsigned int val, unsigned int deg) {
+HybCode NitrogenGroupHyb(const KxAtomBase& atom, int chg, unsigned int val, unsigned int deg) {
   if (chg == -1 && val == 2) {
     if (deg == 1) return 2;
     if (deg == 2) return KxHasConjugatedNeighbours(atom) ? 2 : 3;
@@ -36,33 +36,33 @@ H NitrogenGroupHyb(const KxAtomBase& atom, int chg, unsigned int val, unsigned i
   }
   if (chg == 0 && val == 3) {
     if (deg == 3) return KxHasConjugatedNeighbours(atom) ? 2 : 3;
-    return ByDegree(deg, 1, 2, 0);
+    return HybByDegree(deg, 1, 2, 0);
   }
-  if ((chg == 0 && (val == 4 || val == 5)) || (chg == 1 && val == 4)) return ByDegree(deg, 0, 1, 2);
+  if ((chg == 0 && (val == 4 || val == 5)) || (chg == 1 && val == 4)) return HybByDegree(deg, 0, 1, 2);
   return 0;
 }
 
-H OxygenHyb(int chg, unsigned int val, unsigned int deg) {
-  if (chg == 0 && val == 2) return ByDegree(deg, 2, 3, 0);
-  if (chg == 0 && val == 3) return ByDegree(deg, 1, 2, 3);
-  if (chg == 0 && val == 4) return ByDegree(deg, 0, 1, 2);
-  if (chg == 1 && val == 3) return ByDegree(deg, 1, 2, 3);
+HybCode OxygenHyb(int chg, unsigned int val, unsigned int deg) {
+  if (chg == 0 && val == 2) return HybByDegree(deg, 2, 3, 0);
+  if (chg == 0 && val == 3) return HybByDegree(deg, 1, 2, 3);
+  if (chg == 0 && val == 4) return HybByDegree(deg, 0, 1, 2);
+  if (chg == 1 && val == 3) return HybByDegree(deg, 1, 2, 3);
   return 0;
 }
 
-H SulfurGroupHyb(int chg, unsigned int val, unsigned int deg) {
+HybCode SulfurGroupHyb(int chg, unsigned int val, unsigned int deg) {
   if (chg == 0) {
     if (deg == 1) return val == 2 ? 2 : 0;
     return deg == 2 || deg == 3 ? 3 : 0;
   }
-  if (chg == 1 && val == 3) return ByDegree(deg, 1, 2, 3);
+  if (chg == 1 && val == 3) return HybByDegree(deg, 1, 2, 3);
   if (chg == 1 && val == 5) return 3;
   if (chg == 2 && val == 3) return 2;
   if (chg == 2 && (val == 4 || val == 5)) return 3;
   return 0;
 }
 
-H HalogenHyb(int chg, unsigned int val) {
+HybCode HalogenHyb(int chg, unsigned int val) {
   if (chg == -1 && val == 2) return KxHybridization::Hypervalent1;
   if (chg == 0 && (val == 3 || val == 5)) return KxHybridization::Hypervalent1;
   if (chg == 0 && val == 7) return KxHybridization::Hypervalent2;

@@ -14,13 +14,8 @@ namespace KxChem {
 namespace {
 
 using Mol = std::unique_ptr<KxMolBase>;
-
-std::vector<KxBondBase*> BondsOf(const KxMolBase& mol) {
-  std::vector<KxBondBase*> out;
-  const std::unique_ptr<KxIterBase<KxBondBase>> it(mol.GetBonds());
-  for (; it->IsValid(); it->Next()) out.push_back(it->CurrentPtr());
-  return out;
-}
+using kxtest::AtomsOf;
+using kxtest::BondsOf;
 
 std::string Orders(const KxMolBase& mol) {
   std::string out;

@@ -141,4 +141,18 @@ std::unique_ptr<KxMolBase> BuildMol(std::string_view s) {
   return mol;
 }
 
+std::vector<KxAtomBase*> AtomsOf(const KxMolBase& mol) {
+  std::vector<KxAtomBase*> out;
+  const std::unique_ptr<KxSystem::KxIterBase<KxAtomBase>> it(mol.GetAtoms());
+  for (; it->IsValid(); it->Next()) out.push_back(it->CurrentPtr());
+  return out;
+}
+
+std::vector<KxChem::KxBondBase*> BondsOf(const KxMolBase& mol) {
+  std::vector<KxChem::KxBondBase*> out;
+  const std::unique_ptr<KxSystem::KxIterBase<KxChem::KxBondBase>> it(mol.GetBonds());
+  for (; it->IsValid(); it->Next()) out.push_back(it->CurrentPtr());
+  return out;
+}
+
 }  // namespace kxtest

@@ -9,11 +9,16 @@
 // the calling test.
 #include <memory>
 #include <string_view>
+#include <vector>
 
 #include "chem/molecule/mol_base.h"
 
 namespace kxtest {
 
 std::unique_ptr<KxChem::KxMolBase> BuildMol(std::string_view text);
+
+// The live atoms (bonds) in GetAtoms (GetBonds) order.
+std::vector<KxChem::KxAtomBase*> AtomsOf(const KxChem::KxMolBase& mol);
+std::vector<KxChem::KxBondBase*> BondsOf(const KxChem::KxMolBase& mol);
 
 }  // namespace kxtest

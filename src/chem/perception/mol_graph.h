@@ -82,6 +82,18 @@ class KxMolGraph {
   std::span<const KxArc> Arcs(uint32_t atomIdx) const {
     return {arcs_.data() + first_[atomIdx], arcs_.data() + last_[atomIdx]};
   }
+  // One step of a walk kept in explicit frames (fields atom, via, pos): the
+  // next arc of the frame's atom over a bond marked in `ringBond`, other
+  // than the bond `via` it was entered by. False when they are used up.
+  template <class Frame>
+  bool NextRingArc(Frame& f, std::span<const uint8_t> ringBond, KxArc& arc) const {
+    const std::span<const KxArc> arcs = Arcs(f.atom);
+    while (f.pos < arcs.size()) {
+      arc = arcs[f.pos++];
+      if (arc.bond != f.via && ringBond[arc.bond]) return true;
+    }
+    return false;
+  }
 
  private:
   uint32_t atomBound_;

@@ -44,10 +44,8 @@ class RingDepthSearch {
     if (Enter(x, via, depth, limit, result)) return result;
     while (!frames_.empty()) {
       Frame& f = frames_.back();
-      const auto arcs = g_.Arcs(f.atom);
-      if (f.pos < arcs.size()) {
-        const KxArc arc = arcs[f.pos++];
-        if (arc.bond == f.via || !ringBond_[arc.bond]) continue;
+      KxArc arc;
+      if (g_.NextRingArc(f, ringBond_, arc)) {
         uint32_t r = f.limit;
         const uint32_t parentLimit = f.limit;
         if (!Enter(arc.nbr, arc.bond, f.depth + 1, parentLimit, r)) continue;  // pushed: f may dangle
@@ -154,10 +152,8 @@ class RingCycleWalk {
     if (entry >= 0) return entry == 1;
     while (!frames_.empty()) {
       Frame& f = frames_.back();
-      const auto arcs = g_.Arcs(f.atom);
-      if (f.pos < arcs.size()) {
-        const KxArc arc = arcs[f.pos++];
-        if (arc.bond == f.via || !ringBond_[arc.bond]) continue;
+      KxArc arc;
+      if (g_.NextRingArc(f, ringBond_, arc)) {
         entry = Enter(arc.nbr, arc.bond, f.remaining - 1);
         if (entry == 1) {
           frames_.clear();
@@ -217,6 +213,31 @@ bool RingBondEnds(const KxMolGraph& g, const KxBondBase& bond, uint32_t& bgn, ui
   bgn = bond.GetBgn()->GetIdx();
   end = bond.GetEnd()->GetIdx();
   return bgn < g.AtomBound() && end < g.AtomBound() && g.Atom(bgn) && g.Atom(end);
+}
+
+// Numbers the connected parts 1 to n in the order of their first atom;
+// with `ringsOnly`, of the ring atoms over ring bonds. The numbers do not
+// depend on the order of the fill.
+unsigned int RingNumberParts(const KxMolGraph& g, unsigned int* out, bool ringsOnly, RingFlags ringBond) {
+  std::fill(out, out + g.AtomBound(), 0u);
+  unsigned int n = 0;
+  std::vector<uint32_t> stack;
+  for (const KxAtomBase* atom : g.Atoms()) {
+    const uint32_t a = atom->GetIdx();
+    if (out[a] != 0 || (ringsOnly && !atom->IsInRing())) continue;
+    out[a] = ++n;
+    stack.push_back(a);
+    while (!stack.empty()) {
+      const uint32_t x = stack.back();
+      stack.pop_back();
+      for (const KxArc& arc : g.Arcs(x)) {
+        if ((ringsOnly && !ringBond[arc.bond]) || out[arc.nbr] != 0) continue;
+        out[arc.nbr] = n;
+        stack.push_back(arc.nbr);
+      }
+    }
+  }
+  return n;
 }
 
 }  // namespace
@@ -343,48 +364,14 @@ unsigned int KxDetermineComponents(const KxMolBase& mol, unsigned int* parts) {
   if (!parts) return 0;
   KxScratchArena arena;
   const KxMolGraph g(mol, arena);
-  std::fill(parts, parts + g.AtomBound(), 0u);
-  unsigned int n = 0;
-  std::vector<uint32_t> stack;
-  for (const KxAtomBase* atom : g.Atoms()) {
-    if (parts[atom->GetIdx()] != 0) continue;
-    ++n;
-    stack.push_back(atom->GetIdx());
-    while (!stack.empty()) {
-      const uint32_t x = stack.back();
-      stack.pop_back();
-      if (parts[x] != 0) continue;
-      parts[x] = n;
-      for (const KxArc& arc : g.Arcs(x))
-        if (parts[arc.nbr] == 0) stack.push_back(arc.nbr);
-    }
-  }
-  return n;
+  return RingNumberParts(g, parts, false, {});
 }
 
 unsigned int KxDetermineRingSystems(const KxMolBase& mol, unsigned int* systems) {
   if (!systems) return 0;
   KxScratchArena arena;
   const KxMolGraph g(mol, arena);
-  std::fill(systems, systems + g.AtomBound(), 0u);
-  const RingFlags ringBond = RingBondFlags(g, arena);
-  unsigned int n = 0;
-  std::vector<uint32_t> stack;
-  for (const KxAtomBase* atom : g.Atoms()) {
-    if (!atom->IsInRing() || systems[atom->GetIdx()] != 0) continue;
-    systems[atom->GetIdx()] = ++n;
-    stack.push_back(atom->GetIdx());
-    while (!stack.empty()) {
-      const uint32_t x = stack.back();
-      stack.pop_back();
-      for (const KxArc& arc : g.Arcs(x)) {
-        if (!ringBond[arc.bond] || systems[arc.nbr] != 0) continue;
-        systems[arc.nbr] = n;
-        stack.push_back(arc.nbr);
-      }
-    }
-  }
-  return n;
+  return RingNumberParts(g, systems, true, RingBondFlags(g, arena));
 }
 
 }  // namespace KxChem

@@ -13,20 +13,8 @@ namespace KxChem {
 namespace {
 
 using Mol = std::unique_ptr<KxMolBase>;
-
-std::vector<KxAtomBase*> AtomsOf(const KxMolBase& mol) {
-  std::vector<KxAtomBase*> out;
-  const std::unique_ptr<KxIterBase<KxAtomBase>> it(mol.GetAtoms());
-  for (; it->IsValid(); it->Next()) out.push_back(it->CurrentPtr());
-  return out;
-}
-
-std::vector<KxBondBase*> BondsOf(const KxMolBase& mol) {
-  std::vector<KxBondBase*> out;
-  const std::unique_ptr<KxIterBase<KxBondBase>> it(mol.GetBonds());
-  for (; it->IsValid(); it->Next()) out.push_back(it->CurrentPtr());
-  return out;
-}
+using kxtest::AtomsOf;
+using kxtest::BondsOf;
 
 // Carbons joined by single bonds as listed.
 Mol FromEdges(unsigned n, const std::vector<std::pair<unsigned, unsigned>>& edges) {
