@@ -178,6 +178,19 @@ TEST(Kekulize, LargeAndDenselyFusedSystemsFinish) {
   const std::unique_ptr<KxIterBase<KxAtomBase>> it(even->GetAtoms());
   for (; it->IsValid(); it->Next()) ASSERT_EQ(DoubleBondsAt(it->Current()), 1u);
 
+  // Dodecahedrane with every bond aromatic: twenty three-connected carbons,
+  // a cage of fused five-rings.
+  Mol cage(KxNewMolBase(KxMolBaseType::Graph));
+  std::vector<KxAtomBase*> c;
+  for (unsigned i = 0; i < 20; ++i) c.push_back(cage->NewAtom(6));
+  for (unsigned i = 0; i < 10; ++i) {
+    cage->NewBond(c[i], c[(i + 1) % 10], 1)->SetIntType(5);
+    cage->NewBond(c[i], c[10 + i], 1)->SetIntType(5);
+    cage->NewBond(c[10 + i], c[10 + (i + 2) % 10], 1)->SetIntType(5);
+  }
+  EXPECT_TRUE(KxKekulize(*cage));
+  for (const KxAtomBase* atom : c) EXPECT_EQ(DoubleBondsAt(*atom), 1u);
+
   const Mol big = AromaticRing(100000);
   EXPECT_TRUE(KxKekulize(*big));
   const std::vector<KxBondBase*> bonds = BondsOf(*big);
