@@ -429,17 +429,23 @@ bool KxAssignAromaticFlags(KxMolBase& mol, unsigned int model, bool clearFirst, 
   mol.SetPerceived(KxPerceived::Aromaticity, true);
   mol.SetData<unsigned int>(KxAroModelTag, model);
   mol.SetPerceived(KxPerceived::Chirality | KxPerceived::Hybridization, false);
-  KxFindRingAtomsAndBonds(mol);
+  // Ring perception, on the graph this search walks as well.
+  KxScratchArena arena;
+  const KxMolGraph g(mol, arena);
+  if (!mol.HasPerceived(KxPerceived::Rings)) {
+    mol.SetPerceived(KxPerceived::Rings, true);
+    perception_internal::KxMarkRingAtomsAndBonds(g, arena);
+  }
   if (mol.GetMaxAtomIdx() == 0) return true;
-  if (AroCountRingAtoms(mol) == 0) {
+  bool anyRing = false;
+  for (const KxAtomBase* atom : g.Atoms()) anyRing = anyRing || atom->IsInRing();
+  if (!anyRing) {
     AroSetAll(mol, false);
     return true;
   }
 
   uint32_t limit = maxRingSize != 0 ? maxRingSize : mol.NumAtoms();
   if (limit >= 50) limit = KxGetAromaticRingSizeBound(mol, limit);
-  KxScratchArena arena;
-  const KxMolGraph g(mol, arena);
   AroSearch search(g, arena, model, limit);
   search.PruneDeadEnds();
   search.Search();

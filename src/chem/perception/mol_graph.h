@@ -108,4 +108,9 @@ class KxMolGraph {
   std::span<KxArc> arcs_;
 };
 
+// The bridge (low-link) rule over `g`: every atom and bond gets its in-ring
+// flag (rings.cpp). KxFindRingAtomsAndBonds without the flag test, for a
+// caller that has the graph already.
+void KxMarkRingAtomsAndBonds(const KxMolGraph& g, KxScratchArena& arena);
+
 }  // namespace KxChem::perception_internal

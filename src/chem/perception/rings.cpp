@@ -247,6 +247,12 @@ void KxFindRingAtomsAndBonds(KxMolBase& mol) {
   mol.SetPerceived(KxPerceived::Rings, true);
   KxScratchArena arena;
   const KxMolGraph g(mol, arena);
+  perception_internal::KxMarkRingAtomsAndBonds(g, arena);
+}
+
+namespace perception_internal {
+
+void KxMarkRingAtomsAndBonds(const KxMolGraph& g, KxScratchArena& arena) {
   for (KxBondBase* bond : g.DanglingBonds()) bond->SetInRing(false);
 
   struct Frame {
@@ -295,6 +301,8 @@ void KxFindRingAtomsAndBonds(KxMolBase& mol) {
     }
   }
 }
+
+}  // namespace perception_internal
 
 unsigned int KxAtomGetSmallestRingSize(const KxAtomBase& atom) {
   if (!RingAtomUsable(atom)) return 0;
