@@ -260,5 +260,24 @@ TEST(AromaticityScale, LargeRingsAndGridsFinish) {
   EXPECT_FALSE(RingsAromatic(*grid, "saturated grid"));
 }
 
+TEST(AromaticityModels, SameResultOnEveryMoleculeClass) {
+  // Compact and multi-conformer atoms are walked through their iterators.
+  const Mol graph = kxtest::BuildMol("C1=CC=C2C=CC=C2C=C1.C1=CC=CN1CC1CCCCC1");
+  KxAssignAromaticFlags(*graph, KxAroModel::Quorvel, true, 0, false);
+  const std::string expected = AromaticPattern(*graph);
+  for (unsigned type : {KxMolBaseType::Compact, KxMolBaseType::Graph}) {
+    const Mol copy(KxNewMolBase(*graph, type));
+    copy->ResetPerceived();
+    KxClearAromaticFlags(*copy);
+    KxAssignAromaticFlags(*copy, KxAroModel::Quorvel, true, 0, false);
+    EXPECT_EQ(AromaticPattern(*copy), expected) << "type " << type;
+  }
+  const std::unique_ptr<KxMCMolBase> mc(KxNewMCMolBase(*graph, KxMCMolBaseType::Float));
+  mc->ResetPerceived();
+  KxClearAromaticFlags(*mc);
+  KxAssignAromaticFlags(*mc, KxAroModel::Quorvel, true, 0, false);
+  EXPECT_EQ(AromaticPattern(*mc), expected);
+}
+
 }  // namespace
 }  // namespace KxChem
