@@ -113,6 +113,52 @@ TEST(Kekulize, SuccessesGiveTheFirstStructureInBondOrder) {
   }
 }
 
+TEST(Kekulize, RandomGraphsAgreeWithExhaustiveSearch) {
+  // Carbons of up to three aromatic bonds, each needing one double bond;
+  // fixed seed, so the same graphs every run.
+  uint64_t seed = 0x2545f4914f6cdd1dull;
+  auto next = [&seed](unsigned n) {
+    seed ^= seed << 13;
+    seed ^= seed >> 7;
+    seed ^= seed << 17;
+    return static_cast<unsigned>(seed % n);
+  };
+  unsigned solved = 0, unsolvable = 0;
+  for (int round = 0; round < 400; ++round) {
+    Mol mol(KxNewMolBase(KxMolBaseType::Graph));
+    const unsigned n = 4 + next(11);
+    std::vector<KxAtomBase*> atoms;
+    for (unsigned i = 0; i < n; ++i) atoms.push_back(mol->NewAtom(6));
+    const unsigned tries = n + next(n);
+    for (unsigned t = 0; t < tries; ++t) {
+      KxAtomBase* a = atoms[next(n)];
+      KxAtomBase* b = atoms[next(n)];
+      if (a == b || a->IsConnected(b) || a->GetExplicitDegree() == 3 || b->GetExplicitDegree() == 3) continue;
+      mol->NewBond(a, b, 1)->SetIntType(5);
+    }
+    Reference ref;
+    ref.needs.assign(n, 0);
+    for (KxAtomBase* a : atoms) {
+      a->SetImplicitHCount(3 - a->GetExplicitDegree());
+      ref.needs[a->GetIdx()] = a->GetExplicitDegree() > 0 ? 1 : 0;
+    }
+    ref.cand = BondsOf(*mol);
+    ref.doubles.assign(n, 0);
+    ref.choice.assign(ref.cand.size(), '1');
+    const bool exists = ref.Search(0);
+    ASSERT_EQ(KxKekulize(*mol), exists) << "round " << round;
+    for (const KxAtomBase* a : atoms) EXPECT_LE(DoubleBondsAt(*a), 1u) << "round " << round;
+    if (!exists) {
+      ++unsolvable;
+      continue;
+    }
+    ++solved;
+    EXPECT_EQ(Orders(*mol), std::string(ref.choice.begin(), ref.choice.end())) << "round " << round;
+  }
+  EXPECT_GT(solved, 50u);
+  EXPECT_GT(unsolvable, 50u);
+}
+
 TEST(Kekulize, FailuresAndInvalidTypes) {
   // Five carbons that each need a double bond.
   const Mol five = kxtest::BuildMol("c1cccc1");
