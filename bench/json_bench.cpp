@@ -73,11 +73,19 @@ void BM_ReadMillionMemberDocumentKnownNames(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadMillionMemberDocumentKnownNames)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// 1,000,000 distinct names into a fresh registry, then each looked up again.
+const std::vector<std::string>& TagNames() {
+  static const std::vector<std::string> names = [] {
+    std::vector<std::string> out;
+    out.reserve(kMembers);
+    for (int i = 0; i < kMembers; ++i) out.push_back("tag name " + std::to_string(i));
+    return out;
+  }();
+  return names;
+}
+
+// 1,000,000 distinct names registered in a fresh registry.
 void BM_RegisterMillionTagNames(benchmark::State& state) {
-  std::vector<std::string> names;
-  names.reserve(kMembers);
-  for (int i = 0; i < kMembers; ++i) names.push_back("tag name " + std::to_string(i));
+  const std::vector<std::string>& names = TagNames();
   for (auto _ : state) {
     state.PauseTiming();
     auto registry = std::make_unique<KxTagRegistry>();
@@ -91,10 +99,10 @@ void BM_RegisterMillionTagNames(benchmark::State& state) {
 }
 BENCHMARK(BM_RegisterMillionTagNames)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// The same names once registered: the first round finds them in the shared
+// table, later rounds in the thread's own.
 void BM_LookUpMillionKnownTagNames(benchmark::State& state) {
-  std::vector<std::string> names;
-  names.reserve(kMembers);
-  for (int i = 0; i < kMembers; ++i) names.push_back("tag name " + std::to_string(i));
+  const std::vector<std::string>& names = TagNames();
   KxTagRegistry registry;
   for (const std::string& name : names) registry.LookupString(name);
   for (auto _ : state)
