@@ -250,7 +250,8 @@ TEST(GenericData, LargeStoresFindTheFirstItemOfEachTagAfterAnyEdit) {
   assigned = obj;
   obj.Clear();
   for (const Plain* o : {&copy, &assigned})
-    for (const auto& [tag, value] : model) {
+    for (const auto& item : model) {
+      const uint32_t tag = item.first;
       const auto first = std::find_if(model.begin(), model.end(), [&](const auto& m) { return m.first == tag; });
       EXPECT_EQ(o->GetData<int>(tag), first->second) << tag;
     }
