@@ -266,6 +266,7 @@ bool kxowrapperstream::open(kxostream* inner, bool owns) {
   Close();
   inner_ = inner;
   owns_ = owns;
+  inner_failed_ = false;
   if (inner_ != nullptr) {
     if (inner_->Exhausted()) return !end_flag_;
     OpenBuffer();
@@ -279,7 +280,9 @@ bool kxowrapperstream::Open(const char*) { return false; }
 void kxowrapperstream::Close() {
   if (inner_ != nullptr) {
     Finish();
-    inner_->Flush();
+    // Bytes still held by the inner stream go out here; on a full disk this
+    // is the only place the loss shows.
+    if (!inner_->Flush()) inner_failed_ = true;
     if (owns_) delete inner_;
   }
   inner_ = nullptr;
@@ -297,8 +300,11 @@ bool kxowrapperstream::Flush() {
   const bool flushed = inner_->Flush();
   offset_ += static_cast<int64_t>(n);
   cur_ = beg_;
+  if (!(wrote && flushed)) inner_failed_ = true;
   return wrote && flushed;
 }
+
+bool kxowrapperstream::failed() const { return inner_failed_; }
 
 bool kxowrapperstream::Seek(int64_t where) {
   if (inner_ == nullptr) return false;

@@ -136,9 +136,15 @@ class kxowrapperstream : public kxostream {
   using kxostream::open;
   kxostream* inner() const { return inner_; }
 
+  // The inner stream refused bytes or a flush, closing included, so the
+  // destination may lack data.  Cleared when another inner stream is
+  // attached.
+  virtual bool failed() const;
+
  protected:
   kxostream* inner_ = nullptr;
   bool owns_ = false;
+  bool inner_failed_ = false;
 };
 
 // The process-wide standard streams (descriptors 0, 1 and 2, no line-ending

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "system/platform.h"
@@ -259,6 +260,24 @@ TEST(OutputWrapper, DestructionDeliversBufferedBytes) {
   EXPECT_EQ(a.str(), "to a");
   EXPECT_EQ(b.str(), "to b");
   EXPECT_EQ(w.write("x", 1), 0u);
+}
+
+TEST(OutputWrapper, RefusedInnerFlushFailsTheWrapper) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  kxofstream full("/dev/full");
+  kxowrapperstream w(&full, false);
+  w << "pending";
+  EXPECT_FALSE(w.failed());
+  w.close();
+  EXPECT_TRUE(w.failed());
+
+  kxosstream sink;  // attaching a working destination starts afresh
+  EXPECT_TRUE(w.open(&sink, false));
+  EXPECT_FALSE(w.failed());
+  w << "ok";
+  w.close();
+  EXPECT_FALSE(w.failed());
+  EXPECT_EQ(sink.str(), "ok");
 }
 
 TEST(OutputWrapper, OwnedInnerAndSeek) {

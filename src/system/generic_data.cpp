@@ -43,6 +43,61 @@ KxBaseImpl::~KxBaseImpl() {
 void KxBaseImpl::Clear() {
   for (KxBaseData* item : items_) delete item;
   items_.clear();
+  index_.reset();
+}
+
+namespace {
+
+constexpr uint32_t kNoPlace = 0xFFFFFFFFu;
+
+size_t TagSlot(uint32_t tag, size_t mask) {
+  return static_cast<size_t>((tag * 0x9E3779B97F4A7C15ull) >> 32) & mask;
+}
+
+}  // namespace
+
+KxBaseData* KxBaseImpl::IndexedFind(uint32_t tag) const {
+  const std::vector<uint64_t>& slots = index_->slots;
+  const size_t mask = slots.size() - 1;
+  for (size_t i = TagSlot(tag, mask);; i = (i + 1) & mask) {
+    const uint64_t slot = slots[i];
+    const uint32_t place = static_cast<uint32_t>(slot);
+    if (place == kNoPlace) return nullptr;
+    if (static_cast<uint32_t>(slot >> 32) == tag) return items_[place];
+  }
+}
+
+void KxBaseImpl::IndexItem(size_t place) {
+  TagIndex& index = *index_;
+  // At most half full: probes stay short and always end at a free slot.
+  if (2 * (index.count + 1) > index.slots.size()) {
+    std::vector<uint64_t> old(std::max<size_t>(32, 2 * index.slots.size()), uint64_t{kNoPlace});
+    old.swap(index.slots);
+    const size_t mask = index.slots.size() - 1;
+    for (const uint64_t slot : old) {
+      if (static_cast<uint32_t>(slot) == kNoPlace) continue;
+      size_t i = TagSlot(static_cast<uint32_t>(slot >> 32), mask);
+      while (static_cast<uint32_t>(index.slots[i]) != kNoPlace) i = (i + 1) & mask;
+      index.slots[i] = slot;
+    }
+  }
+  const uint32_t tag = items_[place]->GetTag();
+  const size_t mask = index.slots.size() - 1;
+  size_t i = TagSlot(tag, mask);
+  for (;; i = (i + 1) & mask) {
+    const uint64_t slot = index.slots[i];
+    if (static_cast<uint32_t>(slot) == kNoPlace) break;
+    if (static_cast<uint32_t>(slot >> 32) == tag) return;  // an earlier item has the tag
+  }
+  index.slots[i] = static_cast<uint64_t>(tag) << 32 | static_cast<uint32_t>(place);
+  ++index.count;
+}
+
+void KxBaseImpl::Reindex() {
+  index_.reset();
+  if (items_.size() <= kIndexFrom) return;
+  index_ = std::make_unique<TagIndex>();
+  for (size_t place = 0; place < items_.size(); ++place) IndexItem(place);
 }
 
 bool KxBaseImpl::AddData(const KxBaseData& item) {
@@ -53,6 +108,10 @@ bool KxBaseImpl::AddData(const KxBaseData& item) {
 void KxBaseImpl::AdoptData(std::unique_ptr<KxBaseData> item) {
   items_.push_back(item.get());
   item.release();
+  if (index_)
+    IndexItem(items_.size() - 1);
+  else if (items_.size() > kIndexFrom)
+    Reindex();
 }
 
 void KxBaseImpl::AppendData(const KxBaseImpl& other) {
@@ -72,6 +131,7 @@ bool KxBaseImpl::DeleteData(uint32_t tag) {
   }
   const bool removed = keep != items_.end();
   items_.erase(keep, items_.end());
+  if (removed && index_) Reindex();  // the places behind the removed items moved
   return removed;
 }
 

@@ -48,6 +48,7 @@ class KxBaseData {
   virtual KxBaseData* CreateCopy() const = 0;
 
   uint32_t GetTag() const { return tag_; }
+  // Only for an item in no store: a store finds its items by their tags.
   void SetTag(uint32_t tag) { tag_ = tag; }
 
   // The held value when it is itself a `KxBase` (a grid, a container, a
@@ -216,8 +217,10 @@ class KxBaseImpl {
   // at least one was removed.
   bool DeleteData(uint32_t tag);
   bool HasData(uint32_t tag) const { return FindData(tag) != nullptr; }
-  // First item with `tag`, or null.
+  // First item with `tag`, or null. Constant time on average: large stores
+  // keep an index of each tag's first item.
   KxBaseData* FindData(uint32_t tag) const {
+    if (index_) return IndexedFind(tag);
     for (KxBaseData* item : items_)
       if (item->GetTag() == tag) return item;
     return nullptr;
@@ -231,7 +234,23 @@ class KxBaseImpl {
   const std::vector<KxBaseData*>& Items() const { return items_; }
 
  private:
+  // Stores of more items than this index them; smaller ones are scanned.
+  static constexpr size_t kIndexFrom = 8;
+  // Place of the first item of each tag (open addressing over tag << 32 |
+  // place); kept up to date by every change, so that lookups only read it.
+  struct TagIndex {
+    std::vector<uint64_t> slots;
+    size_t count = 0;
+  };
+
+  KxBaseData* IndexedFind(uint32_t tag) const;
+  // Enters items_[place] unless its tag is already there (first item wins).
+  void IndexItem(size_t place);
+  // Rebuilt from items_, or dropped when the store is small.
+  void Reindex();
+
   std::vector<KxBaseData*> items_;
+  std::unique_ptr<TagIndex> index_;
 };
 
 // Root of every object that carries generic data.

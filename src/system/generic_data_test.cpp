@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <utility>
@@ -191,6 +192,69 @@ TEST(GenericData, FirstItemOfATagIsTheOnlyOneTypedOperationsSee) {
   EXPECT_TRUE(obj.DeleteData(7));
   EXPECT_EQ(obj.GetImpl()->Items().size(), 0u);
   EXPECT_FALSE(obj.DeleteData(7));
+}
+
+// Large stores find items through an index of each tag's first item; every
+// kind of change must leave it agreeing with a plain scan of the items.
+TEST(GenericData, LargeStoresFindTheFirstItemOfEachTagAfterAnyEdit) {
+  Plain obj;
+  std::vector<std::pair<uint32_t, int>> model;  // (tag, value) in item order
+  auto expectAgrees = [&](int step) {
+    for (uint32_t tag = 0; tag < 64; ++tag) {
+      const auto first = std::find_if(model.begin(), model.end(), [&](const auto& m) { return m.first == tag; });
+      const KxBaseData* found = obj.GetImpl() ? obj.GetImpl()->FindData(tag) : nullptr;
+      ASSERT_EQ(found != nullptr, first != model.end()) << "step " << step << " tag " << tag;
+      if (found) {
+        ASSERT_EQ(static_cast<const KxBaseDataT<int>*>(found)->GetValue(), first->second) << step;
+      }
+    }
+  };
+  uint32_t seed = 12345;
+  auto next = [&] {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) & 0xFFFF;
+  };
+  for (int step = 0; step < 3000; ++step) {
+    const uint32_t tag = next() % 64;
+    const int value = static_cast<int>(next());
+    switch (next() % 8) {
+      case 0:  // a whole tag goes; the places behind it move
+        obj.DeleteData(tag);
+        std::erase_if(model, [&](const auto& m) { return m.first == tag; });
+        break;
+      case 1:
+        if (next() % 16 == 0) {
+          obj.Clear();
+          model.clear();
+        }
+        break;
+      case 2:
+      case 3: {  // set: the first item of the tag, or a new one
+        obj.SetData<int>(tag, value);
+        const auto first = std::find_if(model.begin(), model.end(), [&](const auto& m) { return m.first == tag; });
+        if (first != model.end())
+          first->second = value;
+        else
+          model.emplace_back(tag, value);
+        break;
+      }
+      default:  // add: always a new item behind the others
+        obj.AddData<int>(tag, value);
+        model.emplace_back(tag, value);
+    }
+    if (step % 7 == 0) expectAgrees(step);
+  }
+  expectAgrees(-1);
+  Plain copy(obj);  // copies and assignments index their own items
+  Plain assigned;
+  assigned = obj;
+  obj.Clear();
+  for (const Plain* o : {&copy, &assigned})
+    for (const auto& item : model) {
+      const uint32_t tag = item.first;
+      const auto first = std::find_if(model.begin(), model.end(), [&](const auto& m) { return m.first == tag; });
+      EXPECT_EQ(o->GetData<int>(tag), first->second) << tag;
+    }
 }
 
 TEST(GenericData, DeletionIsStableAndTagIteratorsFilter) {

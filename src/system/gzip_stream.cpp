@@ -381,7 +381,7 @@ kxogzstream::~kxogzstream() {
   state_ = nullptr;
 }
 
-bool kxogzstream::failed() const { return state_ == nullptr || state_->failed; }
+bool kxogzstream::failed() const { return inner_failed_ || state_ == nullptr || state_->failed; }
 
 bool kxogzstream::OnOpen(kxostream*) { return true; }
 

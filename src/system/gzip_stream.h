@@ -79,8 +79,9 @@ class kxogzstream : public kxowrapperstream {
   void Finish() override;
   bool OnOpen(kxostream* inner) override;
 
-  // A deflate error or a refused write happened.
-  bool failed() const;
+  // A deflate error, a refused write or a failed flush of the inner stream
+  // (closing included) happened.
+  bool failed() const override;
 
  private:
   // Deflates [begin, cursor) into the output block, writing full blocks.

@@ -145,6 +145,17 @@ TEST(GzipOutput, RefusedWriteFailsTheStream) {
   EXPECT_TRUE(gz.failed());
 }
 
+// A small member fits in the file stream's buffer, so the disk refuses it
+// only at the final flush of close().
+TEST(GzipOutput, FullDiskAtCloseFailsTheStream) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  kxogzstream gz(new kxofstream("/dev/full"), true);
+  EXPECT_EQ(gz.write(SampleText(50000)), 50000u);
+  EXPECT_FALSE(gz.failed());
+  gz.close();
+  EXPECT_TRUE(gz.failed());
+}
+
 // Copies through `<<` stop at the output's end flag, so a full compressed
 // block must not raise it.
 TEST(GzipOutput, WholeStreamCopyDeliversEverything) {

@@ -316,13 +316,13 @@ void KxWriteContainerJSON(KxJSONWriter& writer, const KxContainer& container, ui
 bool KxContainerJSONHandler::Read(KxBase& target, const std::string& key, const rapidjson::Value& value) {
   KxContainer container;
   if (!KxReadContainerJSON(container, value)) return false;
-  return target.SetData<KxContainer>(KxGetTagId(key), std::move(container));
+  return target.SetData<KxContainer>(KxGetTagIdWhole(key), std::move(container));
 }
 
 bool KxContainerJSONHandler::ReadVector(KxBase& target, const std::string& key, const rapidjson::Value& array,
                                         bool multi) {
   if (!array.IsArray()) return false;
-  const uint32_t tag = KxGetTagId(key);
+  const uint32_t tag = KxGetTagIdWhole(key);
   std::vector<KxContainer> containers;
   containers.reserve(array.Size());
   for (const rapidjson::Value& element : array.GetArray()) {

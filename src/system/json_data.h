@@ -119,7 +119,9 @@ class KxJSONHandlerBase {
  public:
   virtual ~KxJSONHandlerBase();
   // Reads the object `value` and stores it on `target` under the tag named
-  // `key`; false when the object cannot be read or stored.
+  // `key` (its whole text, as KxGetTagIdWhole takes it: the name of a
+  // document member may hold a NUL); false when the object cannot be read
+  // or stored.
   virtual bool Read(KxBase& target, const std::string& key, const rapidjson::Value& value) = 0;
   // Reads the array `array` of such objects. Without `multi` they become one
   // vector item; with it one item each, all under the tag named `key`.

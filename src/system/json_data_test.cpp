@@ -308,6 +308,24 @@ TEST(GenericDataJSON, MemberOutcomes) {
   EXPECT_EQ(err.Lines(), std::vector<std::string>{"Warning: data type mismatch found when using generic data"});
 }
 
+// Member names are taken whole: "a" and "a\0x" are two members, and a
+// written document gives both back.
+TEST(GenericDataJSON, NamesDifferingAfterANulAreDifferentMembers) {
+  KxContainer c;
+  kxtest::StderrCapture err;
+  ASSERT_TRUE(Read(c, Doc("\"a\":1,\"a\\u0000x\":\"s\"")));
+  EXPECT_TRUE(err.Lines().empty());
+  const uint32_t whole = KxGetTagIdWhole(std::string_view("a\0x", 3));
+  ASSERT_NE(whole, KxGetTagId("a"));
+  EXPECT_EQ(c.GetData<double>(KxGetTagId("a")), 1.0);
+  EXPECT_EQ(c.GetData<std::string>(whole), "s");
+  KxContainer again;
+  ASSERT_TRUE(Read(again, Write(c)));
+  EXPECT_EQ(again.GetData<double>(KxGetTagId("a")), 1.0);
+  EXPECT_EQ(again.GetData<std::string>(whole), "s");
+  EXPECT_EQ(CountItems(again, "a"), 1u);
+}
+
 TEST(GenericDataJSON, ArraysOfContainers) {
   const std::string k = Fresh("list");
   const std::string one = "{\"type\":\"container\",\"version\":\"0.91\",\"v\":1}";

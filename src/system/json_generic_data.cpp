@@ -7,6 +7,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include <rapidjson/reader.h>
@@ -426,7 +427,7 @@ void KxWriteGenericDataJSON(KxJSONWriter& writer, const KxBase& object, const ch
   std::string key;
   for (size_t i = 0; i < items.size(); ++i) {
     const KxBaseData& item = *items[i];
-    const char* name = KxGetTagName(item.GetTag());
+    const std::string_view name = KxGetTagNameView(item.GetTag());
     if (KxJSONSkippedTags(name)) continue;
     const bool next_same = i + 1 < items.size() && items[i + 1]->GetTag() == item.GetTag();
     key.clear();
@@ -477,7 +478,14 @@ bool KxReadGenericDataJSON(KxBase& target, const rapidjson::Value& object, const
 
   const KxJSONResult<const rapidjson::Value*> hint_object = KxJSONGetObject(object, "kxhint", false);
   if (hint_object.error) return false;
-  const rapidjson::Value* hints = hint_object.value;
+  // Hints by member name, the first of a repeated name winning as with
+  // FindMember, whose walk per member would make reading quadratic.
+  std::unordered_map<std::string_view, const rapidjson::Value*> hints;
+  if (hint_object.value) {
+    hints.reserve(hint_object.value->MemberCount());
+    for (const auto& h : hint_object.value->GetObject())
+      hints.emplace(std::string_view(h.name.GetString(), h.name.GetStringLength()), &h.value);
+  }
 
   std::string key;
   for (const auto& member : object.GetObject()) {
@@ -487,20 +495,20 @@ bool KxReadGenericDataJSON(KxBase& target, const rapidjson::Value& object, const
       key.assign(name.substr(1));
     else
       key.assign(name);
-    const uint32_t tag = KxGetTagId(key);
+    // The whole name: members differing only after a NUL are different.
+    const uint32_t tag = KxGetTagIdWhole(key);
 
     // Only numbers and arrays consult their hint; one that is not a string
     // fails the read there.
+    const rapidjson::Value& value = member.value;
     const rapidjson::Value* hint_value = nullptr;
-    if (hints) {
-      const auto h = hints->FindMember(member.name);
-      if (h != hints->MemberEnd()) hint_value = &h->value;
+    if (!hints.empty() && (value.IsNumber() || value.IsArray())) {
+      const auto h = hints.find(name);
+      if (h != hints.end()) hint_value = h->second;
     }
     const bool bad_hint = hint_value && !hint_value->IsString();
     const char* hint = hint_value && !bad_hint ? hint_value->GetString() : nullptr;
-
-    const rapidjson::Value& value = member.value;
-    if (bad_hint && (value.IsNumber() || value.IsArray())) return false;
+    if (bad_hint) return false;
     bool ok = true;
     switch (value.GetType()) {
       case rapidjson::kNullType:
@@ -509,7 +517,7 @@ bool KxReadGenericDataJSON(KxBase& target, const rapidjson::Value& object, const
       case rapidjson::kFalseType:
       case rapidjson::kTrueType: ok = target.SetData<bool>(tag, value.GetBool()); break;
       case rapidjson::kStringType:
-        ok = KxSetStringDataByName(target, key.c_str(), std::string(value.GetString(), value.GetStringLength()));
+        ok = target.SetData<std::string>(tag, std::string(value.GetString(), value.GetStringLength()));
         break;
       case rapidjson::kNumberType: ok = ReadNumber(target, tag, key, value, hint); break;
       case rapidjson::kObjectType: ok = ReadObject(target, tag, key, value); break;

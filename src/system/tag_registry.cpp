@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 
 #include "system/error_handler.h"
 
@@ -31,6 +32,11 @@ KxTagRegistry::ThreadCache* CallingThreadCache() {
   return &owner.cache;
 }
 
+uint32_t NameHash(std::string_view name) {
+  const size_t h = std::hash<std::string_view>{}(name);
+  return static_cast<uint32_t>(h ^ (h >> 32));
+}
+
 struct GlobalRegistry {
   KxTagRegistry registry;
   ~GlobalRegistry() { g_global_gone.store(true, std::memory_order_release); }
@@ -46,7 +52,8 @@ KxTagRegistry::KxTagRegistry(uint32_t page_limit)
   std::string* page0 = new std::string[kPageSize];
   page0[kBondStereoId] = "KxBondStereo";
   pages_[0].store(page0, std::memory_order_release);
-  index_ = {0, kBondStereoId};
+  ids_.Insert(0, NameHash({}));
+  ids_.Insert(kBondStereoId, NameHash("KxBondStereo"));
 }
 
 KxTagRegistry::~KxTagRegistry() {
@@ -78,13 +85,47 @@ const char* KxTagRegistry::GetName(uint32_t id) const {
   return p ? p[slot].c_str() : "";
 }
 
-size_t KxTagRegistry::LowerBound(const std::vector<uint32_t>& index, std::string_view name) const {
-  // string_view compares bytes as unsigned, common length first, then the
-  // shorter name first: the index order.
-  const auto it = std::lower_bound(index.begin(), index.end(), name,
-                                   [this](uint32_t id, std::string_view n) { return NameView(id) < n; });
-  return static_cast<size_t>(it - index.begin());
+// ---------------------------------------------------------------- IdTable
+
+uint32_t KxTagRegistry::IdTable::Find(const KxTagRegistry& registry, std::string_view name, uint32_t hash) const {
+  if (slots_.empty()) return kNone;
+  const size_t mask = slots_.size() - 1;
+  for (size_t i = hash & mask;; i = (i + 1) & mask) {
+    const uint64_t slot = slots_[i];
+    const uint32_t id = static_cast<uint32_t>(slot);
+    if (id == kNone) return kNone;
+    if (static_cast<uint32_t>(slot >> 32) == hash && registry.NameView(id) == name) return id;
+  }
 }
+
+void KxTagRegistry::IdTable::Insert(uint32_t id, uint32_t hash) {
+  // At most half full, so probes stay short and always end at a free slot.
+  if (2 * (count_ + 1) > slots_.size()) Grow();
+  const size_t mask = slots_.size() - 1;
+  size_t i = hash & mask;
+  while (static_cast<uint32_t>(slots_[i]) != kNone) i = (i + 1) & mask;
+  slots_[i] = static_cast<uint64_t>(hash) << 32 | id;
+  ++count_;
+}
+
+void KxTagRegistry::IdTable::Grow() {
+  std::vector<uint64_t> old(std::max<size_t>(16, 2 * slots_.size()), uint64_t{kNone});
+  old.swap(slots_);
+  const size_t mask = slots_.size() - 1;
+  for (const uint64_t slot : old) {
+    if (static_cast<uint32_t>(slot) == kNone) continue;
+    size_t i = static_cast<uint32_t>(slot >> 32) & mask;
+    while (static_cast<uint32_t>(slots_[i]) != kNone) i = (i + 1) & mask;
+    slots_[i] = slot;
+  }
+}
+
+void KxTagRegistry::IdTable::Clear() {
+  std::vector<uint64_t>().swap(slots_);
+  count_ = 0;
+}
+
+// ---------------------------------------------------------------- lookups
 
 uint32_t KxTagRegistry::Lookup(const char* name) {
   if (name == nullptr) return 0;
@@ -94,51 +135,52 @@ uint32_t KxTagRegistry::Lookup(const char* name) {
 uint32_t KxTagRegistry::LookupString(const std::string& name) { return LookupView(name); }
 
 uint32_t KxTagRegistry::LookupView(std::string_view name) {
+  const uint32_t hash = NameHash(name);
   ThreadCache* cache = CallingThreadCache();
   if (cache != nullptr) {
     if (cache->serial != serial_) {  // first lookup of this thread here
-      cache->index.clear();
+      cache->ids.Clear();
       cache->registry = this;
       cache->serial = serial_;
     }
-    const size_t pos = LowerBound(cache->index, name);
-    if (pos < cache->index.size() && NameView(cache->index[pos]) == name) return cache->index[pos];
+    const uint32_t id = cache->ids.Find(*this, name, hash);
+    if (id != IdTable::kNone) return id;
   }
-  return LookupLocked(name, cache);
+  return LookupLocked(name, hash, cache);
 }
 
-uint32_t KxTagRegistry::LookupLocked(std::string_view name, ThreadCache* cache) {
-  std::scoped_lock lock(mutex_);
-  const size_t pos = LowerBound(index_, name);
+uint32_t KxTagRegistry::LookupLocked(std::string_view name, uint32_t hash, ThreadCache* cache) {
   uint32_t id;
-  if (pos < index_.size() && NameView(index_[pos]) == name) {
-    id = index_[pos];
-  } else {
-    const uint32_t counter = next_id_.load(std::memory_order_relaxed);
-    const uint32_t page = counter >> 16;
-    if ((counter & kSlotMask) < kPageSize) {
-      std::string* p = pages_[page].load(std::memory_order_relaxed);
-      p[counter & kSlotMask].assign(name.data(), name.size());
-      id = counter;
-      next_id_.store(counter + 1, std::memory_order_release);
-    } else if (page + 1 < page_limit_) {
-      std::string* p = new std::string[kPageSize];
-      p[0].assign(name.data(), name.size());
-      pages_[page + 1].store(p, std::memory_order_release);
-      id = (page + 1) << 16;
-      next_id_.store(id | 1, std::memory_order_release);
+  {
+    std::scoped_lock lock(mutex_);
+    id = ids_.Find(*this, name, hash);
+    if (id != IdTable::kNone) {
+      // Known: the thread remembers it (its own table needs no lock, and the
+      // id is issued). A name just registered is left out until it is asked
+      // for again: most names read from documents are asked for once, and
+      // one table to grow instead of two halves their cost.
+      if (cache != nullptr) cache->ids.Insert(id, hash);
     } else {
-      KxErrorHandler::Warning(KxGlobalErrorHandler, "Tag registry full: tag \"%.*s\" not registered.",
-                              static_cast<int>(std::min<size_t>(name.size(), 256)), name.data());
-      return 0;
+      const uint32_t counter = next_id_.load(std::memory_order_relaxed);
+      const uint32_t page = counter >> 16;
+      if ((counter & kSlotMask) < kPageSize) {
+        std::string* p = pages_[page].load(std::memory_order_relaxed);
+        p[counter & kSlotMask].assign(name.data(), name.size());
+        id = counter;
+        next_id_.store(counter + 1, std::memory_order_release);
+      } else if (page + 1 < page_limit_) {
+        std::string* p = new std::string[kPageSize];
+        p[0].assign(name.data(), name.size());
+        pages_[page + 1].store(p, std::memory_order_release);
+        id = (page + 1) << 16;
+        next_id_.store(id | 1, std::memory_order_release);
+      } else {
+        KxErrorHandler::Warning(KxGlobalErrorHandler, "Tag registry full: tag \"%.*s\" not registered.",
+                                static_cast<int>(std::min<size_t>(name.size(), 256)), name.data());
+        return 0;
+      }
+      ids_.Insert(id, hash);
     }
-    index_.insert(index_.begin() + static_cast<std::ptrdiff_t>(pos), id);
-  }
-  if (cache != nullptr) {
-    // Grow the copy geometrically: assignment alone would reallocate on
-    // every registration, the index growing by one each time.
-    if (cache->index.capacity() < index_.size()) cache->index.reserve(index_.capacity());
-    cache->index = index_;
   }
   return id;
 }
@@ -150,9 +192,19 @@ uint32_t KxGetTagId(const char* name) {
 
 uint32_t KxGetTagId(const std::string& name) { return KxGetTagId(name.c_str()); }
 
+uint32_t KxGetTagIdWhole(std::string_view name) {
+  if (g_global_gone.load(std::memory_order_acquire)) return 0;
+  return KxTagRegistry::Instance().LookupView(name);
+}
+
 const char* KxGetTagName(uint32_t id) {
   if (g_global_gone.load(std::memory_order_acquire)) return "";
   return KxTagRegistry::Instance().GetName(id);
+}
+
+std::string_view KxGetTagNameView(uint32_t id) {
+  if (g_global_gone.load(std::memory_order_acquire)) return {};
+  return KxTagRegistry::Instance().NameView(id);
 }
 
 }  // namespace KxSystem

@@ -13,8 +13,10 @@
 // (page 1 starts at 65536).
 //
 // Thread-safe. A lookup of a name the calling thread has seen before is a
-// lock-free binary search over the thread's own copy of the sorted index;
-// registration takes the registry mutex.
+// lock-free probe of the thread's own hash table; any other lookup takes the
+// registry mutex once and finds the name in the shared table (then adds it
+// to the thread's table) or registers it there. Each costs amortised
+// constant time, however many names there are.
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -41,15 +43,39 @@ class KxTagRegistry {
   // As Lookup, comparing the whole string, bytes after a NUL included; for
   // names taken from parsed documents.
   uint32_t LookupString(const std::string& name);
+  // As LookupString for any text.
+  uint32_t LookupView(std::string_view name);
   // Name of `id`: "" for a reserved id without a name, an unused slot or an
   // id on a page never opened. The pointer stays valid for the process.
   const char* GetName(uint32_t id) const;
+  // The same, with its whole length (bytes after a NUL included).
+  std::string_view NameView(uint32_t id) const;
 
-  // The calling thread's copy of the sorted index; made empty on the thread's
-  // first lookup, refreshed under the lock after each miss, freed with the
-  // thread.
+  // Ids keyed by their names: open addressing over (hash, id) pairs, the
+  // names themselves read back from the registry's pages. Only ids already
+  // issued are entered.
+  class IdTable {
+   public:
+    // The id of `name` (whose hash is `hash`), or kNone.
+    uint32_t Find(const KxTagRegistry& registry, std::string_view name, uint32_t hash) const;
+    // Enters an id known to be absent.
+    void Insert(uint32_t id, uint32_t hash);
+    void Clear();
+
+    static constexpr uint32_t kNone = 0xFFFFFFFFu;  // above every id a page can give
+
+   private:
+    void Grow();
+
+    std::vector<uint64_t> slots_;  // hash << 32 | id; id kNone marks a free slot
+    size_t count_ = 0;
+  };
+
+  // The calling thread's table of the names it has looked up; made empty on
+  // the thread's first lookup, added to when a lookup finds a name already
+  // registered, freed with the thread.
   struct ThreadCache {
-    std::vector<uint32_t> index;
+    IdTable ids;
     const KxTagRegistry* registry = nullptr;
     uint64_t serial = 0;  // tells a new registry from a dead one at the same address
   };
@@ -63,15 +89,12 @@ class KxTagRegistry {
   KxTagRegistry& operator=(const KxTagRegistry&) = delete;
 
  private:
-  uint32_t LookupView(std::string_view name);
-  uint32_t LookupLocked(std::string_view name, ThreadCache* cache);
-  std::string_view NameView(uint32_t id) const;
-  size_t LowerBound(const std::vector<uint32_t>& index, std::string_view name) const;
+  uint32_t LookupLocked(std::string_view name, uint32_t hash, ThreadCache* cache);
 
   // Published with release after the page's slots are filled; read with
   // acquire without the lock.
   std::unique_ptr<std::atomic<std::string*>[]> pages_;
-  std::vector<uint32_t> index_;     // guarded by mutex_
+  IdTable ids_;                     // guarded by mutex_
   std::atomic<uint32_t> next_id_{kFirstFreeId};
   const uint32_t page_limit_;
   const uint64_t serial_;
@@ -82,7 +105,12 @@ class KxTagRegistry {
 uint32_t KxGetTagId(const char* name);
 // Id of the string's text up to its first NUL.
 uint32_t KxGetTagId(const std::string& name);
+// Id of the whole text, bytes after a NUL included: for names taken from
+// parsed documents, where "a" and "a\0x" are different members.
+uint32_t KxGetTagIdWhole(std::string_view name);
 // Name of `id`, never null (see KxTagRegistry::GetName).
 const char* KxGetTagName(uint32_t id);
+// The same with its whole length.
+std::string_view KxGetTagNameView(uint32_t id);
 
 }  // namespace KxSystem

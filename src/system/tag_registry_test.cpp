@@ -149,6 +149,13 @@ TEST(TagRegistry, GlobalIdsAreStableAndSharedWithTheStringForm) {
   EXPECT_EQ(KxGetTagId(std::string("errors test tag\0tail", 20)), id);
   EXPECT_EQ(KxTagRegistry::Instance().LookupString("errors test tag"), id);
   EXPECT_STREQ(KxGetTagName(id), "errors test tag");
+  // The whole-text form keeps what follows a NUL, and so does the name view.
+  const std::string_view nul("errors test tag\0tail", 20);
+  const uint32_t whole = KxSystem::KxGetTagIdWhole(nul);
+  EXPECT_NE(whole, id);
+  EXPECT_EQ(KxSystem::KxGetTagIdWhole("errors test tag"), id);
+  EXPECT_EQ(KxSystem::KxGetTagNameView(whole), nul);
+  EXPECT_STREQ(KxGetTagName(whole), "errors test tag");
 }
 
 }  // namespace

@@ -268,13 +268,25 @@ bool KxMiniMol::CopyFrom(const KxMolBase& mol) {
   ReleaseStores();
   flags_ = 0;
   KxBase::operator=(mol);
+  // A compact source's holder is indexed by its own atom indices, deleted
+  // ones included: coordinates, dimension and energy are taken through the
+  // source's getters instead.
+  DeleteData(KxMiniMolTagDataTag());
   const char* title = mol.GetTitle();
   title_ = title ? title : "";
+  const double energy = mol.GetEnergy();
 
   const unsigned int numAtoms = mol.NumAtoms();
+  if (numAtoms == 0) {
+    // The source's group list came with its generic data; those groups are
+    // not this molecule's.
+    KxRemoveGroupList(*this);
+    if (energy != 0.0) SetEnergy(energy);
+    return true;
+  }
   std::vector<KxAtomBase*> atomMap;
   std::vector<KxBondBase*> bondMap;
-  if (numAtoms != 0) {
+  {
     atomMap.assign(mol.GetMaxAtomIdx(), nullptr);
     bondMap.assign(mol.GetMaxBondIdx(), nullptr);
     std::vector<float> xyz(3 * static_cast<std::size_t>(numAtoms), 0.0f);
@@ -294,12 +306,11 @@ bool KxMiniMol::CopyFrom(const KxMolBase& mol) {
       mol.GetCoords(&s, &xyz[3 * place]);
     }
     it.reset();
-    for (float v : xyz) {
-      if (v != 0.0f) {
-        SetCoords(xyz.data());
-        break;
-      }
-    }
+    // A compact source with a coordinate array keeps one even when all its
+    // live atoms sit at the origin.
+    bool store = mol.GetType() == KxMolTypeHashes::MiniMol && FindCoordItem(mol) != nullptr;
+    for (std::size_t i = 0; !store && i < xyz.size(); ++i) store = xyz[i] != 0.0f;
+    if (store) SetCoords(xyz.data());
 
     const unsigned int numBonds = mol.NumBonds();
     if (numBonds != 0) {
@@ -324,7 +335,7 @@ bool KxMiniMol::CopyFrom(const KxMolBase& mol) {
     if (mol.HasPerceived(1u << k)) word |= 1u << k;
   flags_ = word & ~kCompressedBit;
 
-  if (numAtoms != 0) {
+  {
     // Stereo is stored for the neighbour order, which differs here (bonds
     // are listed newest first): re-express it for the copies.
     std::vector<KxAtomBase*> nbrs;
@@ -370,9 +381,7 @@ bool KxMiniMol::CopyFrom(const KxMolBase& mol) {
   KxCopyGroupsWithMaps(*this, mol, atomMap.empty() ? nullptr : atomMap.data(),
                        bondMap.empty() ? nullptr : bondMap.data());
   if (const unsigned int dim = mol.GetDimension()) SetDimension(dim);
-  // Only a compact source brings its energy along with the generic data.
-  const double energy = mol.GetEnergy();
-  if (GetEnergy() != energy) SetEnergy(energy);
+  if (energy != 0.0) SetEnergy(energy);
   return true;
 }
 
@@ -717,10 +726,19 @@ bool KxMiniMol::GetCoords(KxHalfFloat* xyz) const {
   return ok;
 }
 
+bool KxMiniMol::IsOwnAtom(const KxAtomBase* atom) const {
+  if (!atom) return false;
+  if (atom->GetParent() == this) return true;
+  // A deleted atom names no owner but keeps its place until Sweep.
+  const std::vector<KxMiniAtom*>* atoms = AtomPtrs();
+  const unsigned int idx = atom->GetIdx();
+  return atoms && idx < atoms->size() && (*atoms)[idx] == atom;
+}
+
 bool KxMiniMol::GetCoords(const KxAtomBase* atom, float* xyz) const {
   if (!xyz) return false;
   xyz[0] = xyz[1] = xyz[2] = 0.0f;
-  if (!atom || atom->GetParent() != this) return false;
+  if (!IsOwnAtom(atom)) return false;
   const FloatArrayItem* item = FindCoordItem(*this);
   const std::size_t p = 3 * static_cast<std::size_t>(atom->GetIdx());
   if (!item || !item->GetArray() || p + 3 > item->GetSize()) return false;
@@ -818,6 +836,8 @@ KxAtomBase* KxMiniMol::NewAtom(const KxAtomBase& source) {
   }
   auto atom = std::make_unique<KxMiniAtom>();
   if (!atom->Copy(source)) return nullptr;
+  // A graph atom marks its deletion in its generic data; a new atom is live.
+  atom->DeleteData(KxProperty::Deleted);
   GrowIfFull(atoms);
   atom->SetOwner(this);
   atom->SetIdxRaw(static_cast<uint16_t>(atoms.size()));
@@ -946,12 +966,7 @@ bool KxMiniMol::DeleteAtom(KxAtomBase* atom) {
   return true;
 }
 
-bool KxMiniMol::IsDeleted(const KxAtomBase* atom) const {
-  const std::vector<KxMiniAtom*>* atoms = AtomPtrs();
-  if (!atom || !atoms) return false;
-  const unsigned int idx = atom->GetIdx();
-  return idx < atoms->size() && (*atoms)[idx] == atom && atom->IsDeleted();
-}
+bool KxMiniMol::IsDeleted(const KxAtomBase* atom) const { return !IsCompressed() && IsOwnAtom(atom) && atom->IsDeleted(); }
 
 bool KxMiniMol::IsDeleted(const KxBondBase* bond) const {
   const std::vector<KxMiniBond*>* bonds = BondPtrs();

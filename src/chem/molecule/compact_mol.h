@@ -6,8 +6,10 @@
 // Atoms and bonds are the compact ones of compact_atom_bond.h, their bond
 // lists threaded through the bonds. Coordinates, dimension and energy are not
 // fields but items of a tag-data holder (sd_data.h) kept in the molecule's
-// generic data under "MiniMolTagDataTag", so copying the generic data copies
-// them too.
+// generic data under "MiniMolTagDataTag". The holder is the molecule's own
+// storage, indexed by its own atom indices: the molecule copies and appends
+// rebuild it for the new atoms rather than take another molecule's along
+// with the rest of its generic data.
 //
 // Two storage modes:
 //   uncompressed  atoms and bonds are objects from the 32- and 40-byte
@@ -77,8 +79,11 @@ class KxMiniMol : public KxMolBase, public KxSystem::KxCachedObject<72> {
   KxMolBase* CreateMolCopy() const override;
   // Replaces the contents by a copy of `mol` (any class): atoms in its
   // GetAtoms order, bonds in its GetBonds order, numbered from 0; generic
-  // data, title, coordinates, perceived flags, stereo re-expressed for the
-  // new neighbour order, groups through the maps, dimension and energy. A
+  // data, title, coordinates (by live atom), perceived flags, stereo
+  // re-expressed for the new neighbour order, groups through the maps,
+  // dimension and energy. A source without atoms gives only its generic
+  // data, title and energy. The holder never comes with the generic data:
+  // it is rebuilt from the source's getters. A
   // source beyond the compact limits (atoms, bonds, degree, atomic number,
   // charge) is refused with a warning and this molecule is left unchanged.
   // Copying onto itself does nothing. The result is uncompressed.
@@ -135,8 +140,8 @@ class KxMiniMol : public KxMolBase, public KxSystem::KxCachedObject<72> {
   bool GetCoords(double* xyz) const override;
   bool GetCoords(float* xyz) const override;
   bool GetCoords(KxHalfFloat* xyz) const override;
-  // One atom of this molecule: zeros and false when it has no stored values
-  // or is not an atom of this molecule.
+  // One atom of this molecule (deleted ones included until Sweep): zeros and
+  // false when it has no stored values or is not an atom of this molecule.
   bool GetCoords(const KxAtomBase* atom, long double* xyz) const override;
   bool GetCoords(const KxAtomBase* atom, double* xyz) const override;
   bool GetCoords(const KxAtomBase* atom, float* xyz) const override;
@@ -196,6 +201,8 @@ class KxMiniMol : public KxMolBase, public KxSystem::KxCachedObject<72> {
  private:
   // Frees both stores as the current mode requires; the flag word stays.
   void ReleaseStores();
+  // `atom` is one of this molecule's, live or deleted but not yet swept.
+  bool IsOwnAtom(const KxAtomBase* atom) const;
   // Warns that `op` is not allowed in compressed mode.
   bool RefuseCompressed(const char* op) const;
   // The last step of a change of mode: groups other than MDL stereo groups

@@ -285,6 +285,26 @@ TEST(MiniMolCoords, ShorterArrayReadsAsStoredValuesThenZeros) {
   EXPECT_FALSE(mol.SetCoords(other.NewAtom(6), t));
 }
 
+TEST(MiniMolCoords, DeletedAtomKeepsItsCoordinatesUntilSwept) {
+  Chain c;
+  KxAtomBase* a2 = AtomAt(c.mol, 2);
+  ASSERT_TRUE(c.mol.DeleteAtom(a2));
+  float xyz[3] = {};
+  EXPECT_TRUE(c.mol.GetCoords(a2, xyz));
+  EXPECT_EQ(xyz[0], 2.0f);
+  double dxyz[3] = {};
+  EXPECT_TRUE(c.mol.GetCoords(a2, dxyz));
+  EXPECT_EQ(dxyz[0], 2.0);
+  // A deleted atom of another molecule stays foreign.
+  KxMiniMol other;
+  KxAtomBase* f = other.NewAtom(6u);
+  const float at[3] = {4, 4, 4};
+  other.SetCoords(f, at);
+  ASSERT_TRUE(other.DeleteAtom(f));
+  EXPECT_FALSE(c.mol.GetCoords(f, xyz));
+  EXPECT_EQ(xyz[0], 0.0f);
+}
+
 TEST(MiniMolCoords, CoordinatesDimensionAndEnergyLiveInTheHolder) {
   Chain c;
   c.mol.SetDimension(3);
@@ -380,6 +400,8 @@ TEST(MiniMolCopyFrom, SourceWithoutAtomsGivesTitleAndGenericDataOnly) {
   std::unique_ptr<KxMolBase> g(KxNewMolBase(KxMolBaseType::Graph));
   g->SetTitle("empty");
   KxSetSDData(*g, "note", "x");
+  g->SetDimension(3);
+  g->SetPerceived(KxPerceived::Aromaticity, true);
   Chain c;
   ASSERT_TRUE(c.mol.CopyFrom(*g));
   EXPECT_EQ(c.mol.NumAtoms(), 0u);
@@ -387,6 +409,30 @@ TEST(MiniMolCopyFrom, SourceWithoutAtomsGivesTitleAndGenericDataOnly) {
   EXPECT_STREQ(c.mol.GetTitle(), "empty");
   EXPECT_EQ(KxGetSDData(c.mol, KxGetTagId("note"), KxSDDataTag()), "x");
   EXPECT_FALSE(c.mol.HasData(KxGetTagId("MiniMolTagDataTag")));
+  EXPECT_EQ(c.mol.GetDimension(), 0u);
+  EXPECT_FALSE(c.mol.HasPerceived(KxPerceived::Aromaticity));
+}
+
+// The source's holder is indexed by its own atom indices, gaps included.
+TEST(MiniMolCopyFrom, CoordinatesFollowLiveAtomsNotStaleIndices) {
+  KxMiniMol src;
+  KxAtomBase* gone = src.NewAtom(6u);
+  src.NewAtom(7u);
+  const float xyz[6] = {9, 9, 9, 0, 0, 0};
+  src.SetCoords(xyz);
+  ASSERT_TRUE(src.DeleteAtom(gone));
+  KxMiniMol viaCopyFrom;
+  ASSERT_TRUE(viaCopyFrom.CopyFrom(src));
+  KxMiniMol viaConstructor(src);
+  std::unique_ptr<KxMolBase> viaCreate(src.CreateMolCopy());
+  const std::vector<const KxMolBase*> copies = {&viaCopyFrom, &viaConstructor, viaCreate.get()};
+  for (const KxMolBase* copy : copies) {
+    ASSERT_EQ(AtomicNums(*copy), std::vector<unsigned int>{7});
+    float got[3] = {1, 1, 1};
+    copy->GetCoords(AtomAt(*copy, 0), got);
+    EXPECT_EQ(got[0], 0.0f);
+    EXPECT_EQ(got[2], 0.0f);
+  }
 }
 
 TEST(MiniMolCopyFrom, OntoItselfChangesNothing) {
@@ -511,6 +557,24 @@ TEST(MiniMol, NewAtomFromTemplateTakesPropertiesAndCoordinates) {
   EXPECT_EQ(xyz[0], 3.0f);
   KxAtomBase* origin = mol.NewAtom(*AtomAt(c.mol, 0));  // at 0,0,0: no coordinates stored for it
   EXPECT_FALSE(mol.GetCoords(origin, xyz));
+}
+
+// A graph atom marks its deletion in its generic data, which the template
+// copy takes over.
+TEST(MiniMol, NewAtomFromADeletedTemplateIsLive) {
+  std::unique_ptr<KxMolBase> g(KxNewMolBase(KxMolBaseType::Graph));
+  KxAtomBase* s = g->NewAtom(8u);
+  ASSERT_TRUE(g->DeleteAtom(s));
+  KxMiniMol mol;
+  KxAtomBase* a = mol.NewAtom(*s);
+  ASSERT_NE(a, nullptr);
+  EXPECT_FALSE(a->IsDeleted());
+  std::unique_ptr<KxMolBase> copy(KxNewMolBase(mol, KxMolBaseType::Graph));
+  KxAtomBase* c = AtomAt(*copy, 0);
+  ASSERT_NE(c, nullptr);
+  EXPECT_FALSE(c->IsDeleted());
+  EXPECT_TRUE(copy->DeleteAtom(c));
+  EXPECT_EQ(copy->NumAtoms(), 0u);
 }
 
 TEST(MiniMol, OrderingOperationsAreFatal) {

@@ -74,6 +74,50 @@ T* MapEntry(T* const* map, uint32_t idx) {
   return map ? map[idx] : nullptr;
 }
 
+// New groups built from the source's live groups through the maps (a bond
+// only when both its end atoms are mapped); those left empty are skipped.
+KxGroupList GroupCopiesThroughMaps(const KxMolBase& source, KxAtomBase* const* atomMap, KxBondBase* const* bondMap) {
+  KxGroupList copies;
+  if (source.NumGroups() == 0) return copies;
+  std::vector<KxAtomBase*> atoms;
+  std::vector<KxBondBase*> bonds;
+  std::unique_ptr<KxIterBase<KxGroupBase>> groups(source.GetGroups());
+  for (; groups->IsValid(); groups->Next()) {
+    const KxGroupBase& g = groups->Current();
+    atoms.clear();
+    bonds.clear();
+    if (atomMap) {
+      std::unique_ptr<KxIterBase<KxAtomBase>> it(g.GetAtoms());
+      for (; it->IsValid(); it->Next())
+        if (KxAtomBase* image = atomMap[it->Current().GetIdx()]) atoms.push_back(image);
+      std::unique_ptr<KxIterBase<KxBondBase>> bt(g.GetBonds());
+      for (; bondMap && bt->IsValid(); bt->Next()) {
+        const KxBondBase& b = bt->Current();
+        KxBondBase* image = bondMap[b.GetIdx()];
+        // An end not yet set reads as index 0xFFFFFFFF: not mapped.
+        const unsigned int bgn = b.GetBgnIdx();
+        const unsigned int end = b.GetEndIdx();
+        if (image && bgn != 0xFFFFFFFFu && end != 0xFFFFFFFFu && atomMap[bgn] && atomMap[end])
+          bonds.push_back(image);
+      }
+    }
+    if (atoms.empty() && bonds.empty()) continue;
+    KxMolBase* parent = !atoms.empty() ? atoms.front()->GetParent() : bonds.front()->GetParent();
+    auto copy = std::make_shared<KxGroupImpl>(parent, g.GetGroupType(), atoms, bonds);
+    copy->UpdateData(g);
+    copies.push_back(std::move(copy));
+  }
+  return copies;
+}
+
+// Where the molecule's group operations find the list: a multi-conformer
+// molecule keeps it on its active conformer.
+KxBase& GroupHome(KxMolBase& mol) {
+  if (mol.IsType(KxMolTypeHashes::MCMolBase))
+    if (KxConfBase* active = static_cast<KxMCMolBase&>(mol).GetActive()) return *active;
+  return mol;
+}
+
 }  // namespace
 
 const char* KxGroupTypeName(uint32_t type) { return type <= 5 ? kGroupTypeNames[type] : ""; }
@@ -269,45 +313,16 @@ bool KxSweepGroups(KxBase& mol) {
 
 bool KxCopyGroupsWithMaps(KxMolBase& destination, const KxMolBase& source, KxAtomBase* const* atomMap,
                           KxBondBase* const* bondMap) {
-  if (source.NumGroups() == 0) {
-    KxRemoveGroupList(destination);
-    return true;
-  }
-  KxGroupList copies;
-  std::vector<KxAtomBase*> atoms;
-  std::vector<KxBondBase*> bonds;
-  std::unique_ptr<KxIterBase<KxGroupBase>> groups(source.GetGroups());
-  for (; groups->IsValid(); groups->Next()) {
-    const KxGroupBase& g = groups->Current();
-    atoms.clear();
-    bonds.clear();
-    if (atomMap) {
-      std::unique_ptr<KxIterBase<KxAtomBase>> it(g.GetAtoms());
-      for (; it->IsValid(); it->Next())
-        if (KxAtomBase* image = atomMap[it->Current().GetIdx()]) atoms.push_back(image);
-      std::unique_ptr<KxIterBase<KxBondBase>> bt(g.GetBonds());
-      for (; bondMap && bt->IsValid(); bt->Next()) {
-        const KxBondBase& b = bt->Current();
-        KxBondBase* image = bondMap[b.GetIdx()];
-        // An end not yet set reads as index 0xFFFFFFFF: not mapped.
-        const unsigned int bgn = b.GetBgnIdx();
-        const unsigned int end = b.GetEndIdx();
-        if (image && bgn != 0xFFFFFFFFu && end != 0xFFFFFFFFu && atomMap[bgn] && atomMap[end])
-          bonds.push_back(image);
-      }
-    }
-    if (atoms.empty() && bonds.empty()) continue;
-    KxMolBase* parent = !atoms.empty() ? atoms.front()->GetParent() : bonds.front()->GetParent();
-    auto copy = std::make_shared<KxGroupImpl>(parent, g.GetGroupType(), atoms, bonds);
-    copy->UpdateData(g);
-    copies.push_back(std::move(copy));
-  }
-  groups.reset();
+  KxGroupList copies = GroupCopiesThroughMaps(source, atomMap, bondMap);
+  KxBase& home = GroupHome(destination);
+  // A list that arrived on the molecule itself with a copy of the source's
+  // generic data holds the source's own groups.
+  if (&home != &destination) KxRemoveGroupList(destination);
   if (copies.empty()) {
-    KxRemoveGroupList(destination);
+    KxRemoveGroupList(home);
   } else {
     const uint32_t tag = KxGroupTagId();
-    KxSetTagDataValue<KxGroupList>(destination, tag, std::move(copies), tag);
+    KxSetTagDataValue<KxGroupList>(home, tag, std::move(copies), tag);
   }
   return true;
 }

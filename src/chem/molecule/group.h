@@ -144,7 +144,10 @@ bool KxSweepGroups(KxBase& mol);
 // Replaces the destination's list by new groups built from the source's live
 // groups through the maps (a bond only when both its end atoms are mapped),
 // with copies of their generic data; groups left without members are not
-// copied. No group object of the source is shared afterwards. True.
+// copied. No group object of the source is shared afterwards. The list goes
+// where the destination's group operations read it: on its active conformer
+// for a multi-conformer molecule (a list on the molecule's own data is then
+// dropped). True.
 bool KxCopyGroupsWithMaps(KxMolBase& destination, const KxMolBase& source, KxAtomBase* const* atomMap,
                           KxBondBase* const* bondMap);
 // Creates the source's live groups on the destination through the maps with

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "chem/molecule/compact_mol.h"
 #include "chem/molecule/graph_mol.h"
 #include "chem/molecule/group.h"
 #include "chem/molecule/styles.h"
@@ -512,11 +513,15 @@ void KxAppendMolWithSeparator(KxMolBase& destination, const KxMolBase& source, c
   MapOrScratch<KxBondBase> bondMap(bondMapIn, source.GetMaxBondIdx());
 
   {
-    // Groups and styles arrive through the maps below, not as shared items.
+    // Groups and styles arrive through the maps below, not as shared items;
+    // a compact molecule's coordinate and energy holder is its own storage
+    // (the appended atoms get their coordinates and the energies add up
+    // below).
     KxSystem::KxContainer data;
     data.KxBase::operator=(source);
     KxClearGroups(data);
     KxClearStyles(data);
+    data.DeleteData(KxMiniMolTagDataTag());
     destination.AppendData(data);
   }
 

@@ -9,8 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "chem/molecule/compact_mol.h"
 #include "chem/molecule/graph_mol.h"
 #include "chem/molecule/group.h"
+#include "chem/molecule/mc_mol.h"
+#include "chem/molecule/mol_factory.h"
 #include "chem/molecule/styles.h"
 #include "system/tag_registry.h"
 
@@ -476,6 +479,23 @@ TEST(SubsetMol, GroupsKeepMappedMembersButNotCaps) {
   }
 }
 
+// A multi-conformer molecule keeps its groups on the active conformer; copies
+// must land where its group operations look.
+TEST(SubsetMol, GroupsReachAMultiConformerDestination) {
+  Mol src;
+  std::vector<KxAtomBase*> a = Chain(src, 3);
+  src.NewGroup(KxGroupType::Comp, {a[0], a[1]}, {src.GetBond(a[0], a[1])});
+  std::unique_ptr<KxMCMolBase> dst(KxNewMCMolBase(KxMCMolBaseType::Double));
+  std::vector<KxAtomBase*> am(3, nullptr);
+  KxSubsetMol(*dst, src, IdxIn({0, 1}), false, false, am.data());
+  std::vector<KxGroupBase*> groups = Groups(*dst);
+  ASSERT_EQ(groups.size(), 1u);
+  EXPECT_EQ(GroupAtoms(*groups[0]), (std::vector<KxAtomBase*>{am[0], am[1]}));
+  EXPECT_EQ(groups[0]->NumBonds(), 1u);
+  EXPECT_EQ(groups[0]->GetParent(), dst.get());
+  EXPECT_FALSE(KxRemoveGroupList(*dst));  // no list left on the molecule's own data
+}
+
 TEST(SubsetMol, SubsetOfItselfMapsTheMoleculesOwnIndices) {
   Mol mol;
   std::vector<KxAtomBase*> a = Chain(mol, 4);
@@ -562,6 +582,32 @@ TEST(AppendMol, AppendingToItselfCopiesOnce) {
   float got[3];
   mol.GetCoords(am[2], got);
   EXPECT_EQ(got[0], 3.0f);
+}
+
+// The compact molecule's coordinate and energy holder is its own storage:
+// appending must not bring the source's along as generic data.
+TEST(AppendMol, CompactMoleculesKeepOneCoordinateHolder) {
+  KxMiniMol dst;
+  const float d[3] = {1, 2, 3};
+  dst.SetCoords(dst.NewAtom(6u), d);
+  KxMiniMol src;
+  const float s[3] = {5, 6, 7};
+  src.SetCoords(src.NewAtom(7u), s);
+  src.SetEnergy(5.0);
+  KxAppendMol(dst, src);
+  EXPECT_EQ(CountItems(dst, "MiniMolTagDataTag"), 1);
+  EXPECT_EQ(dst.GetEnergy(), 5.0);
+  std::vector<KxAtomBase*> atoms = Atoms(dst);
+  ASSERT_EQ(atoms.size(), 2u);
+  float xyz[3];
+  ASSERT_TRUE(dst.GetCoords(atoms[0], xyz));
+  EXPECT_EQ(xyz[0], 1.0f);
+  ASSERT_TRUE(dst.GetCoords(atoms[1], xyz));
+  EXPECT_EQ(xyz[2], 7.0f);
+  const float all[6] = {-1, -2, -3, -4, -5, -6};  // what is written is what is read
+  ASSERT_TRUE(dst.SetCoords(all));
+  ASSERT_TRUE(dst.GetCoords(atoms[1], xyz));
+  EXPECT_EQ(xyz[0], -4.0f);
 }
 
 TEST(AppendMol, DimensionIsTakenOnlyByAnUnsetDestination) {
