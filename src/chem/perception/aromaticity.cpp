@@ -1,0 +1,567 @@
+// Aromaticity perception: atom classes, the five model tables, the ring
+// search over allowed atoms, and the size bounds and grid guard for large
+// ring systems.
+#include "chem/perception/aromaticity.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "chem/molecule/atom_bond.h"
+#include "chem/perception/mol_graph.h"
+#include "chem/perception/rings.h"
+#include "system/error_handler.h"
+
+namespace KxChem {
+namespace {
+
+using KxSystem::KxErrorHandler;
+using KxSystem::KxGlobalErrorHandler;
+using perception_internal::KxArc;
+using perception_internal::KxMolGraph;
+using perception_internal::KxScratchArena;
+
+constexpr uint8_t kAroExcluded = 3;
+constexpr uint32_t kAroNoBond = std::numeric_limits<uint32_t>::max();
+constexpr uint32_t kAroFar = std::numeric_limits<uint32_t>::max();
+constexpr uint8_t AX = kAroExcluded;
+
+// Pi electrons by model (rows 1-5) and atom class (columns 0-30).
+constexpr uint8_t kAroElectrons[5][31] = {
+    // Daylight
+    {AX, 1, 1, 0, 1, 2, 1, 0, 1, 2, 1, 1, 2, 1, 2, 1, 2, 1, 2, 1, 2, 1, 1, 2, 1, AX, 2, 1, AX, AX, 2},
+    // Quorvel
+    {AX, 1, 1, 0, 1, 2, 1, 0, 1, 2, 1, 0, 2, 1, 2, 1, 2, 1, 2, 1, 2, 1, 0, 2, 1, AX, 2, 1, 2, 1, 2},
+    // Tripos
+    {AX, 1, AX, AX, AX, AX, AX, AX, 1, AX, AX, AX, AX, 1, AX, AX, AX, AX, AX, AX, AX, AX, AX, AX, AX, AX, AX, AX, AX, AX, AX},
+    // MMFF
+    {AX, 1, AX, AX, AX, AX, AX, AX, 1, 2, AX, AX, 2, 1, 2, AX, 2, AX, AX, AX, AX, AX, AX, AX, AX, AX, AX, AX, AX, AX, AX},
+    // MDL
+    {AX, 1, AX, AX, AX, AX, AX, AX, 1, AX, 1, AX, AX, 1, AX, AX, AX, AX, AX, AX, AX, AX, AX, AX, AX, AX, AX, AX, AX, AX, AX},
+};
+
+[[gnu::cold]] bool FailAroModel(unsigned int model) {
+  KxErrorHandler::Warning(KxGlobalErrorHandler,
+                          "KxAssignAromaticFlags() called with an invalid aromaticity model value: %u", model);
+  return false;
+}
+
+void AroSetAll(KxMolBase& mol, bool value) {
+  {
+    const std::unique_ptr<KxIterBase<KxAtomBase>> it(mol.GetAtoms());
+    for (; it->IsValid(); it->Next()) it->CurrentPtr()->SetAromatic(value);
+  }
+  const std::unique_ptr<KxIterBase<KxBondBase>> it(mol.GetBonds());
+  for (; it->IsValid(); it->Next()) it->CurrentPtr()->SetAromatic(value);
+}
+
+// Facts about an atom's bonds that the class rules ask.
+struct AroBondFacts {
+  unsigned int doubles = 0;         // bonds of order 2
+  bool doubleInRing = false;        // of the only double bond
+  unsigned int doubleNbrZ = 0;      // atomic number across it
+  bool exoToOxygen = false;         // a chain bond of any order to oxygen
+  bool exoDoubleToOxygen = false;   // a chain bond of order 2 to oxygen
+};
+
+AroBondFacts AroFactsOf(const KxAtomBase& atom) {
+  AroBondFacts f;
+  KxForEachLiveBond(atom, [&](const KxBondBase* bond) {
+    const KxAtomBase* nbr = bond->GetNbr(&atom);
+    const unsigned int z = nbr ? nbr->GetAtomicNum() : 0;
+    const unsigned int order = bond->GetOrder();
+    if (order == 2) {
+      ++f.doubles;
+      f.doubleInRing = bond->IsInRing();
+      f.doubleNbrZ = z;
+    }
+    if (!bond->IsInRing() && z == 8) {
+      f.exoToOxygen = true;
+      if (order == 2) f.exoDoubleToOxygen = true;
+    }
+  });
+  return f;
+}
+
+// Classes of the nitrogen-like groups: N (8-13) and P (19-24) share rules.
+unsigned int AroPnictogenClass(unsigned int base, int chg, unsigned int val, unsigned int deg,
+                               const AroBondFacts& f) {
+  if (chg == 0) {
+    if (val == 3 && deg == 2) return base;
+    if (val == 3 && deg == 3) return base + 1;
+    if (val == 5 && deg == 3 && f.exoToOxygen) return base + 2;
+    return 0;
+  }
+  if (chg == 1 && deg == 3 && val == 4) return f.exoDoubleToOxygen ? base + 3 : base + 5;
+  if (chg == -1 && val == 2) return base + 4;
+  return 0;
+}
+
+struct AroScanFrame {
+  uint32_t atom, via, pos;
+};
+
+// The ring search of one perception run over the allowed atoms (e not 3).
+class AroSearch {
+ public:
+  AroSearch(const KxMolGraph& g, KxScratchArena& arena, unsigned int model, uint32_t limit)
+      : g_(g),
+        limit_(limit),
+        e_(arena.Array<uint8_t>(g.AtomBound(), kAroExcluded)),
+        ringBond_(arena.Array<uint8_t>(g.BondBound(), 0)),
+        doubleBond_(arena.Array<uint8_t>(g.BondBound(), 0)),
+        atomFound_(arena.Array<uint8_t>(g.AtomBound(), 0)),
+        bondFound_(arena.Array<uint8_t>(g.BondBound(), 0)),
+        state_(arena.Array<uint8_t>(g.AtomBound(), 0)),
+        toStart_(arena.Array<uint32_t>(g.AtomBound(), kAroFar)),
+        scan_(arena.Array<AroScanFrame>(g.AtomBound(), AroScanFrame{0, 0, 0})) {
+    for (const KxBondBase* bond : g.Bonds()) {
+      ringBond_[bond->GetIdx()] = bond->IsInRing() ? 1 : 0;
+      doubleBond_[bond->GetIdx()] = bond->GetOrder() == 2 ? 1 : 0;
+    }
+    for (const KxAtomBase* atom : g.Atoms())
+      e_[atom->GetIdx()] = kAroElectrons[model - 1][KxGetAromaticAtomClass(*atom)];
+  }
+
+  // An allowed atom with fewer than two allowed ring neighbours lies on no
+  // ring of allowed atoms; excluding it may expose the next dead end.
+  void PruneDeadEnds() {
+    for (const KxAtomBase* atom : g_.Atoms()) {
+      uint32_t x = atom->GetIdx();
+      while (e_[x] != kAroExcluded) {
+        unsigned int count = 0;
+        uint32_t next = 0;
+        for (const KxArc& arc : g_.Arcs(x)) {
+          if (!ringBond_[arc.bond] || e_[arc.nbr] == kAroExcluded) continue;
+          next = arc.nbr;
+          if (++count == 2) break;
+        }
+        if (count >= 2) break;
+        e_[x] = kAroExcluded;
+        if (count == 0) break;
+        x = next;
+      }
+    }
+  }
+
+  void Search() {
+    std::fill(atomFound_.begin(), atomFound_.end(), 0);
+    std::fill(bondFound_.begin(), bondFound_.end(), 0);
+    std::fill(state_.begin(), state_.end(), 0);
+    ClosureScan();
+    for (const KxAtomBase* atom : g_.Atoms())
+      if (state_[atom->GetIdx()] == 2) SmallRingsFrom(atom->GetIdx());
+    if (limit_ >= 11) {
+      for (;;) {
+        if (!SelectStarts()) return;
+        if (!LargeIteration(9)) break;
+      }
+    }
+    if (limit_ > 6) {
+      for (;;) {
+        if (!SelectStarts()) return;
+        if (!LargeIteration(limit_ - 1)) break;
+      }
+    }
+  }
+
+  // Atoms not found are excluded; so are found atoms keeping a double bond
+  // that was not found. True when an atom of the second kind was.
+  bool Exclude() {
+    bool changed = false;
+    for (const KxAtomBase* atom : g_.Atoms()) {
+      const uint32_t x = atom->GetIdx();
+      if (!atomFound_[x]) {
+        e_[x] = kAroExcluded;
+        continue;
+      }
+      for (const KxArc& arc : g_.Arcs(x)) {
+        if (!bondFound_[arc.bond] && doubleBond_[arc.bond]) {
+          e_[x] = kAroExcluded;
+          changed = true;
+          break;
+        }
+      }
+    }
+    return changed;
+  }
+
+  void Apply(KxMolBase& mol, bool clearFirst) {
+    for (KxAtomBase* atom : g_.Atoms()) {
+      const bool found = atomFound_[atom->GetIdx()] != 0;
+      if (clearFirst || found) atom->SetAromatic(found);
+    }
+    for (KxBondBase* bond : g_.Bonds()) {
+      const bool found = bondFound_[bond->GetIdx()] != 0;
+      if (clearFirst || found) bond->SetAromatic(found);
+    }
+    if (clearFirst)
+      for (KxBondBase* bond : g_.DanglingBonds()) bond->SetAromatic(false);
+    (void)mol;
+  }
+
+ private:
+  // Depth-first over ring bonds: wherever the walk meets an atom it has
+  // already reached, that atom becomes a search start, so every ring of
+  // allowed atoms holds at least one start.
+  void ClosureScan() {
+    for (const KxAtomBase* atom : g_.Atoms()) {
+      const uint32_t r = atom->GetIdx();
+      if (state_[r] != 0 || !atom->IsInRing()) continue;
+      state_[r] = 1;
+      size_t top = 0;
+      scan_[top++] = {r, kAroNoBond, 0};
+      while (top != 0) {
+        AroScanFrame& f = scan_[top - 1];
+        const uint32_t x = f.atom;
+        KxArc arc;
+        if (!g_.NextRingArc(f, ringBond_, arc)) {
+          --top;
+          continue;
+        }
+        const uint32_t y = arc.nbr;
+        if (state_[y] == 0) {
+          state_[y] = 1;
+          scan_[top++] = {y, arc.bond, 0};
+        } else if (state_[y] == 1 && e_[x] != kAroExcluded && e_[y] != kAroExcluded && state_[x] != 2) {
+          state_[y] = 2;
+        }
+      }
+    }
+  }
+
+  // Every qualifying ring of up to 6 atoms through start `s`; the first
+  // ring bond is skipped because a ring leaves s by two bonds.
+  void SmallRingsFrom(uint32_t s) {
+    bool any = false, skipped = false;
+    for (const KxArc& arc : g_.Arcs(s)) {
+      if (!ringBond_[arc.bond]) continue;
+      if (!skipped) {
+        skipped = true;
+        continue;
+      }
+      if (SmallWalk(arc.nbr, arc.bond, s, e_[s], 5)) {
+        bondFound_[arc.bond] = 1;
+        any = true;
+      }
+    }
+    if (any) atomFound_[s] = 1;
+  }
+
+  // At most 6 deep: recursion is bounded.
+  bool SmallWalk(uint32_t x, uint32_t via, uint32_t s, unsigned int sum, unsigned int steps) {
+    if (x == s) return sum % 4 == 2;
+    if (steps == 0 || e_[x] == kAroExcluded || state_[x] == 3) return false;
+    const uint8_t saved = state_[x];
+    state_[x] = 3;
+    sum += e_[x];
+    bool any = false;
+    for (const KxArc& arc : g_.Arcs(x)) {
+      if (arc.bond == via || !ringBond_[arc.bond]) continue;
+      if (SmallWalk(arc.nbr, arc.bond, s, sum, steps - 1)) {
+        bondFound_[arc.bond] = 1;
+        any = true;
+      }
+    }
+    state_[x] = saved;
+    if (any) atomFound_[x] = 1;
+    return any;
+  }
+
+  // Marks one atom (state 3) of every undecided ring bond between allowed
+  // atoms, preferring atoms already found, then search starts.
+  bool SelectStarts() {
+    bool any = false;
+    for (const KxBondBase* bond : g_.Bonds()) {
+      const uint32_t b = bond->GetIdx();
+      if (!ringBond_[b] || bondFound_[b]) continue;
+      const uint32_t u = bond->GetBgn()->GetIdx(), v = bond->GetEnd()->GetIdx();
+      if (e_[u] == kAroExcluded || e_[v] == kAroExcluded || state_[u] == 3 || state_[v] == 3) continue;
+      if (atomFound_[u]) {
+        state_[u] = 3;
+      } else if (atomFound_[v]) {
+        state_[v] = 3;
+      } else if (state_[u] == 2) {
+        state_[u] = 3;
+      } else if (state_[v] == 2) {
+        state_[v] = 3;
+      } else {
+        continue;
+      }
+      any = true;
+    }
+    return any;
+  }
+
+  bool LargeIteration(unsigned int steps) {
+    bool found = false;
+    for (const KxAtomBase* atom : g_.Atoms()) {
+      const uint32_t s = atom->GetIdx();
+      if (state_[s] != 3) continue;
+      if (LargeRingsFrom(s, steps)) found = true;
+      state_[s] = 2;
+    }
+    return found;
+  }
+
+  bool LargeRingsFrom(uint32_t s, unsigned int steps) {
+    DistancesTo(s, steps);
+    bool any = false;
+    for (const KxArc& arc : g_.Arcs(s)) {
+      if (!ringBond_[arc.bond] || bondFound_[arc.bond]) continue;
+      if (FirstRingWalk(arc.nbr, arc.bond, s, e_[s], steps)) {
+        bondFound_[arc.bond] = 1;
+        any = true;
+      }
+    }
+    if (any) atomFound_[s] = 1;
+    return any;
+  }
+
+  // Distances from `s` over ring bonds between allowed atoms, up to
+  // `steps`: a walk standing `k` steps from its end at an atom further away
+  // cannot close, so it is cut there without changing which ring is found
+  // first. Entries of the previous start are reset first.
+  void DistancesTo(uint32_t s, unsigned int steps) {
+    for (uint32_t x : reached_) toStart_[x] = kAroFar;
+    reached_.clear();
+    toStart_[s] = 0;
+    reached_.push_back(s);
+    for (size_t head = 0; head < reached_.size(); ++head) {
+      const uint32_t x = reached_[head];
+      if (toStart_[x] >= steps) continue;
+      for (const KxArc& arc : g_.Arcs(x)) {
+        if (!ringBond_[arc.bond] || e_[arc.nbr] == kAroExcluded || toStart_[arc.nbr] != kAroFar) continue;
+        toStart_[arc.nbr] = toStart_[x] + 1;
+        reached_.push_back(arc.nbr);
+      }
+    }
+  }
+
+  // The small-ring walk that stops at its first success and marks only that
+  // ring; its on-path mark (4) lets it pass other starts (3). A limit is
+  // only bounded for molecules with many rings, so a large macrocycle can
+  // ask for a walk around the whole ring: the path lives in `walk_`.
+  bool FirstRingWalk(uint32_t x, uint32_t via, uint32_t s, unsigned int sum, unsigned int steps) {
+    walk_.clear();
+    int entry = EnterFirstRing(x, via, s, sum, steps);
+    if (entry >= 0) return entry == 1;
+    while (!walk_.empty()) {
+      WalkFrame& f = walk_.back();
+      KxArc arc;
+      if (!g_.NextRingArc(f, ringBond_, arc)) {
+        state_[f.atom] = f.saved;
+        walk_.pop_back();
+        continue;
+      }
+      entry = EnterFirstRing(arc.nbr, arc.bond, s, f.sum, f.steps - 1);
+      if (entry != 1) continue;
+      // Closed: mark the ring back along the path.
+      bondFound_[arc.bond] = 1;
+      for (auto it = walk_.rbegin(); it != walk_.rend(); ++it) {
+        atomFound_[it->atom] = 1;
+        bondFound_[it->via] = 1;
+        state_[it->atom] = it->saved;
+      }
+      walk_.clear();
+      return true;
+    }
+    return false;
+  }
+
+  // 1: closed at once; 0: failed at once; -1: a frame was pushed.
+  int EnterFirstRing(uint32_t x, uint32_t via, uint32_t s, unsigned int sum, unsigned int steps) {
+    if (x == s) return sum % 4 == 2 ? 1 : 0;
+    if (steps == 0 || e_[x] == kAroExcluded || state_[x] == 4 || toStart_[x] > steps) return 0;
+    walk_.push_back({x, via, sum + e_[x], steps, 0, state_[x]});
+    state_[x] = 4;
+    return -1;
+  }
+
+  struct WalkFrame {
+    uint32_t atom, via;
+    unsigned int sum, steps;
+    uint32_t pos;
+    uint8_t saved;
+  };
+
+  const KxMolGraph& g_;
+  uint32_t limit_;
+  std::span<uint8_t> e_;
+  std::span<uint8_t> ringBond_;
+  std::span<uint8_t> doubleBond_;
+  std::span<uint8_t> atomFound_;
+  std::span<uint8_t> bondFound_;
+  std::span<uint8_t> state_;
+  std::span<uint32_t> toStart_;
+  std::span<AroScanFrame> scan_;  // the closure scan's path: each atom once
+  std::vector<uint32_t> reached_;
+  std::vector<WalkFrame> walk_;
+};
+
+uint32_t AroCountRingAtoms(const KxMolBase& mol) {
+  uint32_t n = 0;
+  const std::unique_ptr<KxIterBase<KxAtomBase>> it(mol.GetAtoms());
+  for (; it->IsValid(); it->Next()) n += it->Current().IsInRing() ? 1 : 0;
+  return n;
+}
+
+}  // namespace
+
+unsigned int KxGetAromaticModel(const KxMolBase& mol) { return KxSystem::KxGetUIntData(mol, KxAroModelTag); }
+
+void KxClearAromaticFlags(KxMolBase& mol) {
+  AroSetAll(mol, false);
+  mol.SetData<unsigned int>(KxAroModelTag, KxAroModel::None);
+}
+
+bool KxAssignAromaticFlags(KxMolBase& mol, unsigned int model, bool clearFirst, unsigned int maxRingSize,
+                           bool excludeExocyclic) {
+  if (model > KxAroModel::MDL) return FailAroModel(model);
+  if (mol.HasPerceived(KxPerceived::Aromaticity) && KxGetAromaticModel(mol) == model) return true;
+  if (model == KxAroModel::None) {
+    KxClearAromaticFlags(mol);
+    return true;
+  }
+  mol.SetPerceived(KxPerceived::Aromaticity, true);
+  mol.SetData<unsigned int>(KxAroModelTag, model);
+  mol.SetPerceived(KxPerceived::Chirality | KxPerceived::Hybridization, false);
+  // Ring perception, on the graph this search walks as well.
+  KxScratchArena arena;
+  const KxMolGraph g(mol, arena);
+  if (!mol.HasPerceived(KxPerceived::Rings)) {
+    mol.SetPerceived(KxPerceived::Rings, true);
+    perception_internal::KxMarkRingAtomsAndBonds(g, arena);
+  }
+  if (mol.GetMaxAtomIdx() == 0) return true;
+  bool anyRing = false;
+  for (const KxAtomBase* atom : g.Atoms()) anyRing = anyRing || atom->IsInRing();
+  if (!anyRing) {
+    AroSetAll(mol, false);
+    return true;
+  }
+
+  uint32_t limit = maxRingSize != 0 ? maxRingSize : mol.NumAtoms();
+  if (limit >= 50) limit = KxGetAromaticRingSizeBound(mol, limit);
+  AroSearch search(g, arena, model, limit);
+  search.PruneDeadEnds();
+  search.Search();
+  if (excludeExocyclic) {
+    while (search.Exclude()) {
+      search.PruneDeadEnds();
+      search.Search();
+    }
+  }
+  search.Apply(mol, clearFirst);
+  return true;
+}
+
+unsigned int KxGetAromaticAtomClass(const KxAtomBase& atom) {
+  if (!atom.IsInRing()) return 0;
+  const unsigned int deg = atom.GetDegree();
+  const unsigned int z = atom.GetAtomicNum();
+  if (deg > 3 || z < 6 || z > 52) return 0;
+  const unsigned int val = atom.GetValence();
+  const int chg = atom.GetFormalCharge();
+  const AroBondFacts f = AroFactsOf(atom);
+  switch (z) {
+    case 6:
+      if (chg == 0) {
+        if (f.doubles != 1) return 0;
+        if (f.doubleInRing) return 1;
+        return f.doubleNbrZ == 6 ? 2 : 3;
+      }
+      if (chg == -1 && val == 3) return deg == 2 ? 4 : deg == 3 ? 5 : 0;
+      if (chg == 1 && val == 3) return deg == 2 ? 6 : deg == 3 ? 7 : 0;
+      return 0;
+    case 7:
+      return AroPnictogenClass(8, chg, val, deg, f);
+    case 8:
+      if (chg == 0 && val == 2) return 14;
+      if (chg == 1 && val == 3 && deg == 2) return 15;
+      return 0;
+    case 15:
+      return AroPnictogenClass(19, chg, val, deg, f);
+    case 16:
+      if (chg == 0 && val == 2) return 16;
+      if (chg == 1 && val == 3 && deg == 2) return 17;
+      if (chg == 0 && deg == 3 && val == 4 && f.exoDoubleToOxygen) return 18;
+      return 0;
+    case 33:
+      return chg == 0 && val == 3 && deg == 3 ? 30 : 0;
+    case 34:
+    case 52: {
+      const unsigned int base = z == 34 ? 26 : 28;
+      if (chg == 0 && val == 2) return base;
+      if (chg == 1 && val == 3 && deg == 2) return base + 1;
+      return 0;
+    }
+    default:
+      return 0;
+  }
+}
+
+unsigned int KxGetAromaticRingSizeBound(const KxMolBase& mol, unsigned int limit) {
+  const unsigned int b = std::min(AroCountRingAtoms(mol), limit);
+  if (b < 50) return b;
+  std::vector<unsigned int> parts(mol.GetMaxAtomIdx() + size_t{1});
+  const int64_t rings = int64_t{mol.NumBonds()} - int64_t{mol.NumAtoms()} + KxDetermineComponents(mol, parts.data());
+  if (rings < 15) return b;
+  if (rings < 30) return 50;
+  return KxIsDenseRingSystem(mol) ? 30 : 50;
+}
+
+bool KxIsDenseRingSystem(const KxMolBase& mol) {
+  KxScratchArena arena;
+  const KxMolGraph g(mol, arena);
+  uint32_t ringAtoms = 0, ringBonds = 0;
+  for (const KxAtomBase* atom : g.Atoms()) ringAtoms += atom->IsInRing() ? 1 : 0;
+  for (const KxBondBase* bond : g.Bonds()) ringBonds += bond->IsInRing() ? 1 : 0;
+  if (ringAtoms == 0) return false;
+  const double r = static_cast<double>(ringBonds) / ringAtoms;
+  if (r >= 1.3) return true;
+  if (r < 1.2) return false;
+  std::vector<unsigned int> systems(g.AtomBound() + size_t{1});
+  const unsigned int n = KxDetermineRingSystems(mol, systems.data());
+  if (n <= 1) return false;
+  // One pass counts what a part predicate per system would.
+  std::vector<uint32_t> atoms(n + 1, 0), bonds(n + 1, 0);
+  for (const KxAtomBase* atom : g.Atoms()) ++atoms[systems[atom->GetIdx()]];
+  for (const KxBondBase* bond : g.Bonds())
+    if (bond->IsInRing()) ++bonds[systems[bond->GetBgn()->GetIdx()]];
+  for (unsigned int p = 1; p <= n; ++p)
+    if (atoms[p] != 0 && static_cast<double>(bonds[p]) / atoms[p] >= 1.3) return true;
+  return false;
+}
+
+bool KxIsGridShapedMolecule(const KxMolBase& mol) {
+  if (mol.NumAtoms() < 121) return false;
+  uint32_t c2 = 0, c3 = 0, c4 = 0;
+  const std::unique_ptr<KxIterBase<KxAtomBase>> it(mol.GetAtoms());
+  for (; it->IsValid(); it->Next()) {
+    const KxAtomBase& atom = it->Current();
+    if (atom.GetAtomicNum() <= 1) continue;
+    if (atom.GetAtomicNum() != 6) return false;
+    switch (atom.GetHvyDegree()) {
+      case 2: ++c2; break;
+      case 3: ++c3; break;
+      case 4: ++c4; break;
+      default: return false;
+    }
+  }
+  const double n = c3 / 4;
+  return c2 == 4 && 0.9 * c4 <= n * n && n * n <= 1.1 * c4;
+}
+
+bool KxSkipGridRingSubSearch(const KxMolBase& target, const KxMolBase& query) {
+  if (!KxIsGridShapedMolecule(target)) return false;
+  std::vector<unsigned int> systems(query.GetMaxAtomIdx() + size_t{1});
+  if (KxDetermineRingSystems(query, systems.data()) == 0) return false;
+  KxErrorHandler::Warning(KxGlobalErrorHandler, "Skipping subsearch for ring in 2D grid shaped molecule");
+  return true;
+}
+
+}  // namespace KxChem

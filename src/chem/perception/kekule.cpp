@@ -1,0 +1,453 @@
+// Kekule assignment by matching. Within one connected set of candidate
+// bonds, a maximum matching of the atoms that need a double bond decides
+// whether a structure exists (Edmonds' blossom search for augmenting
+// paths). When one does, the bonds are decided in index order: a bond is
+// double exactly when some structure agrees with every earlier decision and
+// has it double, which is what a backtracking search trying double first
+// returns. Keeping a perfect matching of the undecided part answers that
+// with at most one augmenting-path search per bond.
+#include "chem/perception/kekule.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "chem/perception/mol_graph.h"
+#include "system/error_handler.h"
+
+namespace KxChem {
+namespace {
+
+using KxSystem::KxErrorHandler;
+using KxSystem::KxGlobalErrorHandler;
+using perception_internal::KxScratchArena;
+
+constexpr unsigned int kKekuleOffBond = 0xFFFFFFFFu;  // need[] of atoms on no type-5 bond
+constexpr int kKekuleNone = -1;
+
+[[gnu::cold]] bool FailKekuleBondType() {
+  KxErrorHandler::Warning(KxGlobalErrorHandler, "KxKekulize invalid integer bond type!");
+  return false;
+}
+
+// The valence at which an atom on a type-5 bond needs no double bond; -1
+// when it never needs one.
+int KekuleTargetValence(unsigned int z, int chg, unsigned int val) {
+  switch (z) {
+    case 5: case 13: case 31: case 49: case 53: case 81:
+      return chg == 0 ? 3 : -1;
+    case 6: case 14: case 32: case 50: case 82:
+      return chg == 0 ? 4 : (chg == 1 || chg == -1) ? 3 : -1;
+    case 7: case 15: case 51: case 83:
+      if (chg == -1) return 2;
+      if (chg == 0) return val > 3 ? 5 : 3;
+      return chg == 1 ? 4 : -1;
+    case 33:
+      if (chg == -1) return 2;
+      return chg == 0 || chg == 1 ? 3 : -1;
+    case 8:
+      return chg == 0 ? 2 : chg == 1 ? 3 : -1;
+    case 16: case 34: case 52: case 84:
+      if (chg == -1 || chg == 1) return 3;
+      if (chg == 0) return val <= 2 ? 2 : val <= 4 ? 4 : 6;
+      return -1;
+    default:
+      return -1;
+  }
+}
+
+struct KekuleEdge {
+  uint32_t bond;  // bond index
+  int u, v;       // local atom ids
+};
+
+struct KekuleArc {
+  int nbr;
+  uint32_t edge;  // position in the component's edge list (= bond index order)
+};
+
+// One connected set of open candidate bonds and the matching over it.
+class KekuleComponent {
+ public:
+  // `edges` sorted by bond index; atoms numbered 0..numAtoms-1. Every
+  // array lives in `arena`.
+  KekuleComponent(std::span<const KekuleEdge> edges, int numAtoms, KxScratchArena& arena)
+      : edges_(edges),
+        n_(numAtoms),
+        first_(arena.Array<uint32_t>(numAtoms + size_t{1}, 0)),
+        arcs_(arena.Array<KekuleArc>(2 * edges.size(), KekuleArc{0, 0})),
+        mate_(arena.Array<int>(numAtoms, kKekuleNone)),
+        mateEdge_(arena.Array<uint32_t>(numAtoms, 0)),
+        inR_(arena.Array<uint8_t>(numAtoms, 1)),
+        used_(arena.Array<uint8_t>(numAtoms, 0)),
+        touched_(arena.Array<uint8_t>(numAtoms, 0)),
+        blossom_(arena.Array<uint8_t>(numAtoms, 0)),
+        lcaMark_(arena.Array<uint8_t>(numAtoms, 0)),
+        p_(arena.Array<int>(numAtoms, kKekuleNone)),
+        pEdge_(arena.Array<uint32_t>(numAtoms, 0)),
+        base_(arena.Array<int>(numAtoms, 0)),
+        touchedList_(arena.Array<int>(numAtoms, 0)),
+        queue_(arena.Array<int>(numAtoms, 0)),
+        lcaList_(arena.Array<int>(numAtoms, 0)) {
+    for (int i = 0; i < n_; ++i) base_[i] = i;
+    for (const KekuleEdge& e : edges_) {
+      ++first_[e.u + 1];
+      ++first_[e.v + 1];
+    }
+    for (int i = 0; i < n_; ++i) first_[i + 1] += first_[i];
+    std::span<uint32_t> fill = arena.Array<uint32_t>(numAtoms, 0);
+    std::copy(first_.begin(), first_.end() - 1, fill.begin());
+    for (uint32_t k = 0; k < edges_.size(); ++k) {
+      arcs_[fill[edges_[k].u]++] = {edges_[k].v, k};
+      arcs_[fill[edges_[k].v]++] = {edges_[k].u, k};
+    }
+  }
+
+  // A maximum matching: greedy in bond order, then one augmenting-path
+  // search from each atom left single (a search that fails once fails for
+  // good). True when it is perfect.
+  bool MaximumMatching() {
+    for (uint32_t k = 0; k < edges_.size(); ++k) {
+      const KekuleEdge& e = edges_[k];
+      if (mate_[e.u] == kKekuleNone && mate_[e.v] == kKekuleNone) Match(e.u, e.v, k);
+    }
+    bool perfect = true;
+    for (int x = 0; x < n_; ++x) {
+      if (mate_[x] != kKekuleNone) continue;
+      const int end = FindPath(x, -1);
+      if (end == kKekuleNone) {
+        perfect = false;
+        continue;
+      }
+      Augment(end);
+    }
+    return perfect;
+  }
+
+  // With a perfect matching: decides every edge in order (1: double).
+  void FirstStructure(std::span<uint8_t> isDouble) {
+    for (uint32_t k = 0; k < edges_.size(); ++k) {
+      const int u = edges_[k].u, v = edges_[k].v;
+      if (!inR_[u] || !inR_[v]) continue;
+      if (mate_[u] != v && !Rematch(u, v, k)) continue;
+      mateEdge_[u] = mateEdge_[v] = k;
+      inR_[u] = inR_[v] = 0;
+      isDouble[k] = 1;
+    }
+  }
+
+  // The matched edges of the current matching (1: double).
+  void MatchedEdges(std::span<uint8_t> isDouble) const {
+    for (int x = 0; x < n_; ++x)
+      if (mate_[x] != kKekuleNone) isDouble[mateEdge_[x]] = 1;
+  }
+
+  bool Matched(int x) const { return mate_[x] != kKekuleNone; }
+
+ private:
+  void Match(int u, int v, uint32_t k) {
+    mate_[u] = v;
+    mate_[v] = u;
+    mateEdge_[u] = mateEdge_[v] = k;
+  }
+
+  // Whether the undecided part keeps a perfect matching with edge k (u, v)
+  // in it: u and v leave, their mates are left single, and an augmenting
+  // path between those over later edges restores it. On failure the
+  // matching is put back.
+  bool Rematch(int u, int v, uint32_t k) {
+    const int u2 = mate_[u], v2 = mate_[v];
+    const uint32_t eu = mateEdge_[u], ev = mateEdge_[v];
+    inR_[u] = inR_[v] = 0;
+    mate_[u] = mate_[v] = mate_[u2] = mate_[v2] = kKekuleNone;
+    const int end = FindPath(u2, static_cast<int64_t>(k));
+    if (end != kKekuleNone) {
+      Augment(end);
+      Match(u, v, k);
+      return true;
+    }
+    inR_[u] = inR_[v] = 1;
+    Match(u, u2, eu);
+    Match(v, v2, ev);
+    return false;
+  }
+
+  bool Allowed(int to, uint32_t edge, int64_t after) const {
+    return inR_[to] && static_cast<int64_t>(edge) > after;
+  }
+
+  void Touch(int x) {
+    if (touched_[x]) return;
+    touched_[x] = 1;
+    touchedList_[numTouched_++] = x;
+  }
+
+  int Lca(int a, int b) {
+    size_t marked = 0;
+    for (;;) {
+      a = base_[a];
+      lcaMark_[a] = 1;
+      lcaList_[marked++] = a;
+      if (mate_[a] == kKekuleNone) break;
+      a = p_[mate_[a]];
+    }
+    for (;;) {
+      b = base_[b];
+      if (lcaMark_[b]) break;
+      b = p_[mate_[b]];
+    }
+    for (size_t i = 0; i < marked; ++i) lcaMark_[lcaList_[i]] = 0;
+    return b;
+  }
+
+  void MarkPath(int v, int b, int child, uint32_t childEdge) {
+    while (base_[v] != b) {
+      blossom_[base_[v]] = blossom_[base_[mate_[v]]] = 1;
+      p_[v] = child;
+      pEdge_[v] = childEdge;
+      child = mate_[v];
+      childEdge = pEdge_[mate_[v]];
+      v = p_[mate_[v]];
+    }
+  }
+
+  // Edmonds' search from the single atom `root` over atoms still undecided
+  // and edges after `after`; returns the single atom reached, or none. Only
+  // the atoms the search touched are reset.
+  int FindPath(int root, int64_t after) {
+    for (size_t i = 0; i < numTouched_; ++i) {
+      const int t = touchedList_[i];
+      used_[t] = 0;
+      touched_[t] = 0;
+      p_[t] = kKekuleNone;
+      base_[t] = t;
+    }
+    numTouched_ = 0;
+    size_t queued = 0;
+    Touch(root);
+    used_[root] = 1;
+    queue_[queued++] = root;
+    for (size_t head = 0; head < queued; ++head) {
+      const int v = queue_[head];
+      for (uint32_t a = first_[v]; a < first_[v + 1]; ++a) {
+        const int to = arcs_[a].nbr;
+        const uint32_t edge = arcs_[a].edge;
+        if (!Allowed(to, edge, after) || base_[v] == base_[to] || mate_[v] == to) continue;
+        if (to == root || (mate_[to] != kKekuleNone && p_[mate_[to]] != kKekuleNone)) {
+          const int cur = Lca(v, to);
+          for (size_t i = 0; i < numTouched_; ++i) blossom_[touchedList_[i]] = 0;
+          MarkPath(v, cur, to, edge);
+          MarkPath(to, cur, v, edge);
+          for (size_t i = 0; i < numTouched_; ++i) {
+            const int t = touchedList_[i];
+            if (!blossom_[base_[t]]) continue;
+            base_[t] = cur;
+            if (!used_[t]) {
+              used_[t] = 1;
+              queue_[queued++] = t;
+            }
+          }
+        } else if (p_[to] == kKekuleNone) {
+          Touch(to);
+          p_[to] = v;
+          pEdge_[to] = edge;
+          if (mate_[to] == kKekuleNone) return to;
+          const int next = mate_[to];
+          Touch(next);
+          used_[next] = 1;
+          queue_[queued++] = next;
+        }
+      }
+    }
+    return kKekuleNone;
+  }
+
+  void Augment(int v) {
+    while (v != kKekuleNone) {
+      const int pv = p_[v];
+      const int ppv = mate_[pv];
+      Match(v, pv, pEdge_[v]);
+      v = ppv;
+    }
+  }
+
+  std::span<const KekuleEdge> edges_;
+  int n_;
+  std::span<uint32_t> first_;
+  std::span<KekuleArc> arcs_;
+  std::span<int> mate_;
+  std::span<uint32_t> mateEdge_;
+  std::span<uint8_t> inR_;
+  std::span<uint8_t> used_;
+  std::span<uint8_t> touched_;
+  std::span<uint8_t> blossom_;
+  std::span<uint8_t> lcaMark_;
+  std::span<int> p_;
+  std::span<uint32_t> pEdge_;
+  std::span<int> base_;
+  // A search touches, queues and marks each atom at most once.
+  std::span<int> touchedList_;
+  std::span<int> queue_;
+  std::span<int> lcaList_;
+  size_t numTouched_ = 0;
+};
+
+}  // namespace
+
+bool KxKekuleSearch(KxBondBase** cand, unsigned int* need, unsigned int numAtoms, unsigned int* fixed,
+                    unsigned int numBonds, unsigned char* order) {
+  if (numBonds == 0) return true;
+  KxScratchArena arena;
+  // Open candidates that cannot become double are settled first.
+  std::span<uint32_t> bgnOf = arena.Array<uint32_t>(numBonds, 0);
+  std::span<uint32_t> endOf = arena.Array<uint32_t>(numBonds, 0);
+  std::span<uint32_t> degree = arena.Array<uint32_t>(numAtoms + size_t{1}, 0);
+  for (unsigned int i = 0; i < numBonds; ++i) {
+    if (!cand[i] || fixed[i] != 0) continue;
+    const uint32_t b = cand[i]->GetBgnIdx(), e = cand[i]->GetEndIdx();
+    if (b >= numAtoms || e >= numAtoms || b == e || need[b] != 0 || need[e] != 0) {
+      order[i] = 1;
+      fixed[i] = 1;
+      continue;
+    }
+    bgnOf[i] = b;
+    endOf[i] = e;
+    ++degree[b + 1];
+    ++degree[e + 1];
+  }
+  // Open candidates by atom, to gather the connected sets.
+  for (unsigned int a = 0; a < numAtoms; ++a) degree[a + 1] += degree[a];
+  std::span<uint32_t> byAtom = arena.Array<uint32_t>(degree[numAtoms], 0);
+  {
+    std::span<uint32_t> fill = arena.Array<uint32_t>(numAtoms, 0);
+    std::copy(degree.begin(), degree.end() - 1, fill.begin());
+    for (unsigned int i = 0; i < numBonds; ++i) {
+      if (!cand[i] || fixed[i] != 0) continue;
+      byAtom[fill[bgnOf[i]]++] = i;
+      byAtom[fill[endOf[i]]++] = i;
+    }
+  }
+
+  bool result = true;
+  unsigned int stamp = 2;
+  std::span<int> local = arena.Array<int>(numAtoms, kKekuleNone);
+  std::span<uint8_t> taken = arena.Array<uint8_t>(numBonds, 0);
+  // One set at a time: its atoms, its bonds, the walk's stack.
+  std::span<uint32_t> atoms = arena.Array<uint32_t>(numAtoms, 0);
+  std::span<uint32_t> bonds = arena.Array<uint32_t>(numBonds, 0);
+  std::span<uint32_t> stack = arena.Array<uint32_t>(numAtoms, 0);
+  for (unsigned int i = 0; i < numBonds; ++i) {
+    if (!cand[i] || fixed[i] != 0 || taken[i]) continue;
+    size_t numSetAtoms = 0, numSetBonds = 0, top = 0;
+    taken[i] = 1;
+    bonds[numSetBonds++] = i;
+    for (uint32_t a : {bgnOf[i], endOf[i]}) {
+      local[a] = static_cast<int>(numSetAtoms);
+      atoms[numSetAtoms++] = a;
+      stack[top++] = a;
+    }
+    while (top != 0) {
+      const uint32_t a = stack[--top];
+      for (uint32_t k = degree[a]; k < degree[a + 1]; ++k) {
+        const uint32_t b = byAtom[k];
+        if (taken[b]) continue;
+        taken[b] = 1;
+        bonds[numSetBonds++] = b;
+        const uint32_t other = bgnOf[b] == a ? endOf[b] : bgnOf[b];
+        if (local[other] != kKekuleNone) continue;
+        local[other] = static_cast<int>(numSetAtoms);
+        atoms[numSetAtoms++] = other;
+        stack[top++] = other;
+      }
+    }
+    std::sort(bonds.begin(), bonds.begin() + static_cast<std::ptrdiff_t>(numSetBonds));
+    std::span<KekuleEdge> edges = arena.Array<KekuleEdge>(numSetBonds, KekuleEdge{0, 0, 0});
+    for (size_t k = 0; k < numSetBonds; ++k) edges[k] = {bonds[k], local[bgnOf[bonds[k]]], local[endOf[bonds[k]]]};
+    KekuleComponent comp(edges, static_cast<int>(numSetAtoms), arena);
+    std::span<uint8_t> isDouble = arena.Array<uint8_t>(numSetBonds, 0);
+    if (comp.MaximumMatching()) {
+      comp.FirstStructure(isDouble);
+    } else {
+      result = false;
+      comp.MatchedEdges(isDouble);
+    }
+    for (size_t k = 0; k < numSetBonds; ++k) {
+      order[bonds[k]] = isDouble[k] ? 2 : 1;
+      fixed[bonds[k]] = stamp;
+    }
+    for (size_t k = 0; k < numSetAtoms; ++k) {
+      if (comp.Matched(static_cast<int>(k))) need[atoms[k]] = stamp;
+      local[atoms[k]] = kKekuleNone;
+    }
+    stamp += static_cast<unsigned int>(numSetBonds);
+  }
+  return result;
+}
+
+bool KxKekulize(KxMolBase& mol) {
+  const unsigned int numAtoms = mol.GetMaxAtomIdx();
+  const unsigned int numBonds = mol.GetMaxBondIdx();
+  KxScratchArena arena;
+  std::span<unsigned int> need = arena.Array<unsigned int>(numAtoms, kKekuleOffBond);
+  std::span<unsigned int> fixed = arena.Array<unsigned int>(numBonds, 1);
+  std::span<KxBondBase*> cand = arena.Array<KxBondBase*>(numBonds, nullptr);
+  std::span<unsigned char> order = arena.Array<unsigned char>(numBonds, 1);
+  bool aromatic = false;
+  {
+    const std::unique_ptr<KxIterBase<KxBondBase>> it(mol.GetBonds());
+    for (; it->IsValid(); it->Next()) {
+      KxBondBase* bond = it->CurrentPtr();
+      const unsigned int t = bond->GetIntType();
+      const unsigned int idx = bond->GetIdx();
+      if (t == 5) {
+        bond->SetOrder(1);
+        const KxAtomBase* bgn = bond->GetBgn();
+        const KxAtomBase* end = bond->GetEnd();
+        if (idx >= numBonds || !bgn || !end || bgn->GetIdx() >= numAtoms || end->GetIdx() >= numAtoms) continue;
+        need[bgn->GetIdx()] = 0;
+        need[end->GetIdx()] = 0;
+        cand[idx] = bond;
+        fixed[idx] = 0;
+        aromatic = true;
+      } else if (t >= 1 && t <= 4) {
+        bond->SetOrder(t);
+      } else {
+        return FailKekuleBondType();
+      }
+    }
+  }
+  if (!aromatic) return true;
+  {
+    const std::unique_ptr<KxIterBase<KxAtomBase>> it(mol.GetAtoms());
+    for (; it->IsValid(); it->Next()) {
+      const KxAtomBase& atom = it->Current();
+      const unsigned int a = atom.GetIdx();
+      if (a >= numAtoms) continue;
+      if (need[a] == kKekuleOffBond) {
+        need[a] = 1;
+        continue;
+      }
+      const unsigned int val = atom.GetValence();
+      const int target = KekuleTargetValence(atom.GetAtomicNum(), atom.GetFormalCharge(), val);
+      need[a] = target >= 0 && val < static_cast<unsigned int>(target) ? 0 : 1;
+    }
+  }
+  for (unsigned int i = 0; i < numBonds; ++i) {
+    if (!cand[i]) continue;
+    if (need[cand[i]->GetBgnIdx()] != 0 || need[cand[i]->GetEndIdx()] != 0) {
+      cand[i] = nullptr;
+      fixed[i] = 1;
+    }
+  }
+  // With fewer than 256 atom indices the whole molecule is one joint
+  // search; its first structure is the union of the components' first
+  // structures, so the component search gives the same orders.
+  const bool ok = KxKekuleSearch(cand.data(), need.data(), numAtoms, fixed.data(), numBonds, order.data());
+  for (unsigned int i = 0; i < numBonds; ++i)
+    if (cand[i]) cand[i]->SetOrder(order[i]);
+  return ok;
+}
+
+}  // namespace KxChem

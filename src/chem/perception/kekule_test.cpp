@@ -1,0 +1,270 @@
+#include "chem/perception/kekule.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "chem/molecule/mol_factory.h"
+#include "chem/perception/mol_builder_test_util.h"
+#include "test_support.h"
+
+namespace KxChem {
+namespace {
+
+using Mol = std::unique_ptr<KxMolBase>;
+using kxtest::AtomsOf;
+using kxtest::BondsOf;
+
+std::string Orders(const KxMolBase& mol) {
+  std::string out;
+  for (const KxBondBase* b : BondsOf(mol)) out += static_cast<char>('0' + b->GetOrder());
+  return out;
+}
+
+// Whether every atom on a type-5 bond that lacks a double bond has
+// valence below the carbon-like target (here: every such atom has exactly
+// one double bond among its type-5 bonds, or none needed).
+unsigned DoubleBondsAt(const KxAtomBase& atom) {
+  unsigned n = 0;
+  const std::unique_ptr<KxIterBase<KxBondBase>> it(atom.GetBonds());
+  for (; it->IsValid(); it->Next()) n += it->Current().GetOrder() == 2 ? 1 : 0;
+  return n;
+}
+
+// The first structure in bond index order, double before single, found
+// the slow way: every assignment of the type-5 bonds in that order, the
+// first in which each atom with `needs` set has exactly one double bond and
+// no other atom has one. Empty when there is none.
+struct Reference {
+  std::vector<KxBondBase*> cand;
+  std::vector<int> needs;  // by atom index: 1 needs a double bond
+  std::vector<int> doubles;
+  std::vector<char> choice;
+
+  bool Search(size_t k) {
+    if (k == cand.size()) {
+      for (size_t a = 0; a < needs.size(); ++a)
+        if (needs[a] == 1 && doubles[a] != 1) return false;
+      return true;
+    }
+    const unsigned u = cand[k]->GetBgnIdx(), v = cand[k]->GetEndIdx();
+    if (needs[u] == 1 && needs[v] == 1 && doubles[u] == 0 && doubles[v] == 0) {
+      ++doubles[u], ++doubles[v];
+      choice[k] = '2';
+      if (Search(k + 1)) return true;
+      --doubles[u], --doubles[v];
+    }
+    choice[k] = '1';
+    return Search(k + 1);
+  }
+};
+
+TEST(Kekulize, SuccessesGiveTheFirstStructureInBondOrder) {
+  struct Case {
+    const char* name;
+    const char* text;
+    const char* orders;  // expected bond orders in GetBonds order; empty: checked against the reference only
+  };
+  const Case cases[] = {
+      {"benzene", "c1ccccc1", "212121"},
+      {"pyridine", "c1ccncc1", "212121"},
+      {"pyrrole", "c1cc[nH]c1", "12112"},
+      {"thiophene", "c1cc[s]c1", "12112"},
+      {"naphthalene", "c1ccc2ccccc2c1", ""},
+      {"azulene", "c1ccc2cccc2cc1", ""},
+      {"anthracene", "c1ccc2cc3ccccc3cc2c1", ""},
+      {"phenanthrene", "c1ccc2c(c1)ccc1ccccc21", ""},
+      {"pyrene", "c1cc2ccc3cccc4ccc(c1)c2c34", ""},
+      {"indole", "c1ccc2[nH]ccc2c1", ""},
+      {"purine", "c1ncc2[nH]cnc2n1", ""},
+      {"biphenylene", "c1ccc2c(c1)c1ccccc21", ""},
+      {"toluene with plain bonds", "Cc1ccccc1", "1212121"},
+      {"no aromatic bonds", "C=CC#N", "213"},
+  };
+  for (const Case& c : cases) {
+    const Mol mol = kxtest::BuildMol(c.text);
+    Reference ref;
+    ref.needs.assign(mol->GetMaxAtomIdx(), 0);
+    for (KxBondBase* b : BondsOf(*mol))
+      if (b->GetIntType() == 5) {
+        ref.cand.push_back(b);
+        ref.needs[b->GetBgnIdx()] = ref.needs[b->GetEndIdx()] = 1;
+      }
+    for (const KxBondBase* b : BondsOf(*mol)) {  // [nH], [s]: saturated, never double
+      for (const KxAtomBase* a : {b->GetBgn(), b->GetEnd()})
+        if (a->GetAtomicNum() != 6 && a->GetExplicitDegree() + a->GetImplicitHCount() == 3) ref.needs[a->GetIdx()] = 0;
+      if (b->GetBgn()->GetAtomicNum() == 16) ref.needs[b->GetBgnIdx()] = 0;
+      if (b->GetEnd()->GetAtomicNum() == 16) ref.needs[b->GetEndIdx()] = 0;
+    }
+    ref.doubles.assign(ref.needs.size(), 0);
+    ref.choice.assign(ref.cand.size(), '1');
+    ASSERT_TRUE(ref.Search(0)) << c.name;
+
+    EXPECT_TRUE(KxKekulize(*mol)) << c.name;
+    std::string got;
+    for (KxBondBase* b : ref.cand) got += static_cast<char>('0' + b->GetOrder());
+    EXPECT_EQ(got, std::string(ref.choice.begin(), ref.choice.end())) << c.name;
+    if (*c.orders) {
+      EXPECT_EQ(Orders(*mol), c.orders) << c.name;
+    }
+    for (const KxBondBase* b : ref.cand) EXPECT_EQ(b->GetIntType(), 5u) << c.name;
+  }
+}
+
+TEST(Kekulize, RandomGraphsAgreeWithExhaustiveSearch) {
+  // Carbons of up to three aromatic bonds, each needing one double bond;
+  // fixed seed, so the same graphs every run.
+  uint64_t seed = 0x2545f4914f6cdd1dull;
+  auto next = [&seed](unsigned n) {
+    seed ^= seed << 13;
+    seed ^= seed >> 7;
+    seed ^= seed << 17;
+    return static_cast<unsigned>(seed % n);
+  };
+  unsigned solved = 0, unsolvable = 0;
+  for (int round = 0; round < 400; ++round) {
+    Mol mol(KxNewMolBase(KxMolBaseType::Graph));
+    const unsigned n = 4 + next(11);
+    std::vector<KxAtomBase*> atoms;
+    for (unsigned i = 0; i < n; ++i) atoms.push_back(mol->NewAtom(6));
+    const unsigned tries = n + next(n);
+    for (unsigned t = 0; t < tries; ++t) {
+      KxAtomBase* a = atoms[next(n)];
+      KxAtomBase* b = atoms[next(n)];
+      if (a == b || a->IsConnected(b) || a->GetExplicitDegree() == 3 || b->GetExplicitDegree() == 3) continue;
+      mol->NewBond(a, b, 1)->SetIntType(5);
+    }
+    Reference ref;
+    ref.needs.assign(n, 0);
+    for (KxAtomBase* a : atoms) {
+      a->SetImplicitHCount(3 - a->GetExplicitDegree());
+      ref.needs[a->GetIdx()] = a->GetExplicitDegree() > 0 ? 1 : 0;
+    }
+    ref.cand = BondsOf(*mol);
+    ref.doubles.assign(n, 0);
+    ref.choice.assign(ref.cand.size(), '1');
+    const bool exists = ref.Search(0);
+    ASSERT_EQ(KxKekulize(*mol), exists) << "round " << round;
+    for (const KxAtomBase* a : atoms) EXPECT_LE(DoubleBondsAt(*a), 1u) << "round " << round;
+    if (!exists) {
+      ++unsolvable;
+      continue;
+    }
+    ++solved;
+    EXPECT_EQ(Orders(*mol), std::string(ref.choice.begin(), ref.choice.end())) << "round " << round;
+  }
+  EXPECT_GT(solved, 50u);
+  EXPECT_GT(unsolvable, 50u);
+}
+
+TEST(Kekulize, FailuresAndInvalidTypes) {
+  // Five carbons that each need a double bond.
+  const Mol five = kxtest::BuildMol("c1cccc1");
+  EXPECT_FALSE(KxKekulize(*five));
+  unsigned doubles = 0;
+  const std::unique_ptr<KxIterBase<KxAtomBase>> it(five->GetAtoms());
+  for (; it->IsValid(); it->Next()) {
+    EXPECT_LE(DoubleBondsAt(it->Current()), 1u);
+    doubles += DoubleBondsAt(it->Current());
+  }
+  EXPECT_EQ(doubles, 4u);  // as many as fit
+
+  // The second ring has a saturated carbon; the first still gets its full
+  // structure, bonds numbered ring by ring.
+  const Mol two = kxtest::BuildMol("c1ccccc1.c1cc[cH2]cc1");
+  EXPECT_FALSE(KxKekulize(*two));
+  EXPECT_EQ(Orders(*two).substr(0, 6), "212121");
+
+  for (unsigned bad : {0u, 6u}) {
+    const Mol mol = kxtest::BuildMol("c1ccccc1CC");
+    const std::vector<KxBondBase*> bonds = BondsOf(*mol);
+    bonds[0]->SetOrder(2);
+    bonds[6]->SetIntType(bad);
+    bonds[7]->SetOrder(3);
+    kxtest::StderrCapture err;
+    EXPECT_FALSE(KxKekulize(*mol));
+    EXPECT_EQ(err.Lines(), std::vector<std::string>{"Warning: KxKekulize invalid integer bond type!"});
+    EXPECT_EQ(Orders(*mol), "11111113");  // converted up to the bad bond, untouched after it
+  }
+}
+
+// A square grid of atoms joined by type-5 bonds, every atom needing one
+// double bond (nitrogen with hydrogens up to valence 4, target 5).
+Mol AromaticGrid(unsigned rows, unsigned cols) {
+  Mol mol(KxNewMolBase(KxMolBaseType::Graph));
+  std::vector<KxAtomBase*> a;
+  for (unsigned i = 0; i < rows * cols; ++i) a.push_back(mol->NewAtom(7));
+  for (unsigned r = 0; r < rows; ++r)
+    for (unsigned c = 0; c < cols; ++c) {
+      if (c + 1 < cols) mol->NewBond(a[r * cols + c], a[r * cols + c + 1], 1)->SetIntType(5);
+      if (r + 1 < rows) mol->NewBond(a[r * cols + c], a[(r + 1) * cols + c], 1)->SetIntType(5);
+    }
+  for (KxAtomBase* atom : a) atom->SetImplicitHCount(4 - atom->GetExplicitDegree());
+  return mol;
+}
+
+Mol AromaticRing(unsigned n) {
+  Mol mol(KxNewMolBase(KxMolBaseType::Graph));
+  std::vector<KxAtomBase*> a;
+  for (unsigned i = 0; i < n; ++i) a.push_back(mol->NewAtom(6));
+  for (unsigned i = 0; i < n; ++i) mol->NewBond(a[i], a[(i + 1) % n], 1)->SetIntType(5);
+  for (KxAtomBase* atom : a) atom->SetImplicitHCount(1);
+  return mol;
+}
+
+TEST(Kekulize, LargeAndDenselyFusedSystemsFinish) {
+  // 121 atoms that all need a double bond: no structure, and a search
+  // trying choices would meet an exponential number of dead ends.
+  const Mol odd = AromaticGrid(11, 11);
+  EXPECT_FALSE(KxKekulize(*odd));
+  const Mol even = AromaticGrid(10, 12);
+  EXPECT_TRUE(KxKekulize(*even));
+  const std::unique_ptr<KxIterBase<KxAtomBase>> it(even->GetAtoms());
+  for (; it->IsValid(); it->Next()) ASSERT_EQ(DoubleBondsAt(it->Current()), 1u);
+
+  // Dodecahedrane with every bond aromatic: twenty three-connected carbons,
+  // a cage of fused five-rings.
+  Mol cage(KxNewMolBase(KxMolBaseType::Graph));
+  std::vector<KxAtomBase*> c;
+  for (unsigned i = 0; i < 20; ++i) c.push_back(cage->NewAtom(6));
+  for (unsigned i = 0; i < 10; ++i) {
+    cage->NewBond(c[i], c[(i + 1) % 10], 1)->SetIntType(5);
+    cage->NewBond(c[i], c[10 + i], 1)->SetIntType(5);
+    cage->NewBond(c[10 + i], c[10 + (i + 2) % 10], 1)->SetIntType(5);
+  }
+  EXPECT_TRUE(KxKekulize(*cage));
+  for (const KxAtomBase* atom : c) EXPECT_EQ(DoubleBondsAt(*atom), 1u);
+
+  const Mol big = AromaticRing(100000);
+  EXPECT_TRUE(KxKekulize(*big));
+  const std::vector<KxBondBase*> bonds = BondsOf(*big);
+  EXPECT_EQ(bonds[0]->GetOrder(), 2u);
+  EXPECT_EQ(bonds[99999]->GetOrder(), 1u);
+  EXPECT_FALSE(KxKekulize(*AromaticRing(99999)));
+}
+
+TEST(KekuleSearch, CallerArraysAndClosedAtoms) {
+  // Benzene bonds as candidates, atom 0 closed: its two bonds stay single,
+  // the chain of five atoms cannot be completed.
+  const Mol mol = kxtest::BuildMol("C1CCCCC1");
+  std::vector<KxBondBase*> cand = BondsOf(*mol);
+  std::vector<unsigned> need(6, 0), fixed(6, 0);
+  std::vector<unsigned char> order(6, 1);
+  need[0] = 1;
+  EXPECT_FALSE(KxKekuleSearch(cand.data(), need.data(), 6, fixed.data(), 6, order.data()));
+  EXPECT_EQ(order[0], 1);
+  EXPECT_EQ(order[5], 1);
+  for (unsigned f : fixed) EXPECT_NE(f, 0u);
+
+  need.assign(6, 0);
+  fixed.assign(6, 0);
+  EXPECT_TRUE(KxKekuleSearch(cand.data(), need.data(), 6, fixed.data(), 6, order.data()));
+  EXPECT_EQ(std::string(order.begin(), order.end()), std::string("\2\1\2\1\2\1", 6));
+  for (unsigned n : need) EXPECT_NE(n, 0u);
+  EXPECT_TRUE(KxKekuleSearch(cand.data(), need.data(), 6, fixed.data(), 0, order.data()));
+}
+
+}  // namespace
+}  // namespace KxChem

@@ -1,0 +1,116 @@
+#pragma once
+// A flat copy of a molecule's connection table for the walks of ring,
+// aromaticity and Kekule perception (folder-internal). Atoms and bonds are
+// reached by index; each atom's live bonds are listed in the order its own
+// GetBonds yields them, so a walk can keep its place in an explicit stack
+// rather than recursing through heap iterators. Built in O(atoms + bonds)
+// with a handful of allocations; the molecule must not change while a copy
+// is in use.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <new>
+#include <span>
+#include <type_traits>
+#include <vector>
+
+#include "chem/molecule/mol_base.h"
+
+namespace KxChem::perception_internal {
+
+// Scratch memory of one call: arrays are carved off in turn from a block
+// inside the object (on the caller's stack, within the 4 KiB that scratch
+// arrays may take there) and from heap blocks once that is used up; all of
+// it goes when the arena does. A drug-sized molecule costs no allocation.
+class KxScratchArena {
+ public:
+  KxScratchArena() = default;
+  KxScratchArena(const KxScratchArena&) = delete;
+  KxScratchArena& operator=(const KxScratchArena&) = delete;
+
+  // `n` elements, each set to `fill`. A byte count that overflows throws
+  // std::bad_alloc.
+  template <class T>
+  std::span<T> Array(size_t n, T fill) {
+    static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
+    if (n > SIZE_MAX / sizeof(T)) throw std::bad_alloc();
+    T* p = static_cast<T*>(Take(n * sizeof(T), alignof(T)));
+    std::fill_n(p, n, fill);
+    return {p, n};
+  }
+
+ private:
+  void* Take(size_t bytes, size_t align) {
+    const size_t at = (used_ + align - 1) & ~(align - 1);
+    if (at <= sizeof(inline_) && bytes <= sizeof(inline_) - at) {
+      used_ = at + bytes;
+      return inline_ + at;
+    }
+    heap_.emplace_back(new unsigned char[bytes ? bytes : 1]);
+    return heap_.back().get();
+  }
+
+  alignas(std::max_align_t) unsigned char inline_[4096 - 64];
+  size_t used_ = 0;
+  std::vector<std::unique_ptr<unsigned char[]>> heap_;
+};
+
+// One bond seen from one of its atoms.
+struct KxArc {
+  uint32_t nbr;   // index of the other atom
+  uint32_t bond;  // index of the bond
+};
+
+class KxMolGraph {
+ public:
+  // Live atoms and bonds of `mol`, kept in `arena`. Items whose index lies
+  // at or beyond the molecule's index bounds, and bonds missing an end, are
+  // left out of the arcs (bonds missing an end are listed in DanglingBonds).
+  KxMolGraph(const KxMolBase& mol, KxScratchArena& arena);
+
+  uint32_t AtomBound() const { return atomBound_; }
+  uint32_t BondBound() const { return bondBound_; }
+  // Live atoms in the molecule's GetAtoms order; live bonds in GetBonds order.
+  std::span<KxAtomBase* const> Atoms() const { return atoms_; }
+  std::span<KxBondBase* const> Bonds() const { return bonds_; }
+  const std::vector<KxBondBase*>& DanglingBonds() const { return dangling_; }
+  // Null for an index without a live item.
+  KxAtomBase* Atom(uint32_t idx) const { return atomAt_[idx]; }
+  KxBondBase* Bond(uint32_t idx) const { return bondAt_[idx]; }
+  // The atom's bonds in its own order; empty for an index without an atom.
+  std::span<const KxArc> Arcs(uint32_t atomIdx) const {
+    return {arcs_.data() + first_[atomIdx], arcs_.data() + last_[atomIdx]};
+  }
+  // One step of a walk kept in explicit frames (fields atom, via, pos): the
+  // next arc of the frame's atom over a bond marked in `ringBond`, other
+  // than the bond `via` it was entered by. False when they are used up.
+  template <class Frame>
+  bool NextRingArc(Frame& f, std::span<const uint8_t> ringBond, KxArc& arc) const {
+    const std::span<const KxArc> arcs = Arcs(f.atom);
+    while (f.pos < arcs.size()) {
+      arc = arcs[f.pos++];
+      if (arc.bond != f.via && ringBond[arc.bond]) return true;
+    }
+    return false;
+  }
+
+ private:
+  uint32_t atomBound_;
+  uint32_t bondBound_;
+  std::span<KxAtomBase*> atoms_;
+  std::span<KxBondBase*> bonds_;
+  std::vector<KxBondBase*> dangling_;
+  std::span<KxAtomBase*> atomAt_;
+  std::span<KxBondBase*> bondAt_;
+  std::span<uint32_t> first_;
+  std::span<uint32_t> last_;
+  std::span<KxArc> arcs_;
+};
+
+// The bridge (low-link) rule over `g`: every atom and bond gets its in-ring
+// flag (rings.cpp). KxFindRingAtomsAndBonds without the flag test, for a
+// caller that has the graph already.
+void KxMarkRingAtomsAndBonds(const KxMolGraph& g, KxScratchArena& arena);
+
+}  // namespace KxChem::perception_internal

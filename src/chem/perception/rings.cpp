@@ -1,0 +1,385 @@
+// Ring perception by the bridge (low-link) rule, ring sizes on demand,
+// components and ring systems. Every walk runs over a flat copy of the
+// connection table with an explicit stack of frames.
+#include "chem/perception/rings.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <span>
+#include <vector>
+
+#include "chem/perception/mol_graph.h"
+
+namespace KxChem {
+namespace {
+
+using perception_internal::KxArc;
+using perception_internal::KxMolGraph;
+using perception_internal::KxScratchArena;
+using RingFlags = std::span<const uint8_t>;
+
+constexpr uint32_t kRingNoBond = std::numeric_limits<uint32_t>::max();
+constexpr uint32_t kRingUnreached = std::numeric_limits<uint32_t>::max();
+
+// In-ring flags of the bonds, by bond index, read once per query.
+RingFlags RingBondFlags(const KxMolGraph& g, KxScratchArena& arena) {
+  std::span<uint8_t> flags = arena.Array<uint8_t>(g.BondBound(), 0);
+  for (const KxBondBase* bond : g.Bonds()) flags[bond->GetIdx()] = bond->IsInRing() ? 1 : 0;
+  return flags;
+}
+
+// The best-depth search for the smallest ring: dist[] keeps the shallowest
+// depth at which each atom was reached and is shared by all searches of one
+// phase, so a path reaching an atom no shallower than before is cut. A ring
+// closes when the start atom (dist 0) is reached after at least 3 bonds.
+// Returns the smallest closing depth below `limit`, else `limit`.
+class RingDepthSearch {
+ public:
+  RingDepthSearch(const KxMolGraph& g, RingFlags ringBond, std::vector<uint32_t>& dist)
+      : g_(g), ringBond_(ringBond), dist_(dist) {}
+
+  uint32_t Run(uint32_t x, uint32_t via, uint32_t depth, uint32_t limit) {
+    uint32_t result = limit;
+    if (Enter(x, via, depth, limit, result)) return result;
+    while (!frames_.empty()) {
+      Frame& f = frames_.back();
+      KxArc arc;
+      if (g_.NextRingArc(f, ringBond_, arc)) {
+        uint32_t r = f.limit;
+        const uint32_t parentLimit = f.limit;
+        if (!Enter(arc.nbr, arc.bond, f.depth + 1, parentLimit, r)) continue;  // pushed: f may dangle
+        Frame& same = frames_.back();
+        same.limit = std::min(same.limit, r);
+        continue;
+      }
+      const uint32_t r = f.limit;
+      frames_.pop_back();
+      if (frames_.empty()) return r;
+      frames_.back().limit = std::min(frames_.back().limit, r);
+    }
+    return result;
+  }
+
+ private:
+  struct Frame {
+    uint32_t atom, via, depth, pos, limit;
+  };
+
+  // The entry of one search call: true with `result` when it returns at
+  // once, false when a frame was pushed.
+  bool Enter(uint32_t x, uint32_t via, uint32_t depth, uint32_t limit, uint32_t& result) {
+    const uint32_t d = dist_[x];
+    if (d <= depth) {
+      result = (d == 0 && depth >= 3) ? depth : limit;
+      return true;
+    }
+    dist_[x] = depth;
+    if (!(depth + 1 < limit)) {
+      result = limit;
+      return true;
+    }
+    frames_.push_back({x, via, depth, 0, limit});
+    return false;
+  }
+
+  const KxMolGraph& g_;
+  RingFlags ringBond_;
+  std::vector<uint32_t>& dist_;
+  std::vector<Frame> frames_;
+};
+
+// The ring bonds of `atom` in its own order.
+std::vector<KxArc> RingArcsOf(const KxMolGraph& g, RingFlags ringBond, uint32_t atom) {
+  std::vector<KxArc> out;
+  for (const KxArc& arc : g.Arcs(atom))
+    if (ringBond[arc.bond]) out.push_back(arc);
+  return out;
+}
+
+// One phase of the atom's smallest-ring search: a search from the far atom
+// of every ring bond but the last (a ring through the atom leaves it by two
+// of its bonds, at most one of which is last).
+uint32_t RingAtomPhase(const KxMolGraph& g, RingFlags ringBond, uint32_t atom, uint32_t limit) {
+  std::vector<uint32_t> dist(g.AtomBound(), kRingUnreached);
+  dist[atom] = 0;
+  RingDepthSearch search(g, ringBond, dist);
+  const std::vector<KxArc> arcs = RingArcsOf(g, ringBond, atom);
+  for (size_t i = 1; i < arcs.size(); ++i) limit = std::min(limit, search.Run(arcs[i - 1].nbr, arcs[i - 1].bond, 1, limit));
+  return limit;
+}
+
+// Shortest distances from `start` over ring bonds: a path that must return
+// to the start in r more bonds cannot go on from an atom further away.
+std::vector<uint32_t> RingDistancesFrom(const KxMolGraph& g, RingFlags ringBond, uint32_t start) {
+  std::vector<uint32_t> dist(g.AtomBound(), kRingUnreached);
+  std::vector<uint32_t> queue;
+  queue.reserve(g.Atoms().size());
+  dist[start] = 0;
+  queue.push_back(start);
+  for (size_t head = 0; head < queue.size(); ++head) {
+    const uint32_t x = queue[head];
+    for (const KxArc& arc : g.Arcs(x)) {
+      if (!ringBond[arc.bond] || dist[arc.nbr] != kRingUnreached) continue;
+      dist[arc.nbr] = dist[x] + 1;
+      queue.push_back(arc.nbr);
+    }
+  }
+  return dist;
+}
+
+// The simple-cycle walk of the size queries: from the start (mark 2) along
+// ring bonds, never through an atom on the current path (mark 1), it
+// succeeds when it stands on the start after exactly `size` bonds. With a
+// ring vector it records the path. Branches that cannot get back in time
+// are cut, which changes no answer.
+class RingCycleWalk {
+ public:
+  RingCycleWalk(const KxMolGraph& g, RingFlags ringBond, uint32_t start, uint32_t size,
+                std::vector<KxAtomBase*>* ring)
+      : g_(g),
+        ringBond_(ringBond),
+        size_(size),
+        ring_(ring),
+        mark_(g.AtomBound(), 0),
+        toStart_(RingDistancesFrom(g, ringBond, start)) {
+    mark_[start] = 2;
+  }
+
+  // Walks on from `x`, entered by bond `via`, with `remaining` bonds to go.
+  bool Run(uint32_t x, uint32_t via, uint32_t remaining) {
+    int entry = Enter(x, via, remaining);
+    if (entry >= 0) return entry == 1;
+    while (!frames_.empty()) {
+      Frame& f = frames_.back();
+      KxArc arc;
+      if (g_.NextRingArc(f, ringBond_, arc)) {
+        entry = Enter(arc.nbr, arc.bond, f.remaining - 1);
+        if (entry == 1) {
+          frames_.clear();
+          return true;
+        }
+        continue;
+      }
+      mark_[f.atom] = 0;
+      frames_.pop_back();
+    }
+    return false;
+  }
+
+ private:
+  struct Frame {
+    uint32_t atom, via, remaining, pos;
+  };
+
+  // 1: success at once; 0: failure at once; -1: a frame was pushed.
+  int Enter(uint32_t x, uint32_t via, uint32_t remaining) {
+    if (remaining == 0) return mark_[x] == 2 ? 1 : 0;
+    if (mark_[x] != 0 || toStart_[x] > remaining) return 0;
+    mark_[x] = 1;
+    if (ring_) (*ring_)[size_ - remaining] = g_.Atom(x);
+    frames_.push_back({x, via, remaining, 0});
+    return -1;
+  }
+
+  const KxMolGraph& g_;
+  RingFlags ringBond_;
+  uint32_t size_;
+  std::vector<KxAtomBase*>* ring_;
+  std::vector<uint8_t> mark_;
+  std::vector<uint32_t> toStart_;
+  std::vector<Frame> frames_;
+};
+
+// The atom forms: a walk from the far atom of every ring bond of `atom`
+// but the last.
+bool RingAtomCycle(const KxMolGraph& g, RingFlags ringBond, uint32_t atom, uint32_t size,
+                   std::vector<KxAtomBase*>* ring) {
+  RingCycleWalk walk(g, ringBond, atom, size, ring);
+  const std::vector<KxArc> arcs = RingArcsOf(g, ringBond, atom);
+  for (size_t i = 1; i < arcs.size(); ++i)
+    if (walk.Run(arcs[i - 1].nbr, arcs[i - 1].bond, size - 1)) return true;
+  return false;
+}
+
+bool RingAtomUsable(const KxAtomBase& atom) {
+  const KxMolBase* mol = atom.GetParent();
+  return mol && atom.IsInRing() && atom.GetIdx() < mol->GetMaxAtomIdx() && !atom.IsDeleted();
+}
+
+// The bond's atoms as indices of `g`; false when the bond is not in it.
+bool RingBondEnds(const KxMolGraph& g, const KxBondBase& bond, uint32_t& bgn, uint32_t& end) {
+  if (bond.GetIdx() >= g.BondBound() || g.Bond(bond.GetIdx()) != &bond) return false;
+  bgn = bond.GetBgn()->GetIdx();
+  end = bond.GetEnd()->GetIdx();
+  return bgn < g.AtomBound() && end < g.AtomBound() && g.Atom(bgn) && g.Atom(end);
+}
+
+// Numbers the connected parts 1 to n in the order of their first atom;
+// with `ringsOnly`, of the ring atoms over ring bonds. The numbers do not
+// depend on the order of the fill.
+unsigned int RingNumberParts(const KxMolGraph& g, unsigned int* out, bool ringsOnly, RingFlags ringBond) {
+  std::fill(out, out + g.AtomBound(), 0u);
+  unsigned int n = 0;
+  std::vector<uint32_t> stack;
+  for (const KxAtomBase* atom : g.Atoms()) {
+    const uint32_t a = atom->GetIdx();
+    if (out[a] != 0 || (ringsOnly && !atom->IsInRing())) continue;
+    out[a] = ++n;
+    stack.push_back(a);
+    while (!stack.empty()) {
+      const uint32_t x = stack.back();
+      stack.pop_back();
+      for (const KxArc& arc : g.Arcs(x)) {
+        if ((ringsOnly && !ringBond[arc.bond]) || out[arc.nbr] != 0) continue;
+        out[arc.nbr] = n;
+        stack.push_back(arc.nbr);
+      }
+    }
+  }
+  return n;
+}
+
+}  // namespace
+
+void KxFindRingAtomsAndBonds(KxMolBase& mol) {
+  if (mol.HasPerceived(KxPerceived::Rings)) return;
+  mol.SetPerceived(KxPerceived::Rings, true);
+  KxScratchArena arena;
+  const KxMolGraph g(mol, arena);
+  perception_internal::KxMarkRingAtomsAndBonds(g, arena);
+}
+
+namespace perception_internal {
+
+void KxMarkRingAtomsAndBonds(const KxMolGraph& g, KxScratchArena& arena) {
+  for (KxBondBase* bond : g.DanglingBonds()) bond->SetInRing(false);
+
+  struct Frame {
+    uint32_t atom, via, pos;
+  };
+  std::span<uint32_t> depth = arena.Array<uint32_t>(g.AtomBound(), 0);
+  std::span<uint32_t> low = arena.Array<uint32_t>(g.AtomBound(), 0);
+  // The path from the root holds each atom at most once.
+  std::span<Frame> stack = arena.Array<Frame>(g.AtomBound(), Frame{0, 0, 0});
+  size_t top = 0;
+  for (const KxAtomBase* root : g.Atoms()) {
+    const uint32_t r = root->GetIdx();
+    if (depth[r] != 0) continue;
+    depth[r] = 1;
+    low[r] = 2;
+    stack[top++] = {r, kRingNoBond, 0};
+    while (top != 0) {
+      Frame& f = stack[top - 1];
+      const uint32_t x = f.atom;
+      const auto arcs = g.Arcs(x);
+      if (f.pos < arcs.size()) {
+        const KxArc arc = arcs[f.pos++];
+        if (arc.bond == f.via) continue;
+        const uint32_t y = arc.nbr;
+        if (depth[y] == 0) {
+          depth[y] = depth[x] + 1;
+          low[y] = depth[y] + 1;
+          stack[top++] = {y, arc.bond, 0};
+        } else if (depth[y] <= depth[x]) {
+          g.Bond(arc.bond)->SetInRing(true);
+          low[x] = std::min(low[x], depth[y]);
+        }
+        continue;
+      }
+      // x is finished: decide x, and the tree bond that entered it.
+      const uint32_t via = f.via;
+      g.Atom(x)->SetInRing(low[x] <= depth[x]);
+      if (--top == 0) break;
+      const uint32_t parent = stack[top - 1].atom;
+      if (low[x] >= depth[x]) {
+        g.Bond(via)->SetInRing(false);
+      } else {
+        g.Bond(via)->SetInRing(true);
+        low[parent] = std::min(low[parent], low[x]);
+      }
+    }
+  }
+}
+
+}  // namespace perception_internal
+
+unsigned int KxAtomGetSmallestRingSize(const KxAtomBase& atom) {
+  if (!RingAtomUsable(atom)) return 0;
+  const KxMolBase& mol = *atom.GetParent();
+  KxScratchArena arena;
+  const KxMolGraph g(mol, arena);
+  const RingFlags ringBond = RingBondFlags(g, arena);
+  const uint32_t a = atom.GetIdx();
+  const uint32_t small = RingAtomPhase(g, ringBond, a, 7);
+  if (small < 7) return small;
+  return RingAtomPhase(g, ringBond, a, mol.NumAtoms());
+}
+
+unsigned int KxBondGetSmallestRingSize(const KxBondBase& bond) {
+  const KxMolBase* mol = bond.GetParent();
+  if (!mol || !bond.IsInRing() || !bond.GetBgn() || !bond.GetEnd()) return 0;
+  KxScratchArena arena;
+  const KxMolGraph g(*mol, arena);
+  uint32_t bgn, end;
+  if (!RingBondEnds(g, bond, bgn, end)) return 0;
+  const RingFlags ringBond = RingBondFlags(g, arena);
+  std::vector<uint32_t> dist(g.AtomBound(), kRingUnreached);
+  dist[bgn] = 0;
+  const uint32_t r = RingDepthSearch(g, ringBond, dist).Run(end, bond.GetIdx(), 1, 7);
+  if (r <= 6) return r;
+  std::fill(dist.begin(), dist.end(), kRingUnreached);
+  dist[bgn] = 0;
+  return RingDepthSearch(g, ringBond, dist).Run(end, bond.GetIdx(), 1, mol->NumAtoms());
+}
+
+bool KxAtomIsInRingSize(const KxAtomBase& atom, unsigned int size) {
+  if (size < 3 || !RingAtomUsable(atom)) return false;
+  KxScratchArena arena;
+  const KxMolGraph g(*atom.GetParent(), arena);
+  const RingFlags ringBond = RingBondFlags(g, arena);
+  return RingAtomCycle(g, ringBond, atom.GetIdx(), size, nullptr);
+}
+
+bool KxBondIsInRingSize(const KxBondBase& bond, unsigned int size) {
+  const KxMolBase* mol = bond.GetParent();
+  if (size < 3 || !mol || !bond.IsInRing() || !bond.GetBgn() || !bond.GetEnd()) return false;
+  KxScratchArena arena;
+  const KxMolGraph g(*mol, arena);
+  uint32_t bgn, end;
+  if (!RingBondEnds(g, bond, bgn, end)) return false;
+  const RingFlags ringBond = RingBondFlags(g, arena);
+  RingCycleWalk walk(g, ringBond, bgn, size, nullptr);
+  return walk.Run(end, bond.GetIdx(), size - 1);
+}
+
+bool KxGetAtomRingOfSize(const KxAtomBase* atom, unsigned int size, std::vector<KxAtomBase*>& ring) {
+  ring.clear();
+  if (!atom || size < 3 || !RingAtomUsable(*atom)) return false;
+  const KxMolBase& mol = *atom->GetParent();
+  if (mol.NumAtoms() < size) return false;
+  ring.assign(size, nullptr);
+  ring[0] = const_cast<KxAtomBase*>(atom);
+  KxScratchArena arena;
+  const KxMolGraph g(mol, arena);
+  const RingFlags ringBond = RingBondFlags(g, arena);
+  if (RingAtomCycle(g, ringBond, atom->GetIdx(), size, &ring)) return true;
+  ring.clear();
+  return false;
+}
+
+unsigned int KxDetermineComponents(const KxMolBase& mol, unsigned int* parts) {
+  if (!parts) return 0;
+  KxScratchArena arena;
+  const KxMolGraph g(mol, arena);
+  return RingNumberParts(g, parts, false, {});
+}
+
+unsigned int KxDetermineRingSystems(const KxMolBase& mol, unsigned int* systems) {
+  if (!systems) return 0;
+  KxScratchArena arena;
+  const KxMolGraph g(mol, arena);
+  return RingNumberParts(g, systems, true, RingBondFlags(g, arena));
+}
+
+}  // namespace KxChem
