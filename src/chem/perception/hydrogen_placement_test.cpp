@@ -10,6 +10,7 @@
 #include "chem/molecule/geometry.h"
 #include "chem/molecule/mol_factory.h"
 #include "chem/perception/hydrogens.h"
+#include "chem/perception/hydrogen_test_util.h"
 #include "chem/perception/mol_builder_test_util.h"
 #include "chem/perception/rings.h"
 
@@ -18,6 +19,7 @@ namespace {
 
 using kxtest::AtomsOf;
 using kxtest::BuildMol;
+using kxtest::HydrogenNbrs;
 
 constexpr double kPlaceTol = 1e-5;  // coordinates pass through float storage
 
@@ -58,21 +60,13 @@ double AngleAt(const P3& a, const P3& b, const P3& c) {
 
 double Torsion(const P3& a, const P3& b, const P3& c, const P3& d) { return KxDihedral(a.v, b.v, c.v, d.v); }
 
-std::vector<KxAtomBase*> HydrogensOf(const KxAtomBase& atom) {
-  std::vector<KxAtomBase*> out;
-  const std::unique_ptr<KxIterBase<KxAtomBase>> it(atom.GetAtoms());
-  for (; it->IsValid(); it->Next())
-    if (it->Current().IsHydrogen()) out.push_back(it->CurrentPtr());
-  return out;
-}
-
 TEST(HydrogenPlacement, LoneOxygenGetsWaterGeometry) {
   const auto mol = BuildMol("O");
   KxAtomBase* o = AtomsOf(*mol)[0];
   Put(*mol, o, 1.0, 2.0, 3.0);
   mol->SetDimension(3);
   EXPECT_TRUE(KxAddPolarHydrogens(*mol, false, true));
-  const auto hs = HydrogensOf(*o);
+  const auto hs = HydrogenNbrs(*o);
   ASSERT_EQ(hs.size(), 2u);
   const P3 po = XYZ(*mol, o), h0 = XYZ(*mol, hs[0]), h1 = XYZ(*mol, hs[1]);
   EXPECT_NEAR(h0.v[0], 1.95, kPlaceTol);
@@ -90,7 +84,7 @@ TEST(HydrogenPlacement, LoneCarbonGetsFourTetrahedralHydrogens) {
   KxAtomBase* c = AtomsOf(*mol)[0];
   mol->SetDimension(3);
   EXPECT_TRUE(KxAddPolarHydrogens(*mol, false, true));
-  const auto hs = HydrogensOf(*c);
+  const auto hs = HydrogenNbrs(*c);
   ASSERT_EQ(hs.size(), 4u);
   const P3 pc = XYZ(*mol, c);
   P3 h[4];
@@ -121,7 +115,7 @@ TEST(HydrogenPlacement, AlkyneHydrogenOnTheBondLine) {
   Put(*mol, atoms[1], 0.5 + 0.72, 0.5 + 0.96, 0.5);  // 1.2 away
   mol->SetDimension(3);
   EXPECT_TRUE(KxAddPolarHydrogens(*mol, false, true));
-  const P3 h = XYZ(*mol, HydrogensOf(*atoms[0])[0]);
+  const P3 h = XYZ(*mol, HydrogenNbrs(*atoms[0])[0]);
   EXPECT_NEAR(h.v[0], 0.5 - 0.6 * 1.06, kPlaceTol);
   EXPECT_NEAR(h.v[1], 0.5 - 0.8 * 1.06, kPlaceTol);
   EXPECT_NEAR(h.v[2], 0.5, kPlaceTol);
@@ -140,7 +134,7 @@ TEST(HydrogenPlacement, HydroxylTurnsTowardsNearbyCarbonylOxygen) {
   Put(*mol, atoms[3], o2[0] + 1.2, o2[1], o2[2]);
   mol->SetDimension(3);
   EXPECT_TRUE(KxAddPolarHydrogens(*mol, true, true));
-  const auto hs = HydrogensOf(*atoms[1]);
+  const auto hs = HydrogenNbrs(*atoms[1]);
   ASSERT_EQ(hs.size(), 1u);
   const P3 h = XYZ(*mol, hs[0]), c = XYZ(*mol, atoms[0]), o = XYZ(*mol, atoms[1]), acc = XYZ(*mol, atoms[2]);
   EXPECT_NEAR(Dist(h, o), 0.95, kPlaceTol);
@@ -161,7 +155,7 @@ TEST(HydrogenPlacement, TrigonalNitrogenHydrogenOnTheBisector) {
   Put(*mol, atoms[4], -0.7, 1.2, -0.3);
   mol->SetDimension(3);
   EXPECT_TRUE(KxAddPolarHydrogens(*mol, true, true));
-  const auto hs = HydrogensOf(*atoms[3]);
+  const auto hs = HydrogenNbrs(*atoms[3]);
   ASSERT_EQ(hs.size(), 1u);
   const P3 h = XYZ(*mol, hs[0]), nn = XYZ(*mol, atoms[3]), b = XYZ(*mol, atoms[1]), c = XYZ(*mol, atoms[4]);
   EXPECT_NEAR(Dist(h, nn), 1.0, kPlaceTol);
@@ -178,7 +172,7 @@ TEST(HydrogenPlacement, MethylStaggeredAgainstTheFarNeighbour) {
   Put(*mol, atoms[2], 2.05, 1.45, 0.0);
   KxAddAtomHydrogens(*mol, *atoms[0]);
   EXPECT_TRUE(KxPlaceHydrogens(*mol));
-  const auto hs = HydrogensOf(*atoms[0]);
+  const auto hs = HydrogenNbrs(*atoms[0]);
   ASSERT_EQ(hs.size(), 3u);
   const P3 c0 = XYZ(*mol, atoms[0]), c1 = XYZ(*mol, atoms[1]), c2 = XYZ(*mol, atoms[2]);
   const double t0 = Torsion(XYZ(*mol, hs[0]), c0, c1, c2);
@@ -198,7 +192,7 @@ TEST(HydrogenPlacement, VinylHydrogensInTheDoubleBondPlane) {
   Put(*mol, atoms[2], 2.09, 1.3, 0.0);
   KxAddAtomHydrogens(*mol, *atoms[0]);
   EXPECT_TRUE(KxPlaceHydrogens(*mol));
-  const auto hs = HydrogensOf(*atoms[0]);
+  const auto hs = HydrogenNbrs(*atoms[0]);
   ASSERT_EQ(hs.size(), 2u);
   const P3 c0 = XYZ(*mol, atoms[0]), c1 = XYZ(*mol, atoms[1]), c2 = XYZ(*mol, atoms[2]);
   const P3 cis = XYZ(*mol, hs[0]), trans = XYZ(*mol, hs[1]);
@@ -217,7 +211,7 @@ TEST(HydrogenPlacement, OvercrowdedAtomsFailAndStay) {
   c->SetImplicitHCount(5);
   KxAddAtomHydrogens(*five, *c);
   EXPECT_FALSE(KxPlaceHydrogens(*five));
-  for (KxAtomBase* h : HydrogensOf(*c)) EXPECT_EQ(Dist(XYZ(*five, h), XYZ(*five, c)), 0.0);
+  for (KxAtomBase* h : HydrogenNbrs(*c)) EXPECT_EQ(Dist(XYZ(*five, h), XYZ(*five, c)), 0.0);
 
   // Four placed neighbours and one hydrogen; the other atom is still placed.
   const auto crowded = BuildMol("CC(C)(C)C.O");
@@ -228,8 +222,8 @@ TEST(HydrogenPlacement, OvercrowdedAtomsFailAndStay) {
   KxAddAtomHydrogens(*crowded, *atoms[1]);
   KxAddAtomHydrogens(*crowded, *atoms[5]);
   EXPECT_FALSE(KxPlaceHydrogens(*crowded));
-  EXPECT_EQ(Dist(XYZ(*crowded, HydrogensOf(*atoms[1])[0]), XYZ(*crowded, atoms[1])), 0.0);
-  EXPECT_NEAR(Dist(XYZ(*crowded, HydrogensOf(*atoms[5])[0]), XYZ(*crowded, atoms[5])), 0.95, kPlaceTol);
+  EXPECT_EQ(Dist(XYZ(*crowded, HydrogenNbrs(*atoms[1])[0]), XYZ(*crowded, atoms[1])), 0.0);
+  EXPECT_NEAR(Dist(XYZ(*crowded, HydrogenNbrs(*atoms[5])[0]), XYZ(*crowded, atoms[5])), 0.95, kPlaceTol);
 }
 
 TEST(HydrogenPlacement, NothingToPlaceChangesNothing) {
@@ -255,7 +249,7 @@ TEST(HydrogenPlacement, DoublePrecisionCoordinatesAreRecognised) {
   o->SetImplicitHCount(1);
   mol->SetDimension(3);
   EXPECT_TRUE(KxAddPolarHydrogens(*mol, true, true));
-  const auto hs = HydrogensOf(*o);
+  const auto hs = HydrogenNbrs(*o);
   ASSERT_EQ(hs.size(), 1u);
   EXPECT_NEAR(Dist(XYZ(*mol, hs[0]), XYZ(*mol, o)), 0.95, 1e-12);
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "chem/molecule/mol_factory.h"
+#include "chem/perception/hydrogen_test_util.h"
 #include "chem/perception/mol_builder_test_util.h"
 
 namespace KxChem {
@@ -13,15 +14,7 @@ namespace {
 
 using kxtest::AtomsOf;
 using kxtest::BuildMol;
-
-// Explicit hydrogen neighbours of the atom, in neighbour order.
-std::vector<KxAtomBase*> HydrogensOn(const KxAtomBase& atom) {
-  std::vector<KxAtomBase*> out;
-  const std::unique_ptr<KxIterBase<KxAtomBase>> it(atom.GetAtoms());
-  for (; it->IsValid(); it->Next())
-    if (it->Current().IsHydrogen()) out.push_back(it->CurrentPtr());
-  return out;
-}
+using kxtest::HydrogenNbrs;
 
 KxAtomBase* AddHydrogen(KxMolBase& mol, KxAtomBase* on, unsigned isotope = 0) {
   KxAtomBase* h = mol.NewAtom(1u);
@@ -90,7 +83,7 @@ TEST(ExplicitHydrogens, AtomHydrogensSitOnTheirAtom) {
   mol->SetCoords(c, at);
   EXPECT_TRUE(KxAddAtomHydrogens(*mol, *c));
   EXPECT_EQ(c->GetImplicitHCount(), 0u);
-  const auto hs = HydrogensOn(*c);
+  const auto hs = HydrogenNbrs(*c);
   ASSERT_EQ(hs.size(), 3u);
   for (KxAtomBase* h : hs) {
     double xyz[3];
@@ -114,7 +107,7 @@ TEST(ExplicitHydrogens, PolarOnlyOrAll) {
     const auto mol = BuildMol("CCO");
     EXPECT_TRUE(KxAddPolarHydrogens(*mol, c.heteroOnly, false));
     EXPECT_EQ(mol->NumAtoms(), 3u + c.added) << c.heteroOnly;
-    EXPECT_EQ(HydrogensOn(*AtomsOf(*mol)[2]).size(), 1u);
+    EXPECT_EQ(HydrogenNbrs(*AtomsOf(*mol)[2]).size(), 1u);
     EXPECT_EQ(KxHasImplicitHydrogens(*mol), c.heteroOnly);
     EXPECT_TRUE(KxHasHydrogenAtoms(*mol));
   }
@@ -134,11 +127,11 @@ TEST(ExplicitHydrogens, AddExplicitHydrogensOptions) {
   const std::vector<KxAtomBase*> nbrs = {AtomsOf(*stereo)[0], AtomsOf(*stereo)[2], AtomsOf(*stereo)[3]};
   ASSERT_TRUE(centre->SetStereo(nbrs, KxAtomStereoTag, KxStereo::Right));
   EXPECT_TRUE(KxAddExplicitHydrogens(*stereo, false, false, true));
-  ASSERT_EQ(HydrogensOn(*centre).size(), 1u);
+  ASSERT_EQ(HydrogenNbrs(*centre).size(), 1u);
   EXPECT_EQ(stereo->NumAtoms(), 5u);
   // The new hydrogen is the neighbour the implicit one stood for: last.
   std::vector<KxAtomBase*> withH = nbrs;
-  withH.push_back(HydrogensOn(*centre)[0]);
+  withH.push_back(HydrogenNbrs(*centre)[0]);
   EXPECT_EQ(centre->GetStereo(withH, KxAtomStereoTag), KxStereo::Right);
 }
 
