@@ -75,6 +75,32 @@ bool HydrogensAllDiffer(const KxAtomBase& atom) {
   return m0 <= 1 && m1 <= 1 && m2 <= 1 && m3 <= 1 && (m0 | m1 | m2 | m3) != 0;
 }
 
+// Cis/trans stereo of a double bond at the parent of a hydrogen about to go,
+// read against references that stay. A hydrogen may be the bond's own
+// reference at its end (when that end has no heavy neighbour besides the
+// partner, as in HDC=C); deleting it would silently move the stored value
+// onto another atom.
+struct KeptBondStereo {
+  KxBondBase* bond;
+  KxAtomBase* ref0;
+  KxAtomBase* ref1;
+  unsigned int value;
+};
+
+void SaveDoubleBondStereo(const KxAtomBase& parent, const KxAtomBase& going, std::vector<KeptBondStereo>& kept) {
+  kept.clear();
+  KxWalkNbrs(parent, [&](KxBondBase& bond, KxAtomBase& partner) {
+    if (bond.GetOrder() != 2 || !bond.HasStereoSpecified(KxBondStereoTag)) return;
+    KxAtomBase* ref0 = KxFindNbr(parent, [&](const KxBondBase&, const KxAtomBase& nbr) {
+      return &nbr != &partner && &nbr != &going;
+    });
+    KxAtomBase* ref1 = KxGetNbrOtherThan(partner, &parent);
+    if (!ref0 || !ref1) return;
+    const unsigned int value = bond.GetStereo({ref0, ref1}, KxBondStereoTag);
+    if (value != 0) kept.push_back({&bond, ref0, ref1, value});
+  });
+}
+
 bool AddHydrogensWhere(KxMolBase& mol, bool heteroOnly, bool stereoOnly, bool place3D) {
   std::vector<KxAtomBase*> targets;
   KxWalkAtoms(mol, [&](KxAtomBase& atom) {
@@ -176,6 +202,7 @@ bool KxSuppressHydrogens(KxMolBase& mol, bool retainPolar, bool retainStereo, bo
 
   // Deletion only marks atoms, so the list gathered above stays valid.
   std::vector<KxAtomBase*> others;
+  std::vector<KeptBondStereo> kept;
   for (size_t k = 0; k < numAtoms; ++k) {
     KxAtomBase* a = atoms[k];
     const unsigned int ai = a->GetIdx();
@@ -197,9 +224,11 @@ bool KxSuppressHydrogens(KxMolBase& mol, bool retainPolar, bool retainStereo, bo
         others.pop_back();
       }
     }
+    if (p) SaveDoubleBondStereo(*p, *a, kept);
     mol.DeleteAtom(a);
     // The removed hydrogen goes where an implicit hydrogen stands: last.
     if (value != 0) p->SetStereo(others, KxAtomStereoTag, value);
+    for (const KeptBondStereo& b : kept) b.bond->SetStereo({b.ref0, b.ref1}, KxBondStereoTag, b.value);
   }
   return true;
 }

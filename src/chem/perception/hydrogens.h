@@ -52,8 +52,8 @@ bool KxAddExplicitHydrogens(KxMolBase& mol, bool heteroOnly, bool place3D, bool 
 // than one bond or a bond order above 1; with `retainPolar` when it sits on
 // an atom other than hydrogen or carbon; with `retainIsotopes` when it has a
 // mass number; with `retainStereo` when its atom is a stereocentre or stereo
-// double-bond end only through hydrogen isotopes. Atom stereo of a parent is
-// kept. False, nothing changed, for a molecule without atoms or when no
+// double-bond end only through hydrogen isotopes. Atom stereo of a parent,
+// and cis/trans stereo of its double bonds, keep their meaning. False, nothing changed, for a molecule without atoms or when no
 // hydrogen could go; true when some hydrogen was removed.
 bool KxSuppressHydrogens(KxMolBase& mol, bool retainPolar, bool retainStereo, bool retainIsotopes);
 

@@ -242,6 +242,24 @@ TEST(SuppressHydrogens, HydrogenBesideDeuteriumIsReexpressedAsLast) {
   EXPECT_EQ(again->NumAtoms(), 5u);
 }
 
+TEST(SuppressHydrogens, DoubleBondStereoKeepsItsMeaning) {
+  // HDC=C(F)Cl with the plain hydrogen first on its carbon: it is the
+  // bond's own reference there until it goes, then the deuterium is.
+  const auto mol = BuildMol("C=C(F)Cl");
+  const auto atoms = AtomsOf(*mol);
+  atoms[0]->SetImplicitHCount(0);
+  AddHydrogen(*mol, atoms[0], 0);
+  KxAtomBase* d = AddHydrogen(*mol, atoms[0], 2);
+  KxBondBase* bond = mol->GetBond(atoms[0], atoms[1]);
+  for (const unsigned value : {KxStereo::Cis, KxStereo::Trans}) {
+    ASSERT_TRUE(bond->SetStereo({atoms[2], d}, KxBondStereoTag, value));
+    const auto copy = std::unique_ptr<KxMolBase>(mol->CreateMolCopy());
+    const auto c = AtomsOf(*copy);
+    EXPECT_TRUE(KxSuppressHydrogens(*copy, false, false, true));
+    EXPECT_EQ(copy->GetBond(c[0], c[1])->GetStereo({c[2], c[5]}, KxBondStereoTag), value);
+  }
+}
+
 TEST(HydrogenIsotopes, CountsAndStereoCentres) {
   struct Case {
     std::vector<unsigned> explicitMasses;
