@@ -203,6 +203,40 @@ TEST(HydrogenPlacement, VinylHydrogensInTheDoubleBondPlane) {
   EXPECT_NEAR(Dist(cis, c0), 1.08, kPlaceTol);
 }
 
+// Ring atoms 1-6 on a regular hexagon in the x-y plane, atom 1 on +x, and
+// the substituent atom 0 further out along +x.
+void PutRingWithSubstituent(KxMolBase& mol, double bondToRing) {
+  const auto atoms = AtomsOf(mol);
+  for (int k = 0; k < 6; ++k)
+    Put(mol, atoms[k + 1], 1.39 * std::cos(Deg(60.0 * k)), 1.39 * std::sin(Deg(60.0 * k)), 0.0);
+  Put(mol, atoms[0], 1.39 + bondToRing, 0.0, 0.0);
+}
+
+TEST(HydrogenPlacement, TorsionFromRingPlaneOrLonePairNeighbour) {
+  // Toluene: the first methyl hydrogen stands perpendicular to the ring.
+  const auto toluene = BuildMol("CC1=CC=CC=C1");
+  PutRingWithSubstituent(*toluene, 1.5);
+  auto atoms = AtomsOf(*toluene);
+  for (int k = 1; k <= 6; ++k) atoms[k]->SetAromatic(true);
+  KxAddAtomHydrogens(*toluene, *atoms[0]);
+  EXPECT_TRUE(KxPlaceHydrogens(*toluene));
+  const P3 h = XYZ(*toluene, HydrogenNbrs(*atoms[0])[0]);
+  EXPECT_NEAR(std::fabs(Torsion(h, XYZ(*toluene, atoms[0]), XYZ(*toluene, atoms[1]), XYZ(*toluene, atoms[2]))),
+              Deg(90), 1e-5);
+
+  // 2-Hydroxypyridine: the hydroxyl hydrogen turns to the ring nitrogen.
+  const auto pyridinol = BuildMol("OC1=NC=CC=C1");
+  PutRingWithSubstituent(*pyridinol, 1.36);
+  KxFindRingAtomsAndBonds(*pyridinol);
+  pyridinol->SetDimension(3);
+  atoms = AtomsOf(*pyridinol);
+  EXPECT_TRUE(KxAddPolarHydrogens(*pyridinol, true, true));
+  const P3 ho = XYZ(*pyridinol, HydrogenNbrs(*atoms[0])[0]);
+  EXPECT_NEAR(Dist(ho, XYZ(*pyridinol, atoms[0])), 0.95, kPlaceTol);
+  EXPECT_NEAR(Torsion(ho, XYZ(*pyridinol, atoms[0]), XYZ(*pyridinol, atoms[1]), XYZ(*pyridinol, atoms[2])), 0.0,
+              1e-5);
+}
+
 TEST(HydrogenPlacement, OvercrowdedAtomsFailAndStay) {
   // Five hydrogens and no other neighbour.
   const auto five = BuildMol("[C]");
