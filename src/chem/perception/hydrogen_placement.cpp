@@ -1,6 +1,9 @@
 #include "chem/perception/hydrogen_placement.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 
 #include "chem/perception/atom_walk_internal.h"
 #include "chem/perception/hybridization.h"
@@ -50,6 +53,101 @@ bool HSameXYZ(const double* a, const double* b) { return a[0] == b[0] && a[1] ==
 
 void HCoords(const KxMolBase& mol, const KxAtomBase& atom, double* xyz) { mol.GetCoords(&atom, xyz); }
 
+// The offset from A to an acceptor at `p` and its squared length, which is
+// NaN (and so never at most 9.0) unless every component lies within 3.0:
+// NaN coordinates never qualify.
+HVec HPartnerOffset(const double* p, const HVec& av, double& d2) {
+  const HVec d = HLoad(p) - av;
+  const bool near = std::fabs(d.x) <= 3.0 && std::fabs(d.y) <= 3.0 && std::fabs(d.z) <= 3.0;
+  d2 = near ? HDot(d, d) : std::numeric_limits<double>::quiet_NaN();
+  return d;
+}
+
+// The acceptors of one run bucketed by cubic cells of 3.0 on a side, so that
+// each hydroxyl looks at the 27 cells around it instead of every terminal O
+// and S of a large structure. Gives what KxFindHydrogenBondPartner gives:
+// the smallest squared length, the earliest acceptor among equal ones.
+class HAcceptorCells {
+ public:
+  static constexpr size_t kMinIndexed = 16;  // fewer: a plain scan
+
+  HAcceptorCells(const KxMolBase& mol, const std::vector<const KxAtomBase*>& acceptors) : acceptors_(acceptors) {
+    if (acceptors.size() < kMinIndexed) return;
+    entries_.reserve(acceptors.size());
+    for (uint32_t i = 0; i < acceptors.size(); ++i) {
+      Entry e;
+      e.idx = i;
+      HCoords(mol, *acceptors[i], e.xyz);
+      int64_t c[3];
+      if (!CellOf(e.xyz, c)) continue;
+      e.key = Key(c[0], c[1], c[2]);
+      entries_.push_back(e);
+    }
+    std::sort(entries_.begin(), entries_.end(), [](const Entry& x, const Entry& y) { return x.key < y.key; });
+    indexed_ = true;
+  }
+
+  bool Find(const KxMolBase& mol, double* dir, const KxAtomBase& b, const double* bXYZ, const KxAtomBase& a,
+            const double* aXYZ) const {
+    if (!indexed_) return KxFindHydrogenBondPartner(mol, dir, b, bXYZ, a, aXYZ, acceptors_);
+    if (!(a.IsOxygen() || a.IsSulfur()) || b.IsHydrogen()) return false;
+    int64_t c[3];
+    if (!CellOf(aXYZ, c)) return false;
+    const HVec av = HLoad(aXYZ);
+    const Entry* best = nullptr;
+    double bestD2 = 0.0;
+    HVec bestD{0.0, 0.0, 0.0};
+    for (int64_t dx = -1; dx <= 1; ++dx)
+      for (int64_t dy = -1; dy <= 1; ++dy)
+        for (int64_t dz = -1; dz <= 1; ++dz) {
+          const int64_t key = Key(c[0] + dx, c[1] + dy, c[2] + dz);
+          auto it = std::lower_bound(entries_.begin(), entries_.end(), key,
+                                     [](const Entry& e, int64_t k) { return e.key < k; });
+          for (; it != entries_.end() && it->key == key; ++it) {
+            const KxAtomBase* acc = acceptors_[it->idx];
+            if (acc == &a || acc == &b) continue;
+            double d2;
+            const HVec d = HPartnerOffset(it->xyz, av, d2);
+            if (!(d2 <= 9.0)) continue;
+            if (best && (d2 > bestD2 || (d2 == bestD2 && it->idx > best->idx))) continue;
+            best = &*it;
+            bestD2 = d2;
+            bestD = d;
+          }
+        }
+    if (!best) return false;
+    HStore(bestD, dir);
+    return true;
+  }
+
+ private:
+  struct Entry {
+    int64_t key;
+    uint32_t idx;
+    double xyz[3];
+  };
+  // Cell numbers stay within 21 bits, a neighbour's included; far-out
+  // coordinates share the border cells, which only widens the candidates.
+  static constexpr int64_t kCellLimit = (int64_t{1} << 20) - 2;
+
+  static bool CellOf(const double* xyz, int64_t* c) {
+    for (int i = 0; i < 3; ++i) {
+      const double v = std::floor(xyz[i] / 3.0);
+      if (std::isnan(v)) return false;
+      c[i] = v <= -kCellLimit ? -kCellLimit : v >= kCellLimit ? kCellLimit : static_cast<int64_t>(v);
+    }
+    return true;
+  }
+  static int64_t Key(int64_t x, int64_t y, int64_t z) {
+    constexpr int64_t kSpan = int64_t{1} << 21;
+    return ((x + kSpan / 2) * kSpan + (y + kSpan / 2)) * kSpan + (z + kSpan / 2);
+  }
+
+  const std::vector<const KxAtomBase*>& acceptors_;
+  std::vector<Entry> entries_;
+  bool indexed_ = false;
+};
+
 // One heavy atom during placement: the hydrogens waiting on it and the
 // coordinates of its placed neighbours.
 struct HydrogenSite {
@@ -71,7 +169,7 @@ struct HydrogenSite {
 
 // Places the hydrogens of one atom; false when some must stay unplaced.
 bool PlaceHydrogenSite(KxMolBase& mol, KxAtomBase& atom, const double* a, HydrogenSite& site,
-               const std::vector<const KxAtomBase*>& acceptors) {
+               const HAcceptorCells& acceptors) {
   unsigned int hyb = atom.GetHyb();
   if (hyb == 0) hyb = KxGetHybridization(atom);
   const double len = KxGetHydrogenBondLength(atom, hyb);
@@ -93,7 +191,7 @@ bool PlaceHydrogenSite(KxMolBase& mol, KxAtomBase& atom, const double* a, Hydrog
       double r[3];
       bool haveRef;
       if (hyb == 3) {
-        haveRef = KxFindHydrogenBondPartner(mol, r, *site.b, b, atom, a, acceptors) ||
+        haveRef = acceptors.Find(mol, r, *site.b, b, atom, a) ||
                   KxGetSp3ReferenceVector(mol, r, *site.b, b, atom);
       } else {
         haveRef = KxGetSp2ReferenceVector(mol, r, *site.b, b, atom);
@@ -146,6 +244,7 @@ bool KxPlaceHydrogens(KxMolBase& mol) {
   KxWalkAtoms(mol, [&](const KxAtomBase& atom) {
     if ((atom.IsOxygen() || atom.IsSulfur()) && atom.GetDegree() == 1) acceptors.push_back(&atom);
   });
+  const HAcceptorCells cells(mol, acceptors);
   KxWalkAtoms(mol, [&](KxAtomBase& atom) {
     double a[3];
     HCoords(mol, atom, a);
@@ -160,7 +259,7 @@ bool KxPlaceHydrogens(KxMolBase& mol) {
       }
     });
     if (site.numH == 0) return;
-    if (site.numH + site.numPlaced > 4 || !PlaceHydrogenSite(mol, atom, a, site, acceptors)) result = false;
+    if (site.numH + site.numPlaced > 4 || !PlaceHydrogenSite(mol, atom, a, site, cells)) result = false;
   });
   return result;
 }
@@ -218,10 +317,9 @@ bool KxFindHydrogenBondPartner(const KxMolBase& mol, double* dir, const KxAtomBa
     if (acc == &a || acc == &b) continue;
     double p[3];
     HCoords(mol, *acc, p);
-    const HVec d = HLoad(p) - av;
-    if (std::fabs(d.x) > 3.0 || std::fabs(d.y) > 3.0 || std::fabs(d.z) > 3.0) continue;
-    const double d2 = HDot(d, d);
-    if (d2 > 9.0 || (found && d2 >= best)) continue;
+    double d2;
+    const HVec d = HPartnerOffset(p, av, d2);
+    if (!(d2 <= 9.0) || (found && !(d2 < best))) continue;
     found = true;
     best = d2;
     HStore(d, dir);

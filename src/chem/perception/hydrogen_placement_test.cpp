@@ -5,6 +5,7 @@
 #include <cmath>
 #include <memory>
 #include <numbers>
+#include <random>
 #include <vector>
 
 #include "chem/molecule/geometry.h"
@@ -235,6 +236,69 @@ TEST(HydrogenPlacement, TorsionFromRingPlaneOrLonePairNeighbour) {
   EXPECT_NEAR(Dist(ho, XYZ(*pyridinol, atoms[0])), 0.95, kPlaceTol);
   EXPECT_NEAR(Torsion(ho, XYZ(*pyridinol, atoms[0]), XYZ(*pyridinol, atoms[1]), XYZ(*pyridinol, atoms[2])), 0.0,
               1e-5);
+}
+
+TEST(HydrogenPlacement, ManyAcceptorsGiveTheNearestPartnerAsAScanWould) {
+  // Enough terminal oxygens for the partner search to bucket them; every
+  // hydroxyl hydrogen must be where the plain scan over all of them puts it.
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<double> box(0.0, 12.0), unit(-1.0, 1.0);
+  auto randomDir = [&](double len, double* out) {
+    double v[3], n2 = 0;
+    do {
+      n2 = 0;
+      for (double& c : v) {
+        c = unit(rng);
+        n2 += c * c;
+      }
+    } while (n2 < 0.01 || n2 > 1.0);
+    for (int i = 0; i < 3; ++i) out[i] = v[i] * len / std::sqrt(n2);
+  };
+  const std::unique_ptr<KxMolBase> mol(KxNewMolBase(KxMolBaseType::Graph));
+  std::vector<KxAtomBase*> hydroxyls, carbons;
+  auto addPair = [&](unsigned z, unsigned order, unsigned hCount, double len) {
+    KxAtomBase* c = mol->NewAtom(6u);
+    KxAtomBase* o = mol->NewAtom(z);
+    mol->NewBond(c, o, order);
+    o->SetImplicitHCount(hCount);
+    c->SetImplicitHCount(order == 1 ? 3 : 2);
+    double at[3] = {box(rng), box(rng), box(rng)}, d[3];
+    randomDir(len, d);
+    Put(*mol, o, at[0], at[1], at[2]);
+    Put(*mol, c, at[0] + d[0], at[1] + d[1], at[2] + d[2]);
+    if (hCount) {
+      hydroxyls.push_back(o);
+      carbons.push_back(c);
+    }
+  };
+  for (int k = 0; k < 120; ++k) addPair(8, 2, 0, 1.2);   // carbonyl oxygens
+  for (int k = 0; k < 10; ++k) addPair(16, 2, 0, 1.6);   // thiones
+  for (int k = 0; k < 60; ++k) addPair(8, 1, 1, 1.43);   // hydroxyls
+  mol->SetDimension(3);
+  EXPECT_TRUE(KxAddPolarHydrogens(*mol, true, true));
+
+  std::vector<const KxAtomBase*> acceptors;
+  for (KxAtomBase* atom : AtomsOf(*mol))
+    if ((atom->IsOxygen() || atom->IsSulfur()) && atom->GetDegree() == 1) acceptors.push_back(atom);
+  ASSERT_EQ(acceptors.size(), 130u);
+  unsigned withPartner = 0;
+  for (size_t k = 0; k < hydroxyls.size(); ++k) {
+    const P3 o = XYZ(*mol, hydroxyls[k]), c = XYZ(*mol, carbons[k]);
+    double r[3], expected[3];
+    const double theta = KxGetHydrogenBondAngle(*hydroxyls[k], *carbons[k], 3);
+    if (KxFindHydrogenBondPartner(*mol, r, *carbons[k], c.v, *hydroxyls[k], o.v, acceptors)) {
+      ++withPartner;
+      KxPlaceHydrogenInPlane(expected, o.v, c.v, r, theta, 0.95);
+    } else if (KxGetSp3ReferenceVector(*mol, r, *carbons[k], c.v, *hydroxyls[k])) {
+      KxPlaceHydrogenInPlane(expected, o.v, c.v, r, theta, 0.95);
+    } else {
+      KxPlaceHydrogenAtAngle(expected, o.v, c.v, theta, 0.95);
+    }
+    const P3 h = XYZ(*mol, HydrogenNbrs(*hydroxyls[k])[0]);
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(h.v[i], expected[i], kPlaceTol) << "hydroxyl " << k;
+  }
+  EXPECT_GT(withPartner, 10u);
+  EXPECT_LT(withPartner, hydroxyls.size());
 }
 
 TEST(HydrogenPlacement, OvercrowdedAtomsFailAndStay) {
