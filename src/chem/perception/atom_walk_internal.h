@@ -1,0 +1,39 @@
+#pragma once
+// Folder-internal walks over a molecule's atoms and an atom's neighbours for
+// the hydrogen, charge and atom-type code: callbacks instead of heap
+// iterators at every call site, on the bond list directly for graph atoms.
+#include <memory>
+
+#include "chem/molecule/atom_bond.h"
+#include "chem/molecule/mol_base.h"
+
+namespace KxChem::perception_internal {
+
+// `fn(atom)` on the live atoms in GetAtoms order. The molecule must not gain
+// or lose atoms meanwhile.
+template <class Fn>
+void KxWalkAtoms(const KxMolBase& mol, Fn&& fn) {
+  const std::unique_ptr<KxIterBase<KxAtomBase>> it(mol.GetAtoms());
+  for (; it->IsValid(); it->Next()) fn(it->Current());
+}
+
+// `fn(bond, nbr)` on the atom's live bonds in list order; bonds missing
+// their other end are skipped. The atom's bonds must not change meanwhile.
+template <class Fn>
+void KxWalkNbrs(const KxAtomBase& atom, Fn&& fn) {
+  KxForEachLiveBond(atom, [&](KxBondBase* bond) {
+    if (KxAtomBase* nbr = bond->GetNbr(&atom)) fn(*bond, *nbr);
+  });
+}
+
+// The first neighbour for which `pred(bond, nbr)` holds, or null.
+template <class Pred>
+KxAtomBase* KxFindNbr(const KxAtomBase& atom, Pred&& pred) {
+  KxAtomBase* found = nullptr;
+  KxWalkNbrs(atom, [&](KxBondBase& bond, KxAtomBase& nbr) {
+    if (!found && pred(bond, nbr)) found = &nbr;
+  });
+  return found;
+}
+
+}  // namespace KxChem::perception_internal
