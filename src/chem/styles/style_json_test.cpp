@@ -17,7 +17,7 @@ namespace P = KxStyleProperty;
 namespace S = KxColorScheme;
 using Mol = KxGraphMolecule;
 
-std::vector<KxAtomBase*> AddAtoms(KxMolBase& mol, unsigned n) {
+std::vector<KxAtomBase*> MakeAtoms(KxMolBase& mol, unsigned n) {
   std::vector<KxAtomBase*> atoms;
   for (unsigned i = 0; i < n; ++i) atoms.push_back(mol.NewAtom(6u));
   return atoms;
@@ -34,14 +34,14 @@ std::string StyleText(const Kx3DMolStyle& style) {
 // result of the read.
 std::vector<Kx3DMolStyle> Read(const std::string& text, bool& ok) {
   Mol mol;
-  AddAtoms(mol, 3);
+  MakeAtoms(mol, 3);
   ok = KxStyleListFromJSONText(mol, text, false);
   return KxGetStyleList(mol);
 }
 
 TEST(StyleJSON, WritesExactly) {
   Mol mol;
-  std::vector<KxAtomBase*> a = AddAtoms(mol, 4);
+  std::vector<KxAtomBase*> a = MakeAtoms(mol, 4);
   EXPECT_EQ(KxStyleListToJSONText(mol), "");
 
   Kx3DMolStyle stick;
@@ -94,13 +94,13 @@ TEST(StyleJSON, ColorerWritesOnlyRowsItAccepts) {
 TEST(StyleJSON, FixturesRoundTrip) {
   for (const char* name : {"styles/protein_surface.json", "styles/labels.json"}) {
     Mol mol;
-    AddAtoms(mol, 3);
+    MakeAtoms(mol, 3);
     kxtest::StderrCapture err;
     ASSERT_TRUE(KxStyleListFromJSONText(mol, kxtest::ReadFileBytes(kxtest::DataPath(name)), true)) << name;
     EXPECT_EQ(err.Text(), "") << name;
     const std::string text = KxStyleListToJSONText(mol);
     Mol again;
-    AddAtoms(again, 3);
+    MakeAtoms(again, 3);
     ASSERT_TRUE(KxStyleListFromJSONText(again, text, true)) << text;
     EXPECT_EQ(KxGetStyleList(again), KxGetStyleList(mol)) << name;
     EXPECT_EQ(KxStyleListToJSONText(again), text) << name;
@@ -109,7 +109,7 @@ TEST(StyleJSON, FixturesRoundTrip) {
 
 TEST(StyleJSON, ReadsNamesNumbersAndColorers) {
   Mol mol;
-  std::vector<KxAtomBase*> a = AddAtoms(mol, 3);
+  std::vector<KxAtomBase*> a = MakeAtoms(mol, 3);
   ASSERT_TRUE(KxStyleListFromJSONText(mol, kxtest::ReadFileBytes(kxtest::DataPath("styles/labels.json")), false));
   const std::vector<Kx3DMolStyle>& list = KxGetStyleList(mol);
   ASSERT_EQ(list.size(), 2u);
@@ -240,7 +240,7 @@ TEST(StyleJSON, FailedListsAndMaps) {
   };
   for (const Case& c : cases) {
     Mol mol;
-    std::vector<KxAtomBase*> a = AddAtoms(mol, 2);
+    std::vector<KxAtomBase*> a = MakeAtoms(mol, 2);
     Kx3DMolStyle old;
     old.SetValue(P::AtomStyle, KxAtomStyle::Hidden);
     KxSetStyleList(mol, {Kx3DMolStyle(), old});
@@ -272,7 +272,7 @@ TEST(StyleJSON, FailedListsAndMaps) {
 
 TEST(StyleJSON, AtomMapsAndEmptyLists) {
   Mol mol;
-  std::vector<KxAtomBase*> a = AddAtoms(mol, 3);
+  std::vector<KxAtomBase*> a = MakeAtoms(mol, 3);
   KxSetStyleID(*a[2], 1);
   ASSERT_TRUE(KxStyleListFromJSONText(
       mol,
@@ -295,7 +295,7 @@ TEST(StyleJSON, AtomMapsAndEmptyLists) {
 
 TEST(StyleJSON, ConformerMaps) {
   KxMol mc(1);
-  AddAtoms(*mc, 2);
+  MakeAtoms(*mc, 2);
   mc->NewConf();  // a new molecule has one conformer already
   mc->NewConf();
   std::vector<KxConfBase*> confs;
@@ -329,7 +329,7 @@ TEST(StyleJSON, ConformerMaps) {
 
   // A single-conformer molecule ignores "confstylemap".
   Mol mol;
-  AddAtoms(mol, 1);
+  MakeAtoms(mol, 1);
   EXPECT_TRUE(KxStyleListFromJSONText(mol, bad, false));
 }
 
