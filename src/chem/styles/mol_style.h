@@ -14,7 +14,9 @@
 //
 // Nothing in the toolkit draws with them: they are stored, copied, merged,
 // read and written. Both classes own one private implementation object and
-// copy deeply; neither has virtual operations.
+// copy deeply; neither has virtual operations. Moving hands the object over
+// without allocating: a moved-from style or colorer may only be assigned to
+// or destroyed.
 #include <cstdint>
 #include <map>
 #include <memory>

@@ -219,14 +219,14 @@ void KxWriteColorerJSON(const Kx3DMolColorer& colorer, KxJSONWriter& writer) {
     writer.Key("colormap");
     writer.StartArray();
     if (doubles)
-      for (const auto& [key, color] : colorer.GetDoubleTable())
-        WriteRow(writer, "double", [&] { writer.Double(key); }, color);
+      for (const auto& row : colorer.GetDoubleTable())
+        WriteRow(writer, "double", [&] { writer.Double(row.first); }, row.second);
     if (ints)
-      for (const auto& [key, color] : colorer.GetIntTable())
-        WriteRow(writer, "integer", [&] { writer.Int(key); }, color);
+      for (const auto& row : colorer.GetIntTable())
+        WriteRow(writer, "integer", [&] { writer.Int(row.first); }, row.second);
     if (texts)
-      for (const auto& [key, color] : colorer.GetTextTable())
-        WriteRow(writer, "string", [&] { WriteText(writer, key); }, color);
+      for (const auto& row : colorer.GetTextTable())
+        WriteRow(writer, "string", [&] { WriteText(writer, row.first); }, row.second);
     writer.EndArray();
   }
   writer.EndObject();
