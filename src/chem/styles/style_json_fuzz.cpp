@@ -26,9 +26,14 @@ void Check(bool ok) {
 }
 
 // Written text of `mol` reads back into a fresh molecule of the same shape
-// and writes the same text again.
+// and writes the same text again. An empty list (every style failed) is
+// written as an empty "stylelist", which reads as no styles at all.
 void CheckRoundTrip(const KxMolBase& mol, KxMolBase& fresh) {
   const std::string text = KxStyleListToJSONText(mol);
+  if (KxGetStyleList(mol).empty()) {
+    Check(text == R"({"stylelist":[]})" && !KxStyleListFromJSONText(fresh, text, true) && !KxHasStyles(fresh));
+    return;
+  }
   Check(KxStyleListFromJSONText(fresh, text, true));
   Check(KxStyleListToJSONText(fresh) == text);
 }

@@ -81,6 +81,13 @@ TEST(StyleJSON, WritesExactly) {
             R"({"valuetype":"double","value":1.0,"color":"#0000ffff"},)"
             R"({"valuetype":"integer","value":-2,"color":"#000000ff"},)"
             R"({"valuetype":"string","value":"b","color":"#ffffffff"}]}}]})");
+
+  // Negative integer keys are written signed and read back.
+  Mol again;
+  MakeAtoms(again, 4);
+  ASSERT_TRUE(KxStyleListFromJSONText(again, KxStyleListToJSONText(mol), false));
+  EXPECT_EQ(KxGetStyleList(again), KxGetStyleList(mol));
+  EXPECT_EQ(KxGetStyleList(again)[1].GetColorer(P::LabelColorer).GetIntTable().at(-2), KxColor(0, 0, 0));
 }
 
 TEST(StyleJSON, ColorerWritesOnlyRowsItAccepts) {
