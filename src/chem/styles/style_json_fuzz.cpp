@@ -26,10 +26,15 @@ void Check(bool ok) {
 }
 
 // Written text of `mol` reads back into a fresh molecule of the same shape
-// and writes the same text again. An empty list (every style failed) is
+// and writes the same text again. A list of one empty style is not stored,
+// so there may be nothing to write; an empty list (every style failed) is
 // written as an empty "stylelist", which reads as no styles at all.
 void CheckRoundTrip(const KxMolBase& mol, KxMolBase& fresh) {
   const std::string text = KxStyleListToJSONText(mol);
+  if (!KxHasStyles(mol)) {
+    Check(text.empty());
+    return;
+  }
   if (KxGetStyleList(mol).empty()) {
     Check(text == R"({"stylelist":[]})" && !KxStyleListFromJSONText(fresh, text, true) && !KxHasStyles(fresh));
     return;
