@@ -509,7 +509,8 @@ void KxAppendMol(KxMolBase& destination, const KxMolBase& source, KxAtomBase** a
 
 void KxAppendMolWithSeparator(KxMolBase& destination, const KxMolBase& source, const char* separator,
                               KxAtomBase** atomMapIn, KxBondBase** bondMapIn) {
-  MapOrScratch<KxAtomBase> atomMap(atomMapIn, source.GetMaxAtomIdx());
+  const uint32_t mapSize = source.GetMaxAtomIdx();  // before appending to itself grows it
+  MapOrScratch<KxAtomBase> atomMap(atomMapIn, mapSize);
   MapOrScratch<KxBondBase> bondMap(bondMapIn, source.GetMaxBondIdx());
 
   {
@@ -569,7 +570,7 @@ void KxAppendMolWithSeparator(KxMolBase& destination, const KxMolBase& source, c
   if (destination.GetDimension() == 0) destination.SetDimension(source.GetDimension());
 
   KxAppendGroupsWithMaps(destination, source, atomMap.get(), bondMap.get());
-  KxCopyStyles(destination, source, atomMap.get());
+  KxCopyStyles(destination, source, atomMap.get(), mapSize);
 }
 
 }  // namespace KxChem

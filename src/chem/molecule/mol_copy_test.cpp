@@ -667,7 +667,7 @@ TEST(AppendMol, KeepsContentsAndMergesDataFlagsAndGroups) {
 }
 
 // ---------------------------------------------------------------------------
-// Styles (the list handled as an opaque item)
+// Styles (merging is tested with the style classes)
 
 class StylesTest : public testing::Test {
  protected:
@@ -692,40 +692,6 @@ TEST_F(StylesTest, ClearStylesRemovesTheListOnly) {
   EXPECT_FALSE(mol.HasData(KxStyleListTag()));
 }
 
-TEST_F(StylesTest, AppendCarriesTheSourcesListOnceWithItsIds) {
-  Mol dst;
-  std::vector<KxAtomBase*> d = Chain(dst, 1);
-  d[0]->SetData<unsigned int>(KxStyleAtomIDTag(), 4);  // stale: dst has no list
-  Mol src;
-  std::vector<KxAtomBase*> s = Chain(src, 2);
-  SetList(src, "source styles");
-  s[1]->SetData<unsigned int>(KxStyleAtomIDTag(), 2);
-  std::vector<KxAtomBase*> am(2, nullptr);
-  KxAppendMol(dst, src, am.data());
-  EXPECT_EQ(CountItems(dst, "KxStyleList2"), 1);
-  EXPECT_EQ(List(dst), "source styles");
-  EXPECT_FALSE(HasId(d[0]));
-  EXPECT_FALSE(HasId(am[0]));
-  EXPECT_EQ(Id(am[1]), 2u);
-}
-
-TEST_F(StylesTest, CopyStylesIntoAnotherListDropsTheCopiedIds) {
-  Mol dst;
-  std::vector<KxAtomBase*> d = Chain(dst, 1);
-  SetList(dst, "own");
-  d[0]->SetData<unsigned int>(KxStyleAtomIDTag(), 1);
-  Mol src;
-  std::vector<KxAtomBase*> s = Chain(src, 1);
-  SetList(src, "other");
-  s[0]->SetData<unsigned int>(KxStyleAtomIDTag(), 1);
-  std::vector<KxAtomBase*> am(1, nullptr);
-  KxAppendMol(dst, src, am.data());
-  EXPECT_EQ(CountItems(dst, "KxStyleList2"), 1);
-  EXPECT_EQ(List(dst), "own");
-  EXPECT_EQ(Id(d[0]), 1u);
-  EXPECT_FALSE(HasId(am[0]));
-}
-
 TEST_F(StylesTest, NothingHappensWithoutASourceList) {
   Mol dst, src;
   std::vector<KxAtomBase*> d = Chain(dst, 1);
@@ -736,18 +702,6 @@ TEST_F(StylesTest, NothingHappensWithoutASourceList) {
   KxCopyStyles(dst, src, am.data());
   EXPECT_FALSE(dst.HasData(KxStyleListTag()));
   EXPECT_EQ(Id(d[0]), 3u);
-}
-
-TEST_F(StylesTest, AppendingToItselfKeepsOneListAndTheIds) {
-  Mol mol;
-  std::vector<KxAtomBase*> a = Chain(mol, 2);
-  SetList(mol, "mine");
-  a[1]->SetData<unsigned int>(KxStyleAtomIDTag(), 1);
-  std::vector<KxAtomBase*> am(2, nullptr);
-  KxAppendMol(mol, mol, am.data());
-  EXPECT_EQ(CountItems(mol, "KxStyleList2"), 1);
-  EXPECT_EQ(Id(am[1]), 1u);
-  EXPECT_FALSE(HasId(am[0]));
 }
 
 }  // namespace

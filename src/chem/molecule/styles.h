@@ -4,9 +4,11 @@
 // and an atom names the style it uses with the unsigned item
 // "KxStyleAtomID" (no item: style 0, the molecule-wide style).
 //
-// Until the style list's own value class is part of the toolkit the list is
-// handled as an opaque item: it can be removed, cloned and shared, but two
-// different lists cannot be merged style by style (see KxCopyStyles).
+// The style classes and the list operations live in the display-style code
+// (chem/styles/style_list.h), which sits above the molecule model. Merging
+// two lists needs those classes, so the molecule model reaches the merge
+// through a hook that the display-style code installs while the library
+// loads.
 #include <cstdint>
 
 #include "chem/molecule/mol_base.h"
@@ -21,19 +23,20 @@ uint32_t KxStyleAtomIDTag();
 // Style ids of atoms stay.
 void KxClearStyles(KxSystem::KxBase& object);
 
-// Carries the source's styles over to the target after the source's atoms
-// were copied into it; `atomMap` is indexed by source atom index and gives
-// the target atom made from it (null: not copied). Nothing happens when the
-// source has no style list.
-// - Target without a list: the style ids of the target's atoms go, the
-//   target gets a copy of the source's list, and every copied atom the
-//   source atom's id.
-// - Target sharing the source's list (the source is the target): the copied
-//   atoms keep the ids their atom copies brought along; the map, shorter than
-//   the grown molecule's atom indices, is not read.
-// - Target with a list of its own: the lists cannot be merged yet; the
-//   target keeps its list and the copied atoms lose their ids (they use the
-//   target's style 0) rather than point into the wrong list.
+// Merges the source's styles and atom style ids into the target after the
+// source's atoms were copied into it. `atomMap` holds `mapSize` entries,
+// indexed by source atom index, each the target atom made from that source
+// atom (null: not copied). Source atoms whose index is at or beyond
+// `mapSize` are not visited, which keeps a molecule appended to itself from
+// reading its own copies through the map. Nothing happens when the source
+// has no style list. See KxCopyStyles in chem/styles/style_list.h.
+void KxCopyStyles(KxMolBase& target, const KxMolBase& source, KxAtomBase* const* atomMap, uint32_t mapSize);
+// The same with a map of source.GetMaxAtomIdx() entries.
 void KxCopyStyles(KxMolBase& target, const KxMolBase& source, KxAtomBase* const* atomMap);
+
+// The merge behind KxCopyStyles, installed once by the display-style code.
+using KxCopyStylesFn = void (*)(KxMolBase& target, const KxMolBase& source, KxAtomBase* const* atomMap,
+                                uint32_t mapSize);
+void KxSetCopyStylesHook(KxCopyStylesFn fn);
 
 }  // namespace KxChem
