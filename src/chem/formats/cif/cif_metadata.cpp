@@ -54,6 +54,22 @@ std::string SafeToken(const std::string& plain, size_t width) {
   return TextField(plain);
 }
 
+// The number of non-empty pieces between periods; they are appended to
+// `pieces` when it is given.
+size_t SplitAtPeriods(const std::string& text, std::vector<std::string>* pieces) {
+  size_t count = 0;
+  for (size_t i = 0; i < text.size();) {
+    const size_t dot = text.find('.', i);
+    const size_t end = dot == std::string::npos ? text.size() : dot;
+    if (end > i) {
+      ++count;
+      if (pieces) pieces->emplace_back(text, i, end - i);
+    }
+    i = end + 1;
+  }
+  return count;
+}
+
 }  // namespace
 
 namespace cif_text_internal {
@@ -216,26 +232,12 @@ bool KxIsValidCIFCategoryName(const std::string& name) {
 }
 
 bool KxIsValidCIFAttributeName(const std::string& name) {
-  if (!cif_text_internal::IsTagCharacters(name)) return false;
-  int pieces = 0;
-  for (size_t i = 0; i < name.size();) {
-    const size_t dot = name.find('.', i);
-    const size_t end = dot == std::string::npos ? name.size() : dot;
-    if (end > i) ++pieces;
-    i = end + 1;
-  }
-  return pieces <= 1;
+  return cif_text_internal::IsTagCharacters(name) && SplitAtPeriods(name, nullptr) <= 1;
 }
 
 bool KxSplitCIFDataName(const std::string& tag, std::vector<std::string>& pieces) {
   pieces.clear();
-  for (size_t i = 0; i < tag.size();) {
-    const size_t dot = tag.find('.', i);
-    const size_t end = dot == std::string::npos ? tag.size() : dot;
-    if (end > i) pieces.emplace_back(tag, i, end - i);
-    i = end + 1;
-  }
-  if (pieces.size() >= 2) return true;
+  if (SplitAtPeriods(tag, &pieces) >= 2) return true;
   KxErrorHandler::Debug(KxGlobalErrorHandler, "Data item is in incorrect format: %s. Category name may be missing.",
                         tag.c_str());
   return false;
