@@ -1,5 +1,8 @@
 #include "chem/formats/cif/pdb_cif_data.h"
 
+#include <cmath>
+#include <cstdint>
+
 #include "system/generic_data.h"
 #include "system/tag_registry.h"
 
@@ -83,6 +86,16 @@ bool KxSetAnisou(KxAtomBase& atom, uint32_t u11, uint32_t u22, uint32_t u33, uin
   const unsigned int values[6] = {u11, u22, u33, u12, u13, u23};
   return KxSystem::KxSetUIntArrayData(atom, KxAnisouDataTag, values, 6);
 }
+
+uint32_t KxAnisouToStored(double factor) {
+  const double scaled = factor * 10000.0;
+  if (std::isnan(scaled)) return 0;
+  if (scaled >= 2147483647.0) return static_cast<uint32_t>(INT32_MAX);
+  if (scaled <= -2147483648.0) return static_cast<uint32_t>(INT32_MIN);
+  return static_cast<uint32_t>(static_cast<int32_t>(std::lround(scaled)));
+}
+
+double KxAnisouFromStored(int stored) { return stored / 10000.0; }
 
 bool KxGetAnisouArray(int out[6], const KxAtomBase& atom) {
   for (int i = 0; i < 6; ++i) out[i] = 0;

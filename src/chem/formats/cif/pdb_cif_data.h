@@ -78,6 +78,13 @@ bool KxSetAnisou(KxAtomBase& atom, uint32_t u11, uint32_t u22, uint32_t u33, uin
 bool KxGetAnisou(const KxAtomBase& atom, int& u11, int& u22, int& u33, int& u12, int& u13, int& u23);
 bool KxGetAnisouArray(int out[6], const KxAtomBase& atom);
 
+// A displacement factor (square angstrom) in its stored form: times 10000,
+// rounded half away from zero, as a 32-bit pattern. Values beyond the 32-bit
+// range are clamped to it and NaN gives 0, so no file value can overflow.
+uint32_t KxAnisouToStored(double factor);
+// The factor back from its stored form.
+double KxAnisouFromStored(int stored);
+
 // True when the atom has an item 67, whatever its type.
 class KxHasAnisou : public KxUnaryPredicate<KxAtomBase> {
  public:

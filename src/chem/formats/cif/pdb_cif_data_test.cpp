@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <utility>
@@ -98,6 +99,17 @@ TEST(Anisou, SignedValuesRoundTripAndReplace) {
   EXPECT_TRUE(KxHasAnisou()(*atom));
   std::unique_ptr<KxUnaryPredicate<KxAtomBase>> copy(KxHasAnisou().CreateCopy());
   EXPECT_TRUE((*copy)(*atom));
+}
+
+TEST(Anisou, StoredFormIsTenThousandTimesTheFactor) {
+  struct Case {
+    double factor;
+    int stored;
+  };
+  const Case cases[] = {{0.1234, 1234}, {-0.0012, -12}, {0.00005, 1}, {-0.00005, -1}, {0.0, 0},
+                        {1e9, 2147483647}, {-1e9, -2147483647 - 1}, {std::nan(""), 0}};
+  for (const Case& c : cases) EXPECT_EQ(static_cast<int>(KxAnisouToStored(c.factor)), c.stored) << c.factor;
+  EXPECT_DOUBLE_EQ(KxAnisouFromStored(-12), -0.0012);
 }
 
 TEST(Anisou, ItemOfAnotherTypeWarnsAndReadsZeros) {
