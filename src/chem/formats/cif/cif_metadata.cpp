@@ -19,6 +19,17 @@ namespace {
 
 bool IsQuoteChar(char c) { return c == '\'' || c == '"'; }
 
+// Removes every leading and trailing character of `set`.
+void TrimInPlace(std::string& v, const char* set) {
+  const size_t b = v.find_first_not_of(set);
+  if (b == std::string::npos) {
+    v.clear();
+    return;
+  }
+  v.erase(v.find_last_not_of(set) + 1);
+  v.erase(0, b);
+}
+
 bool OnlyBlanks(const std::string& v, size_t from, size_t to) {
   for (size_t i = from; i < to; ++i)
     if (v[i] != ' ') return false;
@@ -142,13 +153,7 @@ void KxFormatCIFValue(std::string& v, size_t width) {
   bool semicolonFramed = v.front() == ';' && v.back() == ';';
 
   if (v.front() == '\n' || v.back() == '\n') {
-    const size_t b = v.find_first_not_of('\n');
-    if (b == std::string::npos) {
-      v.clear();
-    } else {
-      v.erase(v.find_last_not_of('\n') + 1);
-      v.erase(0, b);
-    }
+    TrimInPlace(v, "\n");
     hasLineFeed = v.find('\n') != std::string::npos;
   }
 
@@ -213,13 +218,7 @@ void KxUnquoteCIFValues(std::vector<std::string>& values) {
     std::erase(v, '\n');
     if (!v.empty() && IsQuoteChar(v.front())) v.erase(0, 1);
     if (!v.empty() && IsQuoteChar(v.back())) v.pop_back();
-    const size_t b = v.find_first_not_of(" \t");
-    if (b == std::string::npos) {
-      v.clear();
-    } else {
-      v.erase(v.find_last_not_of(" \t") + 1);
-      v.erase(0, b);
-    }
+    TrimInPlace(v, " \t");
   }
 }
 
