@@ -1,0 +1,258 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gemmi/cif.hpp>
+
+#include "chem/formats/cif/cif_metadata.h"
+#include "chem/formats/cif/pdb_cif_data.h"
+#include "chem/molecule/graph_mol.h"
+#include "system/compress.h"
+#include "system/error_handler.h"
+#include "test_support.h"
+
+namespace KxChem {
+namespace {
+
+using Strings = std::vector<std::string>;
+
+// gemmi's own reader, duplicate-tag check included, takes the text.
+void ExpectGemmiReads(const std::string& text, const std::string& what) {
+  try {
+    gemmi::cif::Document doc = gemmi::cif::read_string(text);
+    EXPECT_EQ(doc.blocks.size(), 1u) << what;
+  } catch (const std::exception& e) {
+    ADD_FAILURE() << what << ": gemmi refused what was written: " << e.what() << "\n" << text;
+  }
+}
+
+std::string ToText(const KxCIFMetadata& meta) {
+  std::string text;
+  meta.ToText(text);
+  return text;
+}
+
+const char kSmallBlock[] =
+    "data_TEST\n"
+    "_struct.title 'A small title'\n"
+    "_entry.id TEST\n"
+    "loop_\n"
+    "_entity.id\n"
+    "_entity.type\n"
+    "1 polymer\n"
+    "2 water\n"
+    "loop_\n"
+    "_atom_site.id\n"
+    "_atom_site.type_symbol\n"
+    "1 N\n"
+    "2 C\n"
+    "_atom_type.symbol C\n";
+
+TEST(CIFMetadataText, CategoriesInNameOrderLoopsAndPairs) {
+  KxCIFMetadata meta;
+  ASSERT_TRUE(meta.ParseText(kSmallBlock, KxGetCIFMetadataSkipCategories()));
+  EXPECT_EQ(meta.GetBlockName(), "TEST");
+  EXPECT_EQ(meta.GetCategoryNames(), (Strings{"_entity.", "_entry.", "_struct."}));
+  EXPECT_EQ(ToText(meta),
+            "data_TEST\n#\n"
+            "loop_\n_entity.id\n_entity.type\n1 polymer\n2 water\n#\n"
+            "_entry.id TEST\n#\n"
+            "_struct.title 'A small title'\n#\n");
+  EXPECT_EQ(KxGetCIFMetadataSkipCategories(), (Strings{"_atom_site.", "_atom_type."}));
+}
+
+TEST(CIFMetadataText, RepeatedItemsAndLoops) {
+  const std::string text =
+      "data_D\n_entry.id first\n_entry.id second\n_ENTRY.ID third\n"
+      "loop_\n_entity.id\n1\n2\n"
+      "loop_\n_entity.details\na\nb\n"
+      "loop_\n_x.a\n_x.A\n1 2\n"
+      "_entity.src_method man\n";
+  KxSystem::KxErrorLevelScope verbose(KxSystem::KxGlobalErrorHandler, 1);
+  kxtest::StderrCapture err;
+  KxCIFMetadata meta;
+  ASSERT_TRUE(meta.ParseText(text, KxGetCIFMetadataSkipCategories()));
+  EXPECT_EQ(meta.GetCategory("_entry.")->GetValues(), (Strings{"first"}));
+  const KxCIFCategory* entity = meta.GetCategory("_entity.");
+  ASSERT_NE(entity, nullptr);
+  // The item after the loop is a column in every row; the second loop is gone.
+  EXPECT_EQ(entity->GetAttributes(), (Strings{"id", "src_method"}));
+  EXPECT_EQ(entity->GetValues(), (Strings{"1", "man", "2", "man"}));
+  EXPECT_FALSE(meta.HasCategory("_x."));  // its two tags are one in CIF
+  EXPECT_EQ(err.CountStartingWith("Debug: Multiple copies of Loop type _entity., skipping."), 1);
+  EXPECT_EQ(err.CountStartingWith("Warning: Invalid content for CIF metadata for _x., skipping"), 1);
+  ExpectGemmiReads(ToText(meta), "repeated items");
+}
+
+TEST(CIFMetadataText, ItemsWithoutCategoryAreLeftOut) {
+  KxCIFMetadata meta;
+  ASSERT_TRUE(meta.ParseText("data_S\n_cell_length_a 5.0\nloop_\n_symmetry_equiv_pos_as_xyz\nx,y,z\n-x,-y,-z\n"
+                             "_a.b.c 1\n",
+                             {}));
+  EXPECT_EQ(meta.GetCategoryNames(), (Strings{"_a."}));
+  EXPECT_EQ(meta.GetCategory("_a.")->GetAttributes(), (Strings{"b"}));
+}
+
+TEST(CIFMetadataText, MalformedTextFailsAndKeepsTheModel) {
+  KxCIFMetadata meta;
+  ASSERT_TRUE(meta.ParseText("data_A\n_entry.id A\n", {}));
+  const std::string cases[] = {
+      "",
+      "no block here\n",
+      "data_B\n_entry.id 'unterminated\n",
+      "data_B\n_entry.id\n",
+      "data_B\nloop_\n_a.x\n_a.y\n1 2 3\n",
+      "data_B\n_entry.id\n;never closed\n",
+      std::string("data_B\n_entry.id \0x\n", 20),
+      "data_B\nloop_\n",
+  };
+  kxtest::StderrCapture err;
+  for (const std::string& text : cases) {
+    EXPECT_FALSE(meta.ParseText(text, {})) << text;
+    EXPECT_EQ(meta.GetBlockName(), "A");
+    EXPECT_EQ(meta.GetCategoryNames(), (Strings{"_entry."}));
+  }
+  EXPECT_EQ(err.Text(), "");
+}
+
+TEST(CIFMetadataText, EmptiedCategoryIsNotWritten) {
+  KxCIFMetadata meta;
+  KxCIFCategory c("_struct.", "title", "x");
+  ASSERT_TRUE(meta.AddCategory(c));
+  EXPECT_TRUE(meta.GetCategory("_struct.")->RemoveAttribute("title"));
+  EXPECT_EQ(ToText(meta), "data_\n#\n#\n");
+}
+
+// Values and names from anywhere (titles, edits) cannot forge CIF syntax:
+// gemmi reads back exactly the values that were set.
+TEST(CIFMetadataText, HostileValuesReadBackAsThemselves) {
+  const Strings values = {
+      "x\n_entry.id evil\n#",  "data_evil", "'; loop_",      "#not a comment", "a' b\" c", "line\n;\nnext",
+      "tab\there",             "caf\xc3\xa9", "_tag_like",   "$frame",         "[list]",   std::string(300, 'z'),
+      "  lead and trail  ",    "'quoted'",    "semi;colon",  "\"",             "stop_",    "a\rb",
+  };
+  KxCIFMetadata meta;
+  KxCIFCategory loop("_h.", "id", "0");
+  for (size_t i = 0; i < values.size(); ++i) ASSERT_TRUE(loop.SetLoopValue("v", i, values[i]));
+  ASSERT_TRUE(meta.AddCategory(loop));
+  KxCIFCategory single("_s.", "id", "1");
+  for (size_t i = 0; i < values.size(); ++i) ASSERT_TRUE(single.SetItem("v" + std::to_string(i), values[i]));
+  ASSERT_TRUE(meta.AddCategory(single));
+  std::string name = "evil\nname";
+  meta.SetBlockName(name);
+  const std::string text = ToText(meta);
+  ExpectGemmiReads(text, "hostile values");
+
+  gemmi::cif::Document doc = gemmi::cif::read_string(text);
+  gemmi::cif::Block& block = doc.blocks.at(0);
+  EXPECT_EQ(block.name, "evil_name");
+  gemmi::cif::Column column = block.find_values("_h.v");
+  ASSERT_EQ(column.length(), static_cast<int>(values.size()));
+  for (size_t i = 0; i < values.size(); ++i) {
+    // A text field of a blank-free long value is broken into lines; a line
+    // beginning with ";" gets a blank in front. Both are marked here.
+    std::string expected = values[i];
+    if (expected.size() > 80 && expected.find(' ') == std::string::npos)
+      for (size_t at = expected.size() / 80 * 80; at >= 80; at -= 80) expected.insert(at, "\n");
+    if (expected == "line\n;\nnext") expected = "line\n ;\nnext";
+    // A value already in written form is kept as written.
+    if (expected == "'quoted'") expected = "quoted";
+    EXPECT_EQ(gemmi::cif::as_string(column[static_cast<int>(i)]), expected) << "value " << i;
+    EXPECT_EQ(gemmi::cif::as_string(*block.find_value("_s.v" + std::to_string(i))), expected) << "item " << i;
+  }
+
+  // Tags that CIF takes as one are written once.
+  KxCIFCategory upper("_S.", "V0", "1");
+  ASSERT_TRUE(meta.AddCategory(upper));
+  kxtest::StderrCapture err;
+  const std::string again = ToText(meta);
+  EXPECT_EQ(err.CountStartingWith("Warning: Invalid content for CIF metadata for _s., skipping"), 1);
+  ExpectGemmiReads(again, "tags differing in case");
+}
+
+TEST(CIFMetadataText, ItemsCopiedIntoLongLoopsAreCapped) {
+  std::string text = "data_BIG\nloop_\n_big.id\n";
+  for (int i = 0; i < 10000; ++i) text += "1\n";
+  text += "_big.small ok\n";
+  for (int i = 0; i < 50; ++i) text += "_big.extra" + std::to_string(i) + " " + std::string(60, 'v') + "\n";
+  KxCIFMetadata meta;
+  kxtest::StderrCapture err;
+  ASSERT_TRUE(meta.ParseText(text, {}));
+  const KxCIFCategory* big = meta.GetCategory("_big.");
+  ASSERT_NE(big, nullptr);
+  size_t bytes = 0;
+  for (const std::string& v : big->GetValues()) bytes += v.size() + sizeof(std::string);
+  EXPECT_LE(bytes, 4 * text.size() + (size_t{1} << 20) + 10000 * (2 + sizeof(std::string)));
+  EXPECT_EQ(err.CountStartingWith("Warning: Invalid content for CIF metadata for _big., skipping"), 50);
+  EXPECT_TRUE(big->HasAttribute("small"));
+}
+
+TEST(CIFMetadataMolecule, FromTheStoredBlock) {
+  KxGraphMolecule mol;
+  mol.SetTitle("my mol");
+  KxCIFMetadata none(mol);
+  EXPECT_EQ(none.GetBlockName(), "my_mol");
+  EXPECT_EQ(none.GetCategoryNames(), (Strings{"_entry."}));
+  EXPECT_EQ(none.GetCategory("_entry.")->GetColumn("id", false), (Strings{"my_mol"}));
+
+  KxSetCIFBlock(mol, kSmallBlock);
+  KxCIFMetadata meta(mol);
+  EXPECT_EQ(meta.GetBlockName(), "my_mol");
+  EXPECT_EQ(meta.GetCategoryNames(), (Strings{"_entity.", "_entry.", "_struct."}));
+  EXPECT_EQ(meta.GetCategory("_entry.")->GetValues(), (Strings{"my_mol"}));
+
+  KxSetCIFBlock(mol, "data_X\n_entry.id 'broken\n");
+  kxtest::StderrCapture err;
+  KxCIFMetadata broken(mol);
+  EXPECT_EQ(err.Lines(), (Strings{"Warning: Unable to read CIF metadata for: my mol, invalid content"}));
+  EXPECT_EQ(broken.GetCategoryNames(), (Strings{"_entry."}));
+
+  // The text constructor names the block after itself.
+  KxCIFMetadata fromText(kSmallBlock);
+  EXPECT_EQ(fromText.GetCategory("_entry.")->GetValues(), (Strings{"TEST"}));
+}
+
+std::string ReadCIFFile(const std::filesystem::path& path) {
+  std::string bytes = kxtest::ReadFileBytes(path.string());
+  if (path.extension() != ".gz") return bytes;
+  std::string plain;
+  EXPECT_TRUE(KxPlatform::KxDecompressBuffer(plain, bytes.data(), bytes.size(), "gz")) << path;
+  return plain;
+}
+
+// Every real file: its metadata is written, gemmi reads the text, and the
+// text reads back to the same model, which writes the same text again.
+TEST(CIFMetadataText, RealFilesRoundTrip) {
+  std::vector<std::filesystem::path> files;
+  const std::filesystem::path committed = kxtest::DataPath("cif");
+  const std::filesystem::path shared = std::filesystem::path(kxtest::DataPath("")) / "../../../shared/testdata";
+  for (const std::filesystem::path& dir : {committed, shared / "cif", shared / "mmcif"}) {
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(dir, ec))
+      if (entry.is_regular_file()) files.push_back(entry.path());
+  }
+  ASSERT_GE(files.size(), 4u);
+  std::sort(files.begin(), files.end());
+  for (const auto& path : files) {
+    const std::string original = ReadCIFFile(path);
+    KxCIFMetadata first;
+    ASSERT_TRUE(first.ParseText(original, KxGetCIFMetadataSkipCategories())) << path;
+    const std::string written = ToText(first);
+    ExpectGemmiReads(written, path.string());
+    KxCIFMetadata second;
+    ASSERT_TRUE(second.ParseText(written, KxGetCIFMetadataSkipCategories())) << path;
+    EXPECT_TRUE(first == second) << path << "\n" << written;
+    EXPECT_EQ(ToText(second), written) << path;
+    const std::string file = path.filename().string();
+    if (path.string().find("mmcif") != std::string::npos || file.find("ATP") != std::string::npos ||
+        file.find("3dg1") != std::string::npos) {
+      EXPECT_GE(first.GetCategoryNames().size(), 3u) << path;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace KxChem
