@@ -1,6 +1,7 @@
 #include "grid/formats/grid_file.h"
 
 #include <algorithm>
+#include <cmath>
 #include <new>
 
 #include "grid/formats/ascii_grid.h"
@@ -57,6 +58,20 @@ bool WriteGraspGrid(kxostream& out, const KxZarbGrid& grid) {
   return KxWriteGraspPhimap(out, values, 1.0f / target.GetSpacing(), mid);
 }
 
+// A cell far from orthogonal (one edge step much longer than another, or
+// nearly flat angles) regularises onto a box of many more points than the
+// map has; past this bound the file is refused as if memory had run out.
+bool RegularisedSizeAcceptable(const KxSkewGrid& skew) {
+  if (skew.IsRegular()) return true;
+  const KxZarbGrid& zarb = skew.GetZarbGrid();
+  float mid[3], extent[3];
+  if (!KxGetZarbGridBox(zarb, mid, extent)) return true;  // the regularisation fails on its own
+  const double s = zarb.GetSpacing();
+  double points = 1.0;
+  for (float e : extent) points *= std::floor(e / s + 2.0);
+  return points <= std::max(64.0 * zarb.GetSize(), 16777216.0);
+}
+
 }  // namespace
 
 bool KxReadGridFile(kxistream& in, KxZarbGrid& grid, KxGridFileType type) {
@@ -102,6 +117,7 @@ bool KxReadScalarGridFile(kxistream& in, KxScalarGrid& grid, KxGridFileType type
   try {
     KxSkewGrid skew;
     if (!KxReadSkewGridFile(in, skew, type)) return false;
+    if (!RegularisedSizeAcceptable(skew)) throw std::bad_alloc();
     const bool ok = KxSkewGridToScalarGrid(grid, skew, 0.0f);
     // The reader keeps what it found in the file (CCP4 statistics) on the
     // Zarb grid, whose items the conversion does not reach.
