@@ -332,3 +332,19 @@ TEST(Ccp4Map, GemmiReadsOurMapWithTheSameGridCellAndValues) {
     EXPECT_EQ(x, static_cast<double>(v[i])) << i;
   }
 }
+
+TEST(Ccp4Map, CellThatWouldRegulariseOntoMillionsOfPointsIsRefused) {
+  // Steps of 1000 A along a and b but 1 A along c: eight points span a box
+  // of millions at the 1 A spacing.
+  std::string map = Ccp4Header(2, 2, 2) + FloatBytes(8);
+  kxgridtest::PutAt(map, 11, 100000.0f);
+  kxgridtest::PutAt(map, 12, 100000.0f);
+  KxSkewGrid skew;
+  KxPlatform::kxisstream in;
+  in.open(map);
+  ASSERT_TRUE(KxReadSkewGridFile(in, skew, KxGridFileType::CCP4));
+  kxtest::StderrCapture err;
+  KxScalarGrid scalar;
+  EXPECT_FALSE(kxgridtest::ReadScalar(map, scalar, KxGridFileType::CCP4));
+  EXPECT_EQ(err.Lines(), std::vector<std::string>{"Warning: Unable to allocate enough memory to read KxScalarGrid."});
+}

@@ -69,7 +69,7 @@ bool RegularisedSizeAcceptable(const KxSkewGrid& skew) {
   const double s = zarb.GetSpacing();
   double points = 1.0;
   for (float e : extent) points *= std::floor(e / s + 2.0);
-  return points <= std::max(64.0 * zarb.GetSize(), 16777216.0);
+  return points <= 27.0 * zarb.GetSize() + 1048576.0;
 }
 
 }  // namespace
