@@ -97,10 +97,12 @@ bool KxZarbGrid::SetUnitCell(float a, float b, float c, float alpha, float beta,
   nb_ = nb;
   nc_ = nc;
   constexpr double k = 0.0174532925199433;
-  const float sin_g = static_cast<float>(std::sin(gamma * k));
-  const float cos_g = static_cast<float>(std::cos(gamma * k));
-  const float cos_b = static_cast<float>(std::cos(beta * k));
-  const double cos_a = std::cos(alpha * k);
+  // Right angles give exact zeros: cos(90 degrees) in floating point is about
+  // 6e-17, which would make every orthogonal cell a sheared one.
+  const float sin_g = gamma == 90.0f ? 1.0f : static_cast<float>(std::sin(gamma * k));
+  const float cos_g = gamma == 90.0f ? 0.0f : static_cast<float>(std::cos(gamma * k));
+  const float cos_b = beta == 90.0f ? 0.0f : static_cast<float>(std::cos(beta * k));
+  const double cos_a = alpha == 90.0f ? 0.0 : std::cos(alpha * k);
   const float cgcb = cos_g * cos_b;
   const float t = static_cast<float>((cos_a - static_cast<double>(cgcb)) / static_cast<double>(sin_g));
   const float sa = a / static_cast<float>(na);
