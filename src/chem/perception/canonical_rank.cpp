@@ -63,6 +63,7 @@ void BuildRankGraph(KxSmilesState& s) {
     }
   }
   const bool rxn = s.molecule->IsRxn();
+  g.rxn = rxn;
   const bool stereo = (s.flavour & KxSmilesFlavor::AtomStereo) != 0;
   g.z.assign(n, 0);
   g.charge.assign(n, 0);
@@ -125,7 +126,7 @@ uint32_t CountedOf(const Graph& g, uint32_t i) { return g.countedFirst[i + 1] - 
 
 int CompareInvariants(const KxSmilesState& s, uint32_t a, uint32_t b, bool isotope) {
   const Graph& g = s.graph;
-  if (s.molecule->IsRxn() && g.roleOrder[a] != g.roleOrder[b]) return Sign(g.roleOrder[a], g.roleOrder[b]);
+  if (g.rxn && g.roleOrder[a] != g.roleOrder[b]) return Sign(g.roleOrder[a], g.roleOrder[b]);
   if (g.z[a] != g.z[b]) return Sign(g.z[a], g.z[b]);
   if (g.z[a] == 0 && (s.flavour == 0 || (s.flavour & KxSmilesFlavor::RGroups)) && g.mapIdx[a] != g.mapIdx[b])
     return Sign(g.mapIdx[a], g.mapIdx[b]);

@@ -89,6 +89,7 @@ struct KxSmilesRankGraph {
     uint8_t canonWeight;   // 3 aromatic, else 2
   };
   bool built = false;
+  bool rxn = false;                  // the molecule is a reaction
   std::vector<KxAtomBase*> atomAt;   // by atom index; null where no live atom
   std::vector<uint32_t> countedFirst;  // atomBound + 1 offsets into counted
   std::vector<Arc> counted;            // counted bonds of each atom, bond-list order
