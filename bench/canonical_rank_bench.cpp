@@ -47,13 +47,8 @@ const std::vector<std::unique_ptr<KxMolBase>>& Molecules() {
 }
 
 void Rank(KxMolBase& mol, bool breakTies) {
-  KxChem::KxSmilesState state(mol, 0);
-  KxChem::KxSmilesInitHCounts(state);
-  const std::unique_ptr<KxSystem::KxIterBase<KxAtomBase>> it(mol.GetAtoms());
-  for (; it->IsValid(); it->Next()) state.list.push_back(it->CurrentPtr());
-  KxChem::KxCanonRankAtoms(state);
-  if (breakTies) KxChem::KxSmilesBreakTies(state, KxChem::KxSmilesCompareNeighbours);
-  benchmark::DoNotOptimize(state.list.data());
+  const auto state = kxtest::RankAllAtoms(mol, breakTies);
+  benchmark::DoNotOptimize(state->list.data());
 }
 
 void Report(benchmark::State& state, size_t n) {

@@ -20,15 +20,8 @@ using KxChem::KxAtomBase;
 using KxChem::KxMolBase;
 using KxChem::KxSmilesState;
 
-// Ranks every atom of `mol` (no tie breaking) and returns the state.
 std::unique_ptr<KxSmilesState> Rank(KxMolBase& mol, bool breakTies = false) {
-  KxChem::KxFindRingAtomsAndBonds(mol);
-  auto state = std::make_unique<KxSmilesState>(mol, 0);
-  KxChem::KxSmilesInitHCounts(*state);
-  for (KxAtomBase* a : kxtest::AtomsOf(mol)) state->list.push_back(a);
-  KxChem::KxCanonRankAtoms(*state);
-  if (breakTies) KxChem::KxSmilesBreakTies(*state, KxChem::KxSmilesCompareNeighbours);
-  return state;
+  return kxtest::RankAllAtoms(mol, breakTies);
 }
 
 size_t ClassCount(const KxSmilesState& s) {

@@ -174,28 +174,27 @@ std::unique_ptr<KxMolBase> ShuffledCopy(const KxMolBase& mol, uint64_t seed, std
   return copy;
 }
 
-std::vector<uint32_t> ClassRanks(KxMolBase& mol) {
+std::unique_ptr<KxChem::KxSmilesState> RankAllAtoms(KxMolBase& mol, bool breakTies) {
   KxChem::KxFindRingAtomsAndBonds(mol);
-  KxChem::KxSmilesState state(mol, 0);
-  KxChem::KxSmilesInitHCounts(state);
+  auto state = std::make_unique<KxChem::KxSmilesState>(mol, 0);
+  KxChem::KxSmilesInitHCounts(*state);
   const std::unique_ptr<KxSystem::KxIterBase<KxAtomBase>> it(mol.GetAtoms());
-  for (; it->IsValid(); it->Next()) state.list.push_back(it->CurrentPtr());
-  KxChem::KxCanonRankAtoms(state);
+  for (; it->IsValid(); it->Next()) state->list.push_back(it->CurrentPtr());
+  KxChem::KxCanonRankAtoms(*state);
+  if (breakTies) KxChem::KxSmilesBreakTies(*state, KxChem::KxSmilesCompareNeighbours);
+  return state;
+}
+
+std::vector<uint32_t> ClassRanks(KxMolBase& mol) {
+  const auto state = RankAllAtoms(mol, false);
   std::vector<uint32_t> ranks(mol.GetMaxAtomIdx(), 0);
-  for (uint32_t i = 0; i < ranks.size(); ++i) ranks[i] = state.atoms[i].rank;
+  for (uint32_t i = 0; i < ranks.size(); ++i) ranks[i] = state->atoms[i].rank;
   return ranks;
 }
 
 std::string CanonicalForm(KxMolBase& mol) {
-  KxChem::KxFindRingAtomsAndBonds(mol);
-  KxChem::KxSmilesState state(mol, 0);
-  KxChem::KxSmilesInitHCounts(state);
-  {
-    const std::unique_ptr<KxSystem::KxIterBase<KxAtomBase>> it(mol.GetAtoms());
-    for (; it->IsValid(); it->Next()) state.list.push_back(it->CurrentPtr());
-  }
-  KxChem::KxCanonRankAtoms(state);
-  KxChem::KxSmilesBreakTies(state, KxChem::KxSmilesCompareNeighbours);
+  const auto owned = RankAllAtoms(mol, true);
+  const KxChem::KxSmilesState& state = *owned;
   std::vector<uint32_t> pos(mol.GetMaxAtomIdx(), 0);
   std::string text;
   char buf[64];

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "chem/molecule/mol_base.h"
+#include "chem/perception/canonical_rank.h"
 
 namespace kxtest {
 
@@ -25,6 +26,10 @@ std::vector<std::unique_ptr<KxChem::KxMolBase>> ReadV2000Records(std::string_vie
 // of the atom with index i.
 std::unique_ptr<KxChem::KxMolBase> ShuffledCopy(const KxChem::KxMolBase& mol, uint64_t seed,
                                                 std::vector<KxChem::KxAtomBase*>& image);
+
+// Rings perceived, every live atom listed, KxCanonRankAtoms run and, with
+// `breakTies`, the ties broken with KxSmilesCompareNeighbours.
+std::unique_ptr<KxChem::KxSmilesState> RankAllAtoms(KxChem::KxMolBase& mol, bool breakTies);
 
 // Rings perceived, then each atom's class rank (KxCanonRankAtoms, no tie
 // breaking), by atom index.
