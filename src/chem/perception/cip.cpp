@@ -11,6 +11,10 @@ namespace {
 
 // Hard ceiling within one sphere (see KxCIPNodeLimit).
 constexpr uint32_t kCIPSphereCeiling = 8 * KxCIPNodeLimit;
+// Every sphere re-sorts the whole unresolved tree, so a tie that lasts along
+// two long identical chains costs the square of their length; the sum of
+// the tree sizes over all spheres is capped as well.
+constexpr uint64_t kCIPWorkLimit = 128ull * KxCIPNodeLimit;
 
 KxCIPNode* NewCIPNode(KxAtomBase* atom, KxCIPNode* parent) {
   auto* node = static_cast<KxCIPNode*>(std::malloc(sizeof(KxCIPNode)));
@@ -143,11 +147,15 @@ int KxCompareCIPBranches(const KxCIPNode* a, const KxCIPNode* b, int rule) {
   return KxCompareCIPLists(a->firstChild, b->firstChild, rule, 2, 0);
 }
 
-KxCIPNode* KxSortCIPTree(KxCIPNode* n, int rule) {
+namespace {
+
+// KxSortCIPTree with the resolved state of the list's ancestors handed down,
+// so no node walks up to the root.
+KxCIPNode* SortCIPList(KxCIPNode* n, int rule, bool ancestorResolved) {
   if (!n) return nullptr;
-  const bool resolved = ResolvedOrBelowResolved(n);
-  if (!resolved) n->firstChild = KxSortCIPTree(n->firstChild, rule);
-  KxCIPNode* rest = KxSortCIPTree(n->next, rule);
+  const bool resolved = ancestorResolved || n->resolved;
+  if (!resolved) n->firstChild = SortCIPList(n->firstChild, rule, false);
+  KxCIPNode* rest = SortCIPList(n->next, rule, ancestorResolved);
   if (resolved) {
     n->next = rest;
     return n;
@@ -157,6 +165,12 @@ KxCIPNode* KxSortCIPTree(KxCIPNode* n, int rule) {
   n->next = *slot;
   *slot = n;
   return rest;
+}
+
+}  // namespace
+
+KxCIPNode* KxSortCIPTree(KxCIPNode* n, int rule) {
+  return n ? SortCIPList(n, rule, ResolvedOrBelowResolved(n->parent)) : nullptr;
 }
 
 bool KxHasCIPTies(KxCIPNode* root, int rule) {
@@ -185,10 +199,11 @@ bool KxHasCIPTies(KxCIPNode* root, int rule) {
 }
 
 unsigned KxBuildCIPTree(KxCIPNode* root, int /*parentIndex*/) {
-  uint64_t count = 1;
+  uint64_t count = 1, work = 0;
   std::vector<KxCIPNode*> frontier{root}, next;
   for (;;) {
-    if (count > KxCIPNodeLimit) return FailNodeLimit(root, count);
+    work += count;
+    if (count > KxCIPNodeLimit || work > kCIPWorkLimit) return FailNodeLimit(root, count);
     next.clear();
     uint64_t added = 0;
     for (KxCIPNode* n : frontier) {

@@ -31,7 +31,10 @@ struct KxCIPNode {
 
 // Largest node count allowed before another sphere is expanded. Within one
 // sphere the tree may grow to eight times this before the build gives up, so
-// a hub of many multiple bonds cannot exhaust memory either.
+// a hub of many multiple bonds cannot exhaust memory either; and the tree
+// sizes summed over all spheres may reach 128 times this, so a tie along two
+// long identical chains cannot take minutes. Each case gives the node-limit
+// warning.
 inline constexpr uint32_t KxCIPNodeLimit = 131072;
 inline constexpr int KxCIPAtomicNumberRule = 1;
 inline constexpr int KxCIPMassRule = 2;

@@ -104,4 +104,26 @@ TEST(CIP, NodeLimitGivesUpCleanly) {
   EXPECT_FALSE(centre->HasStereoSpecified(KxChem::KxAtomStereoTag));
 }
 
+TEST(CIP, TieAlongTwoLongChainsGivesUpWithoutTakingMinutes) {
+  // Each sphere adds a few nodes and the tie lasts to the chain ends: the
+  // summed tree sizes reach their cap long before the node limit.
+  auto mol = BuildMol("FC(Cl)");
+  KxAtomBase* centre = AtomsOf(*mol)[1];
+  for (int chain = 0; chain < 2; ++chain) {
+    KxAtomBase* prev = centre;
+    for (int i = 0; i < 3000; ++i) {
+      KxAtomBase* c = mol->NewAtom(6u);
+      c->SetImplicitHCount(2);
+      mol->NewBond(prev, c, 1);
+      prev = c;
+    }
+  }
+  centre->SetImplicitHCount(0);
+  kxtest::StderrCapture err;
+  EXPECT_FALSE(KxChem::KxSetStereoFromCIP(*mol, *centre, 1));
+  const auto lines = err.Lines();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].rfind("Warning: Internal CIP error: node limit reached for atom IDX: 1, NODES: ", 0), 0u);
+}
+
 }  // namespace
