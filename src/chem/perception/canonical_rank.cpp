@@ -65,13 +65,9 @@ void BuildRankGraph(KxSmilesState& s) {
   const bool rxn = s.molecule->IsRxn();
   g.rxn = rxn;
   const bool stereo = (s.flavour & KxSmilesFlavor::AtomStereo) != 0;
-  g.z.assign(n, 0);
-  g.charge.assign(n, 0);
-  g.isotope.assign(n, 0);
-  g.mapIdx.assign(n, 0);
-  g.roleOrder.assign(n, 0);
-  g.bits.assign(n, 0);
-  g.heavyDegree.assign(n, 0);
+  g.atom.assign(n, Graph::Atom{});
+  g.counted.reserve(2u * s.bondBound);
+  g.nbrs.reserve(2u * s.bondBound);
   g.countedFirst.assign(n + 1, 0);
   g.nbrFirst.assign(n + 1, 0);
   g.counted.clear();
@@ -81,12 +77,12 @@ void BuildRankGraph(KxSmilesState& s) {
     g.nbrFirst[i] = static_cast<uint32_t>(g.nbrs.size());
     const KxAtomBase* atom = g.atomAt[i];
     if (!atom) continue;
-    g.z[i] = atom->GetAtomicNum();
-    g.charge[i] = atom->GetFormalCharge();
-    g.isotope[i] = atom->GetIsotope();
-    g.mapIdx[i] = atom->GetMapIdx();
-    if (rxn) g.roleOrder[i] = RoleOrder(atom->GetRxnRole());
-    g.bits[i] = static_cast<uint8_t>((atom->IsInRing() ? kRankInRing : 0) | (atom->IsAromatic() ? kRankAromatic : 0) |
+    g.atom[i].z = atom->GetAtomicNum();
+    g.atom[i].charge = atom->GetFormalCharge();
+    g.atom[i].isotope = atom->GetIsotope();
+    g.atom[i].mapIdx = atom->GetMapIdx();
+    if (rxn) g.atom[i].roleOrder = RoleOrder(atom->GetRxnRole());
+    g.atom[i].bits = static_cast<uint8_t>((atom->IsInRing() ? kRankInRing : 0) | (atom->IsAromatic() ? kRankAromatic : 0) |
                                      (stereo && atom->HasStereoSpecified(KxAtomStereoTag) ? kRankStereo : 0));
     KxForEachLiveBond(*atom, [&](KxBondBase* bond) {
       const KxAtomBase* nbr = bond->GetNbr(atom);
@@ -106,7 +102,7 @@ void BuildRankGraph(KxSmilesState& s) {
   g.nbrFirst[n] = static_cast<uint32_t>(g.nbrs.size());
   for (uint32_t i = 0; i < n; ++i)
     for (uint32_t k = g.nbrFirst[i]; k < g.nbrFirst[i + 1]; ++k)
-      if (g.z[g.nbrs[k]] != 1) ++g.heavyDegree[i];
+      if (g.atom[g.nbrs[k]].z != 1) ++g.atom[i].heavyDegree;
   g.signatures.clear();
   g.built = true;
 }
@@ -126,33 +122,37 @@ uint32_t CountedOf(const Graph& g, uint32_t i) { return g.countedFirst[i + 1] - 
 
 int CompareInvariants(const KxSmilesState& s, uint32_t a, uint32_t b, bool isotope) {
   const Graph& g = s.graph;
-  if (g.rxn && g.roleOrder[a] != g.roleOrder[b]) return Sign(g.roleOrder[a], g.roleOrder[b]);
-  if (g.z[a] != g.z[b]) return Sign(g.z[a], g.z[b]);
-  if (g.z[a] == 0 && (s.flavour == 0 || (s.flavour & KxSmilesFlavor::RGroups)) && g.mapIdx[a] != g.mapIdx[b])
-    return Sign(g.mapIdx[a], g.mapIdx[b]);
+  const Graph::Atom& x = g.atom[a];
+  const Graph::Atom& y = g.atom[b];
+  if (g.rxn && x.roleOrder != y.roleOrder) return Sign(x.roleOrder, y.roleOrder);
+  if (x.z != y.z) return Sign(x.z, y.z);
+  if (x.z == 0 && (s.flavour == 0 || (s.flavour & KxSmilesFlavor::RGroups)) && x.mapIdx != y.mapIdx)
+    return Sign(x.mapIdx, y.mapIdx);
   if (int c = Sign(CountedOf(g, a), CountedOf(g, b))) return c;
-  const uint8_t diff = g.bits[a] ^ g.bits[b];
-  if (diff & kRankInRing) return (g.bits[a] & kRankInRing) ? -1 : 1;
-  if (diff & kRankAromatic) return (g.bits[a] & kRankAromatic) ? -1 : 1;
-  if ((s.flavour & KxSmilesFlavor::AtomStereo) && (diff & kRankStereo)) return (g.bits[a] & kRankStereo) ? -1 : 1;
+  const uint8_t diff = x.bits ^ y.bits;
+  if (diff & kRankInRing) return (x.bits & kRankInRing) ? -1 : 1;
+  if (diff & kRankAromatic) return (x.bits & kRankAromatic) ? -1 : 1;
+  if ((s.flavour & KxSmilesFlavor::AtomStereo) && (diff & kRankStereo)) return (x.bits & kRankStereo) ? -1 : 1;
   if (int c = Sign(s.atoms[b].hCount, s.atoms[a].hCount)) return c;
-  if (int c = Sign(g.charge[a], g.charge[b])) return c;
+  if (int c = Sign(x.charge, y.charge)) return c;
   if (s.flavour & KxSmilesFlavor::AtomNames) {
     const int c = std::strcmp(g.atomAt[b]->GetName(), g.atomAt[a]->GetName());
     if (c) return c < 0 ? -1 : 1;
   }
-  if (isotope) return Sign(g.isotope[a], g.isotope[b]);
+  if (isotope) return Sign(x.isotope, y.isotope);
   return 0;
 }
 
 int CompareBasic(const KxSmilesState& s, uint32_t a, uint32_t b) {
   const Graph& g = s.graph;
-  if (int c = Sign(g.z[a], g.z[b])) return c;
-  if (int c = Sign(g.heavyDegree[a], g.heavyDegree[b])) return c;
+  const Graph::Atom& x = g.atom[a];
+  const Graph::Atom& y = g.atom[b];
+  if (int c = Sign(x.z, y.z)) return c;
+  if (int c = Sign(x.heavyDegree, y.heavyDegree)) return c;
   if (int c = Sign(CountedOf(g, a), CountedOf(g, b))) return c;
-  const uint8_t diff = g.bits[a] ^ g.bits[b];
-  if (diff & kRankInRing) return (g.bits[a] & kRankInRing) ? -1 : 1;
-  if (diff & kRankAromatic) return (g.bits[a] & kRankAromatic) ? -1 : 1;
+  const uint8_t diff = x.bits ^ y.bits;
+  if (diff & kRankInRing) return (x.bits & kRankInRing) ? -1 : 1;
+  if (diff & kRankAromatic) return (x.bits & kRankAromatic) ? -1 : 1;
   return 0;
 }
 
@@ -203,7 +203,7 @@ void ComputeRingSignature(KxSmilesState& s, uint32_t a) {
       if (level[y] == 0) {
         level[y] = l + 1;
         labelled.push_back(y);
-        if (g.bits[y] & kRankInRing) {
+        if (g.atom[y].bits & kRankInRing) {
           queue.push_back(y);
           if (perLevel.size() <= l + 1) perLevel.resize(l + 2, 0);
           ++perLevel[l + 1];
@@ -222,7 +222,7 @@ void ComputeRingSignature(KxSmilesState& s, uint32_t a) {
 }
 
 int CompareSignatures(KxSmilesState& s, uint32_t a, uint32_t b) {
-  if (!(s.graph.bits[a] & kRankInRing)) return 0;
+  if (!(s.graph.atom[a].bits & kRankInRing)) return 0;
   ComputeRingSignature(s, a);
   ComputeRingSignature(s, b);
   const KxSmilesAtomRecord& ra = s.atoms[a];

@@ -95,13 +95,16 @@ struct KxSmilesRankGraph {
   std::vector<Arc> counted;            // counted bonds of each atom, bond-list order
   std::vector<uint32_t> nbrFirst;      // atomBound + 1 offsets into nbrs
   std::vector<uint32_t> nbrs;          // every neighbour, bond-list order
-  std::vector<uint32_t> z;
-  std::vector<int32_t> charge;
-  std::vector<uint32_t> isotope;
-  std::vector<uint32_t> mapIdx;
-  std::vector<uint8_t> roleOrder;      // reaction role order value
-  std::vector<uint8_t> bits;           // 1 in ring, 2 aromatic, 4 tetrahedral stereo specified
-  std::vector<uint32_t> heavyDegree;
+  struct Atom {
+    uint32_t z = 0;
+    int32_t charge = 0;
+    uint32_t isotope = 0;
+    uint32_t mapIdx = 0;
+    uint32_t heavyDegree = 0;
+    uint8_t roleOrder = 0;  // reaction role order value
+    uint8_t bits = 0;       // 1 in ring, 2 aromatic, 4 tetrahedral stereo specified
+  };
+  std::vector<Atom> atom;              // by atom index
   std::vector<uint32_t> position;      // atom index at each list position
   std::vector<uint32_t> signatures;    // ring signature pool
   std::vector<uint64_t> keys;          // scratch of the class sort
