@@ -1,0 +1,617 @@
+// Canonical ranking by partition refinement over a flat copy of the
+// connection table. The comparators named in the header are also the keys
+// of the class sort: the known ones are evaluated on atom indices (neighbour
+// lists built once per atom and sort, not once per comparison); any other
+// comparator is called through its pointer.
+#include "chem/perception/canonical_rank.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+#include "chem/molecule/atom_bond.h"
+#include "system/iterator.h"
+
+namespace KxChem {
+namespace {
+
+using Graph = KxSmilesRankGraph;
+
+enum class RankKey { Generic, Invariants, InvariantsIsotope, Neighbours, RingSignatures, Basic, CanonNeighbours,
+                     CanonRingSignatures };
+
+constexpr uint8_t kRankInRing = 1;
+constexpr uint8_t kRankAromatic = 2;
+constexpr uint8_t kRankStereo = 4;
+
+RankKey KeyOf(KxSmilesCompareFxn f) {
+  if (f == KxSmilesCompareInvariants) return RankKey::Invariants;
+  if (f == KxSmilesCompareInvariantsIsotope) return RankKey::InvariantsIsotope;
+  if (f == KxSmilesCompareNeighbours) return RankKey::Neighbours;
+  if (f == KxSmilesCompareRingSignatures) return RankKey::RingSignatures;
+  if (f == KxCanonCompareBasicInvariants) return RankKey::Basic;
+  if (f == KxCanonCompareNeighbours) return RankKey::CanonNeighbours;
+  if (f == KxCanonCompareRingSignatures) return RankKey::CanonRingSignatures;
+  return RankKey::Generic;
+}
+
+template <class T>
+int Sign(T a, T b) {
+  return a < b ? -1 : (b < a ? 1 : 0);
+}
+
+// Reaction role order: none, reactant, agent, catalyst, product.
+uint8_t RoleOrder(unsigned role) {
+  switch (role) {
+    case 0: return 0;
+    case 1: return 1;
+    case 2: return 2;
+    case 4: return 3;
+    default: return 4;  // product (3) and anything above
+  }
+}
+
+void BuildRankGraph(KxSmilesState& s) {
+  Graph& g = s.graph;
+  const uint32_t n = s.atomBound;
+  g.atomAt.assign(n, nullptr);
+  {
+    const std::unique_ptr<KxSystem::KxIterBase<KxAtomBase>> it(s.molecule->GetAtoms());
+    for (; it->IsValid(); it->Next()) {
+      KxAtomBase* atom = it->CurrentPtr();
+      if (atom && atom->GetIdx() < n) g.atomAt[atom->GetIdx()] = atom;
+    }
+  }
+  const bool rxn = s.molecule->IsRxn();
+  g.rxn = rxn;
+  const bool stereo = (s.flavour & KxSmilesFlavor::AtomStereo) != 0;
+  g.atom.assign(n, Graph::Atom{});
+  g.counted.reserve(2u * s.bondBound);
+  g.nbrs.reserve(2u * s.bondBound);
+  g.countedFirst.assign(n + 1, 0);
+  g.nbrFirst.assign(n + 1, 0);
+  g.counted.clear();
+  g.nbrs.clear();
+  for (uint32_t i = 0; i < n; ++i) {
+    g.countedFirst[i] = static_cast<uint32_t>(g.counted.size());
+    g.nbrFirst[i] = static_cast<uint32_t>(g.nbrs.size());
+    const KxAtomBase* atom = g.atomAt[i];
+    if (!atom) continue;
+    g.atom[i].z = atom->GetAtomicNum();
+    g.atom[i].charge = atom->GetFormalCharge();
+    g.atom[i].isotope = atom->GetIsotope();
+    g.atom[i].mapIdx = atom->GetMapIdx();
+    if (rxn) g.atom[i].roleOrder = RoleOrder(atom->GetRxnRole());
+    g.atom[i].bits = static_cast<uint8_t>((atom->IsInRing() ? kRankInRing : 0) | (atom->IsAromatic() ? kRankAromatic : 0) |
+                                     (stereo && atom->HasStereoSpecified(KxAtomStereoTag) ? kRankStereo : 0));
+    KxForEachLiveBond(*atom, [&](KxBondBase* bond) {
+      const KxAtomBase* nbr = bond->GetNbr(atom);
+      if (!nbr || nbr->GetIdx() >= n) return;
+      const uint32_t j = nbr->GetIdx();
+      g.nbrs.push_back(j);
+      const uint32_t b = bond->GetIdx();
+      const uint32_t from = b < s.bondBound ? s.bonds[b].fromAtom : KxSmilesUntouched;
+      if (from != KxSmilesUntouched && from != KxSmilesAttachmentBond) return;
+      const bool aro = bond->IsAromatic();
+      const unsigned order = bond->GetOrder();
+      const uint8_t sw = aro ? 3 : static_cast<uint8_t>(std::min(2u * order, 255u));
+      g.counted.push_back({j, sw, static_cast<uint8_t>(aro ? 3 : 2)});
+    });
+  }
+  g.countedFirst[n] = static_cast<uint32_t>(g.counted.size());
+  g.nbrFirst[n] = static_cast<uint32_t>(g.nbrs.size());
+  for (uint32_t i = 0; i < n; ++i)
+    for (uint32_t k = g.nbrFirst[i]; k < g.nbrFirst[i + 1]; ++k)
+      if (g.atom[g.nbrs[k]].z != 1) ++g.atom[i].heavyDegree;
+  g.signatures.clear();
+  g.built = true;
+}
+
+void EnsureGraph(KxSmilesState& s) {
+  if (!s.graph.built) BuildRankGraph(s);
+}
+
+// Positions of the listed atoms, kept in step with the list.
+void SyncPositions(KxSmilesState& s) {
+  Graph& g = s.graph;
+  g.position.resize(s.list.size());
+  for (size_t p = 0; p < s.list.size(); ++p) g.position[p] = s.list[p]->GetIdx();
+}
+
+uint32_t CountedOf(const Graph& g, uint32_t i) { return g.countedFirst[i + 1] - g.countedFirst[i]; }
+
+int CompareInvariants(const KxSmilesState& s, uint32_t a, uint32_t b, bool isotope) {
+  const Graph& g = s.graph;
+  const Graph::Atom& x = g.atom[a];
+  const Graph::Atom& y = g.atom[b];
+  if (g.rxn && x.roleOrder != y.roleOrder) return Sign(x.roleOrder, y.roleOrder);
+  if (x.z != y.z) return Sign(x.z, y.z);
+  if (x.z == 0 && (s.flavour == 0 || (s.flavour & KxSmilesFlavor::RGroups)) && x.mapIdx != y.mapIdx)
+    return Sign(x.mapIdx, y.mapIdx);
+  if (int c = Sign(CountedOf(g, a), CountedOf(g, b))) return c;
+  const uint8_t diff = x.bits ^ y.bits;
+  if (diff & kRankInRing) return (x.bits & kRankInRing) ? -1 : 1;
+  if (diff & kRankAromatic) return (x.bits & kRankAromatic) ? -1 : 1;
+  if ((s.flavour & KxSmilesFlavor::AtomStereo) && (diff & kRankStereo)) return (x.bits & kRankStereo) ? -1 : 1;
+  if (int c = Sign(s.atoms[b].hCount, s.atoms[a].hCount)) return c;
+  if (int c = Sign(x.charge, y.charge)) return c;
+  if (s.flavour & KxSmilesFlavor::AtomNames) {
+    const int c = std::strcmp(g.atomAt[b]->GetName(), g.atomAt[a]->GetName());
+    if (c) return c < 0 ? -1 : 1;
+  }
+  if (isotope) return Sign(x.isotope, y.isotope);
+  return 0;
+}
+
+int CompareBasic(const KxSmilesState& s, uint32_t a, uint32_t b) {
+  const Graph& g = s.graph;
+  const Graph::Atom& x = g.atom[a];
+  const Graph::Atom& y = g.atom[b];
+  if (int c = Sign(x.z, y.z)) return c;
+  if (int c = Sign(x.heavyDegree, y.heavyDegree)) return c;
+  if (int c = Sign(CountedOf(g, a), CountedOf(g, b))) return c;
+  const uint8_t diff = x.bits ^ y.bits;
+  if (diff & kRankInRing) return (x.bits & kRankInRing) ? -1 : 1;
+  if (diff & kRankAromatic) return (x.bits & kRankAromatic) ? -1 : 1;
+  return 0;
+}
+
+// The atom's (rank, weight) pairs, one 64-bit key each, ascending by rank
+// and then by descending weight.
+void AppendNeighbourKeys(const KxSmilesState& s, uint32_t a, bool canon, std::vector<uint64_t>& out) {
+  const Graph& g = s.graph;
+  const size_t from = out.size();
+  for (uint32_t k = g.countedFirst[a]; k < g.countedFirst[a + 1]; ++k) {
+    const Graph::Arc& arc = g.counted[k];
+    const uint32_t w = canon ? arc.canonWeight : arc.smilesWeight;
+    out.push_back((static_cast<uint64_t>(s.atoms[arc.nbr].rank) << 32) | (0xFFFFFFFFu - w));
+  }
+  std::sort(out.begin() + static_cast<std::ptrdiff_t>(from), out.end());
+}
+
+int CompareKeyLists(const uint64_t* a, uint32_t na, const uint64_t* b, uint32_t nb) {
+  if (na == 0) return 0;
+  const uint32_t n = std::min(na, nb);
+  for (uint32_t i = 0; i < n; ++i)
+    if (a[i] != b[i]) return a[i] < b[i] ? -1 : 1;
+  return 0;
+}
+
+// Breadth-first levels over all neighbours from `a`, queueing ring atoms
+// only: entry 0 the smallest ring closed, then the queued atoms per level
+// from level 2 on.
+void ComputeRingSignature(KxSmilesState& s, uint32_t a) {
+  Graph& g = s.graph;
+  KxSmilesAtomRecord& rec = s.atoms[a];
+  if (rec.ringSignatureLength) return;
+  std::vector<uint32_t>& level = g.bfsLevel;
+  std::vector<uint32_t>& queue = g.bfsQueue;
+  std::vector<uint32_t>& perLevel = g.bfsPerLevel;  // perLevel[L] = queued atoms at level L
+  std::vector<uint32_t>& labelled = g.bfsLabelled;
+  labelled.clear();
+  if (level.size() != s.atomBound) level.assign(s.atomBound, 0);
+  queue.clear();
+  perLevel.clear();
+  queue.push_back(a);
+  level[a] = 1;
+  uint32_t smallest = s.atomBound;
+  for (size_t head = 0; head < queue.size(); ++head) {
+    const uint32_t x = queue[head];
+    const uint32_t l = level[x];
+    for (uint32_t k = g.nbrFirst[x]; k < g.nbrFirst[x + 1]; ++k) {
+      const uint32_t y = g.nbrs[k];
+      if (level[y] == 0) {
+        level[y] = l + 1;
+        labelled.push_back(y);
+        if (g.atom[y].bits & kRankInRing) {
+          queue.push_back(y);
+          if (perLevel.size() <= l + 1) perLevel.resize(l + 2, 0);
+          ++perLevel[l + 1];
+        }
+      } else if (level[y] >= l) {
+        smallest = std::min(smallest, level[y] + l - 1);
+      }
+    }
+  }
+  level[a] = 0;
+  for (uint32_t y : labelled) level[y] = 0;
+  rec.ringSignature = static_cast<uint32_t>(g.signatures.size());
+  g.signatures.push_back(smallest);
+  for (size_t l = 2; l < perLevel.size(); ++l) g.signatures.push_back(perLevel[l]);
+  rec.ringSignatureLength = static_cast<uint32_t>(g.signatures.size()) - rec.ringSignature;
+}
+
+int CompareSignatures(KxSmilesState& s, uint32_t a, uint32_t b) {
+  if (!(s.graph.atom[a].bits & kRankInRing)) return 0;
+  ComputeRingSignature(s, a);
+  ComputeRingSignature(s, b);
+  const KxSmilesAtomRecord& ra = s.atoms[a];
+  const KxSmilesAtomRecord& rb = s.atoms[b];
+  if (ra.ringSignatureLength != rb.ringSignatureLength) return Sign(ra.ringSignatureLength, rb.ringSignatureLength);
+  if (ra.ringSignatureLength < 3) return 0;
+  const uint32_t* sa = s.graph.signatures.data() + ra.ringSignature;
+  const uint32_t* sb = s.graph.signatures.data() + rb.ringSignature;
+  for (uint32_t i = 2; i < ra.ringSignatureLength; ++i)
+    if (sa[i] != sb[i]) return Sign(sa[i], sb[i]);
+  return Sign(sa[0], sb[0]);
+}
+
+bool IsNeighbourKey(RankKey k) {
+  return k == RankKey::Neighbours || k == RankKey::RingSignatures || k == RankKey::CanonNeighbours ||
+         k == RankKey::CanonRingSignatures;
+}
+bool IsCanonKey(RankKey k) { return k == RankKey::CanonNeighbours || k == RankKey::CanonRingSignatures; }
+bool IsSignatureKey(RankKey k) { return k == RankKey::RingSignatures || k == RankKey::CanonRingSignatures; }
+
+// Sorts the class of `size` atoms at list index `p` (stable, ascending) and
+// records its runs of equal atoms as classes; atoms of the second and later
+// runs take their run head's index as rank. Returns the list index where
+// the second run starts, or 0 when the class did not split.
+uint32_t SortClass(KxSmilesState& s, uint32_t p, uint32_t size, RankKey key, KxSmilesCompareFxn fxn) {
+  Graph& g = s.graph;
+  const uint32_t* members = g.position.data() + p;
+  if (IsNeighbourKey(key)) {
+    g.keys.clear();
+    g.keyFirst.resize(size + 1);
+    for (uint32_t i = 0; i < size; ++i) {
+      g.keyFirst[i] = static_cast<uint32_t>(g.keys.size());
+      AppendNeighbourKeys(s, members[i], IsCanonKey(key), g.keys);
+    }
+    g.keyFirst[size] = static_cast<uint32_t>(g.keys.size());
+  }
+  auto compare = [&](uint32_t i, uint32_t j) -> int {
+    const uint32_t a = members[i], b = members[j];
+    switch (key) {
+      case RankKey::Invariants: return CompareInvariants(s, a, b, false);
+      case RankKey::InvariantsIsotope: return CompareInvariants(s, a, b, true);
+      case RankKey::Basic: return CompareBasic(s, a, b);
+      case RankKey::Generic: return fxn(s, *g.atomAt[a], *g.atomAt[b]);
+      default: break;
+    }
+    const int c = CompareKeyLists(g.keys.data() + g.keyFirst[i], g.keyFirst[i + 1] - g.keyFirst[i],
+                                  g.keys.data() + g.keyFirst[j], g.keyFirst[j + 1] - g.keyFirst[j]);
+    if (c || !IsSignatureKey(key)) return c;
+    return CompareSignatures(s, a, b);
+  };
+  std::vector<uint32_t>& order = g.order;
+  order.resize(size);
+  for (uint32_t i = 0; i < size; ++i) order[i] = i;
+  if (size <= 16) {
+    for (uint32_t i = 1; i < size; ++i) {
+      const uint32_t v = order[i];
+      uint32_t j = i;
+      while (j > 0 && compare(v, order[j - 1]) < 0) {
+        order[j] = order[j - 1];
+        --j;
+      }
+      order[j] = v;
+    }
+  } else {
+    std::stable_sort(order.begin(), order.end(), [&](uint32_t i, uint32_t j) { return compare(i, j) < 0; });
+  }
+  // Runs of equal atoms; nothing moves when there is one run.
+  uint32_t second = 0;
+  for (uint32_t i = 1; i < size; ++i)
+    if (compare(order[i - 1], order[i]) != 0) {
+      second = i;
+      break;
+    }
+  if (second == 0) return 0;
+  std::vector<uint32_t>& sorted = g.sorted;
+  std::vector<uint8_t>& startsRun = g.runStart;
+  sorted.resize(size);
+  startsRun.assign(size, 0);
+  startsRun[0] = 1;
+  for (uint32_t i = 0; i < size; ++i) sorted[i] = members[order[i]];
+  for (uint32_t i = 1; i < size; ++i) startsRun[i] = compare(order[i - 1], order[i]) != 0 ? 1 : 0;
+  uint32_t head = 0;
+  for (uint32_t i = 0; i < size; ++i) {
+    const uint32_t idx = sorted[i];
+    g.position[p + i] = idx;
+    s.list[p + i] = g.atomAt[idx];
+    KxSmilesAtomRecord& rec = s.atoms[idx];
+    if (startsRun[i]) head = i;
+    rec.classSize = 0;
+    if (head > 0) rec.rank = p + head;
+  }
+  for (uint32_t i = 0; i < size;) {
+    uint32_t j = i + 1;
+    while (j < size && !startsRun[j]) ++j;
+    s.atoms[sorted[i]].classSize = j - i;
+    i = j;
+  }
+  return p + second;
+}
+
+class ClassFlagger {
+ public:
+  explicit ClassFlagger(KxSmilesState& s) : s_(s) {
+    for (uint32_t p = 0; p < s_.list.size();) {
+      const KxSmilesAtomRecord& r = s_.atoms[s_.graph.position[p]];
+      if (r.refine) ++pending_;
+      p += std::max(r.classSize, 1u);
+    }
+  }
+  // Flags the class whose head stands at list index `rank`.
+  void FlagAt(uint32_t rank) {
+    if (rank >= s_.list.size()) return;
+    KxSmilesAtomRecord& head = s_.atoms[s_.graph.position[rank]];
+    if (head.classSize >= 2 && !head.refine) {
+      head.refine = 1;
+      ++pending_;
+    }
+  }
+  void FlagNeighbours(uint32_t idx) {
+    const Graph& g = s_.graph;
+    for (uint32_t k = g.nbrFirst[idx]; k < g.nbrFirst[idx + 1]; ++k) FlagAt(s_.atoms[g.nbrs[k]].rank);
+  }
+  void Taken() { --pending_; }
+  uint32_t Pending() const { return pending_; }
+
+ private:
+  KxSmilesState& s_;
+  uint32_t pending_ = 0;
+};
+
+void Refine(KxSmilesState& s, RankKey key, KxSmilesCompareFxn fxn) {
+  ClassFlagger flags(s);
+  const uint32_t n = static_cast<uint32_t>(s.list.size());
+  // A scan visits the classes in list order; one flagged behind the scan
+  // point waits for the next scan. Scans end when nothing is flagged.
+  while (flags.Pending() > 0) {
+    for (uint32_t p = 0; p < n && flags.Pending() > 0;) {
+      KxSmilesAtomRecord& head = s.atoms[s.graph.position[p]];
+      const uint32_t size = std::max(head.classSize, 1u);
+      if (head.refine) {
+        head.refine = 0;
+        flags.Taken();
+        const uint32_t second = SortClass(s, p, size, key, fxn);
+        if (second)
+          for (uint32_t q = second; q < p + size; ++q) flags.FlagNeighbours(s.graph.position[q]);
+      }
+      p += size;
+    }
+  }
+}
+
+void PrepareRanking(KxSmilesState& s) {
+  EnsureGraph(s);
+  SyncPositions(s);
+}
+
+// The ranking of the molecule's own neighbours, shared by the public
+// comparators.
+int CompareNeighboursOf(KxSmilesState& s, const KxAtomBase& a, const KxAtomBase& b, bool canon) {
+  EnsureGraph(s);
+  std::vector<uint64_t> ka, kb;
+  AppendNeighbourKeys(s, a.GetIdx(), canon, ka);
+  AppendNeighbourKeys(s, b.GetIdx(), canon, kb);
+  return CompareKeyLists(ka.data(), static_cast<uint32_t>(ka.size()), kb.data(), static_cast<uint32_t>(kb.size()));
+}
+
+// The hydrogens of `atom` by mass 0 (natural, implicit included), 1, 2, 3.
+void CountHydrogensByMass(const KxAtomBase& atom, unsigned counts[4]) {
+  counts[0] = counts[1] = counts[2] = counts[3] = 0;
+  KxForEachLiveBond(atom, [&](KxBondBase* bond) {
+    const KxAtomBase* nbr = bond->GetNbr(&atom);
+    if (nbr && nbr->GetAtomicNum() == 1 && nbr->GetIsotope() < 4) ++counts[nbr->GetIsotope()];
+  });
+  counts[0] += atom.GetImplicitHCount();
+}
+
+// A hydrogen that, with its neighbour's other hydrogens, is what makes the
+// neighbour a stereocentre (one hydrogen of each mass at most, some labelled).
+bool HydrogenCarriesAtomStereo(const KxAtomBase& n) {
+  if (n.GetAtomicNum() == 1 || n.GetTotalHCount() == 0 || n.GetHvyDegree() >= 3) return false;
+  if (!n.HasStereoSpecified(KxAtomStereoTag)) return false;
+  unsigned c[4];
+  CountHydrogensByMass(n, c);
+  return c[0] <= 1 && c[1] <= 1 && c[2] <= 1 && c[3] <= 1 && (c[1] + c[2] + c[3]) > 0;
+}
+
+// Folding is allowed for bond stereo unless `n` holds a stereo double bond
+// and no single bond to a heavy atom.
+bool BondStereoAllowsFold(const KxAtomBase& n) {
+  if (n.GetAtomicNum() == 1 || n.GetTotalHCount() == 0) return true;
+  bool heavySingle = false, stereoDouble = false;
+  KxForEachLiveBond(n, [&](KxBondBase* bond) {
+    const KxAtomBase* other = bond->GetNbr(&n);
+    if (bond->GetOrder() == 1 && other && other->GetAtomicNum() != 1) heavySingle = true;
+    if (bond->GetOrder() == 2 && bond->HasStereoSpecified(KxBondStereoTag)) stereoDouble = true;
+  });
+  return heavySingle || !stereoDouble;
+}
+
+}  // namespace
+
+KxSmilesState::KxSmilesState(KxMolBase& mol, uint32_t flavourBits)
+    : molecule(&mol),
+      atoms(mol.GetMaxAtomIdx()),
+      bonds(mol.GetMaxBondIdx()),
+      atomBound(mol.GetMaxAtomIdx()),
+      bondBound(mol.GetMaxBondIdx()),
+      flavour(flavourBits) {
+  list.reserve(mol.NumAtoms());
+}
+
+void KxSmilesInitHCounts(KxSmilesState& state) {
+  const std::unique_ptr<KxSystem::KxIterBase<KxAtomBase>> it(state.molecule->GetAtoms());
+  for (; it->IsValid(); it->Next()) {
+    const KxAtomBase& atom = it->Current();
+    if (atom.GetIdx() < state.atomBound) state.atoms[atom.GetIdx()].hCount = static_cast<uint8_t>(atom.GetImplicitHCount());
+  }
+}
+
+void KxSmilesAdjustHCounts(KxSmilesState& state, bool keepIsotopicH, bool atomStereo, bool bondStereo) {
+  const std::unique_ptr<KxSystem::KxIterBase<KxAtomBase>> it(state.molecule->GetAtoms());
+  for (; it->IsValid(); it->Next()) {
+    const KxAtomBase& x = it->Current();
+    if (x.GetIdx() >= state.atomBound) continue;
+    KxSmilesAtomRecord& rec = state.atoms[x.GetIdx()];
+    rec.hCount = static_cast<uint8_t>(rec.hCount + x.GetImplicitHCount());
+    if (rec.hCount != 0 || x.GetAtomicNum() != 1) continue;
+    if ((state.flavour & KxSmilesFlavor::AtomMaps) && x.GetMapIdx() != 0) continue;
+    if (x.GetFormalCharge() != 0) continue;
+    if (keepIsotopicH && x.GetIsotope() != 0) continue;
+    KxBondBase* only = nullptr;
+    unsigned bonds = 0;
+    KxForEachLiveBond(x, [&](KxBondBase* bond) {
+      only = bond;
+      ++bonds;
+    });
+    if (bonds != 1 || only->GetOrder() != 1) continue;
+    KxAtomBase* n = only->GetNbr(&x);
+    if (!n || n->GetIdx() >= state.atomBound || only->GetIdx() >= state.bondBound) continue;
+    if (atomStereo && HydrogenCarriesAtomStereo(*n)) continue;
+    if (bondStereo && !BondStereoAllowsFold(*n)) continue;
+    rec.state = KxSmilesAtomState::FoldedH;
+    KxSmilesAtomRecord& nrec = state.atoms[n->GetIdx()];
+    nrec.hCount = static_cast<uint8_t>(nrec.hCount + 1);
+    state.bonds[only->GetIdx()].fromAtom = KxSmilesFoldedHBond;
+  }
+}
+
+int KxSmilesCompareInvariants(KxSmilesState& state, const KxAtomBase& a, const KxAtomBase& b) {
+  EnsureGraph(state);
+  return CompareInvariants(state, a.GetIdx(), b.GetIdx(), false);
+}
+
+int KxSmilesCompareInvariantsIsotope(KxSmilesState& state, const KxAtomBase& a, const KxAtomBase& b) {
+  EnsureGraph(state);
+  return CompareInvariants(state, a.GetIdx(), b.GetIdx(), true);
+}
+
+int KxSmilesCompareNeighbours(KxSmilesState& state, const KxAtomBase& a, const KxAtomBase& b) {
+  return CompareNeighboursOf(state, a, b, false);
+}
+
+int KxSmilesCompareRingSignatures(KxSmilesState& state, const KxAtomBase& a, const KxAtomBase& b) {
+  if (int c = CompareNeighboursOf(state, a, b, false)) return c;
+  return CompareSignatures(state, a.GetIdx(), b.GetIdx());
+}
+
+int KxCanonCompareBasicInvariants(KxSmilesState& state, const KxAtomBase& a, const KxAtomBase& b) {
+  EnsureGraph(state);
+  return CompareBasic(state, a.GetIdx(), b.GetIdx());
+}
+
+int KxCanonCompareNeighbours(KxSmilesState& state, const KxAtomBase& a, const KxAtomBase& b) {
+  return CompareNeighboursOf(state, a, b, true);
+}
+
+int KxCanonCompareRingSignatures(KxSmilesState& state, const KxAtomBase& a, const KxAtomBase& b) {
+  if (int c = CompareNeighboursOf(state, a, b, true)) return c;
+  return CompareSignatures(state, a.GetIdx(), b.GetIdx());
+}
+
+void KxSmilesCountBonds(KxSmilesState& state) {
+  state.graph.built = false;
+  BuildRankGraph(state);
+  for (uint32_t i = 0; i < state.atomBound; ++i)
+    state.atoms[i].countedBonds = static_cast<int8_t>(std::min(CountedOf(state.graph, i), 127u));
+}
+
+void KxSmilesInitClasses(KxSmilesState& state) {
+  for (KxSmilesAtomRecord& r : state.atoms) r.refine = 0, r.rank = 0, r.classSize = 0;
+  if (state.list.empty()) return;
+  KxSmilesAtomRecord& first = state.atoms[state.list[0]->GetIdx()];
+  first.classSize = static_cast<uint32_t>(state.list.size());
+  first.refine = state.list.size() >= 2 ? 1 : 0;
+}
+
+void KxSmilesFirstPass(KxSmilesState& state, KxSmilesCompareFxn compare) {
+  PrepareRanking(state);
+  const RankKey key = KeyOf(compare);
+  const uint32_t n = static_cast<uint32_t>(state.list.size());
+  for (uint32_t p = 0; p < n;) {
+    KxSmilesAtomRecord& head = state.atoms[state.graph.position[p]];
+    const uint32_t size = std::max(head.classSize, 1u);
+    if (head.refine) {
+      head.refine = 0;
+      SortClass(state, p, size, key, compare);
+    }
+    p += size;
+  }
+}
+
+void KxSmilesFlagClasses(KxSmilesState& state) {
+  for (uint32_t p = 0; p < state.list.size();) {
+    KxSmilesAtomRecord& head = state.atoms[state.list[p]->GetIdx()];
+    const uint32_t size = std::max(head.classSize, 1u);
+    if (size >= 2) head.refine = 1;
+    p += size;
+  }
+}
+
+void KxSmilesRefineClasses(KxSmilesState& state, KxSmilesCompareFxn compare) {
+  PrepareRanking(state);
+  Refine(state, KeyOf(compare), compare);
+}
+
+void KxSmilesBreakTies(KxSmilesState& state, KxSmilesCompareFxn compare) {
+  PrepareRanking(state);
+  const RankKey key = KeyOf(compare);
+  const uint32_t n = static_cast<uint32_t>(state.list.size());
+  for (uint32_t p = 0; p < n;) {
+    KxSmilesAtomRecord& head = state.atoms[state.graph.position[p]];
+    const uint32_t size = head.classSize;
+    if (size <= 1) {
+      ++p;
+      continue;
+    }
+    const uint32_t lastIdx = state.graph.position[p + size - 1];
+    KxSmilesAtomRecord& last = state.atoms[lastIdx];
+    last.classSize = 1;
+    last.rank = p + size - 1;
+    head.classSize = size - 1;
+    ClassFlagger flags(state);
+    flags.FlagNeighbours(lastIdx);
+    Refine(state, key, compare);
+  }
+}
+
+void KxCanonRankAtoms(KxSmilesState& state) {
+  KxSmilesCountBonds(state);
+  KxSmilesInitClasses(state);
+  KxSmilesFirstPass(state, KxSmilesCompareInvariants);
+  KxSmilesFlagClasses(state);
+  KxSmilesRefineClasses(state, KxSmilesCompareNeighbours);
+  KxSmilesFlagClasses(state);
+  KxSmilesRefineClasses(state, KxSmilesCompareRingSignatures);
+}
+
+void KxCanonRankFromInvariants(KxSmilesState& state) {
+  KxSmilesCountBonds(state);
+  KxSmilesInitClasses(state);
+  KxSmilesFirstPass(state, KxSmilesCompareInvariantsIsotope);
+  KxSmilesFlagClasses(state);
+  KxSmilesRefineClasses(state, KxSmilesCompareNeighbours);
+  KxSmilesFlagClasses(state);
+  KxSmilesRefineClasses(state, KxSmilesCompareRingSignatures);
+}
+
+void KxCanonRankRefine(KxSmilesState& state) {
+  state.graph.built = false;
+  EnsureGraph(state);
+  KxSmilesInitClasses(state);
+  KxSmilesFirstPass(state, KxCanonCompareBasicInvariants);
+  KxSmilesFlagClasses(state);
+  KxSmilesRefineClasses(state, KxCanonCompareNeighbours);
+  KxSmilesFlagClasses(state);
+  KxSmilesRefineClasses(state, KxCanonCompareRingSignatures);
+}
+
+void KxCanonicalOrderAtoms(KxMolBase& mol) {
+  if (mol.NumAtoms() < 2) return;
+  KxSmilesState state(mol, 0);
+  KxSmilesInitHCounts(state);
+  {
+    const std::unique_ptr<KxSystem::KxIterBase<KxAtomBase>> it(mol.GetAtoms());
+    for (; it->IsValid(); it->Next()) state.list.push_back(it->CurrentPtr());
+  }
+  KxCanonRankAtoms(state);
+  KxSmilesBreakTies(state, KxSmilesCompareNeighbours);
+  mol.OrderAtoms(state.list);
+}
+
+}  // namespace KxChem

@@ -1,0 +1,162 @@
+#include "chem/perception/chirality.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "chem/molecule/atom_bond.h"
+#include "chem/perception/aromaticity.h"
+#include "chem/perception/canonical_rank.h"
+#include "chem/perception/hybridization.h"
+#include "chem/perception/rings.h"
+#include "system/byte_stream.h"
+
+namespace KxChem {
+namespace {
+
+// A hydrogen of either kind among the atom's neighbours carries an isotope
+// label (deuterium, tritium).
+bool HasIsotopicHydrogenNbr(const KxAtomBase& atom) {
+  bool found = false;
+  KxForEachLiveBond(atom, [&](KxBondBase* bond) {
+    const KxAtomBase* nbr = bond->GetNbr(&atom);
+    if (nbr && nbr->GetAtomicNum() == 1 && nbr->GetIsotope() != 0) found = true;
+  });
+  return found;
+}
+
+// `seen` holds one byte per class value and is all 0 on entry and on return.
+bool IsAtomCentre(const KxAtomBase& atom, uint8_t* seen, size_t seenSize) {
+  bool chiral = true;
+  KxForEachLiveBond(atom, [&](KxBondBase* bond) {
+    if (!chiral) return;
+    if (bond->GetOrder() == 2 && atom.GetAtomicNum() < 9) {
+      chiral = false;
+      return;
+    }
+    const KxAtomBase* nbr = bond->GetNbr(&atom);
+    if (!nbr) return;
+    const uint32_t cls = nbr->GetSymmetryClass();
+    if (cls >= seenSize) return;
+    if (seen[cls]) {
+      chiral = false;
+      return;
+    }
+    seen[cls] = 1;
+  });
+  KxForEachLiveBond(atom, [&](KxBondBase* bond) {
+    const KxAtomBase* nbr = bond->GetNbr(&atom);
+    if (nbr && nbr->GetSymmetryClass() < seenSize) seen[nbr->GetSymmetryClass()] = 0;
+  });
+  return chiral;
+}
+
+bool IsBondCentre(const KxBondBase& bond) {
+  if (bond.GetOrder() != 2) return false;
+  const KxAtomBase* ends[2] = {bond.GetBgn(), bond.GetEnd()};
+  if (!ends[0] || !ends[1] || !KxIsStereoBondEnd(*ends[0]) || !KxIsStereoBondEnd(*ends[1])) return false;
+  if (bond.IsInRing() && KxBondGetSmallestRingSize(bond) <= 7) return false;
+  for (const KxAtomBase* end : ends) {
+    if (end->GetExplicitDegree() <= 2) continue;
+    const KxAtomBase* other[2] = {nullptr, nullptr};
+    int n = 0;
+    const KxAtomBase* across = bond.GetNbr(end);
+    KxForEachLiveBond(*end, [&](KxBondBase* b) {
+      const KxAtomBase* nbr = b->GetNbr(end);
+      if (nbr && nbr != across && n < 2) other[n++] = nbr;
+    });
+    if (other[0] && other[1] && other[0]->GetSymmetryClass() == other[1]->GetSymmetryClass()) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool KxIsStereoBondEnd(const KxAtomBase& atom) {
+  const unsigned implicitH = atom.GetImplicitHCount();
+  if (implicitH > 1) return false;
+  unsigned count = implicitH;
+  bool sawH = implicitH == 1;
+  bool sawMultiple = false;
+  bool ok = true;
+  KxForEachLiveBond(atom, [&](KxBondBase* bond) {
+    if (!ok) return;
+    if (count == 3) {
+      ok = false;
+      return;
+    }
+    ++count;
+    const KxAtomBase* nbr = bond->GetNbr(&atom);
+    if (bond->GetOrder() == 1) {
+      if (nbr && nbr->GetAtomicNum() == 1 && nbr->GetFormalCharge() == 0 && nbr->GetIsotope() == 0 &&
+          nbr->GetValence() == 1) {
+        if (sawH) ok = false;
+        sawH = true;
+      }
+    } else {
+      if (sawMultiple) ok = false;
+      sawMultiple = true;
+    }
+  });
+  return ok && count >= 2;
+}
+
+bool KxAssignSymmetryClasses(KxMolBase& mol) {
+  if (mol.NumAtoms() == 0) return false;
+  KxFindRingAtomsAndBonds(mol);
+  KxSmilesState state(mol, 0);
+  KxSmilesAdjustHCounts(state, true, false, false);
+  {
+    const std::unique_ptr<KxSystem::KxIterBase<KxAtomBase>> it(mol.GetAtoms());
+    for (; it->IsValid(); it->Next()) {
+      KxAtomBase* atom = it->CurrentPtr();
+      if (atom->GetIdx() < state.atomBound && state.atoms[atom->GetIdx()].state != KxSmilesAtomState::FoldedH)
+        state.list.push_back(atom);
+      atom->SetSymmetryClass(0);
+    }
+  }
+  KxCanonRankFromInvariants(state);
+  unsigned cls = 0;
+  for (size_t i = 0; i < state.list.size(); ++i) {
+    if (state.atoms[state.list[i]->GetIdx()].classSize != 0) cls = static_cast<unsigned>(i) + 1;
+    state.list[i]->SetSymmetryClass(cls);
+  }
+  return true;
+}
+
+bool KxPerceiveChirality(KxMolBase& mol, bool carbonOnly) {
+  if (mol.HasPerceived(KxPerceived::Chirality)) return true;
+  if (!mol.HasPerceived(KxPerceived::Aromaticity)) KxAssignAromaticFlags(mol, KxAroModel::Quorvel, true, 0, false);
+  KxAssignSymmetryClasses(mol);
+  mol.SetPerceived(KxPerceived::Chirality, true);
+  if (mol.NumAtoms() == 0) return true;
+
+  const size_t seenSize = static_cast<size_t>(mol.GetMaxAtomIdx()) + 1;
+  KxPlatform::KxScratchArray<uint8_t> seen(seenSize);
+  std::fill_n(seen.data(), seenSize, uint8_t{0});
+  {
+    const std::unique_ptr<KxSystem::KxIterBase<KxAtomBase>> it(mol.GetAtoms());
+    for (; it->IsValid(); it->Next()) {
+      KxAtomBase& atom = it->Current();
+      const unsigned z = atom.GetAtomicNum();
+      bool chiral = false;
+      if ((carbonOnly && z != 6) || z == 1 || atom.IsAromatic() || atom.GetDegree() < 3) {
+        chiral = false;
+      } else if (atom.GetTotalHCount() >= 2 &&
+                 !(atom.GetImplicitHCount() < 2 && HasIsotopicHydrogenNbr(atom))) {
+        chiral = false;
+      } else if (KxGetHybridization(atom) != KxHybridization::SP3) {
+        chiral = false;
+      } else if (z == 7 && atom.GetDegree() == 3 && atom.GetTotalHCount() == 1) {
+        continue;  // an invertible secondary amine keeps its flag
+      } else {
+        chiral = IsAtomCentre(atom, seen.data(), seenSize);
+      }
+      atom.SetChiral(chiral);
+    }
+  }
+  const std::unique_ptr<KxSystem::KxIterBase<KxBondBase>> it(mol.GetBonds());
+  for (; it->IsValid(); it->Next()) it->Current().SetChiral(IsBondCentre(it->Current()));
+  return true;
+}
+
+}  // namespace KxChem

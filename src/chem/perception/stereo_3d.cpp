@@ -1,0 +1,233 @@
+#include "chem/perception/stereo_3d.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "chem/molecule/atom_bond.h"
+#include "chem/molecule/geometry.h"
+#include "chem/perception/chirality.h"
+#include "chem/perception/perceived.h"
+#include "chem/perception/predicates.h"
+#include "chem/perception/rings.h"
+#include "system/error_handler.h"
+#include "system/iterator_kinds.h"
+
+namespace KxChem {
+namespace {
+
+constexpr double kStereoMinDist2 = 1e-6;
+constexpr double kFlatTorsion = 2.8797932657906444;     // 165 degrees
+constexpr double kMinValenceAngle = 0.08726646259971649;  // 5 degrees
+constexpr double kMaxValenceAngle = 3.054326190990077;    // 175 degrees
+constexpr double kCisLimit = 0.5235987755982989;          // 30 degrees
+constexpr double kTransLimit = 2.617993877991495;         // 150 degrees
+
+std::vector<KxAtomBase*> NbrsOf(const KxAtomBase& atom) {
+  std::vector<KxAtomBase*> nbrs;
+  KxForEachLiveBond(atom, [&](KxBondBase* bond) {
+    if (KxAtomBase* nbr = bond->GetNbr(&atom)) nbrs.push_back(nbr);
+  });
+  return nbrs;
+}
+
+double Dist2(const float* a, const float* b) {
+  double d = 0;
+  for (int k = 0; k < 3; ++k) d += (double(a[k]) - double(b[k])) * (double(a[k]) - double(b[k]));
+  return d;
+}
+
+// The first neighbour of `end` other than `across` that is not on top of it
+// and makes a usable angle with the bond; null when there is none.
+KxAtomBase* ReferenceOf(const KxMolBase& mol, const KxAtomBase& end, const KxAtomBase* across, const float* pe,
+                        const float* pa) {
+  KxAtomBase* found = nullptr;
+  KxForEachLiveBond(end, [&](KxBondBase* bond) {
+    KxAtomBase* n = bond->GetNbr(&end);
+    if (found || !n || n == across) return;
+    float pn[3];
+    mol.GetCoords(n, pn);
+    if (!(Dist2(pn, pe) > kStereoMinDist2)) return;
+    const double angle = KxAngle(pn, pe, pa);
+    if (angle > kMinValenceAngle && angle < kMaxValenceAngle) found = n;
+  });
+  return found;
+}
+
+[[gnu::cold]] void WarnFlat(const KxMolBase& mol, const KxAtomBase& atom) {
+  KxSystem::KxErrorHandler::Warning(
+      KxSystem::KxGlobalErrorHandler,
+      "Kx3DToAtomStereo is unable to perceive atom stereo from a flat geometry on atom %d of molecule '%s'",
+      static_cast<int>(atom.GetIdx()), mol.GetTitle());
+}
+
+}  // namespace
+
+KxInSamePart::KxInSamePart(const unsigned int* parts, uint32_t length, bool sense)
+    : parts_(new unsigned int[length ? length : 1]), length_(parts ? length : 0), sense_(sense) {
+  for (uint32_t i = 0; i < length_; ++i) parts_[i] = parts[i];
+}
+
+KxInSamePart::KxInSamePart(const KxInSamePart& other)
+    : KxSystem::KxBinaryPredicate<KxAtomBase, KxAtomBase>(),
+      parts_(new unsigned int[other.length_ ? other.length_ : 1]),
+      length_(other.length_),
+      sense_(other.sense_) {
+  std::copy_n(other.parts_.get(), length_, parts_.get());
+}
+
+KxInSamePart& KxInSamePart::operator=(const KxInSamePart& other) {
+  if (this != &other) {
+    std::unique_ptr<unsigned int[]> copy(new unsigned int[other.length_ ? other.length_ : 1]);
+    std::copy_n(other.parts_.get(), other.length_, copy.get());
+    parts_ = std::move(copy);
+    length_ = other.length_;
+    sense_ = other.sense_;
+  }
+  return *this;
+}
+
+unsigned int KxInSamePart::PartOf(const KxAtomBase& atom) const {
+  return atom.GetIdx() < length_ ? parts_[atom.GetIdx()] : 0;
+}
+
+bool KxInSamePart::operator()(const KxAtomBase& a, const KxAtomBase& b) const {
+  const unsigned int pa = PartOf(a);
+  return (pa != 0 && pa == PartOf(b)) == sense_;
+}
+
+KxIterBase<KxAtomBase>* KxGetRingPairedStereoCentres(KxMolBase& mol) {
+  KxPerceiveChirality(mol, false);
+  std::vector<KxAtomBase*> candidates;
+  {
+    const std::unique_ptr<KxIterBase<KxAtomBase>> it(mol.GetAtoms());
+    for (; it->IsValid(); it->Next()) {
+      KxAtomBase* atom = it->CurrentPtr();
+      if (!atom->IsInRing() || atom->IsChiral() || atom->GetTotalHCount() >= 2) continue;
+      const unsigned z = atom->GetAtomicNum(), degree = atom->GetDegree();
+      if (!((z == 16 && degree == 3) || ((z == 6 || z == 15) && degree == 4))) continue;
+      const KxAtomBase* ring[3] = {};
+      const KxAtomBase* other[3] = {};
+      unsigned nRing = 0, nOther = 0;
+      KxForEachLiveBond(*atom, [&](KxBondBase* bond) {
+        const KxAtomBase* nbr = bond->GetNbr(atom);
+        if (!nbr) return;
+        if (bond->IsInRing()) {
+          if (nRing < 3) ring[nRing] = nbr;
+          ++nRing;
+        } else {
+          if (nOther < 3) other[nOther] = nbr;
+          ++nOther;
+        }
+      });
+      if (nRing != 2 || ring[0]->GetSymmetryClass() != ring[1]->GetSymmetryClass()) continue;
+      if (nOther < 1 || nOther > 2) continue;
+      if (nOther == 2 && other[0]->GetSymmetryClass() == other[1]->GetSymmetryClass()) continue;
+      candidates.push_back(atom);
+    }
+  }
+  std::vector<KxAtomBase*> kept;
+  if (candidates.size() >= 2) {
+    std::vector<unsigned int> systems(mol.GetMaxAtomIdx() ? mol.GetMaxAtomIdx() : 1, 0);
+    KxDetermineRingSystems(mol, systems.data());
+    const KxInSamePart same(systems.data(), mol.GetMaxAtomIdx(), true);
+    for (KxAtomBase* c : candidates)
+      for (KxAtomBase* d : candidates)
+        if (c != d && same(*c, *d)) {
+          kept.push_back(c);
+          break;
+        }
+  }
+  return new KxSystem::KxVectorPtrCacheIter<KxAtomBase>(std::move(kept));
+}
+
+bool Kx3DToAtomStereo(KxMolBase& mol) {
+  if (mol.GetDimension() != 3) return false;
+  if (KxHasPerceivedWithPrerequisites(mol, KxPerceived::AtomStereo)) return true;
+  KxPerceiveChirality(mol, false);
+  mol.SetPerceived(KxPerceived::AtomStereo, true);
+  bool result = true;
+  std::vector<uint8_t> paired(mol.GetMaxAtomIdx(), 0);
+  {
+    const std::unique_ptr<KxIterBase<KxAtomBase>> it(KxGetRingPairedStereoCentres(mol));
+    for (; it->IsValid(); it->Next())
+      if (it->Current().GetIdx() < paired.size()) paired[it->Current().GetIdx()] = 1;
+  }
+  const std::vector<KxAtomBase*> none;
+  const std::unique_ptr<KxIterBase<KxAtomBase>> it(mol.GetAtoms());
+  for (; it->IsValid(); it->Next()) {
+    KxAtomBase& atom = it->Current();
+    const bool centre = atom.IsChiral() || (atom.HasStereoSpecified(KxAtomStereoTag) &&
+                                            atom.GetIdx() < paired.size() && paired[atom.GetIdx()]);
+    if (!centre) {
+      atom.SetStereo(none, KxAtomStereoTag, 0);
+      continue;
+    }
+    std::vector<KxAtomBase*> nbrs = NbrsOf(atom);
+    if (nbrs.size() < 3 || nbrs.size() > 4) {
+      atom.SetStereo(none, KxAtomStereoTag, 0);
+      continue;
+    }
+    std::stable_sort(nbrs.begin(), nbrs.end(), [](const KxAtomBase* a, const KxAtomBase* b) {
+      const bool ha = a->GetAtomicNum() == 1, hb = b->GetAtomicNum() == 1;
+      if (ha != hb) return hb;
+      return a->GetIdx() < b->GetIdx();
+    });
+    double t = KxGetTorsion(mol, nbrs[0], &atom, nbrs[1], nbrs[2]);
+    bool usedZ = false;
+    if (std::fabs(t) >= kFlatTorsion && nbrs.size() == 4 && nbrs[3]->GetAtomicNum() != 1) {
+      t = KxGetTorsion(mol, nbrs[0], &atom, nbrs[1], nbrs[3]);
+      usedZ = true;
+    }
+    if (std::fabs(t) < kFlatTorsion) {
+      const bool right = usedZ ? t <= 0 : t > 0;
+      atom.SetStereo(nbrs, KxAtomStereoTag, right ? KxStereo::Right : KxStereo::Left);
+      continue;
+    }
+    atom.SetStereo(none, KxAtomStereoTag, 0);
+    const bool mayBeFlat =
+        atom.GetAtomicNum() == 7 && (KxIsInvertibleNitrogen()(atom) || KxHasAlphaBetaUnsat(true)(atom));
+    if (!mayBeFlat) {
+      WarnFlat(mol, atom);
+      result = false;
+    }
+  }
+  return result;
+}
+
+bool Kx3DToBondStereo(KxMolBase& mol, const unsigned char* bondMask) {
+  if (mol.GetDimension() == 0) return false;
+  if (KxHasPerceivedWithPrerequisites(mol, KxPerceived::BondStereo)) return true;
+  KxPerceiveChirality(mol, false);
+  mol.SetPerceived(KxPerceived::BondStereo, true);
+  const std::vector<KxAtomBase*> none;
+  const std::unique_ptr<KxIterBase<KxBondBase>> it(mol.GetBonds());
+  for (; it->IsValid(); it->Next()) {
+    KxBondBase& bond = it->Current();
+    if (bondMask && !bondMask[bond.GetIdx()]) continue;
+    bond.SetStereo(none, KxBondStereoTag, 0);
+    if (!bond.IsChiral()) continue;
+    KxAtomBase* b = bond.GetBgn();
+    KxAtomBase* e = bond.GetEnd();
+    if (!b || !e) continue;
+    float pb[3], pe[3];
+    mol.GetCoords(b, pb);
+    mol.GetCoords(e, pe);
+    if (Dist2(pb, pe) < kStereoMinDist2) continue;
+    KxAtomBase* n = ReferenceOf(mol, *b, e, pb, pe);
+    if (!n) continue;
+    KxAtomBase* m = ReferenceOf(mol, *e, b, pe, pb);
+    if (!m) continue;
+    float pn[3], pm[3];
+    mol.GetCoords(n, pn);
+    mol.GetCoords(m, pm);
+    const double t = std::fabs(KxDihedral(pn, pb, pe, pm));
+    unsigned value = 0;
+    if (t < kCisLimit) value = KxStereo::Cis;
+    else if (t > kTransLimit) value = KxStereo::Trans;
+    if (value) bond.SetStereo({n, m}, KxBondStereoTag, value);
+  }
+  return true;
+}
+
+}  // namespace KxChem
