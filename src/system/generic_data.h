@@ -309,6 +309,15 @@ class KxBase {
   // Always appends a new item holding a copy of `value`. True.
   template <class T>
   bool AddData(uint32_t tag, const T& value);
+  template <class T>
+  bool AddData(int tag, const T& value) {
+    return AddData<T>(static_cast<uint32_t>(tag), value);
+  }
+  // The name (registered when new; null is tag 0), then as above.
+  template <class T>
+  bool AddData(const char* name, const T& value) {
+    return AddData<T>(KxGetTagId(name), value);
+  }
 
   // Array items (`KxBaseDataTPtr<T*>`): no item with `tag` appends one built
   // from (data, count); an array of T is refilled (SetArray); another type
