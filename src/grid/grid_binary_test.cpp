@@ -37,9 +37,12 @@ std::unique_ptr<KxBinaryIOHandler> GridHandler() {
   h->AddReader(KxGroupReadFxn<KxBase, KxBase>("KxBase"), false);
   h->AddWriter(KxGridWriteFxn<KxGrid<int>>("KxIntGrid", "KxIntGridData"), false);
   h->AddWriter(KxGridWriteFxn<KxGrid<float>>("KxFloatGrid", "KxFloatGridData"), false);
+  h->AddWriter(KxMultiGridWriteFxn<KxMultiGrid<int>>("KxIntMultiGrid", "KxIntMultiGridData"), false);
   h->AddWriter(KxMultiGridWriteFxn<KxMultiGrid<float>>("KxFloatMultiGrid", "KxFloatMultiGridData"), false);
   KxBRegisterValueGridReaders<KxGrid<int>, KxGridDataReadFxn<int>>(*h, "KxIntGrid", "KxIntGridData");
   KxBRegisterValueGridReaders<KxGrid<float>, KxGridDataReadFxn<float>>(*h, "KxFloatGrid", "KxFloatGridData");
+  KxBRegisterValueGridReaders<KxMultiGrid<int>, KxMultiGridDataReadFxn<int>>(*h, "KxIntMultiGrid",
+                                                                           "KxIntMultiGridData");
   KxBRegisterValueGridReaders<KxMultiGrid<float>, KxMultiGridDataReadFxn<float>>(*h, "KxFloatMultiGrid",
                                                                                "KxFloatMultiGridData");
   return h;
@@ -262,18 +265,154 @@ TEST(ScalarGridRecord, HeldAsGenericDataOfAContainer) {
   EXPECT_TRUE(out.str().empty());
 }
 
+KxSkewGrid SampleSkew() {
+  KxSkewGrid skew(SampleGrid());
+  KxZarbGrid& z = skew.GetZarbGrid();
+  z.SetUnitCell(10, 12, 14, 90, 100, 110, 3, 2, 1);
+  z.SetSpaceGroup(19);
+  z.SetPeriodicFlags(5);
+  z.SetGridType(2);
+  z.SetNumIntGrids(2);
+  z.GetIntGrids().GetValues()[7] = -9;
+  z.SetData<int>(KxGetTagId("zarbItem"), 6);
+  return skew;
+}
+
+void ExpectSameZarb(const KxZarbGrid& a, const KxZarbGrid& b) {
+  float ma[9], mb[9];
+  ASSERT_EQ(a.GetCellMatrix(ma), b.GetCellMatrix(mb));
+  if (a.HasCellMatrix()) {
+    EXPECT_EQ(std::memcmp(ma, mb, sizeof ma), 0);
+  }
+  float ca[6], cb[6];
+  a.GetUnitCell(ca[0], ca[1], ca[2], ca[3], ca[4], ca[5]);
+  b.GetUnitCell(cb[0], cb[1], cb[2], cb[3], cb[4], cb[5]);
+  EXPECT_EQ(std::memcmp(ca, cb, sizeof ca), 0);
+  EXPECT_EQ(a.GetSpaceGroup(), b.GetSpaceGroup());
+  EXPECT_EQ(a.GetPeriodicFlags(), b.GetPeriodicFlags());
+  EXPECT_EQ(a.GetGridType(), b.GetGridType());
+  EXPECT_EQ(a.GetNumFloatGrids(), b.GetNumFloatGrids());
+  EXPECT_EQ(a.GetNumIntGrids(), b.GetNumIntGrids());
+  EXPECT_TRUE(KxSameGridGeometry(a.GetFloatGrids(), b.GetFloatGrids()));
+  ASSERT_EQ(a.GetIntGrids().GetSize() * a.GetIntGrids().GetNumGrids(),
+            b.GetIntGrids().GetSize() * b.GetIntGrids().GetNumGrids());
+  EXPECT_EQ(std::memcmp(a.GetFloatGrids().GetValues(), b.GetFloatGrids().GetValues(), 4 * a.GetSize()), 0);
+  EXPECT_EQ(std::memcmp(a.GetIntGrids().GetValues(), b.GetIntGrids().GetValues(),
+                        4 * a.GetIntGrids().GetSize() * a.GetIntGrids().GetNumGrids()),
+            0);
+}
+
+TEST(SkewGridRecord, RoundTripKeepsCellValuesAndBothGenericData) {
+  auto h = GridHandler();
+  KxSkewGrid skew = SampleSkew();
+  skew.SetData<std::string>(KxGetTagId("skewItem"), "s");
+  skew.SetData<int>(KxGridPlaceholderTag(), 1);  // the placeholder's name: dropped on reading
+  const std::string record = WriteOne(skew, *h);
+  const std::string head = Bytes({0, 0x8A}) + "KxSkewGrid";
+  ASSERT_EQ(record.substr(0, head.size()), head);
+  KxSkewGrid back;
+  ASSERT_EQ(ReadOne(record, back, *h), KxBSuccess);
+  ExpectSameZarb(back.GetZarbGrid(), skew.GetZarbGrid());
+  EXPECT_EQ(back.GetData<std::string>(KxGetTagId("skewItem")), "s");
+  EXPECT_FALSE(back.HasData(KxGridPlaceholderTag()));
+  // The Zarb grid's own generic data come back as items, not unknown records.
+  EXPECT_EQ(back.GetZarbGrid().GetData<int>(KxGetTagId("zarbItem")), 6);
+  EXPECT_FALSE(back.GetZarbGrid().HasData(KxGetUnknownDataTag()));
+
+  KxContainer holder;
+  holder.AddData<KxSkewGrid>(KxGetTagId("map"), skew);
+  h->AddWriter(KxBaseWriteFxn<KxContainer>(), false);
+  h->AddReader(KxBasePODReadFxn<KxContainer>(), false);
+  KxContainer heldBack;
+  ASSERT_EQ(ReadOne(WriteOne(holder, *h), heldBack, *h), KxBSuccess);
+  ExpectSameZarb(heldBack.GetData<KxSkewGrid>(KxGetTagId("map")).GetZarbGrid(), skew.GetZarbGrid());
+}
+
+// "KxZarbGridData" payload: flag, mark, no matrix, counts, periodic flags,
+// then `tail`.
+std::string ZarbData(uint32_t floats, const std::string& tail) {
+  std::string p = Bytes({1, '?', 0});
+  p.append(reinterpret_cast<const char*>(&floats), 4);
+  p += Bytes({1, 0, 0, 0, 2});
+  return p + tail;
+}
+
+KxBReturn ReadZarbData(const std::string& payload, KxZarbGrid& z) {
+  KxBinaryIOHandler h;
+  kxisstream in;
+  in.open(payload);
+  return KxZarbGridDataReadFxn().Read(in, z, payload.size(), h);
+}
+
+TEST(ZarbGridDataRecord, ShortFormsCountsAndStoredMatrix) {
+  KxZarbGrid z = SampleSkew().GetZarbGrid();
+  float before[6];
+  z.GetUnitCell(before[0], before[1], before[2], before[3], before[4], before[5]);
+  ASSERT_EQ(ReadZarbData(ZarbData(1, ""), z), KxBSuccess);  // ends after the periodic flags
+  float after[6];
+  z.GetUnitCell(after[0], after[1], after[2], after[3], after[4], after[5]);
+  EXPECT_EQ(std::memcmp(before, after, sizeof before), 0);
+  EXPECT_EQ(z.GetPeriodicFlags(), 7u);  // 5 | 2
+  EXPECT_EQ(ReadZarbData(ZarbData(1, "abc"), z), KxBStreamFailed);
+  EXPECT_EQ(ReadZarbData(Bytes({1, '?'}), z), KxBEndOfFile);
+
+  KxZarbGrid grows;
+  ASSERT_EQ(ReadZarbData(ZarbData(3, ""), grows), KxBSuccess);
+  EXPECT_EQ(grows.GetNumFloatGrids(), 3u);
+  EXPECT_EQ(grows.GetFloatGrids().GetNumGrids(), 3u);
+  KxZarbGrid capped;
+  ASSERT_EQ(ReadZarbData(ZarbData(4000000000u, ""), capped), KxBSuccess);
+  EXPECT_EQ(capped.GetNumFloatGrids(), 1u);
+
+  // A stored matrix wins over the one derived from the cell.
+  KxZarbGrid m;
+  m.SetDimensions(2, 2, 2);
+  std::string p = Bytes({1, '?', 1});
+  const float matrix[9] = {1, 2, 3, 4, 5, 6, 7, 8, 9};
+  p.append(reinterpret_cast<const char*>(matrix), sizeof matrix);
+  p += Bytes({1, 0, 0, 0, 1, 0, 0, 0, 0});
+  const float cell[6] = {5, 5, 5, 90, 90, 90};
+  const uint32_t tail[5] = {5, 5, 5, 1, 0};
+  p.append(reinterpret_cast<const char*>(cell), sizeof cell);
+  p.append(reinterpret_cast<const char*>(tail), sizeof tail);
+  ASSERT_EQ(ReadZarbData(p, m), KxBSuccess);
+  float got[9];
+  ASSERT_TRUE(m.GetCellMatrix(got));
+  EXPECT_EQ(std::memcmp(got, matrix, sizeof got), 0);
+  EXPECT_EQ(m.GetSpaceGroup(), 1u);
+}
+
 TEST(GridInitializer, RegistersRecordsAndDataPairs) {
   KxBinaryIOHandler h;
   ASSERT_TRUE(KxGridBinaryInitializer(h));
-  EXPECT_NE(h.FindReader("KxScalarGrid", KxTypeHashes::ScalarGrid), nullptr);
-  EXPECT_NE(h.FindReader("KxGaussian", KxTypeHashes::GaussianBase), nullptr);
-  EXPECT_NE(h.FindReader("KxGaussianCont", KxTypeHashes::GaussianContainerBase), nullptr);
-  EXPECT_NE(h.FindReader("KxBaseKxScalarGrid", KxTypeHashes::Base), nullptr);
-  EXPECT_NE(h.FindWriter(KxTypeHashes::ScalarGrid), nullptr);
-  EXPECT_NE(h.FindDataWriter(KxTypeHashes::ScalarGrid), nullptr);
-  // Data writers stay off the writer list.
-  std::unique_ptr<KxIterBase<KxWriteFxnBase>> it(h.GetWriters());
-  for (; it->IsValid(); it->Next()) EXPECT_STRNE(it->Current().GetTagName(), "KxBaseKxScalarGrid");
+  const std::pair<const char*, uint64_t> readers[] = {
+      {"KxZarbGridFloatMultiGrid", KxTypeHashes::ZarbGrid}, {"KxZarbGridIntMultiGrid", KxTypeHashes::ZarbGrid},
+      {"KxZarbGrid", KxTypeHashes::ZarbGrid},               {"KxZarbGridData", KxTypeHashes::ZarbGrid},
+      {"KxSkewGrid", KxTypeHashes::SkewGrid},               {"KxScalarGrid", KxTypeHashes::ScalarGrid},
+      {"KxGaussian", KxTypeHashes::GaussianBase},           {"KxGaussianCont", KxTypeHashes::GaussianContainerBase},
+      {"KxBaseKxScalarGrid", KxTypeHashes::Base},           {"KxBaseKxSkewGrid", KxTypeHashes::Base},
+      {"KxBaseKxZarbGrid", KxTypeHashes::Base}};
+  {
+    std::unique_ptr<KxIterBase<KxReadFxnBase>> it(h.GetReaders());
+    for (const auto& [tag, type] : readers) {
+      ASSERT_TRUE(it->IsValid());
+      EXPECT_STREQ(it->Current().GetTagName(), tag);
+      EXPECT_EQ(it->Current().GetType(), type);
+      it->Next();
+    }
+    EXPECT_FALSE(it->IsValid());
+  }
+  const char* writers[] = {"KxZarbGrid", "KxSkewGrid", "KxScalarGrid", "KxGaussian", "KxGaussianCont"};
+  {
+    std::unique_ptr<KxIterBase<KxWriteFxnBase>> it(h.GetWriters());
+    for (const char* tag : writers) {
+      ASSERT_TRUE(it->IsValid());
+      EXPECT_STREQ(it->Current().GetTagName(), tag);
+      it->Next();
+    }
+    EXPECT_FALSE(it->IsValid());
+  }
+  EXPECT_NE(h.FindDataWriter(KxTypeHashes::ZarbGrid), nullptr);
   // Registered while the library loaded.
   EXPECT_GE(KxBGetDefaultInitializerCount(), 1u);
 }
