@@ -4,9 +4,11 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "system/compress.h"
 #include "system/json_data.h"
+#include "test_support.h"
 
 namespace {
 
@@ -222,6 +224,38 @@ TEST(Transmog, WritesTheObjectAsItsBaseClass) {
   kxosstream pod;
   KxBWriteGenericData(pod, c, "KxBasePOD", handler);
   EXPECT_EQ(out.str(), pod.str());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(BinaryFile, ReadWriteReadGivesTheSameRecords) {
+  // Containers with generic data of every kind, a nested container held as
+  // data, and a record of an unassigned id between them.
+  KxBinaryIOHandler handler;
+  RegisterContainer(handler);
+  const std::string bytes = kxtest::ReadFileBytes(kxtest::DataPath("binaryio/container.kxb"));
+  const auto readAll = [&](const std::string& text, std::vector<KxContainer>& out) {
+    kxisstream in;
+    in.open(text);
+    while (!in.Exhausted()) {
+      out.emplace_back();
+      if (KxBReadObject(in, out.back(), handler) != KxBSuccess) return false;
+    }
+    return true;
+  };
+  std::vector<KxContainer> first;
+  ASSERT_TRUE(readAll(bytes, first));
+  ASSERT_EQ(first.size(), 3u);
+  EXPECT_EQ(first[0].GetData<KxContainer>(KxGetTagId("child")).GetData<std::string>(KxGetTagId("s")), "xyz");
+  kxosstream out;
+  for (const KxContainer& c : first) ASSERT_TRUE(KxBWriteObject(out, c, handler));
+  std::vector<KxContainer> second;
+  ASSERT_TRUE(readAll(out.str(), second));
+  kxosstream again;
+  for (const KxContainer& c : second) ASSERT_TRUE(KxBWriteObject(again, c, handler));
+  EXPECT_EQ(again.str(), out.str());
 }
 
 }  // namespace
