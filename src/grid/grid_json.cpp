@@ -364,12 +364,12 @@ bool KxSkewGridJSONHandler::ReadVector(KxBase& target, const std::string& key, c
 
 namespace {
 
-// Registered once while the library loads, the scalar grid handler first.
-const bool handlers_registered = [] {
-  KxRegisterJSONHandler(new KxScalarGridJSONHandler);
-  KxRegisterJSONHandler(new KxSkewGridJSONHandler);
-  return true;
-}();
+// Registered once while the library loads, the scalar grid handler first;
+// they live as long as the library.
+KxScalarGridJSONHandler scalar_grid_handler;
+KxSkewGridJSONHandler skew_grid_handler;
+[[maybe_unused]] const bool grid_handlers_registered =
+    KxRegisterJSONHandler(&scalar_grid_handler) && KxRegisterJSONHandler(&skew_grid_handler);
 
 }  // namespace
 
