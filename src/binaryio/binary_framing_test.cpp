@@ -5,6 +5,7 @@
 #include <string>
 
 #include "system/file_stream.h"
+#include "binaryio/binary_test_util.h"
 #include "test_support.h"
 
 namespace {
@@ -13,11 +14,7 @@ using namespace KxSystem;
 using KxPlatform::kxisstream;
 using KxPlatform::kxosstream;
 
-std::string Bytes(std::initializer_list<int> bytes) {
-  std::string s;
-  for (int b : bytes) s.push_back(static_cast<char>(b));
-  return s;
-}
+using kxtest::Bytes;
 
 // An output that refuses every flush, so writes beyond its buffer fail.
 class RefusingOut : public KxPlatform::kxostream {

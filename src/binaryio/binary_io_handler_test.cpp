@@ -7,6 +7,7 @@
 #include "system/error_handler.h"
 #include "system/iterator.h"
 #include "system/json_data.h"
+#include "binaryio/binary_test_util.h"
 #include "test_support.h"
 
 namespace {
@@ -15,11 +16,7 @@ using namespace KxSystem;
 using KxPlatform::kxisstream;
 using KxPlatform::kxosstream;
 
-std::string Bytes(std::initializer_list<int> bytes) {
-  std::string s;
-  for (int b : bytes) s.push_back(static_cast<char>(b));
-  return s;
-}
+using kxtest::Bytes;
 
 // Reads its payload as one int item "n" (and counts its calls); the tag and
 // the id are chosen per instance.

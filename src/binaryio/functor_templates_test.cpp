@@ -8,6 +8,7 @@
 
 #include "system/compress.h"
 #include "system/json_data.h"
+#include "binaryio/binary_test_util.h"
 #include "test_support.h"
 
 namespace {
@@ -16,11 +17,7 @@ using namespace KxSystem;
 using KxPlatform::kxisstream;
 using KxPlatform::kxosstream;
 
-std::string Bytes(std::initializer_list<int> bytes) {
-  std::string s;
-  for (int b : bytes) s.push_back(static_cast<char>(b));
-  return s;
-}
+using kxtest::Bytes;
 
 // Writes the record `tag` with payload `payload` (nothing when empty), or
 // fails; counts its calls.

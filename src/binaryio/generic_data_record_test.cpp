@@ -9,6 +9,7 @@
 #include "binaryio/functor_templates.h"
 #include "system/half_float.h"
 #include "system/json_data.h"
+#include "binaryio/binary_test_util.h"
 #include "test_support.h"
 
 namespace {
@@ -18,11 +19,7 @@ using KxPlatform::KxHalfFloat;
 using KxPlatform::kxisstream;
 using KxPlatform::kxosstream;
 
-std::string Bytes(std::initializer_list<int> bytes) {
-  std::string s;
-  for (int b : bytes) s.push_back(static_cast<char>(b));
-  return s;
-}
+using kxtest::Bytes;
 
 uint32_t Tag(const char* name) { return KxGetTagId(name); }
 

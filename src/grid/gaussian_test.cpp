@@ -8,17 +8,15 @@
 #include "binaryio/functor_templates.h"
 #include "system/iterator.h"
 
+#include "binaryio/binary_test_util.h"
+
 namespace {
 
 using namespace KxSystem;
 using KxPlatform::kxisstream;
 using KxPlatform::kxosstream;
 
-std::string Bytes(std::initializer_list<int> bytes) {
-  std::string s;
-  for (int b : bytes) s.push_back(static_cast<char>(b));
-  return s;
-}
+using kxtest::Bytes;
 
 std::unique_ptr<KxBinaryIOHandler> Handler() {
   auto h = std::make_unique<KxBinaryIOHandler>();
@@ -26,11 +24,7 @@ std::unique_ptr<KxBinaryIOHandler> Handler() {
   h->AddReader(KxGaussianReadFxn(), false);
   h->AddWriter(KxGaussianContainerWriteFxn(), false);
   h->AddReader(KxGaussianContainerReadFxn(), false);
-  KxCollectWriteFxn<KxBase> base("KxBase", false, "gz");
-  base.AddWriter(KxBasePODWriteFxn());
-  h->AddWriter(base, false);
-  h->AddReader(KxBasePODReadFxn<KxBase>(), false);
-  h->AddReader(KxGroupReadFxn<KxBase, KxBase>("KxBase"), false);
+  kxtest::RegisterGenericDataRecords(*h);
   return h;
 }
 

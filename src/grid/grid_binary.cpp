@@ -31,6 +31,21 @@ KxBReturn ReadLeadingData(kxistream& s, KxBase& object, KxBinaryIOHandlerBase& h
   return r;
 }
 
+// The shared start of the scalar and skew grid readers: an empty record
+// changes nothing; otherwise the payload's leading generic-data record goes
+// to the grid (placeholder dropped) and `rest` reads what follows.
+template <class Rest>
+KxBReturn ReadGridRecord(kxistream& in, uint64_t length, KxBase& grid, KxBinaryIOHandlerBase& handler, Rest rest) {
+  if (length == 0) return KxBSuccess;
+  KxBPayload payload(in, length);
+  if (!payload.Complete()) return KxBIncorrectSize;
+  kxistream& s = payload.Stream();
+  if (const KxBReturn r = ReadLeadingData(s, grid, handler)) return r;
+  return rest(s);
+}
+
+KxBReturn ReadScalarRest(kxistream& s, KxScalarGrid& grid, KxBinaryIOHandlerBase& handler);
+
 }  // namespace
 
 bool KxScalarGridWriteFxn::Write(kxostream& out, const KxScalarGrid& grid, KxBinaryIOHandlerBase& handler) {
@@ -47,11 +62,13 @@ bool KxScalarGridWriteFxn::Write(kxostream& out, const KxScalarGrid& grid, KxBin
 
 KxBReturn KxScalarGridReadFxn::Read(kxistream& in, KxScalarGrid& grid, uint64_t length,
                                     KxBinaryIOHandlerBase& handler) {
-  if (length == 0) return KxBSuccess;
-  KxBPayload payload(in, length);
-  if (!payload.Complete()) return KxBIncorrectSize;
-  kxistream& s = payload.Stream();
-  if (const KxBReturn r = ReadLeadingData(s, grid, handler)) return r;
+  return ReadGridRecord(in, length, grid, handler, [&](kxistream& s) { return ReadScalarRest(s, grid, handler); });
+}
+
+namespace {
+
+// What follows the leading record of a "KxScalarGrid" payload.
+KxBReturn ReadScalarRest(kxistream& s, KxScalarGrid& grid, KxBinaryIOHandlerBase& handler) {
   const int flag = s.get();
   const int mark = s.get();
   if (flag < 0 || mark < 0) return KxBEndOfFile;
@@ -70,6 +87,8 @@ KxBReturn KxScalarGridReadFxn::Read(kxistream& in, KxScalarGrid& grid, uint64_t 
   return r;
 }
 
+}  // namespace
+
 // ---------------------------------------------------------------- skew grids
 
 bool KxSkewGridWriteFxn::Write(kxostream& out, const KxSkewGrid& grid, KxBinaryIOHandlerBase& handler) {
@@ -84,13 +103,9 @@ bool KxSkewGridWriteFxn::Write(kxostream& out, const KxSkewGrid& grid, KxBinaryI
 
 KxBReturn KxSkewGridReadFxn::Read(kxistream& in, KxSkewGrid& grid, uint64_t length,
                                   KxBinaryIOHandlerBase& handler) {
-  if (length == 0) return KxBSuccess;
-  KxBPayload payload(in, length);
-  if (!payload.Complete()) return KxBIncorrectSize;
-  kxistream& s = payload.Stream();
-  if (const KxBReturn r = ReadLeadingData(s, grid, handler)) return r;
-  if (s.Exhausted()) return KxBSuccess;
-  return KxBReadObject<KxZarbGrid>(s, grid.GetZarbGrid(), handler);
+  return ReadGridRecord(in, length, grid, handler, [&](kxistream& s) {
+    return s.Exhausted() ? KxBSuccess : KxBReadObject<KxZarbGrid>(s, grid.GetZarbGrid(), handler);
+  });
 }
 
 // ---------------------------------------------------------------- Zarb grids

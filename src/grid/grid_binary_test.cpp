@@ -11,6 +11,7 @@
 #include "grid/multi_grid.h"
 #include "system/iterator.h"
 #include "system/json_data.h"
+#include "binaryio/binary_test_util.h"
 #include "test_support.h"
 
 namespace {
@@ -19,22 +20,14 @@ using namespace KxSystem;
 using KxPlatform::kxisstream;
 using KxPlatform::kxosstream;
 
-std::string Bytes(std::initializer_list<int> bytes) {
-  std::string s;
-  for (int b : bytes) s.push_back(static_cast<char>(b));
-  return s;
-}
+using kxtest::Bytes;
 
 // A handler with what the grid records rely on: generic data as the "KxBase"
 // record, the value-grid records and the grid initialiser.
 std::unique_ptr<KxBinaryIOHandler> GridHandler() {
   auto h = std::make_unique<KxBinaryIOHandler>();
   KxGridBinaryInitializer(*h);
-  KxCollectWriteFxn<KxBase> base("KxBase", false, "gz");
-  base.AddWriter(KxBasePODWriteFxn());
-  h->AddWriter(base, false);
-  h->AddReader(KxBasePODReadFxn<KxBase>(), false);
-  h->AddReader(KxGroupReadFxn<KxBase, KxBase>("KxBase"), false);
+  kxtest::RegisterGenericDataRecords(*h);
   h->AddWriter(KxGridWriteFxn<KxGrid<int>>("KxIntGrid", "KxIntGridData"), false);
   h->AddWriter(KxGridWriteFxn<KxGrid<float>>("KxFloatGrid", "KxFloatGridData"), false);
   h->AddWriter(KxMultiGridWriteFxn<KxMultiGrid<int>>("KxIntMultiGrid", "KxIntMultiGridData"), false);
