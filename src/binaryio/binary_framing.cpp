@@ -284,8 +284,7 @@ kxostream& KxBScratchOut::Stream() { return *stream_; }
 uint64_t KxBScratchOut::Size() { return stream_->Count(); }
 std::string_view KxBScratchOut::Bytes() { return stream_->Bytes(); }
 
-bool KxBWriteRecord(kxostream& out, std::string_view tag, std::string_view payload, bool long_length) {
-  (void)long_length;  // both forms give the same bytes for every length allowed here
+bool KxBWriteRecord(kxostream& out, std::string_view tag, std::string_view payload) {
   if (payload.size() > kKxBMaxPayload) return false;
   if (tag.empty() || tag.size() > kKxBMaxTagLength) return false;
   return KxBWriteTag(out, tag) && KxBWriteDataLength64(out, payload.size()) &&

@@ -161,11 +161,11 @@ class KxBScratchOut {
   Stream_* stream_;
 };
 
-// Writes one whole record: `tag`, the payload length (64-bit form when
-// `long_length`, else 32-bit form) and the payload. False, nothing written,
-// for a payload above 4294967295 bytes or a bad tag; false when a byte did not
-// reach the stream.
-bool KxBWriteRecord(kxostream& out, std::string_view tag, std::string_view payload, bool long_length = false);
+// Writes one whole record: `tag`, the payload length (the 32-bit and 64-bit
+// forms give the same bytes for every length allowed) and the payload. False,
+// nothing written, for a payload above 4294967295 bytes or a bad tag; false
+// when a byte did not reach the stream.
+bool KxBWriteRecord(kxostream& out, std::string_view tag, std::string_view payload);
 
 // Writes raw bytes; false unless all of them reached the stream.
 inline bool KxBWriteBytes(kxostream& out, const void* data, size_t n) {

@@ -125,7 +125,7 @@ bool PutMultiGridPart(kxostream& s, const char* tag, unsigned char lead, const K
   KxBScratchOut part;
   if (!KxBWriteBytes(part.Stream(), &lead, 1) || !KxBWriteObject<KxMultiGrid<T>>(part.Stream(), grid, handler))
     return false;
-  return KxBWriteRecord(s, tag, part.Bytes(), true);
+  return KxBWriteRecord(s, tag, part.Bytes());
 }
 
 // Reads `n` 4-byte fields, reversed when `swap`; false when cut short.
@@ -177,7 +177,7 @@ bool KxZarbGridWriteFxn::Write(kxostream& out, const KxZarbGrid& grid, KxBinaryI
                   Put(d, periodic) && KxBWriteBytes(d, cell, sizeof cell) &&
                   KxBWriteBytes(d, intervals, sizeof intervals) && Put<uint32_t>(d, grid.GetSpaceGroup()) &&
                   Put<uint32_t>(d, grid.GetGridType());
-  if (!ok || !KxBWriteRecord(s, "KxZarbGridData", data.Bytes(), true)) return false;
+  if (!ok || !KxBWriteRecord(s, "KxZarbGridData", data.Bytes())) return false;
   if (!PutMultiGridPart(s, "KxZarbGridFloatMultiGrid", KxBNativeOrderMark(), grid.GetFloatGrids(), handler) ||
       !PutMultiGridPart(s, "KxZarbGridIntMultiGrid", 1, grid.GetIntGrids(), handler))
     return false;
