@@ -127,39 +127,29 @@ bool KxGridBase::SetMid(float x, float y, float z) {
   return okx && oky && okz;
 }
 
-bool KxGridBase::SetXMid(float x) {
-  if (KxPlatform::KxIsNaNOrInf(x)) {
-    KxErrorHandler::Warning(KxGlobalErrorHandler, "SetXMid unable to handle NaN: %f", x);
-    return false;
-  }
-  xmid_ = x;
-  xmid_set_ = true;
-  UpdateCount();
-  UpdateX();
-  return true;
-}
+bool KxGridBase::SetXMid(float x) { return SetAxisMid(0, x); }
+bool KxGridBase::SetYMid(float y) { return SetAxisMid(1, y); }
+bool KxGridBase::SetZMid(float z) { return SetAxisMid(2, z); }
 
-bool KxGridBase::SetYMid(float y) {
-  if (KxPlatform::KxIsNaNOrInf(y)) {
-    KxErrorHandler::Warning(KxGlobalErrorHandler, "SetYMid unable to handle NaN: %f", y);
+bool KxGridBase::SetAxisMid(int axis, float m) {
+  if (KxPlatform::KxIsNaNOrInf(m)) {
+    KxErrorHandler::Warning(KxGlobalErrorHandler, "Set%cMid unable to handle NaN: %f", "XYZ"[axis], m);
     return false;
   }
-  ymid_ = y;
-  ymid_set_ = true;
   UpdateCount();
-  UpdateY();
-  return true;
-}
-
-bool KxGridBase::SetZMid(float z) {
-  if (KxPlatform::KxIsNaNOrInf(z)) {
-    KxErrorHandler::Warning(KxGlobalErrorHandler, "SetZMid unable to handle NaN: %f", z);
-    return false;
+  if (axis == 0) {
+    xmid_ = m;
+    xmid_set_ = true;
+    UpdateX();
+  } else if (axis == 1) {
+    ymid_ = m;
+    ymid_set_ = true;
+    UpdateY();
+  } else {
+    zmid_ = m;
+    zmid_set_ = true;
+    UpdateZ();
   }
-  zmid_ = z;
-  zmid_set_ = true;
-  UpdateCount();
-  UpdateZ();
   return true;
 }
 

@@ -143,6 +143,7 @@ class KxGridBase : public KxGridAbstractBase {
   void UpdateZ();
   void UpdateCount() { count_ = xdim_ * ydim_ * zdim_; }
   bool ApplyDimensions(unsigned x, unsigned y, unsigned z);
+  bool SetAxisMid(int axis, float m);
 
   std::string title_;
   unsigned xdim_ = 1, ydim_ = 1, zdim_ = 1;

@@ -20,6 +20,13 @@ struct AxisCell {
 
 inline float Lerp(float a, float b, float t) { return a + (b - a) * t; }
 
+// Truncation toward zero that stays defined for NaN and huge values.
+inline int64_t TruncClamped(float v) {
+  if (!(v > -9.0e18f)) return v != v ? 0 : INT64_MIN / 2;
+  if (!(v < 9.0e18f)) return INT64_MAX / 2;
+  return static_cast<int64_t>(v);
+}
+
 // Trilinear blend of the eight values around (x, y, z): along x, then y,
 // then z.
 inline float Trilinear(const float* v, unsigned nx, unsigned ny, AxisCell x, AxisCell y, AxisCell z, int dx,
@@ -114,16 +121,17 @@ void KxInterpolateRegularValues(const KxGridValueDesc& source, KxGridValueDesc& 
   // source cell (i < 0 marks a point to skip).
   std::vector<AxisCell> cells[3];
   for (int a = 0; a < 3; ++a) {
-    const int dim = static_cast<int>(target.dims[a]);
-    int first = tmin[a] < smin[a] ? static_cast<int>((smin[a] - tmin[a]) / step) + 1 : 0;
-    int end = tmax[a] > smax[a] ? dim - static_cast<int>((tmax[a] - smax[a]) / step) - 1 : dim;
+    const int64_t dim = target.dims[a];
+    int64_t first = tmin[a] < smin[a] ? TruncClamped((smin[a] - tmin[a]) / step) + 1 : 0;
+    int64_t end = tmax[a] > smax[a] ? dim - TruncClamped((tmax[a] - smax[a]) / step) - 1 : dim;
     if (first < 0) first = 0;
     if (end > dim) end = dim;
     cells[a].assign(static_cast<size_t>(dim), AxisCell{-1, 0.0f});
-    for (int idx = first; idx < end; ++idx) {
+    for (int64_t idx = first; idx < end; ++idx) {
       const float f = (tmin[a] + static_cast<float>(idx) * step - smin[a]) / ss;
+      if (!(f >= 0.0f) || f >= static_cast<float>(source.dims[a] - 1)) continue;
       const int i = static_cast<int>(f);
-      if (f < 0.0f || i >= static_cast<int>(source.dims[a]) - 1) continue;
+      if (i >= static_cast<int>(source.dims[a]) - 1) continue;
       cells[a][static_cast<size_t>(idx)] = AxisCell{i, f - static_cast<float>(i)};
     }
   }
@@ -182,14 +190,7 @@ void KxGridValuesAtPoints(const float* points, int n, float* out, const KxGridVa
 bool KxInverseTransformPoints(float* points, int n, const float M[9], const float* centre) {
   float inv[9];
   if (!Invert(M, inv)) return false;
-  const float cx = centre ? centre[0] : 0.0f, cy = centre ? centre[1] : 0.0f, cz = centre ? centre[2] : 0.0f;
-  for (int p = 0; p < n; ++p, points += 3) {
-    const float dx = points[0] - cx, dy = points[1] - cy, dz = points[2] - cz;
-    points[0] = inv[0] * dx + inv[1] * dy + inv[2] * dz + cx;
-    points[1] = inv[3] * dx + inv[4] * dy + inv[5] * dz + cy;
-    points[2] = inv[6] * dx + inv[7] * dy + inv[8] * dz + cz;
-  }
-  return true;
+  return KxTransformPoints(points, n, inv, centre);
 }
 
 bool KxRegularizeSkewValues(KxZarbGrid& out, bool periodic, const float* values, const float mid[3],
@@ -271,6 +272,7 @@ bool KxRegularizeSkewValues(KxZarbGrid& out, bool periodic, const float* values,
         for (int a = 0; a < 3; ++a) {
           double g = std::fmod(f0[a] + step[a] * i, period[a]);
           if (g < 0.0) g += period[a];
+          if (!std::isfinite(g)) g = 0.0;
           int ii = static_cast<int>(std::floor(g));
           if (ii > dims[a] - 2) ii = dims[a] - 2;
           c[a] = AxisCell{ii, static_cast<float>(g - ii)};

@@ -142,4 +142,24 @@ TEST(MultiGrid, FailedReallocationRestoresTheGeometry) {
   EXPECT_EQ(m.GetGrid(1).GetSize(), 8u);
 }
 
+// A grid whose spacing setter refuses everything stands in for a geometry the
+// checked setters reject: assignment warns and fails, the process goes on.
+class RefusingGrid : public KxMultiGrid<float> {
+ public:
+  bool SetSpacing(float) override { return false; }
+};
+
+TEST(MultiGrid, AssignmentThatCannotCopyTheGeometryWarnsAndFails) {
+  KxMultiGrid<float> src;
+  ASSERT_TRUE(src.SetSpacing(2.0f));
+  src.SetTitle("src");
+  RefusingGrid dst;
+  kxtest::StderrCapture err;
+  EXPECT_FALSE(dst.Assign(src));
+  EXPECT_EQ(err.Lines(), std::vector<std::string>{"Warning: KxMultiGrid<GridType>::operator=(const "
+                                                   "KxMultiGrid<GridType> &rhs), can't copy geometry"});
+  EXPECT_EQ(dst.GetTitle(), "src");
+  EXPECT_EQ(dst.GetSpacing(), 0.5f);
+}
+
 }  // namespace
