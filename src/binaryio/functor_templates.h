@@ -22,6 +22,7 @@
 
 #include "binaryio/binary_functor.h"
 #include "binaryio/generic_data_record.h"
+#include "system/bit_vector.h"
 
 namespace KxSystem {
 
@@ -177,6 +178,15 @@ struct KxBDataTraits {
   static T MakeDefault() { return T(); }
   static Nested& NestedOf(T& value) { return value; }
   static const Nested& NestedOf(const T& value) { return value; }
+};
+
+// A bit vector read as data starts as 32 clear bits.
+template <>
+struct KxBDataTraits<KxBitVector> {
+  using Nested = KxBitVector;
+  static KxBitVector MakeDefault() { return KxBitVector(32); }
+  static Nested& NestedOf(KxBitVector& value) { return value; }
+  static const Nested& NestedOf(const KxBitVector& value) { return value; }
 };
 
 // Payload: the item's tag, then the value's own record(s).

@@ -256,3 +256,20 @@ TEST(BinaryFile, ReadWriteReadGivesTheSameRecords) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ObjectAsData, BitVectorTagOnlyGivesThirtyTwoClearBits) {
+  KxBinaryIOHandler handler;
+  KxBaseKxBReadFxn<KxBitVector> reader("KxBaseKxBitVector");
+  const std::string tagOnly = Bytes({0, 0x81, 'b'});
+  kxisstream in;
+  in.open(tagOnly);
+  KxContainer target;
+  ASSERT_EQ(reader.Read(in, target, tagOnly.size(), handler), KxBSuccess);
+  const KxBitVector& bits = target.GetData<KxBitVector>(KxGetTagId("b"));
+  EXPECT_EQ(bits.GetSize(), 32u);
+  EXPECT_EQ(bits.Count(), 0);
+}
+
+}  // namespace
