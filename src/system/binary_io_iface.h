@@ -95,6 +95,13 @@ class KxBinaryIOHandlerBase : public KxBase {
   virtual KxIterBase<KxWriteFxnBase>* GetWriters() = 0;
   virtual bool AddDataWriter(const KxWriteFxnBase& writer) = 0;
   virtual KxIterBase<KxWriteFxnBase>* GetDataWriters() = 0;
+  // Direct lookups for the record procedures, by the same first-match rule:
+  // the first reader of `tag` (compared as NUL-terminated bytes) typed for
+  // `type`, the first writer and the first data writer typed for `type`;
+  // null when none is registered.
+  virtual KxReadFxnBase* FindReader(const char* tag, uint64_t type) const = 0;
+  virtual KxWriteFxnBase* FindWriter(uint64_t type) const = 0;
+  virtual KxWriteFxnBase* FindDataWriter(uint64_t type) const = 0;
 };
 
 // Registry of record readers and writers; built empty, holding only the
@@ -127,6 +134,9 @@ class KxBinaryIOHandler : public KxBinaryIOHandlerBase {
   KxIterBase<KxWriteFxnBase>* GetWriters() override;
   bool AddDataWriter(const KxWriteFxnBase& writer) override;
   KxIterBase<KxWriteFxnBase>* GetDataWriters() override;
+  KxReadFxnBase* FindReader(const char* tag, uint64_t type) const override;
+  KxWriteFxnBase* FindWriter(uint64_t type) const override;
+  KxWriteFxnBase* FindDataWriter(uint64_t type) const override;
 
  private:
   struct Impl;

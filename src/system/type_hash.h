@@ -118,6 +118,8 @@ template <> struct KxTypeHashOf<bool> : KxTypeHashIs<KxTypeHashes::Bool> {};
 template <> struct KxTypeHashOf<std::string> : KxTypeHashIs<KxTypeHashes::String> {};
 template <> struct KxTypeHashOf<std::pair<unsigned int, unsigned int>> : KxTypeHashIs<KxTypeHashes::UIntPair> {};
 template <> struct KxTypeHashOf<KxChem::KxAtomBase*> : KxTypeHashIs<KxTypeHashes::AtomPtr> {};
+class KxBitVector;
+template <> struct KxTypeHashOf<KxBitVector> : KxTypeHashIs<KxTypeHashes::BitVector> {};
 
 template <> struct KxTypeHashOf<std::vector<int>> : KxTypeHashIs<KxTypeHashes::IntVector> {};
 template <> struct KxTypeHashOf<std::vector<unsigned int>> : KxTypeHashIs<KxTypeHashes::UIntVector> {};
