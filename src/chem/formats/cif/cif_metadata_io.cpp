@@ -1,16 +1,13 @@
-// Reading and writing the metadata model as CIF text. The only file of the
-// metadata code that sees gemmi (its headers are slow to compile).
+// Reading and writing the metadata model as CIF text, over the plain-string
+// block of cif_document.h.
 #include <algorithm>
 #include <exception>
-#include <sstream>
 #include <string>
 #include <unordered_set>
 #include <utility>
 #include <vector>
 
-#include <gemmi/cif.hpp>
-#include <gemmi/to_cif.hpp>
-
+#include "chem/formats/cif/cif_document.h"
 #include "chem/formats/cif/cif_metadata.h"
 #include "system/error_handler.h"
 
@@ -20,8 +17,6 @@ using KxSystem::KxErrorHandler;
 using KxSystem::KxGlobalErrorHandler;
 
 namespace {
-
-namespace cif = gemmi::cif;
 
 // CIF compares tags without regard to letter case; so does gemmi's reader,
 // which refuses a block that repeats one.
@@ -43,29 +38,20 @@ bool InList(const std::vector<std::string>& list, const std::string& name) {
 // Bytes a string of `length` costs in the model, its object included.
 constexpr size_t StoredSize(size_t length) { return length + sizeof(std::string); }
 
-// The whole text as one document. The duplicate-tag check of gemmi's own
-// reader is left out on purpose: a repeated item drops that item, not the
-// whole block.
-bool ParseDocument(const std::string& text, cif::Document& doc) {
-  try {
-    tao::pegtl::memory_input<> in(text.data(), text.size(), "string");
-    cif::parse_input(doc, in);
-    cif::check_for_missing_values(doc);
-    return true;
-  } catch (const tao::pegtl::parse_error& e) {
-    KxErrorHandler::Debug(KxGlobalErrorHandler, "CIF metadata: %s", e.what());
-  } catch (const std::exception& e) {
-    KxErrorHandler::Debug(KxGlobalErrorHandler, "CIF metadata: %s", e.what());
-  }
+// The first block of the text. The duplicate-tag check of a strict reader is
+// left out on purpose: a repeated item drops that item, not the whole block.
+bool ParseDocument(const std::string& text, KxCIFTextBlock& block) {
+  std::string error;
+  if (KxParseCIFFirstBlock(text, block, error)) return true;
+  KxErrorHandler::Debug(KxGlobalErrorHandler, "CIF metadata: %s", error.c_str());
   return false;
 }
 
 }  // namespace
 
 bool KxCIFMetadata::ParseText(const std::string& text, const std::vector<std::string>& skip) {
-  cif::Document doc;
-  if (!ParseDocument(text, doc) || doc.blocks.empty()) return false;
-  cif::Block& block = doc.blocks.front();
+  KxCIFTextBlock block;
+  if (!ParseDocument(text, block)) return false;
 
   try {
     blockName_ = block.name;
@@ -77,18 +63,18 @@ bool KxCIFMetadata::ParseText(const std::string& text, const std::vector<std::st
     // small text into gigabytes.
     size_t budget = 4 * text.size() + (size_t{1} << 20);
 
-    for (cif::Item& item : block.items) {
-      if (item.type == cif::ItemType::Pair) {
+    for (KxCIFTextItem& item : block.items) {
+      if (!item.is_loop) {
         std::string category, attribute;
         // Items without a category part, or with an unusable one, have no
         // place in the model.
-        if (!KxCIFCategoryOfPair(item.pair[0], category, attribute) || category.empty()) continue;
+        if (!KxCIFCategoryOfPair(item.tags[0], category, attribute) || category.empty()) continue;
         if (InList(skip, category)) continue;
         const std::string lower = LowerTag(category + attribute);
         if (tags.count(lower)) continue;
         auto found = categories_.find(category);
         if (found == categories_.end()) {
-          KxCIFCategory fresh(category, attribute, item.pair[1]);
+          KxCIFCategory fresh(category, attribute, item.values[0]);
           if (fresh.GetName().empty()) continue;
           categories_.emplace(category, std::move(fresh));
           tags.insert(lower);
@@ -96,16 +82,16 @@ bool KxCIFMetadata::ParseText(const std::string& text, const std::vector<std::st
         }
         const size_t rows = found->second.NumRows();
         if (rows >= 2) {
-          const size_t cost = rows * StoredSize(item.pair[1].size() + item.pair[1].size() / KxCIFValueWidth + 4);
+          const size_t cost = rows * StoredSize(item.values[0].size() + item.values[0].size() / KxCIFValueWidth + 4);
           if (cost > budget) {
             WarnInvalidMetadata(category);
             continue;
           }
           budget -= cost;
         }
-        if (found->second.AddItem(attribute, item.pair[1])) tags.insert(lower);
-      } else if (item.type == cif::ItemType::Loop) {
-        cif::Loop& loop = item.loop;
+        if (found->second.AddItem(attribute, item.values[0])) tags.insert(lower);
+      } else {
+        KxCIFTextItem& loop = item;
         std::string category;
         if (loop.tags.empty() || !KxCIFCategoryOfLoop(loop.tags.front(), category) || category.empty()) continue;
         if (InList(skip, category)) continue;
@@ -147,9 +133,8 @@ bool KxCIFMetadata::ParseText(const std::string& text, const std::vector<std::st
 }
 
 void KxCIFMetadata::ToText(std::string& out) const {
-  cif::Document doc;
-  doc.blocks.emplace_back(blockName_);
-  cif::Block& block = doc.blocks.front();
+  KxCIFTextBlock block;
+  block.name = blockName_;
   std::unordered_set<std::string> written;
   for (const auto& entry : categories_) {
     const KxCIFCategory& category = entry.second;
@@ -170,17 +155,21 @@ void KxCIFMetadata::ToText(std::string& out) const {
     written.insert(lowers.begin(), lowers.end());
     const std::vector<std::string>& values = category.GetValues();
     if (category.NumRows() < 2) {
-      for (size_t i = 0; i < tags.size(); ++i) block.items.emplace_back(tags[i], values[i]);
+      for (size_t i = 0; i < tags.size(); ++i) {
+        KxCIFTextItem pair;
+        pair.tags.push_back(tags[i]);
+        pair.values.push_back(values[i]);
+        block.items.push_back(std::move(pair));
+      }
     } else {
-      block.items.emplace_back(cif::LoopArg{});
-      cif::Loop& loop = block.items.back().loop;
+      KxCIFTextItem loop;
+      loop.is_loop = true;
       loop.tags = std::move(tags);
       loop.values = values;
+      block.items.push_back(std::move(loop));
     }
   }
-  std::ostringstream os;
-  cif::write_cif_to_stream(os, doc, cif::Style::Pdbx);
-  out = std::move(os).str();
+  out = KxWriteCIFBlock(block);
 }
 
 }  // namespace KxChem

@@ -5,8 +5,7 @@
 #include <string>
 #include <vector>
 
-#include <gemmi/cif.hpp>
-
+#include "chem/formats/cif/cif_document.h"
 #include "chem/formats/cif/cif_metadata.h"
 #include "chem/formats/cif/pdb_cif_data.h"
 #include "chem/molecule/graph_mol.h"
@@ -21,12 +20,23 @@ using Strings = std::vector<std::string>;
 
 // gemmi's own reader, duplicate-tag check included, takes the text.
 void ExpectGemmiReads(const std::string& text, const std::string& what) {
-  try {
-    gemmi::cif::Document doc = gemmi::cif::read_string(text);
-    EXPECT_EQ(doc.blocks.size(), 1u) << what;
-  } catch (const std::exception& e) {
-    ADD_FAILURE() << what << ": gemmi refused what was written: " << e.what() << "\n" << text;
-  }
+  std::vector<KxCIFTextBlock> blocks;
+  std::string error;
+  if (KxReadCIFStrict(text, blocks, error))
+    EXPECT_EQ(blocks.size(), 1u) << what;
+  else
+    ADD_FAILURE() << what << ": gemmi refused what was written: " << error << "\n" << text;
+}
+
+// The raw token of `tag` in row `row` of whichever item holds it; null if none.
+const std::string* FindToken(const KxCIFTextBlock& block, const std::string& tag, size_t row) {
+  for (const KxCIFTextItem& item : block.items)
+    for (size_t col = 0; col < item.tags.size(); ++col)
+      if (item.tags[col] == tag) {
+        const size_t at = row * item.tags.size() + col;
+        return at < item.values.size() ? &item.values[at] : nullptr;
+      }
+  return nullptr;
 }
 
 std::string ToText(const KxCIFMetadata& meta) {
@@ -146,11 +156,13 @@ TEST(CIFMetadataText, HostileValuesReadBackAsThemselves) {
   const std::string text = ToText(meta);
   ExpectGemmiReads(text, "hostile values");
 
-  gemmi::cif::Document doc = gemmi::cif::read_string(text);
-  gemmi::cif::Block& block = doc.blocks.at(0);
+  std::vector<KxCIFTextBlock> blocks;
+  std::string error;
+  ASSERT_TRUE(KxReadCIFStrict(text, blocks, error)) << error;
+  const KxCIFTextBlock& block = blocks.at(0);
   EXPECT_EQ(block.name, "evil_name");
-  gemmi::cif::Column column = block.find_values("_h.v");
-  ASSERT_EQ(column.length(), static_cast<int>(values.size()));
+  ASSERT_NE(FindToken(block, "_h.v", values.size() - 1), nullptr);
+  ASSERT_EQ(FindToken(block, "_h.v", values.size()), nullptr);
   for (size_t i = 0; i < values.size(); ++i) {
     // A text field of a blank-free long value is broken into lines; a line
     // beginning with ";" gets a blank in front. Both are marked here.
@@ -160,8 +172,11 @@ TEST(CIFMetadataText, HostileValuesReadBackAsThemselves) {
     if (expected == "line\n;\nnext") expected = "line\n ;\nnext";
     // A value already in written form is kept as written.
     if (expected == "'quoted'") expected = "quoted";
-    EXPECT_EQ(gemmi::cif::as_string(column[static_cast<int>(i)]), expected) << "value " << i;
-    EXPECT_EQ(gemmi::cif::as_string(*block.find_value("_s.v" + std::to_string(i))), expected) << "item " << i;
+    const std::string* inLoop = FindToken(block, "_h.v", i);
+    const std::string* single = FindToken(block, "_s.v" + std::to_string(i), 0);
+    ASSERT_TRUE(inLoop && single) << "value " << i;
+    EXPECT_EQ(KxCIFTokenValue(*inLoop), expected) << "value " << i;
+    EXPECT_EQ(KxCIFTokenValue(*single), expected) << "item " << i;
   }
 
   // Tags that CIF takes as one are written once.

@@ -1,0 +1,93 @@
+// The only source that includes gemmi's CIF headers (compiled as C++17, see
+// cif_document.h). Everything crossing this file is plain strings.
+#include "chem/formats/cif/cif_document.h"
+
+#include <exception>
+#include <sstream>
+#include <utility>
+
+#include <gemmi/cif.hpp>
+#include <gemmi/to_cif.hpp>
+
+namespace KxChem {
+
+namespace {
+
+namespace cif = gemmi::cif;
+
+void FromGemmi(cif::Block& in, KxCIFTextBlock& out) {
+  out.name = std::move(in.name);
+  out.items.clear();
+  out.items.reserve(in.items.size());
+  for (cif::Item& item : in.items) {
+    if (item.type == cif::ItemType::Pair) {
+      KxCIFTextItem pair;
+      pair.tags.push_back(std::move(item.pair[0]));
+      pair.values.push_back(std::move(item.pair[1]));
+      out.items.push_back(std::move(pair));
+    } else if (item.type == cif::ItemType::Loop) {
+      KxCIFTextItem loop;
+      loop.is_loop = true;
+      loop.tags = std::move(item.loop.tags);
+      loop.values = std::move(item.loop.values);
+      out.items.push_back(std::move(loop));
+    }
+  }
+}
+
+}  // namespace
+
+bool KxParseCIFFirstBlock(const std::string& text, KxCIFTextBlock& block, std::string& error) {
+  try {
+    cif::Document doc;
+    tao::pegtl::memory_input<> in(text.data(), text.size(), "string");
+    cif::parse_input(doc, in);
+    cif::check_for_missing_values(doc);
+    if (doc.blocks.empty()) {
+      error = "no data block";
+      return false;
+    }
+    FromGemmi(doc.blocks.front(), block);
+    return true;
+  } catch (const std::exception& e) {
+    error = e.what();
+  }
+  return false;
+}
+
+bool KxReadCIFStrict(const std::string& text, std::vector<KxCIFTextBlock>& blocks, std::string& error) {
+  try {
+    cif::Document doc = cif::read_string(text);
+    blocks.clear();
+    blocks.resize(doc.blocks.size());
+    for (size_t i = 0; i < doc.blocks.size(); ++i) FromGemmi(doc.blocks[i], blocks[i]);
+    return true;
+  } catch (const std::exception& e) {
+    error = e.what();
+  }
+  return false;
+}
+
+std::string KxWriteCIFBlock(const KxCIFTextBlock& block) {
+  cif::Document doc;
+  doc.blocks.emplace_back(block.name);
+  cif::Block& out = doc.blocks.front();
+  out.items.reserve(block.items.size());
+  for (const KxCIFTextItem& item : block.items) {
+    if (!item.is_loop) {
+      if (!item.tags.empty() && !item.values.empty()) out.items.emplace_back(item.tags[0], item.values[0]);
+      continue;
+    }
+    out.items.emplace_back(cif::LoopArg{});
+    cif::Loop& loop = out.items.back().loop;
+    loop.tags = item.tags;
+    loop.values = item.values;
+  }
+  std::ostringstream os;
+  cif::write_cif_to_stream(os, doc, cif::Style::Pdbx);
+  return std::move(os).str();
+}
+
+std::string KxCIFTokenValue(const std::string& raw) { return cif::as_string(raw); }
+
+}  // namespace KxChem
