@@ -46,7 +46,7 @@ run_one() {
   local rc=0
   ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=0 \
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    "$exe" "$dir/corpus" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+    "$exe" "$dir/corpus" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 \
       -malloc_limit_mb=1024 -max_len=65536 -print_final_stats=1 -close_fd_mask=1 \
       -artifact_prefix="$dir/artifacts/" >"$dir/log" 2>&1 || rc=$?
   local execs

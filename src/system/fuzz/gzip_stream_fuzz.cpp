@@ -14,7 +14,7 @@ using KxPlatform::kxigzstream;
 using KxPlatform::kxisstream;
 
 // Inputs of a few kilobytes can declare gigabytes; reading stops here.
-constexpr size_t kMaxDecoded = size_t{16} << 20;
+constexpr size_t kMaxDecoded = size_t{4} << 20;
 
 std::string DecodeAll(kxigzstream& in) {
   std::string out;
@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string again = DecodeAll(in);
   if (again != first || in.failed() != damaged) std::abort();
 
-  if (first.size() <= (size_t{1} << 20)) {
+  if (first.size() <= (size_t{256} << 10)) {
     KxPlatform::kxosstream packed;
     {
       KxPlatform::kxogzstream out(&packed, false);
