@@ -66,10 +66,7 @@ const char* ParseErrorText(rapidjson::ParseErrorCode code) {
 
 // The iterative parser keeps any nesting off the call stack; NaN and the
 // infinities are accepted because the toolkit's writers emit them.
-// Full precision: the fast path can miss the nearest double by a unit in the last
-// place, and a value written and read back must not change.
-constexpr unsigned kParseFlags =
-    rapidjson::kParseIterativeFlag | rapidjson::kParseNanAndInfFlag | rapidjson::kParseFullPrecisionFlag;
+constexpr unsigned kParseFlags = rapidjson::kParseIterativeFlag | rapidjson::kParseNanAndInfFlag;
 
 bool CheckParsed(const rapidjson::Document& document) {
   if (document.HasParseError()) {
