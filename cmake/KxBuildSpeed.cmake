@@ -14,7 +14,10 @@ set(kx_std_pch_headers <algorithm> <atomic> <cmath> <cstdint> <cstring> <deque> 
 # precompiled header; the sanitizer build checks test code's bounds as it runs.
 set(kx_test_warning_options
     "$<$<CXX_COMPILER_ID:Clang>:-Wno-self-assign-overloaded;-Wno-potentially-evaluated-expression;-Wno-format-security>"
-    "$<$<CXX_COMPILER_ID:GNU>:-Wno-array-bounds;-Wno-stringop-overflow>")
+    "$<$<CXX_COMPILER_ID:GNU>:-Wno-array-bounds;-Wno-stringop-overflow>"
+    # Test code itself gains nothing from -O2 and compiles far faster at -O1;
+    # the toolkit it tests keeps the build type's optimisation.
+    "$<$<NOT:$<CONFIG:Debug>>:-O1>")
 
 if(KX_PCH)
   target_precompile_headers(kxtoolkit PRIVATE ${kx_std_pch_headers})
