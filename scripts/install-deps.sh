@@ -9,6 +9,7 @@ packages=(
   python3-dev python3-pytest python3-gemmi
   libgtest-dev libgmock-dev libbenchmark-dev
   gzip pigz zstd
+  clang lld libclang-rt-14-dev
 )
 
 missing=()

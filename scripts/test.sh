@@ -1,20 +1,29 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds, and runs every test: once in an optimised
-# build and once under AddressSanitizer and UndefinedBehaviorSanitizer.
+# g++ build, once in a clang build under AddressSanitizer and
+# UndefinedBehaviorSanitizer that also holds the libFuzzer programs, and then
+# every fuzz target for a bounded time (scripts/fuzz.sh).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 bash scripts/install-deps.sh
 jobs=$(nproc)
+# Each phase ends with its wall and CPU time, for the build-time budget.
+TIMEFORMAT='-- %R s wall, %U s user, %S s sys'
 
-echo "== build (optimised)"
-bash scripts/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKX_WERROR=ON
+echo "== build (optimised, g++)"
+time bash scripts/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKX_WERROR=ON -DKX_DEBUG_INFO=none \
+  -DCMAKE_CXX_COMPILER=g++ -DCMAKE_C_COMPILER=gcc
 echo "== tests (optimised)"
-ctest --test-dir build --output-on-failure -j "$jobs" --timeout 600
+time ctest --test-dir build --output-on-failure -j "$jobs" --timeout 600
 
-echo "== build (ASan+UBSan)"
-bash scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug -DKX_SANITIZE=ON -DKX_BENCH=OFF -DKX_WERROR=ON
+echo "== build (ASan+UBSan and fuzz targets, clang)"
+time bash scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug -DKX_FUZZ=ON -DKX_BENCH=OFF -DKX_WERROR=ON \
+  -DKX_DEBUG_INFO=lines -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang
 echo "== tests (ASan+UBSan)"
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+time ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-asan --output-on-failure -j "$jobs" --timeout 900
+
+echo "== fuzz (ASan+UBSan)"
+time bash scripts/fuzz.sh build-asan
 echo "== all tests passed"

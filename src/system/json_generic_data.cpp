@@ -29,7 +29,7 @@ constexpr std::string_view kSkippedTagNames[] = {
     "KxUnknownKxBData", "MiniMolTagDataTag", "CDXAtomNumHydrogens",
 };
 
-constexpr unsigned kParseFlags = rapidjson::kParseIterativeFlag | rapidjson::kParseNanAndInfFlag;
+constexpr unsigned kKeptTextParseFlags = rapidjson::kParseIterativeFlag | rapidjson::kParseNanAndInfFlag;
 
 bool Contains(const char* hint, char c) { return hint && std::strchr(hint, c); }
 
@@ -100,7 +100,7 @@ bool IsValidJSON(const std::string& text) {
   rapidjson::Reader reader;
   rapidjson::BaseReaderHandler<> sink;
   rapidjson::StringStream in(text.c_str());
-  return !reader.Parse<kParseFlags>(in, sink).IsError();
+  return !reader.Parse<kKeptTextParseFlags>(in, sink).IsError();
 }
 
 // Writes one item's value; returns its hint, or null for none.

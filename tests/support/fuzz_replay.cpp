@@ -1,9 +1,15 @@
 // Replay driver for fuzz targets in ordinary builds: feeds every file named on
 // the command line (directories are walked) to LLVMFuzzerTestOneInput once, so
 // seed corpora and inputs that once found a fault run as plain tests.
+//
+// An input that makes the target end the process (the error handler does so
+// at its error and fatal levels) is a fault, whatever the exit status: an
+// exit function reports it and aborts, as libFuzzer does in fuzzing builds.
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -14,6 +20,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
 namespace {
 
+// The input being run, or null between inputs.
+std::atomic<const char*> g_current{nullptr};
+
+void ReportExitDuringInput() {
+  if (const char* name = g_current.load()) {
+    std::fprintf(stderr, "fuzz replay: the target ended the process while running %s\n", name);
+    std::fflush(stderr);
+    std::abort();
+  }
+}
+
+void RunOne(const uint8_t* data, size_t size, const char* name) {
+  g_current.store(name);
+  LLVMFuzzerTestOneInput(data, size);
+  g_current.store(nullptr);
+}
+
 int RunFile(const std::filesystem::path& p) {
   std::ifstream in(p, std::ios::binary);
   if (!in) {
@@ -21,13 +44,14 @@ int RunFile(const std::filesystem::path& p) {
     return 1;
   }
   std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+  RunOne(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), p.c_str());
   return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  std::atexit(ReportExitDuringInput);
   int files = 0, failures = 0;
   for (int i = 1; i < argc; ++i) {
     std::filesystem::path p(argv[i]);
@@ -42,7 +66,7 @@ int main(int argc, char** argv) {
       failures += RunFile(p), ++files;
     }
   }
-  LLVMFuzzerTestOneInput(nullptr, 0);  // the empty input is always a case
+  RunOne(nullptr, 0, "the empty input");  // the empty input is always a case
   std::printf("fuzz replay: %d inputs\n", files + 1);
   return failures ? 1 : 0;
 }

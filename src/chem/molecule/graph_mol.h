@@ -381,6 +381,7 @@ class KxMolStorageForward : public Base {
     impl_.Clear();
     KxBase::Clear();
   }
+  using Base::CopyFrom;  // the subclasses' own overloads stay visible
   // The graph copy of `mol` (any class); copying from itself changes nothing.
   bool CopyFrom(const KxMolBase& mol) override { return Impl::CopyGraph(impl_, mol, true, true); }
   unsigned int NumAtoms() const override { return impl_.NumAtoms(); }
