@@ -1,6 +1,14 @@
 #include "system/json_data.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#include <fast_float/fast_float.h>
+#include <rapidjson/memorystream.h>
+#include <rapidjson/reader.h>
 
 #include "system/error_handler.h"
 #include "system/tag_registry.h"
@@ -65,14 +73,62 @@ const char* ParseErrorText(rapidjson::ParseErrorCode code) {
 }
 
 // The iterative parser keeps any nesting off the call stack; NaN and the
-// infinities are accepted because the toolkit's writers emit them.
-constexpr unsigned kParseFlags = rapidjson::kParseIterativeFlag | rapidjson::kParseNanAndInfFlag;
+// infinities are accepted because the toolkit's writers emit them. Numbers
+// arrive as text: RapidJSON's own conversion can land one step off the
+// nearest double for long mantissas (a value written and read back changed),
+// and its exact mode misreads a zero with a large exponent.
+constexpr unsigned kParseFlags =
+    rapidjson::kParseIterativeFlag | rapidjson::kParseNanAndInfFlag | rapidjson::kParseNumbersAsStringsFlag;
 
-bool CheckParsed(const rapidjson::Document& document) {
-  if (document.HasParseError()) {
+// Passes every event to the document, numbers converted from their text.
+class ExactNumbers {
+ public:
+  explicit ExactNumbers(rapidjson::Document& document) : d_(document) {}
+  bool Null() { return d_.Null(); }
+  bool Bool(bool b) { return d_.Bool(b); }
+  bool Int(int i) { return d_.Int(i); }
+  bool Uint(unsigned u) { return d_.Uint(u); }
+  bool Int64(int64_t i) { return d_.Int64(i); }
+  bool Uint64(uint64_t u) { return d_.Uint64(u); }
+  bool Double(double v) { return d_.Double(v); }
+  bool String(const char* s, rapidjson::SizeType n, bool copy) { return d_.String(s, n, copy); }
+  bool StartObject() { return d_.StartObject(); }
+  bool Key(const char* s, rapidjson::SizeType n, bool copy) { return d_.Key(s, n, copy); }
+  bool EndObject(rapidjson::SizeType members) { return d_.EndObject(members); }
+  bool StartArray() { return d_.StartArray(); }
+  bool EndArray(rapidjson::SizeType elements) { return d_.EndArray(elements); }
+
+  // The reader has checked the syntax (and refused exponents out of range).
+  bool RawNumber(const char* s, rapidjson::SizeType n, bool) {
+    const char* end = s + n;
+    const bool minus = n > 0 && *s == '-';
+    if (std::find_if(s, end, [](char c) { return c == '.' || c == 'e' || c == 'E' || c == 'N' || c == 'I'; }) ==
+        end) {
+      // Integers as RapidJSON gives them: 32 bits where they fit, else 64,
+      // else a double.
+      uint64_t magnitude = 0;
+      const auto [at, ec] = std::from_chars(s + (minus ? 1 : 0), end, magnitude);
+      if (ec == std::errc() && at == end) {
+        if (!minus) return magnitude <= UINT32_MAX ? d_.Uint(static_cast<unsigned>(magnitude)) : d_.Uint64(magnitude);
+        if (magnitude <= 0x80000000u) return d_.Int(static_cast<int>(-static_cast<int64_t>(magnitude)));
+        if (magnitude <= 0x8000000000000000u) return d_.Int64(static_cast<int64_t>(~magnitude + 1));
+      }
+    }
+    double value = 0;
+    const fast_float::from_chars_result r = fast_float::from_chars(s, end, value);
+    // Out of range gives the infinity or zero it rounds to, as before.
+    if (r.ptr != end) return false;
+    return d_.Double(value);
+  }
+
+ private:
+  rapidjson::Document& d_;
+};
+
+bool CheckParsed(const rapidjson::Document& document, const rapidjson::ParseResult& parsed) {
+  if (parsed.IsError()) {
     KxErrorHandler::Warning(KxGlobalErrorHandler, "JSON: parse error offset %d: %s",
-                            static_cast<int>(document.GetErrorOffset()),
-                            ParseErrorText(document.GetParseError()));
+                            static_cast<int>(parsed.Offset()), ParseErrorText(parsed.Code()));
     return false;
   }
   if (!document.IsObject()) {
@@ -257,14 +313,26 @@ KxJSONResult<const rapidjson::Value*> KxJSONGetObject(const rapidjson::Value& ob
 // ---------------------------------------------------------------------------
 // Parsing, version, text helpers
 
+rapidjson::ParseResult KxJSONParse(rapidjson::Document& document, const char* text, size_t length) {
+  rapidjson::ParseResult result;
+  auto generate = [&](rapidjson::Document& target) {
+    rapidjson::MemoryStream bytes(text, length);
+    rapidjson::Reader reader;
+    ExactNumbers handler(target);
+    result = reader.Parse<kParseFlags>(bytes, handler);
+    return !result.IsError();
+  };
+  document.Populate(generate);
+  return result;
+}
+
 bool KxJSONReportParseError(rapidjson::Document& document, const char* text) {
-  document.Parse<kParseFlags>(text ? text : "");
-  return CheckParsed(document);
+  const char* t = text ? text : "";
+  return CheckParsed(document, KxJSONParse(document, t, std::strlen(t)));
 }
 
 bool KxJSONReportParseError(rapidjson::Document& document, const std::string& text) {
-  document.Parse<kParseFlags>(text.data(), text.size());
-  return CheckParsed(document);
+  return CheckParsed(document, KxJSONParse(document, text.data(), text.size()));
 }
 
 bool KxJSONCheckVersion(const std::string& version) {

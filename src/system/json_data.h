@@ -216,6 +216,13 @@ KxJSONResult<const rapidjson::Value*> KxJSONGetArray(const rapidjson::Value& obj
 KxJSONResult<const rapidjson::Value*> KxJSONGetObject(const rapidjson::Value& object, const char* key,
                                                        bool required);
 
+// Parses `length` bytes of `text` into `document` without any message: the
+// iterative parser, NaN, Inf and Infinity accepted, and every decimal number
+// converted to the nearest double (so a double written with enough digits
+// reads back as itself). Integers keep RapidJSON's int/unsigned/64-bit kinds.
+// On failure the result holds the error and `document` is unchanged.
+rapidjson::ParseResult KxJSONParse(rapidjson::Document& document, const char* text, size_t length);
+
 // Parses `text` into `document`, accepting NaN, Inf and Infinity as numbers
 // (which the writers emit). A parse error warns "JSON: parse error offset %d:
 // %s" with the offset and the English message of the error; a root that is

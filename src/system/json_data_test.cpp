@@ -423,6 +423,32 @@ TEST(JSONParse, ErrorsGiveOffsetAndMessage) {
   EXPECT_TRUE(KxJSONReportParseError(doc, static_cast<const char*>("{}")));
 }
 
+// Numbers read as the nearest double, integers in RapidJSON's kinds: a long
+// mantissa read one step off would change a value on every write and read.
+TEST(JSONParse, NumbersAreExact) {
+  rapidjson::Document doc;
+  ASSERT_TRUE(KxJSONReportParseError(
+      doc, std::string("{\"long\":1115111111111111111111,\"zero\":0e300,\"tiny\":4.9e-324,\"pi\":3.141592653589793,"
+                       "\"i\":-2147483648,\"u\":4294967295,\"i64\":-9223372036854775808,"
+                       "\"u64\":18446744073709551615,\"big\":18446744073709551616,\"nz\":-0,\"nan\":NaN,"
+                       "\"ninf\":-Infinity}")));
+  EXPECT_EQ(doc["long"].GetDouble(), 1115111111111111111111.0);
+  EXPECT_EQ(doc["zero"].GetDouble(), 0.0);
+  EXPECT_EQ(doc["tiny"].GetDouble(), 4.9e-324);
+  EXPECT_EQ(doc["pi"].GetDouble(), 3.141592653589793);
+  EXPECT_TRUE(doc["i"].IsInt());
+  EXPECT_EQ(doc["i"].GetInt(), INT32_MIN);
+  EXPECT_TRUE(doc["u"].IsUint() && !doc["u"].IsInt());
+  EXPECT_TRUE(doc["i64"].IsInt64() && !doc["i64"].IsInt());
+  EXPECT_EQ(doc["i64"].GetInt64(), INT64_MIN);
+  EXPECT_TRUE(doc["u64"].IsUint64() && !doc["u64"].IsInt64());
+  EXPECT_TRUE(doc["big"].IsDouble());
+  EXPECT_EQ(doc["big"].GetDouble(), 18446744073709551616.0);
+  EXPECT_TRUE(doc["nz"].IsInt());
+  EXPECT_TRUE(std::isnan(doc["nan"].GetDouble()));
+  EXPECT_EQ(doc["ninf"].GetDouble(), -std::numeric_limits<double>::infinity());
+}
+
 TEST(GenericDataJSON, DeepNestingFailsCleanly) {
   constexpr int kLevels = 100000;
   const std::string container_open = "{\"type\":\"container\",\"version\":\"0.91\",\"c\":";

@@ -536,13 +536,10 @@ bool KxReadStylesJSON(KxMolBase& mol, const Value& value) {
 
 bool KxStyleListFromJSONText(KxMolBase& mol, const std::string& text, bool clearFirst) {
   rapidjson::Document document;
-  // Iterative parsing keeps the stack flat for any nesting; NaN and the
-  // infinities are accepted because the toolkit's writer emits them.
-  document.Parse<rapidjson::kParseIterativeFlag | rapidjson::kParseNanAndInfFlag>(text.data(), text.size());
-  if (document.HasParseError()) {
+  const rapidjson::ParseResult parsed = KxSystem::KxJSONParse(document, text.data(), text.size());
+  if (parsed.IsError()) {
     KxErrorHandler::Warning(KxGlobalErrorHandler, "JSON parse error offset %d: %s",
-                            static_cast<int>(document.GetErrorOffset()),
-                            rapidjson::GetParseError_En(document.GetParseError()));
+                            static_cast<int>(parsed.Offset()), rapidjson::GetParseError_En(parsed.Code()));
     return false;
   }
   if (clearFirst) KxClearStyleData(mol);
