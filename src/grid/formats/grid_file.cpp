@@ -66,9 +66,14 @@ bool RegularisedSizeAcceptable(const KxSkewGrid& skew) {
   const KxZarbGrid& zarb = skew.GetZarbGrid();
   float mid[3], extent[3];
   if (!KxGetZarbGridBox(zarb, mid, extent)) return true;  // the regularisation fails on its own
-  const double s = zarb.GetSpacing();
+  // The dimensions the regularisation itself will take: with a tiny spacing
+  // even a zero extent gives hundreds of points per axis.
   double points = 1.0;
-  for (float e : extent) points *= std::floor(e / s + 2.0);
+  for (float e : extent) {
+    unsigned dim = 0;
+    if (!KxDimensionFromExtent(dim, e, zarb.GetSpacing())) return true;  // refused there
+    points *= dim;
+  }
   return points <= 27.0 * zarb.GetSize() + 1048576.0;
 }
 

@@ -176,3 +176,20 @@ TEST(XplorMap, SixValuesPerLineInTwelveCharacterFields) {
   ASSERT_TRUE(kxgridtest::ReadZarb(t, g, KxGridFileType::XPLOR));
   for (int i = 0; i < 6; ++i) EXPECT_FLOAT_EQ(g.GetFloatGrids().GetValues()[i], 1.2345f);
 }
+
+// A one-point map with a cell step of 2e-8 A: its zero extent still spans
+// 539 points per axis at that spacing once rounded in float, so reading it as
+// a regular grid would take 600 MB. The estimate follows the regularisation's
+// own dimensions and refuses it.
+TEST(XplorMap, TinySpacingIsRefusedBeforeRegularising) {
+  const std::string map = kxtest::ReadFileBytes(
+      kxtest::DataPath("../fuzz/xplor_grid/oom_tiny_spacing_zero_extent"));
+  KxSkewGrid skew;
+  KxPlatform::kxisstream in;
+  in.open(map);
+  ASSERT_TRUE(KxReadSkewGridFile(in, skew, KxGridFileType::XPLOR));
+  kxtest::StderrCapture err;
+  KxScalarGrid scalar;
+  EXPECT_FALSE(kxgridtest::ReadScalar(map, scalar, KxGridFileType::XPLOR));
+  EXPECT_EQ(err.Lines(), std::vector<std::string>{"Warning: Unable to allocate enough memory to read KxScalarGrid."});
+}
