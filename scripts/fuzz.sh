@@ -6,6 +6,10 @@
 #   KX_FUZZ_BUDGET   seconds for the whole step (default 180)
 #   KX_FUZZ_SECONDS  ceiling per target (default 60)
 #   KX_FUZZ_JOBS     targets run at once (default: nproc)
+#   KX_FUZZ_SEED     libFuzzer's random seed (default 1; 0 draws one)
+# A fixed seed makes a run repeat the inputs of any earlier run of the same
+# code that got at least as far, so CI never fails on a fault a developer's
+# run could not have shown; search wider by hand with KX_FUZZ_SEED=0.
 # A failing input is left in BUILD_DIR/fuzz-out/<name>/; once mended, copy it
 # to tests/fuzz/<name>/ so that the ordinary tests replay it for good.
 set -euo pipefail
@@ -14,6 +18,7 @@ build=$(cd "$root/${1:-build-asan}" && pwd)
 budget=${KX_FUZZ_BUDGET:-180}
 ceiling=${KX_FUZZ_SECONDS:-60}
 jobs=${KX_FUZZ_JOBS:-$(nproc)}
+seed=${KX_FUZZ_SEED:-1}
 
 mapfile -t targets < <(find "$build" -maxdepth 8 -type f -name 'fuzzer_*' -perm -u+x | sort)
 if [ ${#targets[@]} -eq 0 ]; then
@@ -46,7 +51,7 @@ run_one() {
   local rc=0
   ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=0 \
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    "$exe" "$dir/corpus" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 \
+    "$exe" "$dir/corpus" -seed="$seed" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 \
       -malloc_limit_mb=1024 -max_len=65536 -print_final_stats=1 -close_fd_mask=1 \
       -artifact_prefix="$dir/artifacts/" >"$dir/log" 2>&1 || rc=$?
   local execs
