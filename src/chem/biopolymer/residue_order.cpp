@@ -19,40 +19,35 @@ struct OrderList {
   const char* names;
 };
 
+// Phosphate and sugar atoms, in the order every nucleotide list starts with.
+#define KX_NUCLEOTIDE_BACKBONE \
+  " O3P OXT P   O1P O2P O5' O5* C5' C5* C4' C4* O4' O4* C3' C3* O3' O3* C2' C2* O2'" \
+  " O2* C1' C1*"
+
 constexpr OrderList kOrderLists[] = {
     {{35, 41},  // 35 "  A", 41 " DA"
-     " O3P OXT P   O1P O2P O5' O5* C5' C5* C4' C4* O4' O4* C3' C3* O3' O3* C2' C2* O2'"
-     " O2* C1' C1* N9  C8  N7  C5  C6  N6  N1  C2  N3  C4 "},
+     KX_NUCLEOTIDE_BACKBONE " N9  C8  N7  C5  C6  N6  N1  C2  N3  C4 "},
     {{36, 42},  // 36 "  C", 42 " DC"
-     " O3P OXT P   O1P O2P O5' O5* C5' C5* C4' C4* O4' O4* C3' C3* O3' O3* C2' C2* O2'"
-     " O2* C1' C1* N1  C2  O2  N3  C4  N4  C5  C6 "},
+     KX_NUCLEOTIDE_BACKBONE " N1  C2  O2  N3  C4  N4  C5  C6 "},
     {{37, 43},  // 37 "  G", 43 " DG"
-     " O3P OXT P   O1P O2P O5' O5* C5' C5* C4' C4* O4' O4* C3' C3* O3' O3* C2' C2* O2'"
-     " O2* C1' C1* N9  C8  N7  C5  C6  O6  N1  C2  N2  N3  C4 "},
+     KX_NUCLEOTIDE_BACKBONE " N9  C8  N7  C5  C6  O6  N1  C2  N2  N3  C4 "},
     {{39, 45},  // 39 "  T", 45 " DT"
-     " O3P OXT P   O1P O2P O5' O5* C5' C5* C4' C4* O4' O4* C3' C3* O3' O3* C2' C2* O2'"
-     " O2* C1' C1* N1  C2  O2  N3  C4  O4  C5  C5M C6 "},
+     KX_NUCLEOTIDE_BACKBONE " N1  C2  O2  N3  C4  O4  C5  C5M C6 "},
     {{40, 46},  // 40 "  U", 46 " DU"
-     " O3P OXT P   O1P O2P O5' O5* C5' C5* C4' C4* O4' O4* C3' C3* O3' O3* C2' C2* O2'"
-     " O2* C1' C1* N1  C2  O2  N3  C4  O4  C5  C6 "},
+     KX_NUCLEOTIDE_BACKBONE " N1  C2  O2  N3  C4  O4  C5  C6 "},
     {{50, 0},  // 50 "1MA"
-     " O3P OXT P   O1P O2P O5' O5* C5' C5* C4' C4* O4' O4* C3' C3* O3' O3* C2' C2* O2'"
-     " O2* C1' C1* N9  C8  N7  C5  C6  N6  N1  CM1 C1  C2  N3  C4 "},
+     KX_NUCLEOTIDE_BACKBONE " N9  C8  N7  C5  C6  N6  N1  CM1 C1  C2  N3  C4 "},
     {{51, 0},  // 51 "2MG"
-     " O3P OXT P   O1P O2P O5' O5* C5' C5* C4' C4* O4' O4* C3' C3* O3' O3* C2' C2* O2'"
-     " O2* C1' C1* N9  C8  N7  C5  C6  O6  N1  C2  N2  CM2 C2A N3  C4 "},
+     KX_NUCLEOTIDE_BACKBONE " N9  C8  N7  C5  C6  O6  N1  C2  N2  CM2 C2A N3  C4 "},
     {{52, 0},  // 52 "5MC"
-     " O3P OXT P   O1P O2P O5' O5* C5' C5* C4' C4* O4' O4* C3' C3* O3' O3* C2' C2* O2'"
-     " O2* C1' C1* N1  C2  O2  N3  C4  N4  C5  C5A C6  CM5"},
+     KX_NUCLEOTIDE_BACKBONE " N1  C2  O2  N3  C4  N4  C5  C5A C6  CM5"},
     {{53, 0},  // 53 "5MU"
      " N1  C2  N3  C4  C5  C5M C6  O2  O4  C1' C1* C2' C2* O2' O2* C3' C3* C4' C4* O3'"
      " O3* O4' O4* C5' C5* O5' O5* P   OP1 OP2 OP3 OXT"},
     {{54, 0},  // 54 "7MG"
-     " O3P OXT P   O1P O2P O5' O5* C5' C5* C4' C4* O4' O4* C3' C3* O3' O3* C2' C2* O2'"
-     " O2* C1' C1* N9  C8  N7  C7  C5  C6  O6  N1  C2  N2  N3  C4  CM7"},
+     KX_NUCLEOTIDE_BACKBONE " N9  C8  N7  C7  C5  C6  O6  N1  C2  N2  N3  C4  CM7"},
     {{56, 0},  // 56 "M2G"
-     " O3P OXT P   O1P O2P O5' O5* C5' C5* C4' C4* O4' O4* C3' C3* O3' O3* C2' C2* O2'"
-     " O2* C1' C1* N9  C8  N7  C5  C6  O6  N1  C2  N2  C2A C2B N3  C4  CM1 CM2"},
+     KX_NUCLEOTIDE_BACKBONE " N9  C8  N7  C5  C6  O6  N1  C2  N2  C2A C2B N3  C4  CM1 CM2"},
     {{57, 0},  // 57 "OMC"
      " O3P OXT P   O1P O2P O5' O5* C5' C5* C4' C4* O4' O4* C3' C3* O3' O3* C2' C2* O2'"
      " O2* C2A C1' C1* N1  C2  O2  N3  C4  N4  C5  C6 "},
@@ -63,8 +58,7 @@ constexpr OrderList kOrderLists[] = {
      " N1  C2  N3  C4  C5  C6  O2  O4  C1' C1* C2' C2* O2' O2* C3' C3* C4' C4* O3' O3*"
      " O4' O4* C5' C5* O5' O5* P   OP1 OP2 OP3 OXT"},
     {{60, 0},  // 60 "YG "
-     " O3P OXT P   O1P O2P O5' O5* C5' C5* C4' C4* O4' O4* C3' C3* O3' O3* C2' C2* O2'"
-     " O2* C1' C1* N9  C8  N7  C5  C6  O6  N1  C2  N2  N3  C3  C4  C10 C11 C12 C13 C14"
+     KX_NUCLEOTIDE_BACKBONE " N9  C8  N7  C5  C6  O6  N1  C2  N2  N3  C3  C4  C10 C11 C12 C13 C14"
      " C15 C16 O17 O18 C19 N20 C21 O22 O23 C24"},
     {{84, 0},  // 84 "ORN"
      " N   CA  CB  CG  CD  NE  C   O  "},
@@ -97,6 +91,7 @@ constexpr OrderList kOrderLists[] = {
     {{124, 0},  // 124 " SX"
      " S   O  "},
 };
+#undef KX_NUCLEOTIDE_BACKBONE
 
 enum class NameRule : uint8_t { General, ByPDBIndex, KeepInput, List };
 
