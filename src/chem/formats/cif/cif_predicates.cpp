@@ -1,19 +1,15 @@
 #include "chem/formats/cif/cif_predicates.h"
 
+#include "chem/perception/element_data.h"
+
 namespace KxChem {
 
 namespace {
 
-// The elements whose symbol is one letter (H B C N O F P S K V Y I W U):
-// in PDB names their symbol stands in the second column.
+// Elements whose symbol is one letter stand in the second column of a PDB name.
 bool HasOneLetterSymbol(unsigned int atomicNum) {
-  switch (atomicNum) {
-    case 1: case 5: case 6: case 7: case 8: case 9: case 15: case 16:
-    case 19: case 23: case 39: case 53: case 74: case 92:
-      return true;
-    default:
-      return false;
-  }
+  const char* symbol = KxGetAtomicSymbol(atomicNum);
+  return symbol[0] != '\0' && symbol[1] == '\0';
 }
 
 }  // namespace
