@@ -231,6 +231,63 @@ TEST(JSONVersion, OnlyMajorZeroIsAccepted) {
   EXPECT_EQ(err.Lines(), std::vector<std::string>{"Warning: JSON: missing required attribute, key: version"});
 }
 
+TEST(ContainerJSON, UnlikeItemsUnderOneTagNeverSpoilTheDocument) {
+  // Such a store is what a document repeating a multi-item key used to
+  // leave behind; its array mixed numbers and text and could not be read.
+  const std::string k = Fresh("k"), v = Fresh("v");
+  KxContainer c;
+  c.AddData<int>(KxGetTagId(k), 1);
+  c.AddData<std::string>(KxGetTagId(k), "a");
+  c.AddData<int>(KxGetTagId(k), 2);
+  c.AddData<std::vector<int>>(KxGetTagId(v), {1, 2});
+  c.AddData<double>(KxGetTagId(v), 3.5);
+  std::string text;
+  {
+    kxtest::StderrCapture err;
+    text = Write(c);
+    const std::string unlike = ", unlike items share the key";
+    EXPECT_EQ(err.Lines(), (std::vector<std::string>{"Warning: JSON: Can not write object with key: " + k + unlike,
+                                                     "Warning: JSON: Can not write object with key: " + v + unlike}));
+  }
+  EXPECT_EQ(text, Doc("\"" + k + "\":[1,2],\"" + v + "\":[1,2],\"kxhint\":{\"" + k + "\":\"mi\",\"" + v +
+                      "\":\"i\"}"));
+  KxContainer back;
+  ASSERT_TRUE(Read(back, text));
+  EXPECT_EQ(Write(back), text);
+
+}
+
+TEST(ContainerJSON, RepeatedMemberReplacesTheEarlierWhateverItsType) {
+  // Before, a later member of another type either failed the read on the
+  // type clash or left unlike items under one tag (kept text in place of a
+  // readable container, numbers mixed with strings).
+  const std::string k = Fresh("k"), inner = Fresh("inner");
+  const std::string container = "{\"type\":\"container\",\"version\":\"0.91\",\"z\":1}";
+  struct Case {
+    std::string members;
+    uint64_t type;
+    size_t items;
+  };
+  const Case cases[] = {
+      {"\"" + k + "\":[1,2,3],\"" + k + "\":[\"a\",\"b\"],\"kxhint\":{\"" + k + "\":\"m\"}",
+       KxTypeHashes::String, 2},
+      {"\"" + k + "\":{\"type\":\"nosuch\"},\"" + k + "\":" + container, KxContainer().GetType(), 1},
+      {"\"" + k + "\":\"text\",\"" + k + "\":2.5", KxTypeHashes::Double, 1},
+  };
+  for (const Case& t : cases) {
+    KxContainer c;
+    kxtest::StderrCapture err;
+    ASSERT_TRUE(Read(c, Doc(t.members))) << t.members;
+    EXPECT_EQ(FirstType(c, k), t.type) << t.members;
+    EXPECT_EQ(CountItems(c, k), t.items) << t.members;
+  }
+  // Items the target held before the read still follow the set rules.
+  KxContainer held;
+  held.SetData<int>(KxGetTagId(inner), 1);
+  kxtest::StderrCapture err;
+  EXPECT_FALSE(Read(held, Doc("\"" + inner + "\":\"text\"")));
+}
+
 TEST(GenericDataJSON, UnreadableObjectsAreKeptAndWrittenBackRaw) {
   const std::string k = Fresh("obj"), arr = Fresh("arr"), objs = Fresh("objs"), runs = Fresh("runs");
   const std::string object = "{\"b\":[1,2],\"a\":{\"c\":null}}";
@@ -368,7 +425,7 @@ TEST(GenericDataJSON, ItemWithoutHandlerIsLeftOutAndDocumentStaysValid) {
   c.AddData<std::pair<unsigned, unsigned>>(KxGetTagId(run), {3, 4});
   kxtest::StderrCapture err;
   const std::string text = Write(c);
-  EXPECT_EQ(text, Doc("\"" + run + "\":[5],\"kxhint\":{\"" + run + "\":\"mi\"}"));
+  EXPECT_EQ(text, Doc("\"" + run + "\":5,\"kxhint\":{\"" + run + "\":\"i\"}"));
   EXPECT_EQ(err.Lines(), (std::vector<std::string>{
                              "Warning: JSON: Can not write object with key: " + lone +
                                  ", no handler for internal generic data type: 0xe4139c754151111",

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include <rapidjson/reader.h>
@@ -423,42 +424,50 @@ void KxWriteGenericDataJSON(KxJSONWriter& writer, const KxBase& object, const ch
                    [](const KxBaseData* a, const KxBaseData* b) { return a->GetTag() < b->GetTag(); });
 
   std::map<std::string, const char*> hints;
-  bool in_run = false;
   std::string key;
-  for (size_t i = 0; i < items.size(); ++i) {
-    const KxBaseData& item = *items[i];
-    const std::string_view name = KxGetTagNameView(item.GetTag());
-    if (KxJSONSkippedTags(name)) continue;
-    const bool next_same = i + 1 < items.size() && items[i + 1]->GetTag() == item.GetTag();
+  std::vector<std::pair<const KxBaseData*, WriteRoute>> run;
+  for (size_t i = 0; i < items.size();) {
+    const uint32_t tag = items[i]->GetTag();
+    size_t end = i;
+    while (end < items.size() && items[end]->GetTag() == tag) ++end;
+    const std::string_view name = KxGetTagNameView(tag);
+    if (KxJSONSkippedTags(name)) {
+      i = end;
+      continue;
+    }
     key.clear();
     if (KxJSONIsReservedKey(reserved, count, name)) key += '_';
     key += name;
     if (flags & kKxJSONEscapeMarkup) KxJSONEscape(key);
 
-    const WriteRoute route = RouteOf(item.GetType());
-    if (route.kind == WriteKind::None) {
-      // Left out before its key is written, so the document stays well formed.
-      KxErrorHandler::Warning(KxGlobalErrorHandler,
-                              "JSON: Can not write object with key: %s, no handler for internal generic data type: %p",
-                              key.c_str(), reinterpret_cast<void*>(static_cast<uintptr_t>(item.GetType())));
-      if (in_run && !next_same) {
-        writer.EndArray();
-        in_run = false;
+    // One key carries one array of like values, and the reader turns it back
+    // into one item per element: items of another kind under the same tag
+    // could only be written as an array the reader must refuse, so they are
+    // left out with a warning rather than spoiling the document.
+    run.clear();
+    for (; i < end; ++i) {
+      const KxBaseData& item = *items[i];
+      const WriteRoute route = RouteOf(item.GetType());
+      if (route.kind == WriteKind::None) {
+        KxErrorHandler::Warning(KxGlobalErrorHandler,
+                                "JSON: Can not write object with key: %s, no handler for internal generic data type: %p",
+                                key.c_str(), reinterpret_cast<void*>(static_cast<uintptr_t>(item.GetType())));
+        continue;
       }
-      continue;
-    }
-    if (!in_run) {
-      writer.Key(key.data(), static_cast<rapidjson::SizeType>(key.size()));
-      if (next_same) {
-        writer.StartArray();
-        in_run = true;
+      if (!run.empty() && (route.kind != run.front().second.kind || route.handler != run.front().second.handler)) {
+        KxErrorHandler::Warning(KxGlobalErrorHandler,
+                                "JSON: Can not write object with key: %s, unlike items share the key", key.c_str());
+        continue;
       }
+      run.emplace_back(&item, route);
     }
-    if (const char* hint = WriteValue(writer, item, route, in_run, flags)) hints[key] = hint;
-    if (!next_same && in_run) {
-      writer.EndArray();
-      in_run = false;
-    }
+    if (run.empty()) continue;
+    writer.Key(key.data(), static_cast<rapidjson::SizeType>(key.size()));
+    const bool in_run = run.size() > 1;
+    if (in_run) writer.StartArray();
+    for (const auto& [item, route] : run)
+      if (const char* hint = WriteValue(writer, *item, route, in_run, flags)) hints[key] = hint;
+    if (in_run) writer.EndArray();
   }
   if (hints.empty()) return;
   writer.Key("kxhint");
@@ -488,6 +497,12 @@ bool KxReadGenericDataJSON(KxBase& target, const rapidjson::Value& object, const
   }
 
   std::string key;
+  // Tags this object has set so far: a repeated member replaces what the
+  // earlier one left, whatever its type, instead of failing on the type
+  // clash or piling unlike items under one tag. Items the target held before
+  // the read are left to the ordinary set rules.
+  std::unordered_set<uint32_t> seen;
+  seen.reserve(object.MemberCount());
   for (const auto& member : object.GetObject()) {
     const std::string_view name(member.name.GetString(), member.name.GetStringLength());
     if (IsReservedExact(reserved, count, name)) continue;
@@ -497,6 +512,7 @@ bool KxReadGenericDataJSON(KxBase& target, const rapidjson::Value& object, const
       key.assign(name);
     // The whole name: members differing only after a NUL are different.
     const uint32_t tag = KxGetTagIdWhole(key);
+    if (!seen.insert(tag).second) target.DeleteData(tag);
 
     // Only numbers and arrays consult their hint; one that is not a string
     // fails the read there.
