@@ -190,8 +190,11 @@ bool kxmolistream::SetGzip(bool gzip, kxistream* inner, bool owns) {
   if (gzip == gzip_ && inner == nullptr) return true;
   gzip_ = gzip;
   if (inner == nullptr) {
-    // The stream read so far, below any gzip layer; its ownership stays as it is.
+    // The stream read so far, below any gzip layer; its ownership stays as it
+    // is. A gzip stream detached by close() has nothing below it: the memory
+    // buffer (or file) is what the next openstring (or open) reads.
     inner = StreamBelowGzip(gz_, cur_);
+    if (gz_ && inner == gz_.get()) inner = string_ ? static_cast<kxistream*>(string_.get()) : file_;
     owns = false;
   }
   if (adopted_ && adopted_.get() != inner) {
