@@ -194,13 +194,15 @@ class MolWriteState {
 // record and put back afterwards.
 class OwnSDData {
  public:
-  explicit OwnSDData(KxMCMolBase& mol) : mol_(mol) { KxCopySDDataAlways(kept_, mol); }
+  explicit OwnSDData(KxMCMolBase& mol) : mol_(mol) {
+    if (KxHasSDData(mol)) KxCopySDDataAlways(kept_, mol);
+  }
   ~OwnSDData() { Restore(); }
   OwnSDData(const OwnSDData&) = delete;
   OwnSDData& operator=(const OwnSDData&) = delete;
   void Restore() {
     KxClearSDData(mol_);
-    KxCopySDDataAlways(mol_, kept_);
+    if (KxHasSDData(kept_)) KxCopySDDataAlways(mol_, kept_);
   }
 
  private:
@@ -239,7 +241,7 @@ class XYZPrecisionScope {
 class RotorCartPrecisionScope {
  public:
   explicit RotorCartPrecisionScope(KxMCMolBase& mol) : mol_(mol) {
-    if (!mol.HasData(KxMCMolRotorCartTag())) return;
+    if (!KxSystem::KxHasRotorOffsetData(mol)) return;
     KxSystem::KxRotorOffsetConverter converter = KxMakeRotorOffsetConverter(mol);
     if (!KxIsRotorOffsetConverterValid(converter) || !converter.second) return;
     const unsigned int want = MolPrecision(mol);
@@ -531,7 +533,7 @@ int KxWriteConstMCMolCopy(kxmolostream& os, const KxMCMolBase& mol) {
   if (id == KxFormat::KXB) {
     if (!StreamUsable(os)) return KxWriteResult::WriteFailed;
     bool direct = true;
-    if (mol.HasData(KxMCMolRotorCartTag())) {
+    if (KxSystem::KxHasRotorOffsetData(mol)) {
       // Making the converter only reads the molecule.
       KxMCMolBase& source = const_cast<KxMCMolBase&>(mol);
       const KxSystem::KxRotorOffsetConverter converter = KxMakeRotorOffsetConverter(source);

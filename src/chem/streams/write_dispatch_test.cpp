@@ -309,6 +309,13 @@ TEST(WriteDispatch, MultiConformerSDFWritesOneRecordPerConformerWithItsData) {
   EXPECT_STREQ(mol->GetMCMolTitle(), "own");
   EXPECT_STREQ(KxGetMolComment(*mol), "own comment");
   EXPECT_EQ(mol->GetActive(), active);
+
+  // Without data of its own the molecule is left without an SD holder.
+  KxClearSDData(*mol);
+  StringOut again(KxFormat::SDF);
+  kxtest::StderrCapture err;
+  EXPECT_EQ(KxWriteMolecule(again.os, *mol), KxWriteResult::Written);
+  EXPECT_FALSE(mol->HasData(KxSDDataTag()));
 }
 
 TEST(WriteDispatch, StreamThatCannotTakeBytesGives13) {
