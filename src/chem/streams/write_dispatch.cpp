@@ -140,15 +140,22 @@ void PerceiveResiduesUnlessPresent(KxMolBase& mol) {
   if (!KxHasResidues(mol)) KxPerceiveResidues(mol, 0);
 }
 
-int WriteBinaryMol(kxmolostream& os, const KxMolBase& mol) {
+// One binary record of `mol` with the handler's first writer for T (else
+// its default writer). A writer that reports success without writing a
+// byte does not apply to the molecule: no record was written.
+template <class T>
+int WriteBinaryRecord(kxmolostream& os, const T& mol) {
   KxSystem::KxBinaryIOHandler* handler = os.GetBinaryIOHandler();
-  return Code(handler && KxSystem::KxBinaryWriteObject<KxMolBase>(Bytes(os), mol, *handler) && !StreamFailed(os));
+  if (!handler) return KxWriteResult::WriteFailed;
+  KxPlatform::kxostream& out = Bytes(os);
+  const uint64_t before = out.tell();
+  const bool ok = KxSystem::KxBWriteObject<T>(out, mol, *handler);
+  return Code(ok && out.tell() != before && !StreamFailed(os));
 }
 
-int WriteBinaryMCMol(kxmolostream& os, const KxMCMolBase& mol) {
-  KxSystem::KxBinaryIOHandler* handler = os.GetBinaryIOHandler();
-  return Code(handler && KxSystem::KxBWriteObject<KxMCMolBase>(Bytes(os), mol, *handler) && !StreamFailed(os));
-}
+int WriteBinaryMol(kxmolostream& os, const KxMolBase& mol) { return WriteBinaryRecord<KxMolBase>(os, mol); }
+
+int WriteBinaryMCMol(kxmolostream& os, const KxMCMolBase& mol) { return WriteBinaryRecord<KxMCMolBase>(os, mol); }
 
 // ---------------------------------------------------------------------------
 // Multi-conformer state: what writing the conformers one by one changes on

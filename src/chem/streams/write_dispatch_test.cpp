@@ -181,6 +181,18 @@ TEST(WriteDispatch, BinaryRecordCodeFollowsTheWriter) {
   }
 }
 
+TEST(WriteDispatch, BinaryWriteWithoutAMoleculeWriterFails) {
+  // The default writer writes nothing and reports success.
+  StringOut out(KxFormat::KXB);
+  out.os.GetBinaryIOHandler()->Clear();
+  auto mol = Water("w");
+  EXPECT_EQ(KxWriteMolecule(out.os, *mol), KxWriteResult::WriteFailed);
+  EXPECT_EQ(KxWriteConstMolCopy(out.os, *mol), KxWriteResult::WriteFailed);
+  KxMol mc(*mol, 1);
+  EXPECT_EQ(KxWriteConstMolecule(out.os, *mc), KxWriteResult::WriteFailed);
+  EXPECT_EQ(out.Text(), "");
+}
+
 TEST(WriteDispatch, ConstWritesCopyExceptBinaryAndXYZ) {
   auto mol = Water("w");
   {
