@@ -12,6 +12,7 @@
 #include "chem/molecule/mol_factory.h"
 #include "chem/molecule/query_mol.h"
 #include "chem/molecule/sd_data.h"
+#include "chem/perception/aromaticity.h"
 #include "chem/streams/format_table.h"
 #include "chem/streams/mol_stream.h"
 #include "chem/streams/write_dispatch_internal.h"
@@ -120,6 +121,17 @@ TEST(WriteDispatch, MolecularFormulaLineWithTitleCutAtLineBreak) {
     auto mol = Water(c.title);
     EXPECT_EQ(KxWriteMolecule(out.os, *mol), KxWriteResult::Written);
     EXPECT_EQ(out.Text(), c.text) << c.title;
+  }
+}
+
+TEST(WriteDispatch, EmptyMoleculeWritesNoSmilesLine) {
+  for (unsigned int id : {KxFormat::SMI, KxFormat::USM, KxFormat::CAN, KxFormat::CXSMILES}) {
+    StringOut out(id);
+    std::unique_ptr<KxMolBase> mol(KxNewMolBase(KxMolBaseType::Graph));
+    mol->SetTitle("nothing");
+    kxtest::StderrCapture err;
+    EXPECT_EQ(KxWriteMolecule(out.os, *mol), KxWriteResult::Written) << id;
+    EXPECT_EQ(out.Text(), "") << id;
   }
 }
 
@@ -373,6 +385,31 @@ TEST(WriteDispatch, XYZFlavorIsPutBackAfterDoublePrecisionConformers) {
   EXPECT_EQ(KxMolStreamGetFlavor(out.os, KxFormat::XYZ), before);
   KxWriteConstMolecule(out.os, *mol);
   EXPECT_EQ(KxMolStreamGetFlavor(out.os, KxFormat::XYZ), before);
+}
+
+// Kekule benzene.
+std::unique_ptr<KxMolBase> Benzene() {
+  std::unique_ptr<KxMolBase> mol(KxNewMolBase(KxMolBaseType::Graph));
+  KxAtomBase* atoms[6];
+  for (KxAtomBase*& a : atoms) {
+    a = mol->NewAtom(6);
+    a->SetImplicitHCount(1);
+  }
+  for (int i = 0; i < 6; ++i) mol->NewBond(atoms[i], atoms[(i + 1) % 6], i % 2 == 0 ? 2 : 1);
+  return mol;
+}
+
+TEST(WriteDispatch, InChIWriteUsesRingsAndTheToolkitModelWhateverTheFlavor) {
+  for (unsigned int flavor : {0x4082u, 0x82u, 0x20082u}) {
+    StringOut out(KxFormat::INCHI, flavor);
+    auto mol = Benzene();
+    kxtest::StderrCapture err;  // no InChI library may be linked in
+    KxWriteMolecule(out.os, *mol);
+    EXPECT_TRUE(mol->HasPerceived(KxPerceived::Rings)) << flavor;
+    EXPECT_EQ(KxGetAromaticModel(*mol), 2u) << flavor;
+    std::unique_ptr<KxIterBase<KxAtomBase>> atoms(mol->GetAtoms());
+    EXPECT_TRUE(atoms->Current().IsAromatic()) << flavor;
+  }
 }
 
 TEST(WriteDispatch, PDBAtomLimit) {
