@@ -11,6 +11,8 @@
 #include "chem/molecule/mol_factory.h"
 #include "chem/molecule/sd_data.h"
 #include "chem/streams/format_table.h"
+#include "chem/streams/mol_stream.h"
+#include "chem/streams/write_dispatch.h"
 #include "system/compress.h"
 #include "test_support.h"
 
@@ -73,6 +75,21 @@ TEST(BufferConversion, RecordWrittenWithANoticeIsReturned) {
   kxtest::StderrCapture err;  // no molfile writer may be linked in
   const std::string text = KxWriteMolToBuffer(KxFormat::SDF, 0x4117, false, *mol);
   EXPECT_TRUE(text.ends_with("> <T>\na\nb\n\n$$$$\n")) << text;
+}
+
+TEST(BufferConversion, PDBRecordOfTooManyAtomsIsReturnedWithTheWarning) {
+  const KxFormatWriterOverride saved =
+      KxSetFormatWriterForTesting(KxFormat::PDB, [](kxmolostream& os, KxMolBase&, unsigned int) {
+        os.GetStream() << "END\n";
+        return 0;
+      });
+  std::unique_ptr<KxMolBase> big(KxNewMolBase(KxMolBaseType::Graph));
+  for (int i = 0; i < 100000; ++i) big->NewAtom(6);
+  big->SetTitle("big");
+  kxtest::StderrCapture err;
+  EXPECT_EQ(KxWriteMolToBuffer(KxFormat::PDB, KxDefaultOFlavor(KxFormat::PDB), false, *big), "END\n");
+  EXPECT_EQ(err.CountStartingWith("Warning: Molecule \"big\" has too many atoms (100000) for PDB format."), 1);
+  KxSetFormatWriterForTesting(KxFormat::PDB, saved);
 }
 
 TEST(BufferConversion, RefusedFormatOrFlavorGivesEmptyText) {

@@ -2,6 +2,8 @@
 // multi-conformer and const entry points.
 #include "chem/streams/write_dispatch.h"
 
+#include <array>
+#include <atomic>
 #include <memory>
 #include <string>
 
@@ -37,6 +39,16 @@ namespace {
 constexpr const char* kOperation = "KxWriteMolecule";
 
 int Code(bool ok) { return ok ? KxWriteResult::Written : KxWriteResult::WriteFailed; }
+
+// PrepareAndWrite's answer for an id that names no writable format.
+constexpr int kNotDefined = -1;
+// The format's preparation and writer; the code of the write, or kNotDefined.
+int PrepareAndWrite(kxmolostream& os, KxMolBase& mol, unsigned int id, unsigned int f);
+
+std::array<std::atomic<KxFormatWriterOverride>, KxFormat::MAXFORMAT>& WriterOverrides() {
+  static std::array<std::atomic<KxFormatWriterOverride>, KxFormat::MAXFORMAT> writers{};
+  return writers;
+}
 
 [[gnu::cold]] int FailFormatNotDefined() {
   KxErrorHandler::Warning(KxGlobalErrorHandler, "Output molecule format not correctly defined.");
@@ -362,6 +374,27 @@ int WriteMoleculeAs(kxmolostream& os, KxMolBase& mol, unsigned int id) {
   if (!StreamUsable(os)) return KxWriteResult::WriteFailed;
   const unsigned int f = Flavor(os, id);  // warns for an id of 28 or more
   int code;
+  const KxFormatWriterOverride testWriter =
+      id < KxFormat::MAXFORMAT ? WriterOverrides()[id].load(std::memory_order_acquire) : nullptr;
+  if (testWriter) {
+    code = testWriter(os, mol, f);
+  } else {
+    code = PrepareAndWrite(os, mol, id, f);
+    if (code == kNotDefined) return FailFormatNotDefined();
+  }
+  // A stream that failed while taking the record has not written it. The
+  // atom limit of PDB is a notice about a written record; a failed write
+  // keeps its own code.
+  if (StreamFailed(os)) code = KxWriteResult::WriteFailed;
+  return CombineWriteCodes(code, KxCheckWriteLimits(id, mol, KxWriteResult::Written));
+}
+
+}  // namespace write_dispatch_internal
+
+namespace {
+
+int PrepareAndWrite(kxmolostream& os, KxMolBase& mol, unsigned int id, unsigned int f) {
+  int code;
   switch (id) {
     case 1:
     case 5:
@@ -439,16 +472,17 @@ int WriteMoleculeAs(kxmolostream& os, KxMolBase& mol, unsigned int id) {
       code = Code(KxWriteCXSmilesLine(os, mol, f, kOperation));
       break;
     default:  // 0, the read-only 17 and 19, and ids past the table
-      return FailFormatNotDefined();
+      return kNotDefined;
   }
-  // A stream that failed while taking the record has not written it. The
-  // atom limit of PDB is a notice about a written record; a failed write
-  // keeps its own code.
-  if (StreamFailed(os)) code = KxWriteResult::WriteFailed;
-  return CombineWriteCodes(code, KxCheckWriteLimits(id, mol, KxWriteResult::Written));
+  return code;
 }
 
-}  // namespace write_dispatch_internal
+}  // namespace
+
+KxFormatWriterOverride KxSetFormatWriterForTesting(unsigned int format, KxFormatWriterOverride writer) {
+  if (format >= KxFormat::MAXFORMAT) return nullptr;
+  return WriterOverrides()[format].exchange(writer, std::memory_order_acq_rel);
+}
 
 bool KxWriteResultWritten(int code) { return !IsWriteFailure(code); }
 

@@ -87,4 +87,13 @@ int KxCheckWriteLimits(unsigned int id, const KxMolBase& mol, int code);
 // when some record could not be written (the others still are).
 bool KxWriteXYZConfs(kxmolostream& os, const KxMCMolBase& mol);
 
+// A writer that takes the place of a format's preparation and writer in
+// KxWriteMolecule (after the stream check, before the PDB atom limit), for
+// tests of the dispatch with formats whose writer is not in the library. It
+// returns the write result code. Returns the writer it replaced (null: the
+// format's own); ids past the table are ignored. Set it while no other thread
+// writes.
+using KxFormatWriterOverride = int (*)(kxmolostream& os, KxMolBase& mol, unsigned int flavor);
+KxFormatWriterOverride KxSetFormatWriterForTesting(unsigned int format, KxFormatWriterOverride writer);
+
 }  // namespace KxChem

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "binaryio/binary_functor.h"
 #include "chem/molecule/conformer.h"
@@ -356,7 +357,7 @@ TEST(WriteDispatch, StreamThatCannotTakeBytesGives13) {
   EXPECT_EQ(KxWriteConstMolCopy(os, *mol), KxWriteResult::WriteFailed);
 }
 
-TEST(WriteDispatch, MultiConformerWriteKeepsTheFailureOfOneConformer) {
+TEST(WriteDispatch, StreamThatFailsWhileWritingGives13) {
   if (!std::ifstream("/dev/full")) GTEST_SKIP() << "no /dev/full";
   KxMol mol = ThreeConformers();
   std::unique_ptr<KxIterBase<KxConfBase>> it(mol->GetConfs());
@@ -409,6 +410,56 @@ TEST(WriteDispatch, InChIWriteUsesRingsAndTheToolkitModelWhateverTheFlavor) {
     EXPECT_EQ(KxGetAromaticModel(*mol), 2u) << flavor;
     std::unique_ptr<KxIterBase<KxAtomBase>> atoms(mol->GetAtoms());
     EXPECT_TRUE(atoms->Current().IsAromatic()) << flavor;
+  }
+}
+
+// Installs a test writer for one format for the scope's lifetime.
+class WriterOverride {
+ public:
+  WriterOverride(unsigned int format, KxFormatWriterOverride writer)
+      : format_(format), saved_(KxSetFormatWriterForTesting(format, writer)) {}
+  ~WriterOverride() { KxSetFormatWriterForTesting(format_, saved_); }
+  WriterOverride(const WriterOverride&) = delete;
+  WriterOverride& operator=(const WriterOverride&) = delete;
+
+ private:
+  unsigned int format_;
+  KxFormatWriterOverride saved_;
+};
+
+TEST(WriteDispatch, MultiConformerWriteGoesOnAfterAFailedConformerAndKeepsItsCode) {
+  WriterOverride fake(KxFormat::PDB, [](kxmolostream& os, KxMolBase& mol, unsigned int) {
+    if (std::string(mol.GetTitle()) == "conf1") return KxWriteResult::PDBFailed;
+    os.GetStream() << mol.GetTitle() << "\n";
+    return KxWriteResult::Written;
+  });
+  KxMol mol = ThreeConformers();
+  StringOut out(KxFormat::PDB);
+  EXPECT_EQ(KxWriteMolecule(out.os, *mol), KxWriteResult::PDBFailed);
+  EXPECT_EQ(out.Text(), "conf0\nconf2\n");
+  EXPECT_STREQ(mol->GetMCMolTitle(), "own");
+}
+
+TEST(WriteDispatch, DoublePrecisionConformersAreWrittenInDoublePrecision) {
+  static std::vector<unsigned int> seen;
+  seen.clear();
+  WriterOverride fake(KxFormat::XYZ, [](kxmolostream&, KxMolBase&, unsigned int flavor) {
+    seen.push_back(flavor);
+    return KxWriteResult::Written;
+  });
+  for (unsigned int type : {1u, 2u}) {
+    KxMol mol(type);
+    mol->NewAtom(8);
+    mol->NewConf();
+    for (unsigned int flavor : {0x4003u, 0x4007u}) {
+      seen.clear();
+      StringOut out(KxFormat::XYZ, flavor);
+      EXPECT_EQ(KxWriteMolecule(out.os, *mol), KxWriteResult::Written);
+      ASSERT_EQ(seen.size(), 2u);  // two conformers
+      const unsigned int expected = type == 2 && flavor == 0x4003u ? 0x400Bu : flavor;
+      EXPECT_EQ(seen[0], expected) << type << " " << flavor;
+      EXPECT_EQ(KxMolStreamGetFlavor(out.os, KxFormat::XYZ), flavor);
+    }
   }
 }
 
