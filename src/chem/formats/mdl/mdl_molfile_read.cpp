@@ -16,6 +16,7 @@ using namespace mdl_internal;
 namespace {
 
 constexpr unsigned kFormatSDF = 8;
+constexpr unsigned kFormatRDF = 17;
 
 std::string TrimBlanks(const std::string& s) {
   size_t b = 0;
@@ -150,6 +151,10 @@ bool KxMDLReadHeader(const KxMDLInput& input, KxMolBase& mol, std::string& count
     if (StartsWith(line1, "$MFMT")) {
       if (!in.getline(line1)) return false;
     }
+    // Some RD files put a "$MOL" line between "$MFMT" and the molfile.
+    if (input.format == kFormatRDF && StartsWith(line1, "$MOL")) {
+      if (!in.getline(line1)) return false;
+    }
     if (StartsWith(line1, "$MDL")) {
       rgFile = true;
       if (!in.getline(line1) || !StartsWith(line1, "$MOL")) return false;
@@ -237,6 +242,22 @@ bool KxMDLReadSDData(const KxMDLInput& input, KxMolBase& mol, bool sdFormat) {
         }
       }
       return false;
+    }
+    if (input.format == kFormatRDF && StartsWith(line, "$DTYPE")) {
+      // RD-file data: "$DTYPE name", "$DATUM value" and the value's further
+      // lines become SD pairs, as SD items would.
+      std::string tag = TrimBlanks(line.substr(6));
+      if (in.peek() != '$') continue;
+      in.getline(line);
+      if (!StartsWith(line, "$DATUM")) return false;
+      std::string value = line.size() > 7 ? line.substr(7) : std::string();
+      for (int c = in.peek(); c >= 0 && c != '$'; c = in.peek()) {
+        in.getline(line);
+        value += '\n';
+        value += line;
+      }
+      KxAddSDData(mol, tag, value);
+      continue;
     }
     if (line[0] == '$') return false;
     const ItemEnd end = ReadItem(input, line, mol, sdFormat);
