@@ -5,6 +5,7 @@
 #include "chem/formats/mdl/mdl_internal.h"
 #include "chem/molecule/mc_mol.h"
 #include "chem/molecule/sd_data.h"
+#include "chem/streams/mol_stream.h"
 #include "system/error_handler.h"
 
 namespace KxChem {
@@ -264,6 +265,11 @@ bool KxMDLReadSDData(const KxMDLInput& input, KxMolBase& mol, bool sdFormat) {
     if (end == ItemEnd::Failed) return false;
     if (end == ItemEnd::RecordEnd) return true;
   }
+}
+
+bool KxMDLReadMolfile(kxmolistream& in, KxMolBase& mol) {
+  const unsigned format = in.GetFormat();
+  return KxMDLReadMolfile(KxMDLInput{in.GetStream(), format, KxMolStreamGetFlavor(in, format)}, mol);
 }
 
 bool KxMDLReadMolfile(const KxMDLInput& input, KxMolBase& mol) {

@@ -16,6 +16,7 @@
 #include "chem/perception/aromaticity.h"
 #include "chem/perception/element_data.h"
 #include "chem/perception/small_ring_stereo.h"
+#include "chem/streams/mol_stream.h"
 #include "system/error_handler.h"
 #include "system/string_util.h"
 
@@ -373,11 +374,15 @@ void KxMDLWriteMolfile(const KxMDLOutput& output, const KxMolBase& mol, unsigned
   output.out.flush();
 }
 
+void KxMDLWriteMolecule(kxmolostream& out, KxMolBase& mol, unsigned int flavor) {
+  KxMDLWriteMolecule(KxMDLOutput{out.GetStream(), KxMolStreamGetFlavor(out, out.GetFormat())}, mol, flavor);
+}
+
 void KxMDLWriteMolecule(const KxMDLOutput& output, KxMolBase& mol, unsigned flavor) {
   KxClearAromaticFlags(mol);
   if (flavor & 0x10) {
     if (KxApplyMDLParity(mol)) {
-      if (mol.GetDimension() >= 3) KxPerceiveStereoFrom3D(mol, "KxWriteMolecule");
+      if (mol.GetDimension() >= 3) KxPerceiveStereoFrom3D(mol, false, "KxWriteMolecule");
       KxPerceiveMDLParity(mol);
     }
   } else if (flavor & 0x20) {

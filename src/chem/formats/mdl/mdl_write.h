@@ -6,6 +6,7 @@
 #include <string>
 
 #include "chem/molecule/mol_base.h"
+#include "chem/streams/format_entry_points.h"
 #include "system/byte_stream.h"
 
 namespace KxChem {
@@ -23,6 +24,9 @@ struct KxMDLOutput {
 // it with KxMDLWriteMolfile(flavor & 0xc0f).  `mol` is the writer's own
 // copy and is changed.
 void KxMDLWriteMolecule(const KxMDLOutput& output, KxMolBase& mol, unsigned flavor);
+// The same on a molecule output stream: its current byte stream and its
+// output flavor for its format (declared with the format entry points).
+//   void KxMDLWriteMolecule(kxmolostream& out, KxMolBase& mol, unsigned int flavor);
 
 // Header, connection table and "M  END".  Flags: 0x1 "M  CHG"/"M  RAD"
 // lines, 0x2 "M  ISO" lines, 0x4 "M  RGP" lines, 0x8 always V3000.  A title
