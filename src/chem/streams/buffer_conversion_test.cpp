@@ -7,11 +7,13 @@
 #include <thread>
 #include <vector>
 
+#include "chem/molecule/conformer.h"
 #include "chem/molecule/mc_mol.h"
 #include "chem/molecule/mol_factory.h"
 #include "chem/molecule/sd_data.h"
 #include "chem/streams/format_table.h"
 #include "chem/streams/mol_stream.h"
+#include "chem/streams/read_dispatch.h"
 #include "chem/streams/write_dispatch.h"
 #include "system/compress.h"
 #include "test_support.h"
@@ -72,9 +74,8 @@ TEST(BufferConversion, MultiConformerWriteUsesTheActiveConformer) {
 TEST(BufferConversion, RecordWrittenWithANoticeIsReturned) {
   auto mol = Alkane(1, "methane");
   KxAddSDData(*mol, "T", "a\n\nb");
-  kxtest::StderrCapture err;  // no molfile writer may be linked in
   const std::string text = KxWriteMolToBuffer(KxFormat::SDF, 0x4117, false, *mol);
-  EXPECT_TRUE(text.ends_with("> <T>\na\nb\n\n$$$$\n")) << text;
+  EXPECT_TRUE(text.ends_with("M  END\n> <T>\na\nb\n\n$$$$\n")) << text;
 }
 
 TEST(BufferConversion, PDBRecordOfTooManyAtomsIsReturnedWithTheWarning) {
@@ -90,6 +91,84 @@ TEST(BufferConversion, PDBRecordOfTooManyAtomsIsReturnedWithTheWarning) {
   EXPECT_EQ(KxWriteMolToBuffer(KxFormat::PDB, KxDefaultOFlavor(KxFormat::PDB), false, *big), "END\n");
   EXPECT_EQ(err.CountStartingWith("Warning: Molecule \"big\" has too many atoms (100000) for PDB format."), 1);
   KxSetFormatWriterForTesting(KxFormat::PDB, saved);
+}
+
+// The SD pairs of `mol` as "tag=value;" text.
+std::string SDText(const KxMolBase& mol) {
+  std::string text;
+  std::unique_ptr<KxIterBase<KxSDDataPair>> pairs(KxGetSDDataPairs(mol));
+  for (; pairs->IsValid(); pairs->Next()) text += pairs->Current().tag + "=" + pairs->Current().value + ";";
+  return text;
+}
+
+TEST(BufferConversion, SDRecordRoundTripsPlainAndThroughGzip) {
+  auto mol = Alkane(3, "propane");
+  KxAddSDData(*mol, "NAME", "propane");
+  KxAddSDData(*mol, "NOTE", "two\nlines");
+  for (bool gzip : {false, true}) {
+    const std::string bytes = KxWriteMolToBuffer(KxFormat::SDF, KxDefaultOFlavor(KxFormat::SDF), gzip, *mol);
+    ASSERT_FALSE(bytes.empty());
+    KxGraphMol back;
+    ASSERT_TRUE(KxReadMolFromBuffer(*back, KxFormat::SDF, KxDefaultIFlavor(KxFormat::SDF), gzip, bytes)) << gzip;
+    EXPECT_EQ(back->NumAtoms(), 3u);
+    EXPECT_EQ(back->NumBonds(), 2u);
+    EXPECT_STREQ(back->GetTitle(), "propane");
+    EXPECT_EQ(SDText(*back), "NAME=propane;NOTE=two\nlines;");
+  }
+}
+
+// Every molecule of an SD text.
+std::vector<std::unique_ptr<KxMolBase>> ReadAllSD(const std::string& text) {
+  std::vector<std::unique_ptr<KxMolBase>> mols;
+  kxmolistream in;
+  EXPECT_TRUE(in.SetFormat(KxFormat::SDF));
+  EXPECT_TRUE(in.openstring(text));
+  for (;;) {
+    std::unique_ptr<KxMolBase> mol(KxNewMolBase(KxMolBaseType::Graph));
+    if (!KxReadMolecule(in, *mol)) break;
+    mols.push_back(std::move(mol));
+  }
+  return mols;
+}
+
+TEST(BufferConversion, SDValuesCannotForgeRecords) {
+  auto mol = Alkane(1, "methane");
+  KxAddSDData(*mol, "A", "1\n\n2");
+  KxAddSDData(*mol, "B", "x\n$$$$\nforged\n\n  0  0  0     0  0  0  0  0  0999 V2000\nM  END\n$$$$");
+  KxAddSDData(*mol, "C", "last");
+  mol->SetTitle("methane\n$$$$");
+  const std::string text = KxWriteMolToBuffer(KxFormat::SDF, KxDefaultOFlavor(KxFormat::SDF), false, *mol);
+  const auto mols = ReadAllSD(text);
+  ASSERT_EQ(mols.size(), 1u) << text;
+  EXPECT_STREQ(mols[0]->GetTitle(), "methane");
+  EXPECT_EQ(SDText(*mols[0]),
+            "A=1\n2;B=x\n $$$$\nforged\n  0  0  0     0  0  0  0  0  0999 V2000\nM  END\n $$$$;C=last;");
+}
+
+TEST(BufferConversion, MultiConformerSDFGivesOneRecordPerConformer) {
+  auto single = Alkane(2, "ethane");
+  KxMol mol(*single, 1);
+  const float xyz[6] = {0, 0, 0, 1.5f, 0, 0};
+  for (int i = 1; i < 3; ++i) mol->NewConf(xyz);
+  int i = 0;
+  std::unique_ptr<KxIterBase<KxConfBase>> confs(mol->GetConfs());
+  for (; confs->IsValid(); confs->Next(), ++i) {
+    confs->Current().SetTitle("conf" + std::to_string(i));
+    KxAddSDData(confs->Current(), "I", std::to_string(i));
+  }
+  // Line formats write the caller's active conformer.
+  std::unique_ptr<KxIterBase<KxConfBase>> second(mol->GetConfs());
+  second->Next();
+  mol->SetActive(second->CurrentPtr());
+  EXPECT_EQ(KxWriteMCMolToBuffer(KxFormat::MF, 0x4001, false, *mol), "C2H6 conf1\n");
+
+  const std::string text = KxWriteMCMolToBuffer(KxFormat::SDF, KxDefaultOFlavor(KxFormat::SDF), false, *mol);
+  const auto mols = ReadAllSD(text);
+  ASSERT_EQ(mols.size(), 3u) << text;
+  for (int k = 0; k < 3; ++k) {
+    EXPECT_STREQ(mols[k]->GetTitle(), ("conf" + std::to_string(k)).c_str());
+    EXPECT_EQ(SDText(*mols[k]), "I=" + std::to_string(k) + ";");
+  }
 }
 
 TEST(BufferConversion, RefusedFormatOrFlavorGivesEmptyText) {

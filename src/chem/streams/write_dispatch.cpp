@@ -309,6 +309,25 @@ void ForEachConf(const KxMCMolBase& mol, Fn&& fn) {
   for (; it->IsValid(); it->Next()) fn(it->Current());
 }
 
+// Makes the conformer of `copy` at the place of `source`'s active conformer
+// the active one, so that a copy writes the conformer the caller chose.
+void KeepActivePlace(const KxMCMolBase& source, KxMCMolBase& copy) {
+  const KxConfBase* active = source.GetActive();
+  size_t place = 0;
+  bool found = false;
+  ForEachConf(source, [&](KxConfBase& conf) {
+    if (&conf == active) found = true;
+    if (!found) ++place;
+  });
+  if (!found) return;
+  size_t at = 0;
+  KxConfBase* target = nullptr;
+  ForEachConf(copy, [&](KxConfBase& conf) {
+    if (at++ == place) target = &conf;
+  });
+  if (target) copy.SetActive(target);
+}
+
 int WriteMCMolLine(kxmolostream& os, KxMCMolBase& mol, unsigned int id) {
   MolWriteState state(mol);
   KxConfBase* active = mol.GetActive();
@@ -583,8 +602,11 @@ int KxWriteConstMCMolCopy(kxmolostream& os, const KxMCMolBase& mol) {
     }
     if (direct) return WriteBinaryMCMol(os, mol);
   }
+  // Every conformer, in single precision (CopyFrom would keep only the
+  // active one).
   std::unique_ptr<KxMCMolBase> copy(KxNewMCMolBase(1));
-  copy->CopyFrom(mol);
+  copy->CopyWithMaps(mol, nullptr, nullptr);
+  KeepActivePlace(mol, *copy);
   return KxWriteMolecule(os, *copy);
 }
 
