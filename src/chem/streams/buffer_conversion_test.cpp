@@ -220,7 +220,12 @@ TEST(BufferConversion, ThreadsConvertAtTheSameTimeWithoutInterfering) {
           if (!KxDecompressBuffer(plain, text.data(), text.size(), "gz")) ++failures[t];
         }
         if (plain != expected) ++failures[t];
+        // A round trip through each thread's input and output streams.
+        const std::string sdf = KxWriteMolToBuffer(KxFormat::SDF, KxDefaultOFlavor(KxFormat::SDF), gzip, *mol);
         KxGraphMol back;
+        if (!KxReadMolFromBuffer(*back, KxFormat::SDF, KxDefaultIFlavor(KxFormat::SDF), gzip, sdf) ||
+            back->NumAtoms() != static_cast<unsigned int>(n) || title != back->GetTitle())
+          ++failures[t];
         if (KxReadMolFromBuffer(*back, KxFormat::SDF, 0x4000, gzip, "") || back->NumAtoms() != 0) ++failures[t];
       }
     });

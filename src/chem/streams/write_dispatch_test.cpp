@@ -15,6 +15,7 @@
 #include "chem/molecule/sd_data.h"
 #include "chem/perception/aromaticity.h"
 #include "chem/streams/format_table.h"
+#include "chem/streams/mol_line_writers.h"
 #include "chem/streams/mol_stream.h"
 #include "chem/streams/write_dispatch_internal.h"
 #include "system/byte_stream.h"
@@ -461,6 +462,17 @@ TEST(WriteDispatch, DoublePrecisionConformersAreWrittenInDoublePrecision) {
       EXPECT_EQ(KxMolStreamGetFlavor(out.os, KxFormat::XYZ), flavor);
     }
   }
+}
+
+TEST(WriteDispatch, CsvSmilesLeavesTheMoleculeAsItWas) {
+  auto mol = Benzene();
+  std::string out = "stale";
+  kxtest::StderrCapture err;  // no SMILES writer may be linked in
+  KxMolToCsvSmiles(out, *mol, "KxWriteMolecule");
+  EXPECT_FALSE(mol->HasPerceived(KxPerceived::Rings | KxPerceived::Aromaticity));
+  std::unique_ptr<KxIterBase<KxAtomBase>> atoms(mol->GetAtoms());
+  EXPECT_FALSE(atoms->Current().IsAromatic());
+  EXPECT_NE(out, "stale");
 }
 
 TEST(WriteDispatch, PDBAtomLimit) {
