@@ -36,6 +36,13 @@ bool CanWrite(const kxostream* out) {
   return out != nullptr && (out->BufferCursor() != out->BufferEnd() || !out->EndFlag());
 }
 
+// The stream below the gzip layer when the gzip stream is current, else the
+// current stream.
+template <class Stream, class Gzip>
+Stream* StreamBelowGzip(const std::unique_ptr<Gzip>& gz, Stream* cur) {
+  return (gz && cur == gz.get() && gz->inner() != nullptr) ? gz->inner() : cur;
+}
+
 }  // namespace
 
 // ------------------------------------------------------------ kxmolstreambase
@@ -414,7 +421,7 @@ bool kxmolostream::SetGzip(bool gzip, kxostream* inner, bool owns) {
   if (gzip == gzip_ && inner == nullptr) return true;
   gzip_ = gzip;
   if (inner == nullptr) {
-    inner = (gz_ && cur_ == gz_.get() && gz_->inner() != nullptr) ? gz_->inner() : cur_;
+    inner = StreamBelowGzip(gz_, cur_);
     owns = false;
   }
   // The old gzip member completes into its own destination first.
