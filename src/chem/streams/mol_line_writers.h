@@ -3,6 +3,7 @@
 // the title, and a line end. The title is cut at its first line break, so a
 // title can never start a record of its own.
 #include <string>
+#include <string_view>
 
 #include "chem/molecule/mol_base.h"
 

@@ -4,7 +4,7 @@
 //   kxmolostream out;
 //   out.open("out.sdf");
 //   int code = KxWriteConstMolCopy(out, mol);   // `mol` stays as it was
-//   if (code != KxWriteResult::Written && code != KxWriteResult::SDDataAltered) ...
+//   if (!KxWriteResultWritten(code)) ...          // nothing (or not all) written
 //
 // `KxWriteMolecule` prepares the molecule for the format (aromaticity model
 // of the output flavor, chirality, stereo from 3D coordinates, residues,
