@@ -6,6 +6,7 @@
 
 #include "chem/molecule/sd_data.h"
 #include "chem/streams/mol_line_writers.h"
+#include "chem/streams/sd_data_write.h"
 #include "chem/streams/write_dispatch.h"
 #include "system/generic_data.h"
 #include "system/tag_registry.h"

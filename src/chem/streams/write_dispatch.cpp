@@ -23,6 +23,7 @@
 #include "chem/streams/mol_line_writers.h"
 #include "chem/streams/mol_stream.h"
 #include "chem/streams/read_dispatch.h"
+#include "chem/streams/sd_data_write.h"
 #include "chem/streams/write_dispatch_internal.h"
 #include "system/error_handler.h"
 #include "system/file_stream.h"

@@ -23,7 +23,6 @@
 #include <string>
 
 #include "chem/molecule/mol_base.h"
-#include "system/byte_stream.h"
 
 namespace KxChem {
 
@@ -68,14 +67,6 @@ int KxWriteConstQMolCopy(kxmolostream& os, const KxQMolBase& mol);
 // without any conformers!" and 15; otherwise KxWriteConstMCMolCopy.
 int KxWriteConstMolecule(kxmolostream& os, const KxMCMolBase& mol);
 int KxWriteConstMCMolCopy(kxmolostream& os, const KxMCMolBase& mol);
-
-// The SD data items of `mol` after its molfile, then "$$$$" and a line end.
-// Each item is "> <tag>", the value and a blank line. The tag is cut at its
-// first line break; in the value every run of blank lines collapses to one
-// line end and a line beginning with "$$$$" gets a leading blank, since
-// either would end the item or the record early when read back. 16 when a
-// value was changed so, else 0.
-int KxWriteSDDataItems(KxPlatform::kxostream& out, const KxMolBase& mol);
 
 // PDB (3) with more than 99,999 atoms warns "Molecule \"%s\" has too many
 // atoms (%d) for PDB format." and gives 12; otherwise `code`.

@@ -17,6 +17,7 @@
 #include "chem/streams/format_table.h"
 #include "chem/streams/mol_line_writers.h"
 #include "chem/streams/mol_stream.h"
+#include "chem/streams/sd_data_write.h"
 #include "chem/streams/write_dispatch_internal.h"
 #include "system/byte_stream.h"
 #include "test_support.h"
