@@ -10,6 +10,7 @@
 #include "binaryio/binary_functor.h"
 #include "chem/formats/cdx/cdx_record.h"
 #include "chem/molecule/mc_mol.h"
+#include "chem/streams/format_table.h"
 #include "chem/streams/kxb_title_reader.h"
 #include "system/error_handler.h"
 #include "system/string_util.h"
@@ -586,7 +587,7 @@ std::string KxKXBTokenizer::RecordTitle(const std::string& record) {
 // Factory
 
 KxTokenizerBase* KxCreateTokenizer(unsigned format, unsigned pdbOptions) {
-  // TODO(merge): KxFormatIsReadable(format) once the format table lands.
+  if (!KxFormatIsReadable(format)) return nullptr;
   switch (format) {
     case 1: case 5: case 6: case 9: case 27: return new KxSMILESTokenizer;
     case 3: return new KxPDBTokenizer(pdbOptions);
