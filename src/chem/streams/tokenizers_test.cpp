@@ -220,11 +220,12 @@ TEST(CdxTokenizer, WholeDocumentsAndTheirNames) {
   const std::string a = CdxDoc("first");
   const std::string b = CdxDoc("second");
   const std::string open = CdxHeader() + CdxName("open");  // closing tag missing
+  kxtest::StderrCapture err;
   Cut c = CutText(18, a + b + open);
   EXPECT_EQ(c.records, (Strings{a, b, open}));
-  kxtest::StderrCapture err;
+  EXPECT_EQ(c.titles, (Strings{"first", "second", "open"}));
   EXPECT_EQ(KxCDXTokenizer().RecordTitle(open), "open");
-  EXPECT_EQ(err.CountStartingWith("Warning: Error: ReadData failed at position:"), 1);
+  EXPECT_EQ(err.CountStartingWith("Warning: Error: ReadData failed at position:"), 2);
 }
 
 TEST(CdxTokenizer, TruncatedOrHostileDocumentsGiveNoRecord) {

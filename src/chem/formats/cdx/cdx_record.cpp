@@ -1,5 +1,6 @@
 #include "chem/formats/cdx/cdx_record.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -33,11 +34,14 @@ uint32_t LoadU32(const unsigned char* p) {
 // Appends exactly n bytes of `in` to `record`; false when fewer arrive (what
 // did arrive is appended all the same).
 bool MoveBytes(kxistream& in, std::string& record, uint64_t n) {
-  std::string chunk;
+  // In pieces, so that a stated length larger than the input never
+  // allocates more than the bytes that really arrive.
   while (n > 0) {
     const size_t want = static_cast<size_t>(std::min<uint64_t>(n, 65536));
-    const size_t got = in.readstring(chunk, want);
-    record.append(chunk);
+    const size_t at = record.size();
+    record.resize(at + want);
+    const size_t got = in.read(record.data() + at, want);
+    record.resize(at + got);
     if (got < want) return false;
     n -= got;
   }
