@@ -27,8 +27,8 @@ using KxSystem::KxGlobalErrorHandler;
 
 namespace {
 
-constexpr uint64_t kOffsetMask = 0x7FFFFFFFFFFFFFFFull;
-constexpr unsigned kCSVFormat = 22;
+constexpr uint64_t kDbOffsetMask = 0x7FFFFFFFFFFFFFFFull;
+constexpr unsigned kDbCSVFormat = 22;
 
 // A file of this process's own in the temporary directory; "" on failure.
 // The descriptor is closed at once: the caller reopens the name.
@@ -104,14 +104,14 @@ class KxMolDatabaseImpl {
       return false;
     }
     if (deleted_.IsSet(i)) return false;
-    offset = offsets_[i] & kOffsetMask;
+    offset = offsets_[i] & kDbOffsetMask;
     return true;
   }
 
   bool RecordBytes(unsigned i, std::string& bytes) const {
     uint64_t start = 0;
     if (!RecordOffset(i, start)) return false;
-    const uint64_t end = i + 1 == offsets_.size() ? data_size_ : offsets_[i + 1] & kOffsetMask;
+    const uint64_t end = i + 1 == offsets_.size() ? data_size_ : offsets_[i + 1] & kDbOffsetMask;
     const int64_t size = static_cast<int64_t>(end - start);
     if (size < 0) {
       KxErrorHandler::Warning(KxGlobalErrorHandler, "Molecule (%u) size is corrupted (%lld)", i,
@@ -150,7 +150,7 @@ class KxMolDatabaseImpl {
         KxErrorHandler::Warning(KxGlobalErrorHandler, "Unable to kxmolistream::openstring on: %s", bytes.c_str());
         return false;
       }
-      if (parse_format_ == kCSVFormat) KxGetCSVHeader(stream) = csv_header_;
+      if (parse_format_ == kDbCSVFormat) KxGetCSVHeader(stream) = csv_header_;
       stream.SetFormat(parse_format_);
       stream.SetFlavor(parse_format_, parse_flavor_);
       const bool ok = KxReadMolecule(stream, mol);

@@ -22,24 +22,24 @@ using KxSystem::KxGlobalErrorHandler;
 
 namespace {
 
-bool IsLineEnd(char c) { return c == '\n' || c == '\r'; }
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool TokIsLineEnd(char c) { return c == '\n' || c == '\r'; }
+bool TokIsBlank(char c) { return c == ' ' || c == '\t'; }
 
-bool StartsWith(std::string_view text, std::string_view prefix) {
+bool TokStartsWith(std::string_view text, std::string_view prefix) {
   return text.size() >= prefix.size() && std::memcmp(text.data(), prefix.data(), prefix.size()) == 0;
 }
 
 // The line of `text` starting at `pos`, without its line end.
-std::string_view LineAt(std::string_view text, size_t pos) {
+std::string_view TokLineAt(std::string_view text, size_t pos) {
   size_t end = pos;
-  while (end < text.size() && !IsLineEnd(text[end])) ++end;
+  while (end < text.size() && !TokIsLineEnd(text[end])) ++end;
   return text.substr(pos, end - pos);
 }
 
 // Offset just past the line end that follows `pos`, or npos when the line
 // has none. A CR LF pair counts as one line end.
-size_t NextLineStart(std::string_view text, size_t pos) {
-  while (pos < text.size() && !IsLineEnd(text[pos])) ++pos;
+size_t TokNextLineStart(std::string_view text, size_t pos) {
+  while (pos < text.size() && !TokIsLineEnd(text[pos])) ++pos;
   if (pos == text.size()) return std::string_view::npos;
   if (text[pos] == '\r' && pos + 1 < text.size() && text[pos + 1] == '\n') ++pos;
   return pos + 1;
@@ -101,7 +101,7 @@ std::string* KxSMILESTokenizer::NextRecord(kxistream& is) {
   size_t start = 0;
   while (AppendLine(is, start)) {
     const char first = buffer_[start];
-    if (first != '\n' && first != '#' && !IsBlank(first)) return TakeRecord(false);
+    if (first != '\n' && first != '#' && !TokIsBlank(first)) return TakeRecord(false);
     used_ = 0;
   }
   return nullptr;
@@ -109,11 +109,11 @@ std::string* KxSMILESTokenizer::NextRecord(kxistream& is) {
 
 std::string KxSMILESTokenizer::RecordTitle(const std::string& record) {
   const std::string_view text(record);
-  if (std::all_of(text.begin(), text.end(), IsBlank)) return "";
+  if (std::all_of(text.begin(), text.end(), TokIsBlank)) return "";
   size_t p = text.find_first_of(" \t");
   if (p == std::string_view::npos) return "";
-  while (p < text.size() && (IsBlank(text[p]) || IsLineEnd(text[p]))) ++p;
-  return std::string(LineAt(text, p));
+  while (p < text.size() && (TokIsBlank(text[p]) || TokIsLineEnd(text[p]))) ++p;
+  return std::string(TokLineAt(text, p));
 }
 
 KxINCHITokenizer::~KxINCHITokenizer() = default;
@@ -122,7 +122,7 @@ std::string* KxINCHITokenizer::NextRecord(kxistream& is) {
   used_ = 0;
   size_t start = 0;
   while (AppendLine(is, start)) {
-    if (StartsWith(std::string_view(At(start), used_ - start), "InChI=")) return TakeRecord(false);
+    if (TokStartsWith(std::string_view(At(start), used_ - start), "InChI=")) return TakeRecord(false);
     used_ = 0;
   }
   return nullptr;
@@ -138,8 +138,8 @@ std::string* KxSDFTokenizer::NextRecord(kxistream& is) {
   size_t start = 0;
   while (AppendLine(is, start)) {
     const std::string_view line(At(start), used_ - start);
-    if (StartsWith(line, "$$$$")) return TakeRecord(false);
-    if (StartsWith(line, "M  END")) {
+    if (TokStartsWith(line, "$$$$")) return TakeRecord(false);
+    if (TokStartsWith(line, "M  END")) {
       const int next = is.peek();
       if (next != '$' && next != '>') return TakeRecord(next < 0);
     }
@@ -149,8 +149,8 @@ std::string* KxSDFTokenizer::NextRecord(kxistream& is) {
 
 std::string KxSDFTokenizer::RecordTitle(const std::string& record) {
   const std::string_view text(record);
-  if (NextLineStart(text, 0) == std::string_view::npos) return "";
-  return std::string(LineAt(text, 0));
+  if (TokNextLineStart(text, 0) == std::string_view::npos) return "";
+  return std::string(TokLineAt(text, 0));
 }
 
 // --------------------------------------------------------------------------
@@ -178,11 +178,11 @@ std::string* KxXYZTokenizer::NextRecord(kxistream& is) {
 std::string KxXYZTokenizer::RecordTitle(const std::string& record) {
   const std::string_view text(record);
   size_t p = 0;
-  while (p < text.size() && !IsLineEnd(text[p])) ++p;
+  while (p < text.size() && !TokIsLineEnd(text[p])) ++p;
   if (p == text.size()) return "";
   p += text[p] == '\r' ? 2 : 1;
   if (p >= text.size()) return "";
-  return std::string(LineAt(text, p));
+  return std::string(TokLineAt(text, p));
 }
 
 // --------------------------------------------------------------------------
@@ -217,7 +217,7 @@ std::string* KxMOL2Tokenizer::NextRecord(kxistream& is) {
   } else if (!AppendLine(is, start)) {
     return nullptr;
   } else {
-    header = StartsWith(std::string_view(At(start), used_ - start), kTriposMO);
+    header = TokStartsWith(std::string_view(At(start), used_ - start), kTriposMO);
   }
   for (;;) {
     const int next = is.peek();
@@ -279,13 +279,13 @@ std::string KxMOL2Tokenizer::RecordTitle(const std::string& record) {
   size_t p = 0;
   const size_t header = text.find("@<TRIPOS>MOLECULE");
   if (header != std::string_view::npos) {
-    p = NextLineStart(text, header);
+    p = TokNextLineStart(text, header);
     // The first line after the header that is not empty.
-    while (p != std::string_view::npos && p < text.size() && IsLineEnd(text[p])) p = NextLineStart(text, p);
+    while (p != std::string_view::npos && p < text.size() && TokIsLineEnd(text[p])) p = TokNextLineStart(text, p);
   }
-  if (p == std::string_view::npos || NextLineStart(text, p) == std::string_view::npos) return "";
-  const std::string_view line = LineAt(text, p);
-  if (StartsWith(line, "*****")) return "";
+  if (p == std::string_view::npos || TokNextLineStart(text, p) == std::string_view::npos) return "";
+  const std::string_view line = TokLineAt(text, p);
+  if (TokStartsWith(line, "*****")) return "";
   return std::string(line);
 }
 
@@ -300,8 +300,8 @@ std::string* KxPDBTokenizer::NextRecord(kxistream& is) {
   size_t start = 0;
   while (AppendLine(is, start)) {
     const std::string_view line(At(start), used_ - start);
-    if (((options_ & 0x1) && StartsWith(line, "TER ")) || ((options_ & 0x2) && StartsWith(line, "END")) ||
-        ((options_ & 0x4) && StartsWith(line, "ENDM")))
+    if (((options_ & 0x1) && TokStartsWith(line, "TER ")) || ((options_ & 0x2) && TokStartsWith(line, "END")) ||
+        ((options_ & 0x4) && TokStartsWith(line, "ENDM")))
       return TakeRecord(false);
   }
   return TakeRecord(true);
@@ -310,22 +310,22 @@ std::string* KxPDBTokenizer::NextRecord(kxistream& is) {
 std::string KxPDBTokenizer::RecordTitle(const std::string& record) {
   const std::string expanded = KxSystem::KxExpandTabs(record);
   const std::string_view text(expanded);
-  for (size_t p = 0; p != std::string_view::npos && p < text.size(); p = NextLineStart(text, p)) {
-    const std::string_view line = LineAt(text, p);
-    if (!StartsWith(line, "COMPND")) continue;
+  for (size_t p = 0; p != std::string_view::npos && p < text.size(); p = TokNextLineStart(text, p)) {
+    const std::string_view line = TokLineAt(text, p);
+    if (!TokStartsWith(line, "COMPND")) continue;
     const std::string_view rest = line.size() > 10 ? line.substr(10) : std::string_view();
-    if (StartsWith(rest, "MOL_ID:")) continue;
+    if (TokStartsWith(rest, "MOL_ID:")) continue;
     const std::string_view continuation = line.substr(6, std::min<size_t>(line.size(), 10) - std::min<size_t>(line.size(), 6));
     const bool blank = std::all_of(continuation.begin(), continuation.end(), [](char c) { return c == ' '; });
     size_t from = 10;
     bool molecule = false;
     if (!blank) {
-      if (!StartsWith(rest, " MOLECULE:")) return "";
+      if (!TokStartsWith(rest, " MOLECULE:")) return "";
       from = 20;
       molecule = true;
     }
     const std::string_view limited = line.substr(0, std::min<size_t>(line.size(), 72));
-    while (from < limited.size() && IsBlank(limited[from])) ++from;
+    while (from < limited.size() && TokIsBlank(limited[from])) ++from;
     std::string title = from < limited.size() ? KxSystem::KxTrim(std::string(limited.substr(from))) : std::string();
     if (molecule && !title.empty() && title.back() == ';') title.pop_back();
     return title;
@@ -367,9 +367,9 @@ std::string* KxMMODTokenizer::NextRecord(kxistream& is) {
 }
 
 std::string KxMMODTokenizer::RecordTitle(const std::string& record) {
-  const std::string_view line = LineAt(record, 0);
+  const std::string_view line = TokLineAt(record, 0);
   size_t p = 8;
-  while (p < line.size() && IsBlank(line[p])) ++p;
+  while (p < line.size() && TokIsBlank(line[p])) ++p;
   if (p >= line.size()) return "";
   return KxSystem::KxTrim(std::string(line.substr(p)));
 }
@@ -388,7 +388,7 @@ std::string* KxCSVTokenizer::NextRecord(kxistream& is) {
 
 std::string KxCSVTokenizer::RecordTitle(const std::string& record) {
   std::string_view text(record);
-  while (!text.empty() && IsLineEnd(text.back())) text.remove_suffix(1);
+  while (!text.empty() && TokIsLineEnd(text.back())) text.remove_suffix(1);
   std::vector<std::string> fields;
   KxSystem::KxSplitQuoted(fields, std::string(text), ',', '"');
   return fields.size() < 2 ? std::string() : fields[1];
@@ -411,12 +411,12 @@ std::string* KxCIFTokenizer::NextRecord(kxistream& is) {
   } else if (!AppendLine(is, start)) {
     return nullptr;
   } else {
-    block = StartsWith(std::string_view(At(start), used_ - start), "data_");
+    block = TokStartsWith(std::string_view(At(start), used_ - start), "data_");
   }
   for (;;) {
     const uint64_t lineOffset = is.tell();
     if (!AppendLine(is, start)) return TakeRecord(true);
-    if (!StartsWith(std::string_view(At(start), used_ - start), "data_")) continue;
+    if (!TokStartsWith(std::string_view(At(start), used_ - start), "data_")) continue;
     if (!block) {
       block = true;
       continue;
@@ -443,7 +443,7 @@ std::string KxCIFTokenizer::RecordTitle(const std::string& record) {
   if (p == std::string_view::npos) return "";
   const size_t from = p + 5;
   size_t end = from;
-  while (end < text.size() && !IsLineEnd(text[end])) ++end;
+  while (end < text.size() && !TokIsLineEnd(text[end])) ++end;
   if (end == text.size()) return "";
   return KxSystem::KxTrim(std::string(text.substr(from, std::min<size_t>(end - from, 73))));
 }

@@ -48,21 +48,18 @@ bool MoveBytes(kxistream& in, std::string& record, uint64_t n) {
   return true;
 }
 
-// Fixed-size reads with the read warning on failure.
-bool ReadU16(kxistream& in, uint16_t& v) {
+// A little-endian integer, with the read warning on failure.
+template <class T>
+bool ReadLE(kxistream& in, T& v) {
   const int64_t at = static_cast<int64_t>(in.tell());
-  unsigned char b[2];
-  if (in.read(b, 2) != 2) return CDXReadFailed(at);
-  v = LoadU16(b);
+  unsigned char b[sizeof(T)];
+  if (in.read(b, sizeof b) != sizeof b) return CDXReadFailed(at);
+  v = 0;
+  for (size_t i = sizeof b; i-- > 0;) v = static_cast<T>((static_cast<uint64_t>(v) << 8) | b[i]);
   return true;
 }
-bool ReadU32(kxistream& in, uint32_t& v) {
-  const int64_t at = static_cast<int64_t>(in.tell());
-  unsigned char b[4];
-  if (in.read(b, 4) != 4) return CDXReadFailed(at);
-  v = LoadU32(b);
-  return true;
-}
+bool ReadU16(kxistream& in, uint16_t& v) { return ReadLE(in, v); }
+bool ReadU32(kxistream& in, uint32_t& v) { return ReadLE(in, v); }
 
 // A property's length (after its tag).
 bool ReadPropertyLength(kxistream& in, uint32_t& length) {
