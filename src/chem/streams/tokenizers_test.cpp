@@ -294,6 +294,17 @@ TEST(KxbTokenizer, HostileLengthsFailCleanly) {
   EXPECT_EQ(KxKXBTokenizer().RecordTitle("junk"), "");
 }
 
+TEST(KxbTokenizer, TitleRecordEndsAtANulAndAGraphRecordAloneHasATitle) {
+  KxKXBTokenizer t;
+  const std::string title = Record("KxMolTitle", std::string("ab\0cd", 5));
+  EXPECT_EQ(t.RecordTitle(Record("KxMCMolBase", Record("KxMolBase", title))), "ab");
+  EXPECT_EQ(t.RecordTitle(Record("KxMolBase", Record("KxMolCT", "x") + title)), "ab");
+  // A title record cut short fails the read: no title.
+  std::string cut = Record("KxMolBase", title);
+  cut.resize(cut.size() - 2);
+  EXPECT_EQ(t.RecordTitle(cut), "");
+}
+
 TEST(TokenizerFactory, FormatsWithoutATokenizerGiveNullSilently) {
   kxtest::StderrCapture err;
   for (unsigned format : {0u, 2u, 10u, 12u, 13u, 16u, 17u, 19u, 21u, 28u, 1000u})
