@@ -1,0 +1,192 @@
+#include "chem/formats/cdx/cdx_record.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+
+#include "system/error_handler.h"
+
+namespace KxChem {
+
+using KxPlatform::kxistream;
+using KxSystem::KxErrorHandler;
+using KxSystem::KxGlobalErrorHandler;
+
+namespace {
+
+constexpr size_t kCDXHeaderSize = 28;
+constexpr uint16_t kCDXDocumentTag = 0x8000;
+constexpr uint16_t kCDXNameTag = 0x0008;
+
+[[gnu::cold]] bool CDXReadFailed(int64_t position) {
+  KxErrorHandler::Warning(KxGlobalErrorHandler, "Error: %s failed at position: %d", "ReadData",
+                          static_cast<int>(position));
+  return false;
+}
+
+uint16_t LoadU16(const unsigned char* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+uint32_t LoadU32(const unsigned char* p) {
+  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
+         (static_cast<uint32_t>(p[3]) << 24);
+}
+
+// Appends exactly n bytes of `in` to `record`; false when fewer arrive (what
+// did arrive is appended all the same).
+bool MoveBytes(kxistream& in, std::string& record, uint64_t n) {
+  // In pieces, so that a stated length larger than the input never
+  // allocates more than the bytes that really arrive.
+  while (n > 0) {
+    const size_t want = static_cast<size_t>(std::min<uint64_t>(n, 65536));
+    const size_t at = record.size();
+    record.resize(at + want);
+    const size_t got = in.read(record.data() + at, want);
+    record.resize(at + got);
+    if (got < want) return false;
+    n -= got;
+  }
+  return true;
+}
+
+// A little-endian integer, with the read warning on failure.
+template <class T>
+bool ReadLE(kxistream& in, T& v) {
+  const int64_t at = static_cast<int64_t>(in.tell());
+  unsigned char b[sizeof(T)];
+  if (in.read(b, sizeof b) != sizeof b) return CDXReadFailed(at);
+  v = 0;
+  for (size_t i = sizeof b; i-- > 0;) v = static_cast<T>((static_cast<uint64_t>(v) << 8) | b[i]);
+  return true;
+}
+bool ReadU16(kxistream& in, uint16_t& v) { return ReadLE(in, v); }
+bool ReadU32(kxistream& in, uint32_t& v) { return ReadLE(in, v); }
+
+// A property's length (after its tag).
+bool ReadPropertyLength(kxistream& in, uint32_t& length) {
+  uint16_t shortLength = 0;
+  if (!ReadU16(in, shortLength)) return false;
+  if (shortLength != 0xFFFF) {
+    length = shortLength;
+    return true;
+  }
+  return ReadU32(in, length);
+}
+
+// Skips one object after its tag: its id, properties and nested objects down
+// to its closing tag. Iterative, so deep nesting cannot exhaust the stack.
+bool SkipCDXObject(kxistream& in) {
+  uint32_t id = 0;
+  if (!ReadU32(in, id)) return false;
+  uint64_t depth = 1;
+  while (depth > 0) {
+    uint16_t tag = 0;
+    if (!ReadU16(in, tag)) return false;
+    if (tag == 0) {
+      --depth;
+    } else if (tag & 0x8000) {
+      if (!ReadU32(in, id)) return false;
+      ++depth;
+    } else {
+      uint32_t length = 0;
+      if (!ReadPropertyLength(in, length) || !in.skip(length)) return false;
+    }
+  }
+  return true;
+}
+
+// A CDX string of `length` bytes: a UINT16 count of 12-byte style runs, the
+// runs, then the characters.
+bool ReadCDXPropertyString(kxistream& in, uint32_t length, std::string& text) {
+  text.clear();
+  if (length < 2) return in.skip(length);
+  uint16_t runs = 0;
+  if (!ReadU16(in, runs)) return false;
+  const uint64_t styled = 2 + 12ull * runs;
+  if (length <= styled) return in.skip(length - 2);
+  if (!in.skip(static_cast<int64_t>(styled - 2))) return false;
+  const size_t n = length - styled;
+  return in.readstring(text, n) == n;
+}
+
+bool ReadCDXHeader(kxistream& in) {
+  unsigned char header[kCDXHeaderSize];
+  const size_t got = in.read(header, kCDXHeaderSize);
+  if (got < kCDXHeaderSize) {
+    if (got > 0 || !in.Exhausted())
+      KxErrorHandler::Warning(KxGlobalErrorHandler, "CDX file header truncated!");
+    return false;
+  }
+  if (std::memcmp(header, "VjCD", 4) != 0) {
+    KxErrorHandler::Warning(KxGlobalErrorHandler, "Incorrect CDX file magic number");
+    return false;
+  }
+  if (std::memcmp(header + 4, "0100", 4) != 0)
+    KxErrorHandler::Warning(KxGlobalErrorHandler, "Unrecognized CDX file version number\n");
+  return true;
+}
+
+}  // namespace
+
+std::string* KxReadCDXRecordText(kxistream& in) {
+  auto record = std::make_unique<std::string>();
+  if (!MoveBytes(in, *record, kCDXHeaderSize)) return nullptr;
+  uint64_t depth = 1;
+  for (;;) {
+    const int64_t at = static_cast<int64_t>(in.tell());
+    size_t mark = record->size();
+    if (!MoveBytes(in, *record, 2)) {
+      if (depth == 1) {
+        record->resize(mark);  // a lone trailing byte is no tag
+        return record.release();
+      }
+      return nullptr;
+    }
+    const uint16_t tag = LoadU16(reinterpret_cast<const unsigned char*>(record->data()) + mark);
+    if (tag == 0) {
+      if (--depth < 1) return record.release();
+    } else if (tag & 0x8000) {
+      ++depth;
+      if (!MoveBytes(in, *record, 4)) return nullptr;
+    } else {
+      mark = record->size();
+      if (!MoveBytes(in, *record, 2)) {
+        CDXReadFailed(at + 2);
+        return nullptr;
+      }
+      uint32_t length = LoadU16(reinterpret_cast<const unsigned char*>(record->data()) + mark);
+      if (length == 0xFFFF) {
+        mark = record->size();
+        if (!MoveBytes(in, *record, 4)) {
+          CDXReadFailed(at + 4);
+          return nullptr;
+        }
+        length = LoadU32(reinterpret_cast<const unsigned char*>(record->data()) + mark);
+      }
+      if (!MoveBytes(in, *record, length)) return nullptr;
+    }
+  }
+}
+
+bool KxReadCDXTitle(kxistream& in, std::string& title) {
+  if (!ReadCDXHeader(in)) return false;
+  for (;;) {
+    uint16_t tag = 0;
+    if (!ReadU16(in, tag) || tag == 0) return true;
+    if (tag == kCDXDocumentTag) {
+      uint32_t id = 0;
+      if (!ReadU32(in, id)) return true;
+    } else if (tag & 0x8000) {
+      if (!SkipCDXObject(in)) return true;
+    } else {
+      uint32_t length = 0;
+      if (!ReadPropertyLength(in, length)) return true;
+      if (tag == kCDXNameTag) {
+        if (!ReadCDXPropertyString(in, length, title)) return true;
+      } else if (!in.skip(length)) {
+        return true;
+      }
+    }
+  }
+}
+
+}  // namespace KxChem
