@@ -6,7 +6,8 @@
 //       back as an SD record; prints records, refusals, molecules per second
 //       for each pass (thread CPU time) and the peak resident memory.  The default file is the
 //       shared 50,000-record ZINC set.  --warnings shows the readers' warnings
-//       (why records were refused).
+//       (why records were refused); --graph reads into graph molecules instead
+//       of multi-conformer ones.
 #include <sys/resource.h>
 #include <time.h>
 #include <unistd.h>
@@ -23,6 +24,7 @@
 #include "chem/formats/mdl/mdl_read.h"
 #include "chem/formats/mdl/mdl_write.h"
 #include "chem/molecule/mc_mol.h"
+#include "chem/molecule/mol_factory.h"
 #include "chem/molecule/sd_data.h"
 #include "chem/perception/aromaticity.h"
 #include "system/compress.h"
@@ -55,13 +57,17 @@ void DefaultPerception(KxChem::KxMolBase& mol) {
   KxChem::KxAssignAromaticFlags(mol, KxChem::KxAroModel::Quorvel, true, 0, false);
 }
 
+bool g_graph = false;
+
 Pass Run(KxPlatform::kxistream& in, bool write) {
   Pass p;
   KxChem::KxMDLInput input{in, 8, 0x4};
   KxPlatform::kxosstream out;
   std::string sd;
   while (in.peek() >= 0) {
-    KxChem::KxMol mol(1);
+    KxChem::KxMol mcmol(1);
+    KxChem::KxGraphMol graph;
+    KxChem::KxMolBase* mol = g_graph ? &*graph : static_cast<KxChem::KxMolBase*>(&*mcmol);
     const auto t0 = Clock::now();
     const bool ok = KxChem::KxMDLReadMolfile(input, *mol);
     if (ok) DefaultPerception(*mol);
@@ -102,6 +108,7 @@ int main(int argc, char** argv) {
   bool warnings = false;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--warnings") == 0) warnings = true;
+    if (std::strcmp(argv[i], "--graph") == 0) g_graph = true;
     if (std::strncmp(argv[i], "--file=", 7) == 0) file = argv[i] + 7;
     if (std::strncmp(argv[i], "--repeat=", 9) == 0) repeat = std::max(1, std::atoi(argv[i] + 9));
   }
