@@ -1,12 +1,12 @@
 #include "python/kxchem_handler.h"
 
-#include <cctype>
-
 #include "chem/molecule/mol_base.h"
 #include "chem/molecule/mol_factory.h"
 #include "chem/streams/format_table.h"
 #include "chem/streams/read_dispatch.h"
+#ifdef KX_HAVE_WRITE_DISPATCH
 #include "chem/streams/write_dispatch.h"
+#endif
 #include "grid/scalar_grid.h"
 #include "system/error_handler.h"
 
@@ -17,17 +17,6 @@ using KxChem::KxMCMolBase;
 using KxChem::KxMolBase;
 using KxSystem::KxErrorHandler;
 using KxSystem::KxGlobalErrorHandler;
-
-// The format a stream opened on `path` takes from the name; 0 when the
-// name has no known ending (the stream keeps its default).
-unsigned FormatOfPath(const std::string& path) {
-  const char* ext = KxChem::KxFileExtensionOf(path.c_str());
-  if (!ext) return 0;
-  std::string first;
-  for (const char* p = ext; *p && *p != '.'; ++p) first.push_back(static_cast<char>(std::tolower(*p)));
-  if (first == "mmcif") return KxChem::KxFormat::MMCIF;
-  return KxChem::KxFormatFromExtension(ext);
-}
 
 bool ReadRecord(KxChem::kxmolistream& in, KxMolBase& mol) {
   if (auto* mc = dynamic_cast<KxMCMolBase*>(&mol)) return KxChem::KxReadMolecule(in, *mc);
@@ -101,6 +90,10 @@ bool KxChemMolSink::append_grids(const KxMolBase& mol, const std::vector<KxSyste
 }
 
 bool KxChemMolSink::append(const KxMolBase& mol) {
+#ifndef KX_HAVE_WRITE_DISPATCH
+  (void)mol;
+  return false;
+#else
   int code;
   if (const auto* mc = dynamic_cast<const KxMCMolBase*>(&mol); mc && mc->NumConfs() > 1)
     code = KxChem::KxWriteConstMolecule(stream_, *mc);
@@ -109,6 +102,7 @@ bool KxChemMolSink::append(const KxMolBase& mol) {
   else
     code = KxChem::KxWriteConstMolCopy(stream_, mol);
   return code == 0;
+#endif
 }
 
 void KxChemMolSink::close() { stream_.close(); }
@@ -128,7 +122,7 @@ std::unique_ptr<MolSource> KxChemHandler::open_reader(const std::string& path, c
   const auto config =
       ConfigFrom<kxchem::ReaderConfig>(options, "kxio: KxChem reader received unexpected config type; using defaults");
   // A write-only format is refused outright rather than read as another one.
-  if (const unsigned format = FormatOfPath(path); format != 0 && !KxChem::KxFormatIsReadable(format))
+  if (const unsigned format = KxChem::KxStreamFormatFromName(path.c_str()); format != 0 && !KxChem::KxFormatIsReadable(format))
     throw FormatError("kxio: format of '" + path + "' cannot be read");
   auto source = std::make_unique<KxChemMolSource>();
   if (!source->stream().open(path.c_str())) throw FileError("kxio: unable to open '" + path + "' for reading");
@@ -139,7 +133,7 @@ std::unique_ptr<MolSource> KxChemHandler::open_reader(const std::string& path, c
 std::unique_ptr<MolSink> KxChemHandler::open_writer(const std::string& path, const std::any& options) {
   const auto config =
       ConfigFrom<kxchem::WriterConfig>(options, "kxio: KxChem writer received unexpected config type; using defaults");
-  if (const unsigned format = FormatOfPath(path); format != 0 && !KxChem::KxFormatIsWritable(format))
+  if (const unsigned format = KxChem::KxStreamFormatFromName(path.c_str()); format != 0 && !KxChem::KxFormatIsWritable(format))
     throw FormatError("kxio: format of '" + path + "' cannot be written");
   auto sink = std::make_unique<KxChemMolSink>();
   if (!sink->stream().open(path.c_str())) throw FileError("kxio: unable to open '" + path + "' for writing");

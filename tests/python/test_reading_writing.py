@@ -23,11 +23,12 @@ def sd_records(path):
 
 def mdl_reader_missing():
     """True while the MDL reader is a stand-in that reads nothing."""
-    mol = kxchem.KxMolBase()
-    return not _kxio._mol_from_string(mol, sd_records(NCI)[0], SDF_ID, 0)
+    return kxio.open_reader(NCI).read() is None
 
 
 needs_mdl = pytest.mark.skipif(mdl_reader_missing(), reason="the MDL reader is not merged yet (a stand-in)")
+needs_writing = pytest.mark.skipif(not hasattr(_kxio, "_mol_to_string"),
+                                   reason="the write dispatch is not merged yet")
 
 
 @pytest.fixture
@@ -79,6 +80,7 @@ def test_iterating_skips_bad_records_with_their_warning(tmp_path, capfd):
 
 
 @needs_mdl
+@needs_writing
 def test_sample_reads_and_converts(tmp_path):
     with kxio.open_reader(SAMPLE) as reader, kxio.open_writer(str(tmp_path / "out.smi")) as smi, \
             kxio.open_writer(str(tmp_path / "out.sdf.gz")) as sdf:
@@ -116,6 +118,7 @@ def test_generic_data_of_records():
     assert all(isinstance(k, str) for k, _ in pairs)
 
 
+@needs_writing
 def test_writer_after_close_and_without_close(tmp_path):
     mol = kxchem.KxMolBase()
     mol.NewAtom(6)
@@ -152,6 +155,7 @@ def test_open_failures(tmp_path):
         _kxio._open_writer(str(tmp_path / "no" / "dir.sdf"))
 
 
+@needs_writing
 def test_mmcif_ending_selects_mmcif(tmp_path):
     mol = kxchem.KxMolBase()
     mol.NewAtom(8)
@@ -173,6 +177,7 @@ def test_resolve_format():
                                 % name)
 
 
+@needs_writing
 def test_one_shot_argument_errors():
     mol = kxchem.KxMolBase()
     with pytest.raises(OverflowError) as e:
@@ -202,6 +207,7 @@ def test_one_shot_argument_errors():
     assert str(e.value) == "kxio: format is not readable from bytes"
 
 
+@needs_writing
 def test_text_results_keep_bytes_that_are_not_utf8():
     mol = kxchem.KxMolBase()
     mol.NewAtom(6)

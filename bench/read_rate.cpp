@@ -1,0 +1,29 @@
+// Prints "<records> <seconds>" for reading every record of a molecule file
+// with one molecule input stream into one reused molecule: the C++ rate that
+// bench/python_read_bench.sh holds quorvel.kxio against.
+#include <chrono>
+#include <cstdio>
+
+#include "chem/molecule/mol_factory.h"
+#include "chem/streams/mol_stream.h"
+#include "chem/streams/read_dispatch.h"
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: kx_read_rate FILE\n");
+    return 2;
+  }
+  const auto start = std::chrono::steady_clock::now();
+  KxChem::kxmolistream in;
+  if (!in.open(argv[1])) return 1;
+  KxChem::KxGraphMol mol;
+  unsigned long n = 0;
+  for (;;) {
+    mol->Clear();
+    if (!KxChem::KxReadMolecule(in, *mol)) break;
+    ++n;
+  }
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  std::printf("%lu %.6f\n", n, seconds);
+  return 0;
+}
