@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "python/handles.h"
+#include "system/byte_stream.h"
 #include "test_support.h"
 
 namespace kxio {
@@ -110,8 +111,9 @@ TEST(FormatRegistryTest, OpenFailuresThrowTheirErrors) {
 
 TEST(FormatRegistryTest, StreamReadingIsRefused) {
   NamedHandler h("X", {});
+  KxPlatform::kxisstream in;
   try {
-    h.open_stream_reader(*static_cast<KxPlatform::kxistream*>(nullptr), std::any());
+    h.open_stream_reader(in, std::any());
     FAIL();
   } catch (const FormatError& e) {
     EXPECT_STREQ(e.what(), "kxio: stream-based reading not supported for this format");
