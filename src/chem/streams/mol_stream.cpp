@@ -183,8 +183,15 @@ bool kxmolistream::SetGzip(bool gzip, kxistream* inner, bool owns) {
   if (gzip == gzip_ && inner == nullptr) return true;
   gzip_ = gzip;
   if (inner == nullptr) {
-    // The stream read so far, below any gzip layer; its ownership stays as it is.
-    inner = (gz_ && cur_ == gz_.get() && gz_->inner() != nullptr) ? gz_->inner() : cur_;
+    // The memory stream when there is one, else the stream read so far below
+    // any gzip layer; its ownership stays as it is. A closed gzip stream has
+    // no inner stream left and must not become its own inner stream.
+    if (string_)
+      inner = string_.get();
+    else if (gz_ && cur_ == gz_.get())
+      inner = gz_->inner() != nullptr ? gz_->inner() : file_;
+    else
+      inner = cur_;
     owns = false;
   }
   if (adopted_ && adopted_.get() != inner) {
