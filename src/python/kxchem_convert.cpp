@@ -1,13 +1,10 @@
 #include "python/kxchem_convert.h"
 
-#ifdef KX_HAVE_WRITE_DISPATCH
 #include "chem/streams/buffer_conversion.h"
-#endif
 #include "chem/streams/format_table.h"
 #include "python/kxio_errors.h"
 
 namespace kxio::kxchem {
-#ifdef KX_HAVE_WRITE_DISPATCH
 namespace {
 
 using KxChem::KxMCMolBase;
@@ -45,8 +42,6 @@ bool mol_from_string(KxChem::KxMolBase& mol, const std::string& text, unsigned f
 bool mol_from_bytes(KxChem::KxMolBase& mol, const std::string& data, unsigned format, unsigned flavor, bool gzip) {
   return ReadOne(mol, data, format, flavor, gzip, "bytes");
 }
-
-#endif
 
 unsigned resolve_format(const std::string& name) {
   std::string key = name;

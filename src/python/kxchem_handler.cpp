@@ -4,9 +4,7 @@
 #include "chem/molecule/mol_factory.h"
 #include "chem/streams/format_table.h"
 #include "chem/streams/read_dispatch.h"
-#ifdef KX_HAVE_WRITE_DISPATCH
 #include "chem/streams/write_dispatch.h"
-#endif
 #include "grid/scalar_grid.h"
 #include "system/error_handler.h"
 
@@ -90,10 +88,6 @@ bool KxChemMolSink::append_grids(const KxMolBase& mol, const std::vector<KxSyste
 }
 
 bool KxChemMolSink::append(const KxMolBase& mol) {
-#ifndef KX_HAVE_WRITE_DISPATCH
-  (void)mol;
-  return false;
-#else
   int code;
   if (const auto* mc = dynamic_cast<const KxMCMolBase*>(&mol); mc && mc->NumConfs() > 1)
     code = KxChem::KxWriteConstMolecule(stream_, *mc);
@@ -102,7 +96,6 @@ bool KxChemMolSink::append(const KxMolBase& mol) {
   else
     code = KxChem::KxWriteConstMolCopy(stream_, mol);
   return code == 0;
-#endif
 }
 
 void KxChemMolSink::close() { stream_.close(); }

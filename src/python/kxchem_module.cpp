@@ -137,9 +137,13 @@ PyObject* MolSetTitle(PyObject*, PyObject* args) {
   PyObject* objs[2];
   KxMolBase* mol = nullptr;
   std::string title;
-  if (!kxwrap::UnpackTuple(args, "KxMolBase_SetTitle", 2, objs) || !ArgMol(objs[0], "KxMolBase_SetTitle", &mol) ||
-      !kxwrap::ArgString(objs[1], "KxMolBase_SetTitle", 2, title))
+  if (!kxwrap::UnpackTuple(args, "KxMolBase_SetTitle", 2, objs) || !ArgMol(objs[0], "KxMolBase_SetTitle", &mol))
     return nullptr;
+  if (PyBytes_Check(objs[1])) {  // raw bytes, for titles that are not UTF-8
+    title.assign(PyBytes_AsString(objs[1]), static_cast<size_t>(PyBytes_Size(objs[1])));
+  } else if (!kxwrap::ArgString(objs[1], "KxMolBase_SetTitle", 2, title)) {
+    return nullptr;
+  }
   return PyBool_FromLong(mol->SetTitle(title));
 }
 

@@ -7,7 +7,6 @@
 #include "python/kxio_module_internal.h"
 
 namespace kxio::module {
-#ifdef KX_HAVE_WRITE_DISPATCH
 
 PyObject* MolToString(PyObject*, PyObject* args) {
   static constexpr const char* kName = "_mol_to_string";
@@ -71,8 +70,6 @@ PyObject* MolFromBytes(PyObject*, PyObject* args) {
     return nullptr;
   return Guard([&] { return PyBool_FromLong(kxchem::mol_from_bytes(*mol, bytes, format, flavor, gzip)); });
 }
-
-#endif
 
 PyObject* ResolveFormat(PyObject*, PyObject* arg) {
   std::string name;

@@ -147,12 +147,10 @@ PyMethodDef g_methods[] = {
     {"FormatRegistry_instance", RegistryInstance, METH_NOARGS, nullptr},
     {"delete_FormatRegistry", DeleteRegistry, METH_O, nullptr},
     {"FormatRegistry_swigregister", RegistryRegister, METH_O, nullptr},
-#ifdef KX_HAVE_WRITE_DISPATCH
     {"_mol_to_string", MolToString, METH_VARARGS, nullptr},
     {"_mol_from_string", MolFromString, METH_VARARGS, nullptr},
     {"_mol_to_bytes", MolToBytes, METH_VARARGS, nullptr},
     {"_mol_from_bytes", MolFromBytes, METH_VARARGS, nullptr},
-#endif
     {"_resolve_format", ResolveFormat, METH_O, nullptr},
     {"_ReaderHandle_next", ReaderNext, METH_VARARGS, nullptr},
     {"_ReaderHandle_next_grids", ReaderNextGrids, METH_VARARGS, nullptr},

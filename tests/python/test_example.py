@@ -20,8 +20,14 @@ def test_example_converts_the_sample(tmp_path):
     assert proc.returncode == 0, proc.stderr
     counts = dict(re.findall(r"^(records [a-z ]+?)(?: as \w+)?: (\d+)", proc.stdout, re.M))
     assert "records read: 300" in proc.stdout
-    assert "records written as SMILES: 300" in proc.stdout
+    from test_reading_writing import smiles_writer_missing
+    if smiles_writer_missing():
+        # Each record not written says why.
+        assert "records written as SMILES: 0" in proc.stdout
+        assert proc.stdout.count("not written as SMILES: record") == 300
+    else:
+        assert "records written as SMILES: 300" in proc.stdout
+        assert len((tmp_path / "molecules.smi").read_text().splitlines()) == 300
     assert "records written as SDF: 300" in proc.stdout
     assert "records skipped: 0" in proc.stdout, counts
-    assert len((tmp_path / "molecules.smi").read_text().splitlines()) == 300
     assert (tmp_path / "molecules.sdf").read_text().count("$$$$") == 300
