@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Reading rate of quorvel.kxio against the toolkit's own C++ reading: the
 # 50,000 records of zinc50k_2d.sdf.gz, unpacked once under bench-out/, read
-# by kx_read_rate (a molecule input stream and one molecule, reused) and by
+# by kx_read_rate (a molecule input stream, a new molecule per record) and by
 # iterating quorvel.kxio.open_reader (a new molecule object per record).
 # Usage: bench/python_read_bench.sh BUILD_DIR
 set -euo pipefail

@@ -1,6 +1,8 @@
 // Prints "<records> <seconds>" for reading every record of a molecule file
-// with one molecule input stream into one reused molecule: the C++ rate that
-// bench/python_read_bench.sh holds quorvel.kxio against.
+// with one molecule input stream, a new molecule per record as a Python
+// loop gets them: the C++ rate that bench/python_read_bench.sh holds
+// quorvel.kxio against. (A molecule reused through Clear keeps counting
+// atom indices up, which makes per-index tables grow record after record.)
 #include <chrono>
 #include <cstdio>
 
@@ -16,10 +18,9 @@ int main(int argc, char** argv) {
   const auto start = std::chrono::steady_clock::now();
   KxChem::kxmolistream in;
   if (!in.open(argv[1])) return 1;
-  KxChem::KxGraphMol mol;
   unsigned long n = 0;
   for (;;) {
-    mol->Clear();
+    KxChem::KxGraphMol mol;
     if (!KxChem::KxReadMolecule(in, *mol)) break;
     ++n;
   }
