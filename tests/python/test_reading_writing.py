@@ -105,6 +105,8 @@ def test_sample_reads_and_converts(tmp_path):
 
 
 @needs_mdl
+@pytest.mark.skipif("asan" in os.environ.get("LD_PRELOAD", ""),
+                    reason="the address sanitizer keeps freed memory in quarantine")
 def test_iteration_does_not_grow_memory():
     def passes(k):
         for _ in range(k):
