@@ -5,19 +5,7 @@ Atoms and bonds returned by a molecule are views into it: they keep the
 molecule alive and own nothing.
 """
 from . import _kxchem
-
-
-class _Proxy:
-    @property
-    def thisown(self):
-        return self.this.own()
-
-    @thisown.setter
-    def thisown(self, value):
-        self.this.own(value)
-
-    def __repr__(self):
-        return "<%s.%s; proxy of %r>" % (self.__class__.__module__, self.__class__.__name__, self.this)
+from ._proxy import Proxy as _Proxy
 
 
 class KxAtomBase(_Proxy):

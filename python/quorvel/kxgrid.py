@@ -1,8 +1,9 @@
 """Scalar grids: regular 3D grids of float values, x varying fastest."""
 from . import _kxgrid
+from ._proxy import Proxy
 
 
-class KxScalarGrid:
+class KxScalarGrid(Proxy):
     """A grid of xdim x ydim x zdim float values.
 
     ``KxScalarGrid()`` is a 1 x 1 x 1 grid; ``KxScalarGrid(xdim, ydim, zdim,
@@ -19,14 +20,6 @@ class KxScalarGrid:
             self.this = _kxgrid.new_KxScalarGrid(*args)
         else:
             self.this = _kxgrid.new_KxScalarGrid()
-
-    @property
-    def thisown(self):
-        return self.this.own()
-
-    @thisown.setter
-    def thisown(self, value):
-        self.this.own(value)
 
     def GetXDim(self): return _kxgrid.KxScalarGrid_GetXDim(self)
     def GetYDim(self): return _kxgrid.KxScalarGrid_GetYDim(self)

@@ -13,6 +13,7 @@ subclasses ``KxioFormatError`` (unknown ending, a format that cannot do what
 was asked) and ``KxioFileError`` (a file that cannot be opened).
 """
 from . import _kxio
+from ._proxy import Proxy
 
 __version__ = "%d.%d.%d" % (_kxio.KXIO_VERSION_MAJOR, _kxio.KXIO_VERSION_MINOR, _kxio.KXIO_VERSION_PATCH)
 
@@ -36,19 +37,8 @@ def _no_constructor(self, *args, **kwargs):
     raise AttributeError("No constructor defined")
 
 
-class _Proxy:
+class _Proxy(Proxy):
     __init__ = _no_constructor
-
-    @property
-    def thisown(self):
-        return self.this.own()
-
-    @thisown.setter
-    def thisown(self, value):
-        self.this.own(value)
-
-    def __repr__(self):
-        return "<%s.%s; proxy of %r>" % (self.__class__.__module__, self.__class__.__name__, self.this)
 
 
 class FormatRegistry(_Proxy):

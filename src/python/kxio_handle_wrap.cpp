@@ -27,6 +27,21 @@ bool ArgHandle(PyObject* obj, TypeIndex type, const char* method, Handle** out) 
   return true;
 }
 
+// The (handle, molecule[, grids]) arguments of the handle functions,
+// converted in that order.
+template <class Handle>
+struct HandleArgs {
+  Handle* handle = nullptr;
+  KxChem::KxMolBase* mol = nullptr;
+  std::vector<KxSystem::KxScalarGrid*> grids;
+
+  bool Unpack(PyObject* args, const char* name, TypeIndex type, bool with_grids) {
+    PyObject* objs[3];
+    return kxwrap::UnpackTuple(args, name, with_grids ? 3 : 2, objs) && ArgHandle(objs[0], type, name, &handle) &&
+           ArgMolecule(objs[1], &mol) && (!with_grids || ArgGrids(objs[2], grids));
+  }
+};
+
 // The value of one generic data item as a Python object; null with no
 // error set for a value type that has no Python form.
 PyObject* DataValue(const KxSystem::KxBaseData& item) {
@@ -62,48 +77,35 @@ PyObject* OpenWriter(PyObject*, PyObject* arg) {
 
 PyObject* ReaderNext(PyObject*, PyObject* args) {
   static constexpr const char* kName = "_ReaderHandle_next";
-  PyObject* objs[2];
-  _ReaderHandle* handle = nullptr;
-  KxChem::KxMolBase* mol = nullptr;
-  if (!kxwrap::UnpackTuple(args, kName, 2, objs) || !ArgHandle(objs[0], kReaderHandle, kName, &handle) ||
-      !ArgMolecule(objs[1], &mol))
-    return nullptr;
+  HandleArgs<_ReaderHandle> a;
+  if (!a.Unpack(args, kName, kReaderHandle, false)) return nullptr;
   return Guard([&] {
-    MolSource* source = handle->source();
-    return PyBool_FromLong(source && source->next(*mol));
+    MolSource* source = a.handle->source();
+    return PyBool_FromLong(source && source->next(*a.mol));
   });
 }
 
 PyObject* ReaderNextGrids(PyObject*, PyObject* args) {
   static constexpr const char* kName = "_ReaderHandle_next_grids";
-  PyObject* objs[3];
-  _ReaderHandle* handle = nullptr;
-  KxChem::KxMolBase* mol = nullptr;
-  std::vector<KxSystem::KxScalarGrid*> grids;
-  if (!kxwrap::UnpackTuple(args, kName, 3, objs) || !ArgHandle(objs[0], kReaderHandle, kName, &handle) ||
-      !ArgMolecule(objs[1], &mol) || !ArgGrids(objs[2], grids))
-    return nullptr;
+  HandleArgs<_ReaderHandle> a;
+  if (!a.Unpack(args, kName, kReaderHandle, true)) return nullptr;
   return Guard([&] {
-    MolSource* source = handle->source();
+    MolSource* source = a.handle->source();
     if (!source) return PyLong_FromLong(-1);
     uint32_t count = 0;
-    if (!source->next_grids(*mol, grids, &count)) return PyLong_FromLong(-1);
+    if (!source->next_grids(*a.mol, a.grids, &count)) return PyLong_FromLong(-1);
     return PyLong_FromUnsignedLong(count);
   });
 }
 
 PyObject* ReaderNextGridTuple(PyObject*, PyObject* args) {
   static constexpr const char* kName = "_ReaderHandle_next_grid_tuple";
-  PyObject* objs[2];
-  _ReaderHandle* handle = nullptr;
-  KxChem::KxMolBase* mol = nullptr;
-  if (!kxwrap::UnpackTuple(args, kName, 2, objs) || !ArgHandle(objs[0], kReaderHandle, kName, &handle) ||
-      !ArgMolecule(objs[1], &mol))
-    return nullptr;
+  HandleArgs<_ReaderHandle> a;
+  if (!a.Unpack(args, kName, kReaderHandle, false)) return nullptr;
   return Guard([&]() -> PyObject* {
-    MolSource* source = handle->source();
+    MolSource* source = a.handle->source();
     std::vector<KxSystem::KxScalarGrid> grids;
-    if (!source || !source->next_with_grids(*mol, grids)) Py_RETURN_NONE;
+    if (!source || !source->next_with_grids(*a.mol, grids)) Py_RETURN_NONE;
     PyObject* tuple = PyTuple_New(static_cast<Py_ssize_t>(grids.size()));
     if (!tuple) return nullptr;
     for (size_t i = 0; i < grids.size(); ++i) {
@@ -167,30 +169,21 @@ PyObject* ReaderHandleRegister(PyObject*, PyObject* arg) { return kxwrap::SwigRe
 
 PyObject* WriterAppendMol(PyObject*, PyObject* args) {
   static constexpr const char* kName = "_WriterHandle_append_mol";
-  PyObject* objs[2];
-  _WriterHandle* handle = nullptr;
-  KxChem::KxMolBase* mol = nullptr;
-  if (!kxwrap::UnpackTuple(args, kName, 2, objs) || !ArgHandle(objs[0], kWriterHandle, kName, &handle) ||
-      !ArgMolecule(objs[1], &mol))
-    return nullptr;
+  HandleArgs<_WriterHandle> a;
+  if (!a.Unpack(args, kName, kWriterHandle, false)) return nullptr;
   return Guard([&] {
-    MolSink* sink = handle->sink();
-    return PyBool_FromLong(sink && sink->append(*mol));
+    MolSink* sink = a.handle->sink();
+    return PyBool_FromLong(sink && sink->append(*a.mol));
   });
 }
 
 PyObject* WriterAppendGrids(PyObject*, PyObject* args) {
   static constexpr const char* kName = "_WriterHandle_append_grids";
-  PyObject* objs[3];
-  _WriterHandle* handle = nullptr;
-  KxChem::KxMolBase* mol = nullptr;
-  std::vector<KxSystem::KxScalarGrid*> grids;
-  if (!kxwrap::UnpackTuple(args, kName, 3, objs) || !ArgHandle(objs[0], kWriterHandle, kName, &handle) ||
-      !ArgMolecule(objs[1], &mol) || !ArgGrids(objs[2], grids))
-    return nullptr;
+  HandleArgs<_WriterHandle> a;
+  if (!a.Unpack(args, kName, kWriterHandle, true)) return nullptr;
   return Guard([&] {
-    MolSink* sink = handle->sink();
-    return PyBool_FromLong(sink && sink->append_grids(*mol, grids));
+    MolSink* sink = a.handle->sink();
+    return PyBool_FromLong(sink && sink->append_grids(*a.mol, a.grids));
   });
 }
 
