@@ -86,8 +86,13 @@ def main(argv):
     print("records skipped: %d" % len(skipped))
     for reason in skipped:
         print("  skipped: %s" % reason)
+    # Records that one writer refused, grouped by the writer's reason.
+    groups = {}
     for name, number, reasons in not_written:
-        print("  not written as %s: record %d: %s" % (name, number, "; ".join(reasons) or "no reason given"))
+        groups.setdefault((name, "; ".join(reasons) or "no reason given"), []).append(number)
+    for (name, reason), numbers in groups.items():
+        shown = ", ".join(str(n) for n in numbers[:5]) + (", ..." if len(numbers) > 5 else "")
+        print("  not written as %s: %d records (%s): %s" % (name, len(numbers), shown, reason))
     return 0
 
 
