@@ -216,3 +216,16 @@ def test_text_results_keep_bytes_that_are_not_utf8():
     assert kxio.mol_from_bytes(back, kxio.mol_to_bytes(mol, "sdf", gzip=True), "sdf", gzip=True)
     assert back.NumAtoms() == 1
     assert kxio.mol_to_bytes(mol, 8).startswith("caf\u00e9\n".encode())
+
+
+@needs_mdl
+def test_multi_conformer_molecules_and_unicode_paths(tmp_path, two_sdf):
+    h = _kxio._open_reader(two_sdf)
+    mc = kxchem.KxMCMol()
+    assert _kxio._ReaderHandle_next(h, mc)
+    assert mc.NumAtoms() > 0 and mc.NumConfs() >= 1
+    path = str(tmp_path / "caf\u00e9.sdf")  # passed to the system as UTF-8
+    with kxio.open_writer(path) as w:
+        assert w.append(mc)
+    assert os.path.exists(path)
+    assert [m.NumAtoms() for m in kxio.open_reader(path)] == [mc.NumAtoms()]
