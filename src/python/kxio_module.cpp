@@ -1,0 +1,277 @@
+// `_kxio`: module definition, execution step, the method table, the
+// installed exception classes and the argument conversions shared by the
+// wrappers.
+#include <cstring>
+#include <iterator>
+#include <string>
+
+#include "chem/molecule/mol_base.h"
+#include "grid/scalar_grid.h"
+#include "python/format_registry.h"
+#include "python/handles.h"
+#include "python/kxio_module_internal.h"
+
+namespace kxio::module {
+namespace {
+
+template <class T>
+void DeleteAs(void* p) {
+  delete static_cast<T*>(p);
+}
+
+kxwrap::TypeInfo g_mol{"_p_KxChem__KxMolBase", "KxChem::KxMolBase *", DeleteAs<KxChem::KxMolBase>, nullptr,
+                       nullptr};
+kxwrap::TypeInfo g_format_info{"_p_kxio__FormatInfo", "kxio::FormatInfo *", DeleteAs<FormatInfo>, nullptr, nullptr};
+// The registry is a process-wide singleton: wrappers of it never own it.
+kxwrap::TypeInfo g_registry{"_p_kxio__FormatRegistry", "kxio::FormatRegistry *", nullptr, nullptr, nullptr};
+kxwrap::TypeInfo g_reader{"_p_kxio___ReaderHandle", "kxio::_ReaderHandle *", DeleteAs<_ReaderHandle>, nullptr,
+                          nullptr};
+kxwrap::TypeInfo g_writer{"_p_kxio___WriterHandle", "kxio::_WriterHandle *", DeleteAs<_WriterHandle>, nullptr,
+                          nullptr};
+kxwrap::TypeInfo g_reader_config{"_p_kxio__kxchem__ReaderConfig", "kxio::kxchem::ReaderConfig *", nullptr, nullptr,
+                                 nullptr};
+kxwrap::TypeInfo g_writer_config{"_p_kxio__kxchem__WriterConfig", "kxio::kxchem::WriterConfig *", nullptr, nullptr,
+                                 nullptr};
+kxwrap::TypeInfo g_string_vector{"_p_std__vectorT_std__string_std__allocatorT_std__string_t_t",
+                                 "std::vector< std::string,std::allocator< std::string > > *",
+                                 DeleteAs<std::vector<std::string>>, nullptr, nullptr};
+kxwrap::TypeInfo g_info_vector{"_p_std__vectorT_kxio__FormatInfo_std__allocatorT_kxio__FormatInfo_t_t",
+                               "std::vector< kxio::FormatInfo,std::allocator< kxio::FormatInfo > > *",
+                               DeleteAs<std::vector<FormatInfo>>, nullptr, nullptr};
+kxwrap::TypeInfo g_std_string{"_p_std__string", "std::string *", DeleteAs<std::string>, nullptr, nullptr};
+kxwrap::TypeInfo g_grid{"_p_KxScalarGrid", "KxScalarGrid *", DeleteAs<KxSystem::KxScalarGrid>, nullptr, nullptr};
+kxwrap::TypeInfo g_grid_ptrs{"_p_std__vectorT_KxScalarGrid_p_std__allocatorT_KxScalarGrid_p_t_t",
+                             "std::vector< KxScalarGrid *,std::allocator< KxScalarGrid * > > *",
+                             DeleteAs<std::vector<KxSystem::KxScalarGrid*>>, nullptr, nullptr};
+kxwrap::TypeInfo g_grids{"_p_std__vectorT_KxScalarGrid_std__allocatorT_KxScalarGrid_t_t",
+                         "std::vector< KxScalarGrid,std::allocator< KxScalarGrid > > *",
+                         DeleteAs<std::vector<KxSystem::KxScalarGrid>>, nullptr, nullptr};
+kxwrap::TypeInfo g_iterator{"_p_swig__SwigPyIterator", "swig::SwigPyIterator *", nullptr, nullptr, nullptr};
+
+kxwrap::TypeInfo* g_types[kTypeCount] = {&g_mol,           &g_format_info, &g_registry,      &g_reader,
+                                         &g_writer,        &g_reader_config, &g_writer_config, &g_string_vector,
+                                         &g_info_vector,   &g_std_string,  &g_grid,          &g_grid_ptrs,
+                                         &g_grids,         &g_iterator};
+kxwrap::ModuleInfo g_module_info{g_types, kTypeCount, nullptr, false};
+
+// general, format, file; strong references
+PyObject* g_error_classes[3] = {nullptr, nullptr, nullptr};
+
+// A class looked up in a sibling module on first need, kept once found.
+PyObject* SiblingClass(PyObject*& cache, const char* module, const char* name) {
+  if (cache) return cache;
+  PyObject* mod = PyImport_ImportModule(module);
+  if (!mod) {
+    PyErr_Clear();
+    return nullptr;
+  }
+  PyObject* cls = PyObject_GetAttrString(mod, name);
+  Py_DECREF(mod);
+  if (!cls) {
+    PyErr_Clear();
+    return nullptr;
+  }
+  cache = cls;
+  return cls;
+}
+
+PyObject* g_kxchem_molbase = nullptr;
+PyObject* g_kxgrid_scalargrid = nullptr;
+
+// Instance test that never raises: a failing check counts as "not one".
+bool IsInstance(PyObject* obj, PyObject* cls) {
+  if (!cls) return false;
+  const int r = PyObject_IsInstance(obj, cls);
+  if (r < 0) PyErr_Clear();
+  return r > 0;
+}
+
+// The pointer held by the wrapper in `obj.this`, for objects of a sibling
+// module that may have been built against another copy of the runtime: the
+// wrapper must be a "SwigPyObject" of some runtime, whose layout begins with
+// the pointer.
+void* SiblingThisPointer(PyObject* obj) {
+  PyObject* held = PyObject_GetAttr(obj, kxwrap::ThisString());
+  if (!held) {
+    PyErr_Clear();
+    return nullptr;
+  }
+  void* ptr = nullptr;
+  if (PyObject_TypeCheck(held, kxwrap::WrapObjectType())) {
+    ptr = reinterpret_cast<kxwrap::WrapObject*>(held)->ptr;
+  } else {
+    PyObject* type_name = PyObject_GetAttrString(reinterpret_cast<PyObject*>(Py_TYPE(held)), "__name__");
+    if (type_name && PyUnicode_Check(type_name) && PyUnicode_CompareWithASCIIString(type_name, "SwigPyObject") == 0)
+      ptr = reinterpret_cast<kxwrap::WrapObject*>(held)->ptr;
+    Py_XDECREF(type_name);
+    PyErr_Clear();
+  }
+  Py_DECREF(held);
+  return ptr;
+}
+
+PyObject* InstallExceptionTypes(PyObject*, PyObject* args) {
+  PyObject* objs[3];
+  if (!kxwrap::UnpackTuple(args, "_install_exception_types", 3, objs)) return nullptr;
+  // Anything but an exception class would turn every later failure into a
+  // confusing error of its own when raised.
+  for (PyObject* o : objs) {
+    if (!PyType_Check(o) || !PyType_IsSubtype(reinterpret_cast<PyTypeObject*>(o),
+                                              reinterpret_cast<PyTypeObject*>(PyExc_Exception))) {
+      PyErr_SetString(PyExc_TypeError, "_install_exception_types: arguments must be exception classes");
+      return nullptr;
+    }
+  }
+  for (int i = 0; i < 3; ++i) {
+    Py_INCREF(objs[i]);
+    PyObject* old = g_error_classes[i];
+    g_error_classes[i] = objs[i];
+    Py_XDECREF(old);
+  }
+  Py_RETURN_NONE;
+}
+
+PyObject* RegistryInstance(PyObject*, PyObject*) {
+  return Guard([] { return kxwrap::NewPointerObj(&FormatRegistry::instance(), Type(kFormatRegistry), false); });
+}
+
+PyObject* DeleteRegistry(PyObject*, PyObject* arg) {
+  // Never owned (see g_registry): the wrapper only lets go of the singleton.
+  return kxwrap::Delete(arg, Type(kFormatRegistry), "delete_FormatRegistry");
+}
+
+PyObject* RegistryRegister(PyObject*, PyObject* arg) { return kxwrap::SwigRegister(arg, Type(kFormatRegistry)); }
+
+PyMethodDef g_methods[] = {
+    {"_install_exception_types", InstallExceptionTypes, METH_VARARGS, nullptr},
+    {"FormatRegistry_instance", RegistryInstance, METH_NOARGS, nullptr},
+    {"delete_FormatRegistry", DeleteRegistry, METH_O, nullptr},
+    {"FormatRegistry_swigregister", RegistryRegister, METH_O, nullptr},
+    {"_mol_to_string", MolToString, METH_VARARGS, nullptr},
+    {"_mol_from_string", MolFromString, METH_VARARGS, nullptr},
+    {"_mol_to_bytes", MolToBytes, METH_VARARGS, nullptr},
+    {"_mol_from_bytes", MolFromBytes, METH_VARARGS, nullptr},
+    {"_resolve_format", ResolveFormat, METH_O, nullptr},
+    {"_ReaderHandle_next", ReaderNext, METH_VARARGS, nullptr},
+    {"_ReaderHandle_next_grids", ReaderNextGrids, METH_VARARGS, nullptr},
+    {"_ReaderHandle_next_grid_tuple", ReaderNextGridTuple, METH_VARARGS, nullptr},
+    {"_ReaderHandle_generic_data_pairs", ReaderGenericDataPairs, METH_VARARGS, nullptr},
+    {"delete__ReaderHandle", DeleteReaderHandle, METH_O, nullptr},
+    {"_ReaderHandle_swigregister", ReaderHandleRegister, METH_O, nullptr},
+    {"_WriterHandle_append_mol", WriterAppendMol, METH_VARARGS, nullptr},
+    {"_WriterHandle_append_grids", WriterAppendGrids, METH_VARARGS, nullptr},
+    {"_WriterHandle_close", WriterClose, METH_O, nullptr},
+    {"delete__WriterHandle", DeleteWriterHandle, METH_O, nullptr},
+    {"_WriterHandle_swigregister", WriterHandleRegister, METH_O, nullptr},
+    {"_open_reader", OpenReader, METH_O, nullptr},
+    {"_open_writer", OpenWriter, METH_O, nullptr},
+    {nullptr, nullptr, 0, nullptr},
+};
+
+int ExecModule(PyObject* module) {
+  if (!kxwrap::InitRuntime() || !kxwrap::JoinTypeTable(&g_module_info)) return -1;
+  if (PyModule_AddIntConstant(module, "KXIO_VERSION_MAJOR", 0) < 0 ||
+      PyModule_AddIntConstant(module, "KXIO_VERSION_MINOR", 6) < 0 ||
+      PyModule_AddIntConstant(module, "KXIO_VERSION_PATCH", 0) < 0)
+    return -1;
+  return 0;
+}
+
+PyModuleDef_Slot g_slots[] = {
+    {Py_mod_exec, reinterpret_cast<void*>(ExecModule)},
+    {0, nullptr},
+};
+
+PyModuleDef g_module = {
+    PyModuleDef_HEAD_INIT, "_kxio", nullptr, 0, g_methods, g_slots, nullptr, nullptr, nullptr,
+};
+
+}  // namespace
+
+kxwrap::TypeInfo* Type(TypeIndex index) { return g_types[index]; }
+
+void RaiseInstalled(int kind, const char* message) {
+  PyObject* cls = g_error_classes[kind];
+  PyErr_SetString(cls ? cls : PyExc_RuntimeError, message);
+}
+
+bool ArgMolecule(PyObject* obj, KxChem::KxMolBase** out) {
+  if (obj == Py_None) {
+    PyErr_SetString(PyExc_TypeError, "Null reference.");
+    return false;
+  }
+  void* ptr = nullptr;
+  if (kxwrap::ConvertPtr(obj, &ptr, Type(kMolBase))) {
+    if (!ptr) {
+      PyErr_SetString(PyExc_TypeError, "Null reference.");
+      return false;
+    }
+    *out = static_cast<KxChem::KxMolBase*>(ptr);
+    return true;
+  }
+  if (IsInstance(obj, SiblingClass(g_kxchem_molbase, "quorvel.kxchem", "KxMolBase"))) ptr = SiblingThisPointer(obj);
+  if (!ptr) {
+    PyErr_SetString(PyExc_TypeError, "Expected KxMolBase-derived object.");
+    return false;
+  }
+  *out = static_cast<KxChem::KxMolBase*>(ptr);
+  return true;
+}
+
+bool ArgGrids(PyObject* obj, std::vector<KxSystem::KxScalarGrid*>& out) {
+  out.clear();
+  PyObject* tuple = PySequence_Tuple(obj);
+  if (!tuple) {
+    PyErr_Clear();
+    PyErr_SetString(PyExc_TypeError, "Expected a sequence of KxScalarGrid.");
+    return false;
+  }
+  PyObject* cls = SiblingClass(g_kxgrid_scalargrid, "quorvel.kxgrid", "KxScalarGrid");
+  const Py_ssize_t n = PyTuple_Size(tuple);
+  bool ok = true;
+  for (Py_ssize_t i = 0; i < n && ok; ++i) {
+    PyObject* item = PyTuple_GetItem(tuple, i);
+    if (!IsInstance(item, cls)) {
+      PyErr_SetString(PyExc_TypeError, "Expected KxScalarGrid in sequence.");
+      ok = false;
+    } else if (void* p = SiblingThisPointer(item)) {
+      out.push_back(static_cast<KxSystem::KxScalarGrid*>(p));
+    } else {
+      PyErr_SetString(PyExc_RuntimeError, "failed to extract grid pointer");
+      ok = false;
+    }
+  }
+  Py_DECREF(tuple);
+  if (!ok) out.clear();
+  return ok;
+}
+
+PyObject* NewGridObject(KxSystem::KxScalarGrid* grid) {
+  PyObject* mod = PyImport_ImportModule("quorvel.kxgrid");
+  PyObject* cls = mod ? PyObject_GetAttrString(mod, "KxScalarGrid") : nullptr;
+  Py_XDECREF(mod);
+  PyObject* obj = cls ? PyObject_CallNoArgs(cls) : nullptr;
+  Py_XDECREF(cls);
+  PyObject* held = obj ? PyObject_GetAttr(obj, kxwrap::ThisString()) : nullptr;
+  if (held && !PyObject_TypeCheck(held, kxwrap::WrapObjectType())) {
+    Py_CLEAR(held);
+    PyErr_SetString(PyExc_RuntimeError, "failed to extract grid pointer");
+  }
+  if (!held) {
+    delete grid;
+    Py_XDECREF(obj);
+    return nullptr;
+  }
+  auto* w = reinterpret_cast<kxwrap::WrapObject*>(held);
+  void* old = w->ptr;
+  const bool owned = w->own != 0;
+  w->ptr = grid;
+  w->own = 1;
+  if (owned && old) delete static_cast<KxSystem::KxScalarGrid*>(old);
+  Py_DECREF(held);
+  return obj;
+}
+
+}  // namespace kxio::module
+
+PyMODINIT_FUNC PyInit__kxio() { return PyModuleDef_Init(&kxio::module::g_module); }

@@ -1,0 +1,98 @@
+#pragma once
+// Shared by the sources of the `_kxio` extension module (not the toolkit):
+// its type table, the exception guard every wrapper runs its call under,
+// and the conversions of molecule and grid arguments.
+#include "python/wrap_runtime.h"
+
+#include <exception>
+#include <vector>
+
+#include "python/kxio_errors.h"
+
+namespace KxChem {
+class KxMolBase;
+}
+namespace KxSystem {
+class KxScalarGrid;
+}
+
+namespace kxio::module {
+
+// Indexes into the module's type table.
+enum TypeIndex : size_t {
+  kMolBase,
+  kFormatInfo,
+  kFormatRegistry,
+  kReaderHandle,
+  kWriterHandle,
+  kReaderConfig,
+  kWriterConfig,
+  kStringVector,
+  kFormatInfoVector,
+  kStdString,
+  kScalarGrid,
+  kGridPtrVector,
+  kGridVector,
+  kIterator,
+  kTypeCount
+};
+
+kxwrap::TypeInfo* Type(TypeIndex index);
+
+// Raises `message` as the installed general (0), format (1) or file (2)
+// error class; RuntimeError while none is installed.
+void RaiseInstalled(int kind, const char* message);
+
+// Runs `body` (which returns a new reference, or null with an error set)
+// and turns escaping C++ exceptions into Python errors.
+template <class F>
+PyObject* Guard(F&& body) {
+  try {
+    return body();
+  } catch (const FormatError& e) {
+    RaiseInstalled(1, e.what());
+  } catch (const FileError& e) {
+    RaiseInstalled(2, e.what());
+  } catch (const Error& e) {
+    RaiseInstalled(0, e.what());
+  } catch (const std::exception& e) {
+    PyErr_SetString(PyExc_RuntimeError, e.what());
+  } catch (...) {
+    PyErr_SetString(PyExc_RuntimeError, "Unknown C++ exception");
+  }
+  return nullptr;
+}
+
+// A molecule argument: a wrapped KxChem::KxMolBase (or a type convertible to
+// it), or an instance of quorvel.kxchem.KxMolBase. False with TypeError
+// "Null reference." or "Expected KxMolBase-derived object.".
+bool ArgMolecule(PyObject* obj, KxChem::KxMolBase** out);
+
+// A sequence of quorvel.kxgrid.KxScalarGrid objects as borrowed pointers.
+bool ArgGrids(PyObject* obj, std::vector<KxSystem::KxScalarGrid*>& out);
+
+// A new quorvel.kxgrid.KxScalarGrid object owning `grid` (deleted on
+// failure).
+PyObject* NewGridObject(KxSystem::KxScalarGrid* grid);
+
+// The wrappers of the handles and module functions.
+PyObject* OpenReader(PyObject*, PyObject* arg);
+PyObject* OpenWriter(PyObject*, PyObject* arg);
+PyObject* ReaderNext(PyObject*, PyObject* args);
+PyObject* ReaderNextGrids(PyObject*, PyObject* args);
+PyObject* ReaderNextGridTuple(PyObject*, PyObject* args);
+PyObject* ReaderGenericDataPairs(PyObject*, PyObject* args);
+PyObject* DeleteReaderHandle(PyObject*, PyObject* arg);
+PyObject* ReaderHandleRegister(PyObject*, PyObject* arg);
+PyObject* WriterAppendMol(PyObject*, PyObject* args);
+PyObject* WriterAppendGrids(PyObject*, PyObject* args);
+PyObject* WriterClose(PyObject*, PyObject* arg);
+PyObject* DeleteWriterHandle(PyObject*, PyObject* arg);
+PyObject* WriterHandleRegister(PyObject*, PyObject* arg);
+PyObject* MolToString(PyObject*, PyObject* args);
+PyObject* MolFromString(PyObject*, PyObject* args);
+PyObject* MolToBytes(PyObject*, PyObject* args);
+PyObject* MolFromBytes(PyObject*, PyObject* args);
+PyObject* ResolveFormat(PyObject*, PyObject* arg);
+
+}  // namespace kxio::module

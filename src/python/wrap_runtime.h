@@ -1,0 +1,136 @@
+#pragma once
+// The wrapper runtime shared by `_kxio` and its sibling extension modules
+// (`quorvel._kxchem`, `quorvel._kxgrid`). Each module links its own copy of
+// this code, but every copy meets the others in the interpreter-wide module
+// "swig_runtime_data5":
+//
+//  - the wrapper object type (`WrapObject`, "swig_runtime_data5.SwigPyObject")
+//    is made once and reused by every later module, so that a pointer wrapped
+//    in one module can be read in another;
+//  - each module owns a table of type records; the tables are linked into one
+//    circular list behind the capsule "swig_runtime_data5.type_pointer_capsule"
+//    and, on joining, a module adopts the records that an earlier module
+//    already published under the same name, so both modules agree on one
+//    record (and its casts) per C++ type.
+//
+// Usage in a module's execution step:
+//
+//   static kxwrap::TypeInfo mol{"_p_KxChem__KxMolBase", "KxChem::KxMolBase *", ...};
+//   static kxwrap::TypeInfo* types[] = {&mol, ...};
+//   static kxwrap::ModuleInfo info{types, std::size(types)};
+//   if (!kxwrap::InitRuntime() || !kxwrap::JoinTypeTable(&info)) return -1;
+//   ... then use types[i] (never &mol) in wrappers.
+//
+// Everything here runs under the interpreter lock. Nothing is released at
+// interpreter end: the records live for the process.
+#ifndef Py_LIMITED_API
+#error "the wrapper runtime is built for the stable interface"
+#endif
+#define PY_SSIZE_T_CLEAN
+#include <Python.h>
+
+#include <cstddef>
+#include <string>
+
+namespace kxwrap {
+
+struct TypeInfo;
+
+// A type `from` whose pointers convert to the record that holds this entry.
+struct CastInfo {
+  TypeInfo* from;
+  void* (*convert)(void*);  // null: the pointer is used unchanged
+  CastInfo* next;
+};
+
+// One wrapped C++ type. `destroy` deletes an owned pointer of the type;
+// `klass` is the Python proxy class bound by `_swigregister` (a new
+// reference, kept for the process), used to wrap pointers returned later.
+struct TypeInfo {
+  const char* name;  // mangled name: "_p_KxChem__KxMolBase"
+  const char* str;   // declared type, as messages print it: "KxChem::KxMolBase *"
+  void (*destroy)(void*);
+  CastInfo* cast;
+  PyObject* klass;
+};
+
+// A module's type table; `next` links the tables of all modules in a circle.
+struct ModuleInfo {
+  TypeInfo** types;
+  size_t size;
+  ModuleInfo* next;
+  bool joined;
+};
+
+// The wrapper object. `ptr` comes first after the object header, where every
+// module of the family expects it. `owner` keeps alive the object a view
+// points into (null for anything that is not a view).
+struct WrapObject {
+  PyObject_HEAD
+  void* ptr;
+  TypeInfo* ty;
+  int own;
+  PyObject* next;  // further wrapper objects appended to this one
+  PyObject* owner;
+};
+
+inline constexpr int kOwn = 1;
+inline constexpr int kDisown = 1;
+
+// Steps 1 and 2 of module execution: the runtime module, the string "this",
+// the type-lookup cache and the object types. False with a Python error set.
+bool InitRuntime();
+// Step 3: links `info` into the shared list (once) and, the first time,
+// adopts earlier modules' records of the same names, merging the casts.
+// Publishes the table when no module has. False with a Python error set.
+bool JoinTypeTable(ModuleInfo* info);
+
+// The wrapper object type; valid after InitRuntime.
+PyTypeObject* WrapObjectType();
+// The interned "this".
+PyObject* ThisString();
+// The wrapper object of `obj`: `obj` itself, or the wrapper held in its
+// attribute "this" (a missing attribute is cleared). Borrowed; null if none.
+WrapObject* GetWrapObject(PyObject* obj);
+
+// Converts `obj` to a pointer of type `ty`: None gives a null pointer; a
+// wrapper of `ty` or of a type with a cast to `ty` gives its pointer. With
+// `disown`, the wrapper found stops owning the object. False, no error set,
+// when `obj` holds nothing convertible.
+bool ConvertPtr(PyObject* obj, void** ptr, TypeInfo* ty, bool disown = false, WrapObject** found = nullptr);
+
+// A new Python object for `ptr`: an instance of the type's registered proxy
+// class holding the wrapper in "this", or the bare wrapper object when no
+// class is registered. With `own`, the wrapper deletes the object when it
+// goes away. `owner` (may be null) is kept alive as long as the wrapper.
+// Null pointers give None. On failure an owned pointer is deleted.
+// Constructors (`new_*`) pass `shadow` false: they hand the bare wrapper to
+// the proxy class's __init__, which stores it in "this".
+PyObject* NewPointerObj(void* ptr, TypeInfo* ty, bool own, PyObject* owner = nullptr, bool shadow = true);
+
+// The conventions of every (V) entry: exactly `n` arguments.
+bool UnpackTuple(PyObject* args, const char* name, Py_ssize_t n, PyObject** objs);
+
+// "in method 'NAME', argument N of type 'TYPE'" raised as `exc`.
+void ArgError(PyObject* exc, const char* method, int argno, const char* type);
+// "invalid null reference in method 'NAME', argument N of type 'TYPE'".
+void NullRefError(const char* method, int argno, const char* type);
+
+// Argument conversions with the messages of the conventions above.
+bool ArgString(PyObject* obj, const char* method, int argno, std::string& out);
+bool ArgUnsigned(PyObject* obj, const char* method, int argno, unsigned int& out);
+bool ArgBool(PyObject* obj, const char* method, int argno, bool& out);
+bool ArgPointer(PyObject* obj, TypeInfo* ty, const char* method, int argno, void** out);
+
+// Text results: UTF-8 with surrogate escapes for bytes that are not UTF-8.
+PyObject* FromString(const std::string& text);
+
+// `_swiginit`: (instance, wrapper) attaches or appends the wrapper.
+PyObject* SwigInit(PyObject* args);
+// `_swigregister`: binds `klass` to `ty`.
+PyObject* SwigRegister(PyObject* klass, TypeInfo* ty);
+// `delete_*`: an owning wrapper deletes its object; a non-owning one only
+// lets go of it. The wrapper holds a null pointer afterwards either way.
+PyObject* Delete(PyObject* obj, TypeInfo* ty, const char* method);
+
+}  // namespace kxwrap

@@ -1,0 +1,231 @@
+"""Readers, writers and one-shot conversions over the toolkit's molecule
+streams."""
+import gzip
+import os
+import resource
+
+import pytest
+
+from conftest import data_path
+from quorvel import _kxio, kxchem, kxgrid, kxio
+
+SAMPLE = data_path("python", "zinc_300.sdf.gz")
+NCI = data_path("sdf", "rdkit_NCI_aids_few.sdf")
+SDF_ID = 8
+
+
+def sd_records(path):
+    opener = gzip.open if path.endswith(".gz") else open
+    with opener(path, "rt") as f:
+        text = f.read()
+    return [r + "$$$$\n" for r in text.split("$$$$\n") if r.strip()]
+
+
+def mdl_reader_missing():
+    """True while the MDL reader is a stand-in that reads nothing."""
+    return kxio.open_reader(NCI).read() is None
+
+
+def smiles_writer_missing():
+    mol = kxchem.KxMolBase()
+    mol.NewAtom(6)
+    return _kxio._mol_to_string(mol, 1, 0) == ""
+
+
+needs_mdl = pytest.mark.skipif(mdl_reader_missing(), reason="the MDL reader is not merged yet (a stand-in)")
+
+
+@pytest.fixture
+def two_sdf(tmp_path):
+    path = tmp_path / "two.sdf"
+    path.write_text("".join(sd_records(NCI)[:2]))
+    return str(path)
+
+
+@needs_mdl
+def test_next_reads_each_record_then_false(two_sdf):
+    h = _kxio._open_reader(two_sdf)
+    mol = kxchem.KxMolBase()
+    assert [_kxio._ReaderHandle_next(h, mol) for _ in range(4)] == [True, True, False, False]
+
+
+@needs_mdl
+def test_next_grids_and_grid_tuples(two_sdf):
+    grids = [kxgrid.KxScalarGrid(2, 1, 1, 0, 0, 0, 1.0, values=[1.5, 2.5]), kxgrid.KxScalarGrid()]
+    h = _kxio._open_reader(two_sdf)
+    mol = kxchem.KxMolBase()
+    for bad, exc, message in (([grids[0], "x"], TypeError, "Expected KxScalarGrid in sequence."),
+                              (5, TypeError, "Expected a sequence of KxScalarGrid.")):
+        with pytest.raises(exc) as e:
+            _kxio._ReaderHandle_next_grids(h, mol, bad)
+        assert str(e.value) == message
+    gone = kxgrid.KxScalarGrid()
+    kxgrid._kxgrid.delete_KxScalarGrid(gone)
+    with pytest.raises(RuntimeError) as e:
+        _kxio._ReaderHandle_next_grids(h, mol, [gone])
+    assert str(e.value) == "failed to extract grid pointer"
+    # Nothing was read by the failed calls.
+    assert [_kxio._ReaderHandle_next_grids(h, mol, grids) for _ in range(3)] == [0, 0, -1]
+    assert grids[0].GetValues() == [1.5, 2.5]
+    h = _kxio._open_reader(two_sdf)
+    assert [_kxio._ReaderHandle_next_grid_tuple(h, mol) for _ in range(3)] == [(), (), None]
+
+
+@needs_mdl
+def test_iterating_skips_bad_records_with_their_warning(tmp_path, capfd):
+    records = sd_records(NCI)[:3]
+    bad = ("broken\n  junk\n\n  2  1  0  0  0  0  0  0  0  0999 V2000\n"
+           "    0.0000    0.0000    0.0000 C   0  0\nxx\nM  END\n$$$$\n")
+    path = tmp_path / "mixed.sdf"
+    path.write_text(records[0] + bad + records[1] + records[2])
+    titles = [m.GetTitle() for m in kxio.open_reader(str(path))]
+    assert len(titles) == 3
+    err = capfd.readouterr().err
+    assert 'Error reading molecule "broken" in' in err
+
+
+@needs_mdl
+def test_sample_reads_and_converts(tmp_path):
+    smiles = not smiles_writer_missing()
+    with kxio.open_reader(SAMPLE) as reader, kxio.open_writer(str(tmp_path / "out.smi")) as smi, \
+            kxio.open_writer(str(tmp_path / "out.sdf.gz")) as sdf:
+        n = 0
+        for mol in reader:
+            assert mol.NumAtoms() > 0
+            assert sdf.append(mol)
+            assert smi.append(mol) == smiles
+            n += 1
+    assert n == 300
+    if smiles:
+        assert len((tmp_path / "out.smi").read_text().splitlines()) == 300
+    with gzip.open(tmp_path / "out.sdf.gz", "rt") as f:  # a complete gzip member
+        assert f.read().count("$$$$") == 300
+    back = list(kxio.open_reader(str(tmp_path / "out.sdf.gz")))
+    assert [m.NumAtoms() for m in back] == [m.NumAtoms() for m in kxio.open_reader(SAMPLE)]
+
+
+@needs_mdl
+@pytest.mark.skipif("asan" in os.environ.get("LD_PRELOAD", ""),
+                    reason="the address sanitizer keeps freed memory in quarantine")
+def test_iteration_does_not_grow_memory():
+    def passes(k):
+        for _ in range(k):
+            for _mol in kxio.open_reader(SAMPLE):
+                pass
+    passes(3)
+    before = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
+    passes(15)
+    after = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
+    assert after - before < 20 * 1024, (before, after)  # kilobytes
+
+
+@needs_mdl
+def test_generic_data_of_records():
+    reader = kxio.open_reader(SAMPLE)
+    mol = reader.read()
+    pairs = reader.generic_data_pairs(mol)
+    assert all(isinstance(k, str) for k, _ in pairs)
+
+
+def test_writer_after_close_and_without_close(tmp_path):
+    mol = kxchem.KxMolBase()
+    mol.NewAtom(6)
+    mol.SetTitle("methane")
+    path = str(tmp_path / "a.sdf")
+    h = _kxio._open_writer(path)
+    assert _kxio._WriterHandle_append_mol(h, mol) is True
+    assert _kxio._WriterHandle_append_grids(h, mol, []) is True
+    assert _kxio._WriterHandle_append_grids(h, mol, [kxgrid.KxScalarGrid()]) is False
+    assert _kxio._WriterHandle_close(h) is None
+    assert _kxio._WriterHandle_append_mol(h, mol) is False
+    assert _kxio._WriterHandle_close(h) is None
+    assert open(path).read().count("$$$$") == 2
+    # Dropping a writer without closing it still completes the file.
+    gz = str(tmp_path / "b.sdf.gz")
+    h = _kxio._open_writer(gz)
+    _kxio._WriterHandle_append_mol(h, mol)
+    del h
+    with gzip.open(gz, "rt") as f:
+        assert f.read().startswith("methane\n")
+
+
+def test_open_failures(tmp_path):
+    missing = str(tmp_path / "missing.sdf")
+    with pytest.raises(kxio.KxioFileError) as e:
+        _kxio._open_reader(missing)
+    assert str(e.value) == "kxio: unable to open '%s' for reading" % missing
+    # A write-only format is refused for reading, not read as SMILES.
+    mopac = tmp_path / "x.mopac"
+    mopac.write_text("C\n")
+    with pytest.raises(kxio.KxioFormatError):
+        _kxio._open_reader(str(mopac))
+    with pytest.raises(kxio.KxioFileError):
+        _kxio._open_writer(str(tmp_path / "no" / "dir.sdf"))
+
+
+def test_resolve_format():
+    assert _kxio._resolve_format(".SDF") == SDF_ID
+    assert _kxio._resolve_format("sdf.gz") == SDF_ID
+    assert kxio.resolve_format("smi") == 1
+    for name in ("mmcif", "", ".nothing"):
+        with pytest.raises(kxio.KxioFormatError) as e:
+            _kxio._resolve_format(name)
+        assert str(e.value) == ("kxio: unknown or unsupported format '%s' (not an KxChem string/bytes format)"
+                                % name)
+
+
+def test_one_shot_argument_errors():
+    mol = kxchem.KxMolBase()
+    with pytest.raises(OverflowError) as e:
+        _kxio._mol_to_string(mol, -1, 0)
+    assert str(e.value) == "in method '_mol_to_string', argument 2 of type 'unsigned int'"
+    with pytest.raises(OverflowError):
+        _kxio._mol_to_string(mol, 2 ** 32, 0)
+    with pytest.raises(TypeError) as e:
+        _kxio._mol_to_string(mol, 1.0, 0)
+    assert str(e.value) == "in method '_mol_to_string', argument 2 of type 'unsigned int'"
+    with pytest.raises(TypeError) as e:
+        _kxio._mol_to_bytes(mol, 1, 0, 1)
+    assert str(e.value) == "in method '_mol_to_bytes', argument 4 of type 'bool'"
+    with pytest.raises(TypeError):
+        _kxio._mol_from_bytes(mol, "not bytes", 1, 0, False)
+    with pytest.raises(TypeError) as e:
+        _kxio._mol_to_string(None, 1, 0)
+    assert str(e.value) == "Null reference."
+    with pytest.raises(TypeError) as e:
+        _kxio._mol_to_string("C", 1, 0)
+    assert str(e.value) == "Expected KxMolBase-derived object."
+    with pytest.raises(kxio.KxioFormatError) as e:
+        _kxio._mol_to_string(mol, 19, 0)  # the ISIS sketch format: read only
+    assert str(e.value) == "kxio: format is not writeable as a string"
+    with pytest.raises(kxio.KxioFormatError) as e:
+        _kxio._mol_from_bytes(mol, b"", 13, 0, False)  # MOPAC: write only
+    assert str(e.value) == "kxio: format is not readable from bytes"
+
+
+def test_text_results_keep_bytes_that_are_not_utf8():
+    mol = kxchem.KxMolBase()
+    mol.NewAtom(6)
+    mol.SetTitle(b"caf\xe9")  # not UTF-8: surrogate escapes, not an error
+    text = kxio.mol_to_string(mol, "sdf")
+    assert text.startswith("caf\udce9\n")
+    back = kxchem.KxMolBase()
+    mol.SetTitle("caf\u00e9")
+    assert kxio.mol_from_string(back, kxio.mol_to_string(mol, ".SDF"), "sdf")
+    assert back.GetTitle() == "caf\u00e9"
+    assert kxio.mol_from_bytes(back, kxio.mol_to_bytes(mol, "sdf", gzip=True), "sdf", gzip=True)
+    assert back.NumAtoms() == 1
+    assert kxio.mol_to_bytes(mol, 8).startswith("caf\u00e9\n".encode())
+
+
+@needs_mdl
+def test_multi_conformer_molecules_and_unicode_paths(tmp_path, two_sdf):
+    h = _kxio._open_reader(two_sdf)
+    mc = kxchem.KxMCMol()
+    assert _kxio._ReaderHandle_next(h, mc)
+    assert mc.NumAtoms() > 0 and mc.NumConfs() >= 1
+    path = str(tmp_path / "caf\u00e9.sdf")  # passed to the system as UTF-8
+    with kxio.open_writer(path) as w:
+        assert w.append(mc)
+    assert os.path.exists(path)
+    assert [m.NumAtoms() for m in kxio.open_reader(path)] == [mc.NumAtoms()]
