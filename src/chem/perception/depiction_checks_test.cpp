@@ -22,13 +22,10 @@ using KxChem::KxStereo::Trans;
 using kxtest::AtomsOf;
 using kxtest::BondsOf;
 using kxtest::BuildMol;
+using kxtest::NbrsOf;
+using kxtest::PlaceAtom;
 
 constexpr double kDeg = std::numbers::pi / 180;
-
-void Place(KxMolBase& mol, KxAtomBase* atom, double x, double y, double z = 0) {
-  const double p[3] = {x, y, z};
-  mol.SetCoords(atom, p);
-}
 
 std::array<double, 3> At(const KxMolBase& mol, const KxAtomBase* atom) {
   std::array<double, 3> p{};
@@ -41,13 +38,6 @@ double Direction(const KxMolBase& mol, const KxAtomBase* centre, const KxAtomBas
   const auto c = At(mol, centre), p = At(mol, atom);
   double d = std::atan2(p[1] - c[1], p[0] - c[0]) / kDeg;
   return d < 0 ? d + 360 : d;
-}
-
-std::vector<KxAtomBase*> Nbrs(const KxAtomBase& atom) {
-  std::vector<KxAtomBase*> out;
-  const std::unique_ptr<KxChem::KxIterBase<KxAtomBase>> it(atom.GetAtoms());
-  for (; it->IsValid(); it->Next()) out.push_back(it->CurrentPtr());
-  return out;
 }
 
 TEST(DepictionChecks, EmptyPassesAndNon2DWarns) {
@@ -72,13 +62,13 @@ TEST(DepictionChecks, EmptyPassesAndNon2DWarns) {
 TEST(DepictionChecks, HydrogenOnItsCentreCannotBeRepaired) {
   auto mol = BuildMol("C([H])(F)(Cl)Br");
   auto a = AtomsOf(*mol);
-  Place(*mol, a[0], 0, 0);
-  Place(*mol, a[1], 0, 0);  // the hydrogen on the centre
-  Place(*mol, a[2], 1, 0);
-  Place(*mol, a[3], -1, 0.2);
-  Place(*mol, a[4], 0, -1);
+  PlaceAtom(*mol, a[0], 0, 0);
+  PlaceAtom(*mol, a[1], 0, 0);  // the hydrogen on the centre
+  PlaceAtom(*mol, a[2], 1, 0);
+  PlaceAtom(*mol, a[3], -1, 0.2);
+  PlaceAtom(*mol, a[4], 0, -1);
   mol->SetDimension(2);
-  ASSERT_TRUE(a[0]->SetStereo(Nbrs(*a[0]), KxAtomStereoTag, Right));
+  ASSERT_TRUE(a[0]->SetStereo(NbrsOf(*a[0]), KxAtomStereoTag, Right));
   EXPECT_FALSE(KxChem::KxCheckAtomStereoDepiction(*a[0]));
   EXPECT_FALSE(KxChem::KxRepairAtomStereoDepiction(*mol));
   EXPECT_EQ(At(*mol, a[1]), (std::array<double, 3>{0, 0, 0}));
@@ -92,13 +82,13 @@ TEST(DepictionChecks, OverlappingRingBondsTurnTheHigherRingNeighbourAlone) {
   auto mol = BuildMol("C1CC1(F)Cl");
   KxChem::KxFindRingAtomsAndBonds(*mol);
   auto a = AtomsOf(*mol);
-  Place(*mol, a[2], 0, 0);
-  Place(*mol, a[0], 1, 0);
-  Place(*mol, a[1], 2, 0);  // along the bond to C0
-  Place(*mol, a[3], -1, 0.5);
-  Place(*mol, a[4], -1, -0.5);
+  PlaceAtom(*mol, a[2], 0, 0);
+  PlaceAtom(*mol, a[0], 1, 0);
+  PlaceAtom(*mol, a[1], 2, 0);  // along the bond to C0
+  PlaceAtom(*mol, a[3], -1, 0.5);
+  PlaceAtom(*mol, a[4], -1, -0.5);
   mol->SetDimension(2);
-  ASSERT_TRUE(a[2]->SetStereo(Nbrs(*a[2]), KxAtomStereoTag, Right));
+  ASSERT_TRUE(a[2]->SetStereo(NbrsOf(*a[2]), KxAtomStereoTag, Right));
   ASSERT_FALSE(KxChem::KxHasCorrectAtomStereoDepiction(*mol));
   EXPECT_TRUE(KxChem::KxRepairAtomStereoDepiction(*mol));
   EXPECT_EQ(At(*mol, a[0]), (std::array<double, 3>{1, 0, 0}));
@@ -112,14 +102,14 @@ TEST(DepictionChecks, OverlappingChainBondMovesItsWholeBranch) {
   auto mol = BuildMol("FC(Cl)(Br)CO");
   KxChem::KxFindRingAtomsAndBonds(*mol);
   auto a = AtomsOf(*mol);
-  Place(*mol, a[1], 0, 0);
-  Place(*mol, a[0], 0, 1);
-  Place(*mol, a[2], -1, 0);
-  Place(*mol, a[3], 1, 0);
-  Place(*mol, a[4], 1.5, 0);
-  Place(*mol, a[5], 2.5, 0);
+  PlaceAtom(*mol, a[1], 0, 0);
+  PlaceAtom(*mol, a[0], 0, 1);
+  PlaceAtom(*mol, a[2], -1, 0);
+  PlaceAtom(*mol, a[3], 1, 0);
+  PlaceAtom(*mol, a[4], 1.5, 0);
+  PlaceAtom(*mol, a[5], 2.5, 0);
   mol->SetDimension(2);
-  ASSERT_TRUE(a[1]->SetStereo(Nbrs(*a[1]), KxAtomStereoTag, Right));
+  ASSERT_TRUE(a[1]->SetStereo(NbrsOf(*a[1]), KxAtomStereoTag, Right));
   EXPECT_TRUE(KxChem::KxRepairAtomStereoDepiction(*mol));
   EXPECT_NEAR(Direction(*mol, a[1], a[4]), 40, 1e-4);
   EXPECT_NEAR(Direction(*mol, a[1], a[5]), 40, 1e-4);
@@ -130,9 +120,9 @@ TEST(DepictionChecks, CisAndTransTolerances) {
   auto mol = BuildMol("CC=CC");
   auto a = AtomsOf(*mol);
   auto bond = BondsOf(*mol)[1];
-  Place(*mol, a[1], 0, 0);
-  Place(*mol, a[2], 1, 0);
-  Place(*mol, a[0], -0.5, 1);
+  PlaceAtom(*mol, a[1], 0, 0);
+  PlaceAtom(*mol, a[2], 1, 0);
+  PlaceAtom(*mol, a[0], -0.5, 1);
   const std::vector<KxAtomBase*> refs = {a[0], a[3]};
   struct Case {
     unsigned stereo;
@@ -141,7 +131,7 @@ TEST(DepictionChecks, CisAndTransTolerances) {
   };
   for (const Case& t : {Case{Cis, 0.5, true}, Case{Cis, 1.5, false}, Case{Trans, 179.5, true},
                         Case{Trans, 178, false}, Case{0, 90, true}}) {
-    Place(*mol, a[3], 1.5, std::cos(t.torsion * kDeg), std::sin(t.torsion * kDeg));
+    PlaceAtom(*mol, a[3], 1.5, std::cos(t.torsion * kDeg), std::sin(t.torsion * kDeg));
     ASSERT_TRUE(bond->SetStereo(refs, KxBondStereoTag, t.stereo));
     EXPECT_EQ(KxChem::KxCheckBondStereoPairDepiction(*bond, refs), t.ok) << t.stereo << " " << t.torsion;
   }
@@ -155,10 +145,10 @@ TEST(DepictionChecks, TransDrawnCisIsRepairedByTurningTheLoneMethyl) {
   auto mol = BuildMol("CC=CC");
   auto a = AtomsOf(*mol);
   auto bond = BondsOf(*mol)[1];
-  Place(*mol, a[1], 0, 0);
-  Place(*mol, a[2], 1, 0);
-  Place(*mol, a[0], std::cos(120 * kDeg), std::sin(120 * kDeg));
-  Place(*mol, a[3], 1.5, std::sin(120 * kDeg));
+  PlaceAtom(*mol, a[1], 0, 0);
+  PlaceAtom(*mol, a[2], 1, 0);
+  PlaceAtom(*mol, a[0], std::cos(120 * kDeg), std::sin(120 * kDeg));
+  PlaceAtom(*mol, a[3], 1.5, std::sin(120 * kDeg));
   mol->SetDimension(2);
   ASSERT_TRUE(bond->SetStereo({a[0], a[3]}, KxBondStereoTag, Trans));
   ASSERT_FALSE(KxChem::KxHasCorrectBondStereoDepiction(*mol));
@@ -172,8 +162,8 @@ TEST(DepictionChecks, TransDrawnCisIsRepairedByTurningTheLoneMethyl) {
   // An end whose only neighbour is the other end has no reference pair.
   auto bare = BuildMol("C=CC");
   auto b = AtomsOf(*bare);
-  Place(*bare, b[1], 0, 0);
-  Place(*bare, b[2], 1, 1);
+  PlaceAtom(*bare, b[1], 0, 0);
+  PlaceAtom(*bare, b[2], 1, 1);
   EXPECT_TRUE(KxChem::KxCheckBondStereoDepiction(BondsOf(*bare)[0]));
 }
 

@@ -18,6 +18,8 @@ namespace Group = KxChem::KxMDLStereoGroupType;
 using kxtest::AtomsOf;
 using kxtest::BondsOf;
 using kxtest::BuildMol;
+using kxtest::NbrsOf;
+using kxtest::PlaceAtom;
 
 unsigned Parity(const KxAtomBase* atom) { return KxChem::KxGetMDLAtomParity(*atom); }
 
@@ -112,10 +114,7 @@ TEST(MDLParity, UngroupedCentresGetAGroup) {
   auto mol = BuildMol("FC(Cl)(Br)C(F)(Cl)Br");
   auto a = AtomsOf(*mol);
   for (KxAtomBase* centre : {a[1], a[4]}) {
-    std::vector<KxAtomBase*> nbrs;
-    const std::unique_ptr<KxChem::KxIterBase<KxAtomBase>> it(centre->GetAtoms());
-    for (; it->IsValid(); it->Next()) nbrs.push_back(it->CurrentPtr());
-    ASSERT_TRUE(centre->SetStereo(nbrs, KxAtomStereoTag, Right));
+    ASSERT_TRUE(centre->SetStereo(NbrsOf(*centre), KxAtomStereoTag, Right));
   }
   ASSERT_NE(mol->NewGroup(Group::Or, {a[1]}), nullptr);
   std::set<const KxAtomBase*> grouped;

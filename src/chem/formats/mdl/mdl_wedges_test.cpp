@@ -24,6 +24,8 @@ namespace Mark = KxChem::KxBondMark;
 using kxtest::AtomsOf;
 using kxtest::BondsOf;
 using kxtest::BuildMol;
+using kxtest::NbrsOf;
+using kxtest::PlaceAtom;
 
 constexpr double kDeg = std::numbers::pi / 180;
 
@@ -47,13 +49,6 @@ std::unique_ptr<KxMolBase> Drawn(const std::string& text, const std::vector<Spot
   }
   mol->SetDimension(2);
   return mol;
-}
-
-std::vector<KxAtomBase*> Nbrs(const KxAtomBase& atom) {
-  std::vector<KxAtomBase*> out;
-  const std::unique_ptr<KxChem::KxIterBase<KxAtomBase>> it(atom.GetAtoms());
-  for (; it->IsValid(); it->Next()) out.push_back(it->CurrentPtr());
-  return out;
 }
 
 KxBondBase* BondOf(KxAtomBase* a, KxAtomBase* b) { return a->GetBond(b); }
@@ -135,7 +130,7 @@ TEST(Wedges, MarksReadBackAsTheStereoTheyWereMadeFrom) {
       std::vector<unsigned> want;
       for (size_t k = 0; k < t.centres.size(); ++k) {
         want.push_back(senses >> k & 1 ? Left : Right);
-        ASSERT_TRUE(a[t.centres[k]]->SetStereo(Nbrs(*a[t.centres[k]]), KxAtomStereoTag, want.back()));
+        ASSERT_TRUE(a[t.centres[k]]->SetStereo(NbrsOf(*a[t.centres[k]]), KxAtomStereoTag, want.back()));
       }
       EXPECT_TRUE(KxChem::KxMDLPerceiveBondStereo(*mol)) << t.name;
       for (int c : t.centres) ASSERT_TRUE(a[c]->SetStereo({}, KxAtomStereoTag, 0));
@@ -143,7 +138,7 @@ TEST(Wedges, MarksReadBackAsTheStereoTheyWereMadeFrom) {
       KxChem::KxStereoFromWedges(*mol, false);
       EXPECT_TRUE(err.Lines().empty()) << t.name;
       for (size_t k = 0; k < t.centres.size(); ++k)
-        EXPECT_EQ(a[t.centres[k]]->GetStereo(Nbrs(*a[t.centres[k]]), KxAtomStereoTag), want[k])
+        EXPECT_EQ(a[t.centres[k]]->GetStereo(NbrsOf(*a[t.centres[k]]), KxAtomStereoTag), want[k])
             << t.name << " senses " << senses << " centre " << k;
     }
   }
@@ -152,7 +147,7 @@ TEST(Wedges, MarksReadBackAsTheStereoTheyWereMadeFrom) {
 TEST(Wedges, HydrogenBondTakesTheMarkAndSharedBondsAreNotReused) {
   auto mol = Drawn("C([H])(F)(Cl)Br", {{-1, 0, 0}, {0, 200, 1}, {0, 90, 1}, {0, 340, 1}, {0, 270, 1}});
   auto a = AtomsOf(*mol);
-  ASSERT_TRUE(a[0]->SetStereo(Nbrs(*a[0]), KxAtomStereoTag, Right));
+  ASSERT_TRUE(a[0]->SetStereo(NbrsOf(*a[0]), KxAtomStereoTag, Right));
   ASSERT_TRUE(KxChem::KxMDLPerceiveBondStereo(*mol));
   const KxBondBase* toH = BondOf(a[0], a[1]);
   EXPECT_NE(KxChem::KxGetBondMark(*toH), 0u);
@@ -163,7 +158,7 @@ TEST(Wedges, HydrogenBondTakesTheMarkAndSharedBondsAreNotReused) {
   auto pair = Drawn("FC(Cl)(Br)C(F)(Cl)Br", {{1, 180, 1}, {-1, 0, 0}, {1, 90, 1}, {1, 270, 1}, {1, 0, 1},
                                                {4, 0, 1}, {4, 90, 1}, {4, 270, 1}});
   auto b = AtomsOf(*pair);
-  for (int c : {1, 4}) ASSERT_TRUE(b[c]->SetStereo(Nbrs(*b[c]), KxAtomStereoTag, Right));
+  for (int c : {1, 4}) ASSERT_TRUE(b[c]->SetStereo(NbrsOf(*b[c]), KxAtomStereoTag, Right));
   ASSERT_TRUE(KxChem::KxMDLPerceiveBondStereo(*pair));
   for (const KxBondBase* bond : BondsOf(*pair)) {
     if (KxChem::KxGetBondMark(*bond)) {
@@ -182,7 +177,7 @@ TEST(Wedges, MarkIsTurnedToBeginAtItsCentreAndWavyMarksStay) {
   auto a = AtomsOf(*mol);
   ASSERT_EQ(BondOf(a[1], a[0])->GetBgn(), a[0]);
   BondOf(a[1], a[2])->SetData<unsigned>(KxChem::KxBondMarkTag, Mark::Wavy);
-  ASSERT_TRUE(a[1]->SetStereo(Nbrs(*a[1]), KxAtomStereoTag, Left));
+  ASSERT_TRUE(a[1]->SetStereo(NbrsOf(*a[1]), KxAtomStereoTag, Left));
   ASSERT_TRUE(KxChem::KxMDLPerceiveBondStereo(*mol));
   EXPECT_EQ(BondOf(a[1], a[0])->GetBgn(), a[1]);
   EXPECT_NE(KxChem::KxGetBondMark(*BondOf(a[1], a[0])), 0u);
@@ -289,13 +284,13 @@ TEST(StereoFromWedges, CorrectingRedrawsMarksThatMissTheHydrogen) {
     kxtest::StderrCapture err;
     KxChem::KxStereoFromWedges(*mol, true);
     EXPECT_EQ(err.Lines(), std::vector<std::string>{std::string("Warning: ") + t.warning});
-    const unsigned stereo = a[0]->GetStereo(Nbrs(*a[0]), KxAtomStereoTag);
+    const unsigned stereo = a[0]->GetStereo(NbrsOf(*a[0]), KxAtomStereoTag);
     EXPECT_NE(stereo, 0u);
     EXPECT_NE(KxChem::KxGetBondMark(*BondOf(a[0], a[1])), 0u);  // now on the hydrogen
     EXPECT_EQ(KxChem::KxGetBondMark(*BondOf(a[0], a[2])), 0u);
     ASSERT_TRUE(a[0]->SetStereo({}, KxAtomStereoTag, 0));
     KxChem::KxStereoFromWedges(*mol, false);
-    EXPECT_EQ(a[0]->GetStereo(Nbrs(*a[0]), KxAtomStereoTag), stereo);
+    EXPECT_EQ(a[0]->GetStereo(NbrsOf(*a[0]), KxAtomStereoTag), stereo);
   }
 }
 

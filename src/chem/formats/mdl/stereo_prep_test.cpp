@@ -23,36 +23,26 @@ using KxChem::KxStereo::Trans;
 using kxtest::AtomsOf;
 using kxtest::BondsOf;
 using kxtest::BuildMol;
+using kxtest::NbrsOf;
+using kxtest::PlaceAtom;
 
 constexpr double kDeg = std::numbers::pi / 180;
-
-void Place(KxMolBase& mol, KxAtomBase* atom, double x, double y, double z = 0) {
-  const double p[3] = {x, y, z};
-  mol.SetCoords(atom, p);
-}
-
-std::vector<KxAtomBase*> Nbrs(const KxAtomBase& atom) {
-  std::vector<KxAtomBase*> out;
-  const std::unique_ptr<KxChem::KxIterBase<KxAtomBase>> it(atom.GetAtoms());
-  for (; it->IsValid(); it->Next()) out.push_back(it->CurrentPtr());
-  return out;
-}
 
 // Two CFClBr centres joined by a bond; `overlapped` of them drawn with two
 // bonds on top of each other (not repairable without a layout).
 std::unique_ptr<KxMolBase> TwoCentres(int overlapped) {
   auto mol = BuildMol("FC(Cl)(Br)C(F)(Cl)Br");
   auto a = AtomsOf(*mol);
-  Place(*mol, a[1], 0, 0);
-  Place(*mol, a[0], -1, 0);
-  Place(*mol, a[2], 0, 1);
-  Place(*mol, a[3], 0, overlapped >= 1 ? 1 : -1);  // on top of Cl when overlapped
-  Place(*mol, a[4], 1, 0);
-  Place(*mol, a[5], 2, 0);
-  Place(*mol, a[6], 1, 1);
-  Place(*mol, a[7], 1, overlapped >= 2 ? 1 : -1);
+  PlaceAtom(*mol, a[1], 0, 0);
+  PlaceAtom(*mol, a[0], -1, 0);
+  PlaceAtom(*mol, a[2], 0, 1);
+  PlaceAtom(*mol, a[3], 0, overlapped >= 1 ? 1 : -1);  // on top of Cl when overlapped
+  PlaceAtom(*mol, a[4], 1, 0);
+  PlaceAtom(*mol, a[5], 2, 0);
+  PlaceAtom(*mol, a[6], 1, 1);
+  PlaceAtom(*mol, a[7], 1, overlapped >= 2 ? 1 : -1);
   mol->SetDimension(2);
-  for (int c : {1, 4}) EXPECT_TRUE(a[c]->SetStereo(Nbrs(*a[c]), KxAtomStereoTag, Right));
+  for (int c : {1, 4}) EXPECT_TRUE(a[c]->SetStereo(NbrsOf(*a[c]), KxAtomStereoTag, Right));
   return mol;
 }
 
@@ -62,16 +52,16 @@ TEST(StereoFrom3D, OnlyThreeDimensionalMoleculesAreTouched) {
     mol->SetDimension(dim);
     auto a = AtomsOf(*mol);
     KxChem::KxPerceiveStereoFrom3D(*mol, true, "KxWriteMolecule");
-    EXPECT_EQ(a[1]->GetStereo(Nbrs(*a[1]), KxAtomStereoTag), Right) << dim;
+    EXPECT_EQ(a[1]->GetStereo(NbrsOf(*a[1]), KxAtomStereoTag), Right) << dim;
   }
   // A 3D tetrahedral centre gets its stereo from the coordinates.
   auto mol = BuildMol("C([H])(F)(Cl)Br");
   auto a = AtomsOf(*mol);
-  Place(*mol, a[0], 0, 0, 0);
-  Place(*mol, a[2], 0, 0, 1);
+  PlaceAtom(*mol, a[0], 0, 0, 0);
+  PlaceAtom(*mol, a[2], 0, 0, 1);
   for (int i : {3, 4, 1}) {
     const double t = (i == 3 ? 0 : i == 4 ? -120 : 120) * kDeg;
-    Place(*mol, a[i], std::cos(t), std::sin(t), -0.33);
+    PlaceAtom(*mol, a[i], std::cos(t), std::sin(t), -0.33);
   }
   mol->SetDimension(3);
   KxChem::KxPerceiveStereoFrom3D(*mol, true, "KxWriteMolecule");
@@ -99,10 +89,10 @@ TEST(ClearMisleading2DStereo, ClearsWhatTheKeptDrawingShowsWrongly) {
 TEST(ClearMisleading2DStereo, DoubleBondDrawnWronglyIsCleared) {
   auto mol = BuildMol("CC=CC");
   auto a = AtomsOf(*mol);
-  Place(*mol, a[1], 0, 0);
-  Place(*mol, a[2], 1, 0);
-  Place(*mol, a[0], -0.5, 0.8);
-  Place(*mol, a[3], 1.5, 0.8);  // drawn cis
+  PlaceAtom(*mol, a[1], 0, 0);
+  PlaceAtom(*mol, a[2], 1, 0);
+  PlaceAtom(*mol, a[0], -0.5, 0.8);
+  PlaceAtom(*mol, a[3], 1.5, 0.8);  // drawn cis
   mol->SetDimension(2);
   ASSERT_TRUE(BondsOf(*mol)[1]->SetStereo({a[0], a[3]}, KxBondStereoTag, Trans));
   kxtest::StderrCapture err;
