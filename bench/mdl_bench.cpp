@@ -4,9 +4,12 @@
 //       unpacks PATH to a temporary file, then reads every record (plain, then
 //       through gzip) with the default perception and writes each molecule
 //       back as an SD record; prints records, refusals, molecules per second
-//       for each pass and the peak resident memory.  The default file is the
-//       shared 50,000-record ZINC set.
+//       for each pass (thread CPU time) and the peak resident memory.  The default file is the
+//       shared 50,000-record ZINC set.  --warnings shows the readers' warnings
+//       (why records were refused); --graph reads into graph molecules instead
+//       of multi-conformer ones.
 #include <sys/resource.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,6 +24,7 @@
 #include "chem/formats/mdl/mdl_read.h"
 #include "chem/formats/mdl/mdl_write.h"
 #include "chem/molecule/mc_mol.h"
+#include "chem/molecule/mol_factory.h"
 #include "chem/molecule/sd_data.h"
 #include "chem/perception/aromaticity.h"
 #include "system/compress.h"
@@ -30,7 +34,15 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+// Thread CPU time: the figures stay comparable on a busy machine.
+struct Clock {
+  using time_point = std::chrono::duration<double>;
+  static time_point now() {
+    timespec ts {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return time_point(ts.tv_sec + ts.tv_nsec * 1e-9);
+  }
+};
 
 struct Pass {
   size_t read = 0;
@@ -45,18 +57,22 @@ void DefaultPerception(KxChem::KxMolBase& mol) {
   KxChem::KxAssignAromaticFlags(mol, KxChem::KxAroModel::Quorvel, true, 0, false);
 }
 
+bool g_graph = false;
+
 Pass Run(KxPlatform::kxistream& in, bool write) {
   Pass p;
   KxChem::KxMDLInput input{in, 8, 0x4};
   KxPlatform::kxosstream out;
   std::string sd;
   while (in.peek() >= 0) {
-    KxChem::KxMol mol(1);
+    KxChem::KxMol mcmol(1);
+    KxChem::KxGraphMol graph;
+    KxChem::KxMolBase* mol = g_graph ? &*graph : static_cast<KxChem::KxMolBase*>(&*mcmol);
     const auto t0 = Clock::now();
     const bool ok = KxChem::KxMDLReadMolfile(input, *mol);
     if (ok) DefaultPerception(*mol);
     const auto t1 = Clock::now();
-    p.readSeconds += std::chrono::duration<double>(t1 - t0).count();
+    p.readSeconds += (t1 - t0).count();
     if (!ok) {
       ++p.refused;
       continue;
@@ -73,7 +89,7 @@ Pass Run(KxPlatform::kxistream& in, bool write) {
     out.write(sd);
     p.bytesWritten += out.str().size();
     out.clear();
-    p.writeSeconds += std::chrono::duration<double>(Clock::now() - t2).count();
+    p.writeSeconds += (Clock::now() - t2).count();
   }
   return p;
 }
@@ -89,11 +105,15 @@ long PeakKiB() {
 int main(int argc, char** argv) {
   std::string file = std::string(KX_DEFAULT_BENCH_DATA) + "/zinc50k_2d.sdf.gz";
   int repeat = 1;
+  bool warnings = false;
   for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--warnings") == 0) warnings = true;
+    if (std::strcmp(argv[i], "--graph") == 0) g_graph = true;
     if (std::strncmp(argv[i], "--file=", 7) == 0) file = argv[i] + 7;
     if (std::strncmp(argv[i], "--repeat=", 9) == 0) repeat = std::max(1, std::atoi(argv[i] + 9));
   }
-  KxSystem::KxErrorLevelScope quiet(KxSystem::KxGlobalErrorHandler, KxSystem::KxErrorLevel::Error);
+  KxSystem::KxErrorLevelScope quiet(KxSystem::KxGlobalErrorHandler,
+                                    warnings ? KxSystem::KxErrorLevel::Warning : KxSystem::KxErrorLevel::Error);
   std::string packed;
   {
     KxPlatform::kxifstream f(file.c_str());

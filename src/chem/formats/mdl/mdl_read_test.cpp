@@ -383,6 +383,19 @@ TEST(V3000Reader, HugeCountsAllocateNothingUpFront) {
   }
 }
 
+TEST(V3000Reader, ContinuedLinesAreBounded) {
+  // A logical line that never ends stops growing at its bound and fails the
+  // record, instead of taking memory for as long as the input goes on.
+  std::string atoms = "M  V30 1 C 0 0 0 0 -\n";
+  const std::string piece = "M  V30 " + std::string(65536, 'x') + "-\n";
+  atoms.reserve(atoms.size() + 140 * piece.size());
+  for (int i = 0; i < 140; ++i) atoms += piece;
+  bool ok = true;
+  KxMol mol = ReadOne(V3("1 0 0 0 0", atoms + "M  V30 CHG=1\n"), &ok);
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(mol->NumAtoms(), 0u);
+}
+
 TEST(V3000Reader, ContinuationIndicesAndProperties) {
   bool ok = false;
   KxMol mol = ReadOne(V3("1 0 0 0 0", "M  V30 1 C 0 0 0 0 -\nM  V30 CHG=1\n"), &ok);

@@ -185,6 +185,25 @@ bool SplitKeyValue(const std::string& text, std::string& key, std::string& value
   return true;
 }
 
+// Enters the file's index of the atom or bond read at `place`; `kind` is
+// "atom" or "bond" in the messages.
+bool RecordIndex(KxMDLIndexMap& map, int64_t index, uint32_t place, const char* kind) {
+  if (index < 1) {
+    KxErrorHandler::Warning(KxGlobalErrorHandler, "Invalid V3000 %s index, %d!", kind, static_cast<int>(index));
+    return false;
+  }
+  const uint32_t id = static_cast<uint32_t>(index);
+  if (map.Contains(id)) {
+    KxErrorHandler::Warning(KxGlobalErrorHandler, "Invalid V3000 duplicate %s index, %d!", kind, static_cast<int>(id));
+    return false;
+  }
+  if (!map.Add(id, place)) {
+    KxErrorHandler::Warning(KxGlobalErrorHandler, "Error recording %s index, %d!", kind, static_cast<int>(id));
+    return false;
+  }
+  return true;
+}
+
 struct V3000Table {
   const KxMDLInput& input;
   KxMolBase& mol;
@@ -276,19 +295,7 @@ bool V3000Table::ReadAtomBlock(uint32_t count) {
       KxErrorHandler::Warning(KxGlobalErrorHandler, "Invalid V3000 atom block format at line: %s", line.c_str());
       return false;
     }
-    if (f.index < 1) {
-      KxErrorHandler::Warning(KxGlobalErrorHandler, "Invalid V3000 atom index, %d!", static_cast<int>(f.index));
-      return false;
-    }
-    const uint32_t id = static_cast<uint32_t>(f.index);
-    if (atomMap.Contains(id)) {
-      KxErrorHandler::Warning(KxGlobalErrorHandler, "Invalid V3000 duplicate atom index, %d!", static_cast<int>(id));
-      return false;
-    }
-    if (!atomMap.Add(id, i)) {
-      KxErrorHandler::Warning(KxGlobalErrorHandler, "Error recording atom index, %d!", static_cast<int>(id));
-      return false;
-    }
+    if (!RecordIndex(atomMap, f.index, i, "atom")) return false;
     KxAtomBase* atom = mol.NewAtom(0u);
     if (atom == nullptr) {
       KxErrorHandler::Warning(KxGlobalErrorHandler,
@@ -390,19 +397,7 @@ bool V3000Table::ReadBondBlock(uint32_t count) {
       KxErrorHandler::Warning(KxGlobalErrorHandler, "Invalid V3000 bond block format at line: %s", line.c_str());
       return false;
     }
-    if (f.index < 1) {
-      KxErrorHandler::Warning(KxGlobalErrorHandler, "Invalid V3000 bond index, %d!", static_cast<int>(f.index));
-      return false;
-    }
-    const uint32_t id = static_cast<uint32_t>(f.index);
-    if (bondMap.Contains(id)) {
-      KxErrorHandler::Warning(KxGlobalErrorHandler, "Invalid V3000 duplicate bond index, %d!", static_cast<int>(id));
-      return false;
-    }
-    if (!bondMap.Add(id, i)) {
-      KxErrorHandler::Warning(KxGlobalErrorHandler, "Error recording bond index, %d!", static_cast<int>(id));
-      return false;
-    }
+    if (!RecordIndex(bondMap, f.index, i, "bond")) return false;
     if (f.type < 0) {
       KxErrorHandler::Warning(KxGlobalErrorHandler, "Invalid V3000 bond type at line: %s", line.c_str());
       f.type = 0;
