@@ -69,7 +69,10 @@ void KxClearMisleading2DStereo(KxMolBase& mol, bool clearStereo, bool keepLayout
     KxMDLPerceiveBondStereo(mol);
     return;
   }
-  if (KxHasCorrectAtomStereoDepiction(mol) && KxHasCorrectBondStereoDepiction(mol)) {
+  // A molecule the layout left without a 2D drawing cannot show its stereo:
+  // it goes out without one, and without the checks' warning about the
+  // missing drawing, which would otherwise come with every such write.
+  if (mol.GetDimension() == 2 && KxHasCorrectAtomStereoDepiction(mol) && KxHasCorrectBondStereoDepiction(mol)) {
     KxMDLPerceiveBondStereo(mol);
     return;
   }
