@@ -155,4 +155,16 @@ std::vector<KxChem::KxBondBase*> BondsOf(const KxMolBase& mol) {
   return out;
 }
 
+std::vector<KxAtomBase*> NbrsOf(const KxAtomBase& atom) {
+  std::vector<KxAtomBase*> out;
+  const std::unique_ptr<KxChem::KxIterBase<KxAtomBase>> it(atom.GetAtoms());
+  for (; it->IsValid(); it->Next()) out.push_back(it->CurrentPtr());
+  return out;
+}
+
+void PlaceAtom(KxMolBase& mol, KxAtomBase* atom, double x, double y, double z) {
+  const double p[3] = {x, y, z};
+  mol.SetCoords(atom, p);
+}
+
 }  // namespace kxtest

@@ -20,5 +20,9 @@ std::unique_ptr<KxChem::KxMolBase> BuildMol(std::string_view text);
 // The live atoms (bonds) in GetAtoms (GetBonds) order.
 std::vector<KxChem::KxAtomBase*> AtomsOf(const KxChem::KxMolBase& mol);
 std::vector<KxChem::KxBondBase*> BondsOf(const KxChem::KxMolBase& mol);
+// The atom's neighbours in its own (bond-list) order.
+std::vector<KxChem::KxAtomBase*> NbrsOf(const KxChem::KxAtomBase& atom);
+// Sets the atom's coordinates (in double precision).
+void PlaceAtom(KxChem::KxMolBase& mol, KxChem::KxAtomBase* atom, double x, double y, double z = 0);
 
 }  // namespace kxtest

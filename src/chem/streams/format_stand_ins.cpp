@@ -57,21 +57,6 @@ KX_STAND_IN void KxCreateInChIKey(std::string& out, const KxMolBase&, const KxIn
   NotWritable();
 }
 
-KX_STAND_IN bool KxHasMDLParity(const KxMolBase& mol) {
-  static const uint32_t tag = KxSystem::KxGetTagId("MDLParity");
-  return mol.HasData(tag) && mol.GetData<bool>(tag);
-}
-KX_STAND_IN void KxClearMDLParity(KxMolBase& mol) { mol.DeleteData("MDLParity"); }
-KX_STAND_IN bool KxMCMolSetMDLParityFlag(KxMCMolBase& mol, bool value) {
-  KxConfBase* conf = mol.GetActive();
-  return conf && conf->SetData<bool>("MDLParity", value);
-}
-KX_STAND_IN bool KxClearTag55Data(KxMolBase&) { return true; }
-KX_STAND_IN bool KxMDLPerceiveBondStereo(KxMolBase&) { return false; }
-
-KX_STAND_IN void KxPerceiveStereoFrom3D(KxMolBase&, bool, const char*) {}
-KX_STAND_IN void KxClearMisleading2DStereo(KxMolBase&, bool, bool) {}
-
 KX_STAND_IN bool KxReadPDBFile(kxmolistream&, KxMolBase&, unsigned int) { return NotReadable(); }
 KX_STAND_IN bool KxWritePDBFile(kxmolostream&, KxMolBase&, unsigned int) { return NotWritable(); }
 KX_STAND_IN void KxDetermineConnectivity(KxMolBase&, bool) {}

@@ -5,7 +5,11 @@
 #include <memory>
 
 #include "chem/formats/mdl/mdl_internal.h"
-#include "chem/formats/mdl/mdl_stereo.h"
+#include "chem/formats/mdl/mdl_parity.h"
+#include "chem/formats/mdl/mdl_wedges.h"
+#include "chem/formats/mdl/stereo_from_wedges.h"
+#include "chem/formats/mdl/stereo_prep.h"
+#include "chem/perception/depiction_checks.h"
 #include "chem/formats/mdl/mdl_valence.h"
 #include "chem/molecule/mol_counts.h"
 #include "chem/perception/aromaticity.h"
@@ -126,7 +130,7 @@ void FinishTable(const KxMDLInput& input, KxMolBase& mol, std::vector<KxMDLAtomR
     KxPerceiveChirality(mol, false);
   }
   // The V3000 reader adds its group after the collections that follow.
-  if (!v3000 && (input.flavor & 0x8) != 0) KxAddMissingMDLStereoGroup(mol);
+  if (!v3000 && (input.flavor & 0x8) != 0) KxAddMissingMDLStereoGroup(mol, false);
 }
 
 }  // namespace KxChem::mdl_internal

@@ -6,7 +6,11 @@
 #include <map>
 
 #include "chem/formats/mdl/mdl_internal.h"
-#include "chem/formats/mdl/mdl_stereo.h"
+#include "chem/formats/mdl/mdl_parity.h"
+#include "chem/formats/mdl/mdl_wedges.h"
+#include "chem/formats/mdl/stereo_from_wedges.h"
+#include "chem/formats/mdl/stereo_prep.h"
+#include "chem/perception/depiction_checks.h"
 #include "chem/formats/mdl/v3000_tokens.h"
 #include "chem/perception/element_data.h"
 #include "system/error_handler.h"
@@ -641,7 +645,7 @@ bool KxMDLReadV3000Ctab(const KxMDLInput& input, char* buf, KxMolBase& mol) {
       if (!t.SkipBlock(false, "END RGROUP")) return false;
     }
   }
-  if ((input.flavor & 0x2) == 0) KxAddMissingMDLStereoGroup(mol);
+  if ((input.flavor & 0x2) == 0) KxAddMissingMDLStereoGroup(mol, false);
   return true;
 }
 

@@ -1,10 +1,15 @@
 // The V3000 connection table writer.
 #include <cstdio>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "chem/formats/mdl/mdl_internal.h"
-#include "chem/formats/mdl/mdl_stereo.h"
+#include "chem/formats/mdl/mdl_parity.h"
+#include "chem/formats/mdl/mdl_wedges.h"
+#include "chem/formats/mdl/stereo_from_wedges.h"
+#include "chem/formats/mdl/stereo_prep.h"
+#include "chem/perception/depiction_checks.h"
 #include "chem/formats/mdl/mdl_valence.h"
 #include "chem/formats/mdl/mdl_write.h"
 
@@ -112,19 +117,15 @@ void WriteBonds(std::string& out, const KxMolBase& mol, const std::vector<uint32
 
 void WriteCollections(std::string& out, const KxMolBase& mol, const std::vector<uint32_t>& outnum,
                       bool addUngrouped) {
-  const std::vector<KxAtomBase*> basis = KxGetStereoCollectionBasis(mol);
   std::vector<const KxGroupBase*> groups;
   {
     const std::unique_ptr<KxIterBase<KxGroupBase>> it(mol.GetGroups());
     for (; it->IsValid(); it->Next())
       if (IsMDLStereoGroup(*it->CurrentPtr())) groups.push_back(it->CurrentPtr());
   }
+  std::set<const KxAtomBase*> grouped;
   std::vector<KxAtomBase*> ungrouped;
-  for (KxAtomBase* a : basis) {
-    bool inGroup = false;
-    for (const KxGroupBase* g : groups) inGroup = inGroup || g->HasAtom(a);
-    if (!inGroup) ungrouped.push_back(a);
-  }
+  KxGetStereoCollectionBasis(mol, grouped, ungrouped, false);
   if (groups.empty() && addUngrouped && ungrouped.empty()) return;
   out += "M  V30 BEGIN COLLECTION\n";
   unsigned orNumber = 0;

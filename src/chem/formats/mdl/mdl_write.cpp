@@ -6,10 +6,15 @@
 #include <cstdio>
 #include <ctime>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "chem/formats/mdl/mdl_internal.h"
-#include "chem/formats/mdl/mdl_stereo.h"
+#include "chem/formats/mdl/mdl_parity.h"
+#include "chem/formats/mdl/mdl_wedges.h"
+#include "chem/formats/mdl/stereo_from_wedges.h"
+#include "chem/formats/mdl/stereo_prep.h"
+#include "chem/perception/depiction_checks.h"
 #include "chem/formats/mdl/mdl_valence.h"
 #include "chem/molecule/mc_mol.h"
 #include "chem/molecule/mol_counts.h"
@@ -326,9 +331,11 @@ bool KxMDLNeedsV3000(const KxMolBase& mol) {
   const bool chiral = KxHasMDLParity(mol);
   if (chiral && type == 3) return true;
   if (!chiral && type == 1) return true;
-  for (KxAtomBase* a : KxGetStereoCollectionBasis(mol))
-    if (!only->HasAtom(a)) return true;
-  return false;
+  // One group only: whether a stereocentre lies outside it.
+  std::set<const KxAtomBase*> grouped;
+  std::vector<KxAtomBase*> ungrouped;
+  KxGetStereoCollectionBasis(mol, grouped, ungrouped, false);
+  return !ungrouped.empty();
 }
 
 void KxMDLWriteMolfile(const KxMDLOutput& output, const KxMolBase& mol, unsigned flags) {

@@ -100,7 +100,9 @@ TEST(MolfileWriter, WedgeKeepsItsDirectionOtherBondsAscend) {
   KxBondBase* wedge = m->NewBond(b, a, 1);
   wedge->SetData<unsigned>(mdl_internal::kBondStereoTag, mdl_internal::kMarkWedge);
   m->NewBond(c, a, 1);
-  const std::string text = Write(*m);
+  // Without the layout step (bit 0x100), which would draw the molecule and
+  // its marks afresh, the mark is written as it stands.
+  const std::string text = Write(*m, 0x4817 & ~0x100u);
   EXPECT_NE(text.find("\n  2  1  1  1  0  0  0\n  1  3  1  0  0  0  0\n"), std::string::npos) << text;
 }
 
