@@ -1,0 +1,40 @@
+#pragma once
+// Steps of InChI generation shared inside this folder, over the library's own
+// record types. No other folder includes this header.
+#include <inchi_api.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "chem/inchi/inchi.h"
+
+namespace KxChem {
+
+static_assert(sizeof(inchi_Atom) == 120, "unexpected InChI library atom record");
+static_assert(sizeof(inchi_Stereo0D) == 12, "unexpected InChI library stereo record");
+
+// Range-tested narrowings into the library's fields. Out of range: the
+// warning "Unable to create InChI because of invalid <field>: <range text>"
+// and false, `out` unchanged.
+bool KxInChINarrow(int value, signed char& out, const char* field);             // -128..127
+bool KxInChINarrow(unsigned int value, signed char& out, const char* field);    // ..127
+bool KxInChINarrow(unsigned int value, short& out, const char* field);          // ..32767
+bool KxInChINarrow(unsigned long value, short& out, const char* field);         // ..32767
+
+// Fills `record` (zeroed first) for `atom` of the working copy `mol`: element,
+// isotope, charge, implicit hydrogens, coordinates and one entry per live
+// bond with neighbour, order and wedge value. False, with the warning that
+// says why, for a wild-card atom without `allowWildcard`, more than 20 bonds
+// or a value that does not fit its field.
+bool KxInChIAddAtom(inchi_Atom& record, const KxAtomBase& atom, const KxMolBase& mol, bool allowWildcard);
+
+// Appends the tetrahedral record of centre `atom`. With three neighbours the
+// centre itself stands for the missing fourth (the lone pair or hydrogen): in
+// front with the parity inverted for a sulfur or selenium lone pair, at the
+// end otherwise, which is where the toolkit's own stereo puts it. False, with
+// a warning, for a centre without 3 or 4 neighbours or an index that does
+// not fit.
+bool KxInChIAddAtomStereo(std::vector<inchi_Stereo0D>& stereo, const KxAtomBase& atom);
+
+}  // namespace KxChem
