@@ -150,26 +150,39 @@ bool KxParseInChI(KxMolBase& mol, const std::string& text) {
   bool unsupported = false;
   std::vector<KxAtomBase*> centres;
   std::vector<KxAtomBase*> nbrs;
+  std::vector<KxAtomBase*> refs;
   const int numStereo = out.num_stereo0D > 0 && out.stereo0D ? out.num_stereo0D : 0;
   for (int s = 0; s < numStereo; ++s) {
     const inchi_Stereo0D& st = out.stereo0D[s];
     if (st.type == INCHI_StereoType_DoubleBond) {
       KxAtomBase* end1 = atomAt(st.neighbor[1]);
+      KxAtomBase* end2 = atomAt(st.neighbor[2]);
       if (!end1) continue;
+      // The element names its own bond, which in a conjugated chain may be
+      // single in the library's Kekule structure.
+      KxBondBase* bond = end2 ? end1->GetBond(end2) : nullptr;
+      if (bond && bond->HasStereoSpecified(KxStereo::CisTrans)) bond = nullptr;
+      if (!bond) bond = FirstPlainDoubleBond(*end1);
+      if (!bond) continue;
       if (st.parity == INCHI_PARITY_UNDEFINED) {
-        if (KxBondBase* bond = FirstPlainDoubleBond(*end1)) KxInChISetBondStereo(*bond, KxStereo::CisTrans, 0);
+        KxInChISetBondStereo(*bond, KxStereo::CisTrans, 0);
         continue;
       }
-      const KxAtomBase* x = atomAt(st.neighbor[0]);
-      const KxAtomBase* y = atomAt(st.neighbor[3]);
+      if (st.parity != INCHI_PARITY_ODD && st.parity != INCHI_PARITY_EVEN) continue;
+      KxAtomBase* x = atomAt(st.neighbor[0]);
+      KxAtomBase* y = atomAt(st.neighbor[3]);
+      KxAtomBase* bgn = bond->GetBgn();
+      KxAtomBase* end = bond->GetEnd();
+      // The parity is that of the element's own end neighbours (odd: cis):
+      // stored against them whenever they are neighbours of the bond's ends.
+      if (x && y && x->IsConnected(end1) && y->IsConnected(end2) && ((end1 == bgn && end2 == end) || (end1 == end && end2 == bgn))) {
+        refs.assign({x, y});
+        bond->SetStereo(refs, KxStereo::CisTrans, st.parity == INCHI_PARITY_ODD ? KxStereo::Cis : KxStereo::Trans);
+        continue;
+      }
       const bool flip = (x && x->GetAtomicNum() == 1) != (y && y->GetAtomicNum() == 1);
-      unsigned int value = 0;
-      if (st.parity == INCHI_PARITY_ODD)
-        value = flip ? KxStereo::Trans : KxStereo::Cis;
-      else if (st.parity == INCHI_PARITY_EVEN)
-        value = flip ? KxStereo::Cis : KxStereo::Trans;
-      if (value == 0) continue;
-      if (KxBondBase* bond = FirstPlainDoubleBond(*end1)) KxInChISetBondStereo(*bond, KxStereo::CisTrans, value);
+      const unsigned int value = (st.parity == INCHI_PARITY_ODD) != flip ? KxStereo::Cis : KxStereo::Trans;
+      KxInChISetBondStereo(*bond, KxStereo::CisTrans, value);
     } else if (st.type == INCHI_StereoType_Tetrahedral) {
       KxAtomBase* centre = atomAt(st.central_atom);
       if (!centre) continue;
