@@ -1,1 +1,186 @@
 #include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "chem/inchi/inchi.h"
+#include "chem/inchi/inchi_test_util.h"
+#include "chem/molecule/atom_bond.h"
+#include "chem/molecule/mol_factory.h"
+#include "chem/perception/mol_builder_test_util.h"
+#include "system/generic_data.h"
+#include "system/tag_registry.h"
+#include "test_support.h"
+
+namespace KxChem {
+namespace {
+
+using kxtest::AtomsOf;
+using kxtest::BondsOf;
+using kxtest::InChIOf;
+using kxtest::MolFromInChI;
+
+std::unique_ptr<KxMolBase> NewMol() { return std::unique_ptr<KxMolBase>(KxNewMolBase(KxMolBaseType::Graph)); }
+
+TEST(InChIParse, MethanolAtomsAndHydrogens) {
+  auto mol = MolFromInChI("InChI=1S/CH4O/c1-2/h2H,1H3");
+  ASSERT_TRUE(mol);
+  const auto atoms = AtomsOf(*mol);
+  ASSERT_EQ(atoms.size(), 2u);
+  EXPECT_EQ(atoms[0]->GetAtomicNum(), 6u);
+  EXPECT_EQ(atoms[0]->GetImplicitHCount(), 3u);
+  EXPECT_EQ(atoms[1]->GetAtomicNum(), 8u);
+  EXPECT_EQ(atoms[1]->GetImplicitHCount(), 1u);
+  EXPECT_EQ(mol->NumBonds(), 1u);
+  EXPECT_STREQ(mol->GetTitle(), "");
+  EXPECT_FALSE(mol->HasData("InChIAuxInfo"));
+}
+
+TEST(InChIParse, MethaneAndCharges) {
+  auto methane = MolFromInChI("InChI=1S/CH4/h1H4");
+  ASSERT_TRUE(methane);
+  ASSERT_EQ(methane->NumAtoms(), 1u);
+  EXPECT_EQ(AtomsOf(*methane)[0]->GetImplicitHCount(), 4u);
+  EXPECT_EQ(methane->NumBonds(), 0u);
+
+  auto acetate = MolFromInChI("InChI=1S/C2H4O2/c1-2(3)4/h1H3,(H,3,4)/p-1");
+  ASSERT_TRUE(acetate);
+  int charge = 0;
+  for (KxAtomBase* a : AtomsOf(*acetate)) charge += a->GetFormalCharge();
+  EXPECT_EQ(charge, -1);
+  EXPECT_EQ(InChIOf(*acetate), "InChI=1S/C2H4O2/c1-2(3)4/h1H3,(H,3,4)/p-1");
+}
+
+TEST(InChIParse, TitleAfterBlankOrTab) {
+  struct Case {
+    const char* text;
+    const char* title;
+  };
+  for (const Case& c : {Case{"InChI=1S/CH4O/c1-2/h2H,1H3 methanol", "methanol"},
+                        Case{"InChI=1S/CH4O/c1-2/h2H,1H3\twood alcohol", "wood alcohol"},
+                        Case{"InChI=1S/CH4O/c1-2/h2H,1H3 first\r\nsecond", "first"},
+                        Case{"InChI=1S/CH4O/c1-2/h2H,1H3 a\nb", "a"}}) {
+    auto mol = MolFromInChI(c.text);
+    ASSERT_TRUE(mol) << c.text;
+    EXPECT_STREQ(mol->GetTitle(), c.title);
+    EXPECT_EQ(mol->NumAtoms(), 2u);
+  }
+}
+
+TEST(InChIParse, AuxInfoOnTheSameLineIsKept) {
+  const std::string aux = "AuxInfo=1/0/N:1,2/rA:2CO/rB:s1;/rC:;;";
+  auto mol = MolFromInChI("InChI=1S/CH4O/c1-2/h2H,1H3 " + aux);
+  ASSERT_TRUE(mol);
+  EXPECT_EQ(mol->GetData<std::string>(KxSystem::KxGetTagId("InChIAuxInfo")), aux);
+  EXPECT_EQ(mol->NumAtoms(), 2u);
+  EXPECT_STREQ(mol->GetTitle(), "");
+  // The AuxInfo from generation, on the line after the InChI.
+  auto back = MolFromInChI("InChI=1S/CH4O/c1-2/h2H,1H3\n" + aux);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->GetData<std::string>(KxSystem::KxGetTagId("InChIAuxInfo")), aux);
+}
+
+TEST(InChIParse, Isotopes) {
+  // Deuterium on a carbon stays an explicit atom after hydrogen suppression.
+  auto d = MolFromInChI("InChI=1S/CH4/h1H4/i1D");
+  ASSERT_TRUE(d);
+  const auto atoms = AtomsOf(*d);
+  ASSERT_EQ(atoms.size(), 2u);
+  EXPECT_EQ(atoms[0]->GetImplicitHCount(), 3u);
+  EXPECT_EQ(atoms[1]->GetAtomicNum(), 1u);
+  EXPECT_EQ(atoms[1]->GetIsotope(), 2u);
+  EXPECT_TRUE(atoms[0]->IsConnected(atoms[1]));
+  EXPECT_EQ(InChIOf(*d), "InChI=1S/CH4/h1H4/i1D");
+
+  // Shift notation: 12 + 1.
+  auto c13 = MolFromInChI("InChI=1S/CH4/h1H4/i1+1");
+  ASSERT_TRUE(c13);
+  EXPECT_EQ(AtomsOf(*c13)[0]->GetIsotope(), 13u);
+  auto cl37 = MolFromInChI("InChI=1S/ClH/h1H/i1+2");
+  ASSERT_TRUE(cl37);
+  EXPECT_EQ(AtomsOf(*cl37)[0]->GetIsotope(), 37u);
+  EXPECT_EQ(KxInChIAverageMass[0], 0u);
+  EXPECT_EQ(KxInChIAverageMass[6], 12u);
+  EXPECT_EQ(KxInChIAverageMass[118], 294u);
+}
+
+TEST(InChIParse, AtomAndBondStereoComeBack) {
+  for (const char* inchi : {"InChI=1S/C3H7NO2/c1-2(4)3(5)6/h2H,4H2,1H3,(H,5,6)/t2-/m0/s1",
+                            "InChI=1S/C3H7NO2/c1-2(4)3(5)6/h2H,4H2,1H3,(H,5,6)/t2-/m1/s1",
+                            "InChI=1S/C4H8/c1-3-4-2/h3-4H,1-2H3/b4-3-", "InChI=1S/C4H8/c1-3-4-2/h3-4H,1-2H3/b4-3+",
+                            "InChI=1S/C4H10O2/c1-3(5)4(2)6/h3-6H,1-2H3/t3-,4-/m1/s1"}) {
+    auto mol = MolFromInChI(inchi);
+    ASSERT_TRUE(mol) << inchi;
+    EXPECT_EQ(InChIOf(*mol), inchi);
+    EXPECT_TRUE(mol->HasPerceived(KxPerceived::AtomStereo));
+  }
+  auto cis = MolFromInChI("InChI=1S/C4H8/c1-3-4-2/h3-4H,1-2H3/b4-3-");
+  const auto atoms = AtomsOf(*cis);
+  EXPECT_EQ(cis->GetBond(atoms[2], atoms[3])->GetStereo({atoms[0], atoms[1]}, KxStereo::CisTrans), KxStereo::Cis);
+}
+
+TEST(InChIParse, RelativeAndRacemicStereoGroups) {
+  auto diol = kxtest::BuildMol("CC(O)C(C)O");
+  const auto atoms = AtomsOf(*diol);
+  for (KxAtomBase* centre : {atoms[1], atoms[3]}) {
+    std::vector<KxAtomBase*> nbrs;
+    KxForEachLiveBond(*centre, [&](KxBondBase* b) { nbrs.push_back(b->GetNbr(centre)); });
+    ASSERT_TRUE(centre->SetStereo(nbrs, KxStereo::Tetra, KxStereo::Right));
+  }
+  struct Case {
+    unsigned char flavor;
+    const char* layer;
+    unsigned int groupType;
+  };
+  for (const Case& c : {Case{0x22, "/s2", 2}, Case{0x42, "/s3", 3}}) {
+    const std::string inchi = InChIOf(*diol, c.flavor);
+    ASSERT_NE(inchi.find(c.layer), std::string::npos) << inchi;
+    auto mol = MolFromInChI(inchi);
+    ASSERT_TRUE(mol) << inchi;
+    ASSERT_EQ(mol->NumGroups(), 1u) << inchi;
+    std::unique_ptr<KxIterBase<KxGroupBase>> groups(mol->GetGroups());
+    EXPECT_EQ(groups->Current().GetGroupType(), c.groupType);
+    EXPECT_EQ(groups->Current().NumAtoms(), 2u);
+    EXPECT_EQ(InChIOf(*mol, c.flavor), inchi);
+  }
+  // Absolute stereo makes no group.
+  auto abs = MolFromInChI(InChIOf(*diol));
+  ASSERT_TRUE(abs);
+  EXPECT_EQ(abs->NumGroups(), 0u);
+}
+
+TEST(InChIParse, AlleneStereoIsReportedOnceAndFails) {
+  auto mol = NewMol();
+  kxtest::StderrCapture err;
+  EXPECT_FALSE(KxParseInChI(*mol, "InChI=1S/C5H8/c1-3-5-4-2/h3-4H,1-2H3/t5-/m0/s1"));
+  EXPECT_EQ(mol->NumAtoms(), 5u);
+  EXPECT_EQ(err.Lines(), std::vector<std::string>{"Warning: Ignoring unsupported allene and cumulene stereochemistry"});
+}
+
+TEST(InChIParse, UnreadableTextFailsWithTheLibraryMessage) {
+  auto mol = NewMol();
+  kxtest::StderrCapture err;
+  EXPECT_FALSE(KxParseInChI(*mol, "InChI=1S/CH4/h1H4/i1+1/t1- name"));
+  EXPECT_FALSE(KxParseInChI(*mol, "InChI=1S/garbage"));
+  EXPECT_FALSE(KxParseInChI(*mol, ""));
+  EXPECT_EQ(mol->NumAtoms(), 0u);
+  EXPECT_STREQ(mol->GetTitle(), "name");
+  // The library's message, then its log (several lines) as they come.
+  const std::vector<std::string> lines = err.Lines();
+  ASSERT_GE(lines.size(), 4u);
+  EXPECT_EQ(lines[0], "Warning: KxParseInChI failed on 'InChI=1S/CH4/h1H4/i1+1/t1-'");
+  EXPECT_EQ(lines[1], "Warning: LibInChI: *Conversion failed on component(s) 1(CH4)");
+  EXPECT_EQ(lines[2].rfind("Warning: LibInChI: ", 0), 0u);
+  EXPECT_EQ(err.CountStartingWith("Warning: KxParseInChI failed on 'InChI=1S/garbage'"), 1);
+  EXPECT_EQ(lines.back(), "Warning: KxParseInChI failed on ''");
+}
+
+TEST(InChIParse, InChIKeyOfReadMoleculeMatches) {
+  auto mol = MolFromInChI("InChI=1S/CH4O/c1-2/h2H,1H3");
+  ASSERT_TRUE(mol);
+  EXPECT_EQ(kxtest::InChIKeyOf(*mol), "OKKJLVBELUTLKV-UHFFFAOYSA-N");
+}
+
+}  // namespace
+}  // namespace KxChem

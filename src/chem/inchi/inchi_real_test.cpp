@@ -16,6 +16,16 @@ namespace {
 
 using kxtest::InChIOf;
 
+// Records whose InChI the library cannot rebuild exactly: it decodes the
+// mobile-hydrogen form into a tautomer with one more stereogenic double bond
+// (its own message: "Mobile-H( Stereobonds/cumulenes: Extra undefined)"),
+// which then comes back undefined. The second InChI is the first plus this.
+struct KnownDifference {
+  const char* title;
+  const char* added;
+};
+constexpr KnownDifference kLibraryRebuildDifferences[] = {{"ZINC35614474", ",15-12?"}};
+
 // Every molecule's InChI, then that InChI read back and written again.
 // Returns the number of InChIs made; failures are test failures naming the
 // record.
@@ -33,7 +43,10 @@ size_t ExpectInChIRoundTrips(const std::vector<std::unique_ptr<KxMolBase>>& mols
       ADD_FAILURE() << "InChI not read back: " << mol->GetTitle() << " " << first;
       continue;
     }
-    EXPECT_EQ(InChIOf(*back), first) << mol->GetTitle();
+    std::string expected = first;
+    for (const KnownDifference& known : kLibraryRebuildDifferences)
+      if (std::string(mol->GetTitle()) == known.title) expected += known.added;
+    EXPECT_EQ(InChIOf(*back), expected) << mol->GetTitle();
   }
   return made;
 }
