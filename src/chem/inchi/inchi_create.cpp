@@ -332,33 +332,49 @@ void KxCreateInChI(std::string& out, const KxMolBase& mol, const KxInChIOptions&
     status = GetINCHI(&input, &answer.output);
   }
 
-  if (status != inchi_Ret_OKAY && answer.output.szMessage && answer.output.szMessage[0]) {
+  KxInChITakeAnswer(status, answer.output, opts, out);
+}
+
+bool KxInChIKeyFromInChI(const std::string& inchi, std::string& key) {
+  key.clear();
+  char buffer[80] = {};  // the library writes 27 characters and a terminator
+  const int status = GetINCHIKeyFromINCHI(inchi.c_str(), 0, 0, buffer, nullptr, nullptr);
+  if (status != INCHIKEY_OK) {
+    KxErrorHandler::Warning(KxGlobalErrorHandler, "KxCreateInChIKey: Unable to create InChIKey (status %d) from '%s'", status,
+                            inchi.c_str());
+    return false;
+  }
+  key = buffer;
+  return true;
+}
+
+bool KxInChITakeAnswer(int status, const inchi_Output& answer, const KxInChIOptionRecord& options, std::string& out) {
+  out.clear();
+  if (status != inchi_Ret_OKAY && answer.szMessage && answer.szMessage[0]) {
     KxErrorHandler::Message(KxGlobalErrorHandler,
                             status == inchi_Ret_WARNING ? KxSystem::KxErrorLevel::Debug : KxSystem::KxErrorLevel::Warning,
-                            answer.output.szMessage);
+                            answer.szMessage);
   }
   // Text that comes with an error status is not an identifier of this molecule.
   const bool usable = status == inchi_Ret_OKAY || status == inchi_Ret_WARNING;
-  if (!usable || !answer.output.szInChI || !answer.output.szInChI[0]) {
+  if (!usable || !answer.szInChI || !answer.szInChI[0]) {
     KxErrorHandler::Warning(KxGlobalErrorHandler, "KxCreateInChI: No InChI string generated!");
-    return;
+    return false;
   }
-  out = answer.output.szInChI;
-  if (opts.inchiKey) {
-    char key[80] = {};
-    const int keyStatus = GetINCHIKeyFromINCHI(out.c_str(), 0, 0, key, nullptr, nullptr);
-    if (keyStatus != INCHIKEY_OK) {
-      KxErrorHandler::Warning(KxGlobalErrorHandler, "KxCreateInChIKey: Unable to create InChIKey (status %d) from '%s'",
-                              keyStatus, out.c_str());
+  out = answer.szInChI;
+  if (options.inchiKey) {
+    std::string key;
+    if (!KxInChIKeyFromInChI(out, key)) {
       out.clear();
-      return;
+      return false;
     }
     out = key;
   }
-  if (opts.auxInfo && answer.output.szAuxInfo) {
+  if (options.auxInfo && answer.szAuxInfo) {
     out += '\n';
-    out += answer.output.szAuxInfo;
+    out += answer.szAuxInfo;
   }
+  return true;
 }
 
 void KxCreateInChIKey(std::string& out, const KxMolBase& mol, const KxInChIOptions& options) {

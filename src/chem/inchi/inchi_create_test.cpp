@@ -211,6 +211,56 @@ TEST(InChICreate, OutOfRangeValuesAreNamed) {
   EXPECT_EQ(s16, 32767);
 }
 
+// Library answers with an error status may still carry text: it is not used.
+TEST(InChIAnswer, ErrorStatusTextIsNotUsed) {
+  char inchi[] = "InChI=1S/CH4O/c1-2/h2H,1H3";
+  char aux[] = "AuxInfo=1/0/N:1,2/rA:2CO/rB:s1;/rC:;;";
+  char message[] = "Unusual valence";
+  inchi_Output answer{inchi, aux, message, nullptr};
+  KxInChIOptionRecord plain;
+  KxInChIOptionRecord withAux;
+  withAux.auxInfo = 1;
+  std::string out;
+  {
+    kxtest::StderrCapture err;
+    for (int status : {inchi_Ret_ERROR, inchi_Ret_FATAL, inchi_Ret_UNKNOWN, inchi_Ret_BUSY, inchi_Ret_EOF}) {
+      out = "stale";
+      EXPECT_FALSE(KxInChITakeAnswer(status, answer, plain, out)) << status;
+      EXPECT_EQ(out, "") << status;
+    }
+    EXPECT_EQ(err.CountStartingWith("Warning: Unusual valence"), 5);
+    EXPECT_EQ(err.CountStartingWith("Warning: KxCreateInChI: No InChI string generated!"), 5);
+  }
+  {
+    kxtest::StderrCapture err;
+    EXPECT_TRUE(KxInChITakeAnswer(inchi_Ret_WARNING, answer, withAux, out));
+    EXPECT_EQ(out, std::string(inchi) + "\n" + aux);
+    EXPECT_EQ(err.Text(), "");  // a library warning goes at debug level
+    EXPECT_TRUE(KxInChITakeAnswer(inchi_Ret_OKAY, answer, plain, out));
+    EXPECT_EQ(out, inchi);
+    answer.szInChI = nullptr;
+    EXPECT_FALSE(KxInChITakeAnswer(inchi_Ret_OKAY, answer, plain, out));
+    EXPECT_EQ(err.Lines(), std::vector<std::string>{"Warning: KxCreateInChI: No InChI string generated!"});
+  }
+}
+
+TEST(InChIAnswer, RefusedKeyGivesNothing) {
+  kxtest::StderrCapture err;
+  std::string key = "stale";
+  EXPECT_FALSE(KxInChIKeyFromInChI("not an InChI", key));
+  EXPECT_EQ(key, "");
+  EXPECT_EQ(err.CountStartingWith("Warning: KxCreateInChIKey: Unable to create InChIKey (status "), 1);
+  char inchi[] = "InChI=1S/";
+  inchi_Output answer{inchi, nullptr, nullptr, nullptr};
+  KxInChIOptionRecord keyOnly;
+  keyOnly.inchiKey = 1;
+  std::string out = "stale";
+  EXPECT_FALSE(KxInChITakeAnswer(inchi_Ret_OKAY, answer, keyOnly, out));
+  EXPECT_EQ(out, "");
+  EXPECT_TRUE(KxInChIKeyFromInChI("InChI=1S/CH4O/c1-2/h2H,1H3", key));
+  EXPECT_EQ(key, "OKKJLVBELUTLKV-UHFFFAOYSA-N");
+}
+
 // A stereocentre whose lone pair is its fourth neighbour: a sulfoxide sulfur
 // is handed over with itself first and the parity inverted; any other
 // three-neighbour centre with itself in the missing fourth place.

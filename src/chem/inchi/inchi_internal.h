@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "chem/inchi/inchi.h"
@@ -36,5 +37,16 @@ bool KxInChIAddAtom(inchi_Atom& record, const KxAtomBase& atom, const KxMolBase&
 // a warning, for a centre without 3 or 4 neighbours or an index that does
 // not fit.
 bool KxInChIAddAtomStereo(std::vector<inchi_Stereo0D>& stereo, const KxAtomBase& atom);
+
+// What the library answered, into `out`: its message (debug level for a
+// warning status, else warning level); its InChI only for status 0 or 1
+// (else, or without text, "KxCreateInChI: No InChI string generated!");
+// then the key when asked (a key the library refuses empties `out`); then
+// AuxInfo when asked. True when `out` holds a result.
+bool KxInChITakeAnswer(int status, const inchi_Output& answer, const KxInChIOptionRecord& options, std::string& out);
+
+// The library's InChIKey of `inchi`; on a non-zero status `key` stays empty,
+// with a warning naming the status.
+bool KxInChIKeyFromInChI(const std::string& inchi, std::string& key);
 
 }  // namespace KxChem
