@@ -21,41 +21,48 @@
 
 namespace KxChem {
 
-// Options of one InChI generation: twelve one-byte switches and a time-out,
-// kept in the 16-byte layout the writers share.
-struct KxInChIOptionRecord {
-  uint8_t inchiKey = 0;             // turn the InChI into its InChIKey
-  uint8_t auxInfo = 0;              // append a line feed and the AuxInfo text
-  uint8_t addH = 0;                 // the library adds hydrogens; clear: "DoNotAddH"
-  uint8_t stereo = 0;               // keep stereo; clear (and no SRel/SRac): "SNon"
-  uint8_t sRel = 0;                 // "SRel": relative stereo
-  uint8_t sRac = 0;                 // "SRac": racemic stereo
-  uint8_t chiralityPerception = 0;  // the writer perceives chirality first
-  uint8_t sUU = 0;                  // "SUU": show undefined stereo
-  uint8_t sLUUD = 0;                // "SLUUD": unknown and undefined stereo apart
-  uint8_t fixedH = 0;               // "FixedH": fixed-hydrogen layer
-  uint8_t recMet = 0;               // "RecMet": reconnected metals
-  uint8_t nPZz = 0;                 // "NPZz": atoms of atomic number 0 allowed
-  uint32_t timeout = 60;            // seconds; 0: no time-out option
-};
-static_assert(sizeof(KxInChIOptionRecord) == 16);
-
+// Options of InChI generation, built from the low byte of an output flavor:
+// bit 0 AddH, 1 Stereo, 2 ChiralityPerception, 3 FixedH, 4 RecMet, 5 SRel,
+// 6 SRac (bit 7 is the writers' "append the title"). Time-out 60 seconds.
+// InChIKey, AuxInfo, SUU, SLUUD and NPZz are reached through Set only.
 class KxInChIOptions {
  public:
-  // From an output flavour byte: bit 0 AddH, 1 Stereo, 2 ChiralityPerception,
-  // 3 FixedH, 4 RecMet, 5 SRel, 6 SRac; bit 7 (append the title) is the
-  // writer's business and not stored. Time-out 60 s.
-  explicit KxInChIOptions(unsigned char flavor);
+  enum Field : unsigned int {
+    InChIKey = 0,             // turn the InChI into its InChIKey
+    AuxInfo = 1,              // append a line feed and the AuxInfo text
+    AddH = 2,                 // the library adds hydrogens; clear: "DoNotAddH"
+    Stereo = 3,               // keep stereo; clear (and no SRel/SRac): "SNon"
+    SRel = 4,                 // "SRel": relative stereo
+    SRac = 5,                 // "SRac": racemic stereo
+    ChiralityPerception = 6,  // the writer perceives chirality first
+    SUU = 7,                  // "SUU": show undefined stereo
+    SLUUD = 8,                // "SLUUD": unknown and undefined stereo apart
+    FixedH = 9,               // "FixedH": fixed-hydrogen layer
+    RecMet = 10,              // "RecMet": reconnected metals
+    NPZz = 11,                // "NPZz": atoms of atomic number 0 allowed
+  };
 
-  bool GetStereo() const { return record_.stereo != 0; }
-  bool GetChiralityPerception() const { return record_.chiralityPerception != 0; }
-  // The switches no flavour bit reaches (InChIKey, AuxInfo, SUU, SLUUD, NPZz,
-  // time-out) are set here.
-  KxInChIOptionRecord& Record() { return record_; }
-  const KxInChIOptionRecord& Record() const { return record_; }
+  explicit KxInChIOptions(unsigned char flavour) {
+    flags_[AddH] = (flavour & 0x01) != 0;
+    flags_[Stereo] = (flavour & 0x02) != 0;
+    flags_[ChiralityPerception] = (flavour & 0x04) != 0;
+    flags_[FixedH] = (flavour & 0x08) != 0;
+    flags_[RecMet] = (flavour & 0x10) != 0;
+    flags_[SRel] = (flavour & 0x20) != 0;
+    flags_[SRac] = (flavour & 0x40) != 0;
+  }
+
+  bool GetStereo() const { return flags_[Stereo]; }
+  bool GetChiralityPerception() const { return flags_[ChiralityPerception]; }
+  bool Get(Field field) const { return flags_[field]; }
+  void Set(Field field, bool value) { flags_[field] = value; }
+  // Seconds; 0: no time-out option.
+  uint32_t GetTimeout() const { return timeout_; }
+  void SetTimeout(uint32_t seconds) { timeout_ = seconds; }
 
  private:
-  KxInChIOptionRecord record_;
+  bool flags_[12] = {};
+  uint32_t timeout_ = 60;
 };
 
 // The option text: for each word a blank, a slash and the word, in the order
@@ -78,6 +85,9 @@ void KxCreateInChI(std::string& out, const KxMolBase& mol, const KxInChIOptions&
 // KxCreateInChI with a copy of `options` whose InChIKey switch is set. A key
 // the library cannot compute leaves `out` empty, with a warning.
 void KxCreateInChIKey(std::string& out, const KxMolBase& mol, const KxInChIOptions& options);
+
+// KxCreateInChI under its other name.
+void KxCreateInChIWithOptions(std::string& out, const KxMolBase& mol, const KxInChIOptions& options);
 
 // Cis/trans stereo on `bond` referred to, at each end, the first neighbour
 // (in that end's neighbour order) other than the far end, the begin end

@@ -96,36 +96,26 @@ bool KxInChINarrow(unsigned long value, short& out, const char* field) {
   return true;
 }
 
-KxInChIOptions::KxInChIOptions(unsigned char flavor) {
-  record_.addH = (flavor & 0x01) ? 1 : 0;
-  record_.stereo = (flavor & 0x02) ? 1 : 0;
-  record_.chiralityPerception = (flavor & 0x04) ? 1 : 0;
-  record_.fixedH = (flavor & 0x08) ? 1 : 0;
-  record_.recMet = (flavor & 0x10) ? 1 : 0;
-  record_.sRel = (flavor & 0x20) ? 1 : 0;
-  record_.sRac = (flavor & 0x40) ? 1 : 0;
-}
-
 std::string KxInChIBuildOptionString(const KxInChIOptions& options) {
-  const KxInChIOptionRecord& r = options.Record();
+  using F = KxInChIOptions;
   std::string text;
   auto word = [&](const char* w) {
     text += " /";
     text += w;
   };
-  if (!r.addH) word("DoNotAddH");
-  if (r.sRel)
+  if (!options.Get(F::AddH)) word("DoNotAddH");
+  if (options.Get(F::SRel))
     word("SRel");
-  else if (r.sRac)
+  else if (options.Get(F::SRac))
     word("SRac");
-  else if (!r.stereo)
+  else if (!options.Get(F::Stereo))
     word("SNon");
-  if (r.sUU) word("SUU");
-  if (r.sLUUD) word("SLUUD");
-  if (r.fixedH) word("FixedH");
-  if (r.recMet) word("RecMet");
-  if (r.nPZz) word("NPZz");
-  if (r.timeout != 0) word(("W" + std::to_string(r.timeout)).c_str());
+  if (options.Get(F::SUU)) word("SUU");
+  if (options.Get(F::SLUUD)) word("SLUUD");
+  if (options.Get(F::FixedH)) word("FixedH");
+  if (options.Get(F::RecMet)) word("RecMet");
+  if (options.Get(F::NPZz)) word("NPZz");
+  if (options.GetTimeout() != 0) word(("W" + std::to_string(options.GetTimeout())).c_str());
   return text;
 }
 
@@ -241,7 +231,6 @@ bool KxInChIAddAtomStereo(std::vector<inchi_Stereo0D>& stereo, const KxAtomBase&
 
 void KxCreateInChI(std::string& out, const KxMolBase& mol, const KxInChIOptions& options) {
   out.clear();
-  const KxInChIOptionRecord& opts = options.Record();
   std::unique_ptr<KxMolBase> work(KxNewMolBase(KxMolBaseType::Graph));
   work->CopyFrom(mol);
 
@@ -287,7 +276,7 @@ void KxCreateInChI(std::string& out, const KxMolBase& mol, const KxInChIOptions&
     for (; it->IsValid(); it->Next()) {
       const KxAtomBase& atom = it->Current();
       if (atom.GetIdx() >= numAtoms) return;  // cannot happen for a fresh copy; never index past the array
-      if (!KxInChIAddAtom(atoms[atom.GetIdx()], atom, *work, opts.nPZz != 0)) return;
+      if (!KxInChIAddAtom(atoms[atom.GetIdx()], atom, *work, options.Get(KxInChIOptions::NPZz))) return;
       if (atom.HasStereoSpecified(KxStereo::Tetra) && !KxInChIAddAtomStereo(stereo, atom)) return;
     }
   }
@@ -332,7 +321,7 @@ void KxCreateInChI(std::string& out, const KxMolBase& mol, const KxInChIOptions&
     status = GetINCHI(&input, &answer.output);
   }
 
-  KxInChITakeAnswer(status, answer.output, opts, out);
+  KxInChITakeAnswer(status, answer.output, options, out);
 }
 
 bool KxInChIKeyFromInChI(const std::string& inchi, std::string& key) {
@@ -348,7 +337,7 @@ bool KxInChIKeyFromInChI(const std::string& inchi, std::string& key) {
   return true;
 }
 
-bool KxInChITakeAnswer(int status, const inchi_Output& answer, const KxInChIOptionRecord& options, std::string& out) {
+bool KxInChITakeAnswer(int status, const inchi_Output& answer, const KxInChIOptions& options, std::string& out) {
   out.clear();
   if (status != inchi_Ret_OKAY && answer.szMessage && answer.szMessage[0]) {
     KxErrorHandler::Message(KxGlobalErrorHandler,
@@ -362,7 +351,7 @@ bool KxInChITakeAnswer(int status, const inchi_Output& answer, const KxInChIOpti
     return false;
   }
   out = answer.szInChI;
-  if (options.inchiKey) {
+  if (options.Get(KxInChIOptions::InChIKey)) {
     std::string key;
     if (!KxInChIKeyFromInChI(out, key)) {
       out.clear();
@@ -370,7 +359,7 @@ bool KxInChITakeAnswer(int status, const inchi_Output& answer, const KxInChIOpti
     }
     out = key;
   }
-  if (options.auxInfo && answer.szAuxInfo) {
+  if (options.Get(KxInChIOptions::AuxInfo) && answer.szAuxInfo) {
     out += '\n';
     out += answer.szAuxInfo;
   }
@@ -379,8 +368,12 @@ bool KxInChITakeAnswer(int status, const inchi_Output& answer, const KxInChIOpti
 
 void KxCreateInChIKey(std::string& out, const KxMolBase& mol, const KxInChIOptions& options) {
   KxInChIOptions withKey = options;
-  withKey.Record().inchiKey = 1;
+  withKey.Set(KxInChIOptions::InChIKey, true);
   KxCreateInChI(out, mol, withKey);
+}
+
+void KxCreateInChIWithOptions(std::string& out, const KxMolBase& mol, const KxInChIOptions& options) {
+  KxCreateInChI(out, mol, options);
 }
 
 }  // namespace KxChem

@@ -63,15 +63,16 @@ TEST(InChIOptions, FlavourBitsAndOptionText) {
     EXPECT_EQ(KxInChIBuildOptionString(options), c.text) << int{c.flavor};
     EXPECT_EQ(options.GetStereo(), c.stereo) << int{c.flavor};
     EXPECT_EQ(options.GetChiralityPerception(), c.chirality) << int{c.flavor};
-    EXPECT_EQ(options.Record().inchiKey + options.Record().auxInfo + options.Record().sUU + options.Record().sLUUD +
-                  options.Record().nPZz,
-              0)
-        << int{c.flavor};
+    for (auto f : {KxInChIOptions::InChIKey, KxInChIOptions::AuxInfo, KxInChIOptions::SUU, KxInChIOptions::SLUUD,
+                   KxInChIOptions::NPZz})
+      EXPECT_FALSE(options.Get(f)) << int{c.flavor} << " " << f;
+    EXPECT_EQ(options.GetTimeout(), 60u);
   }
   KxInChIOptions all(0x83);
-  KxInChIOptionRecord& r = all.Record();
-  r.sUU = r.sLUUD = r.fixedH = r.recMet = r.nPZz = 1;
-  r.timeout = 0;
+  for (auto f : {KxInChIOptions::SUU, KxInChIOptions::SLUUD, KxInChIOptions::FixedH, KxInChIOptions::RecMet,
+                 KxInChIOptions::NPZz})
+    all.Set(f, true);
+  all.SetTimeout(0);
   EXPECT_EQ(KxInChIBuildOptionString(all), " /SUU /SLUUD /FixedH /RecMet /NPZz");
 }
 
@@ -87,7 +88,7 @@ TEST(InChICreate, MethanolInChIAndKey) {
 TEST(InChICreate, AuxInfoFollowsOnItsOwnLine) {
   auto mol = BuildMol("CO");
   KxInChIOptions options(0x82);
-  options.Record().auxInfo = 1;
+  options.Set(KxInChIOptions::AuxInfo, true);
   std::string out;
   KxCreateInChI(out, *mol, options);
   EXPECT_EQ(out.rfind("InChI=1S/CH4O/c1-2/h2H,1H3\nAuxInfo=1/", 0), 0u) << out;
@@ -217,9 +218,9 @@ TEST(InChIAnswer, ErrorStatusTextIsNotUsed) {
   char aux[] = "AuxInfo=1/0/N:1,2/rA:2CO/rB:s1;/rC:;;";
   char message[] = "Unusual valence";
   inchi_Output answer{inchi, aux, message, nullptr};
-  KxInChIOptionRecord plain;
-  KxInChIOptionRecord withAux;
-  withAux.auxInfo = 1;
+  const KxInChIOptions plain(0x82);
+  KxInChIOptions withAux(0x82);
+  withAux.Set(KxInChIOptions::AuxInfo, true);
   std::string out;
   {
     kxtest::StderrCapture err;
@@ -252,8 +253,8 @@ TEST(InChIAnswer, RefusedKeyGivesNothing) {
   EXPECT_EQ(err.CountStartingWith("Warning: KxCreateInChIKey: Unable to create InChIKey (status "), 1);
   char inchi[] = "InChI=1S/";
   inchi_Output answer{inchi, nullptr, nullptr, nullptr};
-  KxInChIOptionRecord keyOnly;
-  keyOnly.inchiKey = 1;
+  KxInChIOptions keyOnly(0x82);
+  keyOnly.Set(KxInChIOptions::InChIKey, true);
   std::string out = "stale";
   EXPECT_FALSE(KxInChITakeAnswer(inchi_Ret_OKAY, answer, keyOnly, out));
   EXPECT_EQ(out, "");

@@ -43,7 +43,7 @@ bool KxInChIAddAtomStereo(std::vector<inchi_Stereo0D>& stereo, const KxAtomBase&
 // (else, or without text, "KxCreateInChI: No InChI string generated!");
 // then the key when asked (a key the library refuses empties `out`); then
 // AuxInfo when asked. True when `out` holds a result.
-bool KxInChITakeAnswer(int status, const inchi_Output& answer, const KxInChIOptionRecord& options, std::string& out);
+bool KxInChITakeAnswer(int status, const inchi_Output& answer, const KxInChIOptions& options, std::string& out);
 
 // The library's InChIKey of `inchi`; on a non-zero status `key` stays empty,
 // with a warning naming the status.

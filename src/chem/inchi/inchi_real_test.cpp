@@ -58,5 +58,39 @@ TEST(InChIRealFiles, ZincSampleRoundTripsThroughInChI) {
   EXPECT_EQ(ExpectInChIRoundTrips(mols), 100u);
 }
 
+// The InChI test sets: isotopes, charges, metals, radicals, stereo, given
+// here with their coordinates and wedges. Counted per file: InChIs made
+// (wild-card records are refused), read back (allene stereo is refused by
+// design), and read back to the same InChI. The few that differ are cases
+// where the library decodes an InChI into a structure whose own InChI is
+// another: mobile hydrogens and charges placed elsewhere (it says so:
+// "Problems/mismatches: Mobile-H( ... Charge(s): Do not match)"), and
+// double bonds that are stereogenic only by hydrogen isotopes or only in the
+// decoded tautomer, which without coordinates come back undefined ("?").
+TEST(InChIRealFiles, InChISampleSetsRoundTrip) {
+  struct Case {
+    const char* file;
+    size_t made, readBack, same;
+  };
+  for (const Case& c : {Case{"sdf/obabel_Samples.sdf", 38, 37, 35}, Case{"sdf/obabel_SamplesTechMan.sdf", 41, 40, 37}}) {
+    const std::string sdf = kxtest::ReadFileBytes(kxtest::DataPath(c.file));
+    const auto mols = kxtest::ReadInChITestRecords(sdf);
+    size_t made = 0, readBack = 0, same = 0;
+    kxtest::StderrCapture err;  // the refusals' warnings
+    for (const auto& mol : mols) {
+      const std::string first = InChIOf(*mol);
+      if (first.empty()) continue;
+      ++made;
+      auto back = kxtest::MolFromInChI(first);
+      if (!back) continue;
+      ++readBack;
+      if (InChIOf(*back) == first) ++same;
+    }
+    EXPECT_EQ(made, c.made) << c.file;
+    EXPECT_EQ(readBack, c.readBack) << c.file;
+    EXPECT_EQ(same, c.same) << c.file;
+  }
+}
+
 }  // namespace
 }  // namespace KxChem

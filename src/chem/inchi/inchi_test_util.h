@@ -1,8 +1,8 @@
 #pragma once
-// Test helpers for InChI: a small MDL V2000 reader that keeps what InChI
-// generation reads (coordinates, charges, isotopes, bond orders and the
-// wedge, hash, wavy and either-double marks under "KxBondStereo"), and
-// one-call generation.
+// Test helpers for InChI: one-call generation and reading, SD records and
+// their data items. Molecules come from the V2000 reader of the perception
+// test helpers (ReadV2000RecordsWithGeometry), which keeps what InChI
+// generation reads: coordinates and wedge marks.
 #include <memory>
 #include <string>
 #include <string_view>
@@ -12,11 +12,7 @@
 
 namespace kxtest {
 
-// The V2000 records of an SD text, at most `maxRecords`. Records that cannot
-// be read are skipped. Implicit hydrogens fill the lowest normal valence of
-// B, C, N, O, P, S and the halogens (cations of N, O, P, S one bond more,
-// carbanions and carbocations one fewer); atoms with explicit hydrogen
-// neighbours get none.
+// ReadV2000RecordsWithGeometry.
 std::vector<std::unique_ptr<KxChem::KxMolBase>> ReadInChITestRecords(std::string_view sdf,
                                                                      size_t maxRecords = SIZE_MAX);
 
@@ -29,8 +25,5 @@ std::string InChIKeyOf(const KxChem::KxMolBase& mol, unsigned char flavor = 0x82
 
 // A new graph molecule read from `inchi` with KxParseInChI; null when it fails.
 std::unique_ptr<KxChem::KxMolBase> MolFromInChI(const std::string& inchi);
-
-// Splits an SD text into its records (each ending with its "$$$$" line).
-std::vector<std::string_view> SdfRecords(std::string_view sdf);
 
 }  // namespace kxtest
