@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "chem/inchi/inchi.h"
@@ -48,5 +49,12 @@ bool KxInChITakeAnswer(int status, const inchi_Output& answer, const KxInChIOpti
 // The library's InChIKey of `inchi`; on a non-zero status `key` stays empty,
 // with a warning naming the status.
 bool KxInChIKeyFromInChI(const std::string& inchi, std::string& key);
+
+// True when `text` keeps to the InChI layer grammar (formula; connection,
+// hydrogen, charge, proton, stereo, isotope, fixed-H and reconnected
+// layers) with every atom number inside its component and at most 1024
+// atoms. Only such text is handed to the library, whose decoder does not
+// survive malformed layers.
+bool KxInChITextIsSafe(std::string_view text);
 
 }  // namespace KxChem

@@ -94,6 +94,10 @@ bool KxParseInChI(KxMolBase& mol, const std::string& text) {
   const bool relative = inchi.find("/s2") != std::string::npos;
   const bool racemic = inchi.find("/s3") != std::string::npos;
 
+  if (!KxInChITextIsSafe(inchi)) {
+    KxErrorHandler::Warning(KxGlobalErrorHandler, "KxParseInChI failed on '%s'", inchi.c_str());
+    return false;
+  }
   DecodedStructure decoded;
   inchi_InputINCHI input;
   input.szInChI = inchi.data();

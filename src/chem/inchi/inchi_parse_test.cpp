@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "chem/inchi/inchi.h"
+#include "chem/inchi/inchi_internal.h"
 #include "chem/inchi/inchi_test_util.h"
 #include "chem/molecule/atom_bond.h"
 #include "chem/molecule/mol_factory.h"
@@ -174,6 +175,43 @@ TEST(InChIParse, UnreadableTextFailsWithTheLibraryMessage) {
   EXPECT_EQ(lines[2].rfind("Warning: LibInChI: ", 0), 0u);
   EXPECT_EQ(err.CountStartingWith("Warning: KxParseInChI failed on 'InChI=1S/garbage'"), 1);
   EXPECT_EQ(lines.back(), "Warning: KxParseInChI failed on ''");
+}
+
+// Text the library's decoder would read out of bounds on never reaches it.
+TEST(InChIParse, MalformedLayersAreRefusedBeforeTheLibrary) {
+  const char* bad[] = {
+      "InChI=1S/C4H10O2/c13",                          // atom 13 of a six-atom formula
+      "InChI=1S/C2H4O2/c4/h1H3,(H,4,,(H,4,4)/p-1",     // broken mobile-hydrogen group
+      "InChI=1S/C2H6O/c1-2-3/h3H,2H2,1H3/t4-",         // stereo atom past the formula
+      "InChI=1S/C2H6O/c1-2-3/h3H,2H2,1H3;1H",          // more groups than components
+      "InChI=1S/C2H6O/c1-2-3/b1-",                      // half a stereo bond
+      "InChI=1S/C2H6O/c1-(2-3",                         // unclosed branch
+      "InChI=1S/Xx2/c1-2",                              // no such element
+      "InChI=1S/C2H6O/c1-2-3/z",                        // unknown layer
+      "InChI=1S/C2H6O/c01-2-3",                         // leading zero
+      "InChI=1S/C2000H4002/c1-2",                       // too many atoms
+      "InChI=1S/",
+      "InChI=1S/C2H6O/c1-2-3/h3H,2H2,1H3/i4+1",
+  };
+  for (const char* text : bad) {
+    EXPECT_FALSE(KxInChITextIsSafe(text)) << text;
+    auto mol = NewMol();
+    kxtest::StderrCapture err;
+    EXPECT_FALSE(KxParseInChI(*mol, text)) << text;
+    EXPECT_EQ(err.Lines(), std::vector<std::string>{"Warning: KxParseInChI failed on '" + std::string(text) + "'"});
+    EXPECT_EQ(mol->NumAtoms(), 0u);
+  }
+  const char* good[] = {
+      "InChI=1S/CH4O/c1-2/h2H,1H3",
+      "InChI=1S/C5H5N5O/c6-5-9-3-2(4(11)10-5)7-1-8-3/h1H,(H4,6,7,8,9,10,11)/i6+1,11+0",
+      "InChI=1S/C20H27N3O5/c1-3-10-23(11-9-14-7-5-4-6-8-14)19(25)18-17(22-13(2)24)15(21)12-16(28-18)20(26)27/"
+      "h4-8,12,15,17-18H,3,9-11,21H2,1-2H3,(H,22,24)(H,26,27)/t15-,17+,18+/m0/s1",
+      "InChI=1S/2C6H8/c2*1-3-5-6-4-2/h2*3-4H,1-2H3/b2*4-3-",
+      "InChI=1S/3CH8N6/c3*1-4-7(5-2)6-3/h3*2,4,6H,3H2,1H3/p+3/i2*3+1;2+1",
+      "InChI=1/C2H4O2/c1-2(3)4/h1H3,(H,3,4)/p-1/fC2H3O2/h1H3/q-1",
+      "InChI=1S/CH4/h1H4/i1D",
+  };
+  for (const char* text : good) EXPECT_TRUE(KxInChITextIsSafe(text)) << text;
 }
 
 TEST(InChIParse, InChIKeyOfReadMoleculeMatches) {
