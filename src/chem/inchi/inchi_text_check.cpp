@@ -70,34 +70,66 @@ bool CheckFormula(std::string_view f, std::vector<unsigned int>& heavy) {
   return !heavy.empty();
 }
 
-// /c: atom (-atom | (branch,branch...) [atom])*
-bool CheckChain(std::string_view s, size_t& p, unsigned int heavy, int depth) {
-  if (depth > kMaxBranchDepth || !ReadAtom(s, p, heavy)) return false;
-  while (p < s.size()) {
-    if (s[p] == '-') {
-      ++p;
-      if (!ReadAtom(s, p, heavy)) return false;
-    } else if (s[p] == '(') {
-      ++p;
-      if (!CheckChain(s, p, heavy, depth + 1)) return false;
-      while (p < s.size() && s[p] == ',') {
-        ++p;
-        if (!CheckChain(s, p, heavy, depth + 1)) return false;
-      }
-      if (p >= s.size() || s[p] != ')') return false;
-      ++p;
-      if (p < s.size() && IsDigit(s[p]) && !ReadAtom(s, p, heavy)) return false;
-    } else {
-      return true;
-    }
+// /c of one component of `heavy` atoms: atom (-atom | (branch,...) [atom])*,
+// where every atom of the component takes part and none has more than 20
+// bonds; a one-atom component has no entry.
+struct ConnectionCheck {
+  std::string_view s;
+  size_t p = 0;
+  unsigned int heavy;
+  std::vector<unsigned int> degree;
+
+  bool Atom(unsigned int& atom) {
+    if (!ReadNumber(s, p, heavy, atom)) return false;
+    return true;
   }
-  return true;
-}
+  bool Bond(unsigned int a, unsigned int b) {
+    if (a == b) return false;
+    return ++degree[a] <= MAXVAL && ++degree[b] <= MAXVAL;
+  }
+  // A chain starting with a bond from `from` (0: none).
+  bool Chain(unsigned int from, int depth) {
+    unsigned int cur = 0;
+    if (depth > kMaxBranchDepth || !Atom(cur) || (from && !Bond(from, cur))) return false;
+    seen[cur] = 1;
+    while (p < s.size()) {
+      if (s[p] == '-') {
+        ++p;
+        unsigned int next = 0;
+        if (!Atom(next) || !Bond(cur, next)) return false;
+        seen[next] = 1;
+        cur = next;
+      } else if (s[p] == '(') {
+        ++p;
+        if (!Chain(cur, depth + 1)) return false;
+        while (p < s.size() && s[p] == ',') {
+          ++p;
+          if (!Chain(cur, depth + 1)) return false;
+        }
+        if (p >= s.size() || s[p] != ')') return false;
+        ++p;
+        if (p < s.size() && IsDigit(s[p])) {
+          unsigned int next = 0;
+          if (!Atom(next) || !Bond(cur, next)) return false;
+          seen[next] = 1;
+          cur = next;
+        }
+      } else {
+        return true;
+      }
+    }
+    return true;
+  }
+  std::vector<unsigned char> seen;
+};
 
 bool CheckConnections(std::string_view g, unsigned int heavy) {
-  if (g.empty()) return true;
-  size_t p = 0;
-  return CheckChain(g, p, heavy, 0) && p == g.size();
+  if (heavy <= 1) return g.empty();
+  ConnectionCheck check{g, 0, heavy, std::vector<unsigned int>(heavy + 1, 0), std::vector<unsigned char>(heavy + 1, 0)};
+  if (!check.Chain(0, 0) || check.p != g.size()) return false;
+  for (unsigned int a = 1; a <= heavy; ++a)
+    if (!check.seen[a]) return false;
+  return true;
 }
 
 // Count after a hydrogen letter: optional number.
@@ -231,7 +263,7 @@ bool CheckCharge(std::string_view g) {
 // with a multiplier "n*"; `check` sees each group with its component's
 // heavy-atom count.
 template <class Check>
-bool CheckGroups(std::string_view layer, const std::vector<unsigned int>& heavy, Check check) {
+bool CheckGroups(std::string_view layer, const std::vector<unsigned int>& heavy, Check check, size_t* used = nullptr) {
   size_t comp = 0;
   size_t start = 0;
   for (;;) {
@@ -248,7 +280,10 @@ bool CheckGroups(std::string_view layer, const std::vector<unsigned int>& heavy,
     for (unsigned int k = 0; k < mult; ++k, ++comp) {
       if (comp >= heavy.size() || !check(g, heavy[comp])) return false;
     }
-    if (stop == layer.size()) return true;
+    if (stop == layer.size()) {
+      if (used) *used = comp;
+      return true;
+    }
     start = stop + 1;
   }
 }
@@ -267,6 +302,8 @@ bool KxInChITextIsSafe(std::string_view text) {
   std::vector<unsigned int> heavy;
   size_t start = 0;
   bool first = true;
+  bool connectionsAllowed = true;  // right after a formula only
+  bool needConnections = false;     // a formula with a component of several atoms
   while (start <= rest.size()) {
     size_t stop = rest.find('/', start);
     if (stop == std::string_view::npos) stop = rest.size();
@@ -275,15 +312,26 @@ bool KxInChITextIsSafe(std::string_view text) {
     if (first) {
       first = false;
       if (!CheckFormula(layer, heavy)) return false;
+      // A component of several atoms has its connections right after the
+      // formula.
+      for (unsigned int n : heavy) needConnections = needConnections || n > 1;
       continue;
     }
-    if (layer.empty()) continue;  // an empty layer ("/i/h...")
+    if (layer.empty()) return false;
     const std::string_view body = layer.substr(1);
+    // Only the isotopic and fixed-hydrogen layers may be bare ("/i/hD").
+    if (body.empty() && layer[0] != 'i' && layer[0] != 'f') return false;
+    if (layer[0] == 'c' && !connectionsAllowed) return false;
+    if (needConnections && layer[0] != 'c') return false;
+    connectionsAllowed = needConnections = false;
     bool ok = false;
     switch (layer[0]) {
-      case 'c':
-        ok = CheckGroups(body, heavy, CheckConnections);
+      case 'c': {
+        size_t used = 0;
+        ok = CheckGroups(body, heavy, CheckConnections, &used);
+        for (size_t k = used; ok && k < heavy.size(); ++k) ok = heavy[k] <= 1;
         break;
+      }
       case 'h':
         ok = CheckGroups(body, heavy, CheckHydrogens);
         break;
@@ -308,20 +356,25 @@ bool KxInChITextIsSafe(std::string_view text) {
       case 's':
         ok = body == "1" || body == "2" || body == "3";
         break;
-      case 'f': {  // fixed-hydrogen layer: its formula when it has one
+      case 'f': {  // fixed-hydrogen layer: the same heavy atoms, other hydrogens
         std::vector<unsigned int> fixed;
-        ok = body.empty() || (CheckFormula(body, fixed) && fixed.size() <= heavy.size());
+        ok = body.empty() || (CheckFormula(body, fixed) && fixed == heavy);
         break;
       }
-      case 'r':  // reconnected structure: a formula of its own
+      case 'o':  // fixed-hydrogen component order: "(1,2)"
+        ok = body.size() <= 4 * kMaxCheckAtoms && body.find_first_not_of("0123456789(),") == std::string_view::npos;
+        break;
+      case 'r':  // reconnected structure: a formula of its own, then its connections
         ok = CheckFormula(body, heavy);
+        connectionsAllowed = true;
+        for (unsigned int n : heavy) needConnections = needConnections || n > 1;
         break;
       default:
         ok = false;
     }
     if (!ok) return false;
   }
-  return true;
+  return !needConnections;
 }
 
 }  // namespace KxChem
