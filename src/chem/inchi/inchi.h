@@ -17,53 +17,15 @@
 #include <string>
 
 #include "chem/molecule/mol_base.h"
-#include "chem/molecule/mol_factory.h"  // declares KxParseInChI
+#include "chem/molecule/mol_factory.h"        // declares KxParseInChI
+#include "chem/streams/format_entry_points.h"  // KxInChIOptions, the generation entry points
 
 namespace KxChem {
 
-// Options of InChI generation, built from the low byte of an output flavor:
-// bit 0 AddH, 1 Stereo, 2 ChiralityPerception, 3 FixedH, 4 RecMet, 5 SRel,
-// 6 SRac (bit 7 is the writers' "append the title"). Time-out 60 seconds.
-// InChIKey, AuxInfo, SUU, SLUUD and NPZz are reached through Set only.
-class KxInChIOptions {
- public:
-  enum Field : unsigned int {
-    InChIKey = 0,             // turn the InChI into its InChIKey
-    AuxInfo = 1,              // append a line feed and the AuxInfo text
-    AddH = 2,                 // the library adds hydrogens; clear: "DoNotAddH"
-    Stereo = 3,               // keep stereo; clear (and no SRel/SRac): "SNon"
-    SRel = 4,                 // "SRel": relative stereo
-    SRac = 5,                 // "SRac": racemic stereo
-    ChiralityPerception = 6,  // the writer perceives chirality first
-    SUU = 7,                  // "SUU": show undefined stereo
-    SLUUD = 8,                // "SLUUD": unknown and undefined stereo apart
-    FixedH = 9,               // "FixedH": fixed-hydrogen layer
-    RecMet = 10,              // "RecMet": reconnected metals
-    NPZz = 11,                // "NPZz": atoms of atomic number 0 allowed
-  };
-
-  explicit KxInChIOptions(unsigned char flavour) {
-    flags_[AddH] = (flavour & 0x01) != 0;
-    flags_[Stereo] = (flavour & 0x02) != 0;
-    flags_[ChiralityPerception] = (flavour & 0x04) != 0;
-    flags_[FixedH] = (flavour & 0x08) != 0;
-    flags_[RecMet] = (flavour & 0x10) != 0;
-    flags_[SRel] = (flavour & 0x20) != 0;
-    flags_[SRac] = (flavour & 0x40) != 0;
-  }
-
-  bool GetStereo() const { return flags_[Stereo]; }
-  bool GetChiralityPerception() const { return flags_[ChiralityPerception]; }
-  bool Get(Field field) const { return flags_[field]; }
-  void Set(Field field, bool value) { flags_[field] = value; }
-  // Seconds; 0: no time-out option.
-  uint32_t GetTimeout() const { return timeout_; }
-  void SetTimeout(uint32_t seconds) { timeout_ = seconds; }
-
- private:
-  bool flags_[12] = {};
-  uint32_t timeout_ = 60;
-};
+// KxInChIOptions (the options of one generation, from the low byte of an
+// output flavor, with Get/Set for the switches no flavor bit reaches) and
+// the declarations of KxCreateInChI, KxCreateInChIWithOptions and
+// KxCreateInChIKey are the molecule streams' (format_entry_points.h).
 
 // The option text: for each word a blank, a slash and the word, in the order
 // DoNotAddH, one of SRel/SRac/SNon, SUU, SLUUD, FixedH, RecMet, NPZz, W<time-out>
