@@ -76,6 +76,33 @@ TEST(InChIOptions, FlavourBitsAndOptionText) {
   EXPECT_EQ(KxInChIBuildOptionString(all), " /SUU /SLUUD /FixedH /RecMet /NPZz");
 }
 
+TEST(InChICreate, FromSmiles) {
+  auto methanol = kxtest::MolFromSmiles("CO");
+  ASSERT_TRUE(methanol);
+  EXPECT_EQ(InChIOf(*methanol), "InChI=1S/CH4O/c1-2/h2H,1H3");
+  EXPECT_EQ(InChIKeyOf(*methanol), "OKKJLVBELUTLKV-UHFFFAOYSA-N");
+  auto back = kxtest::MolFromInChI(InChIOf(*methanol));
+  ASSERT_TRUE(back);
+  const auto atoms = AtomsOf(*back);
+  ASSERT_EQ(atoms.size(), 2u);
+  EXPECT_EQ(atoms[0]->GetAtomicNum(), 6u);
+  EXPECT_EQ(atoms[0]->GetImplicitHCount(), 3u);
+  EXPECT_EQ(atoms[1]->GetAtomicNum(), 8u);
+  EXPECT_EQ(atoms[1]->GetImplicitHCount(), 1u);
+
+  auto star = kxtest::MolFromSmiles("*C wildcard");
+  ASSERT_TRUE(star);
+  kxtest::StderrCapture err;
+  EXPECT_EQ(InChIOf(*star), "");
+  EXPECT_EQ(err.Lines(), std::vector<std::string>{"Warning: Unable to create InChI from molecule 'wildcard' with wild "
+                                                  "card atoms: KxAtomBase::GetAtomicNum() == 0."});
+
+  // L-alanine written with its stereo.
+  auto ala = kxtest::MolFromSmiles("N[C@@H](C)C(=O)O");
+  ASSERT_TRUE(ala);
+  EXPECT_EQ(InChIOf(*ala), "InChI=1S/C3H7NO2/c1-2(4)3(5)6/h2H,4H2,1H3,(H,5,6)/t2-/m0/s1");
+}
+
 TEST(InChICreate, MethanolInChIAndKey) {
   auto mol = BuildMol("CO");
   EXPECT_EQ(InChIOf(*mol), "InChI=1S/CH4O/c1-2/h2H,1H3");

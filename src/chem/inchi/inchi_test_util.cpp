@@ -39,6 +39,12 @@ std::string InChIKeyOf(const KxMolBase& mol, unsigned char flavor) {
   return out;
 }
 
+std::unique_ptr<KxMolBase> MolFromSmiles(const std::string& smiles) {
+  std::unique_ptr<KxMolBase> mol(KxChem::KxNewMolBase(KxChem::KxMolBaseType::Graph));
+  if (!KxChem::KxParseSmiles(*mol, smiles, false, false)) return nullptr;
+  return mol;
+}
+
 std::unique_ptr<KxMolBase> MolFromInChI(const std::string& inchi) {
   std::unique_ptr<KxMolBase> mol(KxChem::KxNewMolBase(KxChem::KxMolBaseType::Graph));
   if (!KxChem::KxParseInChI(*mol, inchi)) return nullptr;

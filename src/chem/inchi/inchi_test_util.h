@@ -23,6 +23,9 @@ std::string SdfDataValue(std::string_view record, std::string_view tag);
 std::string InChIOf(const KxChem::KxMolBase& mol, unsigned char flavor = 0x82);
 std::string InChIKeyOf(const KxChem::KxMolBase& mol, unsigned char flavor = 0x82);
 
+// A new graph molecule read from `smiles` with KxParseSmiles; null when it fails.
+std::unique_ptr<KxChem::KxMolBase> MolFromSmiles(const std::string& smiles);
+
 // A new graph molecule read from `inchi` with KxParseInChI; null when it fails.
 std::unique_ptr<KxChem::KxMolBase> MolFromInChI(const std::string& inchi);
 
