@@ -11,7 +11,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,8 +18,7 @@
 #include "chem/inchi/inchi.h"
 #include "chem/inchi/inchi_test_util.h"
 #include "chem/molecule/mol_base.h"
-#include "system/file_stream.h"
-#include "system/gzip_stream.h"
+#include "bench_data.h"
 
 namespace {
 
@@ -28,18 +26,9 @@ using KxChem::KxMolBase;
 
 constexpr size_t kRecords = 5000;
 
-std::string DataFile() {
-  const char* dir = std::getenv("KX_BENCH_DATA");
-  return std::string(dir ? dir : KX_DEFAULT_BENCH_DATA) + "/zinc50k_2d.sdf.gz";
-}
-
 const std::vector<std::unique_ptr<KxMolBase>>& Molecules() {
   static const std::vector<std::unique_ptr<KxMolBase>> kMols = [] {
-    KxPlatform::kxigzstream in(new KxPlatform::kxifstream(DataFile().c_str()), true);
-    std::string text;
-    char buf[1 << 16];
-    for (size_t n; (n = in.read(buf, sizeof buf)) > 0;) text.append(buf, n);
-    return kxtest::ReadInChITestRecords(text, kRecords);
+    return kxtest::ReadInChITestRecords(kxbench::ReadBenchDataGz("zinc50k_2d.sdf.gz"), kRecords);
   }();
   return kMols;
 }
