@@ -20,26 +20,16 @@
 #include "chem/perception/canonical_rank.h"
 #include "chem/perception/canonical_rank_test_util.h"
 #include "chem/perception/rings.h"
-#include "system/file_stream.h"
-#include "system/gzip_stream.h"
+#include "bench_data.h"
 
 namespace {
 
 using KxChem::KxAtomBase;
 using KxChem::KxMolBase;
 
-std::string DataFile() {
-  const char* dir = std::getenv("KX_BENCH_DATA");
-  return std::string(dir ? dir : KX_DEFAULT_BENCH_DATA) + "/zinc50k_2d.sdf.gz";
-}
-
 const std::vector<std::unique_ptr<KxMolBase>>& Molecules() {
   static const std::vector<std::unique_ptr<KxMolBase>> kMols = [] {
-    KxPlatform::kxigzstream in(new KxPlatform::kxifstream(DataFile().c_str()), true);
-    std::string text;
-    char buf[1 << 16];
-    for (size_t n; (n = in.read(buf, sizeof buf)) > 0;) text.append(buf, n);
-    auto mols = kxtest::ReadV2000Records(text);
+    auto mols = kxtest::ReadV2000Records(kxbench::ReadBenchDataGz("zinc50k_2d.sdf.gz"));
     for (auto& m : mols) KxChem::KxFindRingAtomsAndBonds(*m);
     return mols;
   }();

@@ -112,13 +112,6 @@ KxGraphMol::~KxGraphMol() { delete mol_; }
 // ---------------------------------------------------------------------------
 // InChI text
 
-// Stand-in until the line-notation code brings the library-backed parser;
-// its definition replaces this one at link time.
-[[gnu::weak]] bool KxParseInChI(KxMolBase& /*mol*/, const std::string& text) {
-  KxErrorHandler::Warning(KxGlobalErrorHandler, "KxParseInChI failed on '%s'", text.c_str());
-  return false;
-}
-
 bool KxParseInChIText(const char* text, KxMolBase& mol) {
   if (!text) return false;
   return KxParseInChI(mol, std::string(text));

@@ -95,8 +95,8 @@ class KxGraphMol {
   KxMolBase* mol_;
 };
 
-// Builds `mol` from an InChI (or AuxInfo) text; warns and returns false on
-// failure. Provided by the line-notation code.
+// Builds `mol` from an InChI text (chem/inchi/inchi.h); warns and returns
+// false on failure.
 bool KxParseInChI(KxMolBase& mol, const std::string& text);
 
 // The InChI line reader's entry: KxParseInChI of the zero-terminated text

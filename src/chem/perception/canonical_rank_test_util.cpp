@@ -4,6 +4,7 @@
 #include <array>
 #include <charconv>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 
 #include "chem/molecule/mol_factory.h"
@@ -38,7 +39,9 @@ unsigned LowestValenceAbove(unsigned z, unsigned valence) {
   return valence;
 }
 
-std::unique_ptr<KxMolBase> ParseRecord(const std::vector<std::string_view>& lines) {
+// With `geometry`: also coordinates and dimension, bond marks, D and T, and
+// no implicit hydrogens where explicit ones are bonded.
+std::unique_ptr<KxMolBase> ParseRecord(const std::vector<std::string_view>& lines, bool geometry) {
   if (lines.size() < 4) return nullptr;
   int na = 0, nb = 0;
   if (!ParseInt(lines[3], 0, 3, na) || !ParseInt(lines[3], 3, 3, nb)) return nullptr;
@@ -50,12 +53,24 @@ std::unique_ptr<KxMolBase> ParseRecord(const std::vector<std::string_view>& line
   std::vector<unsigned> valence(na, 0);
   std::vector<uint8_t> aromatic(na, 0);
   static constexpr int kCharge[8] = {0, 3, 2, 1, 0, -1, -2, -3};
+  std::vector<double> xyz;
+  bool any3D = false;
   for (int i = 0; i < na; ++i) {
     const std::string_view l = lines[4 + i];
     if (l.size() < 34) return nullptr;
+    if (geometry) {
+      for (int k = 0; k < 3; ++k) {
+        const std::string field(l.substr(10 * k, 10));
+        char* end = nullptr;
+        xyz.push_back(std::strtod(field.c_str(), &end));
+        if (end == field.c_str()) return nullptr;
+      }
+      any3D = any3D || xyz.back() != 0.0;
+    }
     std::string sym(l.substr(31, 3));
     sym.erase(sym.find_last_not_of(' ') + 1);
     KxAtomBase* a = mol->NewAtom(KxChem::KxGetAtomicNum(sym.c_str()));
+    if (geometry && (sym == "D" || sym == "T")) a->SetIsotope(sym == "D" ? 2 : 3);
     int code = 0;
     if (ParseInt(l, 36, 3, code) && code >= 0 && code < 8) a->SetFormalCharge(kCharge[code]);
     atoms.push_back(a);
@@ -69,6 +84,14 @@ std::unique_ptr<KxMolBase> ParseRecord(const std::vector<std::string_view>& line
     const unsigned order = aro ? 1 : (t >= 1 && t <= 3 ? static_cast<unsigned>(t) : 1);
     KxBondBase* bond = mol->NewBond(atoms[b - 1], atoms[e - 1], order);
     bond->SetIntType(aro ? 5 : order);
+    int mark = 0;
+    if (geometry && ParseInt(l, 9, 3, mark)) {
+      // Molfile wedge 1, hash 6, either 4 (single) and either 3 (double)
+      // become the toolkit's marks 2, 1, 5 and 6.
+      const unsigned value = order == 1 ? (mark == 1 ? 2 : mark == 6 ? 1 : mark == 4 ? 5 : 0)
+                                        : (order == 2 && mark == 3 ? 6 : 0);
+      if (value) bond->SetData<unsigned int>(55u, value);
+    }
     valence[b - 1] += aro ? 1 : order;
     valence[e - 1] += aro ? 1 : order;
     if (aro) aromatic[b - 1] = aromatic[e - 1] = 1;
@@ -90,7 +113,7 @@ std::unique_ptr<KxMolBase> ParseRecord(const std::vector<std::string_view>& line
   for (int i = 0; i < na; ++i) {
     KxAtomBase* a = atoms[i];
     const unsigned z = a->GetAtomicNum();
-    if (z == 0) continue;
+    if (z == 0 || (geometry && (z == 1 || a->GetExplicitHCount() != 0))) continue;
     const int charge = a->GetFormalCharge();
     // Cations of N, P, O, S take one more bond, anions of C one fewer.
     int v = static_cast<int>(valence[i] + (aromatic[i] ? 1 : 0));
@@ -102,6 +125,10 @@ std::unique_ptr<KxMolBase> ParseRecord(const std::vector<std::string_view>& line
     a->SetImplicitHCount(target > static_cast<unsigned>(v) ? target - static_cast<unsigned>(v) : 0);
   }
   for (int i = 0; i < na; ++i) atoms[i]->SetAromatic(aromatic[i] != 0);
+  if (geometry) {
+    mol->SetCoords(xyz.data());
+    mol->SetDimension(any3D ? 3 : 2);
+  }
   return mol;
 }
 
@@ -117,7 +144,9 @@ struct Xorshift {
 
 }  // namespace
 
-std::vector<std::unique_ptr<KxMolBase>> ReadV2000Records(std::string_view sdf, size_t maxRecords) {
+namespace {
+
+std::vector<std::unique_ptr<KxMolBase>> ReadRecords(std::string_view sdf, size_t maxRecords, bool geometry) {
   std::vector<std::unique_ptr<KxMolBase>> out;
   std::vector<std::string_view> lines;
   while (!sdf.empty() && out.size() < maxRecords) {
@@ -126,15 +155,25 @@ std::vector<std::unique_ptr<KxMolBase>> ReadV2000Records(std::string_view sdf, s
     sdf.remove_prefix(nl == std::string_view::npos ? sdf.size() : nl + 1);
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     if (line == "$$$$") {
-      if (auto mol = ParseRecord(lines)) out.push_back(std::move(mol));
+      if (auto mol = ParseRecord(lines, geometry)) out.push_back(std::move(mol));
       lines.clear();
       continue;
     }
     lines.push_back(line);
   }
   if (!lines.empty() && out.size() < maxRecords)
-    if (auto mol = ParseRecord(lines)) out.push_back(std::move(mol));
+    if (auto mol = ParseRecord(lines, geometry)) out.push_back(std::move(mol));
   return out;
+}
+
+}  // namespace
+
+std::vector<std::unique_ptr<KxMolBase>> ReadV2000Records(std::string_view sdf, size_t maxRecords) {
+  return ReadRecords(sdf, maxRecords, false);
+}
+
+std::vector<std::unique_ptr<KxMolBase>> ReadV2000RecordsWithGeometry(std::string_view sdf, size_t maxRecords) {
+  return ReadRecords(sdf, maxRecords, true);
 }
 
 std::unique_ptr<KxMolBase> ShuffledCopy(const KxMolBase& mol, uint64_t seed, std::vector<KxAtomBase*>& image) {

@@ -21,6 +21,14 @@ namespace kxtest {
 // lowest normal valence of B, C, N, O, P, S and the halogens.
 std::vector<std::unique_ptr<KxChem::KxMolBase>> ReadV2000Records(std::string_view sdf, size_t maxRecords = SIZE_MAX);
 
+// The same records with what InChI and stereo code read besides: the
+// coordinates (dimension 3 when some z is not 0, else 2), the bond marks
+// (molfile wedge, hash, either single and either double as the values 2, 1,
+// 5 and 6 under "KxBondStereo"), D and T as hydrogen isotopes; atoms with
+// explicit hydrogen neighbours get no implicit ones.
+std::vector<std::unique_ptr<KxChem::KxMolBase>> ReadV2000RecordsWithGeometry(std::string_view sdf,
+                                                                             size_t maxRecords = SIZE_MAX);
+
 // A copy of `mol` whose atoms (and bonds, each with its ends in either
 // order) were created in an order drawn from `seed`; `image[i]` is the copy
 // of the atom with index i.

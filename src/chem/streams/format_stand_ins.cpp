@@ -45,17 +45,6 @@ KX_STAND_IN void KxGenerateSln(std::string& out, const KxMolBase&, unsigned int)
   out.clear();
   NotWritable();
 }
-KX_STAND_IN void KxCreateInChI(std::string& out, const KxMolBase&, const KxInChIOptions&) {
-  out.clear();
-  NotWritable();
-}
-KX_STAND_IN void KxCreateInChIWithOptions(std::string& out, const KxMolBase& mol, const KxInChIOptions& options) {
-  KxCreateInChI(out, mol, options);
-}
-KX_STAND_IN void KxCreateInChIKey(std::string& out, const KxMolBase&, const KxInChIOptions&) {
-  out.clear();
-  NotWritable();
-}
 
 KX_STAND_IN bool KxReadPDBFile(kxmolistream&, KxMolBase&, unsigned int) { return NotReadable(); }
 KX_STAND_IN bool KxWritePDBFile(kxmolostream&, KxMolBase&, unsigned int) { return NotWritable(); }
