@@ -8,7 +8,7 @@
 
 #include "chem/inchi/inchi.h"
 #include "chem/inchi/inchi_internal.h"
-#include "chem/inchi/mdl_parity_seam.h"
+#include "chem/formats/mdl/mdl_parity.h"
 #include "chem/molecule/atom_bond.h"
 #include "chem/perception/element_data.h"
 #include "chem/perception/hydrogens.h"
