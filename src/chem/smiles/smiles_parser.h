@@ -116,6 +116,7 @@ class KxSmilesParser {
   // Bracket atoms and stereo.
   bool ParseBracketAtom(KxMolBase& mol);
   bool ParseChirality(uint32_t& value, KxAtomBase* atom);
+  bool ReadBracketCount(uint64_t limit, uint64_t& value, bool& written);
   bool AssignAtomStereo(KxMolBase& mol);
   bool AssignBondStereo(KxMolBase& mol);
   bool ProcessDoubleBond(KxBondBase* bond, const std::vector<int8_t>& directions, bool overrides, bool& done);
