@@ -131,3 +131,5 @@ KX_STAND_IN bool KxIsRotorOffsetConverterValid(const KxRotorOffsetConverter& con
 }
 
 }  // namespace KxSystem
+
+#undef KX_STAND_IN

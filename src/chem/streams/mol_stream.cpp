@@ -36,6 +36,13 @@ bool CanWrite(const kxostream* out) {
   return out != nullptr && (out->BufferCursor() != out->BufferEnd() || !out->EndFlag());
 }
 
+// The stream below the gzip layer when the gzip stream is current, else the
+// current stream.
+template <class Stream, class Gzip>
+Stream* StreamBelowGzip(const std::unique_ptr<Gzip>& gz, Stream* cur) {
+  return (gz && cur == gz.get() && gz->inner() != nullptr) ? gz->inner() : cur;
+}
+
 }  // namespace
 
 // ------------------------------------------------------------ kxmolstreambase
@@ -183,8 +190,11 @@ bool kxmolistream::SetGzip(bool gzip, kxistream* inner, bool owns) {
   if (gzip == gzip_ && inner == nullptr) return true;
   gzip_ = gzip;
   if (inner == nullptr) {
-    // The stream read so far, below any gzip layer; its ownership stays as it is.
-    inner = (gz_ && cur_ == gz_.get() && gz_->inner() != nullptr) ? gz_->inner() : cur_;
+    // The stream read so far, below any gzip layer; its ownership stays as it
+    // is. A gzip stream detached by close() has nothing below it: the memory
+    // buffer (or file) is what the next openstring (or open) reads.
+    inner = StreamBelowGzip(gz_, cur_);
+    if (gz_ && inner == gz_.get()) inner = string_ ? static_cast<kxistream*>(string_.get()) : file_;
     owns = false;
   }
   if (adopted_ && adopted_.get() != inner) {
@@ -407,7 +417,7 @@ bool kxmolostream::SetGzip(bool gzip, kxostream* inner, bool owns) {
   if (gzip == gzip_ && inner == nullptr) return true;
   gzip_ = gzip;
   if (inner == nullptr) {
-    inner = (gz_ && cur_ == gz_.get() && gz_->inner() != nullptr) ? gz_->inner() : cur_;
+    inner = StreamBelowGzip(gz_, cur_);
     owns = false;
   }
   // The old gzip member completes into its own destination first.

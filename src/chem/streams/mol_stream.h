@@ -47,6 +47,9 @@ class kxmolstreambase {
   virtual bool SetFlavor(unsigned int id, unsigned int flavor) = 0;
   // Base: forgets the file name.
   virtual void close();
+  // The current byte stream is usable: input not used up, output able to
+  // take bytes.
+  virtual bool IsGood() const = 0;
 
   unsigned int GetFormat() const { return format_; }
   // The flavor word of `id`; 0 for ids from 28 on (no message: see
@@ -133,7 +136,7 @@ class kxmolistream : public kxmolstreambase {
   // The byte stream every read goes through.
   kxistream& GetStream() { return *cur_; }
   // The current byte stream still has buffered bytes or has not ended.
-  bool IsGood() const { return !cur_->Exhausted(); }
+  bool IsGood() const override { return !cur_->Exhausted(); }
   // A byte can still be read (looks ahead, so it may wait for standard input).
   bool HasBytes() { return cur_->peek() != -1; }
   // The gzip input was damaged (the gzip stream reported it on kxstderr).
@@ -194,8 +197,7 @@ class kxmolostream : public kxmolstreambase {
   bool SetGzip(bool gzip, kxostream* inner, bool owns);
 
   kxostream& GetStream() { return *cur_; }
-  // The current byte stream can still take bytes.
-  bool IsGood() const;
+  bool IsGood() const override;
 
   // Line ends of the writers: '\n' and a flush for kxendl (and any other
   // manipulator than kxends and kxflush), a NUL for kxends, a flush for

@@ -165,6 +165,27 @@ TEST(MolIStream, OpenStringPlainAndGzip) {
   EXPECT_EQ(ReadAll(in.GetStream()), "S\n");
 }
 
+TEST(MolIStream, OneShotSequencesSwitchingGzip) {
+  // The order the one-shot conversions use: close, gzip flag, buffer.
+  kxmolistream in;
+  for (int round = 0; round < 2; ++round) {
+    in.close();
+    ASSERT_TRUE(in.SetGzip(true, nullptr, false));
+    ASSERT_TRUE(in.openstring(GzipText("C\n")));
+    EXPECT_EQ(ReadAll(in.GetStream()), "C\n");
+    in.close();
+    ASSERT_TRUE(in.SetGzip(false, nullptr, false));
+    EXPECT_FALSE(in.openstring(std::string()));
+    ASSERT_TRUE(in.SetGzip(true, nullptr, false));
+    ASSERT_TRUE(in.openstring(GzipText("O\n")));
+    EXPECT_EQ(ReadAll(in.GetStream()), "O\n");
+    in.close();
+    ASSERT_TRUE(in.SetGzip(false, nullptr, false));
+    ASSERT_TRUE(in.openstring(std::string("N\n")));
+    EXPECT_EQ(ReadAll(in.GetStream()), "N\n");
+  }
+}
+
 TEST(MolIStream, DamagedGzipIsVisible) {
   std::string bytes = GzipText(std::string(5000, 'C') + "\n");
   bytes[bytes.size() - 6] ^= 0x55;  // CRC

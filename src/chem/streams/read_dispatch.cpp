@@ -116,40 +116,35 @@ bool ReadBinaryRecord(kxmolistream& in, KxMolBase& mol) {
   return true;
 }
 
-void RunXYZSteps(KxMolBase& mol, unsigned int f) {
-  if (f & 0x10) KxDetermineConnectivity(mol, true);
-  if (f & 0x8) KxFindRingAtomsAndBonds(mol);
-  if (f & 0x4) KxPerceiveBondOrders(mol);
-  if (f & 0x2) KxAssignImplicitHydrogens(mol);
-  if (f & 0x1) KxMergeAdjacentCarbanions(mol);
+// The structure steps after reading coordinates, each run when its bit is
+// set: connectivity from 3D (its bit tested in `connectivityFlavor`), then
+// rings, bond orders, implicit hydrogens and carbanion merging.
+struct StructureStepBits {
+  unsigned int connectivity, rings, bondOrders, hydrogens, carbanions;
+};
+
+void RunStructureSteps(KxMolBase& mol, unsigned int connectivityFlavor, unsigned int flavor,
+                       const StructureStepBits& bits) {
+  if (connectivityFlavor & bits.connectivity) KxDetermineConnectivity(mol, true);
+  if (flavor & bits.rings) KxFindRingAtomsAndBonds(mol);
+  if (flavor & bits.bondOrders) KxPerceiveBondOrders(mol);
+  if (flavor & bits.hydrogens) KxAssignImplicitHydrogens(mol);
+  if (flavor & bits.carbanions) KxMergeAdjacentCarbanions(mol);
 }
 
-void RunPDBSteps(KxMolBase& mol, unsigned int f) {
-  if (f & 0x1000) KxDetermineConnectivity(mol, true);
-  if (f & 0x800) KxFindRingAtomsAndBonds(mol);
-  if (f & 0x400) KxPerceiveBondOrders(mol);
-  if (f & 0x200) KxAssignImplicitHydrogens(mol);
-  if (f & 0x100) KxMergeAdjacentCarbanions(mol);
-  if (f & 0x2000) KxPerceiveSecondaryStructure(mol, true);
-}
+constexpr StructureStepBits kXYZSteps = {0x10, 0x8, 0x4, 0x2, 0x1};
+constexpr StructureStepBits kPDBSteps = {0x1000, 0x800, 0x400, 0x200, 0x100};
+constexpr StructureStepBits kSmallCIFSteps = {0, 0x8, 0x4, 0x2, 0x1};
 
 // The CIF reader may switch the stream to mmCIF: the steps follow the format
 // after the read, with the flavor the reader was given for the connectivity
 // and secondary-structure bits.
 void RunCIFSteps(kxmolistream& in, KxMolBase& mol, unsigned int f) {
   if (in.GetFormat() == KxFormat::CIF && !KxHasResidues(mol)) {
-    if (f & 0x8) KxFindRingAtomsAndBonds(mol);
-    if (f & 0x4) KxPerceiveBondOrders(mol);
-    if (f & 0x2) KxAssignImplicitHydrogens(mol);
-    if (f & 0x1) KxMergeAdjacentCarbanions(mol);
+    RunStructureSteps(mol, f, f, kSmallCIFSteps);
     return;
   }
-  const unsigned int g = in.GetFlavor(in.GetFormat());
-  if (f & 0x10) KxDetermineConnectivity(mol, true);
-  if (g & 0x8) KxFindRingAtomsAndBonds(mol);
-  if (g & 0x4) KxPerceiveBondOrders(mol);
-  if (g & 0x2) KxAssignImplicitHydrogens(mol);
-  if (g & 0x1) KxMergeAdjacentCarbanions(mol);
+  RunStructureSteps(mol, f, in.GetFlavor(in.GetFormat()), kXYZSteps);
   if (f & 0x20) KxPerceiveSecondaryStructure(mol, true);
   KxClearMMCIFSpecialBondFlags(mol);
   mol.Sweep();
@@ -335,7 +330,8 @@ bool KxReadMoleculeByFormat(kxmolistream& in, KxMolBase& mol) {
       return KxMDLReadMolfile(in, mol);
     case KxFormat::PDB:
       if (!KxReadPDBFile(in, mol, f & 0xFF)) return false;
-      RunPDBSteps(mol, f);
+      RunStructureSteps(mol, f, f, kPDBSteps);
+      if (f & 0x2000) KxPerceiveSecondaryStructure(mol, true);
       return true;
     case KxFormat::MOL2:
       return KxReadMOL2File(in, mol, (f & 1) != 0);
@@ -343,7 +339,7 @@ bool KxReadMoleculeByFormat(kxmolistream& in, KxMolBase& mol) {
       return KxReadMOL2File(in, mol, true);
     case KxFormat::XYZ:
       if (!KxReadXYZFile(in, mol)) return false;
-      RunXYZSteps(mol, f);
+      RunStructureSteps(mol, f, f, kXYZSteps);
       return true;
     case KxFormat::FASTA:
       return KxReadFASTAFile(in, mol, (f & 1) != 0, ((f >> 1) & 1) != 0);

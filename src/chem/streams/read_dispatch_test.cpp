@@ -14,6 +14,8 @@
 #include "chem/molecule/mol_factory.h"
 #include "chem/streams/conf_test.h"
 #include "system/gzip_stream.h"
+#include "system/json_data.h"
+#include "chem/streams/streams_test_functors.h"
 #include "test_support.h"
 
 namespace KxChem {
@@ -40,7 +42,8 @@ bool LineRecordReader(kxmolistream& in, KxMolBase& mol, unsigned int) {
 }
 
 // SD-like records: lines up to "$$$$"; the first line is the title, "atoms N"
-// adds atoms, "BAD" fails the record after what was read so far.
+// or a V2000 counts line adds N atoms, "BAD" fails the record after what was
+// read so far.
 bool SDLikeReader(kxmolistream& in, KxMolBase& mol, unsigned int) {
   std::string line;
   bool any = false, bad = false;
@@ -50,6 +53,8 @@ bool SDLikeReader(kxmolistream& in, KxMolBase& mol, unsigned int) {
     any = true;
     if (line.rfind("atoms ", 0) == 0)
       for (int i = std::atoi(line.c_str() + 6); i > 0; --i) mol.NewAtom(8);
+    if (line.size() >= 39 && line.compare(34, 5, "V2000") == 0)
+      for (int i = std::atoi(line.substr(0, 3).c_str()); i > 0; --i) mol.NewAtom(6);
     if (line == "BAD") bad = true;
   }
   return false;  // the record did not end
@@ -339,56 +344,8 @@ TEST(ConfTest, CombineKeepsParityAndGroupsOnly) {
 }
 
 // ------------------------------------------------------------ binary records
-//
-// Made-up payloads read by test functors: "KxMolBase" records hold
-// "<title>\n<atoms>"; "KxMCMolBase" records hold "<title>\n<atoms>\n<conf
-// title>..." (one conformer per further line); a payload starting with '!'
-// fills what it can and fails.
 
-class TestMolReader : public KxSystem::KxReadFxn<KxMolBase> {
- public:
-  const char* GetTagName() const override { return "KxMolBase"; }
-  TestMolReader* CreateCopy() const override { return new TestMolReader; }
-  KxBReturn Read(kxistream& in, KxMolBase& mol, uint64_t length, KxSystem::KxBinaryIOHandlerBase&) override {
-    std::string title, count;
-    in.getline(title);
-    in.getline(count);
-    (void)length;
-    if (count.empty()) return KxSystem::KxBCheckFailed;
-    for (int i = std::atoi(count.c_str()); i > 0; --i) mol.NewAtom(6);
-    mol.SetTitle(title);
-    return KxSystem::KxBSuccess;
-  }
-};
-
-class TestMCMolReader : public KxSystem::KxReadFxn<KxMCMolBase> {
- public:
-  const char* GetTagName() const override { return "KxMCMolBase"; }
-  TestMCMolReader* CreateCopy() const override { return new TestMCMolReader; }
-  KxBReturn Read(kxistream& in, KxMCMolBase& mol, uint64_t, KxSystem::KxBinaryIOHandlerBase&) override {
-    std::string title, count, conf;
-    in.getline(title);
-    const bool fail = !title.empty() && title[0] == '!';
-    in.getline(count);
-    mol.ClearConfs();
-    for (int i = std::atoi(count.c_str()); i > 0; --i) mol.NewAtom(7);
-    mol.SetTitle(title);
-    double x = 0;
-    while (in.getline(conf)) {
-      std::vector<double> xyz(3 * (mol.GetMaxAtomIdx() + 1), x++);
-      KxConfBase* c = mol.NewConf(xyz.data());
-      c->SetTitle(conf);
-    }
-    std::unique_ptr<KxSystem::KxIterBase<KxConfBase>> it(mol.GetConfs());
-    if (it->IsValid()) mol.SetActive(it->CurrentPtr());
-    return fail ? KxSystem::KxBIncorrectSize : KxSystem::KxBSuccess;
-  }
-};
-
-void InstallTestFunctors(kxmolistream& in) {
-  in.GetBinaryIOHandler()->AddReader(TestMolReader(), false);
-  in.GetBinaryIOHandler()->AddReader(TestMCMolReader(), false);
-}
+using kxtest_streams::InstallTestFunctors;
 
 std::string Record(const std::string& tag, const std::string& payload) {
   KxPlatform::kxosstream out;
@@ -495,6 +452,38 @@ TEST(ReadDispatchBinary, RecordsWithoutReaderBecomeUnknownData) {
   KxSystem::KxBinaryIOHandler handler;
   EXPECT_EQ(KxBinaryReadMolNoThrow(raw, *kept, handler), KxSystem::KxBSuccess);
   EXPECT_TRUE(kept->HasData(KxSystem::KxGetUnknownDataTag()));
+  KxSystem::KxHeader header;
+  raw.open(Record("KxMolBase", "a\n1\n"));
+  EXPECT_EQ(KxBinaryReadObject(raw, header, handler), KxSystem::KxBSuccess);
+  EXPECT_TRUE(header.HasData(KxSystem::KxGetUnknownDataTag()));
+}
+
+}  // namespace
+}  // namespace KxChem
+
+namespace KxChem {
+namespace {
+
+TEST(ReadDispatch, RealGzipSDFileThroughStreamAndDispatch) {
+  // Record splitting stands in for the molfile reader; the stream, gzip and
+  // dispatch are the real ones.
+  ReaderOverride fake(KxFormat::SDF, SDLikeReader);
+  kxmolistream in;
+  ASSERT_TRUE(in.open(kxtest::DataPath("sdf/obabel_ziptest.sdf.gz").c_str()));
+  EXPECT_EQ(in.GetFormat(), KxFormat::SDF);
+  EXPECT_TRUE(in.IsGzip());
+  auto mol = NewMol();
+  int n = 0;
+  std::string first;
+  unsigned firstAtoms = 0;
+  while (KxReadMolecule(in, *mol)) {
+    if (n++ == 0) first = mol->GetTitle(), firstAtoms = mol->NumAtoms();
+  }
+  EXPECT_EQ(firstAtoms, 49u);
+  EXPECT_EQ(n, 30);
+  EXPECT_EQ(first, "ZINC04985529");
+  EXPECT_FALSE(in.Failed());
+  EXPECT_EQ(in.GetErrorCount(), 0u);
 }
 
 }  // namespace
