@@ -12,11 +12,8 @@
 #include <vector>
 
 #include "chem/molecule/mol_factory.h"
-#include "chem/perception/aromaticity.h"
-#include "chem/perception/chirality.h"
-#include "chem/perception/rings.h"
-#include "chem/perception/small_ring_stereo.h"
 #include "chem/smiles/smiles_parser.h"
+#include "chem/streams/read_dispatch.h"
 #include "system/byte_stream.h"
 #include "system/file_stream.h"
 #include "system/gzip_stream.h"
@@ -60,15 +57,14 @@ void Run(benchmark::State& state, bool perceive) {
   for (auto _ : state) {
     refused = 0;
     for (const std::string& line : lines) {
-      mol->Clear();
-      const bool ok = KxChem::KxParseSmiles(*mol, line.c_str(), opts);
-      if (!ok) ++refused;
+      bool ok;
       if (perceive) {
-        if (ok) KxChem::KxClearSmallRingBondStereo(*mol);
-        KxChem::KxFindRingAtomsAndBonds(*mol);
-        KxChem::KxAssignAromaticFlags(*mol, KxChem::KxAroModel::Quorvel, true, 0, false);
-        KxChem::KxPerceiveChirality(*mol, false);
+        ok = KxChem::KxSmilesToMol(*mol, line);
+      } else {
+        mol->Clear();
+        ok = KxChem::KxParseSmiles(*mol, line.c_str(), opts);
       }
+      if (!ok) ++refused;
       benchmark::DoNotOptimize(mol->NumAtoms());
     }
   }

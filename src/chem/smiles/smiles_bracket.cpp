@@ -66,7 +66,6 @@ char ToUpper(char c) { return IsLower(c) ? static_cast<char>(c - 'a' + 'A') : c;
 
 // '@' has been read; the cursor is on the character after it.
 bool KxSmilesParser::ParseChirality(uint32_t& value, KxAtomBase* atom) {
-  const bool strict = options_->strict != 0;
   const char c = *cursor_;
   bool tetrahedral = true;
   if (c == '+' || c == '-' || c == 'H' || c == ']') {
@@ -92,18 +91,27 @@ bool KxSmilesParser::ParseChirality(uint32_t& value, KxAtomBase* atom) {
       }
     }
     uint64_t number = 1;
-    if (*cursor_ == '0') {
-      if (strict) return false;
-      ++cursor_;
-      number = 0;
-      if (IsDigit(*cursor_) && !ReadNumber(cursor_, limit, number)) return false;
-    } else if (IsDigit(*cursor_)) {
-      if (!ReadNumber(cursor_, limit, number)) return false;
-    }
+    bool written = false;
+    if (!ReadBracketCount(limit, number, written)) return false;
     value = static_cast<uint32_t>(number);
   }
   if (tetrahedral && (value == 1 || value == 2)) tetrahedral_.push_back({atom, value == 1 ? 3u : 2u});
   return true;
+}
+
+// The number after a charge sign or 'H': a digit 1-9 and further digits,
+// or, outside strict mode, a leading '0' and the digits after it (0 when
+// none). `written` is false when no digit follows (`value` unchanged).
+bool KxSmilesParser::ReadBracketCount(uint64_t limit, uint64_t& value, bool& written) {
+  written = IsDigit(*cursor_);
+  if (!written) return true;
+  if (*cursor_ == '0') {
+    if (options_->strict) return false;
+    ++cursor_;
+    value = 0;
+    return !IsDigit(*cursor_) || ReadNumber(cursor_, limit, value);
+  }
+  return ReadNumber(cursor_, limit, value);
 }
 
 // '[' has been read; on success the cursor stands after ']'.
@@ -189,14 +197,9 @@ bool KxSmilesParser::ParseBracketAtom(KxMolBase& mol) {
       if (haveCharge) return false;
       haveCharge = true;
       uint64_t magnitude = 1;
-      if (*cursor_ >= '1' && *cursor_ <= '9') {
-        if (!ReadNumber(cursor_, kMaxSigned32, magnitude)) return false;
-      } else if (*cursor_ == '0') {
-        if (strict) return false;
-        ++cursor_;
-        magnitude = 0;
-        if (IsDigit(*cursor_) && !ReadNumber(cursor_, kMaxSigned32, magnitude)) return false;
-      } else {
+      bool written = false;
+      if (!ReadBracketCount(kMaxSigned32, magnitude, written)) return false;
+      if (!written) {
         while (*cursor_ == k) {
           ++cursor_;
           if (++magnitude > kMaxSigned32) return false;
@@ -215,14 +218,8 @@ bool KxSmilesParser::ParseBracketAtom(KxMolBase& mol) {
       if (haveHydrogens) return false;
       haveHydrogens = true;
       hydrogens = 1;
-      if (*cursor_ >= '1' && *cursor_ <= '9') {
-        if (!ReadNumber(cursor_, kMaxUnsigned32, hydrogens)) return false;
-      } else if (*cursor_ == '0') {
-        if (strict) return false;
-        ++cursor_;
-        hydrogens = 0;
-        if (IsDigit(*cursor_) && !ReadNumber(cursor_, kMaxUnsigned32, hydrogens)) return false;
-      }
+      bool written = false;
+      if (!ReadBracketCount(kMaxUnsigned32, hydrogens, written)) return false;
     } else if (k == ':') {
       if (!IsDigit(*cursor_) || (strict && *cursor_ == '0')) return false;
       uint64_t map;

@@ -601,8 +601,8 @@ bool KxParseSmiles(KxMolBase& mol, const std::string& text, const KxSmilesParseO
 
 bool KxParseSmiles(KxMolBase& mol, const std::string& text, bool noKekulize, bool strict) {
   KxSmilesParseOptions options;
-  options.noKekulize = noKekulize ? 1 : 0;
-  options.strict = strict ? 1 : 0;
+  options.noKekulize = noKekulize;
+  options.strict = strict;
   return KxParseSmiles(mol, text.c_str(), options);
 }
 

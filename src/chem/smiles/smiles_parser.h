@@ -27,20 +27,20 @@
 
 namespace KxChem {
 
-// Four one-byte flags, in this order.
+// Four one-byte flags, in this order (the SMILES-family readers fill them).
 struct KxSmilesParseOptions {
   // Skip Kekule assignment: bond orders are copied from the integer types,
   // so aromatic bonds keep order 5.
-  uint8_t noKekulize = 0;
+  bool noKekulize = false;
   // Refuse the lenient forms: leading blanks, `H`/`D`/`T`/`b` atoms, `&`
   // bonds, `{...}` groups, `BR`/`CL`, repeated bond symbols, leading zeros
   // and `R` numbers in brackets, and a text that does not end on an atom.
-  uint8_t strict = 0;
+  bool strict = false;
   // Print no error report and neither of the Kekule messages.
-  uint8_t quiet = 0;
+  bool quiet = false;
   // Read a `|...|` field after the SMILES as extended fields (stereo
   // groups, relative-stereo mark); otherwise it is title text.
-  uint8_t extended = 0;
+  bool extended = false;
 };
 
 // Parses `text` (one line, no line feed) and appends what it describes to
@@ -116,6 +116,7 @@ class KxSmilesParser {
   // Bracket atoms and stereo.
   bool ParseBracketAtom(KxMolBase& mol);
   bool ParseChirality(uint32_t& value, KxAtomBase* atom);
+  bool ReadBracketCount(uint64_t limit, uint64_t& value, bool& written);
   bool AssignAtomStereo(KxMolBase& mol);
   bool AssignBondStereo(KxMolBase& mol);
   bool ProcessDoubleBond(KxBondBase* bond, const std::vector<int8_t>& directions, bool overrides, bool& done);
