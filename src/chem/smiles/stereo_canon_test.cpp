@@ -1,0 +1,3 @@
+#include "chem/smiles/stereo_canon.h"
+
+#include <gtest/gtest.h>
