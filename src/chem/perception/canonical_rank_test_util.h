@@ -42,4 +42,11 @@ std::vector<uint32_t> ClassRanks(KxChem::KxMolBase& mol);
 // canonical order is truly canonical for it.
 std::string CanonicalForm(KxChem::KxMolBase& mol);
 
+// Carbon skeletons: `n` carbons joined by single bonds along `edges`, each
+// with implicit hydrogens up to four connections; the fullerene C60 and
+// dodecahedrane built on the icosahedron.
+std::unique_ptr<KxChem::KxMolBase> Carbons(size_t n, const std::vector<std::pair<uint32_t, uint32_t>>& edges);
+std::unique_ptr<KxChem::KxMolBase> Fullerene60();
+std::unique_ptr<KxChem::KxMolBase> Dodecahedrane();
+
 }  // namespace kxtest

@@ -1,3 +1,89 @@
 #include "chem/smiles/stereo_canon.h"
 
 #include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "chem/perception/canonical_rank_test_util.h"
+#include "chem/perception/mol_builder_test_util.h"
+#include "chem/smiles/smiles_test_util.h"
+#include "chem/smiles/smiles_writer.h"
+#include "test_support.h"
+
+namespace {
+
+using KxChem::KxAtomBase;
+using KxChem::KxBondBase;
+using KxChem::KxMolBase;
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+std::string Canonical(KxMolBase& mol, unsigned flavour = KxChem::KxSmilesDefaultFlavor) {
+  kxtest::PrepareForSmiles(mol);
+  std::string out;
+  KxChem::KxGenerateSmiles(out, mol, flavour);
+  return out;
+}
+
+// The canonical stereo SMILES of each record is the same whatever order its
+// atoms and bonds were created in.
+TEST(StereoCanon, CanonicalWhateverTheAtomOrder) {
+  auto mols = kxtest::ReadV2000Records(ReadFile(kxtest::DataPath("smiles/zinc_200.sdf")));
+  ASSERT_EQ(mols.size(), 200u);
+  unsigned stereoItems = 0;
+  for (size_t m = 0; m < mols.size(); ++m) {
+    KxMolBase& mol = *mols[m];
+    kxtest::PrepareForSmiles(mol);
+    stereoItems += kxtest::AssignDrawnStereo(mol, m);
+    const std::string ref = Canonical(mol);
+    ASSERT_FALSE(ref.empty());
+    for (uint64_t seed = 1; seed <= 10; ++seed) {
+      std::vector<KxAtomBase*> image;
+      auto copy = kxtest::ShuffledCopy(mol, seed, image);
+      kxtest::CopyStereo(mol, *copy, image);
+      EXPECT_EQ(Canonical(*copy), ref) << "record " << m << " (" << mol.GetTitle() << ") seed " << seed;
+    }
+  }
+  EXPECT_GT(stereoItems, 100u);
+}
+
+// Symmetric molecules whose stereo leaves tied substituents: the labelling
+// search must give one text for every input order.
+TEST(StereoCanon, SymmetricStereoIsCanonical) {
+  struct Case {
+    const char* text;
+    uint64_t stereoSeed;
+  } cases[] = {
+      {"CC1CCC(C)CC1", 1},         // 1,4-dimethylcyclohexane: ring-paired centres
+      {"CC1CCC(C)CC1", 2},
+      {"OC(C(O)C(O)=O)C(O)=O", 3},  // tartaric acid
+      {"OC(C(O)C(O)=O)C(O)=O", 4},
+      {"CC=CC=CC", 5},              // a symmetric diene
+      {"CC=CC=CC", 6},
+      {"CC(O)C(C)O.CC(O)C(C)O", 7},  // two copies of one chiral molecule
+      {"ClC=CCl", 8},
+      {"CC1CC(C)CC(C)C1", 9},
+  };
+  for (const Case& c : cases) {
+    auto mol = kxtest::BuildMol(c.text);
+    kxtest::PrepareForSmiles(*mol);
+    kxtest::AssignDrawnStereo(*mol, c.stereoSeed);
+    const std::string ref = Canonical(*mol);
+    for (uint64_t seed = 1; seed <= 12; ++seed) {
+      std::vector<KxAtomBase*> image;
+      auto copy = kxtest::ShuffledCopy(*mol, seed, image);
+      kxtest::CopyStereo(*mol, *copy, image);
+      EXPECT_EQ(Canonical(*copy), ref) << c.text << " stereo " << c.stereoSeed << " seed " << seed;
+    }
+  }
+}
+
+}  // namespace
