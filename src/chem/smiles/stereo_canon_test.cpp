@@ -87,3 +87,59 @@ TEST(StereoCanon, SymmetricStereoIsCanonical) {
 }
 
 }  // namespace
+
+namespace {
+
+// Stereo on every atom with three or more neighbours, tetrahedral values
+// alternating with the atom index.
+void StereoEverywhere(KxMolBase& mol) {
+  for (KxAtomBase* a : kxtest::AtomsOf(mol)) {
+    std::vector<KxAtomBase*> nbrs;
+    for (KxChem::KxBondBase* b : kxtest::BondsOf(mol)) {
+      if (b->GetNbr(a)) nbrs.push_back(b->GetNbr(a));
+    }
+    if (nbrs.size() == 3 || nbrs.size() == 4)
+      a->SetStereo(nbrs, KxChem::KxStereo::Tetra, a->GetIdx() % 2 ? KxChem::KxStereo::Right : KxChem::KxStereo::Left);
+  }
+}
+
+// Highly symmetric skeletons, with and without stereo on every centre,
+// finish within the search budget and give one text for every input order.
+TEST(StereoCanon, SymmetricSkeletonsInBoundedTime) {
+  std::vector<std::pair<uint32_t, uint32_t>> grid;
+  for (uint32_t r = 0; r < 10; ++r)
+    for (uint32_t c = 0; c < 10; ++c) {
+      if (c + 1 < 10) grid.push_back({r * 10 + c, r * 10 + c + 1});
+      if (r + 1 < 10) grid.push_back({r * 10 + c, (r + 1) * 10 + c});
+    }
+  struct Case {
+    const char* name;
+    std::unique_ptr<KxMolBase> mol;
+  };
+  Case cases[] = {{"fullerene", kxtest::Fullerene60()},
+                  {"dodecahedrane", kxtest::Dodecahedrane()},
+                  {"grid", kxtest::Carbons(100, grid)}};
+  for (Case& c : cases) {
+    for (bool stereo : {false, true}) {
+      std::vector<KxAtomBase*> unused;
+      auto mol = kxtest::ShuffledCopy(*c.mol, 99, unused);
+      if (stereo) StereoEverywhere(*mol);
+      const std::string ref = Canonical(*mol);
+      ASSERT_FALSE(ref.empty()) << c.name;
+      if (stereo) {
+        EXPECT_NE(ref.find('@'), std::string::npos) << c.name;
+      }
+      for (uint64_t seed = 1; seed <= 3; ++seed) {
+        std::vector<KxAtomBase*> image;
+        auto copy = kxtest::ShuffledCopy(*mol, seed, image);
+        kxtest::CopyStereo(*mol, *copy, image);
+        const std::string got = Canonical(*copy);
+        // Without stereo every tie is a symmetry and tie breaking is
+        // canonical; with stereo the search decides.
+        EXPECT_EQ(got, ref) << c.name << (stereo ? " with stereo" : "") << " seed " << seed;
+      }
+    }
+  }
+}
+
+}  // namespace
