@@ -277,3 +277,36 @@ TEST(SmilesWriter, StereoGroupField) {
 }
 
 }  // namespace
+namespace {
+
+// A stored tetrahedral value that no written neighbour order can express
+// leaves the atom unmarked: neither a centre with more than six written
+// bonds, nor one still carrying the ambiguity marker after a labelling
+// search that gave up (here on a chain too long to walk).
+TEST(SmilesWriter, UnexpressibleStereoWritesNoMark) {
+  {
+    Built b;
+    KxAtomBase* s = b.Atom(16);
+    for (int i = 0; i < 7; ++i) b.Bond(s, b.Atom(9));
+    ASSERT_TRUE(s->SetData<unsigned>(KxChem::KxAtomStereoTag, KxChem::KxStereo::Right));
+    EXPECT_EQ(Smi(*b.mol), "FS(F)(F)(F)(F)(F)F");
+  }
+  {
+    Built b;
+    KxAtomBase* s = b.Atom(16);
+    for (int i = 0; i < 5; ++i) b.Bond(s, b.Atom(9));
+    KxAtomBase* prev = s;
+    for (int i = 0; i < 5000; ++i) {
+      KxAtomBase* c = b.Atom(6, 2);
+      b.Bond(prev, c);
+      prev = c;
+    }
+    prev->SetImplicitHCount(3);
+    ASSERT_TRUE(s->SetData<unsigned>(KxChem::KxAtomStereoTag, KxChem::KxStereo::Right));
+    const std::string smi = Smi(*b.mol);
+    EXPECT_EQ(smi.find('@'), std::string::npos);
+    EXPECT_EQ(smi.size(), 5000u + std::string("S(F)(F)(F)(F)F").size());
+  }
+}
+
+}  // namespace

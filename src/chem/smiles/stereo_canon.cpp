@@ -257,7 +257,7 @@ namespace {
 
 // Recursion of the labelling walk deeper than this gives up the search (the
 // writer then breaks ties plainly) rather than risk the thread's stack.
-constexpr uint32_t kMaxLabelDepth = 20000;
+constexpr uint32_t kMaxLabelDepth = 4000;
 
 struct Labelling {
   std::vector<uint32_t> at;  // atom index per slot, kLabelNone when empty
