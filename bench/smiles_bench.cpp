@@ -20,7 +20,7 @@
 
 #include "chem/molecule/mol_base.h"
 #include "chem/perception/canonical_rank_test_util.h"
-#include "chem/smiles/smiles_test_util.h"
+#include "chem/smiles/smiles_write_test_util.h"
 #include "chem/smiles/smiles_writer.h"
 #include "system/file_stream.h"
 #include "system/gzip_stream.h"

@@ -9,7 +9,7 @@
 
 #include "chem/perception/canonical_rank_test_util.h"
 #include "chem/perception/mol_builder_test_util.h"
-#include "chem/smiles/smiles_test_util.h"
+#include "chem/smiles/smiles_write_test_util.h"
 #include "chem/smiles/smiles_writer.h"
 #include "test_support.h"
 
@@ -36,7 +36,7 @@ std::string Canonical(KxMolBase& mol, unsigned flavour = KxChem::KxSmilesDefault
 // The canonical stereo SMILES of each record is the same whatever order its
 // atoms and bonds were created in.
 TEST(StereoCanon, CanonicalWhateverTheAtomOrder) {
-  auto mols = kxtest::ReadV2000Records(ReadFile(kxtest::DataPath("smiles/zinc_200.sdf")));
+  auto mols = kxtest::ReadV2000Records(ReadFile(kxtest::DataPath("smiles_write/zinc_200.sdf")));
   ASSERT_EQ(mols.size(), 200u);
   unsigned stereoItems = 0;
   for (size_t m = 0; m < mols.size(); ++m) {

@@ -1,4 +1,4 @@
-#include "chem/smiles/smiles_test_util.h"
+#include "chem/smiles/smiles_write_test_util.h"
 
 #include <memory>
 
