@@ -20,8 +20,6 @@
 #include "chem/perception/canonical_rank.h"
 #include "chem/perception/canonical_rank_test_util.h"
 #include "chem/perception/rings.h"
-#include "system/file_stream.h"
-#include "system/gzip_stream.h"
 
 namespace {
 
@@ -35,11 +33,7 @@ std::string DataFile() {
 
 const std::vector<std::unique_ptr<KxMolBase>>& Molecules() {
   static const std::vector<std::unique_ptr<KxMolBase>> kMols = [] {
-    KxPlatform::kxigzstream in(new KxPlatform::kxifstream(DataFile().c_str()), true);
-    std::string text;
-    char buf[1 << 16];
-    for (size_t n; (n = in.read(buf, sizeof buf)) > 0;) text.append(buf, n);
-    auto mols = kxtest::ReadV2000Records(text);
+    auto mols = kxtest::ReadV2000GzFile(DataFile());
     for (auto& m : mols) KxChem::KxFindRingAtomsAndBonds(*m);
     return mols;
   }();

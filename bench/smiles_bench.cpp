@@ -22,8 +22,6 @@
 #include "chem/perception/canonical_rank_test_util.h"
 #include "chem/smiles/smiles_write_test_util.h"
 #include "chem/smiles/smiles_writer.h"
-#include "system/file_stream.h"
-#include "system/gzip_stream.h"
 
 namespace {
 
@@ -37,11 +35,7 @@ std::string DataFile() {
 
 const std::vector<std::unique_ptr<KxMolBase>>& Molecules() {
   static const std::vector<std::unique_ptr<KxMolBase>> kMols = [] {
-    KxPlatform::kxigzstream in(new KxPlatform::kxifstream(DataFile().c_str()), true);
-    std::string text;
-    char buf[1 << 16];
-    for (size_t n; (n = in.read(buf, sizeof buf)) > 0;) text.append(buf, n);
-    auto mols = kxtest::ReadV2000Records(text);
+    auto mols = kxtest::ReadV2000GzFile(DataFile());
     for (size_t i = 0; i < mols.size(); ++i) {
       kxtest::PrepareForSmiles(*mols[i]);
       kxtest::AssignDrawnStereo(*mols[i], i);

@@ -12,6 +12,8 @@
 #include "chem/perception/canonical_rank.h"
 #include "chem/perception/element_data.h"
 #include "chem/perception/rings.h"
+#include "system/file_stream.h"
+#include "system/gzip_stream.h"
 
 namespace kxtest {
 namespace {
@@ -137,6 +139,14 @@ std::vector<std::unique_ptr<KxMolBase>> ReadV2000Records(std::string_view sdf, s
   if (!lines.empty() && out.size() < maxRecords)
     if (auto mol = ParseRecord(lines)) out.push_back(std::move(mol));
   return out;
+}
+
+std::vector<std::unique_ptr<KxMolBase>> ReadV2000GzFile(const std::string& path) {
+  KxPlatform::kxigzstream in(new KxPlatform::kxifstream(path.c_str()), true);
+  std::string text;
+  char buf[1 << 16];
+  for (size_t n; (n = in.read(buf, sizeof buf)) > 0;) text.append(buf, n);
+  return ReadV2000Records(text);
 }
 
 std::unique_ptr<KxMolBase> ShuffledCopy(const KxMolBase& mol, uint64_t seed, std::vector<KxAtomBase*>& image) {

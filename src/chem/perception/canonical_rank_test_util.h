@@ -21,6 +21,9 @@ namespace kxtest {
 // lowest normal valence of B, C, N, O, P, S and the halogens.
 std::vector<std::unique_ptr<KxChem::KxMolBase>> ReadV2000Records(std::string_view sdf, size_t maxRecords = SIZE_MAX);
 
+// Every V2000 record of a gzip-compressed SD file (the benchmark data).
+std::vector<std::unique_ptr<KxChem::KxMolBase>> ReadV2000GzFile(const std::string& path);
+
 // A copy of `mol` whose atoms (and bonds, each with its ends in either
 // order) were created in an order drawn from `seed`; `image[i]` is the copy
 // of the atom with index i.

@@ -9,6 +9,7 @@
 #include "chem/molecule/atom_bond.h"
 #include "chem/perception/canonical_rank.h"
 #include "chem/perception/element_data.h"
+#include "chem/smiles/smiles_write_internal.h"
 #include "system/iterator.h"
 
 namespace KxChem {
@@ -76,49 +77,20 @@ void SlnWriter::NumberCanonical() {
   NumberAll();
 }
 
-// Depth-first numbering with an explicit stack: ring closures first, then
-// heavier bonds, then lower-ranked atoms.
+// Ring closures first, then heavier bonds, then lower-ranked atoms; the
+// earlier bond on a tie.
 void SlnWriter::NumberFrom(KxAtomBase* root) {
-  std::vector<KxAtomBase*> stack{root};
-  while (!stack.empty()) {
-    KxAtomBase* a = stack.back();
-    KxBondBase* best = nullptr;
-    KxForEachLiveBond(*a, [&](KxBondBase* b) {
-      if (Rec(b).fromAtom != KxSmilesUntouched) return;
-      if (!best) {
-        best = b;
-        return;
-      }
-      const KxAtomBase* nc = b->GetNbr(a);
-      const KxAtomBase* nb = best->GetNbr(a);
-      const bool cClosure = Rec(nc).state != KxSmilesAtomState::Fresh;
-      const bool bClosure = Rec(nb).state != KxSmilesAtomState::Fresh;
-      if (cClosure != bClosure) {
-        if (cClosure) best = b;
-        return;
-      }
-      const uint8_t wc = SlnBondWeight(*b), wb = SlnBondWeight(*best);
-      if (wc != wb) {
-        if (wc > wb) best = b;
-        return;
-      }
-      if (Rec(nc).rank < Rec(nb).rank) best = b;
-    });
-    if (!best) {
-      stack.pop_back();
-      continue;
-    }
-    Rec(best).fromAtom = a->GetIdx();
-    Rec(best).dfsOrder = s_.bondDfsCounter++;
-    KxAtomBase* n = best->GetNbr(a);
-    if (Rec(n).state == KxSmilesAtomState::Fresh) {
-      Rec(n).state = KxSmilesAtomState::Numbered;
-      Rec(n).dfsOrder = s_.atomDfsCounter++;
-      stack.push_back(n);
-    } else {
-      ringId_[n->GetIdx()] = 1;
-    }
-  }
+  auto better = [&](const KxBondBase& c, const KxBondBase& b, const KxAtomBase& a) {
+    const KxAtomBase* nc = c.GetNbr(&a);
+    const KxAtomBase* nb = b.GetNbr(&a);
+    const bool cClosure = Rec(nc).state != KxSmilesAtomState::Fresh;
+    const bool bClosure = Rec(nb).state != KxSmilesAtomState::Fresh;
+    if (cClosure != bClosure) return cClosure;
+    const uint8_t wc = SlnBondWeight(c), wb = SlnBondWeight(b);
+    if (wc != wb) return wc > wb;
+    return Rec(nc).rank < Rec(nb).rank;
+  };
+  KxSmilesNumberDepthFirst(s_, root, better, [&](const KxAtomBase& n) { ringId_[n.GetIdx()] = 1; });
 }
 
 void SlnWriter::AtomText(const KxAtomBase& a, unsigned h, unsigned id) {

@@ -13,6 +13,7 @@
 #include "chem/molecule/mol_counts.h"
 #include "chem/perception/element_data.h"
 #include "chem/smiles/smiles_stereo_out.h"
+#include "chem/smiles/smiles_write_internal.h"
 #include "chem/smiles/stereo_canon.h"
 #include "system/error_handler.h"
 #include "system/iterator.h"
@@ -205,37 +206,15 @@ bool SmilesWriter::BetterBond(const KxBondBase& c, const KxBondBase& b, const Kx
   return Rec(nc).rank < Rec(nb).rank;
 }
 
-// The walk that numbers atoms and bonds; an explicit stack keeps long chains
-// off the thread's stack.
 void SmilesWriter::NumberDfs() {
   s_.atomDfsCounter = 1;
   s_.bondDfsCounter = 1;
-  std::vector<KxAtomBase*> stack;
+  auto better = [&](const KxBondBase& c, const KxBondBase& b, const KxAtomBase& x) { return BetterBond(c, b, x); };
   for (KxAtomBase* root : s_.list) {
     if (Rec(root).state != KxSmilesAtomState::Fresh) continue;
     Rec(root).state = KxSmilesAtomState::Numbered;
     Rec(root).dfsOrder = s_.atomDfsCounter++;
-    stack.push_back(root);
-    while (!stack.empty()) {
-      KxAtomBase* x = stack.back();
-      KxBondBase* best = nullptr;
-      KxForEachLiveBond(*x, [&](KxBondBase* bond) {
-        if (Rec(bond).fromAtom != KxSmilesUntouched) return;
-        if (!best || BetterBond(*bond, *best, *x)) best = bond;
-      });
-      if (!best) {
-        stack.pop_back();
-        continue;
-      }
-      Rec(best).fromAtom = x->GetIdx();
-      Rec(best).dfsOrder = s_.bondDfsCounter++;
-      KxAtomBase* y = best->GetNbr(x);
-      if (Rec(y).state == KxSmilesAtomState::Fresh) {
-        Rec(y).state = KxSmilesAtomState::Numbered;
-        Rec(y).dfsOrder = s_.atomDfsCounter++;
-        stack.push_back(y);
-      }
-    }
+    KxSmilesNumberDepthFirst(s_, root, better, [](const KxAtomBase&) {});
   }
 }
 
