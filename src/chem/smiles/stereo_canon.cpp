@@ -319,6 +319,8 @@ class LabelSearch {
   void Unwind(uint32_t count);
   void LabelFrom(uint32_t x, uint32_t parent);
   void VisitGroup(const Group& g, uint32_t x, uint32_t parent);
+  [[gnu::noinline]] int PairOrder(const Group& g, uint32_t x, uint32_t parent);
+  [[gnu::noinline]] void VisitArrangements(const Group& g, uint32_t x);
   bool GroupBefore(const Group& g, const Group& h, uint32_t x) const;
   bool Greater(const Labelling& l, const Labelling& m) const;
   unsigned TetraInLabelling(const Labelling& l, uint32_t i) const;
@@ -430,23 +432,34 @@ void LabelSearch::LabelFrom(uint32_t x, uint32_t parent) {
   for (size_t i = 1; i < groups.size(); ++i)
     for (size_t j = i; j > 0 && GroupBefore(groups[j], groups[j - 1], x); --j) std::swap(groups[j], groups[j - 1]);
   for (const Group& g : groups) {
-    VisitGroup(g, x, parent);
+    // Single atoms straight on: a chain then costs one frame per atom.
+    if (g.atoms.size() == 1)
+      LabelFrom(g.atoms[0], x);
+    else
+      VisitGroup(g, x, parent);
     if (tooDeep_) break;
   }
   --depth_;
 }
 
 void LabelSearch::VisitGroup(const Group& g, uint32_t x, uint32_t parent) {
-  const KxAtomBase* ax = Atom(x);
-  auto visitInOrder = [&](const std::vector<uint32_t>& atoms) {
-    for (uint32_t a : atoms) LabelFrom(a, x);
-  };
-  if (g.atoms.size() == 1) {
-    LabelFrom(g.atoms[0], x);
+  const int pair = g.atoms.size() == 2 ? PairOrder(g, x, parent) : 0;
+  if (pair != 0) {
+    LabelFrom(g.atoms[pair == 1 ? 0 : 1], x);
+    LabelFrom(g.atoms[pair == 1 ? 1 : 0], x);
     return;
   }
+  VisitArrangements(g, x);
+}
+
+// The order of a pair decided directly (1: as grouped, 2: reversed) by the
+// cis/trans value of the double bond that led to `x`, as aromatic ring
+// neighbours, or by `x`'s tetrahedral value; 0 when none of these decides.
+// Kept out of the walk's frame, which recursion multiplies.
+int LabelSearch::PairOrder(const Group& g, uint32_t x, uint32_t parent) {
+  const KxAtomBase* ax = Atom(x);
   const uint32_t g0 = g.atoms[0];
-  if (g.atoms.size() == 2) {
+  {
     const uint32_t g1 = g.atoms[1];
     const KxBondBase* px = parent != kLabelNone ? BondBetween(parent, x) : nullptr;
     if (px && px->HasStereoSpecified(KxBondStereoTag) && Atom(parent)->GetExplicitDegree() == 2) {
@@ -464,24 +477,13 @@ void LabelSearch::VisitGroup(const Group& g, uint32_t x, uint32_t parent) {
         refs_.assign({q, Atom(g1)});
         s2 = px->GetStereo(refs_, KxStereo::CisTrans);
       }
-      if (s1 == KxStereo::Cis && s2 == KxStereo::Trans) {
-        LabelFrom(g0, x);
-        LabelFrom(g1, x);
-      } else {
-        LabelFrom(g1, x);
-        LabelFrom(g0, x);
-      }
-      return;
+      return s1 == KxStereo::Cis && s2 == KxStereo::Trans ? 1 : 2;
     }
     if (ax->IsAromatic() && !ax->HasStereoSpecified(KxAnyStereoTag) && Atom(g0)->IsAromatic() &&
         Atom(g1)->IsAromatic()) {
       uint32_t ringBonds = 0;
       for (const Arc* p = ArcsBegin(x); p != ArcsEnd(x); ++p) ringBonds += p->bond->IsInRing() ? 1 : 0;
-      if (ringBonds < 3) {
-        LabelFrom(g0, x);
-        LabelFrom(g1, x);
-        return;
-      }
+      if (ringBonds < 3) return 1;
     }
     if (ax->HasStereoSpecified(KxAtomStereoTag)) {
       std::vector<KxAtomBase*> before, after;
@@ -508,19 +510,21 @@ void LabelSearch::VisitGroup(const Group& g, uint32_t x, uint32_t parent) {
         const unsigned s1 = ax->GetStereo(refs_, KxStereo::Tetra);
         std::swap(refs_[before.size()], refs_[before.size() + 1]);
         const unsigned s2 = ax->GetStereo(refs_, KxStereo::Tetra);
-        if (s1 == KxStereo::Right && s2 == KxStereo::Left) {
-          LabelFrom(g0, x);
-          LabelFrom(g1, x);
-          return;
-        }
-        if (s1 == KxStereo::Left && s2 == KxStereo::Right) {
-          LabelFrom(g1, x);
-          LabelFrom(g0, x);
-          return;
-        }
+        if (s1 == KxStereo::Right && s2 == KxStereo::Left) return 1;
+        if (s1 == KxStereo::Left && s2 == KxStereo::Right) return 2;
       }
     }
   }
+  return 0;
+}
+
+// Every arrangement of the group (lexicographic in atom index) unless its
+// atoms are plain terminal ones; the smallest labelling is kept.
+void LabelSearch::VisitArrangements(const Group& g, uint32_t x) {
+  const KxAtomBase* ax = Atom(x);
+  auto visitInOrder = [&](const std::vector<uint32_t>& atoms) {
+    for (uint32_t a : atoms) LabelFrom(a, x);
+  };
   // General case.
   const uint32_t code = s_.atoms[x].chirality;
   bool terminal = code == 0;
