@@ -1,0 +1,138 @@
+// What the dispatch gets from a format that is not part of the library: the
+// dispatch's own "not supported" warning and a failure, or no effect for a
+// preparation step. Every definition is weak, so that the format's real
+// definition takes its place when it is linked in.
+#include <string>
+
+#include "chem/molecule/conformer.h"
+#include "chem/molecule/mol_base.h"
+#include "chem/streams/format_entry_points.h"
+#include "system/error_handler.h"
+#include "system/generic_data.h"
+
+#define KX_STAND_IN [[gnu::weak]]
+
+namespace KxChem {
+
+using KxSystem::KxErrorHandler;
+using KxSystem::KxGlobalErrorHandler;
+
+namespace {
+
+bool NotReadable() {
+  KxErrorHandler::Warning(KxGlobalErrorHandler, "File format not supported for reading.");
+  return false;
+}
+
+bool NotWritable() {
+  KxErrorHandler::Warning(KxGlobalErrorHandler, "Output molecule format not correctly defined.");
+  return false;
+}
+
+}  // namespace
+
+KX_STAND_IN bool KxParseSmiles(KxMolBase&, const char*, const KxSmilesParseOptions&) { return NotReadable(); }
+KX_STAND_IN bool KxParseSmiles(KxMolBase&, const std::string&, const KxSmilesParseOptions&) {
+  return NotReadable();
+}
+KX_STAND_IN bool KxParseSmiles(KxMolBase&, const std::string&, bool, bool) { return NotReadable(); }
+KX_STAND_IN void KxGenerateSmiles(std::string& out, const KxMolBase&, unsigned int,
+                                  std::pair<unsigned int, unsigned int>*) {
+  out.clear();
+  NotWritable();
+}
+KX_STAND_IN void KxGenerateSln(std::string& out, const KxMolBase&, unsigned int) {
+  out.clear();
+  NotWritable();
+}
+KX_STAND_IN void KxCreateInChI(std::string& out, const KxMolBase&, const KxInChIOptions&) {
+  out.clear();
+  NotWritable();
+}
+KX_STAND_IN void KxCreateInChIWithOptions(std::string& out, const KxMolBase& mol, const KxInChIOptions& options) {
+  KxCreateInChI(out, mol, options);
+}
+KX_STAND_IN void KxCreateInChIKey(std::string& out, const KxMolBase&, const KxInChIOptions&) {
+  out.clear();
+  NotWritable();
+}
+
+KX_STAND_IN bool KxMDLReadMolfile(kxmolistream&, KxMolBase&) { return NotReadable(); }
+KX_STAND_IN void KxMDLWriteMolecule(kxmolostream&, KxMolBase&, unsigned int) { NotWritable(); }
+KX_STAND_IN bool KxHasMDLParity(const KxMolBase& mol) {
+  static const uint32_t tag = KxSystem::KxGetTagId("MDLParity");
+  return mol.HasData(tag) && mol.GetData<bool>(tag);
+}
+KX_STAND_IN void KxClearMDLParity(KxMolBase& mol) { mol.DeleteData("MDLParity"); }
+KX_STAND_IN bool KxMCMolSetMDLParityFlag(KxMCMolBase& mol, bool value) {
+  KxConfBase* conf = mol.GetActive();
+  return conf && conf->SetData<bool>("MDLParity", value);
+}
+KX_STAND_IN bool KxClearTag55Data(KxMolBase&) { return true; }
+KX_STAND_IN bool KxMDLPerceiveBondStereo(KxMolBase&) { return false; }
+
+KX_STAND_IN void KxPerceiveStereoFrom3D(KxMolBase&, bool, const char*) {}
+KX_STAND_IN void KxClearMisleading2DStereo(KxMolBase&, bool, bool) {}
+
+KX_STAND_IN bool KxReadPDBFile(kxmolistream&, KxMolBase&, unsigned int) { return NotReadable(); }
+KX_STAND_IN bool KxWritePDBFile(kxmolostream&, KxMolBase&, unsigned int) { return NotWritable(); }
+KX_STAND_IN void KxDetermineConnectivity(KxMolBase&, bool) {}
+KX_STAND_IN void KxPerceiveBondOrders(KxMolBase&) {}
+KX_STAND_IN bool KxPerceiveSecondaryStructure(KxMolBase&, bool) { return false; }
+KX_STAND_IN void KxClearMMCIFSpecialBondFlags(KxMolBase&) {}
+
+KX_STAND_IN bool KxReadMOL2File(kxmolistream&, KxMolBase&, bool) { return NotReadable(); }
+KX_STAND_IN void KxWriteMOL2File(kxmolostream&, KxMolBase&, bool, bool) { NotWritable(); }
+KX_STAND_IN void KxOrderMOL2AtomsByResidue(KxMolBase&) {}
+KX_STAND_IN bool KxAssignTriposAtomTypeNames(KxMolBase&) { return false; }
+KX_STAND_IN void KxAssignTriposBondTypeNames(KxMolBase&) {}
+KX_STAND_IN void KxAssignMOL2AtomNames(KxMolBase&) {}
+
+KX_STAND_IN bool KxReadXYZFile(kxmolistream&, KxMolBase&) { return NotReadable(); }
+KX_STAND_IN void KxWriteXYZFile(kxmolostream&, const KxMolBase&, bool, bool, bool) { NotWritable(); }
+KX_STAND_IN bool KxReadFASTAFile(kxmolistream&, KxMolBase&, bool, bool) { return NotReadable(); }
+KX_STAND_IN bool KxWriteFASTAFile(kxmolostream&, KxMolBase&, const char*) { return NotWritable(); }
+KX_STAND_IN void KxWriteMOPACFile(kxmolostream&, KxMolBase&, unsigned int) { NotWritable(); }
+KX_STAND_IN bool KxReadMMODFile(kxmolistream&, KxMolBase&) { return NotReadable(); }
+KX_STAND_IN bool KxWriteMMODFile(kxmolostream&, KxMolBase&) { return NotWritable(); }
+KX_STAND_IN bool KxReadCDXFile(kxmolistream&, KxMolBase&, unsigned int) { return NotReadable(); }
+KX_STAND_IN bool KxWriteCDXFile(kxmolostream&, KxMolBase&) { return NotWritable(); }
+KX_STAND_IN bool KxReadSKCFile(kxmolistream&, KxMolBase&) { return NotReadable(); }
+KX_STAND_IN bool KxReadCSVFile(kxmolistream&, KxMolBase&, unsigned int) { return NotReadable(); }
+KX_STAND_IN void KxWriteCSVFile(kxmolostream&, KxMolBase&, unsigned int, const char*) { NotWritable(); }
+KX_STAND_IN bool KxReadJSONFile(kxmolistream&, KxMolBase&) { return NotReadable(); }
+KX_STAND_IN bool KxReadJSONMCMolFile(kxmolistream&, KxMCMolBase&) { return NotReadable(); }
+KX_STAND_IN bool KxWriteJSONFile(kxmolostream&, KxMolBase&, unsigned int) { return NotWritable(); }
+KX_STAND_IN bool KxWriteJSONMCMolFile(kxmolostream&, KxMCMolBase&, unsigned int) { return NotWritable(); }
+KX_STAND_IN bool KxReadCIFFile(kxmolistream&, KxMolBase&, unsigned int) { return NotReadable(); }
+KX_STAND_IN void KxWriteCIFFile(kxmolostream&, KxMolBase&, unsigned int) { NotWritable(); }
+
+}  // namespace KxChem
+
+namespace KxSystem {
+
+// Without the molecule record functors a binary handler knows no molecule
+// records: molecules are kept as unknown records on reading and the default
+// writer (which writes nothing) is used on writing.
+KX_STAND_IN bool KxBRegisterChemFunctors(KxBinaryIOHandler&, bool, bool) { return false; }
+
+KX_STAND_IN KxRotorOffsetConverter KxMakeRotorOffsetConverter(KxChem::KxMCMolBase&) { return {nullptr, nullptr}; }
+
+KX_STAND_IN bool KxHasRotorOffsetData(const KxBase& object) { return object.HasData("KxMCMolRotorCart"); }
+
+KX_STAND_IN uint32_t KxGetMCMolCoordType(const KxChem::KxMCMolBase& mol) {
+  const KxChem::KxConfBase* conf = mol.GetActive();
+  if (!conf) {
+    std::unique_ptr<KxIterBase<KxChem::KxConfBase>> it(mol.GetConfs());
+    if (it && it->IsValid()) conf = it->CurrentPtr();
+  }
+  if (!conf) return 0;
+  const void* coords = nullptr;
+  return conf->GetCoordsPtr(coords);
+}
+
+KX_STAND_IN bool KxIsRotorOffsetConverterValid(const KxRotorOffsetConverter& converter) {
+  return converter.first && converter.first->HasReference();
+}
+
+}  // namespace KxSystem

@@ -1,0 +1,508 @@
+#include "chem/streams/read_dispatch.h"
+
+#include <cstring>
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "chem/biopolymer/residue.h"
+#include "chem/formats/cif/pdb_cif_data.h"
+#include "chem/molecule/conformer.h"
+#include "chem/molecule/mc_mol.h"
+#include "chem/molecule/mol_base.h"
+#include "chem/molecule/mol_factory.h"
+#include "chem/molecule/sd_data.h"
+#include "chem/perception/aromaticity.h"
+#include "chem/perception/chirality.h"
+#include "chem/perception/hydrogens.h"
+#include "chem/perception/rings.h"
+#include "chem/perception/small_ring_stereo.h"
+#include "chem/perception/valence_charges.h"
+#include "chem/streams/format_entry_points.h"
+#include "system/error_handler.h"
+
+namespace KxChem {
+
+using KxSystem::KxBReturn;
+using KxSystem::KxErrorHandler;
+using KxSystem::KxGlobalErrorHandler;
+
+namespace {
+
+KxFormatReaderOverride g_reader_overrides[KxFormat::MAXFORMAT] = {};
+
+bool IsMDLFamily(unsigned int format) {
+  return format == KxFormat::MDL || format == KxFormat::SDF || format == KxFormat::RDF;
+}
+
+// Where the stream's bytes stand, to tell a record that consumed input from
+// one that did not (a reader that fails without reading must not be retried
+// for ever).
+struct ReadPosition {
+  uint64_t offset;
+  size_t pending;
+  explicit ReadPosition(kxmolistream& in) : offset(in.GetStream().tell()), pending(in.NumPending()) {}
+  bool operator==(const ReadPosition&) const = default;
+};
+
+[[gnu::cold]] void WarnRecordFailed(const KxMolBase& mol, unsigned int format) {
+  KxErrorHandler::Warning(KxGlobalErrorHandler, "Error reading molecule \"%s\" in %s format.", mol.GetTitle(),
+                          KxFormatName(format));
+}
+
+[[gnu::cold]] void WarnBinaryFailed(KxBReturn code) {
+  KxErrorHandler::Warning(KxGlobalErrorHandler, "Error reading from KxBinary v2, return value was \"%s\"",
+                          KxSystem::KxBReturnString(code));
+}
+
+// `target` becomes conformer `conf` of `source`: the graph with those
+// coordinates, the molecule's and the conformer's generic data, and the
+// conformer's title in place of the molecule's.
+void TakeConformer(KxMolBase& target, KxMCMolBase& source, KxConfBase* conf) {
+  if (conf) source.SetActive(conf);
+  target.CopyFrom(source);
+  if (!conf) return;
+  const uint32_t titleTag = KxConfTitleTag();
+  const bool hadTitleItem = target.HasData(titleTag);
+  target.AppendData(*conf);
+  if (!hadTitleItem && target.HasData(titleTag)) {
+    const std::string title = target.GetData<std::string>(titleTag);
+    target.DeleteData(titleTag);
+    target.SetTitle(title);
+  }
+}
+
+std::vector<KxConfBase*> Conformers(const KxMCMolBase& mol) {
+  std::vector<KxConfBase*> confs;
+  std::unique_ptr<KxSystem::KxIterBase<KxConfBase>> it(mol.GetConfs());
+  for (; it && it->IsValid(); it->Next())
+    if (KxConfBase* c = it->CurrentPtr()) confs.push_back(c);
+  return confs;
+}
+
+// A binary record into a single molecule: a "KxMolBase" record directly, a
+// multi-conformer record as its first conformer with the others queued.
+bool ReadBinaryRecord(kxmolistream& in, KxMolBase& mol) {
+  kxistream& bytes = in.GetStream();
+  char name[1024];
+  if (!KxSystem::KxBPeekTag(bytes, name)) return false;
+  KxSystem::KxBinaryIOHandler& handler = *in.GetBinaryIOHandler();
+  if (std::strcmp(name, "KxMolBase") == 0) {
+    const KxBReturn code = KxBinaryReadMolNoThrow(bytes, mol, handler);
+    if (code != KxSystem::KxBSuccess) {
+      WarnBinaryFailed(code);
+      return false;
+    }
+    return true;
+  }
+  const int64_t offset = in.tell();
+  std::unique_ptr<KxMCMolBase> record(KxNewMCMolBase(1));
+  const KxBReturn code = KxBinaryReadMCMolNoThrow(bytes, *record, handler);
+  if (code != KxSystem::KxBSuccess && record->NumAtoms() == 0) {
+    WarnBinaryFailed(code);
+    return false;
+  }
+  const std::vector<KxConfBase*> confs = Conformers(*record);
+  TakeConformer(mol, *record, confs.empty() ? nullptr : confs.front());
+  if (code != KxSystem::KxBSuccess) {
+    if (KxMolIStreamHasData(in) || mol.NumAtoms() != 0) WarnBinaryFailed(code);
+    return false;
+  }
+  for (size_t k = 1; k < confs.size(); ++k) {
+    std::unique_ptr<KxMolBase> next(KxNewMolBase(KxMolBaseType::Graph));
+    TakeConformer(*next, *record, confs[k]);
+    in.PushPending(next.release(), offset);
+  }
+  return true;
+}
+
+void RunXYZSteps(KxMolBase& mol, unsigned int f) {
+  if (f & 0x10) KxDetermineConnectivity(mol, true);
+  if (f & 0x8) KxFindRingAtomsAndBonds(mol);
+  if (f & 0x4) KxPerceiveBondOrders(mol);
+  if (f & 0x2) KxAssignImplicitHydrogens(mol);
+  if (f & 0x1) KxMergeAdjacentCarbanions(mol);
+}
+
+void RunPDBSteps(KxMolBase& mol, unsigned int f) {
+  if (f & 0x1000) KxDetermineConnectivity(mol, true);
+  if (f & 0x800) KxFindRingAtomsAndBonds(mol);
+  if (f & 0x400) KxPerceiveBondOrders(mol);
+  if (f & 0x200) KxAssignImplicitHydrogens(mol);
+  if (f & 0x100) KxMergeAdjacentCarbanions(mol);
+  if (f & 0x2000) KxPerceiveSecondaryStructure(mol, true);
+}
+
+// The CIF reader may switch the stream to mmCIF: the steps follow the format
+// after the read, with the flavor the reader was given for the connectivity
+// and secondary-structure bits.
+void RunCIFSteps(kxmolistream& in, KxMolBase& mol, unsigned int f) {
+  if (in.GetFormat() == KxFormat::CIF && !KxHasResidues(mol)) {
+    if (f & 0x8) KxFindRingAtomsAndBonds(mol);
+    if (f & 0x4) KxPerceiveBondOrders(mol);
+    if (f & 0x2) KxAssignImplicitHydrogens(mol);
+    if (f & 0x1) KxMergeAdjacentCarbanions(mol);
+    return;
+  }
+  const unsigned int g = in.GetFlavor(in.GetFormat());
+  if (f & 0x10) KxDetermineConnectivity(mol, true);
+  if (g & 0x8) KxFindRingAtomsAndBonds(mol);
+  if (g & 0x4) KxPerceiveBondOrders(mol);
+  if (g & 0x2) KxAssignImplicitHydrogens(mol);
+  if (g & 0x1) KxMergeAdjacentCarbanions(mol);
+  if (f & 0x20) KxPerceiveSecondaryStructure(mol, true);
+  KxClearMMCIFSpecialBondFlags(mol);
+  mol.Sweep();
+}
+
+bool ReadLine(kxmolistream& in, std::string& line) { return in.GetStream().getline(line); }
+
+bool IsSkippedLine(const std::string& line) {
+  return line.empty() || line[0] == '#' || line[0] == ' ' || line[0] == '\t';
+}
+
+// The per-thread line buffer of the line readers: no allocation per record.
+std::string& LineBuffer() {
+  thread_local std::string line;
+  return line;
+}
+
+[[gnu::cold]] bool FailNotReadable(unsigned int format) {
+  KxErrorHandler::Warning(KxGlobalErrorHandler, "Format %s was not readable.", KxFormatName(format));
+  return false;
+}
+
+[[gnu::cold]] bool FailInvalidMCFormat(unsigned int format) {
+  KxErrorHandler::Warning(KxGlobalErrorHandler, "Invalid format for KxReadMolecule with an KxMCMolBase (%u): %s",
+                          format, KxFormatName(format));
+  return false;
+}
+
+// Records gathered into conformers of one molecule by the stream's
+// conformer test.
+bool GatherConformers(kxmolistream& in, KxMCMolBase& mol) {
+  const unsigned int format = in.GetFormat();
+  if (!KxFormatIsReadable(format)) return FailNotReadable(format);
+  KxConfTestBase& test = in.GetConfTest();
+  std::unique_ptr<KxMCMolBase> scratch;
+  bool fromPending = false;
+  if (mol.NumConfs() != 1 || mol.NumAtoms() != 0) {
+    KxErrorHandler::Warning(KxGlobalErrorHandler, "Unexpected conformer already in molecule at check cache");
+  } else if (in.NumPending() != 0) {
+    std::unique_ptr<KxMolBase> first(in.PopPending());
+    test.CompareMols(*first, *first);
+    test.CombineMols(mol, *first);
+    while (KxMolBase* next = in.PeekPending()) {
+      if (!test.CompareMols(mol, *next)) return true;  // it starts the next molecule
+      std::unique_ptr<KxMolBase> taken(in.PopPending());
+      test.CombineMols(mol, *taken);
+    }
+    fromPending = true;
+  }
+  scratch.reset(mol.CreateCopy());
+  scratch->Clear();
+  if (!fromPending) {
+    if (!KxReadMolecule(in, static_cast<KxMolBase&>(*scratch))) {
+      mol.Clear();
+      return false;
+    }
+    if (format == KxFormat::CIF || format == KxFormat::MMCIF) {
+      test.CombineMols(mol, *scratch);
+      while (KxMolBase* model = in.PopPending()) {
+        std::unique_ptr<KxMolBase> owned(model);
+        mol.NewConf(owned.get());
+      }
+      KxMoveConfTagDataToMol(mol);
+      return mol.IsValid();
+    }
+    test.CompareMols(*scratch, *scratch);
+    test.CombineMols(mol, *scratch);
+    scratch->Clear();
+  }
+  int64_t offset = in.tell();
+  while (KxReadMolecule(in, static_cast<KxMolBase&>(*scratch))) {
+    if (!test.CompareMols(mol, *scratch)) {
+      in.PushPending(scratch.release(), offset);
+      break;
+    }
+    test.CombineMols(mol, *scratch);
+    scratch->Clear();
+    offset = in.tell();
+  }
+  KxMoveConfTagDataToMol(mol);
+  return true;
+}
+
+}  // namespace
+
+KxFormatReaderOverride KxSetFormatReaderForTesting(unsigned int format, KxFormatReaderOverride reader) {
+  if (format >= KxFormat::MAXFORMAT) return nullptr;
+  KxFormatReaderOverride previous = g_reader_overrides[format];
+  g_reader_overrides[format] = reader;
+  return previous;
+}
+
+void KxApplyFlavorPerception(KxMolBase& mol, unsigned int flavor, unsigned int defaultModel, bool clear,
+                             unsigned int maxRingSize, bool lastOption) {
+  if (flavor & KxOFlavor::Any::Default) KxFindRingAtomsAndBonds(mol);
+  unsigned int model = defaultModel;
+  switch (flavor & KxOFlavor::Any::AroModelMask) {
+    case 0x8000: model = 5, maxRingSize = 0, lastOption = false; break;
+    case 0x10000: model = 4, maxRingSize = 6, lastOption = true; break;
+    case 0x20000: model = 3, maxRingSize = 0, lastOption = false; break;
+    case 0x40000: model = 2, maxRingSize = 0, lastOption = false; break;
+    case 0x80000: model = 1, maxRingSize = 0, lastOption = false; break;
+    default: break;
+  }
+  KxAssignAromaticFlags(mol, model, clear, maxRingSize, lastOption);
+}
+
+KxBReturn KxBinaryReadMolNoThrow(kxistream& in, KxMolBase& mol, KxSystem::KxBinaryIOHandler& handler) {
+  try {
+    return KxSystem::KxBinaryReadObject(in, mol, handler);
+  } catch (const std::bad_alloc&) {
+    KxErrorHandler::Warning(KxGlobalErrorHandler, "Reading KXB file failed due to insufficient memory");
+    return KxSystem::KxBIncorrectSize;
+  }
+}
+
+KxBReturn KxBinaryReadMCMolNoThrow(kxistream& in, KxMCMolBase& mol, KxSystem::KxBinaryIOHandler& handler) {
+  try {
+    return KxSystem::KxBinaryReadObject(in, mol, handler);
+  } catch (const std::bad_alloc&) {
+    KxErrorHandler::Warning(KxGlobalErrorHandler, "Reading KXB file failed due to insufficient memory");
+    return KxSystem::KxBIncorrectSize;
+  }
+}
+
+bool KxReadSmilesLine(kxmolistream& in, KxMolBase& mol, unsigned int flavor) {
+  std::string& line = LineBuffer();
+  if (!ReadLine(in, line) || IsSkippedLine(line)) return false;
+  if (!KxParseSmiles(mol, line, (flavor & 0x2) != 0, (flavor & 0x1) != 0)) return false;
+  KxClearSmallRingBondStereo(mol);
+  return true;
+}
+
+bool KxReadCXSmilesLine(kxmolistream& in, KxMolBase& mol, unsigned int flavor) {
+  std::string& line = LineBuffer();
+  if (!ReadLine(in, line) || IsSkippedLine(line)) return false;
+  KxSmilesParseOptions options;
+  options.noKekulize = (flavor & 0x2) != 0;
+  options.strict = (flavor & 0x1) != 0;
+  options.quiet = false;
+  options.extended = true;
+  if (!KxParseSmiles(mol, line, options)) return false;
+  KxClearSmallRingBondStereo(mol);
+  return true;
+}
+
+bool KxReadInChILine(kxmolistream& in, KxMolBase& mol) {
+  thread_local std::unique_ptr<char[]> buffer(new char[32768]);
+  for (;;) {
+    if (!in.GetStream().getline(buffer.get(), 32768)) return false;
+    const char c = buffer[0];
+    if (c != '\0' && c != '\t' && c != ' ' && c != '#') break;
+  }
+  return KxParseInChI(mol, std::string(buffer.get()));
+}
+
+bool KxSmilesToMol(KxMolBase& mol, const std::string& text) {
+  mol.Clear();
+  const bool ok = KxParseSmiles(mol, text, false, false);
+  if (ok) KxClearSmallRingBondStereo(mol);
+  KxFindRingAtomsAndBonds(mol);
+  KxAssignAromaticFlags(mol, 2, true, 0, false);
+  KxPerceiveChirality(mol, false);
+  return ok;
+}
+
+bool KxReadMoleculeByFormat(kxmolistream& in, KxMolBase& mol) {
+  const unsigned int format = in.GetFormat();
+  const unsigned int f = in.GetFlavor(format);
+  if (format < KxFormat::MAXFORMAT && g_reader_overrides[format]) return g_reader_overrides[format](in, mol, f);
+  switch (format) {
+    case KxFormat::UNDEFINED:
+      KxErrorHandler::Warning(KxGlobalErrorHandler, "Input molecule format not correctly defined.");
+      return false;
+    case KxFormat::SMI:
+    case KxFormat::USM:
+    case KxFormat::ISM:
+    case KxFormat::CAN:
+      return KxReadSmilesLine(in, mol, f);
+    case KxFormat::MDL:
+    case KxFormat::SDF:
+    case KxFormat::RDF:
+      return KxMDLReadMolfile(in, mol);
+    case KxFormat::PDB:
+      if (!KxReadPDBFile(in, mol, f & 0xFF)) return false;
+      RunPDBSteps(mol, f);
+      return true;
+    case KxFormat::MOL2:
+      return KxReadMOL2File(in, mol, (f & 1) != 0);
+    case KxFormat::MOL2H:
+      return KxReadMOL2File(in, mol, true);
+    case KxFormat::XYZ:
+      if (!KxReadXYZFile(in, mol)) return false;
+      RunXYZSteps(mol, f);
+      return true;
+    case KxFormat::FASTA:
+      return KxReadFASTAFile(in, mol, (f & 1) != 0, ((f >> 1) & 1) != 0);
+    case KxFormat::KXB:
+    case KxFormat::KXZ:
+      return ReadBinaryRecord(in, mol);
+    case KxFormat::MMOD:
+      if (!KxReadMMODFile(in, mol)) return false;
+      if (f & 0x80) KxMergeAdjacentCarbanions(mol);
+      return true;
+    case KxFormat::CDX:
+      if (!KxReadCDXFile(in, mol, f)) return false;
+      if (f & 0x4000) KxFindRingAtomsAndBonds(mol);
+      return true;
+    case KxFormat::SKC:
+      return KxReadSKCFile(in, mol);
+    case KxFormat::INCHI:
+      return KxReadInChILine(in, mol);
+    case KxFormat::CSV:
+      return KxReadCSVFile(in, mol, f);
+    case KxFormat::JSON:
+      if (!KxReadJSONFile(in, mol)) return false;
+      KxFindRingAtomsAndBonds(mol);
+      KxAssignAromaticFlags(mol, 2, true, 0, false);
+      KxPerceiveChirality(mol, false);
+      return true;
+    case KxFormat::CIF:
+    case KxFormat::MMCIF: {
+      const bool ok = KxReadCIFFile(in, mol, f);
+      RunCIFSteps(in, mol, f);
+      return ok;
+    }
+    case KxFormat::CXSMILES:
+      return KxReadCXSmilesLine(in, mol, f);
+    default:
+      KxErrorHandler::Warning(KxGlobalErrorHandler, "File format not supported for reading.");
+      return false;
+  }
+}
+
+bool KxReadMolecule(kxmolistream& in, KxMolBase& mol) {
+  const unsigned int format = in.GetFormat();
+  const bool acceptEmpty = IsMDLFamily(format) && (in.GetFlavor(format) & 0x4) != 0;
+  if (in.NumPending() != 0) {
+    std::unique_ptr<KxMolBase> pending(in.PopPending());
+    mol.CopyFrom(*pending);
+    return true;
+  }
+  for (;;) {
+    mol.Clear();
+    const ReadPosition before(in);
+    const bool ok = KxReadMoleculeByFormat(in, mol);
+    const bool hasData = KxMolIStreamHasData(in);
+    if (!ok && (hasData || mol.IsValid())) {
+      WarnRecordFailed(mol, format);
+      in.IncrementErrorCount();
+    }
+    if (!hasData || format == KxFormat::UNDEFINED) {
+      if (!ok) {
+        mol.Clear();
+        return false;
+      }
+      break;
+    }
+    if (ok && (acceptEmpty || mol.IsValid())) break;
+    // A record that consumed nothing would be met again and again.
+    if (ReadPosition(in) == before) {
+      mol.Clear();
+      return false;
+    }
+  }
+  if (format != KxFormat::KXB) KxApplyFlavorPerception(mol, KxMolStreamGetFlavor(in, format), 2, true, 0, false);
+  return acceptEmpty || mol.IsValid();
+}
+
+bool KxReadMoleculePtr(kxmolistream& in, KxGraphMol& holder) { return KxReadMolecule(in, holder.Get()); }
+
+bool KxReadIntoActiveConf(kxmolistream& in, KxMCMolBase& mol) {
+  if (in.NumPending() != 0) {
+    std::unique_ptr<KxMolBase> pending(in.PopPending());
+    if (static_cast<const KxMolBase*>(&mol) != pending.get()) mol.CopyFrom(*pending);
+    if (KxConfBase* conf = mol.GetActive()) {
+      KxClearPDBData(*conf);
+      KxClearCIFBlock(*conf);
+    }
+    return true;
+  }
+  KxConfBase* conf = mol.GetActive();
+  if (!conf) {
+    KxErrorHandler::Warning(KxGlobalErrorHandler, "No active conformer found for KxMCMolBase passed to KxReadMolecule!");
+    return false;
+  }
+  const bool ok = KxReadMolecule(in, static_cast<KxMolBase&>(*conf));
+  KxMoveConfTagDataToMol(mol);
+  mol.SetTitle(conf->GetTitle());
+  return ok;
+}
+
+bool KxReadMolecule(kxmolistream& in, KxMCMolBase& mol) {
+  mol.Clear();
+  const unsigned int format = in.GetFormat();
+  if (format >= KxFormat::MAXFORMAT) return FailInvalidMCFormat(format);
+  switch (format) {
+    case KxFormat::SMI:
+    case KxFormat::USM:
+    case KxFormat::ISM:
+    case KxFormat::CAN:
+    case KxFormat::FASTA:
+    case KxFormat::CDX:
+    case KxFormat::SKC:
+    case KxFormat::INCHI:
+    case KxFormat::CXSMILES:
+      return KxReadIntoActiveConf(in, mol);
+    case KxFormat::MDL:
+    case KxFormat::PDB:
+    case KxFormat::MOL2:
+    case KxFormat::MOL2H:
+    case KxFormat::SDF:
+    case KxFormat::XYZ:
+    case KxFormat::MMOD:
+    case KxFormat::RDF:
+    case KxFormat::CSV:
+      if (!in.GetConfTest().GathersRecords()) return KxReadIntoActiveConf(in, mol);
+      return GatherConformers(in, mol);
+    case KxFormat::KXB:
+    case KxFormat::KXZ: {
+      if (in.NumPending() != 0) return GatherConformers(in, mol);
+      char name[1024];
+      if (!KxSystem::KxBPeekTag(in.GetStream(), name)) return false;
+      if (std::strcmp(name, "KxMolBase") == 0) {
+        if (!in.GetConfTest().GathersRecords()) return KxReadIntoActiveConf(in, mol);
+        return GatherConformers(in, mol);
+      }
+      KxSystem::KxBinaryIOHandler& handler = *in.GetBinaryIOHandler();
+      KxBReturn code;
+      for (;;) {
+        const ReadPosition before(in);
+        code = KxBinaryReadMCMolNoThrow(in.GetStream(), mol, handler);
+        const bool hasData = KxMolIStreamHasData(in);
+        if (code != KxSystem::KxBSuccess && (hasData || mol.IsValid())) {
+          KxErrorHandler::Warning(KxGlobalErrorHandler,
+                                  "Error reading multi-conformer mol \"%s\" from %s.\nReturn value was \"%s\"",
+                                  mol.GetTitle(), KxFormatName(format), KxSystem::KxBReturnString(code));
+          in.IncrementErrorCount();
+        }
+        if (!hasData || (code == KxSystem::KxBSuccess && mol.IsValid())) break;
+        if (ReadPosition(in) == before) break;
+        mol.Clear();
+      }
+      return code == KxSystem::KxBSuccess && mol.IsValid();
+    }
+    case KxFormat::JSON:
+      return KxReadJSONMCMolFile(in, mol);
+    case KxFormat::CIF:
+    case KxFormat::MMCIF:
+      return GatherConformers(in, mol);
+    default:
+      return FailInvalidMCFormat(format);
+  }
+}
+
+}  // namespace KxChem
