@@ -10,6 +10,7 @@
 #include <string>
 
 #include "chem/molecule/mol_base.h"
+#include "chem/streams/format_entry_points.h"
 
 namespace KxChem {
 
@@ -23,8 +24,8 @@ inline constexpr unsigned BondStereoH = 0x10;     // stereo hydrogens kept; titl
 inline constexpr unsigned PartialCharges = 0x20;  // "fcharge=%.4f" written; mapped hydrogens kept
 }  // namespace KxSlnFlavor
 
-// Replaces `out` by the SLN text of `mol`; never fails (an empty molecule
-// gives "", or only the title attribute).
-void KxGenerateSln(std::string& out, const KxMolBase& mol, unsigned flavour);
+// KxGenerateSln(out, mol, flavour), declared with the other format entry
+// points: replaces `out` by the SLN text of `mol`; never fails (an empty
+// molecule gives "", or only the title attribute).
 
 }  // namespace KxChem

@@ -36,15 +36,6 @@ KX_STAND_IN bool KxParseSmiles(KxMolBase&, const std::string&, const KxSmilesPar
   return NotReadable();
 }
 KX_STAND_IN bool KxParseSmiles(KxMolBase&, const std::string&, bool, bool) { return NotReadable(); }
-KX_STAND_IN void KxGenerateSmiles(std::string& out, const KxMolBase&, unsigned int,
-                                  std::pair<unsigned int, unsigned int>*) {
-  out.clear();
-  NotWritable();
-}
-KX_STAND_IN void KxGenerateSln(std::string& out, const KxMolBase&, unsigned int) {
-  out.clear();
-  NotWritable();
-}
 KX_STAND_IN void KxCreateInChI(std::string& out, const KxMolBase&, const KxInChIOptions&) {
   out.clear();
   NotWritable();
