@@ -12,6 +12,7 @@
 #include <string>
 #include <utility>
 
+#include "chem/smiles/smiles_parser.h"
 #include "system/binary_io_iface.h"
 
 namespace KxChem {
@@ -24,18 +25,8 @@ class kxmolostream;
 
 // ------------------------------------------------------------ line notations
 
-// The four one-byte flags of the SMILES parser.
-struct KxSmilesParseOptions {
-  bool noKekulize = false;  // keep the bond orders as written; no Kekule assignment
-  bool strict = false;      // strict grammar
-  bool quiet = false;       // no error report
-  bool extended = false;    // read a '|'-delimited extended section after the SMILES
-};
-
-// One SMILES into `mol`; the text after it (after blanks) becomes the title.
-bool KxParseSmiles(KxMolBase& mol, const char* text, const KxSmilesParseOptions& options);
-bool KxParseSmiles(KxMolBase& mol, const std::string& text, const KxSmilesParseOptions& options);
-bool KxParseSmiles(KxMolBase& mol, const std::string& text, bool noKekulize, bool strict);
+// The SMILES parser: KxSmilesParseOptions and the three KxParseSmiles
+// (chem/smiles/smiles_parser.h, included above).
 
 // One slot of the SMILES writing order: the atom the walk came from (null at
 // a component's first atom) and the atom written.

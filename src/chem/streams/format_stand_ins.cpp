@@ -31,11 +31,6 @@ bool NotWritable() {
 
 }  // namespace
 
-KX_STAND_IN bool KxParseSmiles(KxMolBase&, const char*, const KxSmilesParseOptions&) { return NotReadable(); }
-KX_STAND_IN bool KxParseSmiles(KxMolBase&, const std::string&, const KxSmilesParseOptions&) {
-  return NotReadable();
-}
-KX_STAND_IN bool KxParseSmiles(KxMolBase&, const std::string&, bool, bool) { return NotReadable(); }
 KX_STAND_IN void KxCreateInChI(std::string& out, const KxMolBase&, const KxInChIOptions&) {
   out.clear();
   NotWritable();
