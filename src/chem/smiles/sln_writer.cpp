@@ -15,10 +15,6 @@
 namespace KxChem {
 namespace {
 
-uint8_t SlnBondWeight(const KxBondBase& b) {
-  return b.IsAromatic() ? 3 : static_cast<uint8_t>(b.GetOrder() > 127 ? 255 : 2 * b.GetOrder());
-}
-
 class SlnWriter {
  public:
   SlnWriter(KxSmilesState& s, unsigned flavour) : s_(s), flavour_(flavour), ringId_(s.atomBound, 0) {}
@@ -86,7 +82,7 @@ void SlnWriter::NumberFrom(KxAtomBase* root) {
     const bool cClosure = Rec(nc).state != KxSmilesAtomState::Fresh;
     const bool bClosure = Rec(nb).state != KxSmilesAtomState::Fresh;
     if (cClosure != bClosure) return cClosure;
-    const uint8_t wc = SlnBondWeight(c), wb = SlnBondWeight(b);
+    const uint8_t wc = KxSmilesBondWeight(c), wb = KxSmilesBondWeight(b);
     if (wc != wb) return wc > wb;
     return Rec(nc).rank < Rec(nb).rank;
   };

@@ -2,8 +2,6 @@
 // canonical text, atom counts and stereo.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "chem/molecule/mol_factory.h"
@@ -17,13 +15,6 @@ namespace {
 
 using KxChem::KxMolBase;
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
 std::unique_ptr<KxMolBase> Parse(const std::string& smi) {
   std::unique_ptr<KxMolBase> mol(KxChem::KxNewMolBase(KxChem::KxMolBaseType::Graph));
   KxChem::KxSmilesParseOptions opts;
@@ -34,7 +25,7 @@ std::unique_ptr<KxMolBase> Parse(const std::string& smi) {
 }
 
 TEST(SmilesRoundTrip, DrugLikeRecordsWithStereo) {
-  auto mols = kxtest::ReadV2000Records(ReadFile(kxtest::DataPath("smiles_write/zinc_200.sdf")));
+  auto mols = kxtest::ReadV2000Records(kxtest::ReadFileBytes(kxtest::DataPath("smiles_write/zinc_200.sdf")));
   ASSERT_EQ(mols.size(), 200u);
   for (size_t m = 0; m < mols.size(); ++m) {
     KxMolBase& mol = *mols[m];

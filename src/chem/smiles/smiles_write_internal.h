@@ -1,11 +1,18 @@
 #pragma once
 // Shared by the SMILES and SLN writers of this folder.
+#include <cstdint>
 #include <vector>
 
 #include "chem/molecule/atom_bond.h"
 #include "chem/perception/canonical_rank.h"
 
 namespace KxChem {
+
+// The weight the writers order bonds by: 3 for an aromatic bond, else
+// twice the order.
+inline uint8_t KxSmilesBondWeight(const KxBondBase& b) {
+  return b.IsAromatic() ? 3 : static_cast<uint8_t>(b.GetOrder() > 127 ? 255 : 2 * b.GetOrder());
+}
 
 // Depth-first numbering of atoms and bonds from `root` (already numbered):
 // at each atom the untouched bond that `better(candidate, bestSoFar, atom)`

@@ -26,10 +26,6 @@ constexpr uint32_t kFreeDigit = 0xFFFFFFFFu;
 // The `&` number shares the ring-closure form, which has two digits.
 constexpr unsigned kMaxAttachmentMap = 99;
 
-uint8_t WriterBondWeight(const KxBondBase& b) {
-  return b.IsAromatic() ? 3 : static_cast<uint8_t>(std::min(2u * b.GetOrder(), 255u));
-}
-
 // Reaction role order: none, reactant, agent, catalyst, product.
 unsigned WriterRoleOrder(unsigned role) {
   switch (role) {
@@ -196,7 +192,7 @@ bool SmilesWriter::BetterBond(const KxBondBase& c, const KxBondBase& b, const Kx
   const bool cNumbered = Rec(nc).state != KxSmilesAtomState::Fresh;
   const bool bNumbered = Rec(nb).state != KxSmilesAtomState::Fresh;
   if (cNumbered != bNumbered) return cNumbered;
-  const uint8_t wc = WriterBondWeight(c), wb = WriterBondWeight(b);
+  const uint8_t wc = KxSmilesBondWeight(c), wb = KxSmilesBondWeight(b);
   if (wc != wb) return wc > wb;
   if (c.IsInRing() != b.IsInRing()) return c.IsInRing();
   if (c.IsInRing()) {

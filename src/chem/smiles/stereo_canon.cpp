@@ -8,16 +8,13 @@
 #include "chem/molecule/atom_bond.h"
 #include "chem/perception/hydrogens.h"
 #include "chem/perception/rings.h"
+#include "chem/smiles/smiles_write_internal.h"
 #include "system/iterator.h"
 
 namespace KxChem {
 namespace {
 
 constexpr uint32_t kLabelNone = 0xFFFFFFFFu;
-
-uint8_t GroupBondWeight(const KxBondBase& bond) {
-  return bond.IsAromatic() ? 3 : static_cast<uint8_t>(std::min(2u * bond.GetOrder(), 255u));
-}
 
 // The (rank, weight) key list of an atom's counted bonds, sorted.
 struct NbrKeys {
@@ -385,7 +382,7 @@ bool LabelSearch::GroupBefore(const Group& g, const Group& h, uint32_t x) const 
   if (gh != hh) return hh;
   const KxBondBase* bg = BondBetween(x, g0);
   const KxBondBase* bh = BondBetween(x, h0);
-  const uint8_t wg = GroupBondWeight(*bg), wh = GroupBondWeight(*bh);
+  const uint8_t wg = KxSmilesBondWeight(*bg), wh = KxSmilesBondWeight(*bh);
   if (wg != wh) return wg > wh;
   if (bg->IsInRing() != bh->IsInRing()) return bg->IsInRing();
   if (g.atoms.size() > 1 || h.atoms.size() > 1 || !bg->IsInRing() || !bh->IsInRing()) return g.rank > h.rank;

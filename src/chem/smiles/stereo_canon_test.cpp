@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -19,13 +17,6 @@ using KxChem::KxAtomBase;
 using KxChem::KxBondBase;
 using KxChem::KxMolBase;
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
 std::string Canonical(KxMolBase& mol, unsigned flavour = KxChem::KxSmilesDefaultFlavor) {
   kxtest::PrepareForSmiles(mol);
   std::string out;
@@ -36,7 +27,7 @@ std::string Canonical(KxMolBase& mol, unsigned flavour = KxChem::KxSmilesDefault
 // The canonical stereo SMILES of each record is the same whatever order its
 // atoms and bonds were created in.
 TEST(StereoCanon, CanonicalWhateverTheAtomOrder) {
-  auto mols = kxtest::ReadV2000Records(ReadFile(kxtest::DataPath("smiles_write/zinc_200.sdf")));
+  auto mols = kxtest::ReadV2000Records(kxtest::ReadFileBytes(kxtest::DataPath("smiles_write/zinc_200.sdf")));
   ASSERT_EQ(mols.size(), 200u);
   unsigned stereoItems = 0;
   for (size_t m = 0; m < mols.size(); ++m) {
