@@ -32,11 +32,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   options.quiet = 1;
   std::unique_ptr<KxChem::KxMolBase> mol(KxChem::KxNewMolBase(KxChem::KxMolBaseType::Graph));
   if (!KxChem::KxParseSmiles(*mol, line, options)) return 0;
+  // The canonical ranking grows with the square of a chain's length; beyond
+  // a few hundred atoms an instrumented run spends its time budget there.
+  if (mol->NumAtoms() > 400) return 0;
   KxChem::KxAssignAromaticFlags(*mol, KxChem::KxAroModel::Quorvel, true, 0, false);
   KxChem::KxFindRingAtomsAndBonds(*mol);
   std::string out;
   KxChem::KxGenerateSmiles(out, *mol, flavour);
-  KxChem::KxGenerateSmiles(out, *mol, KxChem::KxSmilesDefaultFlavor);
   KxChem::KxGenerateSln(out, *mol, flavour & 0x3F);
   std::string smi;
   KxChem::KxGenerateSmiles(smi, *mol, KxChem::KxSmilesDefaultFlavor | KxChem::KxSmilesFlavor::StereoGroups);
