@@ -7,6 +7,8 @@
 //
 // BM_CanonicalStereoSmiles: flavour 125 (the default), molecules per second.
 // BM_CanonicalSmilesNoStereo: flavour 0x64 (canonical non-stereo SMILES).
+// BM_ReadSdfAndWriteSmiles: the file read through the molecule stream (the
+// MDL reader) and written, reading included.
 // BM_OrderInvarianceAll: once over all records, 5 shuffled atom and bond
 // orders each; counts the records whose text changes (must be 0) and prints
 // each one with both texts.
@@ -22,6 +24,9 @@
 #include "chem/perception/canonical_rank_test_util.h"
 #include "chem/smiles/smiles_write_test_util.h"
 #include "chem/smiles/smiles_writer.h"
+#include "chem/molecule/mol_factory.h"
+#include "chem/streams/mol_stream.h"
+#include "chem/streams/read_dispatch.h"
 
 namespace {
 
@@ -64,6 +69,30 @@ BENCHMARK(BM_CanonicalStereoSmiles)->Unit(benchmark::kMillisecond);
 
 void BM_CanonicalSmilesNoStereo(benchmark::State& state) { Write(state, 0x64); }
 BENCHMARK(BM_CanonicalSmilesNoStereo)->Unit(benchmark::kMillisecond);
+
+// The whole path: the SD file read through the molecule stream (MDL reader
+// and its input perception, stereo from the wedges included), then the
+// canonical stereo SMILES of each record.
+void BM_ReadSdfAndWriteSmiles(benchmark::State& state) {
+  size_t count = 0, bytes = 0;
+  std::string out;
+  for (auto _ : state) {
+    KxChem::kxmolistream in;
+    if (!in.open(DataFile().c_str())) {
+      state.SkipWithError("cannot open the benchmark data");
+      return;
+    }
+    std::unique_ptr<KxMolBase> mol(KxChem::KxNewMolBase(KxChem::KxMolBaseType::Graph));
+    while (KxChem::KxReadMolecule(in, *mol)) {
+      KxChem::KxGenerateSmiles(out, *mol, KxChem::KxSmilesDefaultFlavor);
+      bytes += out.size();
+      ++count;
+    }
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(count));
+  state.counters["bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_ReadSdfAndWriteSmiles)->Unit(benchmark::kMillisecond);
 
 void BM_OrderInvarianceAll(benchmark::State& state) {
   const auto& mols = Molecules();

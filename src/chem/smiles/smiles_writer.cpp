@@ -113,7 +113,9 @@ class SmilesWriter {
   uint32_t orderSlots_ = 0;
   std::vector<uint8_t> forcedMap_;  // attachment atoms written "[*:n]"
   std::vector<Frame> frames_;
-  std::vector<KxBondBase*> scratch_;
+  // Reused between atoms: no allocation per written atom once warm.
+  std::vector<KxBondBase*> scratch_, openings_, attachments_;
+  size_t depth_ = 0;  // frames_ in use; the slots above keep their capacity
 };
 
 void SmilesWriter::MarkAttachments() {
@@ -335,7 +337,10 @@ bool SmilesWriter::EnterAtom(KxAtomBase* x, KxAtomBase* from, std::vector<KxBond
   const uint32_t xi = x->GetIdx();
   std::vector<KxBondBase*>& closings = scratch_;
   closings.clear();
-  std::vector<KxBondBase*> openings, attachments;
+  std::vector<KxBondBase*>& openings = openings_;
+  std::vector<KxBondBase*>& attachments = attachments_;
+  openings.clear();
+  attachments.clear();
   branches.clear();
   KxForEachLiveBond(*x, [&](KxBondBase* bond) {
     const KxSmilesBondRecord& br = Rec(bond);
@@ -399,15 +404,22 @@ bool SmilesWriter::EnterAtom(KxAtomBase* x, KxAtomBase* from, std::vector<KxBond
 // The text of one component, with an explicit stack: a branch followed by
 // another goes in parentheses, the last one continues the chain.
 bool SmilesWriter::WriteFrom(KxAtomBase* root) {
-  frames_.clear();
-  frames_.push_back({root, {}, 0, false});
-  if (!EnterAtom(root, nullptr, frames_.back().branches)) return false;
+  auto push = [&](KxAtomBase* atom, bool closeParen) -> Frame& {
+    if (depth_ == frames_.size()) frames_.push_back({nullptr, {}, 0, false});
+    Frame& f = frames_[depth_++];
+    f.atom = atom;
+    f.next = 0;
+    f.closeParen = closeParen;
+    return f;
+  };
+  depth_ = 0;
+  if (!EnterAtom(root, nullptr, push(root, false).branches)) return false;
   std::string& t = s_.text;
-  while (!frames_.empty()) {
-    Frame& f = frames_.back();
+  while (depth_ > 0) {
+    Frame& f = frames_[depth_ - 1];
     if (f.next >= f.branches.size()) {
       if (f.closeParen) t += ')';
-      frames_.pop_back();
+      --depth_;
       continue;
     }
     KxBondBase* bond = f.branches[f.next++];
@@ -422,11 +434,10 @@ bool SmilesWriter::WriteFrom(KxAtomBase* root) {
       // The chain goes on at the child; a closing parenthesis owed by this
       // atom passes to it.
       paren = f.closeParen;
-      frames_.pop_back();
+      --depth_;
     }
     BondText(*from, *bond);
-    frames_.push_back({child, {}, 0, paren});
-    if (!EnterAtom(child, from, frames_.back().branches)) return false;
+    if (!EnterAtom(child, from, push(child, paren).branches)) return false;
   }
   return true;
 }

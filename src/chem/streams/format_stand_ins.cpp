@@ -43,8 +43,6 @@ KX_STAND_IN void KxCreateInChIKey(std::string& out, const KxMolBase&, const KxIn
   NotWritable();
 }
 
-KX_STAND_IN bool KxMDLReadMolfile(kxmolistream&, KxMolBase&) { return NotReadable(); }
-KX_STAND_IN void KxMDLWriteMolecule(kxmolostream&, KxMolBase&, unsigned int) { NotWritable(); }
 KX_STAND_IN bool KxHasMDLParity(const KxMolBase& mol) {
   static const uint32_t tag = KxSystem::KxGetTagId("MDLParity");
   return mol.HasData(tag) && mol.GetData<bool>(tag);

@@ -1,0 +1,157 @@
+// Molfile (SD file) reading and writing throughput over a real file.
+//
+//   bench_mdl [--file=PATH.sdf.gz] [--repeat=N]
+//       unpacks PATH to a temporary file, then reads every record (plain, then
+//       through gzip) with the default perception and writes each molecule
+//       back as an SD record; prints records, refusals, molecules per second
+//       for each pass (thread CPU time) and the peak resident memory.  The default file is the
+//       shared 50,000-record ZINC set.  --warnings shows the readers' warnings
+//       (why records were refused); --graph reads into graph molecules instead
+//       of multi-conformer ones.
+#include <sys/resource.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "chem/formats/mdl/mdl_read.h"
+#include "chem/formats/mdl/mdl_write.h"
+#include "chem/molecule/mc_mol.h"
+#include "chem/molecule/mol_factory.h"
+#include "chem/molecule/sd_data.h"
+#include "chem/perception/aromaticity.h"
+#include "system/compress.h"
+#include "system/error_handler.h"
+#include "system/file_stream.h"
+#include "system/gzip_stream.h"
+
+namespace {
+
+// Thread CPU time: the figures stay comparable on a busy machine.
+struct Clock {
+  using time_point = std::chrono::duration<double>;
+  static time_point now() {
+    timespec ts {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return time_point(ts.tv_sec + ts.tv_nsec * 1e-9);
+  }
+};
+
+struct Pass {
+  size_t read = 0;
+  size_t refused = 0;
+  double readSeconds = 0;
+  double writeSeconds = 0;
+  size_t bytesWritten = 0;
+};
+
+// The read dispatch's default SDF input perception after the reader.
+void DefaultPerception(KxChem::KxMolBase& mol) {
+  KxChem::KxAssignAromaticFlags(mol, KxChem::KxAroModel::Quorvel, true, 0, false);
+}
+
+bool g_graph = false;
+
+Pass Run(KxPlatform::kxistream& in, bool write) {
+  Pass p;
+  KxChem::KxMDLInput input{in, 8, 0x4};
+  KxPlatform::kxosstream out;
+  std::string sd;
+  while (in.peek() >= 0) {
+    KxChem::KxMol mcmol(1);
+    KxChem::KxGraphMol graph;
+    KxChem::KxMolBase* mol = g_graph ? &*graph : static_cast<KxChem::KxMolBase*>(&*mcmol);
+    const auto t0 = Clock::now();
+    const bool ok = KxChem::KxMDLReadMolfile(input, *mol);
+    if (ok) DefaultPerception(*mol);
+    const auto t1 = Clock::now();
+    p.readSeconds += (t1 - t0).count();
+    if (!ok) {
+      ++p.refused;
+      continue;
+    }
+    ++p.read;
+    if (!write) continue;
+    const auto t2 = Clock::now();
+    KxChem::KxMol copy(*mol, 1);
+    KxChem::KxMDLWriteMolecule(KxChem::KxMDLOutput{out, 0x4117}, *copy, 0x4117);
+    std::unique_ptr<KxSystem::KxIterBase<KxChem::KxSDDataPair>> it(KxChem::KxGetSDDataPairs(*mol));
+    sd.clear();
+    for (; it && it->IsValid(); it->Next()) sd += "> <" + it->CurrentPtr()->tag + ">\n" + it->CurrentPtr()->value + "\n\n";
+    sd += "$$$$\n";
+    out.write(sd);
+    p.bytesWritten += out.str().size();
+    out.clear();
+    p.writeSeconds += (Clock::now() - t2).count();
+  }
+  return p;
+}
+
+long PeakKiB() {
+  struct rusage u {};
+  getrusage(RUSAGE_SELF, &u);
+  return u.ru_maxrss;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string file = std::string(KX_DEFAULT_BENCH_DATA) + "/zinc50k_2d.sdf.gz";
+  int repeat = 1;
+  bool warnings = false;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--warnings") == 0) warnings = true;
+    if (std::strcmp(argv[i], "--graph") == 0) g_graph = true;
+    if (std::strncmp(argv[i], "--file=", 7) == 0) file = argv[i] + 7;
+    if (std::strncmp(argv[i], "--repeat=", 9) == 0) repeat = std::max(1, std::atoi(argv[i] + 9));
+  }
+  KxSystem::KxErrorLevelScope quiet(KxSystem::KxGlobalErrorHandler,
+                                    warnings ? KxSystem::KxErrorLevel::Warning : KxSystem::KxErrorLevel::Error);
+  std::string packed;
+  {
+    KxPlatform::kxifstream f(file.c_str());
+    f >> packed;
+  }
+  std::string plain;
+  if (!KxPlatform::KxDecompressBuffer(plain, packed.data(), packed.size(), "gz")) {
+    std::fprintf(stderr, "cannot unpack %s\n", file.c_str());
+    return 1;
+  }
+  char tmp[] = "/tmp/bench_mdl_XXXXXX";
+  const int fd = mkstemp(tmp);
+  if (fd < 0 || write(fd, plain.data(), plain.size()) != static_cast<ssize_t>(plain.size())) return 1;
+  close(fd);
+  double bestPlain = 1e300, bestGzip = 1e300, bestWrite = 1e300;
+  Pass last;
+  for (int r = 0; r < repeat; ++r) {
+    {
+      KxPlatform::kxifstream in(tmp);
+      last = Run(in, true);
+      bestPlain = std::min(bestPlain, last.readSeconds);
+      bestWrite = std::min(bestWrite, last.writeSeconds);
+    }
+    {
+      KxPlatform::kxigzstream gz(new KxPlatform::kxifstream(file.c_str()), true);
+      const Pass g = Run(gz, false);
+      bestGzip = std::min(bestGzip, g.readSeconds);
+    }
+  }
+  unlink(tmp);
+  std::printf("file            %s\n", file.c_str());
+  std::printf("records read    %zu\n", last.read);
+  std::printf("records refused %zu\n", last.refused);
+  std::printf("read plain      %.0f molecules/s (%.3f s)\n", last.read / bestPlain, bestPlain);
+  std::printf("read gzip       %.0f molecules/s (%.3f s, +%.1f%%)\n", last.read / bestGzip, bestGzip,
+              100.0 * (bestGzip - bestPlain) / bestPlain);
+  std::printf("write SDF       %.0f molecules/s (%.3f s, %zu bytes)\n", last.read / bestWrite, bestWrite,
+              last.bytesWritten);
+  std::printf("peak memory     %ld KiB\n", PeakKiB());
+  return 0;
+}

@@ -1,0 +1,94 @@
+#pragma once
+// Helpers shared by the molfile readers and writers of this folder.
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "chem/formats/mdl/mdl_read.h"
+#include "chem/molecule/mol_base.h"
+#include "system/byte_stream.h"
+#include "system/tag_registry.h"
+
+namespace KxChem::mdl_internal {
+
+// Bond depiction marks under generic-data tag 55 ("KxBondStereo").
+inline constexpr uint32_t kBondStereoTag = 55;
+inline constexpr unsigned kMarkHash = 1;
+inline constexpr unsigned kMarkWedge = 2;
+inline constexpr unsigned kMarkWavy = 5;
+inline constexpr unsigned kMarkDoubleEither = 6;
+
+// The fixed line buffer of the connection table readers: 80 characters and
+// the NUL.
+inline constexpr size_t kLineSize = 81;
+
+inline uint32_t AtomParityTag() {
+  static const uint32_t tag = KxSystem::KxGetTagId("MDLAtomParity");
+  return tag;
+}
+
+inline uint32_t AtomCommentTag() {
+  static const uint32_t tag = KxSystem::KxGetTagId("KxAtomComment");
+  return tag;
+}
+
+// The molfile atom alias, kept where the atom comment lives.
+void SetAtomAlias(KxAtomBase& atom, const std::string& text);
+std::string GetAtomAlias(const KxAtomBase& atom);
+
+// TABs become blanks up to the next multiple of 8 columns; a line that held
+// one is cut to 80 characters.  `line` has room for 81 bytes.
+void ExpandTabs(char* line);
+
+// One line into the 81-byte buffer, TABs expanded; its length, or -1 at the
+// end of input.
+int ReadFixedLine(KxPlatform::kxistream& in, char* line);
+
+// The number field of 1-based columns [col, col + width): digits accumulate,
+// a '-' anywhere makes the value negative, everything else is skipped.  A
+// field that starts beyond the line keeps `def`.
+int NumberField(const char* line, size_t len, size_t col, size_t width, int def);
+// The same rule over [begin, end).
+int NumberText(const char* begin, const char* end);
+
+// "R" or "r" followed only by digits (or one digit and a blank) with a
+// nonzero value that fits 32 bits.
+bool IsRLabel(const char* text, size_t len, uint32_t& number);
+
+// The completion shared by both tables: R-group atoms, Kekule orders,
+// hydrogens, dimension, rings, atom stereo, MDL aromaticity, bond stereo and
+// stereo groups.
+struct TableFlags {
+  bool aromatic = false;
+  bool wedge = false;
+  bool parity = false;
+};
+void FinishTable(const KxMDLInput& input, KxMolBase& mol, std::vector<KxMDLAtomRecord>& records,
+                 const std::vector<unsigned char>& doubleMarks, const TableFlags& flags, bool v3000);
+
+// Sizes the double-bond mark array for the bonds to come.
+void ResetDoubleMarks(std::vector<unsigned char>& marks, const KxMolBase& mol, size_t bondCount);
+
+// Writer helpers.
+// Right-aligned decimal in at least `width` columns, as "%*d" gives it.
+void AppendInt(std::string& out, int64_t v, int width);
+// The text before the first line break.
+std::string FirstLine(const char* text);
+// The symbol both tables write; `rgroup` receives an "R#" atom's number.
+std::string AtomSymbol(const KxAtomBase& atom, unsigned& rgroup);
+// The bond's KxBondStereo mark, 0 when none.
+unsigned BondMark(const KxBondBase& bond);
+// A stereogenic double bond without stereo, drawn as either.
+bool IsEitherDouble(const KxBondBase& bond);
+// "MDLAtomParity", 0 when absent.
+unsigned AtomParity(const KxAtomBase& atom);
+// Group types 1 abs, 2 or, 3 and.
+bool IsMDLStereoGroup(const KxGroupBase& g);
+
+inline bool StartsWith(const std::string& s, const char* prefix) {
+  return s.compare(0, std::strlen(prefix), prefix) == 0;
+}
+inline bool StartsWith(const char* s, const char* prefix) { return std::strncmp(s, prefix, std::strlen(prefix)) == 0; }
+
+}  // namespace KxChem::mdl_internal

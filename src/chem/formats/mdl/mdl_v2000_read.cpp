@@ -1,0 +1,344 @@
+// The V2000 connection table: fixed columns, tolerant of short lines.
+#include <cstdio>
+
+#include "chem/formats/mdl/mdl_internal.h"
+#include "chem/perception/element_data.h"
+#include "system/error_handler.h"
+
+namespace KxChem {
+
+using KxSystem::KxErrorHandler;
+using KxSystem::KxGlobalErrorHandler;
+using namespace mdl_internal;
+
+namespace {
+
+// A "%10.4f" field read from the right: four decimals, a point, then up to
+// five digits ended by a blank or a '-'.  Anything else reads as 0.
+float V2000Coordinate(const char* f) {
+  for (int i = 6; i <= 9; ++i)
+    if (f[i] < '0' || f[i] > '9') return 0.0f;
+  if (f[5] != '.') return 0.0f;
+  const int frac = (f[6] - '0') * 1000 + (f[7] - '0') * 100 + (f[8] - '0') * 10 + (f[9] - '0');
+  int whole = 0;
+  int scale = 1;
+  bool negative = false;
+  for (int i = 4; i >= 0; --i) {
+    const char c = f[i];
+    if (c >= '0' && c <= '9') {
+      whole += (c - '0') * scale;
+      scale *= 10;
+    } else if (c == ' ') {
+      break;
+    } else if (c == '-') {
+      negative = true;
+      break;
+    } else {
+      return 0.0f;
+    }
+  }
+  const double v = whole + frac / 10000.0;
+  return static_cast<float>(negative ? -v : v);
+}
+
+bool ReadV2000Atom(const KxMDLInput& input, char* line, KxMolBase& mol, KxMDLAtomRecord& rec, bool& paritySeen) {
+  const int n = ReadFixedLine(input.in, line);
+  if (n < 0) return false;
+  const size_t len = static_cast<size_t>(n);
+  KxAtomBase* atom = mol.NewAtom(0u);
+  rec = KxMDLAtomRecord();
+  rec.atom = atom;
+
+  char sym[4] = {' ', ' ', ' ', '\0'};
+  if (len >= 32) {
+    size_t p = 31;
+    const size_t end = std::min<size_t>(len, 34);
+    while (p < end && line[p] == ' ') ++p;
+    for (size_t k = 0; p < end; ++p, ++k) sym[k] = line[p];
+  }
+  unsigned z = 0;
+  bool hydrogenIsotope = false;
+  if (sym[2] == ' ') {
+    if (sym[0] == 'D' && sym[1] == ' ') {
+      z = 1;
+      atom->SetAtomicNum(1);
+      atom->SetIsotope(2);
+      hydrogenIsotope = true;
+    } else if (sym[0] == 'T' && sym[1] == ' ') {
+      z = 1;
+      atom->SetAtomicNum(1);
+      atom->SetIsotope(3);
+      hydrogenIsotope = true;
+    } else {
+      z = KxGetAtomicNum(sym);
+      if (z != 0) atom->SetAtomicNum(z);
+    }
+  }
+  if (z == 0) {
+    uint32_t r = 0;
+    size_t slen = 3;
+    while (slen > 0 && (sym[slen - 1] == ' ' || sym[slen - 1] == '\t')) --slen;
+    if (IsRLabel(sym, 3, r) || IsRLabel(sym, slen, r)) {
+      atom->SetAtomicNum(0);
+      atom->SetMapIdx(r);
+    }
+    if (slen > 0) {
+      const char saved = sym[slen];
+      sym[slen] = '\0';
+      if (std::strcmp(sym, "*") != 0 && std::strcmp(sym, "R#") != 0) atom->SetName(sym);
+      sym[slen] = saved;
+    }
+  }
+  if (len < 30) return false;
+  const float xyz[3] = {V2000Coordinate(line), V2000Coordinate(line + 10), V2000Coordinate(line + 20)};
+  mol.SetCoords(atom, xyz);
+
+  if (len >= 36 && z != 0) {
+    const int d = NumberField(line, len, 35, 2, 0);
+    if (d != 0) {
+      const int base = hydrogenIsotope ? 1 : static_cast<int>(KxGetDefaultMassNumber(z));
+      if (base + d > 0) atom->SetIsotope(static_cast<unsigned>(base + d));
+    }
+  }
+  if (len >= 39) {
+    switch (NumberField(line, len, 37, 3, 0)) {
+      case 1: atom->SetFormalCharge(3); break;
+      case 2: atom->SetFormalCharge(2); break;
+      case 3: atom->SetFormalCharge(1); break;
+      case 4: rec.radical = 2; break;
+      case 5: atom->SetFormalCharge(-1); break;
+      case 6: atom->SetFormalCharge(-2); break;
+      case 7: atom->SetFormalCharge(-3); break;
+      case -1: atom->SetFormalCharge(5); break;
+      default: break;
+    }
+  }
+  if (len >= 42) {
+    const int parity = NumberField(line, len, 40, 3, 0);
+    if (parity != 0) {
+      atom->SetData<unsigned int>(AtomParityTag(), static_cast<unsigned>(parity));
+      if (parity == 1 || parity == 2) paritySeen = true;
+    }
+  }
+  if (len >= 45) {
+    const int h = NumberField(line, len, 43, 3, 0);
+    if (h >= 1 && h <= 5) {
+      atom->SetImplicitHCount(static_cast<unsigned>(h - 1));
+      rec.valence = static_cast<uint8_t>(h);
+      rec.hcountGiven = true;
+    }
+  }
+  if (len >= 51) {
+    const int v = NumberField(line, len, 49, 3, 0);
+    if (v >= 1 && v <= 15) {
+      rec.valence = static_cast<uint8_t>(v);
+      rec.hcountGiven = false;
+    }
+  }
+  if (len >= 63) {
+    const int map = NumberField(line, len, 61, 3, 0);
+    if (map != 0) atom->SetMapIdx(static_cast<unsigned>(map));
+  }
+  return true;
+}
+
+[[gnu::cold]] bool IllegalBond(const KxMolBase& mol, const char* line) {
+  KxErrorHandler::Warning(KxGlobalErrorHandler, "Illegal bond specification for \"%s\": \"%s\"", mol.GetTitle(),
+                          line);
+  return false;
+}
+
+bool ReadV2000Bond(const KxMDLInput& input, char* line, KxMolBase& mol, std::vector<KxMDLAtomRecord>& records,
+                   std::vector<unsigned char>& marks, TableFlags& flags) {
+  const int n = ReadFixedLine(input.in, line);
+  if (n < 0) return false;
+  const size_t len = static_cast<size_t>(n);
+  const int a = len >= 3 ? NumberField(line, len, 1, 3, 0) - 1 : -1;
+  const int b = len >= 6 ? NumberField(line, len, 4, 3, 0) - 1 : -1;
+  const int count = static_cast<int>(records.size());
+  if (a < 0 || b < 0 || a >= count || b >= count || a == b) return IllegalBond(mol, line);
+  KxAtomBase* first = records[static_cast<size_t>(a)].atom;
+  KxAtomBase* second = records[static_cast<size_t>(b)].atom;
+  if (mol.GetBond(first, second) != nullptr) return IllegalBond(mol, line);
+  KxBondBase* bond = mol.NewBond(first, second, 0);
+  if (bond == nullptr) return IllegalBond(mol, line);
+  if (len < 9) return false;
+  const int type = NumberField(line, len, 7, 3, 0);
+  unsigned order = 1;
+  switch (type) {
+    case 2: order = 2; bond->SetIntType(2); break;
+    case 3: order = 3; bond->SetIntType(3); break;
+    case 4:
+      bond->SetIntType(5);
+      flags.aromatic = true;
+      break;
+    default: bond->SetIntType(1); break;
+  }
+  bond->SetOrder(order);
+  const int stereo = len >= 12 ? NumberField(line, len, 10, 3, 0) : 0;
+  const unsigned idx = bond->GetIdx();
+  if (type == 2) {
+    if (stereo == 3) {
+      bond->SetData<unsigned int>(kBondStereoTag, kMarkDoubleEither);
+    } else if (stereo == 4) {
+      KxErrorHandler::Warning(KxGlobalErrorHandler, "Invalid double either stereomark corrected on bond number %d of %s",
+                              static_cast<int>(idx + 1), mol.GetTitle());
+      bond->SetData<unsigned int>(kBondStereoTag, kMarkDoubleEither);
+    } else {
+      if (stereo != 0)
+        KxErrorHandler::Warning(KxGlobalErrorHandler, "Invalid double bond stereomark ignored on bond number %d of %s",
+                                static_cast<int>(idx + 1), mol.GetTitle());
+      if (idx < marks.size()) marks[idx] = 1;
+    }
+  } else if (type > 2) {
+    if (stereo != 0)
+      KxErrorHandler::Warning(KxGlobalErrorHandler, "Invalid bond stereomark ignored on bond number %d of %s",
+                              static_cast<int>(idx + 1), mol.GetTitle());
+  } else if (type >= 1) {
+    if (stereo == 1) {
+      bond->SetData<unsigned int>(kBondStereoTag, kMarkWedge);
+      flags.wedge = true;
+    } else if (stereo == 6) {
+      bond->SetData<unsigned int>(kBondStereoTag, kMarkHash);
+      flags.wedge = true;
+    } else if (stereo == 4) {
+      bond->SetData<unsigned int>(kBondStereoTag, kMarkWavy);
+    }
+  }
+  return true;
+}
+
+// The entry list of an "M  CHG"-style line: a count, then (atom, value)
+// pairs, all as blank- or TAB-separated tokens from the seventh character.
+// `apply` gets the 0-based atom and the value (INT_MIN when missing).
+template <class Apply>
+void ForEachEntry(const std::string& line, unsigned atomCount, Apply apply) {
+  const char* p = line.c_str() + std::min<size_t>(6, line.size());
+  const char* end = line.c_str() + line.size();
+  auto next = [&](bool& found) {
+    while (p < end && (*p == ' ' || *p == '\t')) ++p;
+    const char* b = p;
+    while (p < end && *p != ' ' && *p != '\t') ++p;
+    found = p > b;
+    return found ? NumberText(b, p) : 0;
+  };
+  bool found = false;
+  const int count = next(found);
+  if (!found || count < 1) return;
+  for (int i = 0; i < count; ++i) {
+    bool haveAtom = false;
+    bool haveValue = false;
+    const int atom = next(haveAtom);
+    const int value = next(haveValue);
+    if (!haveAtom) {
+      if (p >= end) return;
+      continue;
+    }
+    if (atom < 1 || static_cast<unsigned>(atom) > atomCount) continue;
+    apply(static_cast<unsigned>(atom - 1), haveValue ? value : INT_MIN);
+    if (p >= end && !haveValue) return;
+  }
+}
+
+}  // namespace
+
+bool KxMDLReadV2000Properties(const KxMDLInput& input, std::vector<KxMDLAtomRecord>& records, KxMolBase& /*mol*/,
+                              unsigned atomCount) {
+  std::string line;
+  bool chargesReset = false;
+  bool isotopesReset = false;
+  bool sgroupWarned = false;
+  auto resetCharges = [&] {
+    if (chargesReset) return;
+    chargesReset = true;
+    for (KxMDLAtomRecord& r : records) {
+      r.atom->SetFormalCharge(0);
+      r.radical = 0;
+    }
+  };
+  while (input.in.getline(line)) {
+    if (line.empty()) continue;
+    if (StartsWith(line, "A  ")) {
+      const int atom = NumberField(line.c_str(), line.size(), 4, 3, 0);
+      std::string alias;
+      if (!input.in.getline(alias) || alias.empty()) return false;
+      if (atom >= 1 && static_cast<unsigned>(atom) <= atomCount)
+        SetAtomAlias(*records[static_cast<size_t>(atom - 1)].atom, alias);
+      continue;
+    }
+    if (StartsWith(line, "G  ")) {
+      if (!input.in.skipline()) return false;
+      continue;
+    }
+    if (!StartsWith(line, "M  ")) continue;
+    if (StartsWith(line, "M  END")) return true;
+    if (StartsWith(line, "M  CHG")) {
+      resetCharges();
+      ForEachEntry(line, atomCount, [&](unsigned a, int v) {
+        if (v != 0 && v != INT_MIN) records[a].atom->SetFormalCharge(v);
+      });
+    } else if (StartsWith(line, "M  ISO")) {
+      if (!isotopesReset) {
+        isotopesReset = true;
+        for (KxMDLAtomRecord& r : records) r.atom->SetIsotope(0);
+      }
+      ForEachEntry(line, atomCount, [&](unsigned a, int v) {
+        if (v >= 1 && v != INT_MIN) records[a].atom->SetIsotope(static_cast<unsigned>(v));
+      });
+    } else if (StartsWith(line, "M  RAD")) {
+      resetCharges();
+      ForEachEntry(line, atomCount, [&](unsigned a, int v) {
+        if (v >= 1 && v <= 3) records[a].radical = static_cast<uint8_t>(v);
+      });
+    } else if (StartsWith(line, "M  RGP")) {
+      ForEachEntry(line, atomCount, [&](unsigned a, int v) {
+        if (v < 0) return;  // also a missing value
+        if (records[a].rgroup != 0) {
+          KxErrorHandler::Warning(KxGlobalErrorHandler, "Ignored unsupported multiple Rgroup labels at line: %s",
+                                  line.c_str());
+        } else {
+          records[a].rgroup = static_cast<uint8_t>(v & 0xff);
+        }
+      });
+    } else if (StartsWith(line, "M  STY")) {
+      if (!sgroupWarned) {
+        sgroupWarned = true;
+        KxErrorHandler::Warning(KxGlobalErrorHandler, "Unsupported Sgroup information ignored");
+      }
+    }
+  }
+  return true;
+}
+
+bool KxMDLReadV2000Ctab(const KxMDLInput& input, char* line, KxMolBase& mol) {
+  ExpandTabs(line);
+  const size_t len = std::strlen(line);
+  if (len < 6) {
+    KxMDLSkipDollarLines(input);
+    return false;
+  }
+  int atoms = NumberField(line, len, 1, 3, 0);
+  int bonds = NumberField(line, len, 4, 3, 0);
+  int lists = len >= 9 ? NumberField(line, len, 7, 3, 0) : 0;
+  if (atoms < 0) atoms = 0;
+  if (bonds < 0) bonds = 0;
+  if (lists < 0) lists = 0;
+  const bool chiral = len >= 15 && NumberField(line, len, 13, 3, 0) == 1;
+  KxSystem::KxSetBoolData(mol, KxMDLParityTag(), chiral);
+
+  std::vector<KxMDLAtomRecord> records(static_cast<size_t>(atoms));
+  TableFlags flags;
+  for (KxMDLAtomRecord& rec : records)
+    if (!ReadV2000Atom(input, line, mol, rec, flags.parity)) return false;
+  std::vector<unsigned char> marks;
+  ResetDoubleMarks(marks, mol, static_cast<size_t>(bonds));
+  for (int i = 0; i < bonds; ++i)
+    if (!ReadV2000Bond(input, line, mol, records, marks, flags)) return false;
+  for (int i = 0; i < lists; ++i)
+    if (!input.in.skipline()) return false;
+  KxMDLReadV2000Properties(input, records, mol, static_cast<unsigned>(atoms));
+  FinishTable(input, mol, records, marks, flags, false);
+  return true;
+}
+
+}  // namespace KxChem
