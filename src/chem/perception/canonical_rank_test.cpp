@@ -178,77 +178,9 @@ TEST(CanonicalRank, CanonicalOrderAtomsGivesOneOrderForEveryInputOrder) {
 
 // Symmetric graphs: refinement must end with the orbits and tie breaking
 // must finish without search.
-std::unique_ptr<KxMolBase> Carbons(size_t n, const std::vector<std::pair<uint32_t, uint32_t>>& edges) {
-  std::unique_ptr<KxMolBase> mol(KxChem::KxNewMolBase(KxChem::KxMolBaseType::Graph));
-  std::vector<KxAtomBase*> atoms;
-  for (size_t i = 0; i < n; ++i) atoms.push_back(mol->NewAtom(6));
-  std::vector<unsigned> degree(n, 0);
-  for (auto [x, y] : edges) {
-    mol->NewBond(atoms[x], atoms[y], 1);
-    ++degree[x], ++degree[y];
-  }
-  for (size_t i = 0; i < n; ++i) atoms[i]->SetImplicitHCount(degree[i] < 4 ? 4 - degree[i] : 0);
-  return mol;
-}
-
-// The icosahedron's edges from its 12 vertices (0, +-1, +-phi) and cyclic
-// permutations: vertices at distance 2 are joined.
-std::vector<std::pair<uint32_t, uint32_t>> IcosahedronEdges() {
-  const double phi = (1 + std::sqrt(5.0)) / 2;
-  std::vector<std::array<double, 3>> v;
-  for (int s1 : {-1, 1})
-    for (int s2 : {-1, 1}) {
-      v.push_back({0, double(s1), s2 * phi});
-      v.push_back({double(s1), s2 * phi, 0});
-      v.push_back({s2 * phi, 0, double(s1)});
-    }
-  std::vector<std::pair<uint32_t, uint32_t>> e;
-  for (uint32_t i = 0; i < 12; ++i)
-    for (uint32_t j = i + 1; j < 12; ++j) {
-      double d = 0;
-      for (int k = 0; k < 3; ++k) d += (v[i][k] - v[j][k]) * (v[i][k] - v[j][k]);
-      if (std::abs(d - 4) < 1e-6) e.push_back({i, j});
-    }
-  return e;
-}
-
-std::unique_ptr<KxMolBase> Fullerene60() {
-  const auto ico = IcosahedronEdges();  // 30 edges
-  std::set<std::pair<uint32_t, uint32_t>> adj(ico.begin(), ico.end());
-  auto joined = [&](uint32_t a, uint32_t b) { return adj.count({std::min(a, b), std::max(a, b)}) > 0; };
-  // One atom near each end of each icosahedron edge.
-  auto atom = [&](size_t edge, uint32_t end) { return static_cast<uint32_t>(2 * edge + (ico[edge].first == end ? 0 : 1)); };
-  std::vector<std::pair<uint32_t, uint32_t>> e;
-  for (size_t k = 0; k < ico.size(); ++k) e.push_back({uint32_t(2 * k), uint32_t(2 * k + 1)});
-  for (size_t k = 0; k < ico.size(); ++k)
-    for (size_t l = k + 1; l < ico.size(); ++l)
-      for (uint32_t v : {ico[k].first, ico[k].second}) {
-        if (v != ico[l].first && v != ico[l].second) continue;
-        const uint32_t u = ico[k].first == v ? ico[k].second : ico[k].first;
-        const uint32_t w = ico[l].first == v ? ico[l].second : ico[l].first;
-        if (joined(u, w)) e.push_back({atom(k, v), atom(l, v)});
-      }
-  return Carbons(60, e);
-}
-
-std::unique_ptr<KxMolBase> Dodecahedrane() {
-  const auto ico = IcosahedronEdges();
-  std::set<std::pair<uint32_t, uint32_t>> adj(ico.begin(), ico.end());
-  std::vector<std::array<uint32_t, 3>> faces;
-  for (uint32_t a = 0; a < 12; ++a)
-    for (uint32_t b = a + 1; b < 12; ++b)
-      for (uint32_t c = b + 1; c < 12; ++c)
-        if (adj.count({a, b}) && adj.count({b, c}) && adj.count({a, c})) faces.push_back({a, b, c});
-  std::vector<std::pair<uint32_t, uint32_t>> e;
-  for (uint32_t f = 0; f < faces.size(); ++f)
-    for (uint32_t g = f + 1; g < faces.size(); ++g) {
-      int shared = 0;
-      for (uint32_t x : faces[f])
-        for (uint32_t y : faces[g]) shared += x == y;
-      if (shared == 2) e.push_back({f, g});
-    }
-  return Carbons(faces.size(), e);
-}
+using kxtest::Carbons;
+using kxtest::Dodecahedrane;
+using kxtest::Fullerene60;
 
 TEST(CanonicalRank, HighlySymmetricGraphsRankToTheirOrbitsAndResolve) {
   struct Case {

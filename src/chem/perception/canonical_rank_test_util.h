@@ -28,6 +28,8 @@ std::vector<std::unique_ptr<KxChem::KxMolBase>> ReadV2000Records(std::string_vie
 // explicit hydrogen neighbours get no implicit ones.
 std::vector<std::unique_ptr<KxChem::KxMolBase>> ReadV2000RecordsWithGeometry(std::string_view sdf,
                                                                              size_t maxRecords = SIZE_MAX);
+// Every V2000 record of a gzip-compressed SD file (the benchmark data).
+std::vector<std::unique_ptr<KxChem::KxMolBase>> ReadV2000GzFile(const std::string& path);
 
 // A copy of `mol` whose atoms (and bonds, each with its ends in either
 // order) were created in an order drawn from `seed`; `image[i]` is the copy
@@ -49,5 +51,12 @@ std::vector<uint32_t> ClassRanks(KxChem::KxMolBase& mol);
 // their orders. Equal for two atom orders of one molecule exactly when the
 // canonical order is truly canonical for it.
 std::string CanonicalForm(KxChem::KxMolBase& mol);
+
+// Carbon skeletons: `n` carbons joined by single bonds along `edges`, each
+// with implicit hydrogens up to four connections; the fullerene C60 and
+// dodecahedrane built on the icosahedron.
+std::unique_ptr<KxChem::KxMolBase> Carbons(size_t n, const std::vector<std::pair<uint32_t, uint32_t>>& edges);
+std::unique_ptr<KxChem::KxMolBase> Fullerene60();
+std::unique_ptr<KxChem::KxMolBase> Dodecahedrane();
 
 }  // namespace kxtest

@@ -18,6 +18,7 @@
 namespace KxChem {
 
 class KxMolBase;
+class KxAtomBase;
 class KxMCMolBase;
 class kxmolistream;
 class kxmolostream;
@@ -27,11 +28,19 @@ class kxmolostream;
 // The SMILES parser: KxSmilesParseOptions and the three KxParseSmiles
 // (chem/smiles/smiles_parser.h, included above).
 
+// One slot of the SMILES writing order: the atom the walk came from (null at
+// a component's first atom) and the atom written.
+struct KxSmilesWriteOrder {
+  KxAtomBase* from;
+  KxAtomBase* atom;
+};
+
 // SMILES of `mol` under `flavour` into `out` (empty on failure and for a
 // molecule without atoms). `order`, when given, receives GetMaxAtomIdx()
-// pairs in writing order; every dispatcher passes null.
+// slots, zeroed and then filled in writing order; every dispatcher passes
+// null.
 void KxGenerateSmiles(std::string& out, const KxMolBase& mol, unsigned int flavour,
-                      std::pair<unsigned int, unsigned int>* order = nullptr);
+                      KxSmilesWriteOrder* order = nullptr);
 
 // SLN of `mol` into `out` (replaced).
 void KxGenerateSln(std::string& out, const KxMolBase& mol, unsigned int flavour);

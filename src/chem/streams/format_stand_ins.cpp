@@ -31,15 +31,6 @@ bool NotWritable() {
 
 }  // namespace
 
-KX_STAND_IN void KxGenerateSmiles(std::string& out, const KxMolBase&, unsigned int,
-                                  std::pair<unsigned int, unsigned int>*) {
-  out.clear();
-  NotWritable();
-}
-KX_STAND_IN void KxGenerateSln(std::string& out, const KxMolBase&, unsigned int) {
-  out.clear();
-  NotWritable();
-}
 
 KX_STAND_IN bool KxReadPDBFile(kxmolistream&, KxMolBase&, unsigned int) { return NotReadable(); }
 KX_STAND_IN bool KxWritePDBFile(kxmolostream&, KxMolBase&, unsigned int) { return NotWritable(); }
