@@ -178,6 +178,8 @@ std::vector<std::unique_ptr<KxMolBase>> ReadV2000Records(std::string_view sdf, s
 
 std::vector<std::unique_ptr<KxMolBase>> ReadV2000RecordsWithGeometry(std::string_view sdf, size_t maxRecords) {
   return ReadRecords(sdf, maxRecords, true);
+}
+
 std::vector<std::unique_ptr<KxMolBase>> ReadV2000GzFile(const std::string& path) {
   KxPlatform::kxigzstream in(new KxPlatform::kxifstream(path.c_str()), true);
   std::string text;
