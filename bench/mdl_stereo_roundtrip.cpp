@@ -4,10 +4,72 @@
 // drawn afresh from its atom stereo; records whose stereo changes are
 // counted and the first ones named.
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "chem/formats/mdl/mdl_stereo_roundtrip.h"
+#include "chem/molecule/sd_data.h"
+#include "chem/smiles/smiles_writer.h"
 #include "system/error_handler.h"
+
+namespace {
+
+// The stereo read from the wedges of each record against the record's
+// ISOMERIC_SMILES field (written by the toolkit that drew the wedges), both
+// compared as our canonical SMILES: once without stereo, to set apart records
+// whose graphs already differ, and once with it.
+void CompareWithIsomericSmiles(const std::string& path) {
+  using namespace KxChem;
+  kxmolistream in;
+  if (!in.open(path.c_str())) return;
+  const unsigned plain = KxSmilesFlavor::Isotopes | KxSmilesFlavor::Canonical;
+  const unsigned stereo = plain | KxSmilesFlavor::AtomStereo | KxSmilesFlavor::BondStereo;
+  size_t records = 0, withField = 0, unparsed = 0, graphDiffers = 0, compared = 0, withStereo = 0, differ = 0;
+  size_t bondOnly = 0, atomOnly = 0;
+  std::vector<std::string> examples;
+  KxMol holder(1), ref(1);
+  KxMolBase& mol = *holder;  // one molecule per record, its SD data on the molecule
+  while (KxReadMolecule(in, mol)) {
+    ++records;
+    std::string field;
+    const std::unique_ptr<KxIterBase<KxSDDataPair>> it(KxGetSDDataPairs(mol));
+    for (; it && it->IsValid(); it->Next())
+      if (it->CurrentPtr()->tag == "ISOMERIC_SMILES") field = it->CurrentPtr()->value;
+    if (field.empty()) continue;
+    ++withField;
+    if (!KxSmilesToMol(*ref, field)) {
+      ++unparsed;
+      continue;
+    }
+    if (KxGenerateSmiles(mol, plain) != KxGenerateSmiles(*ref, plain)) {
+      ++graphDiffers;
+      continue;
+    }
+    ++compared;
+    const std::string ours = KxGenerateSmiles(mol, stereo), theirs = KxGenerateSmiles(*ref, stereo);
+    if (ours.find_first_of("@/\\") != std::string::npos || theirs.find_first_of("@/\\") != std::string::npos)
+      ++withStereo;
+    if (ours == theirs) continue;
+    ++differ;
+    auto strip = [](std::string t, const char* drop) {
+      std::string o;
+      for (char c : t)
+        if (!std::strchr(drop, c)) o += c;
+      return o;
+    };
+    // Bond marks only, or tetrahedral marks only: which kind of stereo differs.
+    if (strip(ours, "/\\") == strip(theirs, "/\\")) ++bondOnly;
+    else if (strip(ours, "@") == strip(theirs, "@")) ++atomOnly;
+    if (examples.size() < 15) examples.push_back(std::string(mol.GetTitle()) + "  " + ours + "  " + theirs);
+  }
+  std::printf("%s: %zu records, %zu with ISOMERIC_SMILES, %zu not parsed, %zu differ without stereo; "
+              "%zu compared (%zu with stereo), %zu differ in stereo (%zu in double-bond marks only, %zu in "
+              "tetrahedral marks only)\n",
+              path.c_str(), records, withField, unparsed, graphDiffers, compared, withStereo, differ, bondOnly, atomOnly);
+  for (const std::string& e : examples) std::printf("  %s\n", e.c_str());
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   KxSystem::KxErrorLevelScope quiet(KxSystem::KxGlobalErrorHandler, KxSystem::KxErrorLevel::Error);
@@ -26,5 +88,6 @@ int main(int argc, char** argv) {
     for (const std::string& title : r.examples) std::printf("  %s\n", title.c_str());
     if (r.differAsRead || r.differRedrawn) status = 1;
   }
+  if (argc == 1) CompareWithIsomericSmiles(data + "/rcsb_ligands_2d.sdf.gz");
   return status;
 }
