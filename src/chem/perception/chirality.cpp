@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <vector>
 
 #include "chem/molecule/atom_bond.h"
 #include "chem/perception/aromaticity.h"
@@ -50,11 +51,45 @@ bool IsAtomCentre(const KxAtomBase& atom, uint8_t* seen, size_t seenSize) {
   return chiral;
 }
 
+// Whether the ring bond lies in a ring of at most `maxSize` atoms: a
+// breadth-first walk over the other ring bonds from one end, at most
+// maxSize - 1 bonds deep, meets the other end. The same answer as
+// KxBondGetSmallestRingSize(bond) <= maxSize without building the molecule's
+// graph for every double bond of a Kekule structure; the walk stays within
+// the few atoms near the bond.
+bool InRingOfAtMost(const KxBondBase& bond, unsigned maxSize) {
+  const KxAtomBase* from = bond.GetBgn();
+  const KxAtomBase* to = bond.GetEnd();
+  if (!from || !to || maxSize < 3) return false;
+  std::vector<const KxAtomBase*> seen{from}, frontier{from}, next;
+  for (unsigned depth = 1; depth < maxSize && !frontier.empty(); ++depth) {
+    next.clear();
+    for (const KxAtomBase* atom : frontier) {
+      bool found = false;
+      KxForEachLiveBond(*atom, [&](KxBondBase* b) {
+        if (found || b == &bond || !b->IsInRing()) return;
+        const KxAtomBase* nbr = b->GetNbr(atom);
+        if (!nbr) return;
+        if (nbr == to) {
+          found = true;
+          return;
+        }
+        if (std::find(seen.begin(), seen.end(), nbr) != seen.end()) return;
+        seen.push_back(nbr);
+        next.push_back(nbr);
+      });
+      if (found) return true;
+    }
+    frontier.swap(next);
+  }
+  return false;
+}
+
 bool IsBondCentre(const KxBondBase& bond) {
   if (bond.GetOrder() != 2) return false;
   const KxAtomBase* ends[2] = {bond.GetBgn(), bond.GetEnd()};
   if (!ends[0] || !ends[1] || !KxIsStereoBondEnd(*ends[0]) || !KxIsStereoBondEnd(*ends[1])) return false;
-  if (bond.IsInRing() && KxBondGetSmallestRingSize(bond) <= 7) return false;
+  if (bond.IsInRing() && InRingOfAtMost(bond, 7)) return false;
   for (const KxAtomBase* end : ends) {
     if (end->GetExplicitDegree() <= 2) continue;
     const KxAtomBase* other[2] = {nullptr, nullptr};

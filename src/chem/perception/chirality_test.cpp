@@ -80,6 +80,8 @@ TEST(Chirality, DoubleBonds) {
       {"C1=CCCCCCC1", true},      // cyclooctene
       {"C1=CCCCCC1", false},      // cycloheptene
       {"C1=CCCCC1", false},       // cyclohexene
+      {"C1CCC2=C(C1)CCCCCC2", false},  // shared by a 6- and an 8-membered ring: the smaller counts
+      {"C1CCCC2=C(CC1)CCCCCCC2", true},  // in an 8- and a 9-membered ring
       {"CC=C=CC", false},         // cumulated: a second double bond at the end
       {"CC=NO", true},            // oxime
   };
