@@ -348,6 +348,20 @@ class KxBase {
   KxBaseImpl* impl_ = nullptr;
 };
 
+// The value of the first item with `tag` when that item holds a T; null,
+// without the mismatch warning, when there is no such item or it holds
+// another type. For readers of data that callers may have stored otherwise.
+template <class T>
+T* KxFindDataValue(KxBase& object, uint32_t tag) {
+  KxBaseData* item = object.GetImpl() ? object.GetImpl()->FindData(tag) : nullptr;
+  if (!item || item->GetType() != KxTypeHashOf<T>::value) return nullptr;
+  return &static_cast<KxBaseDataT<T>*>(item)->GetValue();
+}
+template <class T>
+const T* KxFindDataValue(const KxBase& object, uint32_t tag) {
+  return KxFindDataValue<T>(const_cast<KxBase&>(object), tag);
+}
+
 template <class T>
 const T& KxBase::GetData(uint32_t tag) const {
   static_assert(!KxIsOwnedArrayType<T>, "arrays are read through their KxBaseDataTPtr item");

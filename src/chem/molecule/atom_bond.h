@@ -352,6 +352,16 @@ void KxForEachLiveBond(const KxAtomBase& atom, Fn&& fn) {
   }
 }
 
+// The neighbours over the atom's live bonds, in the order KxForEachLiveBond
+// meets them.
+inline std::vector<KxAtomBase*> KxLiveNbrs(const KxAtomBase& atom) {
+  std::vector<KxAtomBase*> nbrs;
+  KxForEachLiveBond(atom, [&](KxBondBase* bond) {
+    if (KxAtomBase* nbr = bond->GetNbr(&atom)) nbrs.push_back(nbr);
+  });
+  return nbrs;
+}
+
 extern template class KxAtomOps<KxAtomBase, KxAtomBaseImpl>;
 extern template class KxAtomOps<KxQAtomBase, KxAtomBaseImpl>;
 extern template class KxBondOps<KxBondBase, KxBondBaseImpl>;

@@ -28,14 +28,6 @@ constexpr uint32_t kBondMarkTag = 55;  // "KxBondStereo"
 
 std::atomic<KxLayout2DFn> layout_hook{nullptr};
 
-std::vector<KxAtomBase*> NeighboursOf(const KxAtomBase& atom) {
-  std::vector<KxAtomBase*> nbrs;
-  KxForEachLiveBond(atom, [&](KxBondBase* bond) {
-    if (KxAtomBase* nbr = bond->GetNbr(&atom)) nbrs.push_back(nbr);
-  });
-  return nbrs;
-}
-
 const KxMolBase* OwnerOf(const KxAtomBase& atom) { return atom.GetParent(); }
 
 void CoordsOf(const KxMolBase& mol, const KxAtomBase* atom, double* xyz) {
@@ -138,7 +130,7 @@ bool KxHasCorrectBondStereoDepiction(const KxMolBase& mol) {
 bool KxCheckAtomStereoDepiction(const KxAtomBase& atom) {
   const KxMolBase* mol = OwnerOf(atom);
   if (!mol) return true;
-  const std::vector<KxAtomBase*> nbrs = NeighboursOf(atom);
+  const std::vector<KxAtomBase*> nbrs = KxLiveNbrs(atom);
   if (atom.GetStereo(nbrs, KxAtomStereoTag) == 0) return true;
   double centre[3];
   CoordsOf(*mol, &atom, centre);
@@ -161,8 +153,8 @@ bool KxCheckBondStereoDepiction(const KxBondBase* bond) {
   KxAtomBase* begin = bond->GetBgn();
   KxAtomBase* end = bond->GetEnd();
   if (!begin || !end) return false;
-  const std::vector<KxAtomBase*> bgnNbrs = NeighboursOf(*begin);
-  const std::vector<KxAtomBase*> endNbrs = NeighboursOf(*end);
+  const std::vector<KxAtomBase*> bgnNbrs = KxLiveNbrs(*begin);
+  const std::vector<KxAtomBase*> endNbrs = KxLiveNbrs(*end);
   std::vector<KxAtomBase*> pair(2);
   for (KxAtomBase* a : bgnNbrs) {
     if (a == end) continue;
@@ -212,7 +204,7 @@ bool KxRepairAtomStereoDepiction(KxMolBase& mol) {
     KxAtomBase& centre = it->Current();
     if (!centre.HasStereoSpecified(KxAtomStereoTag) || centre.GetIdx() >= count) continue;
     if (KxCheckAtomStereoDepiction(centre)) continue;
-    const std::vector<KxAtomBase*> nbrs = NeighboursOf(centre);
+    const std::vector<KxAtomBase*> nbrs = KxLiveNbrs(centre);
     const double* c = at(&centre);
     for (KxAtomBase* i : nbrs) {
       if (i->GetIdx() >= count) continue;

@@ -23,14 +23,6 @@ constexpr double kMaxValenceAngle = 3.054326190990077;    // 175 degrees
 constexpr double kCisLimit = 0.5235987755982989;          // 30 degrees
 constexpr double kTransLimit = 2.617993877991495;         // 150 degrees
 
-std::vector<KxAtomBase*> NbrsOf(const KxAtomBase& atom) {
-  std::vector<KxAtomBase*> nbrs;
-  KxForEachLiveBond(atom, [&](KxBondBase* bond) {
-    if (KxAtomBase* nbr = bond->GetNbr(&atom)) nbrs.push_back(nbr);
-  });
-  return nbrs;
-}
-
 double Dist2(const float* a, const float* b) {
   double d = 0;
   for (int k = 0; k < 3; ++k) d += (double(a[k]) - double(b[k])) * (double(a[k]) - double(b[k]));
@@ -163,7 +155,7 @@ bool Kx3DToAtomStereo(KxMolBase& mol) {
       atom.SetStereo(none, KxAtomStereoTag, 0);
       continue;
     }
-    std::vector<KxAtomBase*> nbrs = NbrsOf(atom);
+    std::vector<KxAtomBase*> nbrs = KxLiveNbrs(atom);
     if (nbrs.size() < 3 || nbrs.size() > 4) {
       atom.SetStereo(none, KxAtomStereoTag, 0);
       continue;

@@ -23,10 +23,7 @@ void ForEachAtom(const KxMolBase& mol, Fn fn) {
 // The stored vector when the list item holds one, else null (no item, or one
 // of another type).
 StyleVector* StoredList(KxBase& object) {
-  KxSystem::KxBaseImpl* store = object.GetImpl();
-  KxSystem::KxBaseData* item = store ? store->FindData(KxStyleListTag()) : nullptr;
-  if (!item || item->GetType() != KxSystem::KxTypeHashOf<StyleVector>::value) return nullptr;
-  return &static_cast<KxSystem::KxBaseDataT<StyleVector>*>(item)->GetValue();
+  return KxSystem::KxFindDataValue<StyleVector>(object, KxStyleListTag());
 }
 
 const Kx3DMolStyle& EmptyStyle() {

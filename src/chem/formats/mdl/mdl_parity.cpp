@@ -16,26 +16,8 @@ using KxSystem::KxGlobalErrorHandler;
 
 namespace {
 
-// The item's value when the first item with `tag` holds a T; null without a
-// warning otherwise.
-template <class T>
-const T* FindValue(const KxSystem::KxBase& object, uint32_t tag) {
-  const KxSystem::KxBaseImpl* store = object.GetImpl();
-  const KxSystem::KxBaseData* item = store ? store->FindData(tag) : nullptr;
-  if (!item || item->GetType() != KxSystem::KxTypeHashOf<T>::value) return nullptr;
-  return &static_cast<const KxSystem::KxBaseDataT<T>&>(*item).GetValue();
-}
-
 constexpr uint32_t kMarkTag = 55;  // "KxBondStereo": Hash 1, Wedge 2
 constexpr unsigned kHashMark = 1, kWedgeMark = 2;
-
-std::vector<KxAtomBase*> ParityNeighbours(const KxAtomBase& atom) {
-  std::vector<KxAtomBase*> nbrs;
-  KxForEachLiveBond(atom, [&](KxBondBase* bond) {
-    if (KxAtomBase* nbr = bond->GetNbr(&atom)) nbrs.push_back(nbr);
-  });
-  return nbrs;
-}
 
 // Heavy atoms before hydrogens, each class by the given number per index.
 void SortHeavyFirst(std::vector<KxAtomBase*>& nbrs, const std::vector<uint32_t>* number) {
@@ -78,7 +60,7 @@ bool KxSetMDLAtomParity(KxAtomBase* atom, unsigned value) {
 }
 
 unsigned KxGetMDLAtomParity(const KxAtomBase& atom) {
-  const unsigned* value = FindValue<unsigned>(atom, KxMDLAtomParityTag());
+  const unsigned* value = KxSystem::KxFindDataValue<unsigned>(atom, KxMDLAtomParityTag());
   return value ? *value : 0;
 }
 
@@ -100,7 +82,7 @@ void KxSetMDLParityFlag(KxMolBase& mol, bool value) {
 bool KxMDLParityFlag(const KxMolBase& mol) { return mol.HasData(KxMDLParityTag()); }
 
 bool KxHasMDLParity(const KxMolBase& mol) {
-  if (const bool* flag = FindValue<bool>(mol, KxMDLParityTag())) return *flag;
+  if (const bool* flag = KxSystem::KxFindDataValue<bool>(mol, KxMDLParityTag())) return *flag;
   bool onlyOneAnd = false;
   if (!HasMDLStereoGroup(mol, onlyOneAnd)) return false;
   return !onlyOneAnd;
@@ -139,7 +121,7 @@ void KxPerceiveMDLParity(KxMolBase& mol) {
     KxAtomBase& atom = it->Current();
     unsigned parity = atom.IsChiral() ? 3 : 0;
     if (atom.HasStereoSpecified(KxAnyStereoTag)) {
-      std::vector<KxAtomBase*> nbrs = ParityNeighbours(atom);
+      std::vector<KxAtomBase*> nbrs = KxLiveNbrs(atom);
       if (nbrs.size() >= 3) {
         SortHeavyFirst(nbrs, &number);
         const unsigned stereo = atom.GetStereo(nbrs, KxAtomStereoTag);
@@ -160,13 +142,13 @@ bool KxApplyMDLParity(const KxMolBase& mol) {
   {
     const std::unique_ptr<KxIterBase<KxAtomBase>> it(mol.GetAtoms());
     for (; it->IsValid(); it->Next()) {
-      const unsigned* parity = FindValue<unsigned>(it->Current(), tag);
+      const unsigned* parity = KxSystem::KxFindDataValue<unsigned>(it->Current(), tag);
       if (parity && *parity) return false;
     }
   }
   const std::unique_ptr<KxIterBase<KxBondBase>> it(mol.GetBonds());
   for (; it->IsValid(); it->Next()) {
-    const unsigned* mark = FindValue<unsigned>(it->Current(), kMarkTag);
+    const unsigned* mark = KxSystem::KxFindDataValue<unsigned>(it->Current(), kMarkTag);
     if (mark && (*mark == kHashMark || *mark == kWedgeMark)) return true;
   }
   return mol.GetDimension() == 3;
@@ -178,7 +160,7 @@ void KxMDLParityToStereo(KxMolBase& mol) {
     KxAtomBase& atom = it->Current();
     const unsigned parity = KxGetMDLAtomParity(atom);
     if (parity != 1 && parity != 2) continue;
-    std::vector<KxAtomBase*> nbrs = ParityNeighbours(atom);
+    std::vector<KxAtomBase*> nbrs = KxLiveNbrs(atom);
     if (nbrs.size() != 3 && nbrs.size() != 4) continue;
     SortHeavyFirst(nbrs, nullptr);
     atom.SetStereo(nbrs, KxAtomStereoTag, parity == 1 ? KxStereo::Right : KxStereo::Left);
@@ -207,7 +189,7 @@ bool KxGetStereoCollectionBasis(const KxMolBase& mol, std::set<const KxAtomBase*
     if (parityOnly) {
       const unsigned parity = KxGetMDLAtomParity(atom);
       if (parity == 1 || parity == 2) ungrouped.push_back(&atom);
-    } else if (atom.GetStereo(ParityNeighbours(atom), KxAtomStereoTag) != 0) {
+    } else if (atom.GetStereo(KxLiveNbrs(atom), KxAtomStereoTag) != 0) {
       ungrouped.push_back(&atom);
     }
   }

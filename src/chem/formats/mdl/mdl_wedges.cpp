@@ -61,10 +61,8 @@ void RestoreMarks(const std::vector<std::pair<KxBondBase*, unsigned>>& removed) 
 }  // namespace
 
 unsigned KxGetBondMark(const KxBondBase& bond) {
-  const KxSystem::KxBaseImpl* store = bond.GetImpl();
-  const KxSystem::KxBaseData* item = store ? store->FindData(KxBondMarkTag) : nullptr;
-  if (!item || item->GetType() != KxSystem::KxTypeHashOf<unsigned>::value) return KxBondMark::Undefined;
-  return static_cast<const KxSystem::KxBaseDataT<unsigned>&>(*item).GetValue();
+  const unsigned* mark = KxSystem::KxFindDataValue<unsigned>(bond, KxBondMarkTag);
+  return mark ? *mark : KxBondMark::Undefined;
 }
 
 unsigned KxMarkPatternCode(const unsigned marks[4]) {
