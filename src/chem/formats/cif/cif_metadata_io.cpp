@@ -103,13 +103,19 @@ bool KxCIFMetadata::ParseText(const std::string& text, const std::vector<std::st
         KxCIFCategory fresh;
         fresh.name_ = category;
         fresh.attributes_.reserve(loop.tags.size());
-        for (const std::string& tag : loop.tags)
+        // A tag that is the category name alone names no item: kept whole, it
+        // was written back as the category twice over and read as another
+        // item, so such a loop is refused like any other bad tag.
+        bool namesItems = true;
+        for (const std::string& tag : loop.tags) {
+          namesItems = namesItems && tag.size() > category.size();
           fresh.attributes_.push_back(tag.size() > category.size() && tag.compare(0, category.size(), category) == 0
                                           ? tag.substr(category.size())
                                           : tag);
+        }
         fresh.values_ = std::move(loop.values);
         for (std::string& v : fresh.values_) KxFormatCIFValue(v, KxCIFValueWidth);
-        bool usable = fresh.HasValidAttributes() && fresh.IsConsistent();
+        bool usable = namesItems && fresh.HasValidAttributes() && fresh.IsConsistent();
         std::vector<std::string> lowers;
         for (size_t i = 0; usable && i < loop.tags.size(); ++i) {
           lowers.push_back(LowerTag(category + fresh.attributes_[i]));
