@@ -67,38 +67,30 @@ class SwigPyIterator(Proxy):
 _kxio.SwigPyIterator_swigregister(SwigPyIterator)
 
 
-@_bind
-class FormatInfo(Proxy):
-    """The description of a format handler: its name, file-name endings
-    and capabilities. ``FormatInfo()`` makes an empty one."""
-
-    name = _field("FormatInfo", "name", "short name of the handler's formats")
-    extensions = _field("FormatInfo", "extensions", "file-name endings (a StringVector view)")
-    description = _field("FormatInfo", "description", "one line for people")
-    supports_read = _field("FormatInfo", "supports_read", "the handler opens readers")
-    supports_write = _field("FormatInfo", "supports_write", "the handler opens writers")
-    supports_threaded_read = _field("FormatInfo", "supports_threaded_read", "reserved")
-    supports_threaded_write = _field("FormatInfo", "supports_threaded_write", "reserved")
+def _record_class(name, doc, fields):
+    """A class with one property per (field, doc) pair."""
+    namespace = {field: _field(name, field, text) for field, text in fields}
+    namespace.update(__doc__=doc, __module__=__name__)
+    return _bind(type(name, (Proxy,), namespace))
 
 
-@_bind
-class ReaderConfig(Proxy):
-    """Options of the toolkit handler's readers (0: the stream's choice)."""
+FormatInfo = _record_class("FormatInfo", """The description of a format handler: its name, file-name endings
+    and capabilities. ``FormatInfo()`` makes an empty one.""", (
+    ("name", "short name of the handler's formats"),
+    ("extensions", "file-name endings (a StringVector view)"),
+    ("description", "one line for people"),
+    ("supports_read", "the handler opens readers"),
+    ("supports_write", "the handler opens writers"),
+    ("supports_threaded_read", "reserved"),
+    ("supports_threaded_write", "reserved")))
 
-    format = _field("ReaderConfig", "format", "format id")
-    iflavor_format = _field("ReaderConfig", "iflavor_format", "format whose flavor is set")
-    iflavor = _field("ReaderConfig", "iflavor", "input flavor bits")
-    num_threads = _field("ReaderConfig", "num_threads", "reserved")
+ReaderConfig = _record_class("ReaderConfig", "Options of the toolkit handler's readers (0: the stream's choice).", (
+    ("format", "format id"), ("iflavor_format", "format whose flavor is set"), ("iflavor", "input flavor bits"),
+    ("num_threads", "reserved")))
 
-
-@_bind
-class WriterConfig(Proxy):
-    """Options of the toolkit handler's writers (0: the stream's choice)."""
-
-    format = _field("WriterConfig", "format", "format id")
-    oflavor_format = _field("WriterConfig", "oflavor_format", "format whose flavor is set")
-    oflavor = _field("WriterConfig", "oflavor", "output flavor bits")
-    num_threads = _field("WriterConfig", "num_threads", "reserved")
+WriterConfig = _record_class("WriterConfig", "Options of the toolkit handler's writers (0: the stream's choice).", (
+    ("format", "format id"), ("oflavor_format", "format whose flavor is set"), ("oflavor", "output flavor bits"),
+    ("num_threads", "reserved")))
 
 
 _VECTOR_OPERATIONS = (

@@ -39,12 +39,8 @@ SeqIterator::SeqIterator(const SeqIterator& other)
 SeqIterator::~SeqIterator() { Py_DECREF(reinterpret_cast<PyObject*>(seq_)); }
 
 void* SeqIterator::Vector() const {
-  void* vec = nullptr;
-  if (!kxwrap::RefPtr(kxwrap::PtrRef{seq_, nullptr}, &vec)) throw PythonErrorSet{};
-  if (!vec) {
-    PyErr_SetString(PyExc_ValueError, kContainerGone);
-    throw PythonErrorSet{};
-  }
+  void* vec = ContainerOf(seq_);
+  if (!vec) throw PythonErrorSet{};
   return vec;
 }
 
@@ -257,27 +253,19 @@ PyObject* Decr(PyObject*, PyObject* args) {
   return Step(args, "SwigPyIterator_decr", *kForms, false);
 }
 
-PyObject* Distance(PyObject*, PyObject* args) {
-  static constexpr const char* kName = "SwigPyIterator_distance";
+// distance and equal: (iterator, other iterator).
+PyObject* Pairwise(PyObject* args, const char* name, bool distance) {
   PyObject* o[2];
   SeqIterator *it = nullptr, *other = nullptr;
-  if (!kxwrap::UnpackTuple(args, kName, 2, o) || !ArgSelf(o[0], kName, kConstSelf, &it) ||
-      !ArgOther(o[1], kName, &other))
+  if (!kxwrap::UnpackTuple(args, name, 2, o) || !ArgSelf(o[0], name, kConstSelf, &it) ||
+      !ArgOther(o[1], name, &other))
     return nullptr;
   if (!it->SameKind(*other)) return RaiseBadIteratorObject();
-  return PyLong_FromLongLong(it->Distance(*other));
+  return distance ? PyLong_FromLongLong(it->Distance(*other)) : PyBool_FromLong(it->Equal(*other));
 }
 
-PyObject* Equal(PyObject*, PyObject* args) {
-  static constexpr const char* kName = "SwigPyIterator_equal";
-  PyObject* o[2];
-  SeqIterator *it = nullptr, *other = nullptr;
-  if (!kxwrap::UnpackTuple(args, kName, 2, o) || !ArgSelf(o[0], kName, kConstSelf, &it) ||
-      !ArgOther(o[1], kName, &other))
-    return nullptr;
-  if (!it->SameKind(*other)) return RaiseBadIteratorObject();
-  return PyBool_FromLong(it->Equal(*other));
-}
+PyObject* Distance(PyObject*, PyObject* args) { return Pairwise(args, "SwigPyIterator_distance", true); }
+PyObject* Equal(PyObject*, PyObject* args) { return Pairwise(args, "SwigPyIterator_equal", false); }
 
 PyObject* Copy(PyObject*, PyObject* arg) {
   SeqIterator* it = nullptr;

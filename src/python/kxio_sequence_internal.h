@@ -15,6 +15,16 @@ namespace kxio::module {
 // the extension list of a FormatInfo).
 inline constexpr const char* kContainerGone = "the container of this view has been deleted";
 
+// The object that the container wrapper `w` (a view's owner, an
+// iterator's vector) wraps now: null with a Python error set when it is
+// gone, ValueError kContainerGone when it was deleted.
+inline void* ContainerOf(kxwrap::WrapObject* w) {
+  void* p = nullptr;
+  if (!kxwrap::RefPtr(kxwrap::PtrRef{w, nullptr}, &p)) return nullptr;
+  if (!p) PyErr_SetString(PyExc_ValueError, kContainerGone);
+  return p;
+}
+
 // Thrown inside SeqGuard once a Python error is set.
 struct PythonErrorSet {};
 // Thrown inside SeqGuard: StopIteration, whose value is None.

@@ -121,14 +121,8 @@ constexpr const char* kExtensionsType = "std::vector< std::string,std::allocator
 // The list inside the description that the view's owner wraps, found on
 // each use: a view outliving a deleted description fails cleanly.
 void* ResolveExtensions(const kxwrap::WrapObject* view) {
-  void* p = nullptr;
-  if (!kxwrap::RefPtr(kxwrap::PtrRef{reinterpret_cast<kxwrap::WrapObject*>(view->owner), nullptr}, &p))
-    return nullptr;
-  if (!p) {
-    PyErr_SetString(PyExc_ValueError, kContainerGone);
-    return nullptr;
-  }
-  return &static_cast<FormatInfo*>(p)->extensions;
+  void* p = ContainerOf(reinterpret_cast<kxwrap::WrapObject*>(view->owner));
+  return p ? &static_cast<FormatInfo*>(p)->extensions : nullptr;
 }
 
 // The view keeps its description's wrapper alive, so it can never outlive

@@ -316,13 +316,8 @@ struct Vec {
 
   // An element view: element `index` of the vector its owner wraps.
   static void* ResolveElement(const kxwrap::WrapObject* view) {
-    void* p = nullptr;
-    if (!kxwrap::RefPtr(kxwrap::PtrRef{reinterpret_cast<kxwrap::WrapObject*>(view->owner), nullptr}, &p))
-      return nullptr;
-    if (!p) {
-      PyErr_SetString(PyExc_ValueError, kContainerGone);
-      return nullptr;
-    }
+    void* p = ContainerOf(reinterpret_cast<kxwrap::WrapObject*>(view->owner));
+    if (!p) return nullptr;
     Vector& vec = *static_cast<Vector*>(p);
     if (static_cast<size_t>(view->index) >= vec.size()) {
       PyErr_SetString(PyExc_IndexError, seq::kIndexOutOfRange);
