@@ -325,7 +325,7 @@ PyObject* NotImplemented() {
 
 PyObject* Compare(PyObject* args, const char* name, bool equal) {
   PyObject* o[2];
-  if (!kxwrap::UnpackTuple(args, name, 2, o)) return nullptr;
+  if (!kxwrap::UnpackTuple(args, name, 2, o)) return NotImplemented();
   SeqIterator* it = nullptr;
   if (!ArgSelf(o[0], name, kConstSelf, &it)) return NotImplemented();
   SeqIterator* other = IteratorOf(o[1]);
@@ -339,7 +339,7 @@ PyObject* Ne(PyObject*, PyObject* args) { return Compare(args, "SwigPyIterator__
 // A moved copy, for `+` and `-` with an integer.
 PyObject* MovedCopy(PyObject* args, const char* name, int sign) {
   PyObject* o[2];
-  if (!kxwrap::UnpackTuple(args, name, 2, o)) return nullptr;
+  if (!kxwrap::UnpackTuple(args, name, 2, o)) return NotImplemented();
   SeqIterator* it = nullptr;
   int64_t n = 0;
   if (!ArgSelf(o[0], name, kConstSelf, &it) || !ArgDiff(o[1], name, 2, n)) {

@@ -343,6 +343,12 @@ struct Vec {
     return NewIteratorObj(new SeqIterator(&kKind, v.ref.w, pos, dir, false, 0));
   }
 
+  // A copy of an iterator argument, taken at once: converting the other
+  // arguments may run Python code that deletes the iterator object.
+  static std::unique_ptr<SeqIterator> CopyOf(const SeqIterator* it) {
+    return it ? std::make_unique<SeqIterator>(*it) : nullptr;
+  }
+
   // A forward iterator of this element type, or null.
   static SeqIterator* ForwardIterator(PyObject* obj) {
     SeqIterator* it = IteratorOf(obj);
@@ -351,19 +357,24 @@ struct Vec {
 
   // The place of `it` in `vec`: below the size, or up to it with
   // `allow_end`. An iterator of another vector, or a place outside, fails.
-  static size_t Place(const SeqIterator* it, const Vector& vec, bool allow_end) {
-    if (it->Vector() != &vec) throw std::invalid_argument("iterator does not belong to this vector");
-    const int64_t pos = it->pos();
+  static size_t Place(const SeqIterator& it, const Vector& vec, bool allow_end) {
+    if (it.Vector() != &vec) throw std::invalid_argument("iterator does not belong to this vector");
+    const int64_t pos = it.pos();
     if (pos < 0 || static_cast<uint64_t>(pos) > vec.size() || (!allow_end && static_cast<uint64_t>(pos) == vec.size()))
       throw std::out_of_range(seq::kIndexOutOfRange);
     return static_cast<size_t>(pos);
   }
 
-  static seq::Slice SliceOf(PyObject* slice, const Vector& vec) {
+  // A slice's start, stop and step; unpacked before the vector's address
+  // is read, since unpacking may call __index__ of the slice's parts.
+  struct SliceArg {
     Py_ssize_t start = 0, stop = 0, step = 0;
-    if (PySlice_Unpack(slice, &start, &stop, &step) < 0) throw PythonErrorSet{};
-    return seq::ResolveSlice(start, stop, step, vec.size());
-  }
+
+    explicit SliceArg(PyObject* slice) {
+      if (PySlice_Unpack(slice, &start, &stop, &step) < 0) throw PythonErrorSet{};
+    }
+    seq::Slice Resolve(const Vector& vec) const { return seq::ResolveSlice(start, stop, step, vec.size()); }
+  };
 
   // ---- functions of one vector argument
 
@@ -565,10 +576,11 @@ struct Vec {
       VecArg v;
       if (!v.Match(o[0], kGetItem, Tx().vec)) return nullptr;
       return SeqGuard([&] {
+        const SliceArg slice(o[1]);
         std::unique_ptr<Vector> part;
         {
           const Vector& vec = v.Get(kGetItem, Tx().vec);
-          part = std::make_unique<Vector>(seq::GetSlice(vec, SliceOf(o[1], vec)));
+          part = std::make_unique<Vector>(seq::GetSlice(vec, slice.Resolve(vec)));
         }
         return kxwrap::NewPointerObj(part.release(), Type(E::kVector), true);
       });
@@ -588,10 +600,9 @@ struct Vec {
     VecArg v;
     if (!v.Match(vec_obj, op, Tx().vec)) return nullptr;
     return SeqGuard([&] {
-      Py_ssize_t start = 0, stop = 0, step = 0;
-      if (PySlice_Unpack(slice, &start, &stop, &step) < 0) throw PythonErrorSet{};
+      const SliceArg s(slice);
       Vector& vec = v.Get(op, Tx().vec);
-      seq::DeleteSlice(vec, seq::ResolveSlice(start, stop, step, vec.size()));
+      seq::DeleteSlice(vec, s.Resolve(vec));
       return NoneResult();
     });
   }
@@ -629,10 +640,9 @@ struct Vec {
         // A copy even when the sequence is this vector: assigning a vector
         // to a slice of itself acts as assigning a copy.
         Vector part = values.Values(kSetItem, 3, Tx().seq_set);
-        Py_ssize_t start = 0, stop = 0, step = 0;
-        if (PySlice_Unpack(o[1], &start, &stop, &step) < 0) throw PythonErrorSet{};
+        const SliceArg slice(o[1]);
         Vector& vec = v.Get(kSetItem, Tx().vec);
-        seq::SetSlice(vec, seq::ResolveSlice(start, stop, step, vec.size()), std::move(part));
+        seq::SetSlice(vec, slice.Resolve(vec), std::move(part));
         return NoneResult();
       });
     }
@@ -654,15 +664,15 @@ struct Vec {
     Py_ssize_t n = 0;
     if (!UnpackUpTo(args, Name(kErase), 3, o, &n)) return RaiseOverloadError(Tx().msg_erase);
     SeqArg self;
-    SeqIterator* first = n >= 2 ? ForwardIterator(o[1]) : nullptr;
-    SeqIterator* last = n == 3 ? ForwardIterator(o[2]) : nullptr;
+    const auto first = n >= 2 ? CopyOf(ForwardIterator(o[1])) : nullptr;
+    const auto last = n == 3 ? CopyOf(ForwardIterator(o[2])) : nullptr;
     if ((n == 2 && first && self.Check(o[0])) || (n == 3 && first && last && self.Check(o[0]))) {
       VecArg v;
       if (!v.Match(o[0], kErase, Tx().vec)) return nullptr;
       return SeqGuard([&] {
         Vector& vec = v.Get(kErase, Tx().vec);
-        const size_t from = Place(first, vec, n == 3);
-        const size_t to = n == 3 ? Place(last, vec, true) : from + 1;
+        const size_t from = Place(*first, vec, n == 3);
+        const size_t to = n == 3 ? Place(*last, vec, true) : from + 1;
         if (to < from) throw std::out_of_range(seq::kIndexOutOfRange);
         vec.erase(vec.begin() + static_cast<std::ptrdiff_t>(from), vec.begin() + static_cast<std::ptrdiff_t>(to));
         return OpenIterator(v, static_cast<int64_t>(from), 1);
@@ -701,7 +711,7 @@ struct Vec {
     if (!UnpackUpTo(args, Name(kInsert), 4, o, &n)) return RaiseOverloadError(Tx().msg_insert);
     SeqArg self;
     uint64_t count = 1;
-    SeqIterator* at = n >= 2 ? ForwardIterator(o[1]) : nullptr;
+    const auto at = n >= 2 ? CopyOf(ForwardIterator(o[1])) : nullptr;
     const bool one = n == 3 && self.Check(o[0]) && at && E::CheckValue(o[2]);
     const bool many = !one && n == 4 && self.Check(o[0]) && at && IsCount(o[2], &count) && E::CheckValue(o[3]);
     if (one || many) {
@@ -710,7 +720,7 @@ struct Vec {
       return SeqGuard([&]() -> PyObject* {
         const T value = Value(o[n - 1], kInsert, static_cast<int>(n));
         Vector& vec = v.Get(kInsert, Tx().vec);
-        const size_t place = Place(at, vec, true);
+        const size_t place = Place(*at, vec, true);
         seq::CheckGrowth(vec, vec.size(), count);
         vec.insert(vec.begin() + static_cast<std::ptrdiff_t>(place), static_cast<size_t>(count), value);
         if (many) return NoneResult();

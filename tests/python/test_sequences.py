@@ -569,3 +569,17 @@ def test_arguments_that_change_the_vector_while_converted():
         with pytest.raises(TypeError) as e:
             v[0:1] = items()
         assert "argument 1" in str(e.value)
+
+    # Slice parts are read (through __index__) before the vector is.
+    for kind in KINDS:
+        v = kind.of("abc")
+
+        class DeletesTheVector:
+            def __index__(self):
+                getattr(_kxio, "delete_" + kind.name)(v)
+                return 1
+
+        for action in (lambda: v[DeletesTheVector():], lambda: v.__delitem__(slice(DeletesTheVector(), None))):
+            with pytest.raises(TypeError) as e:
+                action()
+            assert "argument 1" in str(e.value)
