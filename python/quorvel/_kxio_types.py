@@ -12,6 +12,9 @@ Values from ``pop()``, from iteration and from slices are copies.
 from . import _kxio
 from ._proxy import Proxy
 
+# The classes are used (and shown) as members of quorvel.kxio.
+_PUBLIC_MODULE = "quorvel.kxio"
+
 
 def _field(cls_name, field, doc):
     return property(getattr(_kxio, "%s_%s_get" % (cls_name, field)),
@@ -40,6 +43,7 @@ class SwigPyIterator(Proxy):
     and ``insert()`` move freely and stop only when read outside the
     elements."""
 
+    __module__ = _PUBLIC_MODULE
     __swig_destroy__ = _kxio.delete_SwigPyIterator
 
     def __init__(self, *args, **kwargs):
@@ -70,7 +74,7 @@ _kxio.SwigPyIterator_swigregister(SwigPyIterator)
 def _record_class(name, doc, fields):
     """A class with one property per (field, doc) pair."""
     namespace = {field: _field(name, field, text) for field, text in fields}
-    namespace.update(__doc__=doc, __module__=__name__)
+    namespace.update(__doc__=doc, __module__=_PUBLIC_MODULE)
     return _bind(type(name, (Proxy,), namespace))
 
 
@@ -111,7 +115,7 @@ def _vector_class(name, doc):
         return call
 
     namespace = {op: method(op) for op in _VECTOR_OPERATIONS}
-    namespace.update(__doc__=doc, __module__=__name__, __iter__=namespace["iterator"])
+    namespace.update(__doc__=doc, __module__=_PUBLIC_MODULE, __iter__=namespace["iterator"])
     return _bind(type(name, (Proxy,), namespace))
 
 

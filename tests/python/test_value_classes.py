@@ -164,14 +164,14 @@ def test_registry_descriptions_are_independent_copies():
     assert first[0].description == "Quorvel KxChem native formats"
     assert ".sdf" in list(first[0].extensions) and ".sdf.gz" in list(first[0].extensions)
     assert all(type(info) is kxio.FormatInfo and info.thisown for info in first)
-    first[0].name = "changed"
-    first[0].extensions.append(".new")
-    first[0].supports_write = False
+    original = [(i.name, list(i.extensions), i.supports_write) for i in first]
+    for info in first:
+        info.name = "changed"
+        info.extensions.append(".new")
+        info.supports_write = not info.supports_write
     second = registry.formats()
-    assert [i.name for i in second] == [i.name for i in kxio.formats()]
-    assert second[0].name == "KxChem" and ".new" not in list(second[0].extensions)
-    assert second[0].supports_write is True
-    assert second[0] is not first[0] and int(second[0].this) != int(first[0].this)
+    assert [(i.name, list(i.extensions), i.supports_write) for i in second] == original
+    assert len({int(i.this) for i in first + second}) == 2 * len(first)
 
 
 def test_extensions_view_changes_its_description():
