@@ -143,28 +143,20 @@ constexpr const char* kConstSelf = "swig::SwigPyIterator const *";
 constexpr const char* kOtherRef = "swig::SwigPyIterator const &";
 constexpr const char* kPtrdiffT = "ptrdiff_t";
 
-// The iterator of argument 1; TypeError for anything else, None included.
-bool ArgSelf(PyObject* obj, const char* method, const char* type, SeqIterator** out) {
+// An iterator argument; TypeError for anything else, None included.
+bool ArgIter(PyObject* obj, const char* method, int argno, const char* type, SeqIterator** out) {
   void* p = nullptr;
-  if (!kxwrap::ArgPointer(obj, Type(kIterator), method, 1, &p, type)) return false;
+  if (!kxwrap::ArgPointer(obj, Type(kIterator), method, argno, &p, type)) return false;
   if (!p) {
-    kxwrap::NullRefError(method, 1, type);
+    kxwrap::NullRefError(method, argno, type);
     return false;
   }
   *out = static_cast<SeqIterator*>(p);
   return true;
 }
 
-// The other iterator of distance and equal (a reference: None refused).
-bool ArgOther(PyObject* obj, const char* method, SeqIterator** out) {
-  void* p = nullptr;
-  if (!kxwrap::ArgPointer(obj, Type(kIterator), method, 2, &p, kOtherRef)) return false;
-  if (!p) {
-    kxwrap::NullRefError(method, 2, kOtherRef);
-    return false;
-  }
-  *out = static_cast<SeqIterator*>(p);
-  return true;
+bool ArgSelf(PyObject* obj, const char* method, const char* type, SeqIterator** out) {
+  return ArgIter(obj, method, 1, type, out);
 }
 
 // A ptrdiff_t argument: TypeError for a non-int, OverflowError out of
@@ -258,7 +250,7 @@ PyObject* Pairwise(PyObject* args, const char* name, bool distance) {
   PyObject* o[2];
   SeqIterator *it = nullptr, *other = nullptr;
   if (!kxwrap::UnpackTuple(args, name, 2, o) || !ArgSelf(o[0], name, kConstSelf, &it) ||
-      !ArgOther(o[1], name, &other))
+      !ArgIter(o[1], name, 2, kOtherRef, &other))
     return nullptr;
   if (!it->SameKind(*other)) return RaiseBadIteratorObject();
   return distance ? PyLong_FromLongLong(it->Distance(*other)) : PyBool_FromLong(it->Equal(*other));
