@@ -32,6 +32,9 @@ class KxioFileError(KxioError):
 
 _kxio._install_exception_types(KxioError, KxioFormatError, KxioFileError)
 
+from ._kxio_types import (FormatInfo, FormatInfoVector, ReaderConfig, StringVector,  # noqa: E402
+                          SwigPyIterator, WriterConfig)
+
 
 def _no_constructor(self, *args, **kwargs):
     raise AttributeError("No constructor defined")
@@ -49,6 +52,11 @@ class FormatRegistry(_Proxy):
     @staticmethod
     def instance():
         return _kxio.FormatRegistry_instance()
+
+    def formats(self):
+        """A tuple with a copy of each handler's FormatInfo, in
+        registration order."""
+        return _kxio.FormatRegistry_formats(self)
 
 
 _kxio.FormatRegistry_swigregister(FormatRegistry)
@@ -177,6 +185,11 @@ class Writer:
     def __exit__(self, *exc):
         self.close()
         return False
+
+
+def formats():
+    """The descriptions of the registered format handlers."""
+    return FormatRegistry.instance().formats()
 
 
 def open_reader(path):

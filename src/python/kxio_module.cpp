@@ -3,12 +3,16 @@
 // wrappers.
 #include <cstring>
 #include <iterator>
+#include <memory>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "chem/molecule/mol_base.h"
 #include "grid/scalar_grid.h"
 #include "python/format_registry.h"
 #include "python/handles.h"
+#include "python/kxchem_handler.h"
 #include "python/kxio_module_internal.h"
 
 namespace kxio::module {
@@ -28,15 +32,17 @@ kxwrap::TypeInfo g_reader{"_p_kxio___ReaderHandle", "kxio::_ReaderHandle *", Del
                           nullptr};
 kxwrap::TypeInfo g_writer{"_p_kxio___WriterHandle", "kxio::_WriterHandle *", DeleteAs<_WriterHandle>, nullptr,
                           nullptr};
-kxwrap::TypeInfo g_reader_config{"_p_kxio__kxchem__ReaderConfig", "kxio::kxchem::ReaderConfig *", nullptr, nullptr,
-                                 nullptr};
-kxwrap::TypeInfo g_writer_config{"_p_kxio__kxchem__WriterConfig", "kxio::kxchem::WriterConfig *", nullptr, nullptr,
-                                 nullptr};
-kxwrap::TypeInfo g_string_vector{"_p_std__vectorT_std__string_std__allocatorT_std__string_t_t",
-                                 "std::vector< std::string,std::allocator< std::string > > *",
+kxwrap::TypeInfo g_reader_config{"_p_kxio__kxchem__ReaderConfig", "kxio::kxchem::ReaderConfig *",
+                                 DeleteAs<kxchem::ReaderConfig>, nullptr, nullptr};
+kxwrap::TypeInfo g_writer_config{"_p_kxio__kxchem__WriterConfig", "kxio::kxchem::WriterConfig *",
+                                 DeleteAs<kxchem::WriterConfig>, nullptr, nullptr};
+kxwrap::TypeInfo g_string_vector{"_p_std__vectorT_std__string_t",
+                                 "std::vector< std::string,std::allocator< std::string > > *|"
+                                 "std::vector< std::string > *",
                                  DeleteAs<std::vector<std::string>>, nullptr, nullptr};
-kxwrap::TypeInfo g_info_vector{"_p_std__vectorT_kxio__FormatInfo_std__allocatorT_kxio__FormatInfo_t_t",
-                               "std::vector< kxio::FormatInfo,std::allocator< kxio::FormatInfo > > *",
+kxwrap::TypeInfo g_info_vector{"_p_std__vectorT_kxio__FormatInfo_t",
+                               "std::vector< kxio::FormatInfo,std::allocator< kxio::FormatInfo > > *|"
+                               "std::vector< kxio::FormatInfo > *",
                                DeleteAs<std::vector<FormatInfo>>, nullptr, nullptr};
 kxwrap::TypeInfo g_std_string{"_p_std__string", "std::string *", DeleteAs<std::string>, nullptr, nullptr};
 kxwrap::TypeInfo g_grid{"_p_KxScalarGrid", "KxScalarGrid *", DeleteAs<KxSystem::KxScalarGrid>, nullptr, nullptr};
@@ -46,12 +52,22 @@ kxwrap::TypeInfo g_grid_ptrs{"_p_std__vectorT_KxScalarGrid_p_std__allocatorT_KxS
 kxwrap::TypeInfo g_grids{"_p_std__vectorT_KxScalarGrid_std__allocatorT_KxScalarGrid_t_t",
                          "std::vector< KxScalarGrid,std::allocator< KxScalarGrid > > *",
                          DeleteAs<std::vector<KxSystem::KxScalarGrid>>, nullptr, nullptr};
-kxwrap::TypeInfo g_iterator{"_p_swig__SwigPyIterator", "swig::SwigPyIterator *", nullptr, nullptr, nullptr};
+kxwrap::TypeInfo g_iterator{"_p_swig__SwigPyIterator", "swig::SwigPyIterator *", DeleteIterator, nullptr, nullptr};
+kxwrap::TypeInfo g_info_allocator{"_p_std__allocatorT_kxio__FormatInfo_t",
+                                  "std::vector< kxio::FormatInfo >::allocator_type *|"
+                                  "std::allocator< kxio::FormatInfo > *",
+                                  DeleteAs<std::allocator<FormatInfo>>, nullptr, nullptr};
+kxwrap::TypeInfo g_string_allocator{"_p_std__allocatorT_std__string_t",
+                                    "std::vector< std::string >::allocator_type *|std::allocator< std::string > *",
+                                    DeleteAs<std::allocator<std::string>>, nullptr, nullptr};
+kxwrap::TypeInfo g_invalid_argument{"_p_std__invalid_argument", "std::invalid_argument *",
+                                    DeleteAs<std::invalid_argument>, nullptr, nullptr};
 
-kxwrap::TypeInfo* g_types[kTypeCount] = {&g_mol,           &g_format_info, &g_registry,      &g_reader,
-                                         &g_writer,        &g_reader_config, &g_writer_config, &g_string_vector,
-                                         &g_info_vector,   &g_std_string,  &g_grid,          &g_grid_ptrs,
-                                         &g_grids,         &g_iterator};
+kxwrap::TypeInfo* g_types[kTypeCount] = {
+    &g_mol,         &g_format_info,   &g_registry,     &g_reader,           &g_writer,
+    &g_reader_config, &g_writer_config, &g_string_vector, &g_info_vector,    &g_std_string,
+    &g_grid,        &g_grid_ptrs,     &g_grids,        &g_iterator,         &g_info_allocator,
+    &g_string_allocator, &g_invalid_argument};
 kxwrap::ModuleInfo g_module_info{g_types, kTypeCount, nullptr, false};
 
 // general, format, file; strong references
@@ -142,11 +158,22 @@ PyObject* DeleteRegistry(PyObject*, PyObject* arg) {
 
 PyObject* RegistryRegister(PyObject*, PyObject* arg) { return kxwrap::SwigRegister(arg, Type(kFormatRegistry)); }
 
-PyMethodDef g_methods[] = {
+// The method table is put together from the groups of the module's
+// sources, in this order: this entry, the iterator, FormatInfo, the two
+// vector types, the registry, the two configurations, the handles and
+// module functions.
+const PyMethodDef g_head_methods[] = {
     {"_install_exception_types", InstallExceptionTypes, METH_VARARGS, nullptr},
+};
+
+const PyMethodDef g_registry_methods[] = {
     {"FormatRegistry_instance", RegistryInstance, METH_NOARGS, nullptr},
+    {"FormatRegistry_formats", RegistryFormats, METH_O, nullptr},
     {"delete_FormatRegistry", DeleteRegistry, METH_O, nullptr},
     {"FormatRegistry_swigregister", RegistryRegister, METH_O, nullptr},
+};
+
+const PyMethodDef g_tail_methods[] = {
     {"_mol_to_string", MolToString, METH_VARARGS, nullptr},
     {"_mol_from_string", MolFromString, METH_VARARGS, nullptr},
     {"_mol_to_bytes", MolToBytes, METH_VARARGS, nullptr},
@@ -165,8 +192,25 @@ PyMethodDef g_methods[] = {
     {"_WriterHandle_swigregister", WriterHandleRegister, METH_O, nullptr},
     {"_open_reader", OpenReader, METH_O, nullptr},
     {"_open_writer", OpenWriter, METH_O, nullptr},
-    {nullptr, nullptr, 0, nullptr},
 };
+
+PyMethodDef* MethodTable() {
+  static std::vector<PyMethodDef>* const table = [] {
+    auto* t = new std::vector<PyMethodDef>;
+    auto add = [t](MethodGroup g) { t->insert(t->end(), g.methods, g.methods + g.count); };
+    add({g_head_methods, std::size(g_head_methods)});
+    add(IteratorMethods());
+    add(FormatInfoMethods());
+    add(FormatInfoVectorMethods());
+    add(StringVectorMethods());
+    add({g_registry_methods, std::size(g_registry_methods)});
+    add(ConfigMethods());
+    add({g_tail_methods, std::size(g_tail_methods)});
+    t->push_back({nullptr, nullptr, 0, nullptr});
+    return t;
+  }();
+  return table->data();
+}
 
 int ExecModule(PyObject* module) {
   if (!kxwrap::InitRuntime() || !kxwrap::JoinTypeTable(&g_module_info)) return -1;
@@ -183,7 +227,7 @@ PyModuleDef_Slot g_slots[] = {
 };
 
 PyModuleDef g_module = {
-    PyModuleDef_HEAD_INIT, "_kxio", nullptr, 0, g_methods, g_slots, nullptr, nullptr, nullptr,
+    PyModuleDef_HEAD_INIT, "_kxio", nullptr, 0, nullptr, g_slots, nullptr, nullptr, nullptr,
 };
 
 }  // namespace
@@ -274,4 +318,7 @@ PyObject* NewGridObject(KxSystem::KxScalarGrid* grid) {
 
 }  // namespace kxio::module
 
-PyMODINIT_FUNC PyInit__kxio() { return PyModuleDef_Init(&kxio::module::g_module); }
+PyMODINIT_FUNC PyInit__kxio() {
+  kxio::module::g_module.m_methods = kxio::module::MethodTable();
+  return PyModuleDef_Init(&kxio::module::g_module);
+}

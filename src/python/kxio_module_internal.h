@@ -34,6 +34,9 @@ enum TypeIndex : size_t {
   kGridPtrVector,
   kGridVector,
   kIterator,
+  kFormatInfoAllocator,
+  kStringAllocator,
+  kInvalidArgument,
   kTypeCount
 };
 
@@ -94,5 +97,21 @@ PyObject* MolFromString(PyObject*, PyObject* args);
 PyObject* MolToBytes(PyObject*, PyObject* args);
 PyObject* MolFromBytes(PyObject*, PyObject* args);
 PyObject* ResolveFormat(PyObject*, PyObject* arg);
+PyObject* RegistryFormats(PyObject*, PyObject* arg);
+
+// Entries of the method table made by the module's other sources, each
+// group in the table's order.
+struct MethodGroup {
+  const PyMethodDef* methods;
+  size_t count;
+};
+MethodGroup IteratorMethods();
+MethodGroup FormatInfoMethods();
+MethodGroup FormatInfoVectorMethods();
+MethodGroup StringVectorMethods();
+MethodGroup ConfigMethods();
+
+// Destroys an iterator held by a wrapper.
+void DeleteIterator(void* it);
 
 }  // namespace kxio::module

@@ -21,11 +21,21 @@ PyTypeObject* g_varlink_type = nullptr;
 
 // ---- the wrapper object type
 
+// The address a wrapper stands for, for identity only (repr, hash, ==):
+// a view's element found now, null when it is gone. Never raises.
+void* IdentityPtr(const WrapObject* w) {
+  if (!w->resolve) return w->ptr;
+  void* p = w->resolve(w);
+  if (!p) PyErr_Clear();
+  return p;
+}
+
 void WrapDealloc(PyObject* self) {
   auto* w = reinterpret_cast<WrapObject*>(self);
   PyTypeObject* tp = Py_TYPE(self);
   if (w->own && w->ptr && w->ty && w->ty->destroy) w->ty->destroy(w->ptr);
   w->ptr = nullptr;
+  w->resolve = nullptr;
   Py_CLEAR(w->next);
   Py_CLEAR(w->owner);
   auto free_fn = reinterpret_cast<freefunc>(PyType_GetSlot(tp, Py_tp_free));
@@ -35,22 +45,23 @@ void WrapDealloc(PyObject* self) {
 
 PyObject* WrapRepr(PyObject* self) {
   auto* w = reinterpret_cast<WrapObject*>(self);
-  return PyUnicode_FromFormat("<Swig Object of type '%s' at %p>", w->ty ? w->ty->str : "void *", w->ptr);
+  return PyUnicode_FromFormat("<Swig Object of type '%s' at %p>", w->ty ? PrettyTypeName(w->ty) : "void *",
+                              IdentityPtr(w));
 }
 
 PyObject* WrapRichCompare(PyObject* a, PyObject* b, int op) {
   if ((op != Py_EQ && op != Py_NE) || !PyObject_TypeCheck(b, Py_TYPE(a))) Py_RETURN_NOTIMPLEMENTED;
-  const bool eq = reinterpret_cast<WrapObject*>(a)->ptr == reinterpret_cast<WrapObject*>(b)->ptr;
+  const bool eq = IdentityPtr(reinterpret_cast<WrapObject*>(a)) == IdentityPtr(reinterpret_cast<WrapObject*>(b));
   return PyBool_FromLong(op == Py_EQ ? eq : !eq);
 }
 
 Py_hash_t WrapHash(PyObject* self) {
-  auto h = static_cast<Py_hash_t>(reinterpret_cast<uintptr_t>(reinterpret_cast<WrapObject*>(self)->ptr) >> 4);
+  auto h = static_cast<Py_hash_t>(reinterpret_cast<uintptr_t>(IdentityPtr(reinterpret_cast<WrapObject*>(self))) >> 4);
   return h == -1 ? -2 : h;
 }
 
 PyObject* WrapInt(PyObject* self) {
-  return PyLong_FromVoidPtr(reinterpret_cast<WrapObject*>(self)->ptr);
+  return PyLong_FromVoidPtr(IdentityPtr(reinterpret_cast<WrapObject*>(self)));
 }
 
 PyObject* WrapDisown(PyObject* self, PyObject*) {
@@ -288,37 +299,63 @@ WrapObject* GetWrapObject(PyObject* obj) {
   return w;
 }
 
-bool ConvertPtr(PyObject* obj, void** ptr, TypeInfo* ty, bool disown, WrapObject** found) {
-  if (found) *found = nullptr;
-  if (obj == Py_None) {
-    *ptr = nullptr;
-    return true;
-  }
+bool MatchPtr(PyObject* obj, TypeInfo* ty, PtrRef& ref) {
+  ref = PtrRef{};
+  if (obj == Py_None) return true;
   for (WrapObject* w = GetWrapObject(obj); w; w = reinterpret_cast<WrapObject*>(w->next)) {
-    void* p = nullptr;
-    bool match = false;
     if (w->ty == ty || (w->ty && std::strcmp(w->ty->name, ty->name) == 0)) {
-      p = w->ptr;
-      match = true;
-    } else if (w->ty) {
+      ref.w = w;
+      return true;
+    }
+    if (w->ty) {
       for (CastInfo* c = ty->cast; c; c = c->next) {
         if (c->from == w->ty || std::strcmp(c->from->name, w->ty->name) == 0) {
-          p = (c->convert && w->ptr) ? c->convert(w->ptr) : w->ptr;
-          match = true;
-          break;
+          ref.w = w;
+          ref.convert = c->convert;
+          return true;
         }
       }
-    }
-    if (match) {
-      if (disown) w->own = 0;
-      if (found) *found = w;
-      *ptr = p;
-      return true;
     }
     if (!w->next || !PyObject_TypeCheck(w->next, g_object_type)) break;
   }
   return false;
 }
+
+bool RefPtr(const PtrRef& ref, void** ptr) {
+  *ptr = nullptr;
+  if (!ref.w) return true;
+  void* p = ref.w->ptr;
+  if (ref.w->resolve && !(p = ref.w->resolve(ref.w))) return false;
+  *ptr = (ref.convert && p) ? ref.convert(p) : p;
+  return true;
+}
+
+bool ConvertPtr(PyObject* obj, void** ptr, TypeInfo* ty, bool disown, WrapObject** found) {
+  if (found) *found = nullptr;
+  PtrRef ref;
+  if (!MatchPtr(obj, ty, ref) || !RefPtr(ref, ptr)) return false;
+  if (disown && ref.w) ref.w->own = 0;
+  if (found) *found = ref.w;
+  return true;
+}
+
+namespace {
+
+// `obj` (a new wrapper, stolen) as an instance of the type's proxy class
+// made without running its __init__; `obj` itself when no class is bound.
+PyObject* Shadow(PyObject* obj, TypeInfo* ty) {
+  if (!ty->klass) return obj;
+  PyObject* inst = PyObject_CallMethod(ty->klass, "__new__", "O", ty->klass);
+  if (!inst || PyObject_SetAttr(inst, g_this, obj) < 0) {
+    Py_XDECREF(inst);
+    Py_DECREF(obj);  // deletes an owned pointer
+    return nullptr;
+  }
+  Py_DECREF(obj);
+  return inst;
+}
+
+}  // namespace
 
 PyObject* NewPointerObj(void* ptr, TypeInfo* ty, bool own, PyObject* owner, bool shadow) {
   if (!ptr) Py_RETURN_NONE;
@@ -335,16 +372,25 @@ PyObject* NewPointerObj(void* ptr, TypeInfo* ty, bool own, PyObject* owner, bool
   w->next = nullptr;
   Py_XINCREF(owner);
   w->owner = owner;
-  if (!shadow || !ty->klass) return obj;
-  // An instance of the proxy class made without running its __init__.
-  PyObject* inst = PyObject_CallMethod(ty->klass, "__new__", "O", ty->klass);
-  if (!inst || PyObject_SetAttr(inst, g_this, obj) < 0) {
-    Py_XDECREF(inst);
-    Py_DECREF(obj);  // deletes an owned pointer
-    return nullptr;
-  }
-  Py_DECREF(obj);
-  return inst;
+  w->resolve = nullptr;
+  w->index = 0;
+  return shadow ? Shadow(obj, ty) : obj;
+}
+
+PyObject* NewViewObj(TypeInfo* ty, WrapObject* owner, ViewResolver resolve, Py_ssize_t index) {
+  auto alloc = reinterpret_cast<allocfunc>(PyType_GetSlot(g_object_type, Py_tp_alloc));
+  PyObject* obj = alloc(g_object_type, 0);
+  if (!obj) return nullptr;
+  auto* w = reinterpret_cast<WrapObject*>(obj);
+  w->ptr = nullptr;
+  w->ty = ty;
+  w->own = 0;
+  w->next = nullptr;
+  Py_INCREF(reinterpret_cast<PyObject*>(owner));
+  w->owner = reinterpret_cast<PyObject*>(owner);
+  w->resolve = resolve;
+  w->index = index;
+  return Shadow(obj, ty);
 }
 
 bool UnpackTuple(PyObject* args, const char* name, Py_ssize_t n, PyObject** objs) {
@@ -375,10 +421,41 @@ void NullRefError(const char* method, int argno, const char* type) {
                type);
 }
 
-bool ArgString(PyObject* obj, const char* method, int argno, std::string& out) {
-  static constexpr const char* kType = "std::string const &";
+namespace {
+
+// The text of a wrapped `std::string *` or `char *` (up to its first zero
+// byte). False when `w` wraps neither; `*null` tells a null pointer.
+bool WrappedText(const WrapObject* w, std::string* out, bool* null) {
+  if (!w || !w->ty || w->resolve) return false;
+  const bool is_string = std::strcmp(w->ty->name, "_p_std__string") == 0;
+  if (!is_string && std::strcmp(w->ty->name, "_p_char") != 0) return false;
+  *null = w->ptr == nullptr;
+  if (out && w->ptr) {
+    if (is_string)
+      *out = *static_cast<const std::string*>(w->ptr);
+    else
+      out->assign(static_cast<const char*>(w->ptr));
+  }
+  return true;
+}
+
+}  // namespace
+
+bool IsStringArg(PyObject* obj) {
+  if (obj == Py_None) return true;
+  if (PyUnicode_Check(obj)) {
+    Py_ssize_t size = 0;
+    if (PyUnicode_AsUTF8AndSize(obj, &size)) return true;
+    PyErr_Clear();
+    return false;
+  }
+  bool null = false;
+  return WrappedText(GetWrapObject(obj), nullptr, &null);
+}
+
+bool ArgString(PyObject* obj, const char* method, int argno, std::string& out, const char* type) {
   if (obj == Py_None) {
-    NullRefError(method, argno, kType);
+    NullRefError(method, argno, type);
     return false;
   }
   if (PyUnicode_Check(obj)) {
@@ -389,16 +466,12 @@ bool ArgString(PyObject* obj, const char* method, int argno, std::string& out) {
       return true;
     }
     PyErr_Clear();  // a lone surrogate: refused like any other non-string
-  } else if (WrapObject* w = GetWrapObject(obj);
-             w && w->ty && std::strcmp(w->ty->name, "_p_std__string") == 0) {
-    if (!w->ptr) {
-      NullRefError(method, argno, kType);
-      return false;
-    }
-    out = *static_cast<const std::string*>(w->ptr);
-    return true;
+  } else if (bool null = false; WrappedText(GetWrapObject(obj), &out, &null)) {
+    if (!null) return true;
+    NullRefError(method, argno, type);
+    return false;
   }
-  ArgError(PyExc_TypeError, method, argno, kType);
+  ArgError(PyExc_TypeError, method, argno, type);
   return false;
 }
 
@@ -427,9 +500,9 @@ bool ArgBool(PyObject* obj, const char* method, int argno, bool& out) {
   return true;
 }
 
-bool ArgPointer(PyObject* obj, TypeInfo* ty, const char* method, int argno, void** out) {
+bool ArgPointer(PyObject* obj, TypeInfo* ty, const char* method, int argno, void** out, const char* type) {
   if (ConvertPtr(obj, out, ty)) return true;
-  ArgError(PyExc_TypeError, method, argno, ty->str);
+  if (!PyErr_Occurred()) ArgError(PyExc_TypeError, method, argno, type ? type : ty->str);
   return false;
 }
 
@@ -458,29 +531,37 @@ PyObject* SwigRegister(PyObject* klass, TypeInfo* ty) {
   Py_RETURN_NONE;
 }
 
-PyObject* Delete(PyObject* obj, TypeInfo* ty, const char* method) {
-  void* ptr = nullptr;
-  WrapObject* w = nullptr;
-  if (!ConvertPtr(obj, &ptr, ty, false, &w)) {
-    ArgError(PyExc_TypeError, method, 1, ty->str);
+PyObject* Delete(PyObject* obj, TypeInfo* ty, const char* method, const char* type) {
+  PtrRef ref;
+  if (!MatchPtr(obj, ty, ref)) {
+    ArgError(PyExc_TypeError, method, 1, type ? type : ty->str);
     return nullptr;
   }
-  if (w) {
+  if (WrapObject* w = ref.w) {
     // Clear the wrapper before the destructor runs, so that nothing reached
-    // from the destructor can find the object half destroyed.
-    const bool owned = w->own != 0;
+    // from the destructor can find the object half destroyed. A view owns
+    // nothing and is only let go of.
+    const bool owned = w->own != 0 && !w->resolve;
     TypeInfo* held = w->ty;
     void* raw = w->ptr;
     w->own = 0;
     w->ptr = nullptr;
+    w->resolve = nullptr;
     if (owned && raw) {
       if (held && held->destroy)
         held->destroy(raw);
       else if (ty->destroy)
-        ty->destroy(ptr);
+        ty->destroy(ref.convert ? ref.convert(raw) : raw);
     }
   }
   Py_RETURN_NONE;
+}
+
+const char* PrettyTypeName(const TypeInfo* ty) {
+  const char* last = ty->str;
+  for (const char* s = ty->str; *s; ++s)
+    if (*s == '|') last = s + 1;
+  return last;
 }
 
 }  // namespace kxwrap

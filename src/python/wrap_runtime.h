@@ -62,9 +62,21 @@ struct ModuleInfo {
   bool joined;
 };
 
+struct WrapObject;
+
+// Finds the element that a resolving view designates: its address now, or
+// null with a Python error set when the element no longer exists.
+using ViewResolver = void* (*)(const WrapObject* view);
+
 // The wrapper object. `ptr` comes first after the object header, where every
 // module of the family expects it. `owner` keeps alive the object a view
 // points into (null for anything that is not a view).
+//
+// A resolving view (`resolve` not null) holds no address at all (`ptr` is
+// null): it designates place `index` of the container wrapped by `owner`
+// (a WrapObject), and finds the element anew on every use, so that a view of
+// a container that has shrunk, grown into new storage or been deleted fails
+// cleanly instead of reaching freed memory.
 struct WrapObject {
   PyObject_HEAD
   void* ptr;
@@ -72,6 +84,8 @@ struct WrapObject {
   int own;
   PyObject* next;  // further wrapper objects appended to this one
   PyObject* owner;
+  ViewResolver resolve;
+  Py_ssize_t index;
 };
 
 inline constexpr int kOwn = 1;
@@ -93,10 +107,27 @@ PyObject* ThisString();
 // attribute "this" (a missing attribute is cleared). Borrowed; null if none.
 WrapObject* GetWrapObject(PyObject* obj);
 
+// A wrapper that matched a type, its pointer not read yet.
+struct PtrRef {
+  WrapObject* w = nullptr;              // null for None
+  void* (*convert)(void*) = nullptr;    // the cast to the matched type, if any
+};
+
+// The type test of ConvertPtr alone: true for None (`ref.w` null) and for a
+// wrapper of `ty` or of a type with a cast to `ty`. Reads no pointer, so a
+// view is matched even when its element is gone. False, no error set, when
+// `obj` holds nothing convertible.
+bool MatchPtr(PyObject* obj, TypeInfo* ty, PtrRef& ref);
+// The pointer of a matched wrapper, a view resolved now. Null for None and
+// for a wrapper whose object was deleted. False with a Python error set when
+// a view's element no longer exists.
+bool RefPtr(const PtrRef& ref, void** ptr);
+
 // Converts `obj` to a pointer of type `ty`: None gives a null pointer; a
 // wrapper of `ty` or of a type with a cast to `ty` gives its pointer. With
 // `disown`, the wrapper found stops owning the object. False, no error set,
-// when `obj` holds nothing convertible.
+// when `obj` holds nothing convertible; false with the view's error set when
+// `obj` is a view whose element no longer exists.
 bool ConvertPtr(PyObject* obj, void** ptr, TypeInfo* ty, bool disown = false, WrapObject** found = nullptr);
 
 // A new Python object for `ptr`: an instance of the type's registered proxy
@@ -108,6 +139,11 @@ bool ConvertPtr(PyObject* obj, void** ptr, TypeInfo* ty, bool disown = false, Wr
 // the proxy class's __init__, which stores it in "this".
 PyObject* NewPointerObj(void* ptr, TypeInfo* ty, bool own, PyObject* owner = nullptr, bool shadow = true);
 
+// A new resolving view of type `ty` on place `index` of the container that
+// `owner` wraps (kept alive by the view); an instance of the type's proxy
+// class when one is registered. The view never owns anything.
+PyObject* NewViewObj(TypeInfo* ty, WrapObject* owner, ViewResolver resolve, Py_ssize_t index);
+
 // The conventions of every (V) entry: exactly `n` arguments.
 bool UnpackTuple(PyObject* args, const char* name, Py_ssize_t n, PyObject** objs);
 
@@ -117,10 +153,18 @@ void ArgError(PyObject* exc, const char* method, int argno, const char* type);
 void NullRefError(const char* method, int argno, const char* type);
 
 // Argument conversions with the messages of the conventions above.
-bool ArgString(PyObject* obj, const char* method, int argno, std::string& out);
+// `type` is the parameter's declared type as the messages print it.
+bool ArgString(PyObject* obj, const char* method, int argno, std::string& out,
+               const char* type = "std::string const &");
+// Whether ArgString would take `obj` (None included, since None is refused
+// only as a null reference). Never leaves an error set.
+bool IsStringArg(PyObject* obj);
 bool ArgUnsigned(PyObject* obj, const char* method, int argno, unsigned int& out);
 bool ArgBool(PyObject* obj, const char* method, int argno, bool& out);
-bool ArgPointer(PyObject* obj, TypeInfo* ty, const char* method, int argno, void** out);
+// A pointer of type `ty`; the message names `type` (default: the type's
+// declared name).
+bool ArgPointer(PyObject* obj, TypeInfo* ty, const char* method, int argno, void** out,
+                const char* type = nullptr);
 
 // Text results: UTF-8 with surrogate escapes for bytes that are not UTF-8.
 PyObject* FromString(const std::string& text);
@@ -129,8 +173,13 @@ PyObject* FromString(const std::string& text);
 PyObject* SwigInit(PyObject* args);
 // `_swigregister`: binds `klass` to `ty`.
 PyObject* SwigRegister(PyObject* klass, TypeInfo* ty);
-// `delete_*`: an owning wrapper deletes its object; a non-owning one only
-// lets go of it. The wrapper holds a null pointer afterwards either way.
-PyObject* Delete(PyObject* obj, TypeInfo* ty, const char* method);
+// `delete_*`: an owning wrapper deletes its object; a non-owning one (a
+// view included) only lets go of it. The wrapper holds a null pointer
+// afterwards either way. `type` as for ArgPointer.
+PyObject* Delete(PyObject* obj, TypeInfo* ty, const char* method, const char* type = nullptr);
+
+// The part of a declared type name that messages about objects show: the
+// text after the last '|' ("std::vector< std::string > *").
+const char* PrettyTypeName(const TypeInfo* ty);
 
 }  // namespace kxwrap
