@@ -123,10 +123,11 @@ void ReadValues(std::istream& in, int64_t total, int ngrids, std::vector<std::ve
   while (taken < total) {
     if (!std::getline(in, line)) Fail("kxio: CUBE: truncated volumetric block");
     const char* p = line.c_str();
+    const char* limit = p + line.size();
     while (true) {
       const char* end;
       bool range_error;
-      const double v = scan_c_double(p, &end, &range_error);
+      const double v = scan_c_double(p, limit, &end, &range_error);
       if (end == p) break;  // text that is no number ends the line
       if (!(std::fabs(v) <= kFloatMax)) Fail("kxio: CUBE volumetric value is non-finite or out of range");
       values[static_cast<size_t>(g)].push_back(static_cast<float>(v));
@@ -148,15 +149,13 @@ char* AppendInt(char* out, int64_t value) { return std::to_chars(out, out + 24, 
 
 // ---- Field readers -----------------------------------------------------------
 
-double scan_c_double(const char* text, const char** end, bool* range_error) {
+double scan_c_double(const char* text, const char* limit, const char** end, bool* range_error) {
   const char* p = text;
-  while (is_c_space(*p)) ++p;
+  while (p < limit && is_c_space(*p)) ++p;
   *range_error = false;
-  if (*p == '-' || *p == '.' || IsDigit(*p)) {
+  if (p < limit && (*p == '-' || *p == '.' || IsDigit(*p))) {
     double value;
-    const char* stop = p;
-    while (*stop && !is_c_space(*stop)) ++stop;
-    const auto r = std::from_chars(p, stop, value);
+    const auto r = std::from_chars(p, limit, value);
     // Hexadecimal ("0x"), range errors and subnormal results go the slow
     // way, so the result (and its range error) is strtod's in every case.
     if (r.ec == std::errc() && *r.ptr != 'x' && *r.ptr != 'X' &&

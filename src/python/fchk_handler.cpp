@@ -189,7 +189,7 @@ double parse_double_text(const std::string& text, const std::string& what) {
   const char* begin = text.c_str();
   const char* end = begin;
   bool range_error = false;
-  const double value = scan_c_double(begin, &end, &range_error);
+  const double value = scan_c_double(begin, begin + text.size(), &end, &range_error);
   if (end == begin) FchkFail("kxio: malformed " + what);
   if (range_error) FchkFail("kxio: " + what + " out of range");
   if (end != begin + text.size() || !std::isfinite(value)) FchkFail("kxio: malformed " + what);
