@@ -1,7 +1,9 @@
 #include "python/cube_handler.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <fast_float/fast_float.h>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -37,6 +39,14 @@ locale_t CubeCLocale() {
 bool Near(double a, double b) { return std::fabs(a - b) <= 0.0001; }
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// True when the decimal number in [p, end) has no non-zero digit before its
+// exponent: a zero as written, not one that underflowed.
+bool MantissaIsZero(const char* p, const char* end) {
+  for (; p < end && *p != 'e' && *p != 'E'; ++p)
+    if (*p >= '1' && *p <= '9') return false;
+  return true;
+}
 
 // Length of the longest decimal real (sign, digits, fraction, exponent) at
 // the start of [p, end); 0 when there is none. This is what stream
@@ -113,10 +123,32 @@ int ReadOrbitalHeader(std::istream& in) {
   return m;
 }
 
+// Bytes left in a seekable input; -1 when the stream cannot tell.
+int64_t RemainingBytes(std::istream& in) {
+  const std::istream::pos_type here = in.tellg();
+  if (here == std::istream::pos_type(-1)) return -1;
+  in.seekg(0, std::ios::end);
+  const std::istream::pos_type end = in.tellg();
+  in.seekg(here);
+  if (end == std::istream::pos_type(-1) || !in) {
+    in.clear();
+    in.seekg(here);
+    return -1;
+  }
+  return static_cast<int64_t>(end - here);
+}
+
 // Value block: G values per lattice point, gathered per grid in file order
 // as the lines deliver them.
 void ReadValues(std::istream& in, int64_t total, int ngrids, std::vector<std::vector<float>>& values) {
   values.assign(static_cast<size_t>(ngrids), {});
+  // Each value takes at least two bytes (a digit and a separator), so what
+  // is left of a seekable input bounds the arrays: they are sized once, and
+  // never beyond what the input can deliver.
+  if (const int64_t left = RemainingBytes(in); left > 0) {
+    const int64_t per_grid = std::min(total, left / 2) / ngrids + 1;
+    for (auto& v : values) v.reserve(static_cast<size_t>(per_grid));
+  }
   std::string line;
   int64_t taken = 0;
   int g = 0;
@@ -155,11 +187,12 @@ double scan_c_double(const char* text, const char* limit, const char** end, bool
   *range_error = false;
   if (p < limit && (*p == '-' || *p == '.' || IsDigit(*p))) {
     double value;
-    const auto r = std::from_chars(p, limit, value);
-    // Hexadecimal ("0x"), range errors and subnormal results go the slow
-    // way, so the result (and its range error) is strtod's in every case.
-    if (r.ec == std::errc() && *r.ptr != 'x' && *r.ptr != 'X' &&
-        !(value != 0.0 && std::fabs(value) < std::numeric_limits<double>::min())) {
+    const auto r = fast_float::from_chars(p, limit, value);
+    // The fast path takes finite, normal results and true zeros. Hexadecimal
+    // ("0x"), overflow and underflow (which this parser does not report) go
+    // the slow way, so the result and its range error are strtod's always.
+    if (r.ec == std::errc() && *r.ptr != 'x' && *r.ptr != 'X' && std::isfinite(value) &&
+        (value == 0.0 ? MantissaIsZero(p, r.ptr) : std::fabs(value) >= std::numeric_limits<double>::min())) {
       *end = r.ptr;
       return value;
     }
