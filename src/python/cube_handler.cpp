@@ -1,15 +1,16 @@
 #include "python/cube_handler.h"
 
+#include <fast_float/fast_float.h>
+#include <locale.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
-#include <fast_float/fast_float.h>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <limits>
-#include <locale.h>
 
 #include "chem/molecule/mol_base.h"
 #include "chem/molecule/mol_copy.h"
@@ -366,9 +367,7 @@ bool CubeMolSource::read_cube(KxMolBase& mol, std::vector<KxScalarGrid>& grids) 
   return true;
 }
 
-bool CubeMolSource::next_with_grids(KxMolBase& mol, std::vector<KxScalarGrid>& grids) {
-  return read_cube(mol, grids);
-}
+bool CubeMolSource::next_with_grids(KxMolBase& mol, std::vector<KxScalarGrid>& grids) { return read_cube(mol, grids); }
 
 bool CubeMolSource::next_grids(KxMolBase& mol, std::vector<KxScalarGrid*>& grids, uint32_t* count) {
   std::vector<KxScalarGrid> read;
@@ -402,9 +401,9 @@ void check_cube_grids(const std::vector<KxScalarGrid*>& grids) {
     // differ from itself and hide the clearer mid-point message.
     if (g == first) continue;
     const bool same = g->GetXDim() == first->GetXDim() && g->GetYDim() == first->GetYDim() &&
-                      g->GetZDim() == first->GetZDim() &&
-                      Near(g->GetSpacing(), first->GetSpacing()) && Near(g->GetXMin(), first->GetXMin()) &&
-                      Near(g->GetYMin(), first->GetYMin()) && Near(g->GetZMin(), first->GetZMin());
+                      g->GetZDim() == first->GetZDim() && Near(g->GetSpacing(), first->GetSpacing()) &&
+                      Near(g->GetXMin(), first->GetXMin()) && Near(g->GetYMin(), first->GetYMin()) &&
+                      Near(g->GetZMin(), first->GetZMin());
     if (!same) Fail("kxio: CUBE: all grids must share geometry (dimensions, origin, and spacing)");
   }
 }

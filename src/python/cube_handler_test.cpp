@@ -100,7 +100,8 @@ TEST(CubeReadTest, LatticeAtomsAndTransposedValues) {
 }
 
 TEST(CubeReadTest, AngstromWhenAnyCountIsNegative) {
-  Parsed p = Parse(SmallCube("    2    1.0 2.0 3.0", "   -2    0.5 0.0 0.0\n    3    0.0 0.5 0.0\n    4    0.0 0.0 0.5\n"));
+  Parsed p =
+      Parse(SmallCube("    2    1.0 2.0 3.0", "   -2    0.5 0.0 0.0\n    3    0.0 0.5 0.0\n    4    0.0 0.0 0.5\n"));
   ASSERT_EQ(p.error, "");
   EXPECT_EQ(p.grids[0].GetXDim(), 2u);
   EXPECT_FLOAT_EQ(p.grids[0].GetSpacing(), 0.5f);
@@ -111,16 +112,21 @@ TEST(CubeReadTest, AngstromWhenAnyCountIsNegative) {
 
 TEST(CubeReadTest, RealFieldsAndLatticeTolerance) {
   // Fixed-width output runs a minus sign into the previous number.
-  EXPECT_EQ(ParseError(SmallCube("    2   -1.0-2.0-3.0", "    2    0.5-0.0 0.0\n    3    0.0 0.5 0.0\n    4    0.0 0.0 0.5\n",
-                                 "    6    6.0    0.0-1.0 2.0\n    1    1.0    1.0 -2.0 0.5\n")),
+  EXPECT_EQ(
+      ParseError(SmallCube("    2   -1.0-2.0-3.0", "    2    0.5-0.0 0.0\n    3    0.0 0.5 0.0\n    4    0.0 0.0 0.5\n",
+                           "    6    6.0    0.0-1.0 2.0\n    1    1.0    1.0 -2.0 0.5\n")),
+      "");
+  EXPECT_EQ(ParseError(SmallCube("    2    0 0 0", "    2    0.2 0 0\n    3    0 0.2 0\n    4    0 0 0.2000005\n")),
             "");
-  EXPECT_EQ(ParseError(SmallCube("    2    0 0 0", "    2    0.2 0 0\n    3    0 0.2 0\n    4    0 0 0.2000005\n")), "");
   const std::string lattice =
       "kxio: CUBE: only axis-aligned, positively-oriented, cubic-voxel grids are supported (v1); "
       "rotated/skewed/reflected/anisotropic axes rejected";
-  EXPECT_EQ(ParseError(SmallCube("    2    0 0 0", "    2    0.2 0 0\n    3    0 0.2 0\n    4    0 0 0.2001\n")), lattice);
-  EXPECT_EQ(ParseError(SmallCube("    2    0 0 0", "    2   -0.2 0 0\n    3    0 -0.2 0\n    4    0 0 -0.2\n")), lattice);
-  EXPECT_EQ(ParseError(SmallCube("    2    0 0 0", "    2    0.2 0.1 0\n    3    0 0.2 0\n    4    0 0 0.2\n")), lattice);
+  EXPECT_EQ(ParseError(SmallCube("    2    0 0 0", "    2    0.2 0 0\n    3    0 0.2 0\n    4    0 0 0.2001\n")),
+            lattice);
+  EXPECT_EQ(ParseError(SmallCube("    2    0 0 0", "    2   -0.2 0 0\n    3    0 -0.2 0\n    4    0 0 -0.2\n")),
+            lattice);
+  EXPECT_EQ(ParseError(SmallCube("    2    0 0 0", "    2    0.2 0.1 0\n    3    0 0.2 0\n    4    0 0 0.2\n")),
+            lattice);
 }
 
 TEST(CubeReadTest, Messages) {
@@ -151,15 +157,18 @@ TEST(CubeReadTest, Messages) {
       {SmallCube("    2    0 0 0", "    2    0.5 0.0\n" + axes.substr(21)), "kxio: CUBE: malformed axis vector"},
       {SmallCube("    2    0 0 0", axes, "    6    6.0    0.0 0.0 0.0\n"), "kxio: CUBE: malformed atom line"},
       {"a\nb\n2 0 0 0\n" + axes + "6 6 0 0 0\n", "kxio: CUBE: truncated file, expected atom line"},
-      {SmallCube("    2    0 0 0", axes, "6.5 6 0 0 0\n1 1 0 0 0\n"), "kxio: CUBE: atomic number out of range [1, 118]"},
+      {SmallCube("    2    0 0 0", axes, "6.5 6 0 0 0\n1 1 0 0 0\n"),
+       "kxio: CUBE: atomic number out of range [1, 118]"},
       {SmallCube("    2    0 0 0", axes, "0 6 0 0 0\n1 1 0 0 0\n"), "kxio: CUBE: atomic number out of range [1, 118]"},
-      {SmallCube("    2    0 0 0", axes, "119 6 0 0 0\n1 1 0 0 0\n"), "kxio: CUBE: atomic number out of range [1, 118]"},
+      {SmallCube("    2    0 0 0", axes, "119 6 0 0 0\n1 1 0 0 0\n"),
+       "kxio: CUBE: atomic number out of range [1, 118]"},
       {SmallCube("    2    0 0 0", axes, "6 6 0 0 1e300\n1 1 0 0 0\n"),
        "kxio: CUBE atom coordinate is non-finite or out of range"},
       {SmallCube("    -2    0 0 0", axes, atoms2), "kxio: CUBE: orbital count must be in [1, 1024]"},
       {SmallCube("    -2    0 0 0", axes, atoms2 + "0\n"), "kxio: CUBE: orbital count must be in [1, 1024]"},
       {SmallCube("    -2    0 0 0", axes, atoms2 + "-1\n"), "kxio: CUBE: orbital count must be in [1, 1024]"},
-      {SmallCube("    -2    0 0 0", axes, atoms2 + "1 5 6\n"), "kxio: CUBE: unexpected extra data on orbital header line"},
+      {SmallCube("    -2    0 0 0", axes, atoms2 + "1 5 6\n"),
+       "kxio: CUBE: unexpected extra data on orbital header line"},
       {SmallCube("    -2    0 0 0", axes, atoms2 + "2 7\n8\n"), "kxio: missing CUBE orbital id"},
       {SmallCube("    -2    0 0 0", axes, atoms2 + "1 7x\n"), "kxio: malformed CUBE orbital id"},
       {"a\nb\n-2 0 0 0\n" + axes + atoms2, "kxio: CUBE: truncated file, expected orbital header line"},
@@ -168,9 +177,12 @@ TEST(CubeReadTest, Messages) {
       {"a\nb\n-1 0 0 0\n8192 1 0 0\n8192 0 1 0\n1 0 0 1\n1 1 0 0 0\n3 1 2 3\n",
        "kxio: CUBE: total grid element count (67108864 x 3) exceeds limit (134217728 floats)"},
       {SmallCube().substr(0, SmallCube().size() - 10), "kxio: CUBE: truncated volumetric block"},
-      {"a\nb\n0 0 0 0\n1 1 0 0\n1 0 1 0\n2 0 0 1\n1 nan\n", "kxio: CUBE volumetric value is non-finite or out of range"},
-      {"a\nb\n0 0 0 0\n1 1 0 0\n1 0 1 0\n2 0 0 1\n1 1e39\n", "kxio: CUBE volumetric value is non-finite or out of range"},
-      {"a\nb\n0 0 0 0\n1 1e300 0 0\n1 0 1e300 0\n1 0 0 1e300\n1\n", "kxio: CUBE grid spacing is non-finite or out of range"},
+      {"a\nb\n0 0 0 0\n1 1 0 0\n1 0 1 0\n2 0 0 1\n1 nan\n",
+       "kxio: CUBE volumetric value is non-finite or out of range"},
+      {"a\nb\n0 0 0 0\n1 1 0 0\n1 0 1 0\n2 0 0 1\n1 1e39\n",
+       "kxio: CUBE volumetric value is non-finite or out of range"},
+      {"a\nb\n0 0 0 0\n1 1e300 0 0\n1 0 1e300 0\n1 0 0 1e300\n1\n",
+       "kxio: CUBE grid spacing is non-finite or out of range"},
       {"a\nb\n0 1e300 0 0\n1 1 0 0\n1 0 1 0\n1 0 0 1\n1\n", "kxio: CUBE grid midpoint is non-finite or out of range"},
   };
   for (const auto& c : cases) EXPECT_EQ(ParseError(c.text), c.message) << c.text;

@@ -102,8 +102,8 @@ void ReadArray(std::istream& in, const FchkRecordHeader& h, FchkContent& c) {
   if (!numbers && !coords) return SkipPayload(in, h, lines);
   const int64_t stored = static_cast<int64_t>(numbers ? c.numbers.size() : c.coords.size());
   if (stored + h.count > kFchkMaxStoredValues)
-    FchkFail("kxio: FCHK: array count exceeds limit (" + std::to_string(kFchkMaxStoredValues) + ") for '" +
-             h.label + "'");
+    FchkFail("kxio: FCHK: array count exceeds limit (" + std::to_string(kFchkMaxStoredValues) + ") for '" + h.label +
+             "'");
   if (numbers)
     ReadStoredArray(in, h, lines, c.numbers,
                     [](const std::string& t) { return parse_int_text(t, "FCHK atomic number"); });
@@ -142,7 +142,8 @@ void BuildAtoms(const FchkContent& c, KxMolBase& mol) {
     if (z < 1 || z > kMaxAtomicNumber)
       FchkFail("kxio: FCHK: atomic number out of range [1, " + std::to_string(kMaxAtomicNumber) + "]");
     float xyz[3];
-    for (size_t k = 0; k < 3; ++k) xyz[k] = to_finite_float(c.coords[3 * i + k] * kBohrToAngstrom, "FCHK atom coordinate");
+    for (size_t k = 0; k < 3; ++k)
+      xyz[k] = to_finite_float(c.coords[3 * i + k] * kBohrToAngstrom, "FCHK atom coordinate");
     KxChem::KxAtomBase* atom = mol.NewAtom(static_cast<unsigned>(z));
     if (!atom) FchkFail("kxio: FCHK: failed to create atom");
     mol.SetCoords(atom, xyz);
@@ -223,8 +224,8 @@ FchkRecordHeader parse_fchk_record_header(const std::string& line) {
   size_t pos = at + 2;
   h.count = parse_int_view(NextToken(line, pos), "FCHK array count for '" + h.label + "'");
   if (h.count < 0 || h.count > kFchkMaxArrayCount)
-    FchkFail("kxio: FCHK: array count out of range [0, " + std::to_string(kFchkMaxArrayCount) + "] for '" +
-             h.label + "'");
+    FchkFail("kxio: FCHK: array count out of range [0, " + std::to_string(kFchkMaxArrayCount) + "] for '" + h.label +
+             "'");
   return h;
 }
 

@@ -129,7 +129,8 @@ TEST(FchkReadTest, ArraysReadOverAndPayloadRules) {
   EXPECT_EQ(Error("t\n" + kCalc + Single("Number of atoms", 'I', "2") + Array("Atomic numbers", 'I', 3, " x 1\n")),
             "kxio: FCHK: too few values for 'Atomic numbers'");
   // A payload one line too long loses the record sync.
-  EXPECT_EQ(Error("t\n" + kCalc + Array("Info", 'I', 2, " 1 2\n 3\n") + kAtoms), "kxio: FCHK: lost record sync after 'Info'");
+  EXPECT_EQ(Error("t\n" + kCalc + Array("Info", 'I', 2, " 1 2\n 3\n") + kAtoms),
+            "kxio: FCHK: lost record sync after 'Info'");
   EXPECT_EQ(Error("t\n" + kCalc + Array("Info", 'I', 2, " 1 2\n") + "short line\n"),
             "kxio: FCHK: lost record sync after 'Info'");
   // Arrays of the two stored labels with another type code are read over.
@@ -153,7 +154,8 @@ TEST(FchkReadTest, Messages) {
       {"title\n" + kCalc + "Number of atoms   I  3\n", "kxio: FCHK: malformed record header (line too short)"},
       {"title\n" + kCalc + Single("", 'I', "3"), "kxio: FCHK: missing record label"},
       {"title\n" + kCalc + Single("Charge", 'X', "3"), "kxio: FCHK: unrecognized type code in record 'Charge'"},
-      {"title\n" + kCalc + Header("Info", 'I', "   N=   -1"), "kxio: FCHK: array count out of range [0, 1000000000] for 'Info'"},
+      {"title\n" + kCalc + Header("Info", 'I', "   N=   -1"),
+       "kxio: FCHK: array count out of range [0, 1000000000] for 'Info'"},
       {"title\n" + kCalc + Header("Info", 'I', "   N= 1000000001"),
        "kxio: FCHK: array count out of range [0, 1000000000] for 'Info'"},
       {"title\n" + kCalc + Header("Info", 'I', "   N=   "), "kxio: missing FCHK array count for 'Info'"},
