@@ -134,14 +134,4 @@ std::unique_ptr<MolSink> KxChemHandler::open_writer(const std::string& path, con
   return sink;
 }
 
-namespace {
-
-// Registered first when the library loads: index 0 of the registry.
-bool RegisterKxChemHandler() {
-  FormatRegistry::instance().register_handler(std::make_unique<KxChemHandler>());
-  return true;
-}
-[[maybe_unused]] const bool kxchem_handler_registered = RegisterKxChemHandler();
-
-}  // namespace
 }  // namespace kxio::builtin
