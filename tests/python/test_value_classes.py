@@ -159,8 +159,10 @@ def test_configuration_fields(cls, fields):
 def test_registry_descriptions_are_independent_copies():
     registry = kxio.FormatRegistry.instance()
     first = _kxio.FormatRegistry_formats(registry)
-    assert type(first) is tuple and len(first) >= 1
-    assert first[0].name == "KxChem"
+    assert type(first) is tuple
+    assert [info.name for info in first] == ["KxChem", "CUBE", "FCHK"]
+    assert (first[1].supports_read, first[1].supports_write) == (True, True)
+    assert (first[2].supports_read, first[2].supports_write) == (True, False)
     assert first[0].description == "Quorvel KxChem native formats"
     assert ".sdf" in list(first[0].extensions) and ".sdf.gz" in list(first[0].extensions)
     assert all(type(info) is kxio.FormatInfo and info.thisown for info in first)
