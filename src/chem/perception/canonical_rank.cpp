@@ -23,6 +23,10 @@ enum class RankKey { Generic, Invariants, InvariantsIsotope, Neighbours, RingSig
 constexpr uint8_t kRankInRing = 1;
 constexpr uint8_t kRankAromatic = 2;
 constexpr uint8_t kRankStereo = 4;
+// SortClassPacked's answer when the keys cannot be packed.
+constexpr uint32_t kUnpackable = 0xFFFFFFFFu;
+
+uint32_t StoreSortedClass(KxSmilesState& s, uint32_t p, uint32_t size, uint32_t second);
 
 RankKey KeyOf(KxSmilesCompareFxn f) {
   if (f == KxSmilesCompareInvariants) return RankKey::Invariants;
@@ -236,6 +240,52 @@ int CompareSignatures(KxSmilesState& s, uint32_t a, uint32_t b) {
   return Sign(sa[0], sb[0]);
 }
 
+// The invariant comparators as one pair of words per atom, compared
+// lexicographically, field for field in the comparators' order: sorting
+// (key, member) pairs gives the comparator's stable order without calling
+// it O(n log n) times. Not made (false) when a value does not fit its field
+// or the comparator compares atom names.
+using PackedKey = Graph::PackedKey;
+
+// Ties go by the index within the class, so that the sort keeps list order.
+bool KeyBefore(const PackedKey& a, const PackedKey& b) {
+  if (a.hi != b.hi) return a.hi < b.hi;
+  if (a.lo != b.lo) return a.lo < b.lo;
+  return a.member < b.member;
+}
+bool SameKey(const PackedKey& a, const PackedKey& b) { return a.hi == b.hi && a.lo == b.lo; }
+
+bool PackInvariantKey(const KxSmilesState& s, uint32_t a, RankKey key, PackedKey& out) {
+  const Graph& g = s.graph;
+  const Graph::Atom& x = g.atom[a];
+  const uint32_t counted = CountedOf(g, a);
+  const uint64_t inRing = (x.bits & kRankInRing) ? 0 : 1;  // ring atoms first
+  const uint64_t aromatic = (x.bits & kRankAromatic) ? 0 : 1;
+  if (key == RankKey::Basic) {
+    if (x.heavyDegree > 0xFFFFu || counted > 0xFFFFu) return false;
+    out.hi = (static_cast<uint64_t>(x.z) << 32) | (static_cast<uint64_t>(x.heavyDegree) << 16) | counted;
+    out.lo = (inRing << 1) | aromatic;
+    return true;
+  }
+  if (x.z > 0xFFFFu || counted > 0x1FFFu || x.charge < -32768 || x.charge > 32767) return false;
+  const uint64_t role = g.rxn ? x.roleOrder : 0;
+  const bool byMap = x.z == 0 && (s.flavour == 0 || (s.flavour & KxSmilesFlavor::RGroups));
+  const uint64_t map = byMap ? x.mapIdx : 0;
+  const uint64_t stereo = (s.flavour & KxSmilesFlavor::AtomStereo) && !(x.bits & kRankStereo) ? 1 : 0;
+  const uint64_t fewerH = 255u - s.atoms[a].hCount;  // more hydrogens first
+  const uint64_t charge = static_cast<uint64_t>(x.charge + 32768);
+  const uint64_t isotope = key == RankKey::InvariantsIsotope ? x.isotope : 0;
+  out.hi = (role << 61) | (static_cast<uint64_t>(x.z) << 45) | (map << 13) | counted;
+  out.lo = (inRing << 60) | (aromatic << 59) | (stereo << 58) | (fewerH << 50) | (charge << 34) | isotope;
+  return true;
+}
+
+bool PackableKey(const KxSmilesState& s, RankKey key) {
+  if (key == RankKey::Basic) return true;
+  return (key == RankKey::Invariants || key == RankKey::InvariantsIsotope) &&
+         !(s.flavour & KxSmilesFlavor::AtomNames);
+}
+
 bool IsNeighbourKey(RankKey k) {
   return k == RankKey::Neighbours || k == RankKey::RingSignatures || k == RankKey::CanonNeighbours ||
          k == RankKey::CanonRingSignatures;
@@ -247,7 +297,13 @@ bool IsSignatureKey(RankKey k) { return k == RankKey::RingSignatures || k == Ran
 // records its runs of equal atoms as classes; atoms of the second and later
 // runs take their run head's index as rank. Returns the list index where
 // the second run starts, or 0 when the class did not split.
+uint32_t SortClassPacked(KxSmilesState& s, uint32_t p, uint32_t size, RankKey key);
+
 uint32_t SortClass(KxSmilesState& s, uint32_t p, uint32_t size, RankKey key, KxSmilesCompareFxn fxn) {
+  if (PackableKey(s, key)) {
+    const uint32_t second = SortClassPacked(s, p, size, key);
+    if (second != kUnpackable) return second;
+  }
   Graph& g = s.graph;
   const uint32_t* members = g.position.data() + p;
   if (IsNeighbourKey(key)) {
@@ -297,13 +353,23 @@ uint32_t SortClass(KxSmilesState& s, uint32_t p, uint32_t size, RankKey key, KxS
       break;
     }
   if (second == 0) return 0;
-  std::vector<uint32_t>& sorted = g.sorted;
   std::vector<uint8_t>& startsRun = g.runStart;
-  sorted.resize(size);
   startsRun.assign(size, 0);
   startsRun[0] = 1;
+  for (uint32_t i = second; i < size; ++i) startsRun[i] = i == second || compare(order[i - 1], order[i]) != 0 ? 1 : 0;
+  return StoreSortedClass(s, p, size, second);
+}
+
+// The class at `p` in the order g.order (member indices) with runs
+// g.runStart: written back to the list, positions, heads and ranks.
+uint32_t StoreSortedClass(KxSmilesState& s, uint32_t p, uint32_t size, uint32_t second) {
+  Graph& g = s.graph;
+  const uint32_t* members = g.position.data() + p;
+  const std::vector<uint32_t>& order = g.order;
+  const std::vector<uint8_t>& startsRun = g.runStart;
+  std::vector<uint32_t>& sorted = g.sorted;
+  sorted.resize(size);
   for (uint32_t i = 0; i < size; ++i) sorted[i] = members[order[i]];
-  for (uint32_t i = 1; i < size; ++i) startsRun[i] = compare(order[i - 1], order[i]) != 0 ? 1 : 0;
   uint32_t head = 0;
   for (uint32_t i = 0; i < size; ++i) {
     const uint32_t idx = sorted[i];
@@ -321,6 +387,39 @@ uint32_t SortClass(KxSmilesState& s, uint32_t p, uint32_t size, RankKey key, KxS
     i = j;
   }
   return p + second;
+}
+
+uint32_t SortClassPacked(KxSmilesState& s, uint32_t p, uint32_t size, RankKey key) {
+  Graph& g = s.graph;
+  const uint32_t* members = g.position.data() + p;
+  std::vector<PackedKey>& keys = g.packed;
+  keys.resize(size);
+  for (uint32_t i = 0; i < size; ++i) {
+    if (!PackInvariantKey(s, members[i], key, keys[i])) return kUnpackable;
+    keys[i].member = i;
+  }
+  if (size <= 16) {
+    for (uint32_t i = 1; i < size; ++i) {
+      const PackedKey v = keys[i];
+      uint32_t j = i;
+      for (; j > 0 && KeyBefore(v, keys[j - 1]); --j) keys[j] = keys[j - 1];
+      keys[j] = v;
+    }
+  } else {
+    std::sort(keys.begin(), keys.end(), KeyBefore);
+  }
+  uint32_t second = 0;
+  for (uint32_t i = 1; i < size && !second; ++i)
+    if (!SameKey(keys[i], keys[i - 1])) second = i;
+  if (second == 0) return 0;
+  std::vector<uint32_t>& order = g.order;
+  std::vector<uint8_t>& startsRun = g.runStart;
+  order.resize(size);
+  startsRun.resize(size);
+  startsRun[0] = 1;
+  for (uint32_t i = 0; i < size; ++i) order[i] = keys[i].member;
+  for (uint32_t i = 1; i < size; ++i) startsRun[i] = SameKey(keys[i], keys[i - 1]) ? 0 : 1;
+  return StoreSortedClass(s, p, size, second);
 }
 
 class ClassFlagger {
@@ -432,6 +531,75 @@ KxSmilesState::KxSmilesState(KxMolBase& mol, uint32_t flavourBits)
       bondBound(mol.GetMaxBondIdx()),
       flavour(flavourBits) {
   list.reserve(mol.NumAtoms());
+}
+
+void KxSmilesState::Reset(KxMolBase& mol, uint32_t flavourBits) {
+  molecule = &mol;
+  atomBound = mol.GetMaxAtomIdx();
+  bondBound = mol.GetMaxBondIdx();
+  atoms.assign(atomBound, KxSmilesAtomRecord{});
+  bonds.assign(bondBound, KxSmilesBondRecord{});
+  list.clear();
+  list.reserve(mol.NumAtoms());
+  flavour = flavourBits;
+  atomDfsCounter = 1;
+  bondDfsCounter = 1;
+  std::fill(std::begin(ringDigits), std::end(ringDigits), 0u);
+  sequentialDigits = 0;
+  text.clear();
+  hasAtomStereo = false;
+  hasBondStereo = false;
+  // Every other graph array is refilled before it is read; the search
+  // levels are zeroed again when next sized.
+  graph.built = false;
+  graph.rxn = false;
+  graph.signatures.clear();
+  graph.bfsLevel.clear();
+}
+
+namespace {
+
+// Arrays grown past this many records are not kept for the thread's
+// lifetime after the call (one protein would otherwise pin them).
+constexpr size_t kKeptStateRecords = size_t{1} << 14;
+
+struct StatePool {
+  std::unique_ptr<KxSmilesState> state;
+  bool lent = false;
+};
+
+StatePool& ThreadStatePool() {
+  thread_local StatePool pool;
+  return pool;
+}
+
+}  // namespace
+
+KxSmilesStateLease::KxSmilesStateLease(KxMolBase& mol, uint32_t flavour) {
+  StatePool& pool = ThreadStatePool();
+  pooled_ = !pool.lent;
+  if (!pooled_) {
+    state_ = new KxSmilesState(mol, flavour);
+    return;
+  }
+  if (pool.state)
+    pool.state->Reset(mol, flavour);
+  else
+    pool.state = std::make_unique<KxSmilesState>(mol, flavour);
+  pool.lent = true;
+  state_ = pool.state.get();
+}
+
+KxSmilesStateLease::~KxSmilesStateLease() {
+  if (!pooled_) {
+    delete state_;
+    return;
+  }
+  StatePool& pool = ThreadStatePool();
+  pool.lent = false;
+  if (state_->atoms.capacity() > kKeptStateRecords || state_->bonds.capacity() > 2 * kKeptStateRecords ||
+      state_->text.capacity() > 16 * kKeptStateRecords)
+    pool.state.reset();
 }
 
 void KxSmilesInitHCounts(KxSmilesState& state) {
@@ -603,7 +771,8 @@ void KxCanonRankRefine(KxSmilesState& state) {
 
 void KxCanonicalOrderAtoms(KxMolBase& mol) {
   if (mol.NumAtoms() < 2) return;
-  KxSmilesState state(mol, 0);
+  KxSmilesStateLease lease(mol, 0);
+  KxSmilesState& state = *lease;
   KxSmilesInitHCounts(state);
   {
     const std::unique_ptr<KxSystem::KxIterBase<KxAtomBase>> it(mol.GetAtoms());

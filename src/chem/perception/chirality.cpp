@@ -51,6 +51,39 @@ bool IsAtomCentre(const KxAtomBase& atom, uint8_t* seen, size_t seenSize) {
   return chiral;
 }
 
+// A short list of atoms kept on the stack, spilling to the heap only in a
+// dense ring system: the walk below runs for every ring double bond.
+class ShortAtomList {
+ public:
+  void Clear() {
+    size_ = 0;
+    spill_.clear();
+  }
+  void Add(const KxAtomBase* atom) {
+    if (size_ < kInline)
+      inline_[size_++] = atom;
+    else
+      spill_.push_back(atom);
+  }
+  bool Contains(const KxAtomBase* atom) const {
+    return std::find(inline_, inline_ + size_, atom) != inline_ + size_ ||
+           std::find(spill_.begin(), spill_.end(), atom) != spill_.end();
+  }
+  size_t Size() const { return size_ + spill_.size(); }
+  const KxAtomBase* At(size_t i) const { return i < size_ ? inline_[i] : spill_[i - size_]; }
+  void Swap(ShortAtomList& other) {
+    std::swap(inline_, other.inline_);
+    std::swap(size_, other.size_);
+    spill_.swap(other.spill_);
+  }
+
+ private:
+  static constexpr size_t kInline = 32;
+  const KxAtomBase* inline_[kInline];
+  size_t size_ = 0;
+  std::vector<const KxAtomBase*> spill_;
+};
+
 // Whether the ring bond lies in a ring of at most `maxSize` atoms: a
 // breadth-first walk over the other ring bonds from one end, at most
 // maxSize - 1 bonds deep, meets the other end. The same answer as
@@ -61,10 +94,13 @@ bool InRingOfAtMost(const KxBondBase& bond, unsigned maxSize) {
   const KxAtomBase* from = bond.GetBgn();
   const KxAtomBase* to = bond.GetEnd();
   if (!from || !to || maxSize < 3) return false;
-  std::vector<const KxAtomBase*> seen{from}, frontier{from}, next;
-  for (unsigned depth = 1; depth < maxSize && !frontier.empty(); ++depth) {
-    next.clear();
-    for (const KxAtomBase* atom : frontier) {
+  ShortAtomList seen, frontier, next;
+  seen.Add(from);
+  frontier.Add(from);
+  for (unsigned depth = 1; depth < maxSize && frontier.Size() != 0; ++depth) {
+    next.Clear();
+    for (size_t f = 0; f < frontier.Size(); ++f) {
+      const KxAtomBase* atom = frontier.At(f);
       bool found = false;
       KxForEachLiveBond(*atom, [&](KxBondBase* b) {
         if (found || b == &bond || !b->IsInRing()) return;
@@ -74,13 +110,13 @@ bool InRingOfAtMost(const KxBondBase& bond, unsigned maxSize) {
           found = true;
           return;
         }
-        if (std::find(seen.begin(), seen.end(), nbr) != seen.end()) return;
-        seen.push_back(nbr);
-        next.push_back(nbr);
+        if (seen.Contains(nbr)) return;
+        seen.Add(nbr);
+        next.Add(nbr);
       });
       if (found) return true;
     }
-    frontier.swap(next);
+    frontier.Swap(next);
   }
   return false;
 }
@@ -138,7 +174,8 @@ bool KxIsStereoBondEnd(const KxAtomBase& atom) {
 bool KxAssignSymmetryClasses(KxMolBase& mol) {
   if (mol.NumAtoms() == 0) return false;
   KxFindRingAtomsAndBonds(mol);
-  KxSmilesState state(mol, 0);
+  KxSmilesStateLease lease(mol, 0);
+  KxSmilesState& state = *lease;
   KxSmilesAdjustHCounts(state, true, false, false);
   {
     const std::unique_ptr<KxSystem::KxIterBase<KxAtomBase>> it(mol.GetAtoms());

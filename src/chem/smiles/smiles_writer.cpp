@@ -539,7 +539,8 @@ void KxGenerateSmiles(std::string& out, const KxMolBase& mol, unsigned flavour, 
   if (mol.NumAtoms() == 0) return;
   // The state reads the molecule only; it keeps a mutable pointer because
   // the ranking is shared with code that renumbers.
-  KxSmilesState state(const_cast<KxMolBase&>(mol), flavour);
+  KxSmilesStateLease lease(const_cast<KxMolBase&>(mol), flavour);
+  KxSmilesState& state = *lease;
   std::fill(std::begin(state.ringDigits), std::end(state.ringDigits), kFreeDigit);
   const uint32_t slots = mol.GetMaxAtomIdx();
   std::vector<KxSmilesWriteOrder> ownOrder;
@@ -581,7 +582,8 @@ void KxGenerateSmiles(std::string& out, const KxMolBase& mol, unsigned flavour, 
                                       mol.GetTitle());
     return;
   }
-  out = std::move(state.text);
+  // A swap, not a move: the reused state keeps a buffer for the next call.
+  out.swap(state.text);
   if (order && groupField) writer.AppendStereoGroups(out);
 }
 
