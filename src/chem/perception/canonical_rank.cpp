@@ -17,8 +17,10 @@ namespace {
 
 using Graph = KxSmilesRankGraph;
 
+// SignaturesOnly: the ring-signature comparators on a class whose members
+// are known to share their neighbour lists.
 enum class RankKey { Generic, Invariants, InvariantsIsotope, Neighbours, RingSignatures, Basic, CanonNeighbours,
-                     CanonRingSignatures };
+                     CanonRingSignatures, SignaturesOnly };
 
 constexpr uint8_t kRankInRing = 1;
 constexpr uint8_t kRankAromatic = 2;
@@ -161,16 +163,28 @@ int CompareBasic(const KxSmilesState& s, uint32_t a, uint32_t b) {
 }
 
 // The atom's (rank, weight) pairs, one 64-bit key each, ascending by rank
-// and then by descending weight.
-void AppendNeighbourKeys(const KxSmilesState& s, uint32_t a, bool canon, std::vector<uint64_t>& out) {
+// and then by descending weight, written at `keys`; returns their count.
+uint32_t FillNeighbourKeys(const KxSmilesState& s, uint32_t a, bool canon, uint64_t* keys) {
   const Graph& g = s.graph;
-  const size_t from = out.size();
-  for (uint32_t k = g.countedFirst[a]; k < g.countedFirst[a + 1]; ++k) {
-    const Graph::Arc& arc = g.counted[k];
+  const uint32_t first = g.countedFirst[a];
+  const uint32_t count = g.countedFirst[a + 1] - first;
+  for (uint32_t k = 0; k < count; ++k) {
+    const Graph::Arc& arc = g.counted[first + k];
     const uint32_t w = canon ? arc.canonWeight : arc.smilesWeight;
-    out.push_back((static_cast<uint64_t>(s.atoms[arc.nbr].rank) << 32) | (0xFFFFFFFFu - w));
+    keys[k] = (static_cast<uint64_t>(s.atoms[arc.nbr].rank) << 32) | (0xFFFFFFFFu - w);
   }
-  std::sort(out.begin() + static_cast<std::ptrdiff_t>(from), out.end());
+  if (count > 16) {
+    std::sort(keys, keys + count);
+    return count;
+  }
+  // An atom has a handful of bonds: insertion sort without a call.
+  for (uint32_t i = 1; i < count; ++i) {
+    const uint64_t v = keys[i];
+    uint32_t j = i;
+    for (; j > 0 && v < keys[j - 1]; --j) keys[j] = keys[j - 1];
+    keys[j] = v;
+  }
+  return count;
 }
 
 int CompareKeyLists(const uint64_t* a, uint32_t na, const uint64_t* b, uint32_t nb) {
@@ -286,10 +300,6 @@ bool PackableKey(const KxSmilesState& s, RankKey key) {
          !(s.flavour & KxSmilesFlavor::AtomNames);
 }
 
-bool IsNeighbourKey(RankKey k) {
-  return k == RankKey::Neighbours || k == RankKey::RingSignatures || k == RankKey::CanonNeighbours ||
-         k == RankKey::CanonRingSignatures;
-}
 bool IsCanonKey(RankKey k) { return k == RankKey::CanonNeighbours || k == RankKey::CanonRingSignatures; }
 bool IsSignatureKey(RankKey k) { return k == RankKey::RingSignatures || k == RankKey::CanonRingSignatures; }
 
@@ -299,36 +309,11 @@ bool IsSignatureKey(RankKey k) { return k == RankKey::RingSignatures || k == Ran
 // the second run starts, or 0 when the class did not split.
 uint32_t SortClassPacked(KxSmilesState& s, uint32_t p, uint32_t size, RankKey key);
 
-uint32_t SortClass(KxSmilesState& s, uint32_t p, uint32_t size, RankKey key, KxSmilesCompareFxn fxn) {
-  if (PackableKey(s, key)) {
-    const uint32_t second = SortClassPacked(s, p, size, key);
-    if (second != kUnpackable) return second;
-  }
+// Sorts the members (indices within the class at `p`) stably by the
+// three-way `compare`, then stores the runs; SortClass's result.
+template <class Compare>
+uint32_t SortMembers(KxSmilesState& s, uint32_t p, uint32_t size, Compare compare) {
   Graph& g = s.graph;
-  const uint32_t* members = g.position.data() + p;
-  if (IsNeighbourKey(key)) {
-    g.keys.clear();
-    g.keyFirst.resize(size + 1);
-    for (uint32_t i = 0; i < size; ++i) {
-      g.keyFirst[i] = static_cast<uint32_t>(g.keys.size());
-      AppendNeighbourKeys(s, members[i], IsCanonKey(key), g.keys);
-    }
-    g.keyFirst[size] = static_cast<uint32_t>(g.keys.size());
-  }
-  auto compare = [&](uint32_t i, uint32_t j) -> int {
-    const uint32_t a = members[i], b = members[j];
-    switch (key) {
-      case RankKey::Invariants: return CompareInvariants(s, a, b, false);
-      case RankKey::InvariantsIsotope: return CompareInvariants(s, a, b, true);
-      case RankKey::Basic: return CompareBasic(s, a, b);
-      case RankKey::Generic: return fxn(s, *g.atomAt[a], *g.atomAt[b]);
-      default: break;
-    }
-    const int c = CompareKeyLists(g.keys.data() + g.keyFirst[i], g.keyFirst[i + 1] - g.keyFirst[i],
-                                  g.keys.data() + g.keyFirst[j], g.keyFirst[j + 1] - g.keyFirst[j]);
-    if (c || !IsSignatureKey(key)) return c;
-    return CompareSignatures(s, a, b);
-  };
   std::vector<uint32_t>& order = g.order;
   order.resize(size);
   for (uint32_t i = 0; i < size; ++i) order[i] = i;
@@ -358,6 +343,67 @@ uint32_t SortClass(KxSmilesState& s, uint32_t p, uint32_t size, RankKey key, KxS
   startsRun[0] = 1;
   for (uint32_t i = second; i < size; ++i) startsRun[i] = i == second || compare(order[i - 1], order[i]) != 0 ? 1 : 0;
   return StoreSortedClass(s, p, size, second);
+}
+
+uint32_t SortClass(KxSmilesState& s, uint32_t p, uint32_t size, RankKey key, KxSmilesCompareFxn fxn) {
+  if (PackableKey(s, key)) {
+    const uint32_t second = SortClassPacked(s, p, size, key);
+    if (second != kUnpackable) return second;
+  }
+  Graph& g = s.graph;
+  const uint32_t* members = g.position.data() + p;
+  switch (key) {
+    case RankKey::Invariants:
+    case RankKey::InvariantsIsotope: {
+      const bool isotope = key == RankKey::InvariantsIsotope;
+      return SortMembers(s, p, size, [&](uint32_t i, uint32_t j) {
+        return CompareInvariants(s, members[i], members[j], isotope);
+      });
+    }
+    case RankKey::Basic:
+      return SortMembers(s, p, size, [&](uint32_t i, uint32_t j) { return CompareBasic(s, members[i], members[j]); });
+    case RankKey::Generic:
+      return SortMembers(s, p, size, [&](uint32_t i, uint32_t j) {
+        return fxn(s, *g.atomAt[members[i]], *g.atomAt[members[j]]);
+      });
+    case RankKey::SignaturesOnly:
+      return SortMembers(s, p, size,
+                         [&](uint32_t i, uint32_t j) { return CompareSignatures(s, members[i], members[j]); });
+    default: break;
+  }
+  // Neighbour keys: every member's sorted list, made once for the sort.
+  uint32_t total = 0;
+  for (uint32_t i = 0; i < size; ++i) total += CountedOf(g, members[i]);
+  g.keys.resize(total);
+  g.keyFirst.resize(size + 1);
+  const bool canon = IsCanonKey(key);
+  uint32_t at = 0;
+  for (uint32_t i = 0; i < size; ++i) {
+    g.keyFirst[i] = at;
+    at += FillNeighbourKeys(s, members[i], canon, g.keys.data() + at);
+  }
+  g.keyFirst[size] = at;
+  const bool signatures = IsSignatureKey(key);
+  const uint64_t* keys = g.keys.data();
+  const uint32_t* first = g.keyFirst.data();
+  auto compare = [&](uint32_t i, uint32_t j) -> int {
+    const int c = CompareKeyLists(keys + first[i], first[i + 1] - first[i], keys + first[j], first[j + 1] - first[j]);
+    if (c || !signatures) return c;
+    return CompareSignatures(s, members[i], members[j]);
+  };
+  // A pair, the commonest class: the comparison is antisymmetric for two
+  // atoms alike in ring membership, so one call decides order and split.
+  if (size == 2 &&
+      (!signatures || ((g.atom[members[0]].bits ^ g.atom[members[1]].bits) & kRankInRing) == 0)) {
+    const int c = compare(1, 0);
+    if (c == 0) return 0;
+    g.order.resize(2);
+    g.order[0] = c < 0 ? 1 : 0;
+    g.order[1] = c < 0 ? 0 : 1;
+    g.runStart.assign(2, 1);
+    return StoreSortedClass(s, p, size, 1);
+  }
+  return SortMembers(s, p, size, compare);
 }
 
 // The class at `p` in the order g.order (member indices) with runs
@@ -452,21 +498,33 @@ class ClassFlagger {
   uint32_t pending_ = 0;
 };
 
-void Refine(KxSmilesState& s, RankKey key, KxSmilesCompareFxn fxn) {
+// `uniform`: every class's members share their neighbour lists, as after
+// a refinement by neighbours that ran until no class split. Until the first
+// split the ring-signature comparators then reduce to the signatures of ring
+// atoms, and a class of chain atoms cannot split.
+void Refine(KxSmilesState& s, RankKey key, KxSmilesCompareFxn fxn, bool uniform = false) {
   ClassFlagger flags(s);
+  uniform = uniform && IsSignatureKey(key);
   const uint32_t n = static_cast<uint32_t>(s.list.size());
   // A scan visits the classes in list order; one flagged behind the scan
   // point waits for the next scan. Scans end when nothing is flagged.
   while (flags.Pending() > 0) {
     for (uint32_t p = 0; p < n && flags.Pending() > 0;) {
-      KxSmilesAtomRecord& head = s.atoms[s.graph.position[p]];
+      const uint32_t headIdx = s.graph.position[p];
+      KxSmilesAtomRecord& head = s.atoms[headIdx];
       const uint32_t size = std::max(head.classSize, 1u);
       if (head.refine) {
         head.refine = 0;
         flags.Taken();
-        const uint32_t second = SortClass(s, p, size, key, fxn);
-        if (second)
+        uint32_t second = 0;
+        if (!uniform)
+          second = SortClass(s, p, size, key, fxn);
+        else if (s.graph.atom[headIdx].bits & kRankInRing)
+          second = SortClass(s, p, size, RankKey::SignaturesOnly, fxn);
+        if (second) {
+          uniform = false;
           for (uint32_t q = second; q < p + size; ++q) flags.FlagNeighbours(s.graph.position[q]);
+        }
       }
       p += size;
     }
@@ -482,9 +540,9 @@ void PrepareRanking(KxSmilesState& s) {
 // comparators.
 int CompareNeighboursOf(KxSmilesState& s, const KxAtomBase& a, const KxAtomBase& b, bool canon) {
   EnsureGraph(s);
-  std::vector<uint64_t> ka, kb;
-  AppendNeighbourKeys(s, a.GetIdx(), canon, ka);
-  AppendNeighbourKeys(s, b.GetIdx(), canon, kb);
+  std::vector<uint64_t> ka(CountedOf(s.graph, a.GetIdx())), kb(CountedOf(s.graph, b.GetIdx()));
+  FillNeighbourKeys(s, a.GetIdx(), canon, ka.data());
+  FillNeighbourKeys(s, b.GetIdx(), canon, kb.data());
   return CompareKeyLists(ka.data(), static_cast<uint32_t>(ka.size()), kb.data(), static_cast<uint32_t>(kb.size()));
 }
 
@@ -716,6 +774,11 @@ void KxSmilesRefineClasses(KxSmilesState& state, KxSmilesCompareFxn compare) {
   Refine(state, KeyOf(compare), compare);
 }
 
+void KxSmilesRefineStableClasses(KxSmilesState& state, KxSmilesCompareFxn compare) {
+  PrepareRanking(state);
+  Refine(state, KeyOf(compare), compare, true);
+}
+
 void KxSmilesBreakTies(KxSmilesState& state, KxSmilesCompareFxn compare) {
   PrepareRanking(state);
   const RankKey key = KeyOf(compare);
@@ -745,7 +808,7 @@ void KxCanonRankAtoms(KxSmilesState& state) {
   KxSmilesFlagClasses(state);
   KxSmilesRefineClasses(state, KxSmilesCompareNeighbours);
   KxSmilesFlagClasses(state);
-  KxSmilesRefineClasses(state, KxSmilesCompareRingSignatures);
+  KxSmilesRefineStableClasses(state, KxSmilesCompareRingSignatures);
 }
 
 void KxCanonRankFromInvariants(KxSmilesState& state) {
@@ -755,7 +818,7 @@ void KxCanonRankFromInvariants(KxSmilesState& state) {
   KxSmilesFlagClasses(state);
   KxSmilesRefineClasses(state, KxSmilesCompareNeighbours);
   KxSmilesFlagClasses(state);
-  KxSmilesRefineClasses(state, KxSmilesCompareRingSignatures);
+  KxSmilesRefineStableClasses(state, KxSmilesCompareRingSignatures);
 }
 
 void KxCanonRankRefine(KxSmilesState& state) {
@@ -766,7 +829,7 @@ void KxCanonRankRefine(KxSmilesState& state) {
   KxSmilesFlagClasses(state);
   KxSmilesRefineClasses(state, KxCanonCompareNeighbours);
   KxSmilesFlagClasses(state);
-  KxSmilesRefineClasses(state, KxCanonCompareRingSignatures);
+  KxSmilesRefineStableClasses(state, KxCanonCompareRingSignatures);
 }
 
 void KxCanonicalOrderAtoms(KxMolBase& mol) {

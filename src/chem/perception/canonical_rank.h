@@ -205,6 +205,10 @@ void KxSmilesFlagClasses(KxSmilesState& state);
 // Re-sorts flagged classes, flagging the classes of the neighbours of atoms
 // that moved, until nothing is flagged.
 void KxSmilesRefineClasses(KxSmilesState& state, KxSmilesCompareFxn compare);
+// The same for a state whose every class was just refined by the neighbour
+// comparator of `compare` until nothing split, then flagged: faster, same
+// result.
+void KxSmilesRefineStableClasses(KxSmilesState& state, KxSmilesCompareFxn compare);
 // Splits the last atom off each remaining tie, refining after each split.
 void KxSmilesBreakTies(KxSmilesState& state, KxSmilesCompareFxn compare);
 

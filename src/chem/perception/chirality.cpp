@@ -55,10 +55,6 @@ bool IsAtomCentre(const KxAtomBase& atom, uint8_t* seen, size_t seenSize) {
 // dense ring system: the walk below runs for every ring double bond.
 class ShortAtomList {
  public:
-  void Clear() {
-    size_ = 0;
-    spill_.clear();
-  }
   void Add(const KxAtomBase* atom) {
     if (size_ < kInline)
       inline_[size_++] = atom;
@@ -71,11 +67,6 @@ class ShortAtomList {
   }
   size_t Size() const { return size_ + spill_.size(); }
   const KxAtomBase* At(size_t i) const { return i < size_ ? inline_[i] : spill_[i - size_]; }
-  void Swap(ShortAtomList& other) {
-    std::swap(inline_, other.inline_);
-    std::swap(size_, other.size_);
-    spill_.swap(other.spill_);
-  }
 
  private:
   static constexpr size_t kInline = 32;
@@ -94,13 +85,14 @@ bool InRingOfAtMost(const KxBondBase& bond, unsigned maxSize) {
   const KxAtomBase* from = bond.GetBgn();
   const KxAtomBase* to = bond.GetEnd();
   if (!from || !to || maxSize < 3) return false;
-  ShortAtomList seen, frontier, next;
+  // `seen` is also the queue: the atoms of one depth follow those of the
+  // depth before.
+  ShortAtomList seen;
   seen.Add(from);
-  frontier.Add(from);
-  for (unsigned depth = 1; depth < maxSize && frontier.Size() != 0; ++depth) {
-    next.Clear();
-    for (size_t f = 0; f < frontier.Size(); ++f) {
-      const KxAtomBase* atom = frontier.At(f);
+  size_t levelBegin = 0, levelEnd = 1;
+  for (unsigned depth = 1; depth < maxSize && levelBegin < levelEnd; ++depth) {
+    for (size_t f = levelBegin; f < levelEnd; ++f) {
+      const KxAtomBase* atom = seen.At(f);
       bool found = false;
       KxForEachLiveBond(*atom, [&](KxBondBase* b) {
         if (found || b == &bond || !b->IsInRing()) return;
@@ -110,13 +102,12 @@ bool InRingOfAtMost(const KxBondBase& bond, unsigned maxSize) {
           found = true;
           return;
         }
-        if (seen.Contains(nbr)) return;
-        seen.Add(nbr);
-        next.Add(nbr);
+        if (!seen.Contains(nbr)) seen.Add(nbr);
       });
       if (found) return true;
     }
-    frontier.Swap(next);
+    levelBegin = levelEnd;
+    levelEnd = seen.Size();
   }
   return false;
 }
@@ -125,7 +116,8 @@ bool IsBondCentre(const KxBondBase& bond) {
   if (bond.GetOrder() != 2) return false;
   const KxAtomBase* ends[2] = {bond.GetBgn(), bond.GetEnd()};
   if (!ends[0] || !ends[1] || !KxIsStereoBondEnd(*ends[0]) || !KxIsStereoBondEnd(*ends[1])) return false;
-  if (bond.IsInRing() && InRingOfAtMost(bond, 7)) return false;
+  // The tests are independent: the cheap one of the substituents' classes
+  // goes before the walk round the ring.
   for (const KxAtomBase* end : ends) {
     if (end->GetExplicitDegree() <= 2) continue;
     const KxAtomBase* other[2] = {nullptr, nullptr};
@@ -137,7 +129,7 @@ bool IsBondCentre(const KxBondBase& bond) {
     });
     if (other[0] && other[1] && other[0]->GetSymmetryClass() == other[1]->GetSymmetryClass()) return false;
   }
-  return true;
+  return !(bond.IsInRing() && InRingOfAtMost(bond, 7));
 }
 
 }  // namespace
