@@ -57,6 +57,43 @@ uint8_t RoleOrder(unsigned role) {
   }
 }
 
+// One counted or uncounted arc from `atom` over `bond` to `nbr`.
+void AddRankArc(KxSmilesState& s, const KxAtomBase* nbr, uint32_t bondIdx, bool aromatic, unsigned order) {
+  Graph& g = s.graph;
+  const uint32_t j = nbr ? nbr->GetIdx() : s.atomBound;
+  if (j >= s.atomBound) return;
+  g.nbrs.push_back(j);
+  const uint32_t from = bondIdx < s.bondBound ? s.bonds[bondIdx].fromAtom : KxSmilesUntouched;
+  if (from != KxSmilesUntouched && from != KxSmilesAttachmentBond) return;
+  const uint8_t sw = aromatic ? 3 : static_cast<uint8_t>(std::min(2u * order, 255u));
+  g.counted.push_back({j, sw, static_cast<uint8_t>(aromatic ? 3 : 2)});
+}
+
+// The atom record and arcs of atom `i`; `AtomT` is KxAtomBase or the graph
+// molecules' final atom class, whose fields then read inline.
+template <class AtomT>
+void AddRankAtom(KxSmilesState& s, uint32_t i, const AtomT& atom, bool stereo) {
+  Graph& g = s.graph;
+  Graph::Atom& rec = g.atom[i];
+  rec.z = atom.GetAtomicNum();
+  rec.charge = atom.GetFormalCharge();
+  rec.isotope = atom.GetIsotope();
+  rec.mapIdx = atom.GetMapIdx();
+  if (g.rxn) rec.roleOrder = RoleOrder(atom.GetRxnRole());
+  rec.bits = static_cast<uint8_t>((atom.IsInRing() ? kRankInRing : 0) | (atom.IsAromatic() ? kRankAromatic : 0) |
+                                  (stereo && atom.HasStereoSpecified(KxAtomStereoTag) ? kRankStereo : 0));
+  KxForEachLiveBond(atom, [&](KxBondBase* bond) {
+    if (bond->GetType() == KxMolTypeHashes::Bond) {
+      const KxBondBaseImpl& b = static_cast<const KxBondTmplt<KxBondBaseImpl>*>(bond)->GetImpl();
+      // KxBondBase::GetNbr, inline.
+      const KxAtomBase* nbr = &atom == b.bgn ? b.end : (&atom == b.end ? b.bgn : nullptr);
+      AddRankArc(s, nbr, b.idx, b.aromatic != 0, b.order);
+    } else {
+      AddRankArc(s, bond->GetNbr(&atom), bond->GetIdx(), bond->IsAromatic(), bond->GetOrder());
+    }
+  });
+}
+
 void BuildRankGraph(KxSmilesState& s) {
   Graph& g = s.graph;
   const uint32_t n = s.atomBound;
@@ -83,26 +120,12 @@ void BuildRankGraph(KxSmilesState& s) {
     g.nbrFirst[i] = static_cast<uint32_t>(g.nbrs.size());
     const KxAtomBase* atom = g.atomAt[i];
     if (!atom) continue;
-    g.atom[i].z = atom->GetAtomicNum();
-    g.atom[i].charge = atom->GetFormalCharge();
-    g.atom[i].isotope = atom->GetIsotope();
-    g.atom[i].mapIdx = atom->GetMapIdx();
-    if (rxn) g.atom[i].roleOrder = RoleOrder(atom->GetRxnRole());
-    g.atom[i].bits = static_cast<uint8_t>((atom->IsInRing() ? kRankInRing : 0) | (atom->IsAromatic() ? kRankAromatic : 0) |
-                                     (stereo && atom->HasStereoSpecified(KxAtomStereoTag) ? kRankStereo : 0));
-    KxForEachLiveBond(*atom, [&](KxBondBase* bond) {
-      const KxAtomBase* nbr = bond->GetNbr(atom);
-      if (!nbr || nbr->GetIdx() >= n) return;
-      const uint32_t j = nbr->GetIdx();
-      g.nbrs.push_back(j);
-      const uint32_t b = bond->GetIdx();
-      const uint32_t from = b < s.bondBound ? s.bonds[b].fromAtom : KxSmilesUntouched;
-      if (from != KxSmilesUntouched && from != KxSmilesAttachmentBond) return;
-      const bool aro = bond->IsAromatic();
-      const unsigned order = bond->GetOrder();
-      const uint8_t sw = aro ? 3 : static_cast<uint8_t>(std::min(2u * order, 255u));
-      g.counted.push_back({j, sw, static_cast<uint8_t>(aro ? 3 : 2)});
-    });
+    // The graph molecules' own atoms and bonds are read without a virtual
+    // call per field: this runs for every molecule perceived or written.
+    if (atom->GetType() == KxMolTypeHashes::Atom)
+      AddRankAtom(s, i, static_cast<const KxAtomTmplt<KxAtomBaseImpl>&>(*atom), stereo);
+    else
+      AddRankAtom(s, i, *atom, stereo);
   }
   g.countedFirst[n] = static_cast<uint32_t>(g.counted.size());
   g.nbrFirst[n] = static_cast<uint32_t>(g.nbrs.size());
