@@ -636,6 +636,7 @@ void KxSmilesState::Reset(KxMolBase& mol, uint32_t flavourBits) {
   graph.rxn = false;
   graph.signatures.clear();
   graph.bfsLevel.clear();
+  dfsStack.clear();
 }
 
 namespace {

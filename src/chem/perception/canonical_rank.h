@@ -149,6 +149,7 @@ struct KxSmilesState {
   bool hasAtomStereo = false;
   bool hasBondStereo = false;
   KxSmilesRankGraph graph;
+  std::vector<KxAtomBase*> dfsStack;  // scratch of the writers' numbering walk
 };
 
 // A state for one call, reset for `mol`: the calling thread's own reusable
