@@ -95,8 +95,17 @@ bool InRingOfAtMost(const KxBondBase& bond, unsigned maxSize) {
       const KxAtomBase* atom = seen.At(f);
       bool found = false;
       KxForEachLiveBond(*atom, [&](KxBondBase* b) {
-        if (found || b == &bond || !b->IsInRing()) return;
-        const KxAtomBase* nbr = b->GetNbr(atom);
+        if (found || b == &bond) return;
+        const KxAtomBase* nbr = nullptr;
+        if (b->GetType() == KxMolTypeHashes::Bond) {
+          // A graph molecule's bond, read inline (KxBondBase::GetNbr).
+          const KxBondBaseImpl& impl = static_cast<const KxBondTmplt<KxBondBaseImpl>*>(b)->GetImpl();
+          if (!impl.inRing) return;
+          nbr = atom == impl.bgn ? impl.end : (atom == impl.end ? impl.bgn : nullptr);
+        } else {
+          if (!b->IsInRing()) return;
+          nbr = b->GetNbr(atom);
+        }
         if (!nbr) return;
         if (nbr == to) {
           found = true;
