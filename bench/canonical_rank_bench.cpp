@@ -6,6 +6,7 @@
 // ring signatures and tie breaking, per molecule; molecules per second.
 // BM_SymmetryClasses: the same without tie breaking (what chirality
 // perception asks for).
+// BM_PerceiveChirality: chirality perception as a reader runs it.
 // BM_OrderInvariance: over the first 2,000 records, 20 shuffled atom and
 // bond orders each; counts molecules whose class ranks change (must be 0)
 // and those whose tie-broken order is not canonical.
@@ -17,7 +18,9 @@
 #include <vector>
 
 #include "chem/molecule/mol_base.h"
+#include "chem/perception/aromaticity.h"
 #include "chem/perception/canonical_rank.h"
+#include "chem/perception/chirality.h"
 #include "chem/perception/canonical_rank_test_util.h"
 #include "chem/perception/rings.h"
 #include "bench_data.h"
@@ -64,6 +67,24 @@ void BM_SymmetryClasses(benchmark::State& state) {
   Report(state, mols.size());
 }
 BENCHMARK(BM_SymmetryClasses)->Unit(benchmark::kMillisecond);
+
+// The whole chirality perception (symmetry classes, centres, stereo double
+// bonds) per molecule, its flag cleared before each call; aromaticity and a
+// first perception (which creates the flags' data items) run before timing.
+void BM_PerceiveChirality(benchmark::State& state) {
+  const auto& mols = Molecules();
+  for (const auto& m : mols) {
+    KxChem::KxAssignAromaticFlags(*m, KxChem::KxAroModel::Quorvel, true, 0, false);
+    KxChem::KxPerceiveChirality(*m, false);
+  }
+  for (auto _ : state)
+    for (const auto& m : mols) {
+      m->SetPerceived(KxChem::KxPerceived::Chirality, false);
+      KxChem::KxPerceiveChirality(*m, false);
+    }
+  Report(state, mols.size());
+}
+BENCHMARK(BM_PerceiveChirality)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 void BM_OrderInvariance(benchmark::State& state) {
   const auto& mols = Molecules();

@@ -17,12 +17,18 @@ namespace {
 
 using Graph = KxSmilesRankGraph;
 
+// SignaturesOnly: the ring-signature comparators on a class whose members
+// are known to share their neighbour lists.
 enum class RankKey { Generic, Invariants, InvariantsIsotope, Neighbours, RingSignatures, Basic, CanonNeighbours,
-                     CanonRingSignatures };
+                     CanonRingSignatures, SignaturesOnly };
 
 constexpr uint8_t kRankInRing = 1;
 constexpr uint8_t kRankAromatic = 2;
 constexpr uint8_t kRankStereo = 4;
+// SortClassPacked's answer when the keys cannot be packed.
+constexpr uint32_t kUnpackable = 0xFFFFFFFFu;
+
+uint32_t StoreSortedClass(KxSmilesState& s, uint32_t p, uint32_t size, uint32_t second);
 
 RankKey KeyOf(KxSmilesCompareFxn f) {
   if (f == KxSmilesCompareInvariants) return RankKey::Invariants;
@@ -51,6 +57,43 @@ uint8_t RoleOrder(unsigned role) {
   }
 }
 
+// One counted or uncounted arc from `atom` over `bond` to `nbr`.
+void AddRankArc(KxSmilesState& s, const KxAtomBase* nbr, uint32_t bondIdx, bool aromatic, unsigned order) {
+  Graph& g = s.graph;
+  const uint32_t j = nbr ? nbr->GetIdx() : s.atomBound;
+  if (j >= s.atomBound) return;
+  g.nbrs.push_back(j);
+  const uint32_t from = bondIdx < s.bondBound ? s.bonds[bondIdx].fromAtom : KxSmilesUntouched;
+  if (from != KxSmilesUntouched && from != KxSmilesAttachmentBond) return;
+  const uint8_t sw = aromatic ? 3 : static_cast<uint8_t>(std::min(2u * order, 255u));
+  g.counted.push_back({j, sw, static_cast<uint8_t>(aromatic ? 3 : 2)});
+}
+
+// The atom record and arcs of atom `i`; `AtomT` is KxAtomBase or the graph
+// molecules' final atom class, whose fields then read inline.
+template <class AtomT>
+void AddRankAtom(KxSmilesState& s, uint32_t i, const AtomT& atom, bool stereo) {
+  Graph& g = s.graph;
+  Graph::Atom& rec = g.atom[i];
+  rec.z = atom.GetAtomicNum();
+  rec.charge = atom.GetFormalCharge();
+  rec.isotope = atom.GetIsotope();
+  rec.mapIdx = atom.GetMapIdx();
+  if (g.rxn) rec.roleOrder = RoleOrder(atom.GetRxnRole());
+  rec.bits = static_cast<uint8_t>((atom.IsInRing() ? kRankInRing : 0) | (atom.IsAromatic() ? kRankAromatic : 0) |
+                                  (stereo && atom.HasStereoSpecified(KxAtomStereoTag) ? kRankStereo : 0));
+  KxForEachLiveBond(atom, [&](KxBondBase* bond) {
+    if (bond->GetType() == KxMolTypeHashes::Bond) {
+      const KxBondBaseImpl& b = static_cast<const KxBondTmplt<KxBondBaseImpl>*>(bond)->GetImpl();
+      // KxBondBase::GetNbr, inline.
+      const KxAtomBase* nbr = &atom == b.bgn ? b.end : (&atom == b.end ? b.bgn : nullptr);
+      AddRankArc(s, nbr, b.idx, b.aromatic != 0, b.order);
+    } else {
+      AddRankArc(s, bond->GetNbr(&atom), bond->GetIdx(), bond->IsAromatic(), bond->GetOrder());
+    }
+  });
+}
+
 void BuildRankGraph(KxSmilesState& s) {
   Graph& g = s.graph;
   const uint32_t n = s.atomBound;
@@ -77,26 +120,12 @@ void BuildRankGraph(KxSmilesState& s) {
     g.nbrFirst[i] = static_cast<uint32_t>(g.nbrs.size());
     const KxAtomBase* atom = g.atomAt[i];
     if (!atom) continue;
-    g.atom[i].z = atom->GetAtomicNum();
-    g.atom[i].charge = atom->GetFormalCharge();
-    g.atom[i].isotope = atom->GetIsotope();
-    g.atom[i].mapIdx = atom->GetMapIdx();
-    if (rxn) g.atom[i].roleOrder = RoleOrder(atom->GetRxnRole());
-    g.atom[i].bits = static_cast<uint8_t>((atom->IsInRing() ? kRankInRing : 0) | (atom->IsAromatic() ? kRankAromatic : 0) |
-                                     (stereo && atom->HasStereoSpecified(KxAtomStereoTag) ? kRankStereo : 0));
-    KxForEachLiveBond(*atom, [&](KxBondBase* bond) {
-      const KxAtomBase* nbr = bond->GetNbr(atom);
-      if (!nbr || nbr->GetIdx() >= n) return;
-      const uint32_t j = nbr->GetIdx();
-      g.nbrs.push_back(j);
-      const uint32_t b = bond->GetIdx();
-      const uint32_t from = b < s.bondBound ? s.bonds[b].fromAtom : KxSmilesUntouched;
-      if (from != KxSmilesUntouched && from != KxSmilesAttachmentBond) return;
-      const bool aro = bond->IsAromatic();
-      const unsigned order = bond->GetOrder();
-      const uint8_t sw = aro ? 3 : static_cast<uint8_t>(std::min(2u * order, 255u));
-      g.counted.push_back({j, sw, static_cast<uint8_t>(aro ? 3 : 2)});
-    });
+    // The graph molecules' own atoms and bonds are read without a virtual
+    // call per field: this runs for every molecule perceived or written.
+    if (atom->GetType() == KxMolTypeHashes::Atom)
+      AddRankAtom(s, i, static_cast<const KxAtomTmplt<KxAtomBaseImpl>&>(*atom), stereo);
+    else
+      AddRankAtom(s, i, *atom, stereo);
   }
   g.countedFirst[n] = static_cast<uint32_t>(g.counted.size());
   g.nbrFirst[n] = static_cast<uint32_t>(g.nbrs.size());
@@ -157,16 +186,28 @@ int CompareBasic(const KxSmilesState& s, uint32_t a, uint32_t b) {
 }
 
 // The atom's (rank, weight) pairs, one 64-bit key each, ascending by rank
-// and then by descending weight.
-void AppendNeighbourKeys(const KxSmilesState& s, uint32_t a, bool canon, std::vector<uint64_t>& out) {
+// and then by descending weight, written at `keys`; returns their count.
+uint32_t FillNeighbourKeys(const KxSmilesState& s, uint32_t a, bool canon, uint64_t* keys) {
   const Graph& g = s.graph;
-  const size_t from = out.size();
-  for (uint32_t k = g.countedFirst[a]; k < g.countedFirst[a + 1]; ++k) {
-    const Graph::Arc& arc = g.counted[k];
+  const uint32_t first = g.countedFirst[a];
+  const uint32_t count = g.countedFirst[a + 1] - first;
+  for (uint32_t k = 0; k < count; ++k) {
+    const Graph::Arc& arc = g.counted[first + k];
     const uint32_t w = canon ? arc.canonWeight : arc.smilesWeight;
-    out.push_back((static_cast<uint64_t>(s.atoms[arc.nbr].rank) << 32) | (0xFFFFFFFFu - w));
+    keys[k] = (static_cast<uint64_t>(s.atoms[arc.nbr].rank) << 32) | (0xFFFFFFFFu - w);
   }
-  std::sort(out.begin() + static_cast<std::ptrdiff_t>(from), out.end());
+  if (count > 16) {
+    std::sort(keys, keys + count);
+    return count;
+  }
+  // An atom has a handful of bonds: insertion sort without a call.
+  for (uint32_t i = 1; i < count; ++i) {
+    const uint64_t v = keys[i];
+    uint32_t j = i;
+    for (; j > 0 && v < keys[j - 1]; --j) keys[j] = keys[j - 1];
+    keys[j] = v;
+  }
+  return count;
 }
 
 int CompareKeyLists(const uint64_t* a, uint32_t na, const uint64_t* b, uint32_t nb) {
@@ -236,10 +277,52 @@ int CompareSignatures(KxSmilesState& s, uint32_t a, uint32_t b) {
   return Sign(sa[0], sb[0]);
 }
 
-bool IsNeighbourKey(RankKey k) {
-  return k == RankKey::Neighbours || k == RankKey::RingSignatures || k == RankKey::CanonNeighbours ||
-         k == RankKey::CanonRingSignatures;
+// The invariant comparators as one pair of words per atom, compared
+// lexicographically, field for field in the comparators' order: sorting
+// (key, member) pairs gives the comparator's stable order without calling
+// it O(n log n) times. Not made (false) when a value does not fit its field
+// or the comparator compares atom names.
+using PackedKey = Graph::PackedKey;
+
+// Ties go by the index within the class, so that the sort keeps list order.
+bool KeyBefore(const PackedKey& a, const PackedKey& b) {
+  if (a.hi != b.hi) return a.hi < b.hi;
+  if (a.lo != b.lo) return a.lo < b.lo;
+  return a.member < b.member;
 }
+bool SameKey(const PackedKey& a, const PackedKey& b) { return a.hi == b.hi && a.lo == b.lo; }
+
+bool PackInvariantKey(const KxSmilesState& s, uint32_t a, RankKey key, PackedKey& out) {
+  const Graph& g = s.graph;
+  const Graph::Atom& x = g.atom[a];
+  const uint32_t counted = CountedOf(g, a);
+  const uint64_t inRing = (x.bits & kRankInRing) ? 0 : 1;  // ring atoms first
+  const uint64_t aromatic = (x.bits & kRankAromatic) ? 0 : 1;
+  if (key == RankKey::Basic) {
+    if (x.heavyDegree > 0xFFFFu || counted > 0xFFFFu) return false;
+    out.hi = (static_cast<uint64_t>(x.z) << 32) | (static_cast<uint64_t>(x.heavyDegree) << 16) | counted;
+    out.lo = (inRing << 1) | aromatic;
+    return true;
+  }
+  if (x.z > 0xFFFFu || counted > 0x1FFFu || x.charge < -32768 || x.charge > 32767) return false;
+  const uint64_t role = g.rxn ? x.roleOrder : 0;
+  const bool byMap = x.z == 0 && (s.flavour == 0 || (s.flavour & KxSmilesFlavor::RGroups));
+  const uint64_t map = byMap ? x.mapIdx : 0;
+  const uint64_t stereo = (s.flavour & KxSmilesFlavor::AtomStereo) && !(x.bits & kRankStereo) ? 1 : 0;
+  const uint64_t fewerH = 255u - s.atoms[a].hCount;  // more hydrogens first
+  const uint64_t charge = static_cast<uint64_t>(x.charge + 32768);
+  const uint64_t isotope = key == RankKey::InvariantsIsotope ? x.isotope : 0;
+  out.hi = (role << 61) | (static_cast<uint64_t>(x.z) << 45) | (map << 13) | counted;
+  out.lo = (inRing << 60) | (aromatic << 59) | (stereo << 58) | (fewerH << 50) | (charge << 34) | isotope;
+  return true;
+}
+
+bool PackableKey(const KxSmilesState& s, RankKey key) {
+  if (key == RankKey::Basic) return true;
+  return (key == RankKey::Invariants || key == RankKey::InvariantsIsotope) &&
+         !(s.flavour & KxSmilesFlavor::AtomNames);
+}
+
 bool IsCanonKey(RankKey k) { return k == RankKey::CanonNeighbours || k == RankKey::CanonRingSignatures; }
 bool IsSignatureKey(RankKey k) { return k == RankKey::RingSignatures || k == RankKey::CanonRingSignatures; }
 
@@ -247,32 +330,13 @@ bool IsSignatureKey(RankKey k) { return k == RankKey::RingSignatures || k == Ran
 // records its runs of equal atoms as classes; atoms of the second and later
 // runs take their run head's index as rank. Returns the list index where
 // the second run starts, or 0 when the class did not split.
-uint32_t SortClass(KxSmilesState& s, uint32_t p, uint32_t size, RankKey key, KxSmilesCompareFxn fxn) {
+uint32_t SortClassPacked(KxSmilesState& s, uint32_t p, uint32_t size, RankKey key);
+
+// Sorts the members (indices within the class at `p`) stably by the
+// three-way `compare`, then stores the runs; SortClass's result.
+template <class Compare>
+uint32_t SortMembers(KxSmilesState& s, uint32_t p, uint32_t size, Compare compare) {
   Graph& g = s.graph;
-  const uint32_t* members = g.position.data() + p;
-  if (IsNeighbourKey(key)) {
-    g.keys.clear();
-    g.keyFirst.resize(size + 1);
-    for (uint32_t i = 0; i < size; ++i) {
-      g.keyFirst[i] = static_cast<uint32_t>(g.keys.size());
-      AppendNeighbourKeys(s, members[i], IsCanonKey(key), g.keys);
-    }
-    g.keyFirst[size] = static_cast<uint32_t>(g.keys.size());
-  }
-  auto compare = [&](uint32_t i, uint32_t j) -> int {
-    const uint32_t a = members[i], b = members[j];
-    switch (key) {
-      case RankKey::Invariants: return CompareInvariants(s, a, b, false);
-      case RankKey::InvariantsIsotope: return CompareInvariants(s, a, b, true);
-      case RankKey::Basic: return CompareBasic(s, a, b);
-      case RankKey::Generic: return fxn(s, *g.atomAt[a], *g.atomAt[b]);
-      default: break;
-    }
-    const int c = CompareKeyLists(g.keys.data() + g.keyFirst[i], g.keyFirst[i + 1] - g.keyFirst[i],
-                                  g.keys.data() + g.keyFirst[j], g.keyFirst[j + 1] - g.keyFirst[j]);
-    if (c || !IsSignatureKey(key)) return c;
-    return CompareSignatures(s, a, b);
-  };
   std::vector<uint32_t>& order = g.order;
   order.resize(size);
   for (uint32_t i = 0; i < size; ++i) order[i] = i;
@@ -297,13 +361,84 @@ uint32_t SortClass(KxSmilesState& s, uint32_t p, uint32_t size, RankKey key, KxS
       break;
     }
   if (second == 0) return 0;
-  std::vector<uint32_t>& sorted = g.sorted;
   std::vector<uint8_t>& startsRun = g.runStart;
-  sorted.resize(size);
   startsRun.assign(size, 0);
   startsRun[0] = 1;
+  for (uint32_t i = second; i < size; ++i) startsRun[i] = i == second || compare(order[i - 1], order[i]) != 0 ? 1 : 0;
+  return StoreSortedClass(s, p, size, second);
+}
+
+uint32_t SortClass(KxSmilesState& s, uint32_t p, uint32_t size, RankKey key, KxSmilesCompareFxn fxn) {
+  if (PackableKey(s, key)) {
+    const uint32_t second = SortClassPacked(s, p, size, key);
+    if (second != kUnpackable) return second;
+  }
+  Graph& g = s.graph;
+  const uint32_t* members = g.position.data() + p;
+  switch (key) {
+    case RankKey::Invariants:
+    case RankKey::InvariantsIsotope: {
+      const bool isotope = key == RankKey::InvariantsIsotope;
+      return SortMembers(s, p, size, [&](uint32_t i, uint32_t j) {
+        return CompareInvariants(s, members[i], members[j], isotope);
+      });
+    }
+    case RankKey::Basic:
+      return SortMembers(s, p, size, [&](uint32_t i, uint32_t j) { return CompareBasic(s, members[i], members[j]); });
+    case RankKey::Generic:
+      return SortMembers(s, p, size, [&](uint32_t i, uint32_t j) {
+        return fxn(s, *g.atomAt[members[i]], *g.atomAt[members[j]]);
+      });
+    case RankKey::SignaturesOnly:
+      return SortMembers(s, p, size,
+                         [&](uint32_t i, uint32_t j) { return CompareSignatures(s, members[i], members[j]); });
+    default: break;
+  }
+  // Neighbour keys: every member's sorted list, made once for the sort.
+  uint32_t total = 0;
+  for (uint32_t i = 0; i < size; ++i) total += CountedOf(g, members[i]);
+  g.keys.resize(total);
+  g.keyFirst.resize(size + 1);
+  const bool canon = IsCanonKey(key);
+  uint32_t at = 0;
+  for (uint32_t i = 0; i < size; ++i) {
+    g.keyFirst[i] = at;
+    at += FillNeighbourKeys(s, members[i], canon, g.keys.data() + at);
+  }
+  g.keyFirst[size] = at;
+  const bool signatures = IsSignatureKey(key);
+  const uint64_t* keys = g.keys.data();
+  const uint32_t* first = g.keyFirst.data();
+  auto compare = [&](uint32_t i, uint32_t j) -> int {
+    const int c = CompareKeyLists(keys + first[i], first[i + 1] - first[i], keys + first[j], first[j + 1] - first[j]);
+    if (c || !signatures) return c;
+    return CompareSignatures(s, members[i], members[j]);
+  };
+  // A pair, the commonest class: the comparison is antisymmetric for two
+  // atoms alike in ring membership, so one call decides order and split.
+  if (size == 2 &&
+      (!signatures || ((g.atom[members[0]].bits ^ g.atom[members[1]].bits) & kRankInRing) == 0)) {
+    const int c = compare(1, 0);
+    if (c == 0) return 0;
+    g.order.resize(2);
+    g.order[0] = c < 0 ? 1 : 0;
+    g.order[1] = c < 0 ? 0 : 1;
+    g.runStart.assign(2, 1);
+    return StoreSortedClass(s, p, size, 1);
+  }
+  return SortMembers(s, p, size, compare);
+}
+
+// The class at `p` in the order g.order (member indices) with runs
+// g.runStart: written back to the list, positions, heads and ranks.
+uint32_t StoreSortedClass(KxSmilesState& s, uint32_t p, uint32_t size, uint32_t second) {
+  Graph& g = s.graph;
+  const uint32_t* members = g.position.data() + p;
+  const std::vector<uint32_t>& order = g.order;
+  const std::vector<uint8_t>& startsRun = g.runStart;
+  std::vector<uint32_t>& sorted = g.sorted;
+  sorted.resize(size);
   for (uint32_t i = 0; i < size; ++i) sorted[i] = members[order[i]];
-  for (uint32_t i = 1; i < size; ++i) startsRun[i] = compare(order[i - 1], order[i]) != 0 ? 1 : 0;
   uint32_t head = 0;
   for (uint32_t i = 0; i < size; ++i) {
     const uint32_t idx = sorted[i];
@@ -321,6 +456,39 @@ uint32_t SortClass(KxSmilesState& s, uint32_t p, uint32_t size, RankKey key, KxS
     i = j;
   }
   return p + second;
+}
+
+uint32_t SortClassPacked(KxSmilesState& s, uint32_t p, uint32_t size, RankKey key) {
+  Graph& g = s.graph;
+  const uint32_t* members = g.position.data() + p;
+  std::vector<PackedKey>& keys = g.packed;
+  keys.resize(size);
+  for (uint32_t i = 0; i < size; ++i) {
+    if (!PackInvariantKey(s, members[i], key, keys[i])) return kUnpackable;
+    keys[i].member = i;
+  }
+  if (size <= 16) {
+    for (uint32_t i = 1; i < size; ++i) {
+      const PackedKey v = keys[i];
+      uint32_t j = i;
+      for (; j > 0 && KeyBefore(v, keys[j - 1]); --j) keys[j] = keys[j - 1];
+      keys[j] = v;
+    }
+  } else {
+    std::sort(keys.begin(), keys.end(), KeyBefore);
+  }
+  uint32_t second = 0;
+  for (uint32_t i = 1; i < size && !second; ++i)
+    if (!SameKey(keys[i], keys[i - 1])) second = i;
+  if (second == 0) return 0;
+  std::vector<uint32_t>& order = g.order;
+  std::vector<uint8_t>& startsRun = g.runStart;
+  order.resize(size);
+  startsRun.resize(size);
+  startsRun[0] = 1;
+  for (uint32_t i = 0; i < size; ++i) order[i] = keys[i].member;
+  for (uint32_t i = 1; i < size; ++i) startsRun[i] = SameKey(keys[i], keys[i - 1]) ? 0 : 1;
+  return StoreSortedClass(s, p, size, second);
 }
 
 class ClassFlagger {
@@ -353,21 +521,33 @@ class ClassFlagger {
   uint32_t pending_ = 0;
 };
 
-void Refine(KxSmilesState& s, RankKey key, KxSmilesCompareFxn fxn) {
+// `uniform`: every class's members share their neighbour lists, as after
+// a refinement by neighbours that ran until no class split. Until the first
+// split the ring-signature comparators then reduce to the signatures of ring
+// atoms, and a class of chain atoms cannot split.
+void Refine(KxSmilesState& s, RankKey key, KxSmilesCompareFxn fxn, bool uniform = false) {
   ClassFlagger flags(s);
+  uniform = uniform && IsSignatureKey(key);
   const uint32_t n = static_cast<uint32_t>(s.list.size());
   // A scan visits the classes in list order; one flagged behind the scan
   // point waits for the next scan. Scans end when nothing is flagged.
   while (flags.Pending() > 0) {
     for (uint32_t p = 0; p < n && flags.Pending() > 0;) {
-      KxSmilesAtomRecord& head = s.atoms[s.graph.position[p]];
+      const uint32_t headIdx = s.graph.position[p];
+      KxSmilesAtomRecord& head = s.atoms[headIdx];
       const uint32_t size = std::max(head.classSize, 1u);
       if (head.refine) {
         head.refine = 0;
         flags.Taken();
-        const uint32_t second = SortClass(s, p, size, key, fxn);
-        if (second)
+        uint32_t second = 0;
+        if (!uniform)
+          second = SortClass(s, p, size, key, fxn);
+        else if (s.graph.atom[headIdx].bits & kRankInRing)
+          second = SortClass(s, p, size, RankKey::SignaturesOnly, fxn);
+        if (second) {
+          uniform = false;
           for (uint32_t q = second; q < p + size; ++q) flags.FlagNeighbours(s.graph.position[q]);
+        }
       }
       p += size;
     }
@@ -383,9 +563,9 @@ void PrepareRanking(KxSmilesState& s) {
 // comparators.
 int CompareNeighboursOf(KxSmilesState& s, const KxAtomBase& a, const KxAtomBase& b, bool canon) {
   EnsureGraph(s);
-  std::vector<uint64_t> ka, kb;
-  AppendNeighbourKeys(s, a.GetIdx(), canon, ka);
-  AppendNeighbourKeys(s, b.GetIdx(), canon, kb);
+  std::vector<uint64_t> ka(CountedOf(s.graph, a.GetIdx())), kb(CountedOf(s.graph, b.GetIdx()));
+  FillNeighbourKeys(s, a.GetIdx(), canon, ka.data());
+  FillNeighbourKeys(s, b.GetIdx(), canon, kb.data());
   return CompareKeyLists(ka.data(), static_cast<uint32_t>(ka.size()), kb.data(), static_cast<uint32_t>(kb.size()));
 }
 
@@ -432,6 +612,76 @@ KxSmilesState::KxSmilesState(KxMolBase& mol, uint32_t flavourBits)
       bondBound(mol.GetMaxBondIdx()),
       flavour(flavourBits) {
   list.reserve(mol.NumAtoms());
+}
+
+void KxSmilesState::Reset(KxMolBase& mol, uint32_t flavourBits) {
+  molecule = &mol;
+  atomBound = mol.GetMaxAtomIdx();
+  bondBound = mol.GetMaxBondIdx();
+  atoms.assign(atomBound, KxSmilesAtomRecord{});
+  bonds.assign(bondBound, KxSmilesBondRecord{});
+  list.clear();
+  list.reserve(mol.NumAtoms());
+  flavour = flavourBits;
+  atomDfsCounter = 1;
+  bondDfsCounter = 1;
+  std::fill(std::begin(ringDigits), std::end(ringDigits), 0u);
+  sequentialDigits = 0;
+  text.clear();
+  hasAtomStereo = false;
+  hasBondStereo = false;
+  // Every other graph array is refilled before it is read; the search
+  // levels are zeroed again when next sized.
+  graph.built = false;
+  graph.rxn = false;
+  graph.signatures.clear();
+  graph.bfsLevel.clear();
+  dfsStack.clear();
+}
+
+namespace {
+
+// Arrays grown past this many records are not kept for the thread's
+// lifetime after the call (one protein would otherwise pin them).
+constexpr size_t kKeptStateRecords = size_t{1} << 14;
+
+struct StatePool {
+  std::unique_ptr<KxSmilesState> state;
+  bool lent = false;
+};
+
+StatePool& ThreadStatePool() {
+  thread_local StatePool pool;
+  return pool;
+}
+
+}  // namespace
+
+KxSmilesStateLease::KxSmilesStateLease(KxMolBase& mol, uint32_t flavour) {
+  StatePool& pool = ThreadStatePool();
+  pooled_ = !pool.lent;
+  if (!pooled_) {
+    state_ = new KxSmilesState(mol, flavour);
+    return;
+  }
+  if (pool.state)
+    pool.state->Reset(mol, flavour);
+  else
+    pool.state = std::make_unique<KxSmilesState>(mol, flavour);
+  pool.lent = true;
+  state_ = pool.state.get();
+}
+
+KxSmilesStateLease::~KxSmilesStateLease() {
+  if (!pooled_) {
+    delete state_;
+    return;
+  }
+  StatePool& pool = ThreadStatePool();
+  pool.lent = false;
+  if (state_->atoms.capacity() > kKeptStateRecords || state_->bonds.capacity() > 2 * kKeptStateRecords ||
+      state_->text.capacity() > 16 * kKeptStateRecords)
+    pool.state.reset();
 }
 
 void KxSmilesInitHCounts(KxSmilesState& state) {
@@ -548,6 +798,11 @@ void KxSmilesRefineClasses(KxSmilesState& state, KxSmilesCompareFxn compare) {
   Refine(state, KeyOf(compare), compare);
 }
 
+void KxSmilesRefineStableClasses(KxSmilesState& state, KxSmilesCompareFxn compare) {
+  PrepareRanking(state);
+  Refine(state, KeyOf(compare), compare, true);
+}
+
 void KxSmilesBreakTies(KxSmilesState& state, KxSmilesCompareFxn compare) {
   PrepareRanking(state);
   const RankKey key = KeyOf(compare);
@@ -577,7 +832,7 @@ void KxCanonRankAtoms(KxSmilesState& state) {
   KxSmilesFlagClasses(state);
   KxSmilesRefineClasses(state, KxSmilesCompareNeighbours);
   KxSmilesFlagClasses(state);
-  KxSmilesRefineClasses(state, KxSmilesCompareRingSignatures);
+  KxSmilesRefineStableClasses(state, KxSmilesCompareRingSignatures);
 }
 
 void KxCanonRankFromInvariants(KxSmilesState& state) {
@@ -587,7 +842,7 @@ void KxCanonRankFromInvariants(KxSmilesState& state) {
   KxSmilesFlagClasses(state);
   KxSmilesRefineClasses(state, KxSmilesCompareNeighbours);
   KxSmilesFlagClasses(state);
-  KxSmilesRefineClasses(state, KxSmilesCompareRingSignatures);
+  KxSmilesRefineStableClasses(state, KxSmilesCompareRingSignatures);
 }
 
 void KxCanonRankRefine(KxSmilesState& state) {
@@ -598,12 +853,13 @@ void KxCanonRankRefine(KxSmilesState& state) {
   KxSmilesFlagClasses(state);
   KxSmilesRefineClasses(state, KxCanonCompareNeighbours);
   KxSmilesFlagClasses(state);
-  KxSmilesRefineClasses(state, KxCanonCompareRingSignatures);
+  KxSmilesRefineStableClasses(state, KxCanonCompareRingSignatures);
 }
 
 void KxCanonicalOrderAtoms(KxMolBase& mol) {
   if (mol.NumAtoms() < 2) return;
-  KxSmilesState state(mol, 0);
+  KxSmilesStateLease lease(mol, 0);
+  KxSmilesState& state = *lease;
   KxSmilesInitHCounts(state);
   {
     const std::unique_ptr<KxSystem::KxIterBase<KxAtomBase>> it(mol.GetAtoms());

@@ -107,6 +107,12 @@ struct KxSmilesRankGraph {
   std::vector<Atom> atom;              // by atom index
   std::vector<uint32_t> position;      // atom index at each list position
   std::vector<uint32_t> signatures;    // ring signature pool
+  struct PackedKey {
+    uint64_t hi;
+    uint64_t lo;
+    uint32_t member;  // index within the sorted class
+  };
+  std::vector<PackedKey> packed;       // scratch of the invariant sort
   std::vector<uint64_t> keys;          // scratch of the class sort
   std::vector<uint32_t> keyFirst;
   std::vector<uint32_t> order;
@@ -124,6 +130,8 @@ struct KxSmilesState {
   KxSmilesState(KxMolBase& mol, uint32_t flavour);
   KxSmilesState(const KxSmilesState&) = delete;
   KxSmilesState& operator=(const KxSmilesState&) = delete;
+  // The state a new one for `mol` would have, keeping the arrays' storage.
+  void Reset(KxMolBase& mol, uint32_t flavour);
 
   KxMolBase* molecule;
   std::vector<KxSmilesAtomRecord> atoms;
@@ -141,6 +149,25 @@ struct KxSmilesState {
   bool hasAtomStereo = false;
   bool hasBondStereo = false;
   KxSmilesRankGraph graph;
+  std::vector<KxAtomBase*> dfsStack;  // scratch of the writers' numbering walk
+};
+
+// A state for one call, reset for `mol`: the calling thread's own reusable
+// state when it is free, so that perceiving or writing molecule after
+// molecule allocates nothing once the arrays have grown; a fresh one when
+// the thread's state is already lent (a nested call).
+class KxSmilesStateLease {
+ public:
+  KxSmilesStateLease(KxMolBase& mol, uint32_t flavour);
+  ~KxSmilesStateLease();
+  KxSmilesStateLease(const KxSmilesStateLease&) = delete;
+  KxSmilesStateLease& operator=(const KxSmilesStateLease&) = delete;
+  KxSmilesState& operator*() const { return *state_; }
+  KxSmilesState* operator->() const { return state_; }
+
+ private:
+  KxSmilesState* state_;
+  bool pooled_;
 };
 
 // Three-way comparator: negative when a goes first, 0 when equal.
@@ -179,6 +206,10 @@ void KxSmilesFlagClasses(KxSmilesState& state);
 // Re-sorts flagged classes, flagging the classes of the neighbours of atoms
 // that moved, until nothing is flagged.
 void KxSmilesRefineClasses(KxSmilesState& state, KxSmilesCompareFxn compare);
+// The same for a state whose every class was just refined by the neighbour
+// comparator of `compare` until nothing split, then flagged: faster, same
+// result.
+void KxSmilesRefineStableClasses(KxSmilesState& state, KxSmilesCompareFxn compare);
 // Splits the last atom off each remaining tie, refining after each split.
 void KxSmilesBreakTies(KxSmilesState& state, KxSmilesCompareFxn compare);
 

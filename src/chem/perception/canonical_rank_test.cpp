@@ -68,6 +68,72 @@ TEST(CanonicalRank, InvariantUnderAtomAndBondOrderOnRealMolecules) {
   EXPECT_EQ(formDiffers, (std::set<size_t>{5, 6}));  // the two fullerenes of obabel_Samples.sdf
 }
 
+// The same comparators behind other pointers: the ranking then calls them
+// one pair at a time, with none of its shortcuts (packed invariant keys,
+// pairs decided by one comparison, the signature pass of uniform classes).
+int InvariantsViaPointer(KxSmilesState& s, const KxAtomBase& a, const KxAtomBase& b) {
+  return KxChem::KxSmilesCompareInvariantsIsotope(s, a, b);
+}
+int NeighboursViaPointer(KxSmilesState& s, const KxAtomBase& a, const KxAtomBase& b) {
+  return KxChem::KxSmilesCompareNeighbours(s, a, b);
+}
+int SignaturesViaPointer(KxSmilesState& s, const KxAtomBase& a, const KxAtomBase& b) {
+  return KxChem::KxSmilesCompareRingSignatures(s, a, b);
+}
+
+// List order, ranks and class sizes of `mol` ranked as symmetry classes are.
+std::vector<uint32_t> RankedLayout(KxMolBase& mol, bool shortcuts) {
+  KxChem::KxFindRingAtomsAndBonds(mol);
+  KxSmilesState s(mol, 0);
+  KxChem::KxSmilesAdjustHCounts(s, true, false, false);
+  for (KxAtomBase* a : kxtest::AtomsOf(mol))
+    if (s.atoms[a->GetIdx()].state != KxChem::KxSmilesAtomState::FoldedH) s.list.push_back(a);
+  if (shortcuts) {
+    KxChem::KxCanonRankFromInvariants(s);
+  } else {
+    KxChem::KxSmilesCountBonds(s);
+    KxChem::KxSmilesInitClasses(s);
+    KxChem::KxSmilesFirstPass(s, InvariantsViaPointer);
+    KxChem::KxSmilesFlagClasses(s);
+    KxChem::KxSmilesRefineClasses(s, NeighboursViaPointer);
+    KxChem::KxSmilesFlagClasses(s);
+    KxChem::KxSmilesRefineClasses(s, SignaturesViaPointer);
+  }
+  std::vector<uint32_t> layout;
+  for (const KxAtomBase* a : s.list) {
+    layout.push_back(a->GetIdx());
+    layout.push_back(s.atoms[a->GetIdx()].rank);
+    layout.push_back(s.atoms[a->GetIdx()].classSize);
+  }
+  return layout;
+}
+
+TEST(CanonicalRank, ShortcutsRankAsTheComparatorsDo) {
+  std::vector<std::unique_ptr<KxMolBase>> mols;
+  for (const char* f : {"sdf/obabel_Samples.sdf", "sdf/rdkit_NCI_aids_few.sdf"}) {
+    auto part = kxtest::ReadV2000Records(ReadFile(kxtest::DataPath(f)));
+    for (auto& m : part) mols.push_back(std::move(m));
+  }
+  mols.push_back(kxtest::Fullerene60());
+  mols.push_back(kxtest::Dodecahedrane());
+  // Values outside the packed keys' fields (an atomic number above 65535),
+  // map numbers on wild cards, isotopes and charges of both signs.
+  for (bool packable : {false, true}) {
+    auto odd = kxtest::BuildMol("CC(C)(C)C1CC(C)C1C(N)(O)[O-]");
+    auto atoms = kxtest::AtomsOf(*odd);
+    atoms[0]->SetAtomicNum(0);
+    atoms[2]->SetAtomicNum(0);
+    atoms[0]->SetMapIdx(7);
+    atoms[2]->SetMapIdx(3);
+    atoms[3]->SetIsotope(13);
+    atoms[10]->SetFormalCharge(1);
+    if (!packable) atoms[8]->SetAtomicNum(70000);
+    mols.push_back(std::move(odd));
+  }
+  for (size_t m = 0; m < mols.size(); ++m)
+    EXPECT_EQ(RankedLayout(*mols[m], true), RankedLayout(*mols[m], false)) << "molecule " << m;
+}
+
 TEST(CanonicalRank, InvariantsOrderAtoms) {
   // Lower atomic number first; fewer counted bonds first whatever the ring
   // membership; a ring atom before a chain atom of the same degree; more

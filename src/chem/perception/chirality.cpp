@@ -51,6 +51,30 @@ bool IsAtomCentre(const KxAtomBase& atom, uint8_t* seen, size_t seenSize) {
   return chiral;
 }
 
+// A short list of atoms kept on the stack, spilling to the heap only in a
+// dense ring system: the walk below runs for every ring double bond.
+class ShortAtomList {
+ public:
+  void Add(const KxAtomBase* atom) {
+    if (size_ < kInline)
+      inline_[size_++] = atom;
+    else
+      spill_.push_back(atom);
+  }
+  bool Contains(const KxAtomBase* atom) const {
+    return std::find(inline_, inline_ + size_, atom) != inline_ + size_ ||
+           std::find(spill_.begin(), spill_.end(), atom) != spill_.end();
+  }
+  size_t Size() const { return size_ + spill_.size(); }
+  const KxAtomBase* At(size_t i) const { return i < size_ ? inline_[i] : spill_[i - size_]; }
+
+ private:
+  static constexpr size_t kInline = 32;
+  const KxAtomBase* inline_[kInline];
+  size_t size_ = 0;
+  std::vector<const KxAtomBase*> spill_;
+};
+
 // Whether the ring bond lies in a ring of at most `maxSize` atoms: a
 // breadth-first walk over the other ring bonds from one end, at most
 // maxSize - 1 bonds deep, meets the other end. The same answer as
@@ -61,26 +85,38 @@ bool InRingOfAtMost(const KxBondBase& bond, unsigned maxSize) {
   const KxAtomBase* from = bond.GetBgn();
   const KxAtomBase* to = bond.GetEnd();
   if (!from || !to || maxSize < 3) return false;
-  std::vector<const KxAtomBase*> seen{from}, frontier{from}, next;
-  for (unsigned depth = 1; depth < maxSize && !frontier.empty(); ++depth) {
-    next.clear();
-    for (const KxAtomBase* atom : frontier) {
+  // `seen` is also the queue: the atoms of one depth follow those of the
+  // depth before.
+  ShortAtomList seen;
+  seen.Add(from);
+  size_t levelBegin = 0, levelEnd = 1;
+  for (unsigned depth = 1; depth < maxSize && levelBegin < levelEnd; ++depth) {
+    for (size_t f = levelBegin; f < levelEnd; ++f) {
+      const KxAtomBase* atom = seen.At(f);
       bool found = false;
       KxForEachLiveBond(*atom, [&](KxBondBase* b) {
-        if (found || b == &bond || !b->IsInRing()) return;
-        const KxAtomBase* nbr = b->GetNbr(atom);
+        if (found || b == &bond) return;
+        const KxAtomBase* nbr = nullptr;
+        if (b->GetType() == KxMolTypeHashes::Bond) {
+          // A graph molecule's bond, read inline (KxBondBase::GetNbr).
+          const KxBondBaseImpl& impl = static_cast<const KxBondTmplt<KxBondBaseImpl>*>(b)->GetImpl();
+          if (!impl.inRing) return;
+          nbr = atom == impl.bgn ? impl.end : (atom == impl.end ? impl.bgn : nullptr);
+        } else {
+          if (!b->IsInRing()) return;
+          nbr = b->GetNbr(atom);
+        }
         if (!nbr) return;
         if (nbr == to) {
           found = true;
           return;
         }
-        if (std::find(seen.begin(), seen.end(), nbr) != seen.end()) return;
-        seen.push_back(nbr);
-        next.push_back(nbr);
+        if (!seen.Contains(nbr)) seen.Add(nbr);
       });
       if (found) return true;
     }
-    frontier.swap(next);
+    levelBegin = levelEnd;
+    levelEnd = seen.Size();
   }
   return false;
 }
@@ -89,7 +125,8 @@ bool IsBondCentre(const KxBondBase& bond) {
   if (bond.GetOrder() != 2) return false;
   const KxAtomBase* ends[2] = {bond.GetBgn(), bond.GetEnd()};
   if (!ends[0] || !ends[1] || !KxIsStereoBondEnd(*ends[0]) || !KxIsStereoBondEnd(*ends[1])) return false;
-  if (bond.IsInRing() && InRingOfAtMost(bond, 7)) return false;
+  // The tests are independent: the cheap one of the substituents' classes
+  // goes before the walk round the ring.
   for (const KxAtomBase* end : ends) {
     if (end->GetExplicitDegree() <= 2) continue;
     const KxAtomBase* other[2] = {nullptr, nullptr};
@@ -101,7 +138,7 @@ bool IsBondCentre(const KxBondBase& bond) {
     });
     if (other[0] && other[1] && other[0]->GetSymmetryClass() == other[1]->GetSymmetryClass()) return false;
   }
-  return true;
+  return !(bond.IsInRing() && InRingOfAtMost(bond, 7));
 }
 
 }  // namespace
@@ -138,7 +175,8 @@ bool KxIsStereoBondEnd(const KxAtomBase& atom) {
 bool KxAssignSymmetryClasses(KxMolBase& mol) {
   if (mol.NumAtoms() == 0) return false;
   KxFindRingAtomsAndBonds(mol);
-  KxSmilesState state(mol, 0);
+  KxSmilesStateLease lease(mol, 0);
+  KxSmilesState& state = *lease;
   KxSmilesAdjustHCounts(state, true, false, false);
   {
     const std::unique_ptr<KxSystem::KxIterBase<KxAtomBase>> it(mol.GetAtoms());

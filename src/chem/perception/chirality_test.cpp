@@ -82,6 +82,10 @@ TEST(Chirality, DoubleBonds) {
       {"C1=CCCCC1", false},       // cyclohexene
       {"C1CCC2=C(C1)CCCCCC2", false},  // shared by a 6- and an 8-membered ring: the smaller counts
       {"C1CCCC2=C(CC1)CCCCCCC2", true},  // in an 8- and a 9-membered ring
+      // Spiro rings on every other ring atom: the walk round the ring meets
+      // dozens of ring atoms before it can tell 7 from 8.
+      {"C1=CC2(CCCCC2)C2(CCCCC2)C2(CCCCC2)C2(CCCCC2)C2(CCCCC2)C12CCCCC2", true},
+      {"C1=CC2(CCCCC2)C2(CCCCC2)C2(CCCCC2)C2(CCCCC2)C12CCCCC2", false},
       {"CC=C=CC", false},         // cumulated: a second double bond at the end
       {"CC=NO", true},            // oxime
   };

@@ -163,17 +163,32 @@ class DirectionAssigner {
     return true;
   }
 
+  // Frames above `depth_` keep their lists' storage for the next push.
   void Push(KxAtomBase* atom, KxBondBase* via) {
     atomSeen_[atom->GetIdx()] = 1;
-    Frame f{atom, via, {}, 0};
+    if (depth_ == stack_.size()) stack_.emplace_back();
+    Frame& f = stack_[depth_++];
+    f.atom = atom;
+    f.via = via;
+    f.next = 0;
+    f.bonds.clear();
     if (atom->GetAtomicNum() != 1) {
       KxForEachLiveBond(*atom, [&](KxBondBase* bond) {
         if (!bondSeen_[bond->GetIdx()]) f.bonds.push_back(bond);
       });
-      std::stable_sort(f.bonds.begin(), f.bonds.end(),
-                       [&](KxBondBase* x, KxBondBase* y) { return SignedOrder(s_, *x) < SignedOrder(s_, *y); });
+      auto before = [&](KxBondBase* x, KxBondBase* y) { return SignedOrder(s_, *x) < SignedOrder(s_, *y); };
+      if (f.bonds.size() > 16) {
+        std::stable_sort(f.bonds.begin(), f.bonds.end(), before);
+      } else {
+        // Stable as well, without the merge sort's buffer.
+        for (size_t i = 1; i < f.bonds.size(); ++i) {
+          KxBondBase* v = f.bonds[i];
+          size_t j = i;
+          for (; j > 0 && before(v, f.bonds[j - 1]); --j) f.bonds[j] = f.bonds[j - 1];
+          f.bonds[j] = v;
+        }
+      }
     }
-    stack_.push_back(std::move(f));
   }
 
   // The walk of the direction step, with an explicit stack so that long
@@ -181,8 +196,8 @@ class DirectionAssigner {
   // code of the bond it was entered through.
   void Walk(KxAtomBase* root) {
     Push(root, nullptr);
-    while (!stack_.empty()) {
-      Frame& top = stack_.back();
+    while (depth_ > 0) {
+      Frame& top = stack_[depth_ - 1];
       bool failed = false, descended = false;
       while (top.next < top.bonds.size()) {
         KxBondBase* b = top.bonds[top.next++];
@@ -198,7 +213,7 @@ class DirectionAssigner {
       }
       if (descended) continue;
       KxBondBase* via = top.via;
-      stack_.pop_back();
+      --depth_;
       if (failed && via) s_.bonds[via->GetIdx()].direction = kNoDirection;
     }
   }
@@ -208,6 +223,7 @@ class DirectionAssigner {
   std::vector<uint8_t> atomSeen_;
   std::vector<uint8_t> bondSeen_;
   std::vector<Frame> stack_;
+  size_t depth_ = 0;  // frames of stack_ in use
   std::vector<KxAtomBase*> refs_;
 };
 

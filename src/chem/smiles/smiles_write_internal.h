@@ -22,7 +22,8 @@ inline uint8_t KxSmilesBondWeight(const KxBondBase& b) {
 // stack.
 template <class Better, class Closure>
 void KxSmilesNumberDepthFirst(KxSmilesState& s, KxAtomBase* root, Better&& better, Closure&& closure) {
-  std::vector<KxAtomBase*> stack{root};
+  std::vector<KxAtomBase*>& stack = s.dfsStack;
+  stack.assign(1, root);
   while (!stack.empty()) {
     KxAtomBase* x = stack.back();
     KxBondBase* best = nullptr;

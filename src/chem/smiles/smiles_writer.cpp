@@ -74,10 +74,54 @@ bool OrganicSubset(unsigned z, unsigned v, unsigned h, bool aromatic) {
 
 bool WriterIsHalogen(unsigned z) { return z == 9 || z == 17 || z == 35 || z == 53; }
 
+// One written atom's place on the writer's explicit stack.
+struct WriterFrame {
+  KxAtomBase* atom;
+  std::vector<KxBondBase*> branches;
+  size_t next;
+  bool closeParen;
+};
+
+// The writer's lists, kept by each thread between calls so that writing
+// molecule after molecule allocates nothing once they have grown.
+struct WriterBuffers {
+  std::vector<WriterFrame> frames;  // the slots above the stack keep their capacity
+  std::vector<KxBondBase*> closings, openings, attachments;
+  bool lent = false;
+};
+
+// The calling thread's buffers, or (in a nested call) buffers of its own.
+class WriterBuffersLease {
+ public:
+  WriterBuffersLease() : pooled_(!Pool().lent), buffers_(pooled_ ? &Pool() : &own_) { buffers_->lent = true; }
+  ~WriterBuffersLease() {
+    if (pooled_) Pool().lent = false;
+  }
+  WriterBuffersLease(const WriterBuffersLease&) = delete;
+  WriterBuffersLease& operator=(const WriterBuffersLease&) = delete;
+  WriterBuffers& operator*() const { return *buffers_; }
+
+ private:
+  static WriterBuffers& Pool() {
+    thread_local WriterBuffers pool;
+    return pool;
+  }
+  bool pooled_;
+  WriterBuffers own_;
+  WriterBuffers* buffers_;
+};
+
 class SmilesWriter {
  public:
-  SmilesWriter(KxSmilesState& s, const KxMolBase& mol, KxSmilesWriteOrder* order)
-      : s_(s), mol_(mol), flavour_(s.flavour), order_(order) {}
+  SmilesWriter(KxSmilesState& s, const KxMolBase& mol, KxSmilesWriteOrder* order, WriterBuffers& buffers)
+      : s_(s),
+        mol_(mol),
+        flavour_(s.flavour),
+        order_(order),
+        frames_(buffers.frames),
+        scratch_(buffers.closings),
+        openings_(buffers.openings),
+        attachments_(buffers.attachments) {}
 
   void MarkAttachments();
   void ListAtoms();
@@ -88,12 +132,7 @@ class SmilesWriter {
   void AppendStereoGroups(std::string& out) const;
 
  private:
-  struct Frame {
-    KxAtomBase* atom;
-    std::vector<KxBondBase*> branches;
-    size_t next;
-    bool closeParen;
-  };
+  using Frame = WriterFrame;
 
   KxSmilesAtomRecord& Rec(const KxAtomBase* a) { return s_.atoms[a->GetIdx()]; }
   KxSmilesBondRecord& Rec(const KxBondBase* b) { return s_.bonds[b->GetIdx()]; }
@@ -112,9 +151,11 @@ class SmilesWriter {
   KxSmilesWriteOrder* order_;
   uint32_t orderSlots_ = 0;
   std::vector<uint8_t> forcedMap_;  // attachment atoms written "[*:n]"
-  std::vector<Frame> frames_;
-  // Reused between atoms: no allocation per written atom once warm.
-  std::vector<KxBondBase*> scratch_, openings_, attachments_;
+  std::vector<Frame>& frames_;
+  // Reused between atoms and calls: no allocation per written atom.
+  std::vector<KxBondBase*>& scratch_;
+  std::vector<KxBondBase*>& openings_;
+  std::vector<KxBondBase*>& attachments_;
   size_t depth_ = 0;  // frames_ in use; the slots above keep their capacity
 };
 
@@ -539,7 +580,8 @@ void KxGenerateSmiles(std::string& out, const KxMolBase& mol, unsigned flavour, 
   if (mol.NumAtoms() == 0) return;
   // The state reads the molecule only; it keeps a mutable pointer because
   // the ranking is shared with code that renumbers.
-  KxSmilesState state(const_cast<KxMolBase&>(mol), flavour);
+  KxSmilesStateLease lease(const_cast<KxMolBase&>(mol), flavour);
+  KxSmilesState& state = *lease;
   std::fill(std::begin(state.ringDigits), std::end(state.ringDigits), kFreeDigit);
   const uint32_t slots = mol.GetMaxAtomIdx();
   std::vector<KxSmilesWriteOrder> ownOrder;
@@ -566,7 +608,8 @@ void KxGenerateSmiles(std::string& out, const KxMolBase& mol, unsigned flavour, 
     KxSmilesInitHCounts(state);
   else
     KxSmilesAdjustHCounts(state, (flavour & KxSmilesFlavor::Isotopes) != 0, atomStereo, bondStereo);
-  SmilesWriter writer(state, mol, order);
+  WriterBuffersLease buffers;
+  SmilesWriter writer(state, mol, order, *buffers);
   if (flavour & KxSmilesFlavor::AttachmentBonds) writer.MarkAttachments();
   if (flavour & KxSmilesFlavor::Canonical)
     writer.NumberCanonical();
@@ -581,7 +624,8 @@ void KxGenerateSmiles(std::string& out, const KxMolBase& mol, unsigned flavour, 
                                       mol.GetTitle());
     return;
   }
-  out = std::move(state.text);
+  // A swap, not a move: the reused state keeps a buffer for the next call.
+  out.swap(state.text);
   if (order && groupField) writer.AppendStereoGroups(out);
 }
 

@@ -231,7 +231,7 @@ bool KxSmilesRankAtoms(KxSmilesState& state, uint32_t flavour) {
   KxSmilesRefineClasses(state, KxSmilesCompareNeighbours);
   if (AllClassesResolved(state)) return true;
   KxSmilesFlagClasses(state);
-  KxSmilesRefineClasses(state, KxSmilesCompareRingSignatures);
+  KxSmilesRefineStableClasses(state, KxSmilesCompareRingSignatures);
   const bool atomStereo = (flavour & KxSmilesFlavor::AtomStereo) != 0;
   const bool bondStereo = (flavour & KxSmilesFlavor::BondStereo) != 0;
   if ((!atomStereo && !bondStereo) || AllClassesResolved(state)) return true;
