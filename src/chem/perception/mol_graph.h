@@ -15,6 +15,8 @@
 #include <type_traits>
 #include <vector>
 
+#include "chem/molecule/atom_bond.h"
+#include "chem/molecule/graph_mol.h"
 #include "chem/molecule/mol_base.h"
 
 namespace KxChem::perception_internal {
@@ -56,6 +58,16 @@ class KxScratchArena {
   std::vector<std::unique_ptr<unsigned char[]>> heap_;
 };
 
+// The atom and bond classes of the graph molecule: final, so calls through
+// them are direct.
+using KxGraphAtom = KxAtomTmplt<KxAtomBaseImpl>;
+using KxGraphBond = KxBondTmplt<KxBondBaseImpl>;
+
+// The storage of a graph molecule without deleted items, else null: its item
+// vectors hold exactly what its iterators yield, every one of the classes
+// above.
+const KxMolStorage* KxPlainGraphStorage(const KxMolBase& mol);
+
 // One bond seen from one of its atoms.
 struct KxArc {
   uint32_t nbr;   // index of the other atom
@@ -74,10 +86,17 @@ class KxMolGraph {
   // Live atoms in the molecule's GetAtoms order; live bonds in GetBonds order.
   std::span<KxAtomBase* const> Atoms() const { return atoms_; }
   std::span<KxBondBase* const> Bonds() const { return bonds_; }
+  // Their indices, in the same orders.
+  std::span<const uint32_t> AtomIdxs() const { return atomIdx_; }
+  std::span<const uint32_t> BondIdxs() const { return bondIdx_; }
   const std::vector<KxBondBase*>& DanglingBonds() const { return dangling_; }
   // Null for an index without a live item.
   KxAtomBase* Atom(uint32_t idx) const { return atomAt_[idx]; }
   KxBondBase* Bond(uint32_t idx) const { return bondAt_[idx]; }
+  // The end atom indices of a listed bond (as GetBgn/GetEnd give them; an
+  // end may lie at or beyond AtomBound for a foreign atom).
+  uint32_t BondBgn(uint32_t bondIdx) const { return bgn_[bondIdx]; }
+  uint32_t BondEnd(uint32_t bondIdx) const { return end_[bondIdx]; }
   // The atom's bonds in its own order; empty for an index without an atom.
   std::span<const KxArc> Arcs(uint32_t atomIdx) const {
     return {arcs_.data() + first_[atomIdx], arcs_.data() + last_[atomIdx]};
@@ -95,14 +114,49 @@ class KxMolGraph {
     return false;
   }
 
+  // Properties of listed items by index. Atoms and bonds of a graph
+  // molecule are of its own final classes, so these calls are direct there:
+  // every perception walk asks them once per item.
+  bool AtomIsInRing(uint32_t a) const { return graphMol_ ? GraphAtom(a).IsInRing() : atomAt_[a]->IsInRing(); }
+  bool BondIsInRing(uint32_t b) const { return graphMol_ ? GraphBond(b).IsInRing() : bondAt_[b]->IsInRing(); }
+  unsigned int BondOrder(uint32_t b) const { return graphMol_ ? GraphBond(b).GetOrder() : bondAt_[b]->GetOrder(); }
+  void SetAtomInRing(uint32_t a, bool v) const {
+    if (graphMol_) GraphAtom(a).SetInRing(v); else atomAt_[a]->SetInRing(v);
+  }
+  void SetBondInRing(uint32_t b, bool v) const {
+    if (graphMol_) GraphBond(b).SetInRing(v); else bondAt_[b]->SetInRing(v);
+  }
+  void SetAtomAromatic(uint32_t a, bool v) const {
+    if (graphMol_) GraphAtom(a).SetAromatic(v); else atomAt_[a]->SetAromatic(v);
+  }
+  void SetBondAromatic(uint32_t b, bool v) const {
+    if (graphMol_) GraphBond(b).SetAromatic(v); else bondAt_[b]->SetAromatic(v);
+  }
+  // The atom of a graph molecule as its own class, null otherwise.
+  const KxGraphAtom* AsGraphAtom(uint32_t a) const { return graphMol_ ? &GraphAtom(a) : nullptr; }
+
  private:
+  KxGraphAtom& GraphAtom(uint32_t a) const {
+    return *static_cast<KxGraphAtom*>(atomAt_[a]);
+  }
+  KxGraphBond& GraphBond(uint32_t b) const {
+    return *static_cast<KxGraphBond*>(bondAt_[b]);
+  }
+  template <class Access>
+  void Fill(const KxMolBase& mol, KxScratchArena& arena);
+
   uint32_t atomBound_;
   uint32_t bondBound_;
+  bool graphMol_ = false;
   std::span<KxAtomBase*> atoms_;
   std::span<KxBondBase*> bonds_;
+  std::span<uint32_t> atomIdx_;
+  std::span<uint32_t> bondIdx_;
   std::vector<KxBondBase*> dangling_;
   std::span<KxAtomBase*> atomAt_;
   std::span<KxBondBase*> bondAt_;
+  std::span<uint32_t> bgn_;
+  std::span<uint32_t> end_;
   std::span<uint32_t> first_;
   std::span<uint32_t> last_;
   std::span<KxArc> arcs_;

@@ -25,7 +25,7 @@ constexpr uint32_t kRingUnreached = std::numeric_limits<uint32_t>::max();
 // In-ring flags of the bonds, by bond index, read once per query.
 RingFlags RingBondFlags(const KxMolGraph& g, KxScratchArena& arena) {
   std::span<uint8_t> flags = arena.Array<uint8_t>(g.BondBound(), 0);
-  for (const KxBondBase* bond : g.Bonds()) flags[bond->GetIdx()] = bond->IsInRing() ? 1 : 0;
+  for (const uint32_t b : g.BondIdxs()) flags[b] = g.BondIsInRing(b) ? 1 : 0;
   return flags;
 }
 
@@ -222,9 +222,8 @@ unsigned int RingNumberParts(const KxMolGraph& g, unsigned int* out, bool ringsO
   std::fill(out, out + g.AtomBound(), 0u);
   unsigned int n = 0;
   std::vector<uint32_t> stack;
-  for (const KxAtomBase* atom : g.Atoms()) {
-    const uint32_t a = atom->GetIdx();
-    if (out[a] != 0 || (ringsOnly && !atom->IsInRing())) continue;
+  for (const uint32_t a : g.AtomIdxs()) {
+    if (out[a] != 0 || (ringsOnly && !g.AtomIsInRing(a))) continue;
     out[a] = ++n;
     stack.push_back(a);
     while (!stack.empty()) {
@@ -263,8 +262,7 @@ void KxMarkRingAtomsAndBonds(const KxMolGraph& g, KxScratchArena& arena) {
   // The path from the root holds each atom at most once.
   std::span<Frame> stack = arena.Array<Frame>(g.AtomBound(), Frame{0, 0, 0});
   size_t top = 0;
-  for (const KxAtomBase* root : g.Atoms()) {
-    const uint32_t r = root->GetIdx();
+  for (const uint32_t r : g.AtomIdxs()) {
     if (depth[r] != 0) continue;
     depth[r] = 1;
     low[r] = 2;
@@ -282,20 +280,20 @@ void KxMarkRingAtomsAndBonds(const KxMolGraph& g, KxScratchArena& arena) {
           low[y] = depth[y] + 1;
           stack[top++] = {y, arc.bond, 0};
         } else if (depth[y] <= depth[x]) {
-          g.Bond(arc.bond)->SetInRing(true);
+          g.SetBondInRing(arc.bond, true);
           low[x] = std::min(low[x], depth[y]);
         }
         continue;
       }
       // x is finished: decide x, and the tree bond that entered it.
       const uint32_t via = f.via;
-      g.Atom(x)->SetInRing(low[x] <= depth[x]);
+      g.SetAtomInRing(x, low[x] <= depth[x]);
       if (--top == 0) break;
       const uint32_t parent = stack[top - 1].atom;
       if (low[x] >= depth[x]) {
-        g.Bond(via)->SetInRing(false);
+        g.SetBondInRing(via, false);
       } else {
-        g.Bond(via)->SetInRing(true);
+        g.SetBondInRing(via, true);
         low[parent] = std::min(low[parent], low[x]);
       }
     }
