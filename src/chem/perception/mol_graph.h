@@ -43,17 +43,26 @@ class KxScratchArena {
   }
 
  private:
+  // Carves from the current block; a request that does not fit starts a
+  // heap block of at least kHeapBlock bytes, so a molecule just beyond the
+  // inline block costs one allocation per call rather than one per array.
   void* Take(size_t bytes, size_t align) {
-    const size_t at = (used_ + align - 1) & ~(align - 1);
-    if (at <= sizeof(inline_) && bytes <= sizeof(inline_) - at) {
-      used_ = at + bytes;
-      return inline_ + at;
+    size_t at = (used_ + align - 1) & ~(align - 1);
+    if (at > size_ || bytes > size_ - at) {
+      const size_t size = std::max(bytes, kHeapBlock);
+      heap_.emplace_back(new unsigned char[size]);
+      block_ = heap_.back().get();
+      size_ = size;
+      at = 0;
     }
-    heap_.emplace_back(new unsigned char[bytes ? bytes : 1]);
-    return heap_.back().get();
+    used_ = at + bytes;
+    return block_ + at;
   }
 
-  alignas(std::max_align_t) unsigned char inline_[4096 - 64];
+  static constexpr size_t kHeapBlock = 16384;
+  alignas(std::max_align_t) unsigned char inline_[4096 - 96];
+  unsigned char* block_ = inline_;
+  size_t size_ = sizeof(inline_);
   size_t used_ = 0;
   std::vector<std::unique_ptr<unsigned char[]>> heap_;
 };
