@@ -33,8 +33,9 @@ class KxScratchArena {
 
   // `n` elements, each set to `fill`. A byte count that overflows throws
   // std::bad_alloc.
+  // Inlined at every call, so that a constant fill becomes a plain memset.
   template <class T>
-  std::span<T> Array(size_t n, T fill) {
+  [[gnu::always_inline]] std::span<T> Array(size_t n, T fill) {
     static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
     if (n > SIZE_MAX / sizeof(T)) throw std::bad_alloc();
     T* p = static_cast<T*>(Take(n * sizeof(T), alignof(T)));
@@ -46,17 +47,20 @@ class KxScratchArena {
   // Carves from the current block; a request that does not fit starts a
   // heap block of at least kHeapBlock bytes, so a molecule just beyond the
   // inline block costs one allocation per call rather than one per array.
-  void* Take(size_t bytes, size_t align) {
+  [[gnu::always_inline]] void* Take(size_t bytes, size_t align) {
     size_t at = (used_ + align - 1) & ~(align - 1);
-    if (at > size_ || bytes > size_ - at) {
-      const size_t size = std::max(bytes, kHeapBlock);
-      heap_.emplace_back(new unsigned char[size]);
-      block_ = heap_.back().get();
-      size_ = size;
+    if (at > size_ || bytes > size_ - at) [[unlikely]] {
       at = 0;
+      NewBlock(bytes);
     }
     used_ = at + bytes;
     return block_ + at;
+  }
+  [[gnu::noinline]] void NewBlock(size_t bytes) {
+    const size_t size = std::max(bytes, kHeapBlock);
+    heap_.emplace_back(new unsigned char[size]);
+    block_ = heap_.back().get();
+    size_ = size;
   }
 
   static constexpr size_t kHeapBlock = 16384;
