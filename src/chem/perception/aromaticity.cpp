@@ -67,21 +67,25 @@ struct AroBondFacts {
   bool exoDoubleToOxygen = false;   // a chain bond of order 2 to oxygen
 };
 
+// One bond of the atom: its order, in-ring flag and the atomic number
+// across it.
+void AroAddBond(AroBondFacts& f, unsigned int order, bool inRing, unsigned int z) {
+  if (order == 2) {
+    ++f.doubles;
+    f.doubleInRing = inRing;
+    f.doubleNbrZ = z;
+  }
+  if (!inRing && z == 8) {
+    f.exoToOxygen = true;
+    if (order == 2) f.exoDoubleToOxygen = true;
+  }
+}
+
 AroBondFacts AroFactsOf(const KxAtomBase& atom) {
   AroBondFacts f;
   KxForEachLiveBond(atom, [&](const KxBondBase* bond) {
     const KxAtomBase* nbr = bond->GetNbr(&atom);
-    const unsigned int z = nbr ? nbr->GetAtomicNum() : 0;
-    const unsigned int order = bond->GetOrder();
-    if (order == 2) {
-      ++f.doubles;
-      f.doubleInRing = bond->IsInRing();
-      f.doubleNbrZ = z;
-    }
-    if (!bond->IsInRing() && z == 8) {
-      f.exoToOxygen = true;
-      if (order == 2) f.exoDoubleToOxygen = true;
-    }
+    AroAddBond(f, bond->GetOrder(), bond->IsInRing(), nbr ? nbr->GetAtomicNum() : 0);
   });
   return f;
 }
@@ -100,17 +104,9 @@ unsigned int AroPnictogenClass(unsigned int base, int chg, unsigned int val, uns
   return 0;
 }
 
-// The class rules over an atom of any class; an atom of a graph molecule,
-// given as its own final class, answers them by direct calls.
-template <class Atom>
-unsigned int AroClassOf(const Atom& atom) {
-  if (!atom.IsInRing()) return 0;
-  const unsigned int deg = atom.GetDegree();
-  const unsigned int z = atom.GetAtomicNum();
-  if (deg > 3 || z < 6 || z > 52) return 0;
-  const unsigned int val = atom.GetValence();
-  const int chg = atom.GetFormalCharge();
-  const AroBondFacts f = AroFactsOf(atom);
+// The class rules for a ring atom of degree 3 at most and atomic number 6
+// to 52.
+unsigned int AroClassFrom(unsigned int z, int chg, unsigned int val, unsigned int deg, const AroBondFacts& f) {
   switch (z) {
     case 6:
       if (chg == 0) {
@@ -148,6 +144,40 @@ unsigned int AroClassOf(const Atom& atom) {
   }
 }
 
+unsigned int AroClassOf(const KxAtomBase& atom) {
+  if (!atom.IsInRing()) return 0;
+  const unsigned int deg = atom.GetDegree();
+  const unsigned int z = atom.GetAtomicNum();
+  if (deg > 3 || z < 6 || z > 52) return 0;
+  return AroClassFrom(z, atom.GetFormalCharge(), atom.GetValence(), deg, AroFactsOf(atom));
+}
+
+// The class of ring atom `a` of a graph molecule read from the graph, when
+// its live bonds are exactly its arcs (none deleted or left out): its
+// degree, valence and bond facts are then sums over the arcs. False
+// otherwise, for AroClassOf to answer.
+bool AroGraphClassOf(const KxMolGraph& g, uint32_t a, unsigned int& cls) {
+  const perception_internal::KxGraphAtom* atom = g.AsGraphAtom(a);
+  const std::span<const KxArc> arcs = g.Arcs(a);
+  if (!atom || atom->GetDeletedBondCount() != 0 || arcs.size() != atom->GetBondList().size()) return false;
+  const unsigned int h = atom->GetImplicitHCount();
+  const unsigned int deg = static_cast<unsigned int>(arcs.size()) + h;
+  const unsigned int z = atom->GetAtomicNum();
+  if (deg > 3 || z < 6 || z > 52) {
+    cls = 0;
+    return true;
+  }
+  unsigned int val = h;
+  AroBondFacts f;
+  for (const KxArc& arc : arcs) {
+    const unsigned int order = g.BondOrder(arc.bond);
+    val += order;
+    AroAddBond(f, order, g.BondIsInRing(arc.bond), g.AtomicNum(arc.nbr));
+  }
+  cls = AroClassFrom(z, atom->GetFormalCharge(), val, deg, f);
+  return true;
+}
+
 struct AroScanFrame {
   uint32_t atom, via, pos;
 };
@@ -173,8 +203,9 @@ class AroSearch {
     // A chain atom is class 0, excluded in every model.
     for (const uint32_t a : g.AtomIdxs()) {
       if (!g.AtomIsInRing(a)) continue;
-      const perception_internal::KxGraphAtom* own = g.AsGraphAtom(a);
-      e_[a] = kAroElectrons[model - 1][own ? AroClassOf(*own) : AroClassOf(*g.Atom(a))];
+      unsigned int cls;
+      if (!AroGraphClassOf(g, a, cls)) cls = AroClassOf(*g.Atom(a));
+      e_[a] = kAroElectrons[model - 1][cls];
     }
   }
 

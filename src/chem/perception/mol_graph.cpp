@@ -102,8 +102,8 @@ KxMolGraph::KxMolGraph(const KxMolBase& mol, KxScratchArena& arena)
       graphMol_(KxPlainGraphStorage(mol) != nullptr),
       atomAt_(arena.Array<KxAtomBase*>(atomBound_, nullptr)),
       bondAt_(arena.Array<KxBondBase*>(bondBound_, nullptr)),
-      bgn_(arena.Array<uint32_t>(bondBound_, 0)),
-      end_(arena.Array<uint32_t>(bondBound_, 0)),
+      bgn_(arena.Uninit<uint32_t>(bondBound_)),
+      end_(arena.Uninit<uint32_t>(bondBound_)),
       first_(arena.Array<uint32_t>(atomBound_, 0)),
       last_(arena.Array<uint32_t>(atomBound_, 0)) {
   if (graphMol_) {
@@ -116,10 +116,10 @@ KxMolGraph::KxMolGraph(const KxMolBase& mol, KxScratchArena& arena)
 template <class Access>
 void KxMolGraph::Fill(const KxMolBase& mol, KxScratchArena& arena) {
   // Live items are at most the index bounds, whatever the counts say.
-  std::span<KxAtomBase*> atoms = arena.Array<KxAtomBase*>(atomBound_, nullptr);
-  std::span<uint32_t> atomIdx = arena.Array<uint32_t>(atomBound_, 0);
-  std::span<KxBondBase*> bonds = arena.Array<KxBondBase*>(bondBound_, nullptr);
-  std::span<uint32_t> bondIdx = arena.Array<uint32_t>(bondBound_, 0);
+  std::span<KxAtomBase*> atoms = arena.Uninit<KxAtomBase*>(atomBound_);
+  std::span<uint32_t> atomIdx = arena.Uninit<uint32_t>(atomBound_);
+  std::span<KxBondBase*> bonds = arena.Uninit<KxBondBase*>(bondBound_);
+  std::span<uint32_t> bondIdx = arena.Uninit<uint32_t>(bondBound_);
   size_t numAtoms = 0, numBonds = 0;
   Access::ForEachAtom(mol, [&](KxAtomBase* atom) {
     const uint32_t a = Access::AtomIdx(atom);
@@ -148,7 +148,7 @@ void KxMolGraph::Fill(const KxMolBase& mol, KxScratchArena& arena) {
   bonds_ = bonds.first(numBonds);
   bondIdx_ = bondIdx.first(numBonds);
   // Every arc is one end of a listed bond: two per bond at most.
-  std::span<KxArc> arcs = arena.Array<KxArc>(2 * numBonds, KxArc{0, 0});
+  std::span<KxArc> arcs = arena.Uninit<KxArc>(2 * numBonds);
   size_t numArcs = 0;
   for (size_t i = 0; i < numAtoms; ++i) {
     const KxAtomBase* atom = atoms_[i];

@@ -33,6 +33,13 @@ class KxScratchArena {
 
   // `n` elements, each set to `fill`. A byte count that overflows throws
   // std::bad_alloc.
+  // `n` elements left as they are, for arrays written before they are read.
+  template <class T>
+  [[gnu::always_inline]] std::span<T> Uninit(size_t n) {
+    static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
+    if (n > SIZE_MAX / sizeof(T)) throw std::bad_alloc();
+    return {static_cast<T*>(Take(n * sizeof(T), alignof(T))), n};
+  }
   // Inlined at every call, so that a constant fill becomes a plain memset.
   template <class T>
   [[gnu::always_inline]] std::span<T> Array(size_t n, T fill) {
@@ -133,6 +140,9 @@ class KxMolGraph {
   bool AtomIsInRing(uint32_t a) const { return graphMol_ ? GraphAtom(a).IsInRing() : atomAt_[a]->IsInRing(); }
   bool BondIsInRing(uint32_t b) const { return graphMol_ ? GraphBond(b).IsInRing() : bondAt_[b]->IsInRing(); }
   unsigned int BondOrder(uint32_t b) const { return graphMol_ ? GraphBond(b).GetOrder() : bondAt_[b]->GetOrder(); }
+  unsigned int AtomicNum(uint32_t a) const {
+    return graphMol_ ? GraphAtom(a).GetAtomicNum() : atomAt_[a]->GetAtomicNum();
+  }
   void SetAtomInRing(uint32_t a, bool v) const {
     if (graphMol_) GraphAtom(a).SetInRing(v); else atomAt_[a]->SetInRing(v);
   }
