@@ -77,7 +77,7 @@ class KekuleComponent {
       : edges_(edges),
         n_(numAtoms),
         first_(arena.Array<uint32_t>(numAtoms + size_t{1}, 0)),
-        arcs_(arena.Array<KekuleArc>(2 * edges.size(), KekuleArc{0, 0})),
+        arcs_(arena.Uninit<KekuleArc>(2 * edges.size())),
         mate_(arena.Array<int>(numAtoms, kKekuleNone)),
         mateEdge_(arena.Array<uint32_t>(numAtoms, 0)),
         inR_(arena.Array<uint8_t>(numAtoms, 1)),
@@ -88,16 +88,16 @@ class KekuleComponent {
         p_(arena.Array<int>(numAtoms, kKekuleNone)),
         pEdge_(arena.Array<uint32_t>(numAtoms, 0)),
         base_(arena.Array<int>(numAtoms, 0)),
-        touchedList_(arena.Array<int>(numAtoms, 0)),
-        queue_(arena.Array<int>(numAtoms, 0)),
-        lcaList_(arena.Array<int>(numAtoms, 0)) {
+        touchedList_(arena.Uninit<int>(numAtoms)),
+        queue_(arena.Uninit<int>(numAtoms)),
+        lcaList_(arena.Uninit<int>(numAtoms)) {
     for (int i = 0; i < n_; ++i) base_[i] = i;
     for (const KekuleEdge& e : edges_) {
       ++first_[e.u + 1];
       ++first_[e.v + 1];
     }
     for (int i = 0; i < n_; ++i) first_[i + 1] += first_[i];
-    std::span<uint32_t> fill = arena.Array<uint32_t>(numAtoms, 0);
+    std::span<uint32_t> fill = arena.Uninit<uint32_t>(numAtoms);
     std::copy(first_.begin(), first_.end() - 1, fill.begin());
     for (uint32_t k = 0; k < edges_.size(); ++k) {
       arcs_[fill[edges_[k].u]++] = {edges_[k].v, k};
@@ -306,8 +306,6 @@ bool KekuleSearchOver(KxBondBase* const* cand, unsigned int* need, unsigned int 
                       KxScratchArena& arena) {
   if (numBonds == 0) return true;
   // Open candidates that cannot become double are settled first.
-  std::span<uint32_t> bgnOf = arena.Array<uint32_t>(numBonds, 0);
-  std::span<uint32_t> endOf = arena.Array<uint32_t>(numBonds, 0);
   std::span<uint32_t> degree = arena.Array<uint32_t>(numAtoms + size_t{1}, 0);
   for (unsigned int i = 0; i < numBonds; ++i) {
     if (!cand[i] || fixed[i] != 0) continue;
@@ -317,21 +315,19 @@ bool KekuleSearchOver(KxBondBase* const* cand, unsigned int* need, unsigned int 
       fixed[i] = 1;
       continue;
     }
-    bgnOf[i] = b;
-    endOf[i] = e;
     ++degree[b + 1];
     ++degree[e + 1];
   }
   // Open candidates by atom, to gather the connected sets.
   for (unsigned int a = 0; a < numAtoms; ++a) degree[a + 1] += degree[a];
-  std::span<uint32_t> byAtom = arena.Array<uint32_t>(degree[numAtoms], 0);
+  std::span<uint32_t> byAtom = arena.Uninit<uint32_t>(degree[numAtoms]);
   {
-    std::span<uint32_t> fill = arena.Array<uint32_t>(numAtoms, 0);
+    std::span<uint32_t> fill = arena.Uninit<uint32_t>(numAtoms);
     std::copy(degree.begin(), degree.end() - 1, fill.begin());
     for (unsigned int i = 0; i < numBonds; ++i) {
       if (!cand[i] || fixed[i] != 0) continue;
-      byAtom[fill[bgnOf[i]]++] = i;
-      byAtom[fill[endOf[i]]++] = i;
+      byAtom[fill[bgnIdx[i]]++] = i;
+      byAtom[fill[endIdx[i]]++] = i;
     }
   }
 
@@ -340,15 +336,15 @@ bool KekuleSearchOver(KxBondBase* const* cand, unsigned int* need, unsigned int 
   std::span<int> local = arena.Array<int>(numAtoms, kKekuleNone);
   std::span<uint8_t> taken = arena.Array<uint8_t>(numBonds, 0);
   // One set at a time: its atoms, its bonds, the walk's stack.
-  std::span<uint32_t> atoms = arena.Array<uint32_t>(numAtoms, 0);
-  std::span<uint32_t> bonds = arena.Array<uint32_t>(numBonds, 0);
-  std::span<uint32_t> stack = arena.Array<uint32_t>(numAtoms, 0);
+  std::span<uint32_t> atoms = arena.Uninit<uint32_t>(numAtoms);
+  std::span<uint32_t> bonds = arena.Uninit<uint32_t>(numBonds);
+  std::span<uint32_t> stack = arena.Uninit<uint32_t>(numAtoms);
   for (unsigned int i = 0; i < numBonds; ++i) {
     if (!cand[i] || fixed[i] != 0 || taken[i]) continue;
     size_t numSetAtoms = 0, numSetBonds = 0, top = 0;
     taken[i] = 1;
     bonds[numSetBonds++] = i;
-    for (uint32_t a : {bgnOf[i], endOf[i]}) {
+    for (uint32_t a : {bgnIdx[i], endIdx[i]}) {
       local[a] = static_cast<int>(numSetAtoms);
       atoms[numSetAtoms++] = a;
       stack[top++] = a;
@@ -360,7 +356,7 @@ bool KekuleSearchOver(KxBondBase* const* cand, unsigned int* need, unsigned int 
         if (taken[b]) continue;
         taken[b] = 1;
         bonds[numSetBonds++] = b;
-        const uint32_t other = bgnOf[b] == a ? endOf[b] : bgnOf[b];
+        const uint32_t other = bgnIdx[b] == a ? endIdx[b] : bgnIdx[b];
         if (local[other] != kKekuleNone) continue;
         local[other] = static_cast<int>(numSetAtoms);
         atoms[numSetAtoms++] = other;
@@ -368,8 +364,8 @@ bool KekuleSearchOver(KxBondBase* const* cand, unsigned int* need, unsigned int 
       }
     }
     std::sort(bonds.begin(), bonds.begin() + static_cast<std::ptrdiff_t>(numSetBonds));
-    std::span<KekuleEdge> edges = arena.Array<KekuleEdge>(numSetBonds, KekuleEdge{0, 0, 0});
-    for (size_t k = 0; k < numSetBonds; ++k) edges[k] = {bonds[k], local[bgnOf[bonds[k]]], local[endOf[bonds[k]]]};
+    std::span<KekuleEdge> edges = arena.Uninit<KekuleEdge>(numSetBonds);
+    for (size_t k = 0; k < numSetBonds; ++k) edges[k] = {bonds[k], local[bgnIdx[bonds[k]]], local[endIdx[bonds[k]]]};
     KekuleComponent comp(edges, static_cast<int>(numSetAtoms), arena);
     std::span<uint8_t> isDouble = arena.Array<uint8_t>(numSetBonds, 0);
     if (comp.MaximumMatching()) {
