@@ -113,8 +113,8 @@ TEST(Kekulize, SuccessesGiveTheFirstStructureInBondOrder) {
   }
 }
 
-// A graph molecule's bonds are read in place, other molecules (and graph
-// molecules with deleted items) through their iterators: the same orders.
+// Graph and multi-conformer molecules are read in place, other molecules
+// (and those with deleted items) through their iterators: the same orders.
 TEST(Kekulize, SameOrdersOnEveryMoleculeClass) {
   for (const char* text : {"c1ccc2ccccc2c1-c1cc[nH]c1", "c1ccccc1.c1cccc1C", "c1ccc2cc3ccccc3cc2c1"}) {
     const Mol plain = kxtest::BuildMol(text);
@@ -129,6 +129,10 @@ TEST(Kekulize, SameOrdersOnEveryMoleculeClass) {
     const Mol compact(KxNewMolBase(*kxtest::BuildMol(text), KxMolBaseType::Compact));
     EXPECT_EQ(KxKekulize(*compact), ok) << text;
     EXPECT_EQ(Orders(*compact), expected) << text;
+
+    const std::unique_ptr<KxMCMolBase> mc(KxNewMCMolBase(*kxtest::BuildMol(text), KxMCMolBaseType::Double));
+    EXPECT_EQ(KxKekulize(*mc), ok) << text;
+    EXPECT_EQ(Orders(*mc), expected) << text;
   }
 }
 

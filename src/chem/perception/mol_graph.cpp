@@ -4,19 +4,21 @@
 
 #include "chem/molecule/atom_bond.h"
 #include "chem/molecule/graph_mol.h"
+#include "chem/molecule/mc_mol.h"
 
 namespace KxChem::perception_internal {
 namespace {
 
 // Any molecule class: through the interfaces and their iterators.
 struct KxAnyMolAccess {
+  const KxMolBase& mol;
   template <class Fn>
-  static void ForEachAtom(const KxMolBase& mol, Fn&& fn) {
+  void ForEachAtom(Fn&& fn) const {
     const std::unique_ptr<KxIterBase<KxAtomBase>> it(mol.GetAtoms());
     for (; it->IsValid(); it->Next()) fn(it->CurrentPtr());
   }
   template <class Fn>
-  static void ForEachBond(const KxMolBase& mol, Fn&& fn) {
+  void ForEachBond(Fn&& fn) const {
     const std::unique_ptr<KxIterBase<KxBondBase>> it(mol.GetBonds());
     for (; it->IsValid(); it->Next()) fn(it->CurrentPtr());
   }
@@ -38,21 +40,20 @@ struct KxAnyMolAccess {
   }
 };
 
-// A graph molecule without deleted items: its item vectors are exactly what
-// its iterators yield, and its atoms and bonds are of its own final classes
-// (their calls are direct). Bonds reached through an atom's list are only
-// taken as such once the graph has them by index.
+// The graph storage of a molecule without deleted items: its item vectors
+// are exactly what its iterators yield, and its atoms and bonds are of the
+// storage's own final classes (their calls are direct). Bonds reached
+// through an atom's list are only taken as such once the graph has them by
+// index.
 struct KxGraphMolAccess {
-  static const KxMolStorage& Storage(const KxMolBase& mol) {
-    return static_cast<const KxGraphMolecule&>(mol).GetStorage();
+  const KxMolStorage& store;
+  template <class Fn>
+  void ForEachAtom(Fn&& fn) const {
+    for (KxAtomBase* atom : store.GetAtomVector()) fn(atom);
   }
   template <class Fn>
-  static void ForEachAtom(const KxMolBase& mol, Fn&& fn) {
-    for (KxAtomBase* atom : Storage(mol).GetAtomVector()) fn(atom);
-  }
-  template <class Fn>
-  static void ForEachBond(const KxMolBase& mol, Fn&& fn) {
-    for (KxBondBase* bond : Storage(mol).GetBondVector()) fn(bond);
+  void ForEachBond(Fn&& fn) const {
+    for (KxBondBase* bond : store.GetBondVector()) fn(bond);
   }
   static uint32_t AtomIdx(const KxAtomBase* atom) { return static_cast<const KxGraphAtom*>(atom)->GetIdx(); }
   static uint32_t BondIdx(const KxBondBase* bond) { return static_cast<const KxGraphBond*>(bond)->GetIdx(); }
@@ -89,46 +90,67 @@ struct KxGraphMolAccess {
 }  // namespace
 
 const KxMolStorage* KxPlainGraphStorage(const KxMolBase& mol) {
-  if (mol.GetType() != KxMolTypeHashes::GraphMol) return nullptr;
-  const KxMolStorage& store = KxGraphMolAccess::Storage(mol);
-  if (store.GetAtomVector().size() != store.NumAtoms() || store.GetBondVector().size() != store.NumBonds())
+  const KxMolStorage* store;
+  switch (mol.GetType()) {
+    case KxMolTypeHashes::GraphMol:
+      store = &static_cast<const KxGraphMolecule&>(mol).GetStorage();
+      break;
+    // The multi-conformer molecules keep the same storage and forward their
+    // item walks to it.
+    case KxMolTypeHashes::MCMolFloat:
+      store = &static_cast<const KxMCMolOf<float>&>(mol).GetStorage();
+      break;
+    case KxMolTypeHashes::MCMolDouble:
+      store = &static_cast<const KxMCMolOf<double>&>(mol).GetStorage();
+      break;
+    case KxMolTypeHashes::MCMolLongDouble:
+      store = &static_cast<const KxMCMolOf<long double>&>(mol).GetStorage();
+      break;
+    case KxMolTypeHashes::MCMolHalf:
+      store = &static_cast<const KxMCMolOf<KxHalfFloat>&>(mol).GetStorage();
+      break;
+    default:
+      return nullptr;
+  }
+  if (store->GetAtomVector().size() != store->NumAtoms() || store->GetBondVector().size() != store->NumBonds())
     return nullptr;
-  return &store;
+  return store;
 }
 
 KxMolGraph::KxMolGraph(const KxMolBase& mol, KxScratchArena& arena)
     : atomBound_(mol.GetMaxAtomIdx()),
       bondBound_(mol.GetMaxBondIdx()),
-      graphMol_(KxPlainGraphStorage(mol) != nullptr),
+      graphMol_(false),
       atomAt_(arena.Array<KxAtomBase*>(atomBound_, nullptr)),
       bondAt_(arena.Array<KxBondBase*>(bondBound_, nullptr)),
       bgn_(arena.Uninit<uint32_t>(bondBound_)),
       end_(arena.Uninit<uint32_t>(bondBound_)),
       first_(arena.Array<uint32_t>(atomBound_, 0)),
       last_(arena.Array<uint32_t>(atomBound_, 0)) {
-  if (graphMol_) {
-    Fill<KxGraphMolAccess>(mol, arena);
+  if (const KxMolStorage* store = KxPlainGraphStorage(mol)) {
+    graphMol_ = true;
+    Fill(KxGraphMolAccess{*store}, arena);
   } else {
-    Fill<KxAnyMolAccess>(mol, arena);
+    Fill(KxAnyMolAccess{mol}, arena);
   }
 }
 
 template <class Access>
-void KxMolGraph::Fill(const KxMolBase& mol, KxScratchArena& arena) {
+void KxMolGraph::Fill(const Access& access, KxScratchArena& arena) {
   // Live items are at most the index bounds, whatever the counts say.
   std::span<KxAtomBase*> atoms = arena.Uninit<KxAtomBase*>(atomBound_);
   std::span<uint32_t> atomIdx = arena.Uninit<uint32_t>(atomBound_);
   std::span<KxBondBase*> bonds = arena.Uninit<KxBondBase*>(bondBound_);
   std::span<uint32_t> bondIdx = arena.Uninit<uint32_t>(bondBound_);
   size_t numAtoms = 0, numBonds = 0;
-  Access::ForEachAtom(mol, [&](KxAtomBase* atom) {
+  access.ForEachAtom([&](KxAtomBase* atom) {
     const uint32_t a = Access::AtomIdx(atom);
     if (a >= atomBound_ || atomAt_[a]) return;
     atomAt_[a] = atom;
     atomIdx[numAtoms] = a;
     atoms[numAtoms++] = atom;
   });
-  Access::ForEachBond(mol, [&](KxBondBase* bond) {
+  access.ForEachBond([&](KxBondBase* bond) {
     const KxAtomBase* bgn = Access::Bgn(bond);
     const KxAtomBase* end = Access::End(bond);
     if (!bgn || !end) {

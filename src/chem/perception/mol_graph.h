@@ -83,9 +83,9 @@ class KxScratchArena {
 using KxGraphAtom = KxAtomTmplt<KxAtomBaseImpl>;
 using KxGraphBond = KxBondTmplt<KxBondBaseImpl>;
 
-// The storage of a graph molecule without deleted items, else null: its item
-// vectors hold exactly what its iterators yield, every one of the classes
-// above.
+// The graph storage of a graph or multi-conformer molecule without deleted
+// items, else null: its item vectors hold exactly what the molecule's
+// iterators yield, every one of the classes above.
 const KxMolStorage* KxPlainGraphStorage(const KxMolBase& mol);
 
 // One bond seen from one of its atoms.
@@ -166,7 +166,7 @@ class KxMolGraph {
     return *static_cast<KxGraphBond*>(bondAt_[b]);
   }
   template <class Access>
-  void Fill(const KxMolBase& mol, KxScratchArena& arena);
+  void Fill(const Access& access, KxScratchArena& arena);
 
   uint32_t atomBound_;
   uint32_t bondBound_;

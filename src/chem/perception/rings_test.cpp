@@ -93,9 +93,9 @@ TEST(RingPerception, FlagsOnSmallMolecules) {
   }
 }
 
-// A graph molecule is walked over its own bond lists; with a deleted item or
-// a bond missing an end, and for every other class, the flat copy is walked
-// instead. Both give the same flags.
+// Graph and multi-conformer molecules are walked over their own bond lists;
+// with a deleted item or a bond missing an end, and for other classes, the
+// flat copy is walked instead. Both give the same flags.
 TEST(RingPerception, SameFlagsOnEveryWalk) {
   const auto flags = [](const KxMolBase& mol) {
     std::string out;
@@ -130,6 +130,11 @@ TEST(RingPerception, SameFlagsOnEveryWalk) {
       KxFindRingAtomsAndBonds(*copy);
       EXPECT_EQ(flags(*copy), expected) << text << " type " << type;
     }
+    const std::unique_ptr<KxMCMolBase> mc(KxNewMCMolBase(*plain, KxMCMolBaseType::Float));
+    for (KxAtomBase* a : AtomsOf(*mc)) a->SetInRing(false);
+    mc->ResetPerceived();
+    KxFindRingAtomsAndBonds(*mc);
+    EXPECT_EQ(flags(*mc), expected) << text << " multi-conformer";
   }
 }
 
