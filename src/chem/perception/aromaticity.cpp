@@ -50,6 +50,11 @@ constexpr uint8_t kAroElectrons[5][31] = {
 }
 
 void AroSetAll(KxMolBase& mol, bool value) {
+  if (const KxMolStorage* store = perception_internal::KxPlainGraphStorage(mol)) {
+    for (KxAtomBase* atom : store->GetAtomVector()) static_cast<perception_internal::KxGraphAtom*>(atom)->SetAromatic(value);
+    for (KxBondBase* bond : store->GetBondVector()) static_cast<perception_internal::KxGraphBond*>(bond)->SetAromatic(value);
+    return;
+  }
   {
     const std::unique_ptr<KxIterBase<KxAtomBase>> it(mol.GetAtoms());
     for (; it->IsValid(); it->Next()) it->CurrentPtr()->SetAromatic(value);
