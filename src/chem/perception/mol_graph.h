@@ -13,6 +13,7 @@
 #include <new>
 #include <span>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "chem/molecule/atom_bond.h"
@@ -31,16 +32,16 @@ class KxScratchArena {
   KxScratchArena(const KxScratchArena&) = delete;
   KxScratchArena& operator=(const KxScratchArena&) = delete;
 
-  // `n` elements, each set to `fill`. A byte count that overflows throws
-  // std::bad_alloc.
   // `n` elements left as they are, for arrays written before they are read.
+  // A byte count that overflows throws std::bad_alloc (here and in Array).
   template <class T>
   [[gnu::always_inline]] std::span<T> Uninit(size_t n) {
     static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
     if (n > SIZE_MAX / sizeof(T)) throw std::bad_alloc();
     return {static_cast<T*>(Take(n * sizeof(T), alignof(T))), n};
   }
-  // Inlined at every call, so that a constant fill becomes a plain memset.
+  // `n` elements, each set to `fill`. Inlined at every call, so that a
+  // constant fill becomes a plain memset.
   template <class T>
   [[gnu::always_inline]] std::span<T> Array(size_t n, T fill) {
     static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
@@ -65,7 +66,8 @@ class KxScratchArena {
   }
   [[gnu::noinline]] void NewBlock(size_t bytes) {
     const size_t size = std::max(bytes, kHeapBlock);
-    heap_.emplace_back(new unsigned char[size]);
+    std::unique_ptr<unsigned char[]> block(new unsigned char[size]);
+    heap_.push_back(std::move(block));
     block_ = heap_.back().get();
     size_ = size;
   }
