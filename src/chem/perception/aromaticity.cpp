@@ -50,6 +50,11 @@ constexpr uint8_t kAroElectrons[5][31] = {
 }
 
 void AroSetAll(KxMolBase& mol, bool value) {
+  if (const KxMolStorage* store = perception_internal::KxPlainGraphStorage(mol)) {
+    for (KxAtomBase* atom : store->GetAtomVector()) static_cast<perception_internal::KxGraphAtom*>(atom)->SetAromatic(value);
+    for (KxBondBase* bond : store->GetBondVector()) static_cast<perception_internal::KxGraphBond*>(bond)->SetAromatic(value);
+    return;
+  }
   {
     const std::unique_ptr<KxIterBase<KxAtomBase>> it(mol.GetAtoms());
     for (; it->IsValid(); it->Next()) it->CurrentPtr()->SetAromatic(value);
@@ -67,21 +72,25 @@ struct AroBondFacts {
   bool exoDoubleToOxygen = false;   // a chain bond of order 2 to oxygen
 };
 
+// One bond of the atom: its order, in-ring flag and the atomic number
+// across it.
+void AroAddBond(AroBondFacts& f, unsigned int order, bool inRing, unsigned int z) {
+  if (order == 2) {
+    ++f.doubles;
+    f.doubleInRing = inRing;
+    f.doubleNbrZ = z;
+  }
+  if (!inRing && z == 8) {
+    f.exoToOxygen = true;
+    if (order == 2) f.exoDoubleToOxygen = true;
+  }
+}
+
 AroBondFacts AroFactsOf(const KxAtomBase& atom) {
   AroBondFacts f;
   KxForEachLiveBond(atom, [&](const KxBondBase* bond) {
     const KxAtomBase* nbr = bond->GetNbr(&atom);
-    const unsigned int z = nbr ? nbr->GetAtomicNum() : 0;
-    const unsigned int order = bond->GetOrder();
-    if (order == 2) {
-      ++f.doubles;
-      f.doubleInRing = bond->IsInRing();
-      f.doubleNbrZ = z;
-    }
-    if (!bond->IsInRing() && z == 8) {
-      f.exoToOxygen = true;
-      if (order == 2) f.exoDoubleToOxygen = true;
-    }
+    AroAddBond(f, bond->GetOrder(), bond->IsInRing(), nbr ? nbr->GetAtomicNum() : 0);
   });
   return f;
 }
@@ -98,6 +107,80 @@ unsigned int AroPnictogenClass(unsigned int base, int chg, unsigned int val, uns
   if (chg == 1 && deg == 3 && val == 4) return f.exoDoubleToOxygen ? base + 3 : base + 5;
   if (chg == -1 && val == 2) return base + 4;
   return 0;
+}
+
+// The class rules for a ring atom of degree 3 at most and atomic number 6
+// to 52.
+unsigned int AroClassFrom(unsigned int z, int chg, unsigned int val, unsigned int deg, const AroBondFacts& f) {
+  switch (z) {
+    case 6:
+      if (chg == 0) {
+        if (f.doubles != 1) return 0;
+        if (f.doubleInRing) return 1;
+        return f.doubleNbrZ == 6 ? 2 : 3;
+      }
+      if (chg == -1 && val == 3) return deg == 2 ? 4 : deg == 3 ? 5 : 0;
+      if (chg == 1 && val == 3) return deg == 2 ? 6 : deg == 3 ? 7 : 0;
+      return 0;
+    case 7:
+      return AroPnictogenClass(8, chg, val, deg, f);
+    case 8:
+      if (chg == 0 && val == 2) return 14;
+      if (chg == 1 && val == 3 && deg == 2) return 15;
+      return 0;
+    case 15:
+      return AroPnictogenClass(19, chg, val, deg, f);
+    case 16:
+      if (chg == 0 && val == 2) return 16;
+      if (chg == 1 && val == 3 && deg == 2) return 17;
+      if (chg == 0 && deg == 3 && val == 4 && f.exoDoubleToOxygen) return 18;
+      return 0;
+    case 33:
+      return chg == 0 && val == 3 && deg == 3 ? 30 : 0;
+    case 34:
+    case 52: {
+      const unsigned int base = z == 34 ? 26 : 28;
+      if (chg == 0 && val == 2) return base;
+      if (chg == 1 && val == 3 && deg == 2) return base + 1;
+      return 0;
+    }
+    default:
+      return 0;
+  }
+}
+
+unsigned int AroClassOf(const KxAtomBase& atom) {
+  if (!atom.IsInRing()) return 0;
+  const unsigned int deg = atom.GetDegree();
+  const unsigned int z = atom.GetAtomicNum();
+  if (deg > 3 || z < 6 || z > 52) return 0;
+  return AroClassFrom(z, atom.GetFormalCharge(), atom.GetValence(), deg, AroFactsOf(atom));
+}
+
+// The class of ring atom `a` of a graph molecule read from the graph, when
+// its live bonds are exactly its arcs (none deleted or left out): its
+// degree, valence and bond facts are then sums over the arcs. False
+// otherwise, for AroClassOf to answer.
+bool AroGraphClassOf(const KxMolGraph& g, uint32_t a, unsigned int& cls) {
+  const perception_internal::KxGraphAtom* atom = g.AsGraphAtom(a);
+  const std::span<const KxArc> arcs = g.Arcs(a);
+  if (!atom || atom->GetDeletedBondCount() != 0 || arcs.size() != atom->GetBondList().size()) return false;
+  const unsigned int h = atom->GetImplicitHCount();
+  const unsigned int deg = static_cast<unsigned int>(arcs.size()) + h;
+  const unsigned int z = atom->GetAtomicNum();
+  if (deg > 3 || z < 6 || z > 52) {
+    cls = 0;
+    return true;
+  }
+  unsigned int val = h;
+  AroBondFacts f;
+  for (const KxArc& arc : arcs) {
+    const unsigned int order = g.BondOrder(arc.bond);
+    val += order;
+    AroAddBond(f, order, g.BondIsInRing(arc.bond), g.AtomicNum(arc.nbr));
+  }
+  cls = AroClassFrom(z, atom->GetFormalCharge(), val, deg, f);
+  return true;
 }
 
 struct AroScanFrame {
@@ -118,19 +201,24 @@ class AroSearch {
         state_(arena.Array<uint8_t>(g.AtomBound(), 0)),
         toStart_(arena.Array<uint32_t>(g.AtomBound(), kAroFar)),
         scan_(arena.Array<AroScanFrame>(g.AtomBound(), AroScanFrame{0, 0, 0})) {
-    for (const KxBondBase* bond : g.Bonds()) {
-      ringBond_[bond->GetIdx()] = bond->IsInRing() ? 1 : 0;
-      doubleBond_[bond->GetIdx()] = bond->GetOrder() == 2 ? 1 : 0;
+    for (const uint32_t b : g.BondIdxs()) {
+      ringBond_[b] = g.BondIsInRing(b) ? 1 : 0;
+      doubleBond_[b] = g.BondOrder(b) == 2 ? 1 : 0;
     }
-    for (const KxAtomBase* atom : g.Atoms())
-      e_[atom->GetIdx()] = kAroElectrons[model - 1][KxGetAromaticAtomClass(*atom)];
+    // A chain atom is class 0, excluded in every model.
+    for (const uint32_t a : g.AtomIdxs()) {
+      if (!g.AtomIsInRing(a)) continue;
+      unsigned int cls;
+      if (!AroGraphClassOf(g, a, cls)) cls = AroClassOf(*g.Atom(a));
+      e_[a] = kAroElectrons[model - 1][cls];
+    }
   }
 
   // An allowed atom with fewer than two allowed ring neighbours lies on no
   // ring of allowed atoms; excluding it may expose the next dead end.
   void PruneDeadEnds() {
-    for (const KxAtomBase* atom : g_.Atoms()) {
-      uint32_t x = atom->GetIdx();
+    for (const uint32_t a : g_.AtomIdxs()) {
+      uint32_t x = a;
       while (e_[x] != kAroExcluded) {
         unsigned int count = 0;
         uint32_t next = 0;
@@ -152,8 +240,8 @@ class AroSearch {
     std::fill(bondFound_.begin(), bondFound_.end(), 0);
     std::fill(state_.begin(), state_.end(), 0);
     ClosureScan();
-    for (const KxAtomBase* atom : g_.Atoms())
-      if (state_[atom->GetIdx()] == 2) SmallRingsFrom(atom->GetIdx());
+    for (const uint32_t a : g_.AtomIdxs())
+      if (state_[a] == 2) SmallRingsFrom(a);
     if (limit_ >= 11) {
       for (;;) {
         if (!SelectStarts()) return;
@@ -172,8 +260,7 @@ class AroSearch {
   // that was not found. True when an atom of the second kind was.
   bool Exclude() {
     bool changed = false;
-    for (const KxAtomBase* atom : g_.Atoms()) {
-      const uint32_t x = atom->GetIdx();
+    for (const uint32_t x : g_.AtomIdxs()) {
       if (!atomFound_[x]) {
         e_[x] = kAroExcluded;
         continue;
@@ -189,18 +276,17 @@ class AroSearch {
     return changed;
   }
 
-  void Apply(KxMolBase& mol, bool clearFirst) {
-    for (KxAtomBase* atom : g_.Atoms()) {
-      const bool found = atomFound_[atom->GetIdx()] != 0;
-      if (clearFirst || found) atom->SetAromatic(found);
+  void Apply(bool clearFirst) {
+    for (const uint32_t a : g_.AtomIdxs()) {
+      const bool found = atomFound_[a] != 0;
+      if (clearFirst || found) g_.SetAtomAromatic(a, found);
     }
-    for (KxBondBase* bond : g_.Bonds()) {
-      const bool found = bondFound_[bond->GetIdx()] != 0;
-      if (clearFirst || found) bond->SetAromatic(found);
+    for (const uint32_t b : g_.BondIdxs()) {
+      const bool found = bondFound_[b] != 0;
+      if (clearFirst || found) g_.SetBondAromatic(b, found);
     }
     if (clearFirst)
       for (KxBondBase* bond : g_.DanglingBonds()) bond->SetAromatic(false);
-    (void)mol;
   }
 
  private:
@@ -208,9 +294,8 @@ class AroSearch {
   // already reached, that atom becomes a search start, so every ring of
   // allowed atoms holds at least one start.
   void ClosureScan() {
-    for (const KxAtomBase* atom : g_.Atoms()) {
-      const uint32_t r = atom->GetIdx();
-      if (state_[r] != 0 || !atom->IsInRing()) continue;
+    for (const uint32_t r : g_.AtomIdxs()) {
+      if (state_[r] != 0 || !g_.AtomIsInRing(r)) continue;
       state_[r] = 1;
       size_t top = 0;
       scan_[top++] = {r, kAroNoBond, 0};
@@ -275,10 +360,10 @@ class AroSearch {
   // atoms, preferring atoms already found, then search starts.
   bool SelectStarts() {
     bool any = false;
-    for (const KxBondBase* bond : g_.Bonds()) {
-      const uint32_t b = bond->GetIdx();
+    for (const uint32_t b : g_.BondIdxs()) {
       if (!ringBond_[b] || bondFound_[b]) continue;
-      const uint32_t u = bond->GetBgn()->GetIdx(), v = bond->GetEnd()->GetIdx();
+      const uint32_t u = g_.BondBgn(b), v = g_.BondEnd(b);
+      if (u >= g_.AtomBound() || v >= g_.AtomBound()) continue;
       if (e_[u] == kAroExcluded || e_[v] == kAroExcluded || state_[u] == 3 || state_[v] == 3) continue;
       if (atomFound_[u]) {
         state_[u] = 3;
@@ -298,8 +383,7 @@ class AroSearch {
 
   bool LargeIteration(unsigned int steps) {
     bool found = false;
-    for (const KxAtomBase* atom : g_.Atoms()) {
-      const uint32_t s = atom->GetIdx();
+    for (const uint32_t s : g_.AtomIdxs()) {
       if (state_[s] != 3) continue;
       if (LargeRingsFrom(s, steps)) found = true;
       state_[s] = 2;
@@ -438,7 +522,12 @@ bool KxAssignAromaticFlags(KxMolBase& mol, unsigned int model, bool clearFirst, 
   }
   if (mol.GetMaxAtomIdx() == 0) return true;
   bool anyRing = false;
-  for (const KxAtomBase* atom : g.Atoms()) anyRing = anyRing || atom->IsInRing();
+  for (const uint32_t a : g.AtomIdxs()) {
+    if (g.AtomIsInRing(a)) {
+      anyRing = true;
+      break;
+    }
+  }
   if (!anyRing) {
     AroSetAll(mol, false);
     return true;
@@ -455,54 +544,11 @@ bool KxAssignAromaticFlags(KxMolBase& mol, unsigned int model, bool clearFirst, 
       search.Search();
     }
   }
-  search.Apply(mol, clearFirst);
+  search.Apply(clearFirst);
   return true;
 }
 
-unsigned int KxGetAromaticAtomClass(const KxAtomBase& atom) {
-  if (!atom.IsInRing()) return 0;
-  const unsigned int deg = atom.GetDegree();
-  const unsigned int z = atom.GetAtomicNum();
-  if (deg > 3 || z < 6 || z > 52) return 0;
-  const unsigned int val = atom.GetValence();
-  const int chg = atom.GetFormalCharge();
-  const AroBondFacts f = AroFactsOf(atom);
-  switch (z) {
-    case 6:
-      if (chg == 0) {
-        if (f.doubles != 1) return 0;
-        if (f.doubleInRing) return 1;
-        return f.doubleNbrZ == 6 ? 2 : 3;
-      }
-      if (chg == -1 && val == 3) return deg == 2 ? 4 : deg == 3 ? 5 : 0;
-      if (chg == 1 && val == 3) return deg == 2 ? 6 : deg == 3 ? 7 : 0;
-      return 0;
-    case 7:
-      return AroPnictogenClass(8, chg, val, deg, f);
-    case 8:
-      if (chg == 0 && val == 2) return 14;
-      if (chg == 1 && val == 3 && deg == 2) return 15;
-      return 0;
-    case 15:
-      return AroPnictogenClass(19, chg, val, deg, f);
-    case 16:
-      if (chg == 0 && val == 2) return 16;
-      if (chg == 1 && val == 3 && deg == 2) return 17;
-      if (chg == 0 && deg == 3 && val == 4 && f.exoDoubleToOxygen) return 18;
-      return 0;
-    case 33:
-      return chg == 0 && val == 3 && deg == 3 ? 30 : 0;
-    case 34:
-    case 52: {
-      const unsigned int base = z == 34 ? 26 : 28;
-      if (chg == 0 && val == 2) return base;
-      if (chg == 1 && val == 3 && deg == 2) return base + 1;
-      return 0;
-    }
-    default:
-      return 0;
-  }
-}
+unsigned int KxGetAromaticAtomClass(const KxAtomBase& atom) { return AroClassOf(atom); }
 
 unsigned int KxGetAromaticRingSizeBound(const KxMolBase& mol, unsigned int limit) {
   const unsigned int b = std::min(AroCountRingAtoms(mol), limit);

@@ -77,7 +77,7 @@ class KekuleComponent {
       : edges_(edges),
         n_(numAtoms),
         first_(arena.Array<uint32_t>(numAtoms + size_t{1}, 0)),
-        arcs_(arena.Array<KekuleArc>(2 * edges.size(), KekuleArc{0, 0})),
+        arcs_(arena.Uninit<KekuleArc>(2 * edges.size())),
         mate_(arena.Array<int>(numAtoms, kKekuleNone)),
         mateEdge_(arena.Array<uint32_t>(numAtoms, 0)),
         inR_(arena.Array<uint8_t>(numAtoms, 1)),
@@ -88,16 +88,16 @@ class KekuleComponent {
         p_(arena.Array<int>(numAtoms, kKekuleNone)),
         pEdge_(arena.Array<uint32_t>(numAtoms, 0)),
         base_(arena.Array<int>(numAtoms, 0)),
-        touchedList_(arena.Array<int>(numAtoms, 0)),
-        queue_(arena.Array<int>(numAtoms, 0)),
-        lcaList_(arena.Array<int>(numAtoms, 0)) {
+        touchedList_(arena.Uninit<int>(numAtoms)),
+        queue_(arena.Uninit<int>(numAtoms)),
+        lcaList_(arena.Uninit<int>(numAtoms)) {
     for (int i = 0; i < n_; ++i) base_[i] = i;
     for (const KekuleEdge& e : edges_) {
       ++first_[e.u + 1];
       ++first_[e.v + 1];
     }
     for (int i = 0; i < n_; ++i) first_[i + 1] += first_[i];
-    std::span<uint32_t> fill = arena.Array<uint32_t>(numAtoms, 0);
+    std::span<uint32_t> fill = arena.Uninit<uint32_t>(numAtoms);
     std::copy(first_.begin(), first_.end() - 1, fill.begin());
     for (uint32_t k = 0; k < edges_.size(); ++k) {
       arcs_[fill[edges_[k].u]++] = {edges_[k].v, k};
@@ -296,37 +296,38 @@ class KekuleComponent {
 
 }  // namespace
 
-bool KxKekuleSearch(KxBondBase** cand, unsigned int* need, unsigned int numAtoms, unsigned int* fixed,
-                    unsigned int numBonds, unsigned char* order) {
+namespace {
+
+// KxKekuleSearch over the end atom indices of the candidates (by bond
+// index; read only for open candidates), as GetBgnIdx and GetEndIdx give
+// them, in `arena`.
+bool KekuleSearchOver(KxBondBase* const* cand, unsigned int* need, unsigned int numAtoms, unsigned int* fixed,
+                      unsigned int numBonds, unsigned char* order, const uint32_t* bgnIdx, const uint32_t* endIdx,
+                      KxScratchArena& arena) {
   if (numBonds == 0) return true;
-  KxScratchArena arena;
   // Open candidates that cannot become double are settled first.
-  std::span<uint32_t> bgnOf = arena.Array<uint32_t>(numBonds, 0);
-  std::span<uint32_t> endOf = arena.Array<uint32_t>(numBonds, 0);
   std::span<uint32_t> degree = arena.Array<uint32_t>(numAtoms + size_t{1}, 0);
   for (unsigned int i = 0; i < numBonds; ++i) {
     if (!cand[i] || fixed[i] != 0) continue;
-    const uint32_t b = cand[i]->GetBgnIdx(), e = cand[i]->GetEndIdx();
+    const uint32_t b = bgnIdx[i], e = endIdx[i];
     if (b >= numAtoms || e >= numAtoms || b == e || need[b] != 0 || need[e] != 0) {
       order[i] = 1;
       fixed[i] = 1;
       continue;
     }
-    bgnOf[i] = b;
-    endOf[i] = e;
     ++degree[b + 1];
     ++degree[e + 1];
   }
   // Open candidates by atom, to gather the connected sets.
   for (unsigned int a = 0; a < numAtoms; ++a) degree[a + 1] += degree[a];
-  std::span<uint32_t> byAtom = arena.Array<uint32_t>(degree[numAtoms], 0);
+  std::span<uint32_t> byAtom = arena.Uninit<uint32_t>(degree[numAtoms]);
   {
-    std::span<uint32_t> fill = arena.Array<uint32_t>(numAtoms, 0);
+    std::span<uint32_t> fill = arena.Uninit<uint32_t>(numAtoms);
     std::copy(degree.begin(), degree.end() - 1, fill.begin());
     for (unsigned int i = 0; i < numBonds; ++i) {
       if (!cand[i] || fixed[i] != 0) continue;
-      byAtom[fill[bgnOf[i]]++] = i;
-      byAtom[fill[endOf[i]]++] = i;
+      byAtom[fill[bgnIdx[i]]++] = i;
+      byAtom[fill[endIdx[i]]++] = i;
     }
   }
 
@@ -335,15 +336,15 @@ bool KxKekuleSearch(KxBondBase** cand, unsigned int* need, unsigned int numAtoms
   std::span<int> local = arena.Array<int>(numAtoms, kKekuleNone);
   std::span<uint8_t> taken = arena.Array<uint8_t>(numBonds, 0);
   // One set at a time: its atoms, its bonds, the walk's stack.
-  std::span<uint32_t> atoms = arena.Array<uint32_t>(numAtoms, 0);
-  std::span<uint32_t> bonds = arena.Array<uint32_t>(numBonds, 0);
-  std::span<uint32_t> stack = arena.Array<uint32_t>(numAtoms, 0);
+  std::span<uint32_t> atoms = arena.Uninit<uint32_t>(numAtoms);
+  std::span<uint32_t> bonds = arena.Uninit<uint32_t>(numBonds);
+  std::span<uint32_t> stack = arena.Uninit<uint32_t>(numAtoms);
   for (unsigned int i = 0; i < numBonds; ++i) {
     if (!cand[i] || fixed[i] != 0 || taken[i]) continue;
     size_t numSetAtoms = 0, numSetBonds = 0, top = 0;
     taken[i] = 1;
     bonds[numSetBonds++] = i;
-    for (uint32_t a : {bgnOf[i], endOf[i]}) {
+    for (uint32_t a : {bgnIdx[i], endIdx[i]}) {
       local[a] = static_cast<int>(numSetAtoms);
       atoms[numSetAtoms++] = a;
       stack[top++] = a;
@@ -355,7 +356,7 @@ bool KxKekuleSearch(KxBondBase** cand, unsigned int* need, unsigned int numAtoms
         if (taken[b]) continue;
         taken[b] = 1;
         bonds[numSetBonds++] = b;
-        const uint32_t other = bgnOf[b] == a ? endOf[b] : bgnOf[b];
+        const uint32_t other = bgnIdx[b] == a ? endIdx[b] : bgnIdx[b];
         if (local[other] != kKekuleNone) continue;
         local[other] = static_cast<int>(numSetAtoms);
         atoms[numSetAtoms++] = other;
@@ -363,8 +364,8 @@ bool KxKekuleSearch(KxBondBase** cand, unsigned int* need, unsigned int numAtoms
       }
     }
     std::sort(bonds.begin(), bonds.begin() + static_cast<std::ptrdiff_t>(numSetBonds));
-    std::span<KekuleEdge> edges = arena.Array<KekuleEdge>(numSetBonds, KekuleEdge{0, 0, 0});
-    for (size_t k = 0; k < numSetBonds; ++k) edges[k] = {bonds[k], local[bgnOf[bonds[k]]], local[endOf[bonds[k]]]};
+    std::span<KekuleEdge> edges = arena.Uninit<KekuleEdge>(numSetBonds);
+    for (size_t k = 0; k < numSetBonds; ++k) edges[k] = {bonds[k], local[bgnIdx[bonds[k]]], local[endIdx[bonds[k]]]};
     KekuleComponent comp(edges, static_cast<int>(numSetAtoms), arena);
     std::span<uint8_t> isDouble = arena.Array<uint8_t>(numSetBonds, 0);
     if (comp.MaximumMatching()) {
@@ -386,57 +387,79 @@ bool KxKekuleSearch(KxBondBase** cand, unsigned int* need, unsigned int numAtoms
   return result;
 }
 
-bool KxKekulize(KxMolBase& mol) {
+}  // namespace
+
+bool KxKekuleSearch(KxBondBase** cand, unsigned int* need, unsigned int numAtoms, unsigned int* fixed,
+                    unsigned int numBonds, unsigned char* order) {
+  if (numBonds == 0) return true;
+  KxScratchArena arena;
+  std::span<uint32_t> bgnIdx = arena.Array<uint32_t>(numBonds, 0);
+  std::span<uint32_t> endIdx = arena.Array<uint32_t>(numBonds, 0);
+  for (unsigned int i = 0; i < numBonds; ++i) {
+    if (!cand[i] || fixed[i] != 0) continue;
+    bgnIdx[i] = cand[i]->GetBgnIdx();
+    endIdx[i] = cand[i]->GetEndIdx();
+  }
+  return KekuleSearchOver(cand, need, numAtoms, fixed, numBonds, order, bgnIdx.data(), endIdx.data(), arena);
+}
+
+namespace {
+
+// KxKekulize over the molecule's live bonds and atoms in iteration order,
+// as classes Bond and Atom: a graph molecule's own final classes (direct
+// calls) or the interfaces.
+template <class Bond, class Atom>
+bool KekulizeOver(KxMolBase& mol, std::span<KxBondBase* const> bondList, std::span<KxAtomBase* const> atomList,
+                  KxScratchArena& arena) {
   const unsigned int numAtoms = mol.GetMaxAtomIdx();
   const unsigned int numBonds = mol.GetMaxBondIdx();
-  KxScratchArena arena;
   std::span<unsigned int> need = arena.Array<unsigned int>(numAtoms, kKekuleOffBond);
   std::span<unsigned int> fixed = arena.Array<unsigned int>(numBonds, 1);
   std::span<KxBondBase*> cand = arena.Array<KxBondBase*>(numBonds, nullptr);
   std::span<unsigned char> order = arena.Array<unsigned char>(numBonds, 1);
+  std::span<uint32_t> bgnIdx = arena.Array<uint32_t>(numBonds, 0);
+  std::span<uint32_t> endIdx = arena.Array<uint32_t>(numBonds, 0);
   bool aromatic = false;
-  {
-    const std::unique_ptr<KxIterBase<KxBondBase>> it(mol.GetBonds());
-    for (; it->IsValid(); it->Next()) {
-      KxBondBase* bond = it->CurrentPtr();
-      const unsigned int t = bond->GetIntType();
+  for (KxBondBase* item : bondList) {
+    Bond* bond = static_cast<Bond*>(item);
+    const unsigned int t = bond->GetIntType();
+    if (t == 5) {
+      bond->SetOrder(1);
       const unsigned int idx = bond->GetIdx();
-      if (t == 5) {
-        bond->SetOrder(1);
-        const KxAtomBase* bgn = bond->GetBgn();
-        const KxAtomBase* end = bond->GetEnd();
-        if (idx >= numBonds || !bgn || !end || bgn->GetIdx() >= numAtoms || end->GetIdx() >= numAtoms) continue;
-        need[bgn->GetIdx()] = 0;
-        need[end->GetIdx()] = 0;
-        cand[idx] = bond;
-        fixed[idx] = 0;
-        aromatic = true;
-      } else if (t >= 1 && t <= 4) {
-        bond->SetOrder(t);
-      } else {
-        return FailKekuleBondType();
-      }
+      const KxAtomBase* bgn = bond->GetBgn();
+      const KxAtomBase* end = bond->GetEnd();
+      if (idx >= numBonds || !bgn || !end) continue;
+      const unsigned int b = bgn->GetIdx(), e = end->GetIdx();
+      if (b >= numAtoms || e >= numAtoms) continue;
+      need[b] = 0;
+      need[e] = 0;
+      cand[idx] = bond;
+      fixed[idx] = 0;
+      bgnIdx[idx] = b;
+      endIdx[idx] = e;
+      aromatic = true;
+    } else if (t >= 1 && t <= 4) {
+      bond->SetOrder(t);
+    } else {
+      return FailKekuleBondType();
     }
   }
   if (!aromatic) return true;
-  {
-    const std::unique_ptr<KxIterBase<KxAtomBase>> it(mol.GetAtoms());
-    for (; it->IsValid(); it->Next()) {
-      const KxAtomBase& atom = it->Current();
-      const unsigned int a = atom.GetIdx();
-      if (a >= numAtoms) continue;
-      if (need[a] == kKekuleOffBond) {
-        need[a] = 1;
-        continue;
-      }
-      const unsigned int val = atom.GetValence();
-      const int target = KekuleTargetValence(atom.GetAtomicNum(), atom.GetFormalCharge(), val);
-      need[a] = target >= 0 && val < static_cast<unsigned int>(target) ? 0 : 1;
+  for (KxAtomBase* item : atomList) {
+    const Atom& atom = *static_cast<const Atom*>(item);
+    const unsigned int a = atom.GetIdx();
+    if (a >= numAtoms) continue;
+    if (need[a] == kKekuleOffBond) {
+      need[a] = 1;
+      continue;
     }
+    const unsigned int val = atom.GetValence();
+    const int target = KekuleTargetValence(atom.GetAtomicNum(), atom.GetFormalCharge(), val);
+    need[a] = target >= 0 && val < static_cast<unsigned int>(target) ? 0 : 1;
   }
   for (unsigned int i = 0; i < numBonds; ++i) {
     if (!cand[i]) continue;
-    if (need[cand[i]->GetBgnIdx()] != 0 || need[cand[i]->GetEndIdx()] != 0) {
+    if (need[bgnIdx[i]] != 0 || need[endIdx[i]] != 0) {
       cand[i] = nullptr;
       fixed[i] = 1;
     }
@@ -444,10 +467,34 @@ bool KxKekulize(KxMolBase& mol) {
   // With fewer than 256 atom indices the whole molecule is one joint
   // search; its first structure is the union of the components' first
   // structures, so the component search gives the same orders.
-  const bool ok = KxKekuleSearch(cand.data(), need.data(), numAtoms, fixed.data(), numBonds, order.data());
+  const bool ok = KekuleSearchOver(cand.data(), need.data(), numAtoms, fixed.data(), numBonds, order.data(),
+                                   bgnIdx.data(), endIdx.data(), arena);
   for (unsigned int i = 0; i < numBonds; ++i)
-    if (cand[i]) cand[i]->SetOrder(order[i]);
+    if (cand[i]) static_cast<Bond*>(cand[i])->SetOrder(order[i]);
   return ok;
+}
+
+}  // namespace
+
+bool KxKekulize(KxMolBase& mol) {
+  using perception_internal::KxGraphAtom;
+  using perception_internal::KxGraphBond;
+  KxScratchArena arena;
+  if (const KxMolStorage* store = perception_internal::KxPlainGraphStorage(mol))
+    return KekulizeOver<KxGraphBond, KxGraphAtom>(mol, store->GetBondVector(), store->GetAtomVector(), arena);
+  // Other classes: their live items gathered first (the walk changes no
+  // membership, so the order is the iterators' own).
+  std::vector<KxBondBase*> bonds;
+  std::vector<KxAtomBase*> atoms;
+  {
+    const std::unique_ptr<KxIterBase<KxBondBase>> it(mol.GetBonds());
+    for (; it->IsValid(); it->Next()) bonds.push_back(it->CurrentPtr());
+  }
+  {
+    const std::unique_ptr<KxIterBase<KxAtomBase>> it(mol.GetAtoms());
+    for (; it->IsValid(); it->Next()) atoms.push_back(it->CurrentPtr());
+  }
+  return KekulizeOver<KxBondBase, KxAtomBase>(mol, bonds, atoms, arena);
 }
 
 }  // namespace KxChem

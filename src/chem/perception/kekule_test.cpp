@@ -113,6 +113,29 @@ TEST(Kekulize, SuccessesGiveTheFirstStructureInBondOrder) {
   }
 }
 
+// Graph and multi-conformer molecules are read in place, other molecules
+// (and those with deleted items) through their iterators: the same orders.
+TEST(Kekulize, SameOrdersOnEveryMoleculeClass) {
+  for (const char* text : {"c1ccc2ccccc2c1-c1cc[nH]c1", "c1ccccc1.c1cccc1C", "c1ccc2cc3ccccc3cc2c1"}) {
+    const Mol plain = kxtest::BuildMol(text);
+    const bool ok = KxKekulize(*plain);
+    const std::string expected = Orders(*plain);
+
+    const Mol deleted = kxtest::BuildMol(text);
+    deleted->DeleteAtom(deleted->NewAtom(6));
+    EXPECT_EQ(KxKekulize(*deleted), ok) << text;
+    EXPECT_EQ(Orders(*deleted), expected) << text;
+
+    const Mol compact(KxNewMolBase(*kxtest::BuildMol(text), KxMolBaseType::Compact));
+    EXPECT_EQ(KxKekulize(*compact), ok) << text;
+    EXPECT_EQ(Orders(*compact), expected) << text;
+
+    const std::unique_ptr<KxMCMolBase> mc(KxNewMCMolBase(*kxtest::BuildMol(text), KxMCMolBaseType::Double));
+    EXPECT_EQ(KxKekulize(*mc), ok) << text;
+    EXPECT_EQ(Orders(*mc), expected) << text;
+  }
+}
+
 TEST(Kekulize, RandomGraphsAgreeWithExhaustiveSearch) {
   // Carbons of up to three aromatic bonds, each needing one double bond;
   // fixed seed, so the same graphs every run.

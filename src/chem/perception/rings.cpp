@@ -15,6 +15,8 @@ namespace KxChem {
 namespace {
 
 using perception_internal::KxArc;
+using perception_internal::KxGraphAtom;
+using perception_internal::KxGraphBond;
 using perception_internal::KxMolGraph;
 using perception_internal::KxScratchArena;
 using RingFlags = std::span<const uint8_t>;
@@ -25,7 +27,7 @@ constexpr uint32_t kRingUnreached = std::numeric_limits<uint32_t>::max();
 // In-ring flags of the bonds, by bond index, read once per query.
 RingFlags RingBondFlags(const KxMolGraph& g, KxScratchArena& arena) {
   std::span<uint8_t> flags = arena.Array<uint8_t>(g.BondBound(), 0);
-  for (const KxBondBase* bond : g.Bonds()) flags[bond->GetIdx()] = bond->IsInRing() ? 1 : 0;
+  for (const uint32_t b : g.BondIdxs()) flags[b] = g.BondIsInRing(b) ? 1 : 0;
   return flags;
 }
 
@@ -222,9 +224,8 @@ unsigned int RingNumberParts(const KxMolGraph& g, unsigned int* out, bool ringsO
   std::fill(out, out + g.AtomBound(), 0u);
   unsigned int n = 0;
   std::vector<uint32_t> stack;
-  for (const KxAtomBase* atom : g.Atoms()) {
-    const uint32_t a = atom->GetIdx();
-    if (out[a] != 0 || (ringsOnly && !atom->IsInRing())) continue;
+  for (const uint32_t a : g.AtomIdxs()) {
+    if (out[a] != 0 || (ringsOnly && !g.AtomIsInRing(a))) continue;
     out[a] = ++n;
     stack.push_back(a);
     while (!stack.empty()) {
@@ -240,12 +241,163 @@ unsigned int RingNumberParts(const KxMolGraph& g, unsigned int* out, bool ringsO
   return n;
 }
 
+// The bridge (low-link) rule: every atom and bond the walk source yields
+// gets its in-ring flag. The source gives the roots in order
+// (ForEachRoot), the next arc of a frame's atom (NextArc, keeping its place
+// in the frame's pos) and the flag setters.
+template <class Source>
+void RingMarkBridges(Source& src, uint32_t atomBound, KxScratchArena& arena) {
+  struct Frame {
+    uint32_t atom, via, pos;
+  };
+  std::span<uint32_t> depth = arena.Array<uint32_t>(atomBound, 0);
+  std::span<uint32_t> low = arena.Array<uint32_t>(atomBound, 0);
+  // The path from the root holds each atom at most once.
+  std::span<Frame> stack = arena.Array<Frame>(atomBound, Frame{0, 0, 0});
+  src.ForEachRoot([&](uint32_t r) {
+    if (depth[r] != 0) return;
+    size_t top = 0;
+    depth[r] = 1;
+    low[r] = 2;
+    stack[top++] = {r, kRingNoBond, 0};
+    while (top != 0) {
+      Frame& f = stack[top - 1];
+      const uint32_t x = f.atom;
+      KxArc arc;
+      if (src.NextArc(x, f.pos, arc)) {
+        if (arc.bond == f.via) continue;
+        const uint32_t y = arc.nbr;
+        if (depth[y] == 0) {
+          depth[y] = depth[x] + 1;
+          low[y] = depth[y] + 1;
+          stack[top++] = {y, arc.bond, 0};
+        } else if (depth[y] <= depth[x]) {
+          src.SetBondInRing(arc.bond, true);
+          low[x] = std::min(low[x], depth[y]);
+        }
+        continue;
+      }
+      // x is finished: decide x, and the tree bond that entered it.
+      const uint32_t via = f.via;
+      src.SetAtomInRing(x, low[x] <= depth[x]);
+      if (--top == 0) break;
+      const uint32_t parent = stack[top - 1].atom;
+      if (low[x] >= depth[x]) {
+        src.SetBondInRing(via, false);
+      } else {
+        src.SetBondInRing(via, true);
+        low[parent] = std::min(low[parent], low[x]);
+      }
+    }
+  });
+}
+
+// The flat graph as a walk source.
+struct RingGraphSource {
+  const KxMolGraph& g;
+  template <class Fn>
+  void ForEachRoot(Fn&& fn) const {
+    for (const uint32_t r : g.AtomIdxs()) fn(r);
+  }
+  bool NextArc(uint32_t x, uint32_t& pos, KxArc& arc) const {
+    const std::span<const KxArc> arcs = g.Arcs(x);
+    if (pos >= arcs.size()) return false;
+    arc = arcs[pos++];
+    return true;
+  }
+  void SetAtomInRing(uint32_t a, bool v) const { g.SetAtomInRing(a, v); }
+  void SetBondInRing(uint32_t b, bool v) const { g.SetBondInRing(b, v); }
+};
+
+// A graph molecule without deleted items walked over its atoms' own bond
+// lists, for ring perception on its own: the arcs the flat graph would list
+// are found as the walk reaches them (same items, same order, same checks),
+// so nothing is copied first.
+class RingListSource {
+ public:
+  // False when the lists hold more entries than two per listed bond (where
+  // the flat graph caps its arcs) or a bond lacks an end: the caller then
+  // builds the graph.
+  bool Init(const KxMolStorage& store, uint32_t atomBound, uint32_t bondBound, KxScratchArena& arena) {
+    store_ = &store;
+    atomBound_ = atomBound;
+    bondBound_ = bondBound;
+    atomAt_ = arena.Array<KxAtomBase*>(atomBound, nullptr);
+    bondAt_ = arena.Array<KxBondBase*>(bondBound, nullptr);
+    size_t listed = 0;
+    for (KxBondBase* bond : store.GetBondVector()) {
+      const auto* own = static_cast<const KxGraphBond*>(bond);
+      if (!own->GetBgn() || !own->GetEnd()) return false;
+      const uint32_t b = own->GetIdx();
+      if (b >= bondBound || bondAt_[b]) continue;
+      bondAt_[b] = bond;
+      ++listed;
+    }
+    size_t entries = 0;
+    for (KxAtomBase* atom : store.GetAtomVector()) {
+      const auto* own = static_cast<const KxGraphAtom*>(atom);
+      const uint32_t a = own->GetIdx();
+      if (a >= atomBound || atomAt_[a]) continue;
+      atomAt_[a] = atom;
+      entries += own->GetBondList().size();
+    }
+    return entries <= 2 * listed;
+  }
+  template <class Fn>
+  void ForEachRoot(Fn&& fn) const {
+    for (KxAtomBase* atom : store_->GetAtomVector()) {
+      const uint32_t a = static_cast<const KxGraphAtom*>(atom)->GetIdx();
+      if (a < atomBound_ && atomAt_[a] == atom) fn(a);
+    }
+  }
+  // KxForEachLiveBond's walk of the list, with the flat graph's checks.
+  bool NextArc(uint32_t x, uint32_t& pos, KxArc& arc) const {
+    const auto* atom = static_cast<const KxGraphAtom*>(atomAt_[x]);
+    const KxBondList& list = atom->GetBondList();
+    const bool skipDeleted = atom->GetDeletedBondCount() != 0;
+    while (pos < list.size()) {
+      const KxBondBase* bond = list[pos++];
+      if (!bond) {
+        pos = list.size();
+        return false;
+      }
+      if (skipDeleted && bond->IsDeleted()) continue;
+      const uint32_t b = bond->GetIdx();
+      if (b >= bondBound_ || bondAt_[b] != bond) continue;
+      const auto* own = static_cast<const KxGraphBond*>(bond);
+      const KxAtomBase* nbr = atom == own->GetBgn() ? own->GetEnd() : atom == own->GetEnd() ? own->GetBgn() : nullptr;
+      if (!nbr) continue;
+      const uint32_t n = nbr->GetIdx();
+      if (n >= atomBound_ || atomAt_[n] != nbr) continue;
+      arc = {n, b};
+      return true;
+    }
+    return false;
+  }
+  void SetAtomInRing(uint32_t a, bool v) const { static_cast<KxGraphAtom*>(atomAt_[a])->SetInRing(v); }
+  void SetBondInRing(uint32_t b, bool v) const { static_cast<KxGraphBond*>(bondAt_[b])->SetInRing(v); }
+
+ private:
+  const KxMolStorage* store_ = nullptr;
+  uint32_t atomBound_ = 0;
+  uint32_t bondBound_ = 0;
+  std::span<KxAtomBase*> atomAt_;
+  std::span<KxBondBase*> bondAt_;
+};
+
 }  // namespace
 
 void KxFindRingAtomsAndBonds(KxMolBase& mol) {
   if (mol.HasPerceived(KxPerceived::Rings)) return;
   mol.SetPerceived(KxPerceived::Rings, true);
   KxScratchArena arena;
+  if (const KxMolStorage* store = perception_internal::KxPlainGraphStorage(mol)) {
+    RingListSource src;
+    if (src.Init(*store, mol.GetMaxAtomIdx(), mol.GetMaxBondIdx(), arena)) {
+      RingMarkBridges(src, mol.GetMaxAtomIdx(), arena);
+      return;
+    }
+  }
   const KxMolGraph g(mol, arena);
   perception_internal::KxMarkRingAtomsAndBonds(g, arena);
 }
@@ -254,52 +406,8 @@ namespace perception_internal {
 
 void KxMarkRingAtomsAndBonds(const KxMolGraph& g, KxScratchArena& arena) {
   for (KxBondBase* bond : g.DanglingBonds()) bond->SetInRing(false);
-
-  struct Frame {
-    uint32_t atom, via, pos;
-  };
-  std::span<uint32_t> depth = arena.Array<uint32_t>(g.AtomBound(), 0);
-  std::span<uint32_t> low = arena.Array<uint32_t>(g.AtomBound(), 0);
-  // The path from the root holds each atom at most once.
-  std::span<Frame> stack = arena.Array<Frame>(g.AtomBound(), Frame{0, 0, 0});
-  size_t top = 0;
-  for (const KxAtomBase* root : g.Atoms()) {
-    const uint32_t r = root->GetIdx();
-    if (depth[r] != 0) continue;
-    depth[r] = 1;
-    low[r] = 2;
-    stack[top++] = {r, kRingNoBond, 0};
-    while (top != 0) {
-      Frame& f = stack[top - 1];
-      const uint32_t x = f.atom;
-      const auto arcs = g.Arcs(x);
-      if (f.pos < arcs.size()) {
-        const KxArc arc = arcs[f.pos++];
-        if (arc.bond == f.via) continue;
-        const uint32_t y = arc.nbr;
-        if (depth[y] == 0) {
-          depth[y] = depth[x] + 1;
-          low[y] = depth[y] + 1;
-          stack[top++] = {y, arc.bond, 0};
-        } else if (depth[y] <= depth[x]) {
-          g.Bond(arc.bond)->SetInRing(true);
-          low[x] = std::min(low[x], depth[y]);
-        }
-        continue;
-      }
-      // x is finished: decide x, and the tree bond that entered it.
-      const uint32_t via = f.via;
-      g.Atom(x)->SetInRing(low[x] <= depth[x]);
-      if (--top == 0) break;
-      const uint32_t parent = stack[top - 1].atom;
-      if (low[x] >= depth[x]) {
-        g.Bond(via)->SetInRing(false);
-      } else {
-        g.Bond(via)->SetInRing(true);
-        low[parent] = std::min(low[parent], low[x]);
-      }
-    }
-  }
+  RingGraphSource src{g};
+  RingMarkBridges(src, g.AtomBound(), arena);
 }
 
 }  // namespace perception_internal

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -89,6 +90,51 @@ TEST(RingPerception, FlagsOnSmallMolecules) {
     for (const KxBondBase* b : BondsOf(*mol)) bonds += b->IsInRing() ? '1' : '0';
     EXPECT_EQ(atoms, c.atomsInRing) << c.text;
     EXPECT_EQ(bonds, c.bondsInRing) << c.text;
+  }
+}
+
+// Graph and multi-conformer molecules are walked over their own bond lists;
+// with a deleted item or a bond missing an end, and for other classes, the
+// flat copy is walked instead. Both give the same flags.
+TEST(RingPerception, SameFlagsOnEveryWalk) {
+  const auto flags = [](const KxMolBase& mol) {
+    std::string out;
+    for (const KxAtomBase* a : AtomsOf(mol)) out += a->IsInRing() ? '1' : '0';
+    out += '|';
+    for (const KxBondBase* b : BondsOf(mol)) out += b->IsInRing() ? '1' : '0';
+    return out;
+  };
+  for (const char* text : {"C1CCC2(C1)CCCCC2CC1CC2CCC1C2", "c1ccc2ccccc2c1-c1ccncc1.C1CC1CCO", "CCC.C"}) {
+    const Mol plain = kxtest::BuildMol(text);
+    KxFindRingAtomsAndBonds(*plain);
+    const std::string expected = flags(*plain);
+
+    const Mol deleted = kxtest::BuildMol(text);
+    KxAtomBase* extra = deleted->NewAtom(6);
+    deleted->NewBond(extra, AtomsOf(*deleted)[0], 1);
+    deleted->DeleteAtom(extra);
+    KxFindRingAtomsAndBonds(*deleted);
+    EXPECT_EQ(flags(*deleted), expected) << text;
+
+    const Mol dangling = kxtest::BuildMol(text);
+    KxBondBase* loose = dangling->NewBond(AtomsOf(*dangling)[0], nullptr, 1);
+    loose->SetInRing(true);
+    KxFindRingAtomsAndBonds(*dangling);
+    EXPECT_EQ(flags(*dangling), expected + '0') << text;
+
+    for (unsigned type : {KxMolBaseType::Compact, KxMolBaseType::Graph}) {
+      const Mol copy(KxNewMolBase(*plain, type));
+      for (KxAtomBase* a : AtomsOf(*copy)) a->SetInRing(false);
+      for (KxBondBase* b : BondsOf(*copy)) b->SetInRing(false);
+      copy->ResetPerceived();
+      KxFindRingAtomsAndBonds(*copy);
+      EXPECT_EQ(flags(*copy), expected) << text << " type " << type;
+    }
+    const std::unique_ptr<KxMCMolBase> mc(KxNewMCMolBase(*plain, KxMCMolBaseType::Float));
+    for (KxAtomBase* a : AtomsOf(*mc)) a->SetInRing(false);
+    mc->ResetPerceived();
+    KxFindRingAtomsAndBonds(*mc);
+    EXPECT_EQ(flags(*mc), expected) << text << " multi-conformer";
   }
 }
 
