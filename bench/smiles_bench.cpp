@@ -7,8 +7,9 @@
 //
 // BM_CanonicalStereoSmiles: flavour 125 (the default), molecules per second.
 // BM_CanonicalSmilesNoStereo: flavour 0x64 (canonical non-stereo SMILES).
-// BM_ReadSdfAndWriteSmiles: the file read through the molecule stream (the
-// MDL reader) and written, reading included.
+// BM_ReadSdfAndWriteSmiles: the file, unpacked to a temporary file first,
+// read through the molecule stream (the MDL reader) and written, reading
+// included.
 // BM_OrderInvarianceAll: once over all records, 5 shuffled atom and bond
 // orders each; counts the records whose text changes (must be 0) and prints
 // each one with both texts.
@@ -27,6 +28,10 @@
 #include "chem/molecule/mol_factory.h"
 #include "chem/streams/mol_stream.h"
 #include "chem/streams/read_dispatch.h"
+#include "system/compress.h"
+#include "system/file_stream.h"
+
+#include <unistd.h>
 
 namespace {
 
@@ -70,15 +75,39 @@ BENCHMARK(BM_CanonicalStereoSmiles)->Unit(benchmark::kMillisecond);
 void BM_CanonicalSmilesNoStereo(benchmark::State& state) { Write(state, 0x64); }
 BENCHMARK(BM_CanonicalSmilesNoStereo)->Unit(benchmark::kMillisecond);
 
+// The data file unpacked once into a temporary file (removed at exit), so the
+// read is timed on plain text as a user's cached SD file would be.
+const std::string& PlainDataFile() {
+  static const std::string kPath = []() -> std::string {
+    std::string packed, plain;
+    {
+      KxPlatform::kxifstream f(DataFile().c_str());
+      f >> packed;
+    }
+    if (!KxPlatform::KxDecompressBuffer(plain, packed.data(), packed.size(), "gz")) return "";
+    char tmp[] = "/tmp/bench_smiles_XXXXXX.sdf";
+    const int fd = mkstemps(tmp, 4);
+    if (fd < 0) return "";
+    const bool ok = write(fd, plain.data(), plain.size()) == static_cast<ssize_t>(plain.size());
+    close(fd);
+    static std::string removeAtExit;
+    removeAtExit = tmp;
+    std::atexit([] { unlink(removeAtExit.c_str()); });
+    return ok ? std::string(tmp) : std::string();
+  }();
+  return kPath;
+}
+
 // The whole path: the SD file read through the molecule stream (MDL reader
 // and its input perception, stereo from the wedges included), then the
 // canonical stereo SMILES of each record.
 void BM_ReadSdfAndWriteSmiles(benchmark::State& state) {
   size_t count = 0, bytes = 0;
   std::string out;
+  PlainDataFile();  // unpacked outside the timed loop
   for (auto _ : state) {
     KxChem::kxmolistream in;
-    if (!in.open(DataFile().c_str())) {
+    if (PlainDataFile().empty() || !in.open(PlainDataFile().c_str())) {
       state.SkipWithError("cannot open the benchmark data");
       return;
     }
