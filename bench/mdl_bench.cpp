@@ -64,15 +64,15 @@ Pass Run(KxPlatform::kxistream& in, bool write) {
   KxChem::KxMDLInput input{in, 8, 0x4};
   KxPlatform::kxosstream out;
   std::string sd;
+  // A read-only pass is timed as a whole loop (molecules made and destroyed
+  // included, no clock read per record); a write pass times only the writes.
+  const auto loopStart = Clock::now();
   while (in.peek() >= 0) {
     KxChem::KxMol mcmol(1);
     KxChem::KxGraphMol graph;
     KxChem::KxMolBase* mol = g_graph ? &*graph : static_cast<KxChem::KxMolBase*>(&*mcmol);
-    const auto t0 = Clock::now();
     const bool ok = KxChem::KxMDLReadMolfile(input, *mol);
     if (ok) DefaultPerception(*mol);
-    const auto t1 = Clock::now();
-    p.readSeconds += (t1 - t0).count();
     if (!ok) {
       ++p.refused;
       continue;
@@ -91,6 +91,7 @@ Pass Run(KxPlatform::kxistream& in, bool write) {
     out.clear();
     p.writeSeconds += (Clock::now() - t2).count();
   }
+  if (!write) p.readSeconds = (Clock::now() - loopStart).count();
   return p;
 }
 
@@ -133,8 +134,12 @@ int main(int argc, char** argv) {
   for (int r = 0; r < repeat; ++r) {
     {
       KxPlatform::kxifstream in(tmp);
-      last = Run(in, true);
+      last = Run(in, false);
       bestPlain = std::min(bestPlain, last.readSeconds);
+    }
+    {
+      KxPlatform::kxifstream in(tmp);
+      last = Run(in, true);
       bestWrite = std::min(bestWrite, last.writeSeconds);
     }
     {
