@@ -18,13 +18,18 @@
 //
 // Objects and their items are used by one thread at a time.
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <iterator>
+#include <new>
 #include <memory>
 #include <string>
 #include <type_traits>
 #include <utility>
 #include <vector>
 
+#include "system/object_cache.h"
 #include "system/predicate.h"
 #include "system/tag_registry.h"
 #include "system/type_hash.h"
@@ -194,10 +199,74 @@ T& ValueOf(KxBaseData& item) {
 
 }  // namespace generic_data_detail
 
-// The item list of one object; created on first use. Owns every item.
-class KxBaseImpl {
+// The item pointers of a store, in insertion order. The first kInline live
+// in the list object itself: most objects carry a handful of items, and a
+// store is made per atom and bond, so the list costs no allocation of its own
+// until it outgrows that; then it moves to the heap and grows by doubling.
+class KxDataItemList {
  public:
-  KxBaseImpl() = default;
+  using value_type = KxBaseData*;
+  using const_iterator = KxBaseData* const*;
+  using iterator = KxBaseData**;
+  using const_reverse_iterator = std::reverse_iterator<const_iterator>;
+  static constexpr uint32_t kInline = 2;
+
+  KxDataItemList() noexcept {}
+  KxDataItemList(const KxDataItemList&) = delete;
+  KxDataItemList& operator=(const KxDataItemList&) = delete;
+  ~KxDataItemList() {
+    if (OnHeap()) delete[] heap_;
+  }
+
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  KxBaseData** data() { return OnHeap() ? heap_ : inline_; }
+  KxBaseData* const* data() const { return OnHeap() ? heap_ : inline_; }
+  iterator begin() { return data(); }
+  iterator end() { return data() + size_; }
+  const_iterator begin() const { return data(); }
+  const_iterator end() const { return data() + size_; }
+  const_reverse_iterator rbegin() const { return const_reverse_iterator(end()); }
+  const_reverse_iterator rend() const { return const_reverse_iterator(begin()); }
+  KxBaseData*& operator[](std::size_t i) { return data()[i]; }
+  KxBaseData* operator[](std::size_t i) const { return data()[i]; }
+  KxBaseData* front() const { return data()[0]; }
+  KxBaseData* back() const { return data()[size_ - 1]; }
+
+  void push_back(KxBaseData* item) {
+    if (size_ == capacity_) Grow(static_cast<uint64_t>(size_) + 1);
+    data()[size_++] = item;
+  }
+  void reserve(std::size_t n) {
+    if (n > capacity_) Grow(n);
+  }
+  // Keeps the capacity.
+  void clear() { size_ = 0; }
+  // Drops the pointers from `n` on; `n` at most size().
+  void truncate(std::size_t n) { size_ = static_cast<uint32_t>(n); }
+
+ private:
+  bool OnHeap() const { return capacity_ > kInline; }
+  // Moves to a heap array of at least `atLeast` pointers (twice the old
+  // capacity when that is more); std::bad_alloc leaves the list unchanged.
+  void Grow(uint64_t atLeast);
+
+  uint32_t size_ = 0;
+  uint32_t capacity_ = kInline;
+  union {
+    KxBaseData* inline_[kInline];
+    KxBaseData** heap_;
+  };
+};
+
+// The item list of one object; created on first use. Owns every item.
+// Every atom and bond that gets a flag gets a store: stores come from the
+// per-thread block cache, and hold their first small items in place.
+class KxBaseImpl : public KxCachedObject<72> {
+ public:
+  KxBaseImpl() {
+    for (auto& slot : slots_) MarkSlotFree(slot);
+  }
   // Clones every item of `other` in order.
   KxBaseImpl(const KxBaseImpl& other);
   // Self-assignment does nothing; otherwise Clear, then clones of other's
@@ -211,6 +280,24 @@ class KxBaseImpl {
   bool AddData(const KxBaseData& item);
   // Appends an item built by the caller; the store takes ownership.
   void AdoptData(std::unique_ptr<KxBaseData> item);
+  // Appends a new `Item` built from `args`. Small items are built in the
+  // store itself while it has room: a flag or a number set on every atom
+  // then costs no allocation of its own.
+  template <class Item, class... Args>
+  void EmplaceData(Args&&... args) {
+    static_assert(std::is_base_of_v<KxBaseData, Item>);
+    KxBaseData* item;
+    if constexpr (sizeof(Item) <= kSlotSize && alignof(Item) <= kSlotAlign) {
+      for (auto& slot : slots_) {
+        if (!SlotIsFree(slot)) continue;
+        item = ::new (static_cast<void*>(slot)) Item(std::forward<Args>(args)...);
+        Append(item);
+        return;
+      }
+    }
+    item = new Item(std::forward<Args>(args)...);
+    Append(item);
+  }
   // Appends clones of other's items (`other` may be this store).
   void AppendData(const KxBaseImpl& other);
   // Deletes every item with `tag`, keeping the others in order; true when
@@ -231,11 +318,16 @@ class KxBaseImpl {
   KxIterBase<KxBaseData>* GetDataItems() const;
   KxIterBase<KxBaseData>* GetDataItems(uint32_t tag) const;
 
-  const std::vector<KxBaseData*>& Items() const { return items_; }
+  const KxDataItemList& Items() const { return items_; }
 
  private:
   // Stores of more items than this index them; smaller ones are scanned.
   static constexpr size_t kIndexFrom = 8;
+  // In-store room for small items (a flag, a number: a vtable, the tag and
+  // the value).
+  static constexpr size_t kSlotSize = 16;
+  static constexpr size_t kSlotAlign = alignof(void*);
+  static constexpr unsigned kSlots = 2;
   // Place of the first item of each tag (open addressing over tag << 32 |
   // place); kept up to date by every change, so that lookups only read it.
   struct TagIndex {
@@ -248,9 +340,22 @@ class KxBaseImpl {
   void IndexItem(size_t place);
   // Rebuilt from items_, or dropped when the store is small.
   void Reindex();
+  // Appends an owned item and indexes it.
+  void Append(KxBaseData* item);
+  // Destroys an item of this store, giving its slot back when it has one.
+  void DestroyItem(KxBaseData* item);
+  // A free slot starts with a null word; an item in it starts with its
+  // (never null) virtual table pointer.
+  static bool SlotIsFree(const unsigned char* slot) {
+    void* word;
+    std::memcpy(&word, slot, sizeof word);
+    return word == nullptr;
+  }
+  static void MarkSlotFree(unsigned char* slot) { std::memset(slot, 0, sizeof(void*)); }
 
-  std::vector<KxBaseData*> items_;
+  KxDataItemList items_;
   std::unique_ptr<TagIndex> index_;
+  alignas(kSlotAlign) unsigned char slots_[kSlots][kSlotSize];
 };
 
 // Root of every object that carries generic data.
@@ -380,7 +485,7 @@ bool KxBase::SetData(uint32_t tag, T value) {
   KxBaseImpl& store = Store();
   KxBaseData* item = store.FindData(tag);
   if (!item) {
-    store.AdoptData(std::make_unique<KxBaseDataT<T>>(tag, std::move(value)));
+    store.EmplaceData<KxBaseDataT<T>>(tag, std::move(value));
     return true;
   }
   if (item->GetType() != KxTypeHashOf<T>::value) return KxReportDataTypeMismatch();
@@ -396,7 +501,7 @@ bool KxBase::SetData(const char* name, T value) {
 template <class T>
 bool KxBase::AddData(uint32_t tag, const T& value) {
   static_assert(!KxIsOwnedArrayType<T>, "arrays are stored with SetArrayData");
-  Store().AdoptData(std::make_unique<KxBaseDataT<T>>(tag, value));
+  Store().EmplaceData<KxBaseDataT<T>>(tag, value);
   return true;
 }
 
