@@ -113,7 +113,12 @@ KxAtomBase* KxSmilesParser::NewAtom(KxMolBase& mol, unsigned int atomicNum) {
   const uint32_t idx = atom->GetIdx();
   if (idx >= atomBase_) {
     const size_t offset = idx - atomBase_;
-    if (offset >= atoms_.size()) {
+    if (offset == atoms_.size()) {  // the usual next index
+      atoms_.push_back(atom);
+      isBracket_.push_back(0);
+      return atom;
+    }
+    if (offset > atoms_.size()) {
       atoms_.resize(offset + 1, nullptr);
       isBracket_.resize(offset + 1, 0);
     }
