@@ -59,16 +59,6 @@ void KxBaseImpl::DestroyItem(KxBaseData* item) {
   }
 }
 
-void KxDataItemList::Grow(uint64_t atLeast) {
-  const uint64_t wanted = std::max<uint64_t>(atLeast, 2 * static_cast<uint64_t>(capacity_));
-  if (wanted > UINT32_MAX) throw std::bad_alloc();
-  auto* grown = new KxBaseData*[wanted];
-  std::copy(data(), data() + size_, grown);
-  if (OnHeap()) delete[] heap_;
-  heap_ = grown;
-  capacity_ = static_cast<uint32_t>(wanted);
-}
-
 namespace {
 
 constexpr uint32_t kNoPlace = 0xFFFFFFFFu;

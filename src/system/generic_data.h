@@ -29,6 +29,7 @@
 #include <utility>
 #include <vector>
 
+#include "system/inline_ptr_list.h"
 #include "system/object_cache.h"
 #include "system/predicate.h"
 #include "system/tag_registry.h"
@@ -199,65 +200,10 @@ T& ValueOf(KxBaseData& item) {
 
 }  // namespace generic_data_detail
 
-// The item pointers of a store, in insertion order. The first kInline live
-// in the list object itself: most objects carry a handful of items, and a
-// store is made per atom and bond, so the list costs no allocation of its own
-// until it outgrows that; then it moves to the heap and grows by doubling.
-class KxDataItemList {
- public:
-  using value_type = KxBaseData*;
-  using const_iterator = KxBaseData* const*;
-  using iterator = KxBaseData**;
-  using const_reverse_iterator = std::reverse_iterator<const_iterator>;
-  static constexpr uint32_t kInline = 2;
-
-  KxDataItemList() noexcept {}
-  KxDataItemList(const KxDataItemList&) = delete;
-  KxDataItemList& operator=(const KxDataItemList&) = delete;
-  ~KxDataItemList() {
-    if (OnHeap()) delete[] heap_;
-  }
-
-  std::size_t size() const { return size_; }
-  bool empty() const { return size_ == 0; }
-  KxBaseData** data() { return OnHeap() ? heap_ : inline_; }
-  KxBaseData* const* data() const { return OnHeap() ? heap_ : inline_; }
-  iterator begin() { return data(); }
-  iterator end() { return data() + size_; }
-  const_iterator begin() const { return data(); }
-  const_iterator end() const { return data() + size_; }
-  const_reverse_iterator rbegin() const { return const_reverse_iterator(end()); }
-  const_reverse_iterator rend() const { return const_reverse_iterator(begin()); }
-  KxBaseData*& operator[](std::size_t i) { return data()[i]; }
-  KxBaseData* operator[](std::size_t i) const { return data()[i]; }
-  KxBaseData* front() const { return data()[0]; }
-  KxBaseData* back() const { return data()[size_ - 1]; }
-
-  void push_back(KxBaseData* item) {
-    if (size_ == capacity_) Grow(static_cast<uint64_t>(size_) + 1);
-    data()[size_++] = item;
-  }
-  void reserve(std::size_t n) {
-    if (n > capacity_) Grow(n);
-  }
-  // Keeps the capacity.
-  void clear() { size_ = 0; }
-  // Drops the pointers from `n` on; `n` at most size().
-  void truncate(std::size_t n) { size_ = static_cast<uint32_t>(n); }
-
- private:
-  bool OnHeap() const { return capacity_ > kInline; }
-  // Moves to a heap array of at least `atLeast` pointers (twice the old
-  // capacity when that is more); std::bad_alloc leaves the list unchanged.
-  void Grow(uint64_t atLeast);
-
-  uint32_t size_ = 0;
-  uint32_t capacity_ = kInline;
-  union {
-    KxBaseData* inline_[kInline];
-    KxBaseData** heap_;
-  };
-};
+// The item pointers of a store, in insertion order: most objects carry a
+// handful of items, and a store is made per atom and bond, so the first two
+// pointers live in the list itself.
+using KxDataItemList = KxInlinePtrList<KxBaseData, 2>;
 
 // The item list of one object; created on first use. Owns every item.
 // Every atom and bond that gets a flag gets a store: stores come from the
