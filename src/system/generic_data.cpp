@@ -26,8 +26,6 @@ const std::vector<double>& KxGetEmptyDoubleVector() {
 
 // --- KxBaseImpl
 
-static_assert(sizeof(KxBaseImpl) <= 72, "a store fills one block of the 72-byte cache");
-
 KxBaseImpl::KxBaseImpl(const KxBaseImpl& other) : KxBaseImpl() { AppendData(other); }
 
 KxBaseImpl& KxBaseImpl::operator=(const KxBaseImpl& other) {

@@ -30,7 +30,6 @@
 #include <vector>
 
 #include "system/inline_ptr_list.h"
-#include "system/object_cache.h"
 #include "system/predicate.h"
 #include "system/tag_registry.h"
 #include "system/type_hash.h"
@@ -206,9 +205,9 @@ T& ValueOf(KxBaseData& item) {
 using KxDataItemList = KxInlinePtrList<KxBaseData, 2>;
 
 // The item list of one object; created on first use. Owns every item.
-// Every atom and bond that gets a flag gets a store: stores come from the
-// per-thread block cache, and hold their first small items in place.
-class KxBaseImpl : public KxCachedObject<72> {
+// Every atom and bond that gets a flag gets a store, so a store holds its
+// first small items in place: one allocation in all for a flag or two.
+class KxBaseImpl {
  public:
   KxBaseImpl() {
     for (auto& slot : slots_) MarkSlotFree(slot);
