@@ -201,6 +201,12 @@ bool kxistream::getline(std::string& s) {
 }
 
 bool kxistream::getline(char* buffer, size_t n) {
+  size_t length = 0;
+  return getline(buffer, n, length);
+}
+
+bool kxistream::getline(char* buffer, size_t n, size_t& length) {
+  length = 0;
   if (n == 0) return false;
   if (cur_ == end_ && !Fill()) {
     buffer[0] = '\0';
@@ -235,6 +241,7 @@ bool kxistream::getline(char* buffer, size_t n) {
     }
   }
   buffer[len] = '\0';
+  length = len;
   return true;
 }
 

@@ -140,6 +140,8 @@ class kxistream : public kxstream {
   // As getline, keeping at most n-1 bytes plus a NUL; the rest of an
   // overlong line is skipped.  n == 0 gives false.
   bool getline(char* buffer, size_t n);
+  // As above; `length` receives the number of bytes kept (0 on false).
+  bool getline(char* buffer, size_t n, size_t& length);
   // One token ending at (and consuming) one white-space byte of the current
   // locale; leading white space is not skipped, so a token starting on white
   // space is empty.  Control bytes are dropped; an overlong token keeps n-1

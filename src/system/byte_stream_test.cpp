@@ -99,6 +99,23 @@ TEST(ByteStreamLines, CallerBufferCutsLongLines) {
   EXPECT_FALSE(in.getline(buf, 0));
 }
 
+TEST(ByteStreamLines, CallerBufferReportsTheLengthKept) {
+  // Pieces of two bytes: lines and their control bytes straddle refills.
+  ChoppedStream in("ab\x01" "c\tdefgh\r\n\nxy", 2);
+  char buf[6];
+  size_t length = 99;
+  ASSERT_TRUE(in.getline(buf, sizeof buf, length));
+  EXPECT_STREQ(buf, "abc\td");  // the control byte is dropped, the rest cut
+  EXPECT_EQ(length, std::strlen(buf));
+  ASSERT_TRUE(in.getline(buf, sizeof buf, length));
+  EXPECT_EQ(length, 0u);
+  ASSERT_TRUE(in.getline(buf, sizeof buf, length));
+  EXPECT_STREQ(buf, "xy");
+  EXPECT_EQ(length, 2u);
+  EXPECT_FALSE(in.getline(buf, sizeof buf, length));
+  EXPECT_EQ(length, 0u);
+}
+
 TEST(ByteStreamLines, SkipLine) {
   ChoppedStream in("one\r\r\ntwo\nthree", 2);
   EXPECT_TRUE(in.skipline());

@@ -26,7 +26,7 @@ const std::vector<double>& KxGetEmptyDoubleVector() {
 
 // --- KxBaseImpl
 
-KxBaseImpl::KxBaseImpl(const KxBaseImpl& other) { AppendData(other); }
+KxBaseImpl::KxBaseImpl(const KxBaseImpl& other) : KxBaseImpl() { AppendData(other); }
 
 KxBaseImpl& KxBaseImpl::operator=(const KxBaseImpl& other) {
   if (this == &other) return *this;
@@ -37,13 +37,24 @@ KxBaseImpl& KxBaseImpl::operator=(const KxBaseImpl& other) {
 }
 
 KxBaseImpl::~KxBaseImpl() {
-  for (KxBaseData* item : items_) delete item;
+  for (KxBaseData* item : items_) DestroyItem(item);
 }
 
 void KxBaseImpl::Clear() {
-  for (KxBaseData* item : items_) delete item;
+  for (KxBaseData* item : items_) DestroyItem(item);
   items_.clear();
   index_.reset();
+}
+
+void KxBaseImpl::DestroyItem(KxBaseData* item) {
+  const auto at = reinterpret_cast<std::uintptr_t>(item);
+  const auto first = reinterpret_cast<std::uintptr_t>(&slots_[0][0]);
+  if (at >= first && at < first + sizeof(slots_)) {
+    item->~KxBaseData();
+    MarkSlotFree(slots_[(at - first) / kSlotSize]);
+  } else {
+    delete item;
+  }
 }
 
 namespace {
@@ -114,6 +125,19 @@ void KxBaseImpl::AdoptData(std::unique_ptr<KxBaseData> item) {
     Reindex();
 }
 
+void KxBaseImpl::Append(KxBaseData* item) {
+  try {
+    items_.push_back(item);
+  } catch (...) {
+    DestroyItem(item);
+    throw;
+  }
+  if (index_)
+    IndexItem(items_.size() - 1);
+  else if (items_.size() > kIndexFrom)
+    Reindex();
+}
+
 void KxBaseImpl::AppendData(const KxBaseImpl& other) {
   // `other` may be this store: walk by index over the items present now.
   const size_t n = other.items_.size();
@@ -125,20 +149,22 @@ bool KxBaseImpl::DeleteData(uint32_t tag) {
   auto keep = items_.begin();
   for (auto it = items_.begin(); it != items_.end(); ++it) {
     if ((*it)->GetTag() == tag)
-      delete *it;
+      DestroyItem(*it);
     else
       *keep++ = *it;
   }
   const bool removed = keep != items_.end();
-  items_.erase(keep, items_.end());
+  items_.truncate(static_cast<size_t>(keep - items_.begin()));
   if (removed && index_) Reindex();  // the places behind the removed items moved
   return removed;
 }
 
-KxIterBase<KxBaseData>* KxBaseImpl::GetDataItems() const { return new KxVectorPtrIter<KxBaseData>(items_); }
+KxIterBase<KxBaseData>* KxBaseImpl::GetDataItems() const {
+  return new KxVectorPtrIter<KxBaseData, KxDataItemList>(items_);
+}
 
 KxIterBase<KxBaseData>* KxBaseImpl::GetDataItems(uint32_t tag) const {
-  return new KxPredVectorPtrIter<KxUnaryPredicate<KxBaseData>>(items_, KxEqualTag(tag));
+  return new KxPredVectorPtrIter<KxUnaryPredicate<KxBaseData>, KxDataItemList>(items_, KxEqualTag(tag));
 }
 
 // --- KxBase

@@ -18,13 +18,18 @@
 //
 // Objects and their items are used by one thread at a time.
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <iterator>
+#include <new>
 #include <memory>
 #include <string>
 #include <type_traits>
 #include <utility>
 #include <vector>
 
+#include "system/inline_ptr_list.h"
 #include "system/predicate.h"
 #include "system/tag_registry.h"
 #include "system/type_hash.h"
@@ -194,10 +199,19 @@ T& ValueOf(KxBaseData& item) {
 
 }  // namespace generic_data_detail
 
+// The item pointers of a store, in insertion order: most objects carry a
+// handful of items, and a store is made per atom and bond, so the first two
+// pointers live in the list itself.
+using KxDataItemList = KxInlinePtrList<KxBaseData, 2>;
+
 // The item list of one object; created on first use. Owns every item.
+// Every atom and bond that gets a flag gets a store, so a store holds its
+// first small items in place: one allocation in all for a flag or two.
 class KxBaseImpl {
  public:
-  KxBaseImpl() = default;
+  KxBaseImpl() {
+    for (auto& slot : slots_) MarkSlotFree(slot);
+  }
   // Clones every item of `other` in order.
   KxBaseImpl(const KxBaseImpl& other);
   // Self-assignment does nothing; otherwise Clear, then clones of other's
@@ -211,6 +225,24 @@ class KxBaseImpl {
   bool AddData(const KxBaseData& item);
   // Appends an item built by the caller; the store takes ownership.
   void AdoptData(std::unique_ptr<KxBaseData> item);
+  // Appends a new `Item` built from `args`. Small items are built in the
+  // store itself while it has room: a flag or a number set on every atom
+  // then costs no allocation of its own.
+  template <class Item, class... Args>
+  void EmplaceData(Args&&... args) {
+    static_assert(std::is_base_of_v<KxBaseData, Item>);
+    KxBaseData* item;
+    if constexpr (sizeof(Item) <= kSlotSize && alignof(Item) <= kSlotAlign) {
+      for (auto& slot : slots_) {
+        if (!SlotIsFree(slot)) continue;
+        item = ::new (static_cast<void*>(slot)) Item(std::forward<Args>(args)...);
+        Append(item);
+        return;
+      }
+    }
+    item = new Item(std::forward<Args>(args)...);
+    Append(item);
+  }
   // Appends clones of other's items (`other` may be this store).
   void AppendData(const KxBaseImpl& other);
   // Deletes every item with `tag`, keeping the others in order; true when
@@ -231,11 +263,16 @@ class KxBaseImpl {
   KxIterBase<KxBaseData>* GetDataItems() const;
   KxIterBase<KxBaseData>* GetDataItems(uint32_t tag) const;
 
-  const std::vector<KxBaseData*>& Items() const { return items_; }
+  const KxDataItemList& Items() const { return items_; }
 
  private:
   // Stores of more items than this index them; smaller ones are scanned.
   static constexpr size_t kIndexFrom = 8;
+  // In-store room for small items (a flag, a number: a vtable, the tag and
+  // the value).
+  static constexpr size_t kSlotSize = 16;
+  static constexpr size_t kSlotAlign = alignof(void*);
+  static constexpr unsigned kSlots = 2;
   // Place of the first item of each tag (open addressing over tag << 32 |
   // place); kept up to date by every change, so that lookups only read it.
   struct TagIndex {
@@ -248,9 +285,22 @@ class KxBaseImpl {
   void IndexItem(size_t place);
   // Rebuilt from items_, or dropped when the store is small.
   void Reindex();
+  // Appends an owned item and indexes it.
+  void Append(KxBaseData* item);
+  // Destroys an item of this store, giving its slot back when it has one.
+  void DestroyItem(KxBaseData* item);
+  // A free slot starts with a null word; an item in it starts with its
+  // (never null) virtual table pointer.
+  static bool SlotIsFree(const unsigned char* slot) {
+    void* word;
+    std::memcpy(&word, slot, sizeof word);
+    return word == nullptr;
+  }
+  static void MarkSlotFree(unsigned char* slot) { std::memset(slot, 0, sizeof(void*)); }
 
-  std::vector<KxBaseData*> items_;
+  KxDataItemList items_;
   std::unique_ptr<TagIndex> index_;
+  alignas(kSlotAlign) unsigned char slots_[kSlots][kSlotSize];
 };
 
 // Root of every object that carries generic data.
@@ -380,7 +430,7 @@ bool KxBase::SetData(uint32_t tag, T value) {
   KxBaseImpl& store = Store();
   KxBaseData* item = store.FindData(tag);
   if (!item) {
-    store.AdoptData(std::make_unique<KxBaseDataT<T>>(tag, std::move(value)));
+    store.EmplaceData<KxBaseDataT<T>>(tag, std::move(value));
     return true;
   }
   if (item->GetType() != KxTypeHashOf<T>::value) return KxReportDataTypeMismatch();
@@ -396,7 +446,7 @@ bool KxBase::SetData(const char* name, T value) {
 template <class T>
 bool KxBase::AddData(uint32_t tag, const T& value) {
   static_assert(!KxIsOwnedArrayType<T>, "arrays are stored with SetArrayData");
-  Store().AdoptData(std::make_unique<KxBaseDataT<T>>(tag, value));
+  Store().EmplaceData<KxBaseDataT<T>>(tag, value);
   return true;
 }
 

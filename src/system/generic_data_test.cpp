@@ -257,6 +257,51 @@ TEST(GenericData, LargeStoresFindTheFirstItemOfEachTagAfterAnyEdit) {
     }
 }
 
+TEST(GenericData, SmallAndLargeItemsKeepOrderValuesAndReferences) {
+  // Flags and numbers are held in the store itself while it has room, the
+  // rest on the heap: neither order, values, references nor copies show it.
+  Plain obj;
+  obj.SetData<bool>(1u, true);
+  const bool& flag = obj.GetData<bool>(1u);
+  obj.SetData<int>(2u, 7);
+  obj.SetData<std::string>(3u, std::string(40, 's'));
+  obj.SetData<double>(4u, 2.5);
+  obj.SetData<float>(5u, 1.5f);
+  EXPECT_TRUE(obj.DeleteData(2u));
+  obj.SetData<unsigned int>(6u, 9u);  // takes the room the deleted item left
+  for (uint32_t tag = 10; tag < 20; ++tag) obj.AddData<bool>(tag, tag % 2 == 0);
+  obj.SetData<bool>(1u, false);
+  EXPECT_FALSE(flag);  // still the first item, after the list grew
+  obj.SetData<bool>(1u, true);
+  EXPECT_TRUE(flag);
+
+  std::vector<uint32_t> tags{1, 3, 4, 5, 6};
+  for (uint32_t tag = 10; tag < 20; ++tag) tags.push_back(tag);
+  auto check = [&](const Plain& x) {
+    EXPECT_EQ(Tags(x.GetDataItems()), tags);
+    EXPECT_TRUE(x.GetData<bool>(1u));
+    EXPECT_EQ(x.GetData<std::string>(3u), std::string(40, 's'));
+    EXPECT_EQ(x.GetData<double>(4u), 2.5);
+    EXPECT_EQ(x.GetData<float>(5u), 1.5f);
+    EXPECT_EQ(x.GetData<unsigned int>(6u), 9u);
+    for (uint32_t tag = 10; tag < 20; ++tag) EXPECT_EQ(x.GetData<bool>(tag), tag % 2 == 0) << tag;
+  };
+  check(obj);
+  Plain copy(obj);
+  check(copy);
+  Plain assigned;
+  assigned.SetData<bool>(7u, true);
+  assigned = obj;
+  check(assigned);
+  for (uint32_t tag : tags) obj.DeleteData(tag);
+  EXPECT_TRUE(obj.GetImpl()->Items().empty());
+  obj.SetData<bool>(1u, true);  // every room is free again
+  obj.SetData<int>(2u, 3);
+  obj.SetData<int>(3u, 4);
+  EXPECT_EQ(Tags(obj.GetDataItems()), (std::vector<uint32_t>{1, 2, 3}));
+  EXPECT_EQ(obj.GetData<int>(3u), 4);
+}
+
 TEST(GenericData, DeletionIsStableAndTagIteratorsFilter) {
   Plain obj;
   for (uint32_t tag : {5u, 9u, 5u, 4u, 9u}) obj.AddData<unsigned int>(tag, tag * 10);

@@ -67,10 +67,11 @@ class KxOffsetIterBase : public KxIterBase<T> {
 };
 
 // The pointers of a borrowed vector; Current is the object pointed to.
-template <class T>
+// `V` is any list of T* with size() and operator[].
+template <class T, class V = std::vector<T*>>
 class KxVectorPtrIter : public KxOffsetIterBase<T>, public KxCachedObject<24> {
  public:
-  explicit KxVectorPtrIter(const std::vector<T*>& v, uint32_t index = 0) : KxOffsetIterBase<T>(index), vec_(&v) {}
+  explicit KxVectorPtrIter(const V& v, uint32_t index = 0) : KxOffsetIterBase<T>(index), vec_(&v) {}
 
   KxIterBase<T>* CreateCopy() const override { return new KxVectorPtrIter(*this); }
   KxIterBase<T>& SeekLast() override {
@@ -82,7 +83,7 @@ class KxVectorPtrIter : public KxOffsetIterBase<T>, public KxCachedObject<24> {
 
  private:
   KxVectorPtrIter(const KxVectorPtrIter&) = default;
-  const std::vector<T*>* vec_;
+  const V* vec_;
 };
 
 // The values of a borrowed vector, in place. Never valid without a vector.
@@ -306,7 +307,8 @@ class KxDerefVectorPtrIter : public KxOffsetIterBase<iterator_internal::FnResult
 // The entries of a borrowed pointer vector that a predicate accepts. A null
 // entry ends a walk: the iterator is not valid on it, and Next and Prev stop
 // there. The predicate is copied on construction and owned.
-template <class P>
+// `V` is any list of pointers with size() and operator[].
+template <class P, class V = std::vector<iterator_internal::PredArg<P>*>>
 class KxPredVectorPtrIter : public iterator_internal::StepMoves<KxIterBase<iterator_internal::PredArg<P>>> {
   using T = iterator_internal::PredArg<P>;
   using Pred = KxUnaryPredicate<T>;
@@ -314,7 +316,7 @@ class KxPredVectorPtrIter : public iterator_internal::StepMoves<KxIterBase<itera
  public:
   // Stands on the first accepted entry, or on the first null entry; when the
   // scan runs past the end, on the last entry (not valid).
-  KxPredVectorPtrIter(const std::vector<T*>& v, const Pred& pred) : vec_(&v), pred_(pred.CreateCopy()) {
+  KxPredVectorPtrIter(const V& v, const Pred& pred) : vec_(&v), pred_(pred.CreateCopy()) {
     ScanForward();
     if (index_ >= vec_->size()) index_ = static_cast<uint32_t>(vec_->size()) - 1;
   }
@@ -357,7 +359,7 @@ class KxPredVectorPtrIter : public iterator_internal::StepMoves<KxIterBase<itera
   uint32_t GetIndex() const { return index_; }
 
  private:
-  KxPredVectorPtrIter(const std::vector<T*>* v, uint32_t index, Pred* owned)
+  KxPredVectorPtrIter(const V* v, uint32_t index, Pred* owned)
       : vec_(v), index_(index), pred_(owned) {}
 
   std::size_t Size() const { return vec_ ? vec_->size() : 0; }
@@ -368,7 +370,7 @@ class KxPredVectorPtrIter : public iterator_internal::StepMoves<KxIterBase<itera
     while (index_ < n && (*vec_)[index_] && !(*pred_)(*(*vec_)[index_])) ++index_;
   }
 
-  const std::vector<T*>* vec_;
+  const V* vec_;
   uint32_t index_ = 0;
   Pred* pred_;
 };

@@ -170,26 +170,6 @@ void ReadAtomFields(Impl& to, const KxAtomBase& src, uint64_t srcType) {
 }  // namespace
 
 // ===========================================================================
-// Bond list
-
-void KxBondList::Assign(KxBondBase* const* bonds, uint32_t n) {
-  reserve(n);
-  if (n != 0) std::memcpy(data(), bonds, sizeof(KxBondBase*) * n);
-  size_ = n;
-}
-
-void KxBondList::Grow(uint64_t atLeast) {
-  uint64_t capacity = std::max<uint64_t>(atLeast, uint64_t{capacity_} * 2);
-  if (capacity > UINT32_MAX) capacity = UINT32_MAX;
-  if (atLeast > capacity) throw std::bad_alloc();
-  auto* grown = new KxBondBase*[capacity];
-  if (size_ != 0) std::memcpy(grown, data(), sizeof(KxBondBase*) * size_);
-  if (OnHeap()) delete[] heap_;
-  heap_ = grown;
-  capacity_ = static_cast<uint32_t>(capacity);
-}
-
-// ===========================================================================
 // Atoms
 
 template <class Base, class Impl>

@@ -23,76 +23,19 @@
 #include <vector>
 
 #include "chem/molecule/mol_base.h"
+#include "system/inline_ptr_list.h"
 
 namespace KxChem {
 
-// An atom's bond list. The first kInline bonds live in the list object
-// itself, so an atom of ordinary valence makes no allocation of its own
-// (atoms are built in their molecule's pooled slots); a longer list moves to
-// the heap and grows by doubling. It never shrinks except by destruction.
-// Element order is insertion order unless rewritten. Pointers into it stay
-// valid until the next push_back beyond the capacity.
-class KxBondList {
+// An atom's bond list: an atom of ordinary valence keeps its bonds in the
+// list object itself (atoms are built in their molecule's pooled slots), a
+// longer list moves to the heap. Element order is insertion order unless
+// rewritten.
+class KxBondList : public KxSystem::KxInlinePtrList<KxBondBase, 4> {
  public:
-  using value_type = KxBondBase*;
-  using iterator = KxBondBase**;
-  using const_iterator = KxBondBase* const*;
-  using size_type = uint32_t;
-  static constexpr uint32_t kInline = 4;
-
-  KxBondList() noexcept {}
-  KxBondList(const KxBondList& other) { Assign(other.data(), other.size_); }
-  KxBondList& operator=(const KxBondList& other) {
-    if (this != &other) Assign(other.data(), other.size_);
-    return *this;
-  }
-  ~KxBondList() {
-    if (OnHeap()) delete[] heap_;
-  }
-
-  uint32_t size() const { return size_; }
-  bool empty() const { return size_ == 0; }
-  uint32_t capacity() const { return capacity_; }
-  KxBondBase** data() { return OnHeap() ? heap_ : inline_; }
-  KxBondBase* const* data() const { return OnHeap() ? heap_ : inline_; }
-  iterator begin() { return data(); }
-  iterator end() { return data() + size_; }
-  const_iterator begin() const { return data(); }
-  const_iterator end() const { return data() + size_; }
-  KxBondBase*& operator[](uint32_t i) { return data()[i]; }
-  KxBondBase* operator[](uint32_t i) const { return data()[i]; }
-
-  void push_back(KxBondBase* bond) {
-    if (size_ == capacity_) Grow(size_ + 1);
-    data()[size_++] = bond;
-  }
-  // Keeps the capacity.
-  void clear() { size_ = 0; }
-  // Drops the elements from `n` on; `n` at most size().
-  void truncate(uint32_t n) { size_ = n; }
-  void reserve(uint32_t n) {
-    if (n > capacity_) Grow(n);
-  }
-  // Replaces the contents by `n` bonds from `bonds` (which must not point
-  // into this list).
-  void Assign(KxBondBase* const* bonds, uint32_t n);
-
   friend bool operator==(const KxBondList& a, const std::vector<KxBondBase*>& b) {
-    return a.size_ == b.size() && std::equal(a.begin(), a.end(), b.begin());
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin());
   }
-
- private:
-  bool OnHeap() const { return capacity_ > kInline; }
-  // Moves to a heap array of at least `atLeast` elements (twice the old
-  // capacity when that is more). std::bad_alloc leaves the list unchanged.
-  void Grow(uint64_t atLeast);
-
-  uint32_t size_ = 0;
-  uint32_t capacity_ = kInline;
-  union {
-    KxBondBase* inline_[kInline];
-    KxBondBase** heap_;
-  };
 };
 
 // The stored fields of an atom, in this order.

@@ -88,6 +88,14 @@ void KxSmilesParser::Reset(KxMolBase& mol, const char* text) {
     fieldLabels_.clear();
   }
   used_ = 1;
+  if (text) {
+    // Every atom and bond takes at least one character of the SMILES word:
+    // room for them all at once spares the per-parse regrowth of the lists.
+    const size_t word = std::strcspn(text, " \t\r\n");
+    atoms_.reserve(word);
+    isBracket_.reserve(word);
+    bonds_.reserve(word);
+  }
   cursor_ = start_ = text;
   atomBase_ = mol.GetMaxAtomIdx();
   bondBase_ = mol.GetMaxBondIdx();
@@ -105,7 +113,12 @@ KxAtomBase* KxSmilesParser::NewAtom(KxMolBase& mol, unsigned int atomicNum) {
   const uint32_t idx = atom->GetIdx();
   if (idx >= atomBase_) {
     const size_t offset = idx - atomBase_;
-    if (offset >= atoms_.size()) {
+    if (offset == atoms_.size()) {  // the usual next index
+      atoms_.push_back(atom);
+      isBracket_.push_back(0);
+      return atom;
+    }
+    if (offset > atoms_.size()) {
       atoms_.resize(offset + 1, nullptr);
       isBracket_.resize(offset + 1, 0);
     }
@@ -388,27 +401,34 @@ bool KxSmilesParser::ScanBlank(KxMolBase& mol) {
 // ---------------------------------------------------------------------------
 // Finishing
 
-void KxSmilesParser::AssignImplicitHydrogens(KxMolBase& mol) {
-  (void)mol;
-  const size_t n = atoms_.size();
+namespace {
+
+// The implicit hydrogens of the atoms of one parse. Atom and Bond are the
+// classes the molecule builds (the final graph classes let the many field
+// reads go without virtual calls) or the abstract bases for any other.
+template <class Atom, class Bond>
+void AssignSmilesHydrogens(const std::vector<KxAtomBase*>& atoms, const std::vector<KxBondBase*>& bonds,
+                           const std::vector<uint8_t>& isBracket, uint32_t atomBase) {
+  const size_t n = atoms.size();
   // Bond-order sums in half units (an aromatic bond counts 3) and explicit
   // degrees of the atoms of this parse.
   std::unique_ptr<uint32_t[]> sums(new uint32_t[2 * n]());
   uint32_t* degree = sums.get() + n;
-  for (KxBondBase* bond : bonds_) {
+  for (KxBondBase* base : bonds) {
+    const Bond* bond = static_cast<const Bond*>(base);
     const uint32_t type = bond->GetIntType();
     const uint32_t add = type == 5 ? 3 : 2 * type;
     for (KxAtomBase* end : {bond->GetBgn(), bond->GetEnd()}) {
       if (!end) continue;
-      const uint32_t idx = end->GetIdx();
-      if (idx < atomBase_ || idx - atomBase_ >= n) continue;
-      sums[idx - atomBase_] += add;
-      ++degree[idx - atomBase_];
+      const uint32_t idx = static_cast<const Atom*>(end)->GetIdx();
+      if (idx < atomBase || idx - atomBase >= n) continue;
+      sums[idx - atomBase] += add;
+      ++degree[idx - atomBase];
     }
   }
   for (size_t i = 0; i < n; ++i) {
-    KxAtomBase* atom = atoms_[i];
-    if (!atom || isBracket_[i]) continue;
+    Atom* atom = static_cast<Atom*>(atoms[i]);
+    if (!atom || isBracket[i]) continue;
     const uint32_t s = sums[i];
     if (s >= 12) continue;
     uint32_t v = s / 2;
@@ -443,6 +463,23 @@ void KxSmilesParser::AssignImplicitHydrogens(KxMolBase& mol) {
     }
     if (v < target) atom->SetImplicitHCount(target - v);
   }
+}
+
+}  // namespace
+
+void KxSmilesParser::AssignImplicitHydrogens(KxMolBase& mol) {
+  (void)mol;
+  // A molecule builds all its atoms, and all its bonds, of one class.
+  const KxAtomBase* anyAtom = nullptr;
+  for (const KxAtomBase* atom : atoms_)
+    if ((anyAtom = atom) != nullptr) break;
+  const bool graphClasses = (!anyAtom || anyAtom->GetType() == KxMolTypeHashes::Atom) &&
+                            (bonds_.empty() || bonds_.front()->GetType() == KxMolTypeHashes::Bond);
+  if (graphClasses)
+    AssignSmilesHydrogens<KxAtomTmplt<KxAtomBaseImpl>, KxBondTmplt<KxBondBaseImpl>>(atoms_, bonds_, isBracket_,
+                                                                                   atomBase_);
+  else
+    AssignSmilesHydrogens<KxAtomBase, KxBondBase>(atoms_, bonds_, isBracket_, atomBase_);
 }
 
 bool KxSmilesParser::Finish(KxMolBase& mol, bool reportBondStereo, Result* result) {

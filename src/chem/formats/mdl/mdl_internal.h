@@ -1,5 +1,6 @@
 #pragma once
 // Helpers shared by the molfile readers and writers of this folder.
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -45,12 +46,27 @@ void ExpandTabs(char* line);
 // end of input.
 int ReadFixedLine(KxPlatform::kxistream& in, char* line);
 
-// The number field of 1-based columns [col, col + width): digits accumulate,
-// a '-' anywhere makes the value negative, everything else is skipped.  A
-// field that starts beyond the line keeps `def`.
-int NumberField(const char* line, size_t len, size_t col, size_t width, int def);
-// The same rule over [begin, end).
+// The number rule over [begin, end): digits accumulate, a '-' anywhere makes
+// the value negative, everything else is skipped.
 int NumberText(const char* begin, const char* end);
+
+// The number field of 1-based columns [col, col + width) by the rule above.
+// A field that starts beyond the line keeps `def`.
+inline int NumberField(const char* line, size_t len, size_t col, size_t width, int def) {
+  const size_t begin = col - 1;
+  if (begin >= len) return def;
+  const char* f = line + begin;
+  // Nearly every field of a connection table is blanks and one digit.
+  if (begin + width <= len && width != 0) {
+    const char last = f[width - 1];
+    if (last >= '0' && last <= '9') {
+      size_t i = 0;
+      while (i + 1 < width && f[i] == ' ') ++i;
+      if (i + 1 == width) return last - '0';
+    }
+  }
+  return NumberText(f, line + std::min(len, begin + width));
+}
 
 // "R" or "r" followed only by digits (or one digit and a blank) with a
 // nonzero value that fits 32 bits.

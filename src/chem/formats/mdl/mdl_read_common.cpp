@@ -49,7 +49,9 @@ void ExpandTabs(char* line) {
 }
 
 int ReadFixedLine(KxPlatform::kxistream& in, char* line) {
-  if (!in.getline(line, kLineSize)) return -1;
+  size_t length = 0;
+  if (!in.getline(line, kLineSize, length)) return -1;
+  if (!std::memchr(line, '\t', length)) return static_cast<int>(length);
   ExpandTabs(line);
   return static_cast<int>(std::strlen(line));
 }
@@ -67,12 +69,6 @@ int NumberText(const char* begin, const char* end) {
     }
   }
   return static_cast<int>(negative ? -v : v);
-}
-
-int NumberField(const char* line, size_t len, size_t col, size_t width, int def) {
-  const size_t begin = col - 1;
-  if (begin >= len) return def;
-  return NumberText(line + begin, line + std::min(len, begin + width));
 }
 
 bool IsRLabel(const char* text, size_t len, uint32_t& number) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 #include "chem/formats/mdl/mdl_internal.h"
 #include "chem/formats/mdl/mdl_test_util.h"
@@ -64,6 +65,25 @@ TEST(V2000Reader, CountsAtomsBondsAndChiralFlag) {
     mol = ReadOne(Mol("x", std::string(counts) + "\nM  END\n"), &ok);
     EXPECT_TRUE(ok) << counts;
     EXPECT_EQ(mol->NumAtoms(), 0u) << counts;
+  }
+}
+
+TEST(V2000Reader, NumberFieldsFollowTheDigitRule) {
+  struct Case {
+    const char* line;
+    size_t col, width;
+    int expected;
+  };
+  const Case cases[] = {
+      {"  0", 1, 3, 0},    {"  7", 1, 3, 7},    {" 12", 1, 3, 12},  {"  -", 1, 3, 0},   {" 1-", 1, 3, -1},
+      {"1 2", 1, 3, 12},   {"  a", 1, 3, 0},    {"- 1", 1, 3, -1},  {"9  ", 1, 3, 9},   {" 9 ", 1, 3, 9},
+      {"x 5", 1, 3, 5},    {"\t 5", 1, 3, 5},   {" 3", 1, 2, 3},    {"  4  5", 4, 3, 5}, {"  4  5", 2, 3, 4},
+      {"  4", 2, 3, 4},    {"  ", 1, 3, 0},     {"123", 4, 3, -7},  {"", 1, 3, -7},     {"  8 ", 2, 2, 8},
+  };
+  for (const Case& c : cases) {
+    const size_t len = std::strlen(c.line);
+    EXPECT_EQ(mdl_internal::NumberField(c.line, len, c.col, c.width, -7), c.expected)
+        << '"' << c.line << "\" col " << c.col;
   }
 }
 
