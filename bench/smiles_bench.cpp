@@ -10,9 +10,10 @@
 // BM_ReadSdfAndWriteSmiles: the file, unpacked to a temporary file first,
 // read through the molecule stream (the MDL reader) and written, reading
 // included.
-// BM_OrderInvarianceAll: once over all records, 5 shuffled atom and bond
+// BM_OrderInvarianceAll: once over all records, 10 shuffled atom and bond
 // orders each; counts the records whose text changes (must be 0) and prints
-// each one with both texts.
+// each one with both texts; each text is also read back and must give the
+// same atom and bond counts and the same canonical text.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -24,6 +25,7 @@
 #include "chem/molecule/mol_base.h"
 #include "chem/perception/canonical_rank_test_util.h"
 #include "chem/smiles/smiles_write_test_util.h"
+#include "chem/smiles/smiles_parser.h"
 #include "chem/smiles/smiles_writer.h"
 #include "chem/molecule/mol_factory.h"
 #include "chem/streams/mol_stream.h"
@@ -123,14 +125,21 @@ void BM_ReadSdfAndWriteSmiles(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadSdfAndWriteSmiles)->Unit(benchmark::kMillisecond);
 
+unsigned HeavyAtoms(const KxMolBase& mol) {
+  unsigned n = 0;
+  std::unique_ptr<KxSystem::KxIterBase<KxAtomBase>> it(mol.GetAtoms());
+  for (; it->IsValid(); it->Next()) n += it->Current().GetAtomicNum() != 1;
+  return n;
+}
+
 void BM_OrderInvarianceAll(benchmark::State& state) {
   const auto& mols = Molecules();
-  size_t checked = 0, differs = 0;
+  size_t checked = 0, differs = 0, readBackFails = 0;
   for (auto _ : state) {
     for (size_t i = 0; i < mols.size(); ++i) {
       const KxMolBase& mol = *mols[i];
       const std::string ref = KxChem::KxGenerateSmiles(mol, KxChem::KxSmilesDefaultFlavor);
-      for (uint64_t seed = 1; seed <= 5; ++seed) {
+      for (uint64_t seed = 1; seed <= 10; ++seed) {
         std::vector<KxAtomBase*> image;
         auto copy = kxtest::ShuffledCopy(mol, seed, image);
         kxtest::CopyStereo(mol, *copy, image);
@@ -143,11 +152,27 @@ void BM_OrderInvarianceAll(benchmark::State& state) {
           break;
         }
       }
+      // Read back: the same heavy atoms, and the same canonical text (which
+      // spells out bonds, charges, isotopes and stereo). Stereo hydrogens
+      // come back as atoms of their own, so hydrogens are not counted.
+      std::unique_ptr<KxMolBase> back(KxChem::KxNewMolBase(KxChem::KxMolBaseType::Graph));
+      KxChem::KxSmilesParseOptions opts;
+      opts.extended = 1;
+      bool same = KxChem::KxParseSmiles(*back, ref, opts) && HeavyAtoms(*back) == HeavyAtoms(mol);
+      if (same) {
+        kxtest::PrepareForSmiles(*back);
+        same = KxChem::KxGenerateSmiles(*back, KxChem::KxSmilesDefaultFlavor) == ref;
+      }
+      if (!same) {
+        ++readBackFails;
+        std::fprintf(stderr, "record %zu (%s) read back differs: %s\n", i, mol.GetTitle(), ref.c_str());
+      }
       ++checked;
     }
   }
   state.counters["checked"] = static_cast<double>(checked);
   state.counters["differs"] = static_cast<double>(differs);
+  state.counters["readBackFails"] = static_cast<double>(readBackFails);
 }
 BENCHMARK(BM_OrderInvarianceAll)->Iterations(1)->Unit(benchmark::kSecond);
 
