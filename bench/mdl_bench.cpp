@@ -4,7 +4,8 @@
 //       unpacks PATH to a temporary file, then reads every record (plain, then
 //       through gzip) with the default perception and writes each molecule
 //       back as an SD record; prints records, refusals, molecules per second
-//       for each pass (thread CPU time) and the peak resident memory.  The default file is the
+//       for each pass (thread CPU time; the read passes also by wall clock and
+//       by the CPU time of all threads) and the peak resident memory.  The default file is the
 //       shared 50,000-record ZINC set.  --warnings shows the readers' warnings
 //       (why records were refused); --graph reads into graph molecules instead
 //       of multi-conformer ones.
@@ -34,20 +35,26 @@
 
 namespace {
 
-// Thread CPU time: the figures stay comparable on a busy machine.
+// Thread CPU time: the figures stay comparable on a busy machine. A gzip
+// stream inflates on a second thread once it is long, so the gzip pass is
+// also timed by the wall clock and by the CPU time of all threads.
+double Seconds(clockid_t id) {
+  timespec ts {};
+  clock_gettime(id, &ts);
+  return ts.tv_sec + ts.tv_nsec * 1e-9;
+}
+
 struct Clock {
   using time_point = std::chrono::duration<double>;
-  static time_point now() {
-    timespec ts {};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return time_point(ts.tv_sec + ts.tv_nsec * 1e-9);
-  }
+  static time_point now() { return time_point(Seconds(CLOCK_THREAD_CPUTIME_ID)); }
 };
 
 struct Pass {
   size_t read = 0;
   size_t refused = 0;
   double readSeconds = 0;
+  double readWall = 0;
+  double readAllCpu = 0;
   double writeSeconds = 0;
   size_t bytesWritten = 0;
 };
@@ -67,6 +74,7 @@ Pass Run(KxPlatform::kxistream& in, bool write) {
   // A read-only pass is timed as a whole loop (molecules made and destroyed
   // included, no clock read per record); a write pass times only the writes.
   const auto loopStart = Clock::now();
+  const double wallStart = Seconds(CLOCK_MONOTONIC), allStart = Seconds(CLOCK_PROCESS_CPUTIME_ID);
   while (in.peek() >= 0) {
     KxChem::KxMol mcmol(1);
     KxChem::KxGraphMol graph;
@@ -91,7 +99,11 @@ Pass Run(KxPlatform::kxistream& in, bool write) {
     out.clear();
     p.writeSeconds += (Clock::now() - t2).count();
   }
-  if (!write) p.readSeconds = (Clock::now() - loopStart).count();
+  if (!write) {
+    p.readSeconds = (Clock::now() - loopStart).count();
+    p.readWall = Seconds(CLOCK_MONOTONIC) - wallStart;
+    p.readAllCpu = Seconds(CLOCK_PROCESS_CPUTIME_ID) - allStart;
+  }
   return p;
 }
 
@@ -129,33 +141,45 @@ int main(int argc, char** argv) {
   const int fd = mkstemp(tmp);
   if (fd < 0 || write(fd, plain.data(), plain.size()) != static_cast<ssize_t>(plain.size())) return 1;
   close(fd);
-  double bestPlain = 1e300, bestGzip = 1e300, bestWrite = 1e300;
+  Pass bestPlain, bestGzip;
+  bestPlain.readSeconds = bestPlain.readWall = bestPlain.readAllCpu = 1e300;
+  bestGzip = bestPlain;
+  double bestWrite = 1e300;
+  auto keepBest = [](Pass& best, const Pass& p) {
+    best.readSeconds = std::min(best.readSeconds, p.readSeconds);
+    best.readWall = std::min(best.readWall, p.readWall);
+    best.readAllCpu = std::min(best.readAllCpu, p.readAllCpu);
+  };
   Pass last;
   for (int r = 0; r < repeat; ++r) {
     {
       KxPlatform::kxifstream in(tmp);
       last = Run(in, false);
-      bestPlain = std::min(bestPlain, last.readSeconds);
+      keepBest(bestPlain, last);
+    }
+    {
+      KxPlatform::kxigzstream gz(new KxPlatform::kxifstream(file.c_str()), true);
+      keepBest(bestGzip, Run(gz, false));
     }
     {
       KxPlatform::kxifstream in(tmp);
       last = Run(in, true);
       bestWrite = std::min(bestWrite, last.writeSeconds);
     }
-    {
-      KxPlatform::kxigzstream gz(new KxPlatform::kxifstream(file.c_str()), true);
-      const Pass g = Run(gz, false);
-      bestGzip = std::min(bestGzip, g.readSeconds);
-    }
   }
   unlink(tmp);
+  auto more = [](double a, double b) { return 100.0 * (a - b) / b; };
   std::printf("file            %s\n", file.c_str());
   std::printf("records read    %zu\n", last.read);
   std::printf("records refused %zu\n", last.refused);
-  std::printf("read plain      %.0f molecules/s (%.3f s)\n", last.read / bestPlain, bestPlain);
-  std::printf("read gzip       %.0f molecules/s (%.3f s, +%.1f%%)\n", last.read / bestGzip, bestGzip,
-              100.0 * (bestGzip - bestPlain) / bestPlain);
-  std::printf("write SDF       %.0f molecules/s (%.3f s, %zu bytes)\n", last.read / bestWrite, bestWrite,
+  std::printf("read plain      %.0f molecules/s (%.3f s thread CPU; wall %.3f s)\n", last.read / bestPlain.readSeconds,
+              bestPlain.readSeconds, bestPlain.readWall);
+  std::printf("read gzip       %.0f molecules/s (%.3f s thread CPU, %+.1f%%; wall %.3f s, %+.1f%%; "
+              "CPU of all threads %.3f s, %+.1f%%)\n",
+              last.read / bestGzip.readSeconds, bestGzip.readSeconds, more(bestGzip.readSeconds, bestPlain.readSeconds),
+              bestGzip.readWall, more(bestGzip.readWall, bestPlain.readWall), bestGzip.readAllCpu,
+              more(bestGzip.readAllCpu, bestPlain.readAllCpu));
+  std::printf("write SDF       %.0f molecules/s (%.3f s thread CPU, %zu bytes)\n", last.read / bestWrite, bestWrite,
               last.bytesWritten);
   std::printf("peak memory     %ld KiB\n", PeakKiB());
   return 0;

@@ -2,10 +2,18 @@
 
 #include <zlib.h>
 
+#include <pthread.h>
+
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <new>
 #include <string>
+#include <system_error>
+#include <thread>
 
 namespace KxPlatform {
 
@@ -19,6 +27,11 @@ constexpr size_t kPiece = 16384;
 constexpr int kEndOfData = 1;   // the last member ended cleanly
 constexpr int kDataError = -3;  // bad header, CRC mismatch, cut member, broken data
 constexpr int kWriteError = -1;
+
+// A long input is decoded on a second thread once this many bytes have been
+// decoded on the reader's own: inflation then overlaps the reader's parsing,
+// and short inputs never pay for a thread.
+constexpr uint64_t kReadAheadAfter = uint64_t{256} << 10;
 
 constexpr unsigned char kMemberHeader[10] = {0x1f, 0x8b, 8, 0, 0, 0, 0, 0, 0, 11};
 
@@ -48,6 +61,8 @@ void PutLE32(unsigned char* p, uint32_t v) {
 
 }  // namespace
 
+class KxGzipReadAhead;
+
 struct KxGzipState {
   z_stream z{};
   int32_t err = 0;
@@ -64,18 +79,55 @@ struct KxGzipState {
   // after Finish (a new attachment) clears it.
   bool failed = false;
   bool fresh = true;
+  // Reading: decoded bytes after which decoding moves to a second thread,
+  // and the count decoded on this thread since the last start.
+  uint64_t read_ahead_after = kReadAheadAfter;
+  uint64_t decoded = 0;
+  bool no_ahead = false;  // a thread could not be made: stay on this one
+  std::unique_ptr<KxGzipReadAhead> ahead;
   unsigned char block[kPiece];  // the record's own 16384-byte block
 };
 
 // ---------------------------------------------------------------------------
 // Reading
 
-namespace {
+namespace gzip_internal {
 
-// The reading half of the state, operating on one inner stream.
+// Where a decoder takes its compressed bytes: the inner stream itself, or
+// the pieces the reading thread hands to the read-ahead thread.
+class GzipSource {
+ public:
+  // Up to `max` bytes at `to`; 0 when the input has ended.
+  virtual size_t Read(unsigned char* to, size_t max) = 0;
+
+ protected:
+  ~GzipSource() = default;
+};
+
+class InnerSource final : public GzipSource {
+ public:
+  explicit InnerSource(kxistream* inner) : inner_(inner) {}
+  size_t Read(unsigned char* to, size_t max) override { return inner_->Exhausted() ? 0 : inner_->read(to, max); }
+
+ private:
+  kxistream* inner_;
+};
+
+// A failure met by the read-ahead thread, reported by the reading thread
+// when it reaches that point of the data, so messages keep their place
+// among the reader's own.
+struct DeferredFailure {
+  bool failed = false;
+  const char* what = nullptr;
+  std::string detail;
+  bool has_detail = false;
+};
+
+// The reading half of the state, operating on one input.
 class GzipDecoder {
  public:
-  GzipDecoder(KxGzipState& s, kxistream* inner) : s_(s), inner_(inner) {}
+  GzipDecoder(KxGzipState& s, GzipSource& in, DeferredFailure* deferred = nullptr)
+      : s_(s), in_(in), deferred_(deferred) {}
 
   // Examines the bytes at the input position as a member header: sets the
   // transparent flag, the end of data, or readies the next member.
@@ -85,7 +137,7 @@ class GzipDecoder {
       // The two magic bytes are judged together: keep a lone byte and top up.
       if (z.avail_in == 1) s_.in_block[0] = *z.next_in;
       z.next_in = s_.in_block;
-      if (!inner_->Exhausted()) z.avail_in += static_cast<uInt>(inner_->read(s_.in_block + z.avail_in, kPiece - z.avail_in));
+      z.avail_in += static_cast<uInt>(in_.Read(s_.in_block + z.avail_in, kPiece - z.avail_in));
       if (z.avail_in == 0) {
         s_.in_ended = 1;
         s_.err = kEndOfData;
@@ -156,8 +208,7 @@ class GzipDecoder {
 
  private:
   bool Refill() {
-    if (inner_->Exhausted()) return false;
-    const size_t got = inner_->read(s_.in_block, kPiece);
+    const size_t got = in_.Read(s_.in_block, kPiece);
     s_.z.next_in = s_.in_block;
     s_.z.avail_in = static_cast<uInt>(got);
     return got > 0;
@@ -209,16 +260,278 @@ class GzipDecoder {
   }
 
   [[gnu::cold]] void Fail(const char* what, const char* detail) {
+    s_.err = kDataError;
+    if (deferred_) {
+      deferred_->failed = true;
+      deferred_->what = what;
+      deferred_->has_detail = detail != nullptr;
+      if (detail) deferred_->detail = detail;
+      return;
+    }
     if (!s_.failed) PrintLine(what, detail);  // a rewind meets the same damage again
     s_.failed = true;
-    s_.err = kDataError;
   }
   [[gnu::cold]] void Truncated() { Fail("kxigzstream read error", "compressed data ends inside a member"); }
   [[gnu::cold]] void BadHeader() { Fail("kxigzstream header error", "unknown method or flags"); }
 
   KxGzipState& s_;
-  kxistream* inner_;
+  GzipSource& in_;
+  DeferredFailure* deferred_;
 };
+
+}  // namespace gzip_internal
+
+using namespace gzip_internal;
+
+// Decoding ahead of the reader. The reading thread alone touches the inner
+// stream: it hands compressed pieces to the decoding thread through one
+// ring and takes decoded pieces (at most 16384 bytes each, as a plain Fill
+// makes them) from another. The decoding thread owns the zlib state while it
+// runs; anything that rewinds, restarts or ends decoding stops it first.
+class KxGzipReadAhead {
+ public:
+  static constexpr size_t kInPieces = 8;
+  static constexpr size_t kOutPieces = 32;
+
+  explicit KxGzipReadAhead(KxGzipState& s) : s_(s) {}
+  ~KxGzipReadAhead() { Stop(); }
+
+  // False when no thread could be made (decoding stays on the reader's).
+  bool Start() {
+    static std::once_flag watch;
+    std::call_once(watch, [] { pthread_atfork(nullptr, nullptr, [] { g_forks.fetch_add(1, std::memory_order_relaxed); }); });
+    forks_ = g_forks.load(std::memory_order_relaxed);
+    try {
+      thread_ = new std::thread([this] { Run(); });
+    } catch (const std::exception&) {
+      return false;
+    }
+    return true;
+  }
+
+  // This is a forked child's copy: the thread is not here, and its lock and
+  // condition variables may stand as the parent's thread left them (not even
+  // destroying them is safe, so such a copy is never destroyed).
+  bool Orphaned() const { return forks_ != g_forks.load(std::memory_order_relaxed); }
+
+  // Ends the thread wherever it stands; the zlib state is then mid-member.
+  void Stop() {
+    if (!thread_) return;
+    if (Orphaned()) return;  // nothing to join (see Orphaned)
+    {
+      std::lock_guard<std::mutex> lock(m_);
+      stop_ = true;
+    }
+    decoder_cv_.notify_one();
+    Join();
+  }
+
+  // The next decoded piece copied to `to`: its length, or -1 at the end of
+  // the data (the thread has then ended). Feeds the decoder from `inner`.
+  long Next(kxistream* inner, unsigned char* to) {
+    if (Orphaned()) {
+      // A forked child has the stream but not the thread, whose state was
+      // copied at an unknown point: the data ends here as damaged.
+      failure_.failed = true;
+      failure_.what = "kxigzstream fill error";
+      failure_.detail = "decoding thread lost in a forked process";
+      failure_.has_detail = true;
+      s_.err = kDataError;
+      Report();
+      return -1;
+    }
+    Feed(inner);
+    std::unique_lock<std::mutex> lock(m_);
+    for (;;) {
+      if (out_head_ != out_tail_) {
+        const size_t slot = out_tail_ % kOutPieces;
+        const size_t len = out_len_[slot];
+        lock.unlock();
+        std::memcpy(to, out_[slot], len);
+        lock.lock();
+        ++out_tail_;
+        // Waking the decoder per piece would cost a system call per 16 KiB:
+        // it waits until half the ring is free.
+        if (decoder_waits_ && out_head_ - out_tail_ <= kOutPieces / 2) decoder_cv_.notify_one();
+        // Damage found by the step that made this piece is reported with
+        // it, as a plain Fill reports it.
+        if (fail_known_ && out_tail_ == fail_after_) Report();
+        return static_cast<long>(len);
+      }
+      if (done_) break;
+      if (in_head_ - in_tail_ < kInPieces && !in_ended_) {
+        lock.unlock();
+        Feed(inner);
+        lock.lock();
+        continue;
+      }
+      reader_waits_ = true;
+      reader_cv_.wait(lock);
+      reader_waits_ = false;
+    }
+    if (fail_known_) Report();
+    lock.unlock();
+    Join();
+    return -1;
+  }
+
+ private:
+
+  void Join() {
+    if (!thread_) return;
+    thread_->join();
+    delete thread_;
+    thread_ = nullptr;
+  }
+
+  static inline std::atomic<uint32_t> g_forks{0};  // forks so far in this process
+
+  [[gnu::cold]] void Report() {
+    if (reported_) return;
+    reported_ = true;
+    if (!s_.failed) PrintLine(failure_.what, failure_.has_detail ? failure_.detail.c_str() : nullptr);
+    s_.failed = true;
+  }
+
+  // Compressed pieces from the inner stream while the input ring has room.
+  void Feed(kxistream* inner) {
+    for (;;) {
+      {
+        std::lock_guard<std::mutex> lock(m_);
+        if (in_ended_ || in_head_ - in_tail_ >= kInPieces) return;
+      }
+      // Only this thread writes at in_head_, and the decoder reads only
+      // pieces below it.
+      const size_t slot = in_head_ % kInPieces;
+      const size_t got = inner->Exhausted() ? 0 : inner->read(in_[slot], kPiece);
+      std::lock_guard<std::mutex> lock(m_);
+      if (got == 0) {
+        in_ended_ = true;
+      } else {
+        in_len_[slot] = got;
+        ++in_head_;
+      }
+      if (decoder_waits_) decoder_cv_.notify_one();
+      if (got == 0) return;
+    }
+  }
+
+  // The decoding thread's input: pieces from the ring, in order.
+  class RingSource final : public GzipSource {
+   public:
+    explicit RingSource(KxGzipReadAhead& ra) : ra_(ra) {}
+    size_t Read(unsigned char* to, size_t max) override {
+      std::unique_lock<std::mutex> lock(ra_.m_);
+      while (ra_.in_head_ == ra_.in_tail_ && !ra_.in_ended_ && !ra_.stop_) {
+        ra_.decoder_waits_ = true;
+        if (ra_.reader_waits_) ra_.reader_cv_.notify_one();
+        ra_.decoder_cv_.wait(lock);
+        ra_.decoder_waits_ = false;
+      }
+      if (ra_.stop_ || ra_.in_head_ == ra_.in_tail_) return 0;
+      const size_t slot = ra_.in_tail_ % kInPieces;
+      lock.unlock();
+      const size_t n = std::min(max, ra_.in_len_[slot] - offset_);
+      std::memcpy(to, ra_.in_[slot] + offset_, n);
+      offset_ += n;
+      if (offset_ < ra_.in_len_[slot]) return n;
+      offset_ = 0;
+      lock.lock();
+      ++ra_.in_tail_;
+      if (ra_.reader_waits_) ra_.reader_cv_.notify_one();
+      return n;
+    }
+
+   private:
+    KxGzipReadAhead& ra_;
+    size_t offset_ = 0;  // read from the oldest piece
+  };
+
+  void Run() {
+    RingSource source(*this);
+    GzipDecoder decoder(s_, source, &failure_);
+    try {
+      for (;;) {
+        size_t slot;
+        {
+          std::unique_lock<std::mutex> lock(m_);
+          while (out_head_ - out_tail_ == kOutPieces && !stop_) {
+            decoder_waits_ = true;
+            decoder_cv_.wait(lock);
+            decoder_waits_ = false;
+          }
+          if (stop_) return;
+          slot = out_head_ % kOutPieces;
+        }
+        const long n = decoder.Step(out_[slot]);
+        std::lock_guard<std::mutex> lock(m_);
+        if (stop_) return;
+        if (n > 0) {
+          out_len_[slot] = static_cast<size_t>(n);
+          ++out_head_;
+        } else if (n < 0) {
+          done_ = true;
+        }
+        if (failure_.failed && !fail_known_) {
+          fail_known_ = true;
+          fail_after_ = out_head_;
+        }
+        if (reader_waits_ && (n != 0)) reader_cv_.notify_one();
+        if (done_) return;
+      }
+    } catch (...) {
+      // Only a failed allocation can throw here: end the data as damaged.
+      std::lock_guard<std::mutex> lock(m_);
+      if (!failure_.failed) {
+        failure_.failed = true;
+        failure_.what = "kxigzstream fill error";
+        failure_.has_detail = false;
+      }
+      if (!fail_known_) {
+        fail_known_ = true;
+        fail_after_ = out_head_;
+      }
+      s_.err = kDataError;
+      done_ = true;
+      if (reader_waits_) reader_cv_.notify_one();
+    }
+  }
+
+  KxGzipState& s_;
+  std::thread* thread_ = nullptr;  // leaked, not joined, in a forked child
+  uint32_t forks_ = 0;
+  std::mutex m_;
+  std::condition_variable decoder_cv_;
+  std::condition_variable reader_cv_;
+  bool decoder_waits_ = false;
+  bool reader_waits_ = false;
+  bool stop_ = false;
+  bool done_ = false;  // the decoder met the end of the data
+  // The decoder's failure is published (under the lock) with the number of
+  // pieces made when it was found; the reader reports it once.
+  bool fail_known_ = false;
+  uint64_t fail_after_ = 0;
+  bool reported_ = false;
+  bool in_ended_ = false;
+  uint64_t in_head_ = 0, in_tail_ = 0;
+  uint64_t out_head_ = 0, out_tail_ = 0;
+  size_t in_len_[kInPieces] = {};
+  size_t out_len_[kOutPieces] = {};
+  DeferredFailure failure_;
+  unsigned char in_[kInPieces][kPiece];
+  unsigned char out_[kOutPieces][kPiece];
+};
+
+namespace {
+
+// Stops and frees the read-ahead of `s`, if any (a forked child's copy is
+// left alone).
+void DropReadAhead(KxGzipState& s) {
+  if (s.ahead && s.ahead->Orphaned())
+    (void)s.ahead.release();
+  else
+    s.ahead.reset();
+}
 
 }  // namespace
 
@@ -240,8 +553,22 @@ bool kxigzstream::failed() const { return state_ == nullptr || state_->failed; }
 
 bool kxigzstream::OnOpen(kxistream*) { return true; }
 
+void kxigzstream::SetReadAhead(uint64_t after_bytes) {
+  if (state_) state_->read_ahead_after = after_bytes;
+}
+
+void kxigzstream::StartReadAhead() {
+  KxGzipState& s = *state_;
+  s.no_ahead = true;  // one attempt per start of decoding
+  std::unique_ptr<KxGzipReadAhead> ahead(new (std::nothrow) KxGzipReadAhead(s));
+  if (ahead && ahead->Start()) s.ahead = std::move(ahead);
+}
+
 void kxigzstream::Start() {
   KxGzipState& s = *state_;
+  DropReadAhead(s);
+  s.decoded = 0;
+  s.no_ahead = false;
   if (s.fresh) {
     s.failed = false;
     s.fresh = false;
@@ -266,7 +593,8 @@ void kxigzstream::Start() {
     return;
   }
   s.ready = true;
-  GzipDecoder(s, inner_).ExamineHeader(false);
+  InnerSource source(inner_);
+  GzipDecoder(s, source).ExamineHeader(false);
 }
 
 bool kxigzstream::Fill() {
@@ -276,12 +604,26 @@ bool kxigzstream::Fill() {
   }
   offset_ += cur_ - beg_;
   cur_ = end_ = beg_;
-  if (!state_->header_done) Start();
-  GzipDecoder decoder(*state_, inner_);
+  KxGzipState& s = *state_;
+  if (!s.header_done) Start();
+  if (!s.ahead && !s.no_ahead && s.decoded >= s.read_ahead_after && s.err == 0 && !s.transparent) StartReadAhead();
+  if (s.ahead) {
+    const long n = s.ahead->Next(inner_, beg_);
+    if (n > 0) {
+      end_ = beg_ + n;
+      return true;
+    }
+    DropReadAhead(s);  // the decoder has ended; its state says how
+    end_flag_ = true;
+    return false;
+  }
+  InnerSource source(inner_);
+  GzipDecoder decoder(s, source);
   for (;;) {
     const long n = decoder.Step(beg_);
     if (n > 0) {
       end_ = beg_ + n;
+      s.decoded += static_cast<uint64_t>(n);
       return true;
     }
     if (n < 0) {
@@ -292,6 +634,7 @@ bool kxigzstream::Fill() {
 }
 
 bool kxigzstream::Rewind() {
+  DropReadAhead(*state_);
   kxistream* in = inner_;
   const int64_t at = in->BufferOffset();
   const int64_t held = in->BufferEnd() - in->BufferBegin();
@@ -347,6 +690,7 @@ uint64_t kxigzstream::Size() {
 void kxigzstream::Finish() {
   if (!state_) return;
   KxGzipState& s = *state_;
+  DropReadAhead(s);
   if (s.ready && inflateEnd(&s.z) != Z_OK) PrintLine("kxigzstream clear error", s.z.msg);
   s.ready = false;
   s.header_done = false;

@@ -19,6 +19,11 @@ struct KxGzipState;
 // Decompressing input wrapper. Compressed input is read in 16384-byte pieces
 // and each Fill delivers at most 16384 decoded bytes.
 //
+// Once a stream has delivered 256 KiB (SetReadAhead changes the figure),
+// inflation moves to a second thread that decodes up to 512 KiB ahead of the
+// reader; the inner stream is still read only on the reader's thread, and
+// the bytes, pieces and messages are those of decoding in place.
+//
 // Damage ends the input with a line on kxstderr and failed() set:
 //   "kxigzstream header error: unknown method or flags"   (method not 8, or
 //       reserved flag bits set, after the 1f 8b magic)
@@ -49,7 +54,12 @@ class kxigzstream : public kxiwrapperstream {
   // The input was damaged (see above). Cleared when decoding restarts.
   bool failed() const;
 
+  // Decoded bytes after which a second thread decodes ahead: 0 from the
+  // first piece on, UINT64_MAX never.
+  void SetReadAhead(uint64_t after_bytes);
+
  private:
+  void StartReadAhead();
   // Resets the state and examines the first header (decoding is lazy).
   void Start();
   // Rewinds the inner stream to 0 and restarts decoding; false if it cannot.

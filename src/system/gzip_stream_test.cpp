@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <random>
@@ -380,6 +383,137 @@ TEST(GzipInput, EmptyInputsDeliverNothingWithoutFailure) {
   const ReadResult empty_member = ReadAll(Gzip(""));
   EXPECT_EQ(empty_member.data, "");
   EXPECT_FALSE(empty_member.failed);
+}
+
+// ---------------------------------------------------------------------------
+// Decoding ahead on a second thread
+
+struct PieceTrace {
+  std::vector<std::string> pieces;  // each Fill's bytes
+  std::vector<size_t> message_at;   // pieces delivered when each stderr line appeared
+  std::vector<std::string> lines;
+  bool failed = false;
+};
+
+// Every Fill of a stream over `input` with read-ahead after `after` bytes.
+PieceTrace Trace(const std::string& input, uint64_t after) {
+  kxtest::StderrCapture err;
+  kxisstream source;
+  source.open(input.data(), input.size(), false);
+  kxigzstream gz(&source, false);
+  gz.SetReadAhead(after);
+  PieceTrace t;
+  size_t seen = 0;
+  for (;;) {
+    const bool more = gz.Fill();
+    if (more) t.pieces.emplace_back(reinterpret_cast<const char*>(gz.BufferBegin()), gz.BufferEnd() - gz.BufferBegin());
+    for (; seen < err.Lines().size(); ++seen) t.message_at.push_back(t.pieces.size());
+    if (!more) break;
+  }
+  t.lines = err.Lines();
+  t.failed = gz.failed();
+  return t;
+}
+
+TEST(GzipReadAhead, SamePiecesAndMessagesAsDecodingInPlace) {
+  const std::string text = SampleText(1500000, 5);
+  const std::string gz = Gzip(text);
+  std::string bad_crc = gz;
+  bad_crc[gz.size() - 6] ^= 0x40;
+  std::string broken = gz;
+  broken[gz.size() / 2] ^= 0x55;  // damage in the middle of the deflate data
+  const std::string cases[] = {
+      gz,
+      Gzip(text) + Gzip("") + Gzip(SampleText(300000, 6)),
+      gz + "plain tail\n",
+      gz.substr(0, gz.size() / 2),
+      gz.substr(0, gz.size() - 5),
+      gz + gz.substr(0, 100),
+      bad_crc,
+      broken,
+      SampleText(700000, 7),  // plain input never goes to the second thread
+  };
+  int i = 0;
+  for (const std::string& input : cases) {
+    SCOPED_TRACE(i++);
+    const PieceTrace in_place = Trace(input, UINT64_MAX);
+    for (uint64_t after : {uint64_t{0}, uint64_t{1}, uint64_t{100000}}) {
+      const PieceTrace ahead = Trace(input, after);
+      EXPECT_EQ(ahead.pieces, in_place.pieces) << "after " << after;
+      EXPECT_EQ(ahead.lines, in_place.lines) << "after " << after;
+      EXPECT_EQ(ahead.message_at, in_place.message_at) << "after " << after;
+      EXPECT_EQ(ahead.failed, in_place.failed) << "after " << after;
+    }
+  }
+}
+
+TEST(GzipReadAhead, SeekSizeCloseAndDestructionWhileDecodingAhead) {
+  const std::string text = SampleText(3000000, 11);
+  const std::string packed = Gzip(text);
+  kxisstream source;
+  source.open(packed.data(), packed.size(), false);
+  {
+    kxisstream second;  // outlives the stream attached to it below
+    kxigzstream gz(&source, false);
+    gz.SetReadAhead(0);
+    std::string head;
+    ASSERT_EQ(gz.readstring(head, 1000000), 1000000u);
+    EXPECT_EQ(head, text.substr(0, 1000000));
+    ASSERT_TRUE(gz.Seek(17));  // behind: the decoding thread is stopped and decoding starts again
+    EXPECT_EQ(gz.get(), static_cast<unsigned char>(text[17]));
+    ASSERT_TRUE(gz.Seek(2500000));
+    EXPECT_EQ(gz.get(), static_cast<unsigned char>(text[2500000]));
+    EXPECT_EQ(gz.Size(), text.size());
+    EXPECT_EQ(gz.get(), static_cast<unsigned char>(text[2500001]));
+    std::string rest;
+    gz >> rest;
+    EXPECT_EQ(rest, text.substr(2500002));
+    EXPECT_FALSE(gz.failed());
+    // Another source attached after a close starts a new decode.
+    gz.Close();
+    second.open(packed.data(), packed.size(), false);
+    ASSERT_TRUE(gz.open(&second, false));
+    std::string again;
+    ASSERT_EQ(gz.readstring(again, 600000), 600000u);
+    EXPECT_EQ(again, text.substr(0, 600000));
+  }  // destroyed with the decoding thread waiting on a full ring
+  kxisstream third;
+  third.open(packed.data(), packed.size(), false);
+  kxigzstream file_like(&third, false);
+  std::string all;
+  file_like >> all;  // the default: a second thread after 256 KiB
+  EXPECT_EQ(all, text);
+}
+
+TEST(GzipReadAhead, ForkedChildEndsCleanlyInsteadOfWaiting) {
+  const std::string text = SampleText(3000000, 12);
+  const std::string packed = Gzip(text);
+  kxisstream source;
+  source.open(packed.data(), packed.size(), false);
+  kxigzstream gz(&source, false);
+  gz.SetReadAhead(0);
+  std::string head;
+  ASSERT_EQ(gz.readstring(head, 100000), 100000u);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // The child reads on: the data ends early, damaged, and nothing hangs.
+    kxtest::StderrCapture err;
+    std::string rest;
+    gz >> rest;
+    const bool ok = gz.failed() && rest.size() < text.size() &&
+                    err.Text().find("kxigzstream fill error: decoding thread lost in a forked process") !=
+                        std::string::npos;
+    _exit(ok ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  std::string rest;
+  gz >> rest;
+  EXPECT_EQ(head + rest, text);
+  EXPECT_FALSE(gz.failed());
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // gzip stream reading of hostile bytes: the decode ends cleanly (plain input,
 // members, damage), a rewind decodes the same bytes again, and what was
-// decoded survives a write and a second read unchanged.
+// decoded survives a write and a second read unchanged; decoding ahead on a
+// second thread delivers the same.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -42,6 +43,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   const std::string again = DecodeAll(in);
   if (again != first || in.failed() != damaged) std::abort();
+  {
+    // Decoding on a second thread from the first piece on gives the same.
+    kxisstream raw_ahead;
+    raw_ahead.open(data, size, false);
+    kxigzstream ahead(&raw_ahead, false);
+    ahead.SetReadAhead(0);
+    if (DecodeAll(ahead) != first || ahead.failed() != damaged) std::abort();
+  }
 
   if (first.size() <= (size_t{256} << 10)) {
     KxPlatform::kxosstream packed;
