@@ -326,9 +326,10 @@ class KxGzipReadAhead {
     Join();
   }
 
-  // The next decoded piece copied to `to`: its length, or -1 at the end of
-  // the data (the thread has then ended). Feeds the decoder from `inner`.
-  long Next(kxistream* inner, unsigned char* to) {
+  // The next decoded piece, left in place until the following call: its
+  // length (the bytes at `*piece`), or -1 at the end of the data (the thread
+  // has then ended). Feeds the decoder from `inner`.
+  long Next(kxistream* inner, unsigned char** piece) {
     if (Orphaned()) {
       // A forked child has the stream but not the thread, whose state was
       // copied at an unknown point: the data ends here as damaged.
@@ -342,21 +343,22 @@ class KxGzipReadAhead {
     }
     Feed(inner);
     std::unique_lock<std::mutex> lock(m_);
+    if (holding_) {
+      holding_ = false;
+      ++out_tail_;
+      // Waking the decoder per piece would cost a system call per 16 KiB:
+      // it waits until half the ring is free.
+      if (decoder_waits_ && out_head_ - out_tail_ <= kOutPieces / 2) decoder_cv_.notify_one();
+    }
     for (;;) {
       if (out_head_ != out_tail_) {
+        holding_ = true;
         const size_t slot = out_tail_ % kOutPieces;
-        const size_t len = out_len_[slot];
-        lock.unlock();
-        std::memcpy(to, out_[slot], len);
-        lock.lock();
-        ++out_tail_;
-        // Waking the decoder per piece would cost a system call per 16 KiB:
-        // it waits until half the ring is free.
-        if (decoder_waits_ && out_head_ - out_tail_ <= kOutPieces / 2) decoder_cv_.notify_one();
+        *piece = out_[slot];
         // Damage found by the step that made this piece is reported with
         // it, as a plain Fill reports it.
-        if (fail_known_ && out_tail_ == fail_after_) Report();
-        return static_cast<long>(len);
+        if (fail_known_ && out_tail_ + 1 == fail_after_) Report();
+        return static_cast<long>(out_len_[slot]);
       }
       if (done_) break;
       if (in_head_ - in_tail_ < kInPieces && !in_ended_) {
@@ -512,6 +514,7 @@ class KxGzipReadAhead {
   bool fail_known_ = false;
   uint64_t fail_after_ = 0;
   bool reported_ = false;
+  bool holding_ = false;  // the reader's buffer is the piece at out_tail_
   bool in_ended_ = false;
   uint64_t in_head_ = 0, in_tail_ = 0;
   uint64_t out_head_ = 0, out_tail_ = 0;
@@ -521,19 +524,6 @@ class KxGzipReadAhead {
   unsigned char in_[kInPieces][kPiece];
   unsigned char out_[kOutPieces][kPiece];
 };
-
-namespace {
-
-// Stops and frees the read-ahead of `s`, if any (a forked child's copy is
-// left alone).
-void DropReadAhead(KxGzipState& s) {
-  if (s.ahead && s.ahead->Orphaned())
-    (void)s.ahead.release();
-  else
-    s.ahead.reset();
-}
-
-}  // namespace
 
 kxigzstream::kxigzstream(kxistream* inner, bool owns) : kxiwrapperstream(inner, owns) {
   state_ = new (std::nothrow) KxGzipState;
@@ -557,6 +547,23 @@ void kxigzstream::SetReadAhead(uint64_t after_bytes) {
   if (state_) state_->read_ahead_after = after_bytes;
 }
 
+void kxigzstream::DropReadAhead() {
+  KxGzipState& s = *state_;
+  if (!s.ahead) return;
+  // The buffer may be a piece of the ring: its bytes move to our own.
+  if (beg_ != buf_) {
+    const size_t held = static_cast<size_t>(end_ - beg_), at = static_cast<size_t>(cur_ - beg_);
+    std::memmove(buf_, beg_, held);
+    beg_ = buf_;
+    cur_ = buf_ + at;
+    end_ = buf_ + held;
+  }
+  if (s.ahead->Orphaned())
+    (void)s.ahead.release();  // see Orphaned
+  else
+    s.ahead.reset();
+}
+
 void kxigzstream::StartReadAhead() {
   KxGzipState& s = *state_;
   s.no_ahead = true;  // one attempt per start of decoding
@@ -566,7 +573,7 @@ void kxigzstream::StartReadAhead() {
 
 void kxigzstream::Start() {
   KxGzipState& s = *state_;
-  DropReadAhead(s);
+  DropReadAhead();
   s.decoded = 0;
   s.no_ahead = false;
   if (s.fresh) {
@@ -608,12 +615,15 @@ bool kxigzstream::Fill() {
   if (!s.header_done) Start();
   if (!s.ahead && !s.no_ahead && s.decoded >= s.read_ahead_after && s.err == 0 && !s.transparent) StartReadAhead();
   if (s.ahead) {
-    const long n = s.ahead->Next(inner_, beg_);
+    unsigned char* piece = nullptr;
+    const long n = s.ahead->Next(inner_, &piece);
     if (n > 0) {
-      end_ = beg_ + n;
+      // The reader reads the piece where the decoder left it.
+      beg_ = cur_ = piece;
+      end_ = piece + n;
       return true;
     }
-    DropReadAhead(s);  // the decoder has ended; its state says how
+    DropReadAhead();  // the decoder has ended; its state says how
     end_flag_ = true;
     return false;
   }
@@ -634,7 +644,7 @@ bool kxigzstream::Fill() {
 }
 
 bool kxigzstream::Rewind() {
-  DropReadAhead(*state_);
+  DropReadAhead();
   kxistream* in = inner_;
   const int64_t at = in->BufferOffset();
   const int64_t held = in->BufferEnd() - in->BufferBegin();
@@ -690,7 +700,7 @@ uint64_t kxigzstream::Size() {
 void kxigzstream::Finish() {
   if (!state_) return;
   KxGzipState& s = *state_;
-  DropReadAhead(s);
+  DropReadAhead();
   if (s.ready && inflateEnd(&s.z) != Z_OK) PrintLine("kxigzstream clear error", s.z.msg);
   s.ready = false;
   s.header_done = false;

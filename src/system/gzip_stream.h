@@ -60,6 +60,7 @@ class kxigzstream : public kxiwrapperstream {
 
  private:
   void StartReadAhead();
+  void DropReadAhead();
   // Resets the state and examines the first header (decoding is lazy).
   void Start();
   // Rewinds the inner stream to 0 and restarts decoding; false if it cannot.

@@ -469,6 +469,12 @@ TEST(GzipReadAhead, SeekSizeCloseAndDestructionWhileDecodingAhead) {
     gz >> rest;
     EXPECT_EQ(rest, text.substr(2500002));
     EXPECT_FALSE(gz.failed());
+    // Ending the inflater mid-piece keeps the rest of the piece readable.
+    ASSERT_TRUE(gz.Seek(1200003));
+    gz.Finish();
+    const std::string held(reinterpret_cast<const char*>(gz.BufferCursor()), gz.BufferEnd() - gz.BufferCursor());
+    EXPECT_FALSE(held.empty());
+    EXPECT_EQ(held, text.substr(1200003, held.size()));
     // Another source attached after a close starts a new decode.
     gz.Close();
     second.open(packed.data(), packed.size(), false);
