@@ -368,6 +368,17 @@ uint32_t SortMembers(KxSmilesState& s, uint32_t p, uint32_t size, Compare compar
   return StoreSortedClass(s, p, size, second);
 }
 
+// A class of two whose second member compares `c` to its first.
+uint32_t StorePair(KxSmilesState& s, uint32_t p, int c) {
+  if (c == 0) return 0;
+  Graph& g = s.graph;
+  g.order.resize(2);
+  g.order[0] = c < 0 ? 1 : 0;
+  g.order[1] = c < 0 ? 0 : 1;
+  g.runStart.assign(2, 1);
+  return StoreSortedClass(s, p, 2, 1);
+}
+
 uint32_t SortClass(KxSmilesState& s, uint32_t p, uint32_t size, RankKey key, KxSmilesCompareFxn fxn) {
   if (PackableKey(s, key)) {
     const uint32_t second = SortClassPacked(s, p, size, key);
@@ -394,19 +405,66 @@ uint32_t SortClass(KxSmilesState& s, uint32_t p, uint32_t size, RankKey key, KxS
                          [&](uint32_t i, uint32_t j) { return CompareSignatures(s, members[i], members[j]); });
     default: break;
   }
+  const bool signatures = IsSignatureKey(key);
+  const bool canon = IsCanonKey(key);
+  // Neighbour keys: with a small list and at most four counted bonds per
+  // member, alike in number, each member's sorted list fits one word
+  // (a 16-bit (rank, inverted weight) pair per bond, first bond highest),
+  // and words compare as the lists do.
+  const uint32_t count0 = CountedOf(g, members[0]);
+  if (count0 <= 4 && s.list.size() <= 256) {
+    std::vector<uint64_t>& words = g.keys;
+    words.resize(size);
+    uint64_t* w = words.data();
+    bool fits = true;
+    for (uint32_t i = 0; i < size && fits; ++i) {
+      const uint32_t a = members[i];
+      const uint32_t first = g.countedFirst[a];
+      const uint32_t count = g.countedFirst[a + 1] - first;
+      if (count != count0) {
+        fits = false;
+        break;
+      }
+      uint16_t arcs[4];
+      for (uint32_t k = 0; k < count; ++k) {
+        const Graph::Arc& arc = g.counted[first + k];
+        const uint32_t weight = canon ? arc.canonWeight : arc.smilesWeight;
+        const uint32_t rank = s.atoms[arc.nbr].rank;
+        if (rank > 0xFFu) {
+          fits = false;
+          break;
+        }
+        const auto v = static_cast<uint16_t>((rank << 8) | (255u - weight));
+        uint32_t j = k;
+        for (; j > 0 && v < arcs[j - 1]; --j) arcs[j] = arcs[j - 1];
+        arcs[j] = v;
+      }
+      uint64_t word = 0;
+      for (uint32_t k = 0; k < count; ++k) word = (word << 16) | arcs[k];
+      w[i] = word;
+    }
+    if (fits) {
+      auto compare = [&](uint32_t i, uint32_t j) -> int {
+        if (w[i] != w[j]) return w[i] < w[j] ? -1 : 1;
+        return signatures ? CompareSignatures(s, members[i], members[j]) : 0;
+      };
+      if (size == 2 &&
+          (!signatures || ((g.atom[members[0]].bits ^ g.atom[members[1]].bits) & kRankInRing) == 0))
+        return StorePair(s, p, compare(1, 0));
+      return SortMembers(s, p, size, compare);
+    }
+  }
   // Neighbour keys: every member's sorted list, made once for the sort.
   uint32_t total = 0;
   for (uint32_t i = 0; i < size; ++i) total += CountedOf(g, members[i]);
   g.keys.resize(total);
   g.keyFirst.resize(size + 1);
-  const bool canon = IsCanonKey(key);
   uint32_t at = 0;
   for (uint32_t i = 0; i < size; ++i) {
     g.keyFirst[i] = at;
     at += FillNeighbourKeys(s, members[i], canon, g.keys.data() + at);
   }
   g.keyFirst[size] = at;
-  const bool signatures = IsSignatureKey(key);
   const uint64_t* keys = g.keys.data();
   const uint32_t* first = g.keyFirst.data();
   auto compare = [&](uint32_t i, uint32_t j) -> int {
@@ -418,13 +476,7 @@ uint32_t SortClass(KxSmilesState& s, uint32_t p, uint32_t size, RankKey key, KxS
   // atoms alike in ring membership, so one call decides order and split.
   if (size == 2 &&
       (!signatures || ((g.atom[members[0]].bits ^ g.atom[members[1]].bits) & kRankInRing) == 0)) {
-    const int c = compare(1, 0);
-    if (c == 0) return 0;
-    g.order.resize(2);
-    g.order[0] = c < 0 ? 1 : 0;
-    g.order[1] = c < 0 ? 0 : 1;
-    g.runStart.assign(2, 1);
-    return StoreSortedClass(s, p, size, 1);
+    return StorePair(s, p, compare(1, 0));
   }
   return SortMembers(s, p, size, compare);
 }
@@ -458,7 +510,70 @@ uint32_t StoreSortedClass(KxSmilesState& s, uint32_t p, uint32_t size, uint32_t 
   return p + second;
 }
 
+// The invariant key of SortClassPacked as one word whose low kWordMemberBits
+// hold the member index, for the usual molecule: no reaction roles, no
+// R-group numbers compared, small values. The fields keep the packed key's
+// order, so sorting the words gives the same stable order.
+constexpr unsigned kWordMemberBits = 22;
+
+bool PackInvariantWord(const KxSmilesState& s, uint32_t a, RankKey key, uint32_t member, uint64_t& out) {
+  const Graph& g = s.graph;
+  const Graph::Atom& x = g.atom[a];
+  const uint32_t counted = CountedOf(g, a);
+  const bool byMap = x.z == 0 && (s.flavour == 0 || (s.flavour & KxSmilesFlavor::RGroups));
+  const uint32_t isotope = key == RankKey::InvariantsIsotope ? x.isotope : 0;
+  if (g.rxn || (byMap && x.mapIdx != 0) || x.z > 0x7Fu || counted > 0x1Fu || x.charge < -128 || x.charge > 127 ||
+      isotope > 0x3FFu)
+    return false;
+  const uint64_t inRing = (x.bits & kRankInRing) ? 0 : 1;
+  const uint64_t aromatic = (x.bits & kRankAromatic) ? 0 : 1;
+  const uint64_t stereo = (s.flavour & KxSmilesFlavor::AtomStereo) && !(x.bits & kRankStereo) ? 1 : 0;
+  const uint64_t fewerH = 255u - s.atoms[a].hCount;
+  const uint64_t charge = static_cast<uint64_t>(x.charge + 128);
+  out = (static_cast<uint64_t>(x.z) << 57) | (static_cast<uint64_t>(counted) << 52) | (inRing << 51) |
+        (aromatic << 50) | (stereo << 49) | (fewerH << 41) | (charge << 33) | (static_cast<uint64_t>(isotope) << 23) |
+        member;
+  return true;
+}
+
+// SortClassPacked over one-word keys; kUnpackable when a key does not fit.
+uint32_t SortClassWords(KxSmilesState& s, uint32_t p, uint32_t size, RankKey key) {
+  Graph& g = s.graph;
+  if (key == RankKey::Basic || size >= (1u << kWordMemberBits)) return kUnpackable;
+  const uint32_t* members = g.position.data() + p;
+  std::vector<uint64_t>& keys = g.keys;
+  keys.resize(size);
+  uint64_t* k = keys.data();
+  for (uint32_t i = 0; i < size; ++i)
+    if (!PackInvariantWord(s, members[i], key, i, k[i])) return kUnpackable;
+  if (size <= 16) {
+    for (uint32_t i = 1; i < size; ++i) {
+      const uint64_t v = k[i];
+      uint32_t j = i;
+      for (; j > 0 && v < k[j - 1]; --j) k[j] = k[j - 1];
+      k[j] = v;
+    }
+  } else {
+    std::sort(k, k + size);
+  }
+  constexpr uint64_t kMember = (uint64_t{1} << kWordMemberBits) - 1;
+  uint32_t second = 0;
+  for (uint32_t i = 1; i < size && !second; ++i)
+    if ((k[i] ^ k[i - 1]) > kMember) second = i;
+  if (second == 0) return 0;
+  std::vector<uint32_t>& order = g.order;
+  std::vector<uint8_t>& startsRun = g.runStart;
+  order.resize(size);
+  startsRun.resize(size);
+  startsRun[0] = 1;
+  for (uint32_t i = 0; i < size; ++i) order[i] = static_cast<uint32_t>(k[i] & kMember);
+  for (uint32_t i = 1; i < size; ++i) startsRun[i] = (k[i] ^ k[i - 1]) > kMember ? 1 : 0;
+  return StoreSortedClass(s, p, size, second);
+}
+
 uint32_t SortClassPacked(KxSmilesState& s, uint32_t p, uint32_t size, RankKey key) {
+  const uint32_t byWord = SortClassWords(s, p, size, key);
+  if (byWord != kUnpackable) return byWord;
   Graph& g = s.graph;
   const uint32_t* members = g.position.data() + p;
   std::vector<PackedKey>& keys = g.packed;
@@ -475,7 +590,8 @@ uint32_t SortClassPacked(KxSmilesState& s, uint32_t p, uint32_t size, RankKey ke
       keys[j] = v;
     }
   } else {
-    std::sort(keys.begin(), keys.end(), KeyBefore);
+    // A lambda, not the function's address, so that the sort inlines it.
+    std::sort(keys.begin(), keys.end(), [](const PackedKey& a, const PackedKey& b) { return KeyBefore(a, b); });
   }
   uint32_t second = 0;
   for (uint32_t i = 1; i < size && !second; ++i)
