@@ -141,9 +141,24 @@ bool IsBondCentre(const KxBondBase& bond) {
   return !(bond.IsInRing() && InRingOfAtMost(bond, 7));
 }
 
-}  // namespace
+// The neighbour across `bond` and its order; a graph molecule's bond is read
+// inline (KxBondBase::GetNbr and GetOrder without a virtual call).
+struct BondEnd {
+  const KxAtomBase* nbr;
+  unsigned order;
+};
+BondEnd AcrossBond(const KxAtomBase& atom, KxBondBase* bond) {
+  if (bond->GetType() == KxMolTypeHashes::Bond) {
+    const KxBondBaseImpl& b = static_cast<const KxBondTmplt<KxBondBaseImpl>*>(bond)->GetImpl();
+    return {&atom == b.bgn ? b.end : (&atom == b.end ? b.bgn : nullptr), b.order};
+  }
+  return {bond->GetNbr(&atom), bond->GetOrder()};
+}
 
-bool KxIsStereoBondEnd(const KxAtomBase& atom) {
+// KxIsStereoBondEnd; `AtomT` is KxAtomBase or the graph molecules' final
+// atom class, whose own fields then read inline.
+template <class AtomT>
+bool StereoBondEnd(const AtomT& atom) {
   const unsigned implicitH = atom.GetImplicitHCount();
   if (implicitH > 1) return false;
   unsigned count = implicitH;
@@ -157,8 +172,9 @@ bool KxIsStereoBondEnd(const KxAtomBase& atom) {
       return;
     }
     ++count;
-    const KxAtomBase* nbr = bond->GetNbr(&atom);
-    if (bond->GetOrder() == 1) {
+    const BondEnd across = AcrossBond(atom, bond);
+    const KxAtomBase* nbr = across.nbr;
+    if (across.order == 1) {
       if (nbr && nbr->GetAtomicNum() == 1 && nbr->GetFormalCharge() == 0 && nbr->GetIsotope() == 0 &&
           nbr->GetValence() == 1) {
         if (sawH) ok = false;
@@ -170,6 +186,34 @@ bool KxIsStereoBondEnd(const KxAtomBase& atom) {
     }
   });
   return ok && count >= 2;
+}
+
+// The chiral flag of an atom by the atom rules: 0 or 1, or -1 for an
+// invertible secondary amine, whose flag is left as it is. The rules that
+// clear the flag are independent, so the cheap field tests go first and
+// the hydrogen count and hybridisation only when those pass.
+template <class AtomT>
+int AtomRule(const AtomT& atom, bool carbonOnly, uint8_t* seen, size_t seenSize) {
+  const unsigned z = atom.GetAtomicNum();
+  if ((carbonOnly && z != 6) || z == 1 || atom.IsAromatic()) return 0;
+  const unsigned degree = atom.GetDegree();
+  if (degree < 3) return 0;
+  const unsigned implicitH = atom.GetImplicitHCount();
+  // Two or more implicit hydrogens clear the flag whatever the explicit ones.
+  if (implicitH >= 2) return 0;
+  const unsigned totalH = implicitH + atom.GetExplicitHCount();
+  if (totalH >= 2 && !HasIsotopicHydrogenNbr(atom)) return 0;
+  if (KxGetHybridization(atom) != KxHybridization::SP3) return 0;
+  if (z == 7 && degree == 3 && totalH == 1) return -1;
+  return IsAtomCentre(atom, seen, seenSize) ? 1 : 0;
+}
+
+}  // namespace
+
+bool KxIsStereoBondEnd(const KxAtomBase& atom) {
+  if (atom.GetType() == KxMolTypeHashes::Atom)
+    return StereoBondEnd(static_cast<const KxAtomTmplt<KxAtomBaseImpl>&>(atom));
+  return StereoBondEnd(atom);
 }
 
 bool KxAssignSymmetryClasses(KxMolBase& mol) {
@@ -210,21 +254,12 @@ bool KxPerceiveChirality(KxMolBase& mol, bool carbonOnly) {
     const std::unique_ptr<KxSystem::KxIterBase<KxAtomBase>> it(mol.GetAtoms());
     for (; it->IsValid(); it->Next()) {
       KxAtomBase& atom = it->Current();
-      const unsigned z = atom.GetAtomicNum();
-      bool chiral = false;
-      if ((carbonOnly && z != 6) || z == 1 || atom.IsAromatic() || atom.GetDegree() < 3) {
-        chiral = false;
-      } else if (atom.GetTotalHCount() >= 2 &&
-                 !(atom.GetImplicitHCount() < 2 && HasIsotopicHydrogenNbr(atom))) {
-        chiral = false;
-      } else if (KxGetHybridization(atom) != KxHybridization::SP3) {
-        chiral = false;
-      } else if (z == 7 && atom.GetDegree() == 3 && atom.GetTotalHCount() == 1) {
-        continue;  // an invertible secondary amine keeps its flag
-      } else {
-        chiral = IsAtomCentre(atom, seen.data(), seenSize);
-      }
-      atom.SetChiral(chiral);
+      const int chiral = atom.GetType() == KxMolTypeHashes::Atom
+                             ? AtomRule(static_cast<const KxAtomTmplt<KxAtomBaseImpl>&>(atom), carbonOnly,
+                                        seen.data(), seenSize)
+                             : AtomRule(atom, carbonOnly, seen.data(), seenSize);
+      if (chiral < 0) continue;  // an invertible secondary amine keeps its flag
+      atom.SetChiral(chiral != 0);
     }
   }
   const std::unique_ptr<KxSystem::KxIterBase<KxBondBase>> it(mol.GetBonds());
