@@ -57,22 +57,58 @@ uint8_t RoleOrder(unsigned role) {
   }
 }
 
-// One counted or uncounted arc from `atom` over `bond` to `nbr`.
-void AddRankArc(KxSmilesState& s, const KxAtomBase* nbr, uint32_t bondIdx, bool aromatic, unsigned order) {
-  Graph& g = s.graph;
-  const uint32_t j = nbr ? nbr->GetIdx() : s.atomBound;
-  if (j >= s.atomBound) return;
-  g.nbrs.push_back(j);
-  const uint32_t from = bondIdx < s.bondBound ? s.bonds[bondIdx].fromAtom : KxSmilesUntouched;
-  if (from != KxSmilesUntouched && from != KxSmilesAttachmentBond) return;
-  const uint8_t sw = aromatic ? 3 : static_cast<uint8_t>(std::min(2u * order, 255u));
-  g.counted.push_back({j, sw, static_cast<uint8_t>(aromatic ? 3 : 2)});
-}
+// Appends the arcs of the flat graph; the arrays grow only when an atom
+// lists more bonds than the molecule has bond indices for.
+class ArcWriter {
+ public:
+  explicit ArcWriter(KxSmilesState& s)
+      : g_(s.graph), bonds_(s.bonds.data()), atomBound_(s.atomBound), bondBound_(s.bondBound) {
+    const size_t want = 2u * static_cast<size_t>(s.bondBound) + 8;
+    if (g_.nbrs.size() < want) g_.nbrs.resize(want);
+    if (g_.counted.size() < want) g_.counted.resize(want);
+    Refresh();
+  }
+  uint32_t Nbrs() const { return nNbrs_; }
+  uint32_t Counted() const { return nCounted_; }
+  // One counted or uncounted arc over bond `bondIdx` to the atom of index
+  // `j` (atomBound when none).
+  void Add(uint32_t j, uint32_t bondIdx, bool aromatic, unsigned order) {
+    if (j >= atomBound_) return;
+    if (nNbrs_ == nbrsEnd_ || nCounted_ == countedEnd_) Grow();
+    nbrs_[nNbrs_++] = j;
+    const uint32_t from = bondIdx < bondBound_ ? bonds_[bondIdx].fromAtom : KxSmilesUntouched;
+    if (from != KxSmilesUntouched && from != KxSmilesAttachmentBond) return;
+    const uint8_t sw = aromatic ? 3 : static_cast<uint8_t>(std::min(2u * order, 255u));
+    counted_[nCounted_++] = {j, sw, static_cast<uint8_t>(aromatic ? 3 : 2)};
+  }
+
+ private:
+  [[gnu::noinline]] void Grow() {
+    g_.nbrs.resize(2 * g_.nbrs.size());
+    g_.counted.resize(2 * g_.counted.size());
+    Refresh();
+  }
+  void Refresh() {
+    nbrs_ = g_.nbrs.data();
+    counted_ = g_.counted.data();
+    nbrsEnd_ = static_cast<uint32_t>(g_.nbrs.size());
+    countedEnd_ = static_cast<uint32_t>(g_.counted.size());
+  }
+
+  Graph& g_;
+  const KxSmilesBondRecord* bonds_;
+  uint32_t atomBound_, bondBound_;
+  uint32_t* nbrs_ = nullptr;
+  Graph::Arc* counted_ = nullptr;
+  uint32_t nbrsEnd_ = 0, countedEnd_ = 0;
+  uint32_t nNbrs_ = 0;
+  uint32_t nCounted_ = 0;
+};
 
 // The atom record and arcs of atom `i`; `AtomT` is KxAtomBase or the graph
 // molecules' final atom class, whose fields then read inline.
 template <class AtomT>
-void AddRankAtom(KxSmilesState& s, uint32_t i, const AtomT& atom, bool stereo) {
+void AddRankAtom(KxSmilesState& s, ArcWriter& arcs, uint32_t i, const AtomT& atom, bool stereo) {
   Graph& g = s.graph;
   Graph::Atom& rec = g.atom[i];
   rec.z = atom.GetAtomicNum();
@@ -87,9 +123,10 @@ void AddRankAtom(KxSmilesState& s, uint32_t i, const AtomT& atom, bool stereo) {
       const KxBondBaseImpl& b = static_cast<const KxBondTmplt<KxBondBaseImpl>*>(bond)->GetImpl();
       // KxBondBase::GetNbr, inline.
       const KxAtomBase* nbr = &atom == b.bgn ? b.end : (&atom == b.end ? b.bgn : nullptr);
-      AddRankArc(s, nbr, b.idx, b.aromatic != 0, b.order);
+      arcs.Add(nbr ? nbr->GetIdx() : s.atomBound, b.idx, b.aromatic != 0, b.order);
     } else {
-      AddRankArc(s, bond->GetNbr(&atom), bond->GetIdx(), bond->IsAromatic(), bond->GetOrder());
+      const KxAtomBase* nbr = bond->GetNbr(&atom);
+      arcs.Add(nbr ? nbr->GetIdx() : s.atomBound, bond->GetIdx(), bond->IsAromatic(), bond->GetOrder());
     }
   });
 }
@@ -109,29 +146,28 @@ void BuildRankGraph(KxSmilesState& s) {
   g.rxn = rxn;
   const bool stereo = (s.flavour & KxSmilesFlavor::AtomStereo) != 0;
   g.atom.assign(n, Graph::Atom{});
-  g.counted.reserve(2u * s.bondBound);
-  g.nbrs.reserve(2u * s.bondBound);
-  g.countedFirst.assign(n + 1, 0);
-  g.nbrFirst.assign(n + 1, 0);
-  g.counted.clear();
-  g.nbrs.clear();
+  g.countedFirst.resize(n + 1);
+  g.nbrFirst.resize(n + 1);
+  ArcWriter arcs(s);
   for (uint32_t i = 0; i < n; ++i) {
-    g.countedFirst[i] = static_cast<uint32_t>(g.counted.size());
-    g.nbrFirst[i] = static_cast<uint32_t>(g.nbrs.size());
+    g.countedFirst[i] = arcs.Counted();
+    g.nbrFirst[i] = arcs.Nbrs();
     const KxAtomBase* atom = g.atomAt[i];
     if (!atom) continue;
     // The graph molecules' own atoms and bonds are read without a virtual
     // call per field: this runs for every molecule perceived or written.
     if (atom->GetType() == KxMolTypeHashes::Atom)
-      AddRankAtom(s, i, static_cast<const KxAtomTmplt<KxAtomBaseImpl>&>(*atom), stereo);
+      AddRankAtom(s, arcs, i, static_cast<const KxAtomTmplt<KxAtomBaseImpl>&>(*atom), stereo);
     else
-      AddRankAtom(s, i, *atom, stereo);
+      AddRankAtom(s, arcs, i, *atom, stereo);
   }
-  g.countedFirst[n] = static_cast<uint32_t>(g.counted.size());
-  g.nbrFirst[n] = static_cast<uint32_t>(g.nbrs.size());
-  for (uint32_t i = 0; i < n; ++i)
-    for (uint32_t k = g.nbrFirst[i]; k < g.nbrFirst[i + 1]; ++k)
-      if (g.atom[g.nbrs[k]].z != 1) ++g.atom[i].heavyDegree;
+  g.countedFirst[n] = arcs.Counted();
+  g.nbrFirst[n] = arcs.Nbrs();
+  for (uint32_t i = 0; i < n; ++i) {
+    uint32_t heavy = 0;
+    for (uint32_t k = g.nbrFirst[i]; k < g.nbrFirst[i + 1]; ++k) heavy += g.atom[g.nbrs[k]].z != 1 ? 1 : 0;
+    g.atom[i].heavyDegree = heavy;
+  }
   g.signatures.clear();
   g.built = true;
 }
@@ -444,6 +480,12 @@ uint32_t SortClass(KxSmilesState& s, uint32_t p, uint32_t size, RankKey key, KxS
       w[i] = word;
     }
     if (fits) {
+      // Re-sorting a class that does not split is the common case.
+      if (!signatures) {
+        bool alike = true;
+        for (uint32_t i = 1; i < size && alike; ++i) alike = w[i] == w[0];
+        if (alike) return 0;
+      }
       auto compare = [&](uint32_t i, uint32_t j) -> int {
         if (w[i] != w[j]) return w[i] < w[j] ? -1 : 1;
         return signatures ? CompareSignatures(s, members[i], members[j]) : 0;

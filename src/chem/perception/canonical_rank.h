@@ -92,9 +92,10 @@ struct KxSmilesRankGraph {
   bool rxn = false;                  // the molecule is a reaction
   std::vector<KxAtomBase*> atomAt;   // by atom index; null where no live atom
   std::vector<uint32_t> countedFirst;  // atomBound + 1 offsets into counted
-  std::vector<Arc> counted;            // counted bonds of each atom, bond-list order
+  std::vector<Arc> counted;            // counted bonds of each atom, bond-list order (kept
+                                       // grown: entries past countedFirst[atomBound] are stale)
   std::vector<uint32_t> nbrFirst;      // atomBound + 1 offsets into nbrs
-  std::vector<uint32_t> nbrs;          // every neighbour, bond-list order
+  std::vector<uint32_t> nbrs;          // every neighbour, bond-list order (the same)
   struct Atom {
     uint32_t z = 0;
     int32_t charge = 0;
