@@ -134,14 +134,15 @@ void AddRankAtom(KxSmilesState& s, ArcWriter& arcs, uint32_t i, const AtomT& ato
 void BuildRankGraph(KxSmilesState& s) {
   Graph& g = s.graph;
   const uint32_t n = s.atomBound;
-  g.atomAt.assign(n, nullptr);
-  {
+  if (!g.atomsListed) {
+    g.atomAt.assign(n, nullptr);
     const std::unique_ptr<KxSystem::KxIterBase<KxAtomBase>> it(s.molecule->GetAtoms());
     for (; it->IsValid(); it->Next()) {
       KxAtomBase* atom = it->CurrentPtr();
       if (atom && atom->GetIdx() < n) g.atomAt[atom->GetIdx()] = atom;
     }
   }
+  g.atomsListed = false;
   const bool rxn = s.molecule->IsRxn();
   g.rxn = rxn;
   const bool stereo = (s.flavour & KxSmilesFlavor::AtomStereo) != 0;
@@ -791,6 +792,7 @@ void KxSmilesState::Reset(KxMolBase& mol, uint32_t flavourBits) {
   // Every other graph array is refilled before it is read; the search
   // levels are zeroed again when next sized.
   graph.built = false;
+  graph.atomsListed = false;
   graph.rxn = false;
   graph.signatures.clear();
   graph.bfsLevel.clear();
@@ -850,33 +852,76 @@ void KxSmilesInitHCounts(KxSmilesState& state) {
   }
 }
 
+namespace {
+
+// KxSmilesAdjustHCounts's step for one atom; `AtomT` is KxAtomBase or the
+// graph molecules' final atom class, whose fields then read inline.
+template <class AtomT>
+void AdjustHCount(KxSmilesState& state, const AtomT& x, bool keepIsotopicH, bool atomStereo, bool bondStereo) {
+  if (x.GetIdx() >= state.atomBound) return;
+  KxSmilesAtomRecord& rec = state.atoms[x.GetIdx()];
+  rec.hCount = static_cast<uint8_t>(rec.hCount + x.GetImplicitHCount());
+  if (rec.hCount != 0 || x.GetAtomicNum() != 1) return;
+  if ((state.flavour & KxSmilesFlavor::AtomMaps) && x.GetMapIdx() != 0) return;
+  if (x.GetFormalCharge() != 0) return;
+  if (keepIsotopicH && x.GetIsotope() != 0) return;
+  KxBondBase* only = nullptr;
+  unsigned bonds = 0;
+  KxForEachLiveBond(x, [&](KxBondBase* bond) {
+    only = bond;
+    ++bonds;
+  });
+  if (bonds != 1 || only->GetOrder() != 1) return;
+  KxAtomBase* n = only->GetNbr(&x);
+  if (!n || n->GetIdx() >= state.atomBound || only->GetIdx() >= state.bondBound) return;
+  if (atomStereo && HydrogenCarriesAtomStereo(*n)) return;
+  if (bondStereo && !BondStereoAllowsFold(*n)) return;
+  rec.state = KxSmilesAtomState::FoldedH;
+  KxSmilesAtomRecord& nrec = state.atoms[n->GetIdx()];
+  nrec.hCount = static_cast<uint8_t>(nrec.hCount + 1);
+  state.bonds[only->GetIdx()].fromAtom = KxSmilesFoldedHBond;
+}
+
+using GraphAtom = KxAtomTmplt<KxAtomBaseImpl>;
+
+}  // namespace
+
 void KxSmilesAdjustHCounts(KxSmilesState& state, bool keepIsotopicH, bool atomStereo, bool bondStereo) {
   const std::unique_ptr<KxSystem::KxIterBase<KxAtomBase>> it(state.molecule->GetAtoms());
   for (; it->IsValid(); it->Next()) {
     const KxAtomBase& x = it->Current();
-    if (x.GetIdx() >= state.atomBound) continue;
-    KxSmilesAtomRecord& rec = state.atoms[x.GetIdx()];
-    rec.hCount = static_cast<uint8_t>(rec.hCount + x.GetImplicitHCount());
-    if (rec.hCount != 0 || x.GetAtomicNum() != 1) continue;
-    if ((state.flavour & KxSmilesFlavor::AtomMaps) && x.GetMapIdx() != 0) continue;
-    if (x.GetFormalCharge() != 0) continue;
-    if (keepIsotopicH && x.GetIsotope() != 0) continue;
-    KxBondBase* only = nullptr;
-    unsigned bonds = 0;
-    KxForEachLiveBond(x, [&](KxBondBase* bond) {
-      only = bond;
-      ++bonds;
-    });
-    if (bonds != 1 || only->GetOrder() != 1) continue;
-    KxAtomBase* n = only->GetNbr(&x);
-    if (!n || n->GetIdx() >= state.atomBound || only->GetIdx() >= state.bondBound) continue;
-    if (atomStereo && HydrogenCarriesAtomStereo(*n)) continue;
-    if (bondStereo && !BondStereoAllowsFold(*n)) continue;
-    rec.state = KxSmilesAtomState::FoldedH;
-    KxSmilesAtomRecord& nrec = state.atoms[n->GetIdx()];
-    nrec.hCount = static_cast<uint8_t>(nrec.hCount + 1);
-    state.bonds[only->GetIdx()].fromAtom = KxSmilesFoldedHBond;
+    if (x.GetType() == KxMolTypeHashes::Atom)
+      AdjustHCount(state, static_cast<const GraphAtom&>(x), keepIsotopicH, atomStereo, bondStereo);
+    else
+      AdjustHCount(state, x, keepIsotopicH, atomStereo, bondStereo);
   }
+}
+
+void KxSmilesListForSymmetry(KxSmilesState& state) {
+  Graph& g = state.graph;
+  const uint32_t n = state.atomBound;
+  g.atomAt.assign(n, nullptr);
+  const std::unique_ptr<KxSystem::KxIterBase<KxAtomBase>> it(state.molecule->GetAtoms());
+  for (; it->IsValid(); it->Next()) {
+    KxAtomBase* atom = it->CurrentPtr();
+    uint32_t idx;
+    if (atom->GetType() == KxMolTypeHashes::Atom) {
+      GraphAtom& x = static_cast<GraphAtom&>(*atom);
+      AdjustHCount(state, x, true, false, false);
+      x.SetSymmetryClass(0);
+      idx = x.GetIdx();
+    } else {
+      AdjustHCount(state, *atom, true, false, false);
+      atom->SetSymmetryClass(0);
+      idx = atom->GetIdx();
+    }
+    if (idx >= n) continue;
+    // An atom's fold is decided at its own step: later steps only add to
+    // the hydrogen counts of others.
+    if (state.atoms[idx].state != KxSmilesAtomState::FoldedH) state.list.push_back(atom);
+    g.atomAt[idx] = atom;
+  }
+  g.atomsListed = true;
 }
 
 int KxSmilesCompareInvariants(KxSmilesState& state, const KxAtomBase& a, const KxAtomBase& b) {
@@ -942,6 +987,21 @@ void KxSmilesFirstPass(KxSmilesState& state, KxSmilesCompareFxn compare) {
   }
 }
 
+namespace {
+
+// KxSmilesFlagClasses on a list whose positions are in step.
+void FlagClassesAt(KxSmilesState& state) {
+  const uint32_t* position = state.graph.position.data();
+  for (uint32_t p = 0; p < state.list.size();) {
+    KxSmilesAtomRecord& head = state.atoms[position[p]];
+    const uint32_t size = std::max(head.classSize, 1u);
+    if (size >= 2) head.refine = 1;
+    p += size;
+  }
+}
+
+}  // namespace
+
 void KxSmilesFlagClasses(KxSmilesState& state) {
   for (uint32_t p = 0; p < state.list.size();) {
     KxSmilesAtomRecord& head = state.atoms[state.list[p]->GetIdx()];
@@ -993,14 +1053,27 @@ void KxCanonRankAtoms(KxSmilesState& state) {
   KxSmilesRefineStableClasses(state, KxSmilesCompareRingSignatures);
 }
 
+namespace {
+
+// KxSmilesFirstPass, KxSmilesFlagClasses, KxSmilesRefineClasses,
+// KxSmilesFlagClasses and KxSmilesRefineStableClasses in a row: the list
+// and the positions stay in step between the steps, so they are matched
+// once.
+void RankAfterInit(KxSmilesState& state, KxSmilesCompareFxn invariants, KxSmilesCompareFxn neighbours,
+                   KxSmilesCompareFxn signatures) {
+  KxSmilesFirstPass(state, invariants);
+  FlagClassesAt(state);
+  Refine(state, KeyOf(neighbours), neighbours);
+  FlagClassesAt(state);
+  Refine(state, KeyOf(signatures), signatures, true);
+}
+
+}  // namespace
+
 void KxCanonRankFromInvariants(KxSmilesState& state) {
   KxSmilesCountBonds(state);
   KxSmilesInitClasses(state);
-  KxSmilesFirstPass(state, KxSmilesCompareInvariantsIsotope);
-  KxSmilesFlagClasses(state);
-  KxSmilesRefineClasses(state, KxSmilesCompareNeighbours);
-  KxSmilesFlagClasses(state);
-  KxSmilesRefineStableClasses(state, KxSmilesCompareRingSignatures);
+  RankAfterInit(state, KxSmilesCompareInvariantsIsotope, KxSmilesCompareNeighbours, KxSmilesCompareRingSignatures);
 }
 
 void KxCanonRankRefine(KxSmilesState& state) {

@@ -221,20 +221,13 @@ bool KxAssignSymmetryClasses(KxMolBase& mol) {
   KxFindRingAtomsAndBonds(mol);
   KxSmilesStateLease lease(mol, 0);
   KxSmilesState& state = *lease;
-  KxSmilesAdjustHCounts(state, true, false, false);
-  {
-    const std::unique_ptr<KxSystem::KxIterBase<KxAtomBase>> it(mol.GetAtoms());
-    for (; it->IsValid(); it->Next()) {
-      KxAtomBase* atom = it->CurrentPtr();
-      if (atom->GetIdx() < state.atomBound && state.atoms[atom->GetIdx()].state != KxSmilesAtomState::FoldedH)
-        state.list.push_back(atom);
-      atom->SetSymmetryClass(0);
-    }
-  }
+  KxSmilesListForSymmetry(state);
   KxCanonRankFromInvariants(state);
+  // The ranking keeps each list entry's atom index at the same position.
+  const uint32_t* position = state.graph.position.data();
   unsigned cls = 0;
   for (size_t i = 0; i < state.list.size(); ++i) {
-    if (state.atoms[state.list[i]->GetIdx()].classSize != 0) cls = static_cast<unsigned>(i) + 1;
+    if (state.atoms[position[i]].classSize != 0) cls = static_cast<unsigned>(i) + 1;
     state.list[i]->SetSymmetryClass(cls);
   }
   return true;
