@@ -262,28 +262,36 @@ void ComputeRingSignature(KxSmilesState& s, uint32_t a) {
   Graph& g = s.graph;
   KxSmilesAtomRecord& rec = s.atoms[a];
   if (rec.ringSignatureLength) return;
-  std::vector<uint32_t>& level = g.bfsLevel;
-  std::vector<uint32_t>& queue = g.bfsQueue;
-  std::vector<uint32_t>& perLevel = g.bfsPerLevel;  // perLevel[L] = queued atoms at level L
-  std::vector<uint32_t>& labelled = g.bfsLabelled;
-  labelled.clear();
-  if (level.size() != s.atomBound) level.assign(s.atomBound, 0);
-  queue.clear();
-  perLevel.clear();
-  queue.push_back(a);
+  const uint32_t n = s.atomBound;
+  // Every atom is labelled and queued at most once and no level exceeds
+  // the atom count, so the arrays are sized once and read through raw
+  // pointers; the levels and counts are zeroed again after the walk.
+  if (g.bfsLevel.size() != n) g.bfsLevel.assign(n, 0);
+  if (g.bfsQueue.size() < n) g.bfsQueue.resize(n);
+  if (g.bfsLabelled.size() < n) g.bfsLabelled.resize(n);
+  if (g.bfsPerLevel.size() < n + 2) g.bfsPerLevel.assign(n + 2, 0);
+  uint32_t* level = g.bfsLevel.data();
+  uint32_t* queue = g.bfsQueue.data();
+  uint32_t* labelled = g.bfsLabelled.data();
+  uint32_t* perLevel = g.bfsPerLevel.data();  // perLevel[L] = queued atoms at level L
+  const uint32_t* nbrFirst = g.nbrFirst.data();
+  const uint32_t* nbrs = g.nbrs.data();
+  const Graph::Atom* atoms = g.atom.data();
+  uint32_t queued = 0, nLabelled = 0, levels = 0;  // levels: perLevel entries in use
+  queue[queued++] = a;
   level[a] = 1;
-  uint32_t smallest = s.atomBound;
-  for (size_t head = 0; head < queue.size(); ++head) {
+  uint32_t smallest = n;
+  for (uint32_t head = 0; head < queued; ++head) {
     const uint32_t x = queue[head];
     const uint32_t l = level[x];
-    for (uint32_t k = g.nbrFirst[x]; k < g.nbrFirst[x + 1]; ++k) {
-      const uint32_t y = g.nbrs[k];
+    for (uint32_t k = nbrFirst[x]; k < nbrFirst[x + 1]; ++k) {
+      const uint32_t y = nbrs[k];
       if (level[y] == 0) {
         level[y] = l + 1;
-        labelled.push_back(y);
-        if (g.atom[y].bits & kRankInRing) {
-          queue.push_back(y);
-          if (perLevel.size() <= l + 1) perLevel.resize(l + 2, 0);
+        labelled[nLabelled++] = y;
+        if (atoms[y].bits & kRankInRing) {
+          queue[queued++] = y;
+          if (levels <= l + 1) levels = l + 2;
           ++perLevel[l + 1];
         }
       } else if (level[y] >= l) {
@@ -292,10 +300,11 @@ void ComputeRingSignature(KxSmilesState& s, uint32_t a) {
     }
   }
   level[a] = 0;
-  for (uint32_t y : labelled) level[y] = 0;
+  for (uint32_t i = 0; i < nLabelled; ++i) level[labelled[i]] = 0;
   rec.ringSignature = static_cast<uint32_t>(g.signatures.size());
   g.signatures.push_back(smallest);
-  for (size_t l = 2; l < perLevel.size(); ++l) g.signatures.push_back(perLevel[l]);
+  for (uint32_t l = 2; l < levels; ++l) g.signatures.push_back(perLevel[l]);
+  std::fill_n(perLevel, levels, 0u);
   rec.ringSignatureLength = static_cast<uint32_t>(g.signatures.size()) - rec.ringSignature;
 }
 

@@ -147,7 +147,7 @@ struct BondEnd {
   const KxAtomBase* nbr;
   unsigned order;
 };
-BondEnd AcrossBond(const KxAtomBase& atom, KxBondBase* bond) {
+[[gnu::always_inline]] inline BondEnd AcrossBond(const KxAtomBase& atom, KxBondBase* bond) {
   if (bond->GetType() == KxMolTypeHashes::Bond) {
     const KxBondBaseImpl& b = static_cast<const KxBondTmplt<KxBondBaseImpl>*>(bond)->GetImpl();
     return {&atom == b.bgn ? b.end : (&atom == b.end ? b.bgn : nullptr), b.order};
