@@ -30,6 +30,14 @@ constexpr uint32_t kUnpackable = 0xFFFFFFFFu;
 
 uint32_t StoreSortedClass(KxSmilesState& s, uint32_t p, uint32_t size, uint32_t second);
 
+// The scratch array with room for at least `size` entries (grown, never
+// shrunk: the sorts fill what they read).
+template <class T>
+T* GrownTo(std::vector<T>& v, size_t size) {
+  if (v.size() < size) v.resize(size);
+  return v.data();
+}
+
 RankKey KeyOf(KxSmilesCompareFxn f) {
   if (f == KxSmilesCompareInvariants) return RankKey::Invariants;
   if (f == KxSmilesCompareInvariantsIsotope) return RankKey::InvariantsIsotope;
@@ -383,8 +391,7 @@ uint32_t SortClassPacked(KxSmilesState& s, uint32_t p, uint32_t size, RankKey ke
 template <class Compare>
 uint32_t SortMembers(KxSmilesState& s, uint32_t p, uint32_t size, Compare compare) {
   Graph& g = s.graph;
-  std::vector<uint32_t>& order = g.order;
-  order.resize(size);
+  uint32_t* order = GrownTo(g.order, size);
   for (uint32_t i = 0; i < size; ++i) order[i] = i;
   if (size <= 16) {
     for (uint32_t i = 1; i < size; ++i) {
@@ -397,7 +404,7 @@ uint32_t SortMembers(KxSmilesState& s, uint32_t p, uint32_t size, Compare compar
       order[j] = v;
     }
   } else {
-    std::stable_sort(order.begin(), order.end(), [&](uint32_t i, uint32_t j) { return compare(i, j) < 0; });
+    std::stable_sort(order, order + size, [&](uint32_t i, uint32_t j) { return compare(i, j) < 0; });
   }
   // Runs of equal atoms; nothing moves when there is one run.
   uint32_t second = 0;
@@ -407,9 +414,9 @@ uint32_t SortMembers(KxSmilesState& s, uint32_t p, uint32_t size, Compare compar
       break;
     }
   if (second == 0) return 0;
-  std::vector<uint8_t>& startsRun = g.runStart;
-  startsRun.assign(size, 0);
+  uint8_t* startsRun = GrownTo(g.runStart, size);
   startsRun[0] = 1;
+  std::fill(startsRun + 1, startsRun + second, uint8_t{0});
   for (uint32_t i = second; i < size; ++i) startsRun[i] = i == second || compare(order[i - 1], order[i]) != 0 ? 1 : 0;
   return StoreSortedClass(s, p, size, second);
 }
@@ -418,10 +425,11 @@ uint32_t SortMembers(KxSmilesState& s, uint32_t p, uint32_t size, Compare compar
 uint32_t StorePair(KxSmilesState& s, uint32_t p, int c) {
   if (c == 0) return 0;
   Graph& g = s.graph;
-  g.order.resize(2);
-  g.order[0] = c < 0 ? 1 : 0;
-  g.order[1] = c < 0 ? 0 : 1;
-  g.runStart.assign(2, 1);
+  uint32_t* order = GrownTo(g.order, 2);
+  order[0] = c < 0 ? 1 : 0;
+  order[1] = c < 0 ? 0 : 1;
+  uint8_t* startsRun = GrownTo(g.runStart, 2);
+  startsRun[0] = startsRun[1] = 1;
   return StoreSortedClass(s, p, 2, 1);
 }
 
@@ -459,9 +467,7 @@ uint32_t SortClass(KxSmilesState& s, uint32_t p, uint32_t size, RankKey key, KxS
   // and words compare as the lists do.
   const uint32_t count0 = CountedOf(g, members[0]);
   if (count0 <= 4 && s.list.size() <= 256) {
-    std::vector<uint64_t>& words = g.keys;
-    words.resize(size);
-    uint64_t* w = words.data();
+    uint64_t* w = GrownTo(g.keys, size);
     bool fits = true;
     for (uint32_t i = 0; i < size && fits; ++i) {
       const uint32_t a = members[i];
@@ -537,28 +543,29 @@ uint32_t SortClass(KxSmilesState& s, uint32_t p, uint32_t size, RankKey key, KxS
 // g.runStart: written back to the list, positions, heads and ranks.
 uint32_t StoreSortedClass(KxSmilesState& s, uint32_t p, uint32_t size, uint32_t second) {
   Graph& g = s.graph;
-  const uint32_t* members = g.position.data() + p;
-  const std::vector<uint32_t>& order = g.order;
-  const std::vector<uint8_t>& startsRun = g.runStart;
-  std::vector<uint32_t>& sorted = g.sorted;
-  sorted.resize(size);
+  uint32_t* members = g.position.data() + p;
+  const uint32_t* order = g.order.data();
+  const uint8_t* startsRun = g.runStart.data();
+  if (g.sorted.size() < size) g.sorted.resize(size);
+  uint32_t* sorted = g.sorted.data();
   for (uint32_t i = 0; i < size; ++i) sorted[i] = members[order[i]];
+  KxSmilesAtomRecord* atoms = s.atoms.data();
+  KxSmilesAtomRecord* headRec = nullptr;
   uint32_t head = 0;
   for (uint32_t i = 0; i < size; ++i) {
     const uint32_t idx = sorted[i];
-    g.position[p + i] = idx;
-    s.list[p + i] = g.atomAt[idx];
-    KxSmilesAtomRecord& rec = s.atoms[idx];
-    if (startsRun[i]) head = i;
+    members[i] = idx;
+    if (!g.listDeferred) s.list[p + i] = g.atomAt[idx];
+    KxSmilesAtomRecord& rec = atoms[idx];
+    if (startsRun[i]) {
+      if (headRec) headRec->classSize = i - head;
+      head = i;
+      headRec = &rec;
+    }
     rec.classSize = 0;
     if (head > 0) rec.rank = p + head;
   }
-  for (uint32_t i = 0; i < size;) {
-    uint32_t j = i + 1;
-    while (j < size && !startsRun[j]) ++j;
-    s.atoms[sorted[i]].classSize = j - i;
-    i = j;
-  }
+  headRec->classSize = size - head;
   return p + second;
 }
 
@@ -593,12 +600,12 @@ uint32_t SortClassWords(KxSmilesState& s, uint32_t p, uint32_t size, RankKey key
   Graph& g = s.graph;
   if (key == RankKey::Basic || size >= (1u << kWordMemberBits)) return kUnpackable;
   const uint32_t* members = g.position.data() + p;
-  std::vector<uint64_t>& keys = g.keys;
-  keys.resize(size);
-  uint64_t* k = keys.data();
+  uint64_t* k = GrownTo(g.keys, size);
   for (uint32_t i = 0; i < size; ++i)
     if (!PackInvariantWord(s, members[i], key, i, k[i])) return kUnpackable;
-  if (size <= 16) {
+  // Insertion sort beats the library sort on the few dozen atoms of a
+  // usual molecule.
+  if (size <= 32) {
     for (uint32_t i = 1; i < size; ++i) {
       const uint64_t v = k[i];
       uint32_t j = i;
@@ -613,10 +620,8 @@ uint32_t SortClassWords(KxSmilesState& s, uint32_t p, uint32_t size, RankKey key
   for (uint32_t i = 1; i < size && !second; ++i)
     if ((k[i] ^ k[i - 1]) > kMember) second = i;
   if (second == 0) return 0;
-  std::vector<uint32_t>& order = g.order;
-  std::vector<uint8_t>& startsRun = g.runStart;
-  order.resize(size);
-  startsRun.resize(size);
+  uint32_t* order = GrownTo(g.order, size);
+  uint8_t* startsRun = GrownTo(g.runStart, size);
   startsRun[0] = 1;
   for (uint32_t i = 0; i < size; ++i) order[i] = static_cast<uint32_t>(k[i] & kMember);
   for (uint32_t i = 1; i < size; ++i) startsRun[i] = (k[i] ^ k[i - 1]) > kMember ? 1 : 0;
@@ -649,10 +654,8 @@ uint32_t SortClassPacked(KxSmilesState& s, uint32_t p, uint32_t size, RankKey ke
   for (uint32_t i = 1; i < size && !second; ++i)
     if (!SameKey(keys[i], keys[i - 1])) second = i;
   if (second == 0) return 0;
-  std::vector<uint32_t>& order = g.order;
-  std::vector<uint8_t>& startsRun = g.runStart;
-  order.resize(size);
-  startsRun.resize(size);
+  uint32_t* order = GrownTo(g.order, size);
+  uint8_t* startsRun = GrownTo(g.runStart, size);
   startsRun[0] = 1;
   for (uint32_t i = 0; i < size; ++i) order[i] = keys[i].member;
   for (uint32_t i = 1; i < size; ++i) startsRun[i] = SameKey(keys[i], keys[i - 1]) ? 0 : 1;
@@ -801,6 +804,7 @@ void KxSmilesState::Reset(KxMolBase& mol, uint32_t flavourBits) {
   // Every other graph array is refilled before it is read; the search
   // levels are zeroed again when next sized.
   graph.built = false;
+  graph.listDeferred = false;
   graph.atomsListed = false;
   graph.rxn = false;
   graph.signatures.clear();
@@ -981,9 +985,10 @@ void KxSmilesInitClasses(KxSmilesState& state) {
   first.refine = state.list.size() >= 2 ? 1 : 0;
 }
 
-void KxSmilesFirstPass(KxSmilesState& state, KxSmilesCompareFxn compare) {
-  PrepareRanking(state);
-  const RankKey key = KeyOf(compare);
+namespace {
+
+// KxSmilesFirstPass on a list whose positions are in step.
+void FirstPassAt(KxSmilesState& state, RankKey key, KxSmilesCompareFxn compare) {
   const uint32_t n = static_cast<uint32_t>(state.list.size());
   for (uint32_t p = 0; p < n;) {
     KxSmilesAtomRecord& head = state.atoms[state.graph.position[p]];
@@ -994,6 +999,13 @@ void KxSmilesFirstPass(KxSmilesState& state, KxSmilesCompareFxn compare) {
     }
     p += size;
   }
+}
+
+}  // namespace
+
+void KxSmilesFirstPass(KxSmilesState& state, KxSmilesCompareFxn compare) {
+  PrepareRanking(state);
+  FirstPassAt(state, KeyOf(compare), compare);
 }
 
 namespace {
@@ -1068,13 +1080,20 @@ namespace {
 // KxSmilesFlagClasses and KxSmilesRefineStableClasses in a row: the list
 // and the positions stay in step between the steps, so they are matched
 // once.
+// The list itself is written once at the end: nothing in between reads it
+// (the comparators here are the known ones, which read indices).
 void RankAfterInit(KxSmilesState& state, KxSmilesCompareFxn invariants, KxSmilesCompareFxn neighbours,
                    KxSmilesCompareFxn signatures) {
-  KxSmilesFirstPass(state, invariants);
+  Graph& g = state.graph;
+  PrepareRanking(state);
+  g.listDeferred = true;
+  FirstPassAt(state, KeyOf(invariants), invariants);
   FlagClassesAt(state);
   Refine(state, KeyOf(neighbours), neighbours);
   FlagClassesAt(state);
   Refine(state, KeyOf(signatures), signatures, true);
+  g.listDeferred = false;
+  for (size_t p = 0; p < state.list.size(); ++p) state.list[p] = g.atomAt[g.position[p]];
 }
 
 }  // namespace

@@ -90,6 +90,7 @@ struct KxSmilesRankGraph {
   };
   bool built = false;
   bool atomsListed = false;          // atomAt already filled for the next build
+  bool listDeferred = false;         // sorting writes positions only, the list later
   bool rxn = false;                  // the molecule is a reaction
   std::vector<KxAtomBase*> atomAt;   // by atom index; null where no live atom
   std::vector<uint32_t> countedFirst;  // atomBound + 1 offsets into counted

@@ -14,6 +14,20 @@
 namespace KxChem {
 namespace {
 
+// The neighbour across `bond` and its order; a graph molecule's bond is read
+// inline (KxBondBase::GetNbr and GetOrder without a virtual call).
+struct BondEnd {
+  const KxAtomBase* nbr;
+  unsigned order;
+};
+[[gnu::always_inline]] inline BondEnd AcrossBond(const KxAtomBase& atom, KxBondBase* bond) {
+  if (bond->GetType() == KxMolTypeHashes::Bond) {
+    const KxBondBaseImpl& b = static_cast<const KxBondTmplt<KxBondBaseImpl>*>(bond)->GetImpl();
+    return {&atom == b.bgn ? b.end : (&atom == b.end ? b.bgn : nullptr), b.order};
+  }
+  return {bond->GetNbr(&atom), bond->GetOrder()};
+}
+
 // A hydrogen of either kind among the atom's neighbours carries an isotope
 // label (deuterium, tritium).
 bool HasIsotopicHydrogenNbr(const KxAtomBase& atom) {
@@ -28,13 +42,15 @@ bool HasIsotopicHydrogenNbr(const KxAtomBase& atom) {
 // `seen` holds one byte per class value and is all 0 on entry and on return.
 bool IsAtomCentre(const KxAtomBase& atom, uint8_t* seen, size_t seenSize) {
   bool chiral = true;
+  const bool doubleBondRules = atom.GetAtomicNum() < 9;
   KxForEachLiveBond(atom, [&](KxBondBase* bond) {
     if (!chiral) return;
-    if (bond->GetOrder() == 2 && atom.GetAtomicNum() < 9) {
+    const BondEnd across = AcrossBond(atom, bond);
+    if (across.order == 2 && doubleBondRules) {
       chiral = false;
       return;
     }
-    const KxAtomBase* nbr = bond->GetNbr(&atom);
+    const KxAtomBase* nbr = across.nbr;
     if (!nbr) return;
     const uint32_t cls = nbr->GetSymmetryClass();
     if (cls >= seenSize) return;
@@ -45,7 +61,7 @@ bool IsAtomCentre(const KxAtomBase& atom, uint8_t* seen, size_t seenSize) {
     seen[cls] = 1;
   });
   KxForEachLiveBond(atom, [&](KxBondBase* bond) {
-    const KxAtomBase* nbr = bond->GetNbr(&atom);
+    const KxAtomBase* nbr = AcrossBond(atom, bond).nbr;
     if (nbr && nbr->GetSymmetryClass() < seenSize) seen[nbr->GetSymmetryClass()] = 0;
   });
   return chiral;
@@ -121,10 +137,24 @@ bool InRingOfAtMost(const KxBondBase& bond, unsigned maxSize) {
   return false;
 }
 
+// A graph atom with more than one implicit hydrogen or fewer than two
+// connections in all (a carbonyl oxygen) fails KxIsStereoBondEnd, whose
+// walk never counts more bonds than the atom lists: decided from two
+// fields before either end's walk.
+bool CannotEndStereoBond(const KxAtomBase& atom) {
+  if (atom.GetType() != KxMolTypeHashes::Atom) return false;
+  const auto& x = static_cast<const KxAtomTmplt<KxAtomBaseImpl>&>(atom);
+  const unsigned implicitH = x.GetImplicitHCount();
+  return implicitH > 1 || implicitH + x.GetExplicitDegree() < 2;
+}
+
 bool IsBondCentre(const KxBondBase& bond) {
   if (bond.GetOrder() != 2) return false;
   const KxAtomBase* ends[2] = {bond.GetBgn(), bond.GetEnd()};
-  if (!ends[0] || !ends[1] || !KxIsStereoBondEnd(*ends[0]) || !KxIsStereoBondEnd(*ends[1])) return false;
+  if (!ends[0] || !ends[1]) return false;
+  for (const KxAtomBase* end : ends)
+    if (CannotEndStereoBond(*end)) return false;
+  if (!KxIsStereoBondEnd(*ends[0]) || !KxIsStereoBondEnd(*ends[1])) return false;
   // The tests are independent: the cheap one of the substituents' classes
   // goes before the walk round the ring.
   for (const KxAtomBase* end : ends) {
@@ -133,26 +163,12 @@ bool IsBondCentre(const KxBondBase& bond) {
     int n = 0;
     const KxAtomBase* across = bond.GetNbr(end);
     KxForEachLiveBond(*end, [&](KxBondBase* b) {
-      const KxAtomBase* nbr = b->GetNbr(end);
+      const KxAtomBase* nbr = AcrossBond(*end, b).nbr;
       if (nbr && nbr != across && n < 2) other[n++] = nbr;
     });
     if (other[0] && other[1] && other[0]->GetSymmetryClass() == other[1]->GetSymmetryClass()) return false;
   }
   return !(bond.IsInRing() && InRingOfAtMost(bond, 7));
-}
-
-// The neighbour across `bond` and its order; a graph molecule's bond is read
-// inline (KxBondBase::GetNbr and GetOrder without a virtual call).
-struct BondEnd {
-  const KxAtomBase* nbr;
-  unsigned order;
-};
-[[gnu::always_inline]] inline BondEnd AcrossBond(const KxAtomBase& atom, KxBondBase* bond) {
-  if (bond->GetType() == KxMolTypeHashes::Bond) {
-    const KxBondBaseImpl& b = static_cast<const KxBondTmplt<KxBondBaseImpl>*>(bond)->GetImpl();
-    return {&atom == b.bgn ? b.end : (&atom == b.end ? b.bgn : nullptr), b.order};
-  }
-  return {bond->GetNbr(&atom), bond->GetOrder()};
 }
 
 // KxIsStereoBondEnd; `AtomT` is KxAtomBase or the graph molecules' final
@@ -188,6 +204,19 @@ bool StereoBondEnd(const AtomT& atom) {
   return ok && count >= 2;
 }
 
+// GetExplicitHCount, for a graph atom without a call per bond.
+unsigned ExplicitHCount(const KxAtomTmplt<KxAtomBaseImpl>& atom) {
+  unsigned count = 0;
+  const bool skipDeleted = atom.GetDeletedBondCount() != 0;
+  for (KxBondBase* bond : atom.GetBondList()) {
+    if (!bond || (skipDeleted && bond->IsDeleted())) continue;
+    const KxAtomBase* nbr = AcrossBond(atom, bond).nbr;
+    if (nbr && nbr->GetAtomicNum() == 1) ++count;
+  }
+  return count;
+}
+unsigned ExplicitHCount(const KxAtomBase& atom) { return atom.GetExplicitHCount(); }
+
 // The chiral flag of an atom by the atom rules: 0 or 1, or -1 for an
 // invertible secondary amine, whose flag is left as it is. The rules that
 // clear the flag are independent, so the cheap field tests go first and
@@ -201,7 +230,7 @@ int AtomRule(const AtomT& atom, bool carbonOnly, uint8_t* seen, size_t seenSize)
   const unsigned implicitH = atom.GetImplicitHCount();
   // Two or more implicit hydrogens clear the flag whatever the explicit ones.
   if (implicitH >= 2) return 0;
-  const unsigned totalH = implicitH + atom.GetExplicitHCount();
+  const unsigned totalH = implicitH + ExplicitHCount(atom);
   if (totalH >= 2 && !HasIsotopicHydrogenNbr(atom)) return 0;
   if (KxGetHybridization(atom) != KxHybridization::SP3) return 0;
   if (z == 7 && degree == 3 && totalH == 1) return -1;
@@ -256,7 +285,10 @@ bool KxPerceiveChirality(KxMolBase& mol, bool carbonOnly) {
     }
   }
   const std::unique_ptr<KxSystem::KxIterBase<KxBondBase>> it(mol.GetBonds());
-  for (; it->IsValid(); it->Next()) it->Current().SetChiral(IsBondCentre(it->Current()));
+  for (; it->IsValid(); it->Next()) {
+    KxBondBase& bond = it->Current();
+    bond.SetChiral(IsBondCentre(bond));
+  }
   return true;
 }
 
