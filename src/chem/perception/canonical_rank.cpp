@@ -603,9 +603,7 @@ uint32_t SortClassWords(KxSmilesState& s, uint32_t p, uint32_t size, RankKey key
   uint64_t* k = GrownTo(g.keys, size);
   for (uint32_t i = 0; i < size; ++i)
     if (!PackInvariantWord(s, members[i], key, i, k[i])) return kUnpackable;
-  // Insertion sort beats the library sort on the few dozen atoms of a
-  // usual molecule.
-  if (size <= 32) {
+  if (size <= 16) {
     for (uint32_t i = 1; i < size; ++i) {
       const uint64_t v = k[i];
       uint32_t j = i;
