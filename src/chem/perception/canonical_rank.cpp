@@ -30,6 +30,14 @@ constexpr uint32_t kUnpackable = 0xFFFFFFFFu;
 
 uint32_t StoreSortedClass(KxSmilesState& s, uint32_t p, uint32_t size, uint32_t second);
 
+// The scratch array with room for at least `size` entries (grown, never
+// shrunk: the sorts fill what they read).
+template <class T>
+T* GrownTo(std::vector<T>& v, size_t size) {
+  if (v.size() < size) v.resize(size);
+  return v.data();
+}
+
 RankKey KeyOf(KxSmilesCompareFxn f) {
   if (f == KxSmilesCompareInvariants) return RankKey::Invariants;
   if (f == KxSmilesCompareInvariantsIsotope) return RankKey::InvariantsIsotope;
@@ -57,22 +65,58 @@ uint8_t RoleOrder(unsigned role) {
   }
 }
 
-// One counted or uncounted arc from `atom` over `bond` to `nbr`.
-void AddRankArc(KxSmilesState& s, const KxAtomBase* nbr, uint32_t bondIdx, bool aromatic, unsigned order) {
-  Graph& g = s.graph;
-  const uint32_t j = nbr ? nbr->GetIdx() : s.atomBound;
-  if (j >= s.atomBound) return;
-  g.nbrs.push_back(j);
-  const uint32_t from = bondIdx < s.bondBound ? s.bonds[bondIdx].fromAtom : KxSmilesUntouched;
-  if (from != KxSmilesUntouched && from != KxSmilesAttachmentBond) return;
-  const uint8_t sw = aromatic ? 3 : static_cast<uint8_t>(std::min(2u * order, 255u));
-  g.counted.push_back({j, sw, static_cast<uint8_t>(aromatic ? 3 : 2)});
-}
+// Appends the arcs of the flat graph; the arrays grow only when an atom
+// lists more bonds than the molecule has bond indices for.
+class ArcWriter {
+ public:
+  explicit ArcWriter(KxSmilesState& s)
+      : g_(s.graph), bonds_(s.bonds.data()), atomBound_(s.atomBound), bondBound_(s.bondBound) {
+    const size_t want = 2u * static_cast<size_t>(s.bondBound) + 8;
+    if (g_.nbrs.size() < want) g_.nbrs.resize(want);
+    if (g_.counted.size() < want) g_.counted.resize(want);
+    Refresh();
+  }
+  uint32_t Nbrs() const { return nNbrs_; }
+  uint32_t Counted() const { return nCounted_; }
+  // One counted or uncounted arc over bond `bondIdx` to the atom of index
+  // `j` (atomBound when none).
+  void Add(uint32_t j, uint32_t bondIdx, bool aromatic, unsigned order) {
+    if (j >= atomBound_) return;
+    if (nNbrs_ == nbrsEnd_ || nCounted_ == countedEnd_) Grow();
+    nbrs_[nNbrs_++] = j;
+    const uint32_t from = bondIdx < bondBound_ ? bonds_[bondIdx].fromAtom : KxSmilesUntouched;
+    if (from != KxSmilesUntouched && from != KxSmilesAttachmentBond) return;
+    const uint8_t sw = aromatic ? 3 : static_cast<uint8_t>(std::min(2u * order, 255u));
+    counted_[nCounted_++] = {j, sw, static_cast<uint8_t>(aromatic ? 3 : 2)};
+  }
+
+ private:
+  [[gnu::noinline]] void Grow() {
+    g_.nbrs.resize(2 * g_.nbrs.size());
+    g_.counted.resize(2 * g_.counted.size());
+    Refresh();
+  }
+  void Refresh() {
+    nbrs_ = g_.nbrs.data();
+    counted_ = g_.counted.data();
+    nbrsEnd_ = static_cast<uint32_t>(g_.nbrs.size());
+    countedEnd_ = static_cast<uint32_t>(g_.counted.size());
+  }
+
+  Graph& g_;
+  const KxSmilesBondRecord* bonds_;
+  uint32_t atomBound_, bondBound_;
+  uint32_t* nbrs_ = nullptr;
+  Graph::Arc* counted_ = nullptr;
+  uint32_t nbrsEnd_ = 0, countedEnd_ = 0;
+  uint32_t nNbrs_ = 0;
+  uint32_t nCounted_ = 0;
+};
 
 // The atom record and arcs of atom `i`; `AtomT` is KxAtomBase or the graph
 // molecules' final atom class, whose fields then read inline.
 template <class AtomT>
-void AddRankAtom(KxSmilesState& s, uint32_t i, const AtomT& atom, bool stereo) {
+void AddRankAtom(KxSmilesState& s, ArcWriter& arcs, uint32_t i, const AtomT& atom, bool stereo) {
   Graph& g = s.graph;
   Graph::Atom& rec = g.atom[i];
   rec.z = atom.GetAtomicNum();
@@ -87,9 +131,10 @@ void AddRankAtom(KxSmilesState& s, uint32_t i, const AtomT& atom, bool stereo) {
       const KxBondBaseImpl& b = static_cast<const KxBondTmplt<KxBondBaseImpl>*>(bond)->GetImpl();
       // KxBondBase::GetNbr, inline.
       const KxAtomBase* nbr = &atom == b.bgn ? b.end : (&atom == b.end ? b.bgn : nullptr);
-      AddRankArc(s, nbr, b.idx, b.aromatic != 0, b.order);
+      arcs.Add(nbr ? nbr->GetIdx() : s.atomBound, b.idx, b.aromatic != 0, b.order);
     } else {
-      AddRankArc(s, bond->GetNbr(&atom), bond->GetIdx(), bond->IsAromatic(), bond->GetOrder());
+      const KxAtomBase* nbr = bond->GetNbr(&atom);
+      arcs.Add(nbr ? nbr->GetIdx() : s.atomBound, bond->GetIdx(), bond->IsAromatic(), bond->GetOrder());
     }
   });
 }
@@ -97,41 +142,41 @@ void AddRankAtom(KxSmilesState& s, uint32_t i, const AtomT& atom, bool stereo) {
 void BuildRankGraph(KxSmilesState& s) {
   Graph& g = s.graph;
   const uint32_t n = s.atomBound;
-  g.atomAt.assign(n, nullptr);
-  {
+  if (!g.atomsListed) {
+    g.atomAt.assign(n, nullptr);
     const std::unique_ptr<KxSystem::KxIterBase<KxAtomBase>> it(s.molecule->GetAtoms());
     for (; it->IsValid(); it->Next()) {
       KxAtomBase* atom = it->CurrentPtr();
       if (atom && atom->GetIdx() < n) g.atomAt[atom->GetIdx()] = atom;
     }
   }
+  g.atomsListed = false;
   const bool rxn = s.molecule->IsRxn();
   g.rxn = rxn;
   const bool stereo = (s.flavour & KxSmilesFlavor::AtomStereo) != 0;
   g.atom.assign(n, Graph::Atom{});
-  g.counted.reserve(2u * s.bondBound);
-  g.nbrs.reserve(2u * s.bondBound);
-  g.countedFirst.assign(n + 1, 0);
-  g.nbrFirst.assign(n + 1, 0);
-  g.counted.clear();
-  g.nbrs.clear();
+  g.countedFirst.resize(n + 1);
+  g.nbrFirst.resize(n + 1);
+  ArcWriter arcs(s);
   for (uint32_t i = 0; i < n; ++i) {
-    g.countedFirst[i] = static_cast<uint32_t>(g.counted.size());
-    g.nbrFirst[i] = static_cast<uint32_t>(g.nbrs.size());
+    g.countedFirst[i] = arcs.Counted();
+    g.nbrFirst[i] = arcs.Nbrs();
     const KxAtomBase* atom = g.atomAt[i];
     if (!atom) continue;
     // The graph molecules' own atoms and bonds are read without a virtual
     // call per field: this runs for every molecule perceived or written.
     if (atom->GetType() == KxMolTypeHashes::Atom)
-      AddRankAtom(s, i, static_cast<const KxAtomTmplt<KxAtomBaseImpl>&>(*atom), stereo);
+      AddRankAtom(s, arcs, i, static_cast<const KxAtomTmplt<KxAtomBaseImpl>&>(*atom), stereo);
     else
-      AddRankAtom(s, i, *atom, stereo);
+      AddRankAtom(s, arcs, i, *atom, stereo);
   }
-  g.countedFirst[n] = static_cast<uint32_t>(g.counted.size());
-  g.nbrFirst[n] = static_cast<uint32_t>(g.nbrs.size());
-  for (uint32_t i = 0; i < n; ++i)
-    for (uint32_t k = g.nbrFirst[i]; k < g.nbrFirst[i + 1]; ++k)
-      if (g.atom[g.nbrs[k]].z != 1) ++g.atom[i].heavyDegree;
+  g.countedFirst[n] = arcs.Counted();
+  g.nbrFirst[n] = arcs.Nbrs();
+  for (uint32_t i = 0; i < n; ++i) {
+    uint32_t heavy = 0;
+    for (uint32_t k = g.nbrFirst[i]; k < g.nbrFirst[i + 1]; ++k) heavy += g.atom[g.nbrs[k]].z != 1 ? 1 : 0;
+    g.atom[i].heavyDegree = heavy;
+  }
   g.signatures.clear();
   g.built = true;
 }
@@ -225,28 +270,36 @@ void ComputeRingSignature(KxSmilesState& s, uint32_t a) {
   Graph& g = s.graph;
   KxSmilesAtomRecord& rec = s.atoms[a];
   if (rec.ringSignatureLength) return;
-  std::vector<uint32_t>& level = g.bfsLevel;
-  std::vector<uint32_t>& queue = g.bfsQueue;
-  std::vector<uint32_t>& perLevel = g.bfsPerLevel;  // perLevel[L] = queued atoms at level L
-  std::vector<uint32_t>& labelled = g.bfsLabelled;
-  labelled.clear();
-  if (level.size() != s.atomBound) level.assign(s.atomBound, 0);
-  queue.clear();
-  perLevel.clear();
-  queue.push_back(a);
+  const uint32_t n = s.atomBound;
+  // Every atom is labelled and queued at most once and no level exceeds
+  // the atom count, so the arrays are sized once and read through raw
+  // pointers; the levels and counts are zeroed again after the walk.
+  if (g.bfsLevel.size() != n) g.bfsLevel.assign(n, 0);
+  if (g.bfsQueue.size() < n) g.bfsQueue.resize(n);
+  if (g.bfsLabelled.size() < n) g.bfsLabelled.resize(n);
+  if (g.bfsPerLevel.size() < n + 2) g.bfsPerLevel.assign(n + 2, 0);
+  uint32_t* level = g.bfsLevel.data();
+  uint32_t* queue = g.bfsQueue.data();
+  uint32_t* labelled = g.bfsLabelled.data();
+  uint32_t* perLevel = g.bfsPerLevel.data();  // perLevel[L] = queued atoms at level L
+  const uint32_t* nbrFirst = g.nbrFirst.data();
+  const uint32_t* nbrs = g.nbrs.data();
+  const Graph::Atom* atoms = g.atom.data();
+  uint32_t queued = 0, nLabelled = 0, levels = 0;  // levels: perLevel entries in use
+  queue[queued++] = a;
   level[a] = 1;
-  uint32_t smallest = s.atomBound;
-  for (size_t head = 0; head < queue.size(); ++head) {
+  uint32_t smallest = n;
+  for (uint32_t head = 0; head < queued; ++head) {
     const uint32_t x = queue[head];
     const uint32_t l = level[x];
-    for (uint32_t k = g.nbrFirst[x]; k < g.nbrFirst[x + 1]; ++k) {
-      const uint32_t y = g.nbrs[k];
+    for (uint32_t k = nbrFirst[x]; k < nbrFirst[x + 1]; ++k) {
+      const uint32_t y = nbrs[k];
       if (level[y] == 0) {
         level[y] = l + 1;
-        labelled.push_back(y);
-        if (g.atom[y].bits & kRankInRing) {
-          queue.push_back(y);
-          if (perLevel.size() <= l + 1) perLevel.resize(l + 2, 0);
+        labelled[nLabelled++] = y;
+        if (atoms[y].bits & kRankInRing) {
+          queue[queued++] = y;
+          if (levels <= l + 1) levels = l + 2;
           ++perLevel[l + 1];
         }
       } else if (level[y] >= l) {
@@ -255,10 +308,11 @@ void ComputeRingSignature(KxSmilesState& s, uint32_t a) {
     }
   }
   level[a] = 0;
-  for (uint32_t y : labelled) level[y] = 0;
+  for (uint32_t i = 0; i < nLabelled; ++i) level[labelled[i]] = 0;
   rec.ringSignature = static_cast<uint32_t>(g.signatures.size());
   g.signatures.push_back(smallest);
-  for (size_t l = 2; l < perLevel.size(); ++l) g.signatures.push_back(perLevel[l]);
+  for (uint32_t l = 2; l < levels; ++l) g.signatures.push_back(perLevel[l]);
+  std::fill_n(perLevel, levels, 0u);
   rec.ringSignatureLength = static_cast<uint32_t>(g.signatures.size()) - rec.ringSignature;
 }
 
@@ -337,8 +391,7 @@ uint32_t SortClassPacked(KxSmilesState& s, uint32_t p, uint32_t size, RankKey ke
 template <class Compare>
 uint32_t SortMembers(KxSmilesState& s, uint32_t p, uint32_t size, Compare compare) {
   Graph& g = s.graph;
-  std::vector<uint32_t>& order = g.order;
-  order.resize(size);
+  uint32_t* order = GrownTo(g.order, size);
   for (uint32_t i = 0; i < size; ++i) order[i] = i;
   if (size <= 16) {
     for (uint32_t i = 1; i < size; ++i) {
@@ -351,7 +404,7 @@ uint32_t SortMembers(KxSmilesState& s, uint32_t p, uint32_t size, Compare compar
       order[j] = v;
     }
   } else {
-    std::stable_sort(order.begin(), order.end(), [&](uint32_t i, uint32_t j) { return compare(i, j) < 0; });
+    std::stable_sort(order, order + size, [&](uint32_t i, uint32_t j) { return compare(i, j) < 0; });
   }
   // Runs of equal atoms; nothing moves when there is one run.
   uint32_t second = 0;
@@ -361,11 +414,23 @@ uint32_t SortMembers(KxSmilesState& s, uint32_t p, uint32_t size, Compare compar
       break;
     }
   if (second == 0) return 0;
-  std::vector<uint8_t>& startsRun = g.runStart;
-  startsRun.assign(size, 0);
+  uint8_t* startsRun = GrownTo(g.runStart, size);
   startsRun[0] = 1;
+  std::fill(startsRun + 1, startsRun + second, uint8_t{0});
   for (uint32_t i = second; i < size; ++i) startsRun[i] = i == second || compare(order[i - 1], order[i]) != 0 ? 1 : 0;
   return StoreSortedClass(s, p, size, second);
+}
+
+// A class of two whose second member compares `c` to its first.
+uint32_t StorePair(KxSmilesState& s, uint32_t p, int c) {
+  if (c == 0) return 0;
+  Graph& g = s.graph;
+  uint32_t* order = GrownTo(g.order, 2);
+  order[0] = c < 0 ? 1 : 0;
+  order[1] = c < 0 ? 0 : 1;
+  uint8_t* startsRun = GrownTo(g.runStart, 2);
+  startsRun[0] = startsRun[1] = 1;
+  return StoreSortedClass(s, p, 2, 1);
 }
 
 uint32_t SortClass(KxSmilesState& s, uint32_t p, uint32_t size, RankKey key, KxSmilesCompareFxn fxn) {
@@ -394,19 +459,70 @@ uint32_t SortClass(KxSmilesState& s, uint32_t p, uint32_t size, RankKey key, KxS
                          [&](uint32_t i, uint32_t j) { return CompareSignatures(s, members[i], members[j]); });
     default: break;
   }
+  const bool signatures = IsSignatureKey(key);
+  const bool canon = IsCanonKey(key);
+  // Neighbour keys: with a small list and at most four counted bonds per
+  // member, alike in number, each member's sorted list fits one word
+  // (a 16-bit (rank, inverted weight) pair per bond, first bond highest),
+  // and words compare as the lists do.
+  const uint32_t count0 = CountedOf(g, members[0]);
+  if (count0 <= 4 && s.list.size() <= 256) {
+    uint64_t* w = GrownTo(g.keys, size);
+    bool fits = true;
+    for (uint32_t i = 0; i < size && fits; ++i) {
+      const uint32_t a = members[i];
+      const uint32_t first = g.countedFirst[a];
+      const uint32_t count = g.countedFirst[a + 1] - first;
+      if (count != count0) {
+        fits = false;
+        break;
+      }
+      uint16_t arcs[4];
+      for (uint32_t k = 0; k < count; ++k) {
+        const Graph::Arc& arc = g.counted[first + k];
+        const uint32_t weight = canon ? arc.canonWeight : arc.smilesWeight;
+        const uint32_t rank = s.atoms[arc.nbr].rank;
+        if (rank > 0xFFu) {
+          fits = false;
+          break;
+        }
+        const auto v = static_cast<uint16_t>((rank << 8) | (255u - weight));
+        uint32_t j = k;
+        for (; j > 0 && v < arcs[j - 1]; --j) arcs[j] = arcs[j - 1];
+        arcs[j] = v;
+      }
+      uint64_t word = 0;
+      for (uint32_t k = 0; k < count; ++k) word = (word << 16) | arcs[k];
+      w[i] = word;
+    }
+    if (fits) {
+      // Re-sorting a class that does not split is the common case.
+      if (!signatures) {
+        bool alike = true;
+        for (uint32_t i = 1; i < size && alike; ++i) alike = w[i] == w[0];
+        if (alike) return 0;
+      }
+      auto compare = [&](uint32_t i, uint32_t j) -> int {
+        if (w[i] != w[j]) return w[i] < w[j] ? -1 : 1;
+        return signatures ? CompareSignatures(s, members[i], members[j]) : 0;
+      };
+      if (size == 2 &&
+          (!signatures || ((g.atom[members[0]].bits ^ g.atom[members[1]].bits) & kRankInRing) == 0))
+        return StorePair(s, p, compare(1, 0));
+      return SortMembers(s, p, size, compare);
+    }
+  }
   // Neighbour keys: every member's sorted list, made once for the sort.
   uint32_t total = 0;
   for (uint32_t i = 0; i < size; ++i) total += CountedOf(g, members[i]);
   g.keys.resize(total);
   g.keyFirst.resize(size + 1);
-  const bool canon = IsCanonKey(key);
   uint32_t at = 0;
   for (uint32_t i = 0; i < size; ++i) {
     g.keyFirst[i] = at;
     at += FillNeighbourKeys(s, members[i], canon, g.keys.data() + at);
   }
   g.keyFirst[size] = at;
-  const bool signatures = IsSignatureKey(key);
   const uint64_t* keys = g.keys.data();
   const uint32_t* first = g.keyFirst.data();
   auto compare = [&](uint32_t i, uint32_t j) -> int {
@@ -418,13 +534,7 @@ uint32_t SortClass(KxSmilesState& s, uint32_t p, uint32_t size, RankKey key, KxS
   // atoms alike in ring membership, so one call decides order and split.
   if (size == 2 &&
       (!signatures || ((g.atom[members[0]].bits ^ g.atom[members[1]].bits) & kRankInRing) == 0)) {
-    const int c = compare(1, 0);
-    if (c == 0) return 0;
-    g.order.resize(2);
-    g.order[0] = c < 0 ? 1 : 0;
-    g.order[1] = c < 0 ? 0 : 1;
-    g.runStart.assign(2, 1);
-    return StoreSortedClass(s, p, size, 1);
+    return StorePair(s, p, compare(1, 0));
   }
   return SortMembers(s, p, size, compare);
 }
@@ -433,32 +543,92 @@ uint32_t SortClass(KxSmilesState& s, uint32_t p, uint32_t size, RankKey key, KxS
 // g.runStart: written back to the list, positions, heads and ranks.
 uint32_t StoreSortedClass(KxSmilesState& s, uint32_t p, uint32_t size, uint32_t second) {
   Graph& g = s.graph;
-  const uint32_t* members = g.position.data() + p;
-  const std::vector<uint32_t>& order = g.order;
-  const std::vector<uint8_t>& startsRun = g.runStart;
-  std::vector<uint32_t>& sorted = g.sorted;
-  sorted.resize(size);
+  uint32_t* members = g.position.data() + p;
+  const uint32_t* order = g.order.data();
+  const uint8_t* startsRun = g.runStart.data();
+  if (g.sorted.size() < size) g.sorted.resize(size);
+  uint32_t* sorted = g.sorted.data();
   for (uint32_t i = 0; i < size; ++i) sorted[i] = members[order[i]];
+  KxSmilesAtomRecord* atoms = s.atoms.data();
+  KxSmilesAtomRecord* headRec = nullptr;
   uint32_t head = 0;
   for (uint32_t i = 0; i < size; ++i) {
     const uint32_t idx = sorted[i];
-    g.position[p + i] = idx;
-    s.list[p + i] = g.atomAt[idx];
-    KxSmilesAtomRecord& rec = s.atoms[idx];
-    if (startsRun[i]) head = i;
+    members[i] = idx;
+    if (!g.listDeferred) s.list[p + i] = g.atomAt[idx];
+    KxSmilesAtomRecord& rec = atoms[idx];
+    if (startsRun[i]) {
+      if (headRec) headRec->classSize = i - head;
+      head = i;
+      headRec = &rec;
+    }
     rec.classSize = 0;
     if (head > 0) rec.rank = p + head;
   }
-  for (uint32_t i = 0; i < size;) {
-    uint32_t j = i + 1;
-    while (j < size && !startsRun[j]) ++j;
-    s.atoms[sorted[i]].classSize = j - i;
-    i = j;
-  }
+  headRec->classSize = size - head;
   return p + second;
 }
 
+// The invariant key of SortClassPacked as one word whose low kWordMemberBits
+// hold the member index, for the usual molecule: no reaction roles, no
+// R-group numbers compared, small values. The fields keep the packed key's
+// order, so sorting the words gives the same stable order.
+constexpr unsigned kWordMemberBits = 22;
+
+bool PackInvariantWord(const KxSmilesState& s, uint32_t a, RankKey key, uint32_t member, uint64_t& out) {
+  const Graph& g = s.graph;
+  const Graph::Atom& x = g.atom[a];
+  const uint32_t counted = CountedOf(g, a);
+  const bool byMap = x.z == 0 && (s.flavour == 0 || (s.flavour & KxSmilesFlavor::RGroups));
+  const uint32_t isotope = key == RankKey::InvariantsIsotope ? x.isotope : 0;
+  if (g.rxn || (byMap && x.mapIdx != 0) || x.z > 0x7Fu || counted > 0x1Fu || x.charge < -128 || x.charge > 127 ||
+      isotope > 0x3FFu)
+    return false;
+  const uint64_t inRing = (x.bits & kRankInRing) ? 0 : 1;
+  const uint64_t aromatic = (x.bits & kRankAromatic) ? 0 : 1;
+  const uint64_t stereo = (s.flavour & KxSmilesFlavor::AtomStereo) && !(x.bits & kRankStereo) ? 1 : 0;
+  const uint64_t fewerH = 255u - s.atoms[a].hCount;
+  const uint64_t charge = static_cast<uint64_t>(x.charge + 128);
+  out = (static_cast<uint64_t>(x.z) << 57) | (static_cast<uint64_t>(counted) << 52) | (inRing << 51) |
+        (aromatic << 50) | (stereo << 49) | (fewerH << 41) | (charge << 33) | (static_cast<uint64_t>(isotope) << 23) |
+        member;
+  return true;
+}
+
+// SortClassPacked over one-word keys; kUnpackable when a key does not fit.
+uint32_t SortClassWords(KxSmilesState& s, uint32_t p, uint32_t size, RankKey key) {
+  Graph& g = s.graph;
+  if (key == RankKey::Basic || size >= (1u << kWordMemberBits)) return kUnpackable;
+  const uint32_t* members = g.position.data() + p;
+  uint64_t* k = GrownTo(g.keys, size);
+  for (uint32_t i = 0; i < size; ++i)
+    if (!PackInvariantWord(s, members[i], key, i, k[i])) return kUnpackable;
+  if (size <= 16) {
+    for (uint32_t i = 1; i < size; ++i) {
+      const uint64_t v = k[i];
+      uint32_t j = i;
+      for (; j > 0 && v < k[j - 1]; --j) k[j] = k[j - 1];
+      k[j] = v;
+    }
+  } else {
+    std::sort(k, k + size);
+  }
+  constexpr uint64_t kMember = (uint64_t{1} << kWordMemberBits) - 1;
+  uint32_t second = 0;
+  for (uint32_t i = 1; i < size && !second; ++i)
+    if ((k[i] ^ k[i - 1]) > kMember) second = i;
+  if (second == 0) return 0;
+  uint32_t* order = GrownTo(g.order, size);
+  uint8_t* startsRun = GrownTo(g.runStart, size);
+  startsRun[0] = 1;
+  for (uint32_t i = 0; i < size; ++i) order[i] = static_cast<uint32_t>(k[i] & kMember);
+  for (uint32_t i = 1; i < size; ++i) startsRun[i] = (k[i] ^ k[i - 1]) > kMember ? 1 : 0;
+  return StoreSortedClass(s, p, size, second);
+}
+
 uint32_t SortClassPacked(KxSmilesState& s, uint32_t p, uint32_t size, RankKey key) {
+  const uint32_t byWord = SortClassWords(s, p, size, key);
+  if (byWord != kUnpackable) return byWord;
   Graph& g = s.graph;
   const uint32_t* members = g.position.data() + p;
   std::vector<PackedKey>& keys = g.packed;
@@ -475,16 +645,15 @@ uint32_t SortClassPacked(KxSmilesState& s, uint32_t p, uint32_t size, RankKey ke
       keys[j] = v;
     }
   } else {
-    std::sort(keys.begin(), keys.end(), KeyBefore);
+    // A lambda, not the function's address, so that the sort inlines it.
+    std::sort(keys.begin(), keys.end(), [](const PackedKey& a, const PackedKey& b) { return KeyBefore(a, b); });
   }
   uint32_t second = 0;
   for (uint32_t i = 1; i < size && !second; ++i)
     if (!SameKey(keys[i], keys[i - 1])) second = i;
   if (second == 0) return 0;
-  std::vector<uint32_t>& order = g.order;
-  std::vector<uint8_t>& startsRun = g.runStart;
-  order.resize(size);
-  startsRun.resize(size);
+  uint32_t* order = GrownTo(g.order, size);
+  uint8_t* startsRun = GrownTo(g.runStart, size);
   startsRun[0] = 1;
   for (uint32_t i = 0; i < size; ++i) order[i] = keys[i].member;
   for (uint32_t i = 1; i < size; ++i) startsRun[i] = SameKey(keys[i], keys[i - 1]) ? 0 : 1;
@@ -633,6 +802,8 @@ void KxSmilesState::Reset(KxMolBase& mol, uint32_t flavourBits) {
   // Every other graph array is refilled before it is read; the search
   // levels are zeroed again when next sized.
   graph.built = false;
+  graph.listDeferred = false;
+  graph.atomsListed = false;
   graph.rxn = false;
   graph.signatures.clear();
   graph.bfsLevel.clear();
@@ -692,33 +863,76 @@ void KxSmilesInitHCounts(KxSmilesState& state) {
   }
 }
 
+namespace {
+
+// KxSmilesAdjustHCounts's step for one atom; `AtomT` is KxAtomBase or the
+// graph molecules' final atom class, whose fields then read inline.
+template <class AtomT>
+void AdjustHCount(KxSmilesState& state, const AtomT& x, bool keepIsotopicH, bool atomStereo, bool bondStereo) {
+  if (x.GetIdx() >= state.atomBound) return;
+  KxSmilesAtomRecord& rec = state.atoms[x.GetIdx()];
+  rec.hCount = static_cast<uint8_t>(rec.hCount + x.GetImplicitHCount());
+  if (rec.hCount != 0 || x.GetAtomicNum() != 1) return;
+  if ((state.flavour & KxSmilesFlavor::AtomMaps) && x.GetMapIdx() != 0) return;
+  if (x.GetFormalCharge() != 0) return;
+  if (keepIsotopicH && x.GetIsotope() != 0) return;
+  KxBondBase* only = nullptr;
+  unsigned bonds = 0;
+  KxForEachLiveBond(x, [&](KxBondBase* bond) {
+    only = bond;
+    ++bonds;
+  });
+  if (bonds != 1 || only->GetOrder() != 1) return;
+  KxAtomBase* n = only->GetNbr(&x);
+  if (!n || n->GetIdx() >= state.atomBound || only->GetIdx() >= state.bondBound) return;
+  if (atomStereo && HydrogenCarriesAtomStereo(*n)) return;
+  if (bondStereo && !BondStereoAllowsFold(*n)) return;
+  rec.state = KxSmilesAtomState::FoldedH;
+  KxSmilesAtomRecord& nrec = state.atoms[n->GetIdx()];
+  nrec.hCount = static_cast<uint8_t>(nrec.hCount + 1);
+  state.bonds[only->GetIdx()].fromAtom = KxSmilesFoldedHBond;
+}
+
+using GraphAtom = KxAtomTmplt<KxAtomBaseImpl>;
+
+}  // namespace
+
 void KxSmilesAdjustHCounts(KxSmilesState& state, bool keepIsotopicH, bool atomStereo, bool bondStereo) {
   const std::unique_ptr<KxSystem::KxIterBase<KxAtomBase>> it(state.molecule->GetAtoms());
   for (; it->IsValid(); it->Next()) {
     const KxAtomBase& x = it->Current();
-    if (x.GetIdx() >= state.atomBound) continue;
-    KxSmilesAtomRecord& rec = state.atoms[x.GetIdx()];
-    rec.hCount = static_cast<uint8_t>(rec.hCount + x.GetImplicitHCount());
-    if (rec.hCount != 0 || x.GetAtomicNum() != 1) continue;
-    if ((state.flavour & KxSmilesFlavor::AtomMaps) && x.GetMapIdx() != 0) continue;
-    if (x.GetFormalCharge() != 0) continue;
-    if (keepIsotopicH && x.GetIsotope() != 0) continue;
-    KxBondBase* only = nullptr;
-    unsigned bonds = 0;
-    KxForEachLiveBond(x, [&](KxBondBase* bond) {
-      only = bond;
-      ++bonds;
-    });
-    if (bonds != 1 || only->GetOrder() != 1) continue;
-    KxAtomBase* n = only->GetNbr(&x);
-    if (!n || n->GetIdx() >= state.atomBound || only->GetIdx() >= state.bondBound) continue;
-    if (atomStereo && HydrogenCarriesAtomStereo(*n)) continue;
-    if (bondStereo && !BondStereoAllowsFold(*n)) continue;
-    rec.state = KxSmilesAtomState::FoldedH;
-    KxSmilesAtomRecord& nrec = state.atoms[n->GetIdx()];
-    nrec.hCount = static_cast<uint8_t>(nrec.hCount + 1);
-    state.bonds[only->GetIdx()].fromAtom = KxSmilesFoldedHBond;
+    if (x.GetType() == KxMolTypeHashes::Atom)
+      AdjustHCount(state, static_cast<const GraphAtom&>(x), keepIsotopicH, atomStereo, bondStereo);
+    else
+      AdjustHCount(state, x, keepIsotopicH, atomStereo, bondStereo);
   }
+}
+
+void KxSmilesListForSymmetry(KxSmilesState& state) {
+  Graph& g = state.graph;
+  const uint32_t n = state.atomBound;
+  g.atomAt.assign(n, nullptr);
+  const std::unique_ptr<KxSystem::KxIterBase<KxAtomBase>> it(state.molecule->GetAtoms());
+  for (; it->IsValid(); it->Next()) {
+    KxAtomBase* atom = it->CurrentPtr();
+    uint32_t idx;
+    if (atom->GetType() == KxMolTypeHashes::Atom) {
+      GraphAtom& x = static_cast<GraphAtom&>(*atom);
+      AdjustHCount(state, x, true, false, false);
+      x.SetSymmetryClass(0);
+      idx = x.GetIdx();
+    } else {
+      AdjustHCount(state, *atom, true, false, false);
+      atom->SetSymmetryClass(0);
+      idx = atom->GetIdx();
+    }
+    if (idx >= n) continue;
+    // An atom's fold is decided at its own step: later steps only add to
+    // the hydrogen counts of others.
+    if (state.atoms[idx].state != KxSmilesAtomState::FoldedH) state.list.push_back(atom);
+    g.atomAt[idx] = atom;
+  }
+  g.atomsListed = true;
 }
 
 int KxSmilesCompareInvariants(KxSmilesState& state, const KxAtomBase& a, const KxAtomBase& b) {
@@ -769,9 +983,10 @@ void KxSmilesInitClasses(KxSmilesState& state) {
   first.refine = state.list.size() >= 2 ? 1 : 0;
 }
 
-void KxSmilesFirstPass(KxSmilesState& state, KxSmilesCompareFxn compare) {
-  PrepareRanking(state);
-  const RankKey key = KeyOf(compare);
+namespace {
+
+// KxSmilesFirstPass on a list whose positions are in step.
+void FirstPassAt(KxSmilesState& state, RankKey key, KxSmilesCompareFxn compare) {
   const uint32_t n = static_cast<uint32_t>(state.list.size());
   for (uint32_t p = 0; p < n;) {
     KxSmilesAtomRecord& head = state.atoms[state.graph.position[p]];
@@ -783,6 +998,28 @@ void KxSmilesFirstPass(KxSmilesState& state, KxSmilesCompareFxn compare) {
     p += size;
   }
 }
+
+}  // namespace
+
+void KxSmilesFirstPass(KxSmilesState& state, KxSmilesCompareFxn compare) {
+  PrepareRanking(state);
+  FirstPassAt(state, KeyOf(compare), compare);
+}
+
+namespace {
+
+// KxSmilesFlagClasses on a list whose positions are in step.
+void FlagClassesAt(KxSmilesState& state) {
+  const uint32_t* position = state.graph.position.data();
+  for (uint32_t p = 0; p < state.list.size();) {
+    KxSmilesAtomRecord& head = state.atoms[position[p]];
+    const uint32_t size = std::max(head.classSize, 1u);
+    if (size >= 2) head.refine = 1;
+    p += size;
+  }
+}
+
+}  // namespace
 
 void KxSmilesFlagClasses(KxSmilesState& state) {
   for (uint32_t p = 0; p < state.list.size();) {
@@ -835,14 +1072,34 @@ void KxCanonRankAtoms(KxSmilesState& state) {
   KxSmilesRefineStableClasses(state, KxSmilesCompareRingSignatures);
 }
 
+namespace {
+
+// KxSmilesFirstPass, KxSmilesFlagClasses, KxSmilesRefineClasses,
+// KxSmilesFlagClasses and KxSmilesRefineStableClasses in a row: the list
+// and the positions stay in step between the steps, so they are matched
+// once.
+// The list itself is written once at the end: nothing in between reads it
+// (the comparators here are the known ones, which read indices).
+void RankAfterInit(KxSmilesState& state, KxSmilesCompareFxn invariants, KxSmilesCompareFxn neighbours,
+                   KxSmilesCompareFxn signatures) {
+  Graph& g = state.graph;
+  PrepareRanking(state);
+  g.listDeferred = true;
+  FirstPassAt(state, KeyOf(invariants), invariants);
+  FlagClassesAt(state);
+  Refine(state, KeyOf(neighbours), neighbours);
+  FlagClassesAt(state);
+  Refine(state, KeyOf(signatures), signatures, true);
+  g.listDeferred = false;
+  for (size_t p = 0; p < state.list.size(); ++p) state.list[p] = g.atomAt[g.position[p]];
+}
+
+}  // namespace
+
 void KxCanonRankFromInvariants(KxSmilesState& state) {
   KxSmilesCountBonds(state);
   KxSmilesInitClasses(state);
-  KxSmilesFirstPass(state, KxSmilesCompareInvariantsIsotope);
-  KxSmilesFlagClasses(state);
-  KxSmilesRefineClasses(state, KxSmilesCompareNeighbours);
-  KxSmilesFlagClasses(state);
-  KxSmilesRefineStableClasses(state, KxSmilesCompareRingSignatures);
+  RankAfterInit(state, KxSmilesCompareInvariantsIsotope, KxSmilesCompareNeighbours, KxSmilesCompareRingSignatures);
 }
 
 void KxCanonRankRefine(KxSmilesState& state) {

@@ -89,12 +89,15 @@ struct KxSmilesRankGraph {
     uint8_t canonWeight;   // 3 aromatic, else 2
   };
   bool built = false;
+  bool atomsListed = false;          // atomAt already filled for the next build
+  bool listDeferred = false;         // sorting writes positions only, the list later
   bool rxn = false;                  // the molecule is a reaction
   std::vector<KxAtomBase*> atomAt;   // by atom index; null where no live atom
   std::vector<uint32_t> countedFirst;  // atomBound + 1 offsets into counted
-  std::vector<Arc> counted;            // counted bonds of each atom, bond-list order
+  std::vector<Arc> counted;            // counted bonds of each atom, bond-list order (kept
+                                       // grown: entries past countedFirst[atomBound] are stale)
   std::vector<uint32_t> nbrFirst;      // atomBound + 1 offsets into nbrs
-  std::vector<uint32_t> nbrs;          // every neighbour, bond-list order
+  std::vector<uint32_t> nbrs;          // every neighbour, bond-list order (the same)
   struct Atom {
     uint32_t z = 0;
     int32_t charge = 0;
@@ -182,6 +185,12 @@ void KxSmilesInitHCounts(KxSmilesState& state);
 // index, and no stereo that it alone expresses. A folded hydrogen gets state
 // FoldedH, its bond the marker KxSmilesFoldedHBond.
 void KxSmilesAdjustHCounts(KxSmilesState& state, bool keepIsotopicH, bool atomStereo, bool bondStereo);
+
+// KxSmilesAdjustHCounts(state, true, false, false), every atom not folded
+// appended to the list in the molecule's order, and every atom's symmetry
+// class set to 0, in one pass over the atoms: the start of the symmetry
+// class ranking (KxCanonRankFromInvariants follows).
+void KxSmilesListForSymmetry(KxSmilesState& state);
 
 // The comparators. Neighbour comparators compare the (rank, bond weight)
 // lists over counted bonds; the ring-signature ones then the ring

@@ -85,12 +85,13 @@ int SignaturesViaPointer(KxSmilesState& s, const KxAtomBase& a, const KxAtomBase
 std::vector<uint32_t> RankedLayout(KxMolBase& mol, bool shortcuts) {
   KxChem::KxFindRingAtomsAndBonds(mol);
   KxSmilesState s(mol, 0);
-  KxChem::KxSmilesAdjustHCounts(s, true, false, false);
-  for (KxAtomBase* a : kxtest::AtomsOf(mol))
-    if (s.atoms[a->GetIdx()].state != KxChem::KxSmilesAtomState::FoldedH) s.list.push_back(a);
   if (shortcuts) {
+    KxChem::KxSmilesListForSymmetry(s);
     KxChem::KxCanonRankFromInvariants(s);
   } else {
+    KxChem::KxSmilesAdjustHCounts(s, true, false, false);
+    for (KxAtomBase* a : kxtest::AtomsOf(mol))
+      if (s.atoms[a->GetIdx()].state != KxChem::KxSmilesAtomState::FoldedH) s.list.push_back(a);
     KxChem::KxSmilesCountBonds(s);
     KxChem::KxSmilesInitClasses(s);
     KxChem::KxSmilesFirstPass(s, InvariantsViaPointer);
@@ -130,6 +131,21 @@ TEST(CanonicalRank, ShortcutsRankAsTheComparatorsDo) {
     if (!packable) atoms[8]->SetAtomicNum(70000);
     mols.push_back(std::move(odd));
   }
+  // Explicit hydrogens, folded or kept (H2, charged, deuterium), and more
+  // than four counted bonds on one atom.
+  for (const char* smiles : {"[H]C([H])([H])C([H])([H])[H]", "[H][H]", "FS(F)(F)(F)(F)F.FS(F)(F)(F)(F)F"}) {
+    auto mol = kxtest::BuildMol(smiles);
+    if (std::string(smiles).front() == '[') {
+      auto atoms = kxtest::AtomsOf(*mol);
+      if (atoms.size() > 4) atoms[2]->SetIsotope(2), atoms[3]->SetFormalCharge(1);
+    }
+    mols.push_back(std::move(mol));
+  }
+  // More atoms than the one-word neighbour keys hold ranks for.
+  std::vector<std::pair<uint32_t, uint32_t>> chain;
+  for (uint32_t i = 0; i + 1 < 300; ++i) chain.emplace_back(i, i + 1);
+  chain.emplace_back(150, 0);
+  mols.push_back(kxtest::Carbons(300, chain));
   for (size_t m = 0; m < mols.size(); ++m)
     EXPECT_EQ(RankedLayout(*mols[m], true), RankedLayout(*mols[m], false)) << "molecule " << m;
 }

@@ -14,6 +14,20 @@
 namespace KxChem {
 namespace {
 
+// The neighbour across `bond` and its order; a graph molecule's bond is read
+// inline (KxBondBase::GetNbr and GetOrder without a virtual call).
+struct BondEnd {
+  const KxAtomBase* nbr;
+  unsigned order;
+};
+[[gnu::always_inline]] inline BondEnd AcrossBond(const KxAtomBase& atom, KxBondBase* bond) {
+  if (bond->GetType() == KxMolTypeHashes::Bond) {
+    const KxBondBaseImpl& b = static_cast<const KxBondTmplt<KxBondBaseImpl>*>(bond)->GetImpl();
+    return {&atom == b.bgn ? b.end : (&atom == b.end ? b.bgn : nullptr), b.order};
+  }
+  return {bond->GetNbr(&atom), bond->GetOrder()};
+}
+
 // A hydrogen of either kind among the atom's neighbours carries an isotope
 // label (deuterium, tritium).
 bool HasIsotopicHydrogenNbr(const KxAtomBase& atom) {
@@ -28,13 +42,15 @@ bool HasIsotopicHydrogenNbr(const KxAtomBase& atom) {
 // `seen` holds one byte per class value and is all 0 on entry and on return.
 bool IsAtomCentre(const KxAtomBase& atom, uint8_t* seen, size_t seenSize) {
   bool chiral = true;
+  const bool doubleBondRules = atom.GetAtomicNum() < 9;
   KxForEachLiveBond(atom, [&](KxBondBase* bond) {
     if (!chiral) return;
-    if (bond->GetOrder() == 2 && atom.GetAtomicNum() < 9) {
+    const BondEnd across = AcrossBond(atom, bond);
+    if (across.order == 2 && doubleBondRules) {
       chiral = false;
       return;
     }
-    const KxAtomBase* nbr = bond->GetNbr(&atom);
+    const KxAtomBase* nbr = across.nbr;
     if (!nbr) return;
     const uint32_t cls = nbr->GetSymmetryClass();
     if (cls >= seenSize) return;
@@ -45,7 +61,7 @@ bool IsAtomCentre(const KxAtomBase& atom, uint8_t* seen, size_t seenSize) {
     seen[cls] = 1;
   });
   KxForEachLiveBond(atom, [&](KxBondBase* bond) {
-    const KxAtomBase* nbr = bond->GetNbr(&atom);
+    const KxAtomBase* nbr = AcrossBond(atom, bond).nbr;
     if (nbr && nbr->GetSymmetryClass() < seenSize) seen[nbr->GetSymmetryClass()] = 0;
   });
   return chiral;
@@ -121,10 +137,24 @@ bool InRingOfAtMost(const KxBondBase& bond, unsigned maxSize) {
   return false;
 }
 
+// A graph atom with more than one implicit hydrogen or fewer than two
+// connections in all (a carbonyl oxygen) fails KxIsStereoBondEnd, whose
+// walk never counts more bonds than the atom lists: decided from two
+// fields before either end's walk.
+bool CannotEndStereoBond(const KxAtomBase& atom) {
+  if (atom.GetType() != KxMolTypeHashes::Atom) return false;
+  const auto& x = static_cast<const KxAtomTmplt<KxAtomBaseImpl>&>(atom);
+  const unsigned implicitH = x.GetImplicitHCount();
+  return implicitH > 1 || implicitH + x.GetExplicitDegree() < 2;
+}
+
 bool IsBondCentre(const KxBondBase& bond) {
   if (bond.GetOrder() != 2) return false;
   const KxAtomBase* ends[2] = {bond.GetBgn(), bond.GetEnd()};
-  if (!ends[0] || !ends[1] || !KxIsStereoBondEnd(*ends[0]) || !KxIsStereoBondEnd(*ends[1])) return false;
+  if (!ends[0] || !ends[1]) return false;
+  for (const KxAtomBase* end : ends)
+    if (CannotEndStereoBond(*end)) return false;
+  if (!KxIsStereoBondEnd(*ends[0]) || !KxIsStereoBondEnd(*ends[1])) return false;
   // The tests are independent: the cheap one of the substituents' classes
   // goes before the walk round the ring.
   for (const KxAtomBase* end : ends) {
@@ -133,7 +163,7 @@ bool IsBondCentre(const KxBondBase& bond) {
     int n = 0;
     const KxAtomBase* across = bond.GetNbr(end);
     KxForEachLiveBond(*end, [&](KxBondBase* b) {
-      const KxAtomBase* nbr = b->GetNbr(end);
+      const KxAtomBase* nbr = AcrossBond(*end, b).nbr;
       if (nbr && nbr != across && n < 2) other[n++] = nbr;
     });
     if (other[0] && other[1] && other[0]->GetSymmetryClass() == other[1]->GetSymmetryClass()) return false;
@@ -141,9 +171,10 @@ bool IsBondCentre(const KxBondBase& bond) {
   return !(bond.IsInRing() && InRingOfAtMost(bond, 7));
 }
 
-}  // namespace
-
-bool KxIsStereoBondEnd(const KxAtomBase& atom) {
+// KxIsStereoBondEnd; `AtomT` is KxAtomBase or the graph molecules' final
+// atom class, whose own fields then read inline.
+template <class AtomT>
+bool StereoBondEnd(const AtomT& atom) {
   const unsigned implicitH = atom.GetImplicitHCount();
   if (implicitH > 1) return false;
   unsigned count = implicitH;
@@ -157,8 +188,9 @@ bool KxIsStereoBondEnd(const KxAtomBase& atom) {
       return;
     }
     ++count;
-    const KxAtomBase* nbr = bond->GetNbr(&atom);
-    if (bond->GetOrder() == 1) {
+    const BondEnd across = AcrossBond(atom, bond);
+    const KxAtomBase* nbr = across.nbr;
+    if (across.order == 1) {
       if (nbr && nbr->GetAtomicNum() == 1 && nbr->GetFormalCharge() == 0 && nbr->GetIsotope() == 0 &&
           nbr->GetValence() == 1) {
         if (sawH) ok = false;
@@ -172,25 +204,59 @@ bool KxIsStereoBondEnd(const KxAtomBase& atom) {
   return ok && count >= 2;
 }
 
+// GetExplicitHCount, for a graph atom without a call per bond.
+unsigned ExplicitHCount(const KxAtomTmplt<KxAtomBaseImpl>& atom) {
+  unsigned count = 0;
+  const bool skipDeleted = atom.GetDeletedBondCount() != 0;
+  for (KxBondBase* bond : atom.GetBondList()) {
+    if (!bond || (skipDeleted && bond->IsDeleted())) continue;
+    const KxAtomBase* nbr = AcrossBond(atom, bond).nbr;
+    if (nbr && nbr->GetAtomicNum() == 1) ++count;
+  }
+  return count;
+}
+unsigned ExplicitHCount(const KxAtomBase& atom) { return atom.GetExplicitHCount(); }
+
+// The chiral flag of an atom by the atom rules: 0 or 1, or -1 for an
+// invertible secondary amine, whose flag is left as it is. The rules that
+// clear the flag are independent, so the cheap field tests go first and
+// the hydrogen count and hybridisation only when those pass.
+template <class AtomT>
+int AtomRule(const AtomT& atom, bool carbonOnly, uint8_t* seen, size_t seenSize) {
+  const unsigned z = atom.GetAtomicNum();
+  if ((carbonOnly && z != 6) || z == 1 || atom.IsAromatic()) return 0;
+  const unsigned degree = atom.GetDegree();
+  if (degree < 3) return 0;
+  const unsigned implicitH = atom.GetImplicitHCount();
+  // Two or more implicit hydrogens clear the flag whatever the explicit ones.
+  if (implicitH >= 2) return 0;
+  const unsigned totalH = implicitH + ExplicitHCount(atom);
+  if (totalH >= 2 && !HasIsotopicHydrogenNbr(atom)) return 0;
+  if (KxGetHybridization(atom) != KxHybridization::SP3) return 0;
+  if (z == 7 && degree == 3 && totalH == 1) return -1;
+  return IsAtomCentre(atom, seen, seenSize) ? 1 : 0;
+}
+
+}  // namespace
+
+bool KxIsStereoBondEnd(const KxAtomBase& atom) {
+  if (atom.GetType() == KxMolTypeHashes::Atom)
+    return StereoBondEnd(static_cast<const KxAtomTmplt<KxAtomBaseImpl>&>(atom));
+  return StereoBondEnd(atom);
+}
+
 bool KxAssignSymmetryClasses(KxMolBase& mol) {
   if (mol.NumAtoms() == 0) return false;
   KxFindRingAtomsAndBonds(mol);
   KxSmilesStateLease lease(mol, 0);
   KxSmilesState& state = *lease;
-  KxSmilesAdjustHCounts(state, true, false, false);
-  {
-    const std::unique_ptr<KxSystem::KxIterBase<KxAtomBase>> it(mol.GetAtoms());
-    for (; it->IsValid(); it->Next()) {
-      KxAtomBase* atom = it->CurrentPtr();
-      if (atom->GetIdx() < state.atomBound && state.atoms[atom->GetIdx()].state != KxSmilesAtomState::FoldedH)
-        state.list.push_back(atom);
-      atom->SetSymmetryClass(0);
-    }
-  }
+  KxSmilesListForSymmetry(state);
   KxCanonRankFromInvariants(state);
+  // The ranking keeps each list entry's atom index at the same position.
+  const uint32_t* position = state.graph.position.data();
   unsigned cls = 0;
   for (size_t i = 0; i < state.list.size(); ++i) {
-    if (state.atoms[state.list[i]->GetIdx()].classSize != 0) cls = static_cast<unsigned>(i) + 1;
+    if (state.atoms[position[i]].classSize != 0) cls = static_cast<unsigned>(i) + 1;
     state.list[i]->SetSymmetryClass(cls);
   }
   return true;
@@ -210,25 +276,19 @@ bool KxPerceiveChirality(KxMolBase& mol, bool carbonOnly) {
     const std::unique_ptr<KxSystem::KxIterBase<KxAtomBase>> it(mol.GetAtoms());
     for (; it->IsValid(); it->Next()) {
       KxAtomBase& atom = it->Current();
-      const unsigned z = atom.GetAtomicNum();
-      bool chiral = false;
-      if ((carbonOnly && z != 6) || z == 1 || atom.IsAromatic() || atom.GetDegree() < 3) {
-        chiral = false;
-      } else if (atom.GetTotalHCount() >= 2 &&
-                 !(atom.GetImplicitHCount() < 2 && HasIsotopicHydrogenNbr(atom))) {
-        chiral = false;
-      } else if (KxGetHybridization(atom) != KxHybridization::SP3) {
-        chiral = false;
-      } else if (z == 7 && atom.GetDegree() == 3 && atom.GetTotalHCount() == 1) {
-        continue;  // an invertible secondary amine keeps its flag
-      } else {
-        chiral = IsAtomCentre(atom, seen.data(), seenSize);
-      }
-      atom.SetChiral(chiral);
+      const int chiral = atom.GetType() == KxMolTypeHashes::Atom
+                             ? AtomRule(static_cast<const KxAtomTmplt<KxAtomBaseImpl>&>(atom), carbonOnly,
+                                        seen.data(), seenSize)
+                             : AtomRule(atom, carbonOnly, seen.data(), seenSize);
+      if (chiral < 0) continue;  // an invertible secondary amine keeps its flag
+      atom.SetChiral(chiral != 0);
     }
   }
   const std::unique_ptr<KxSystem::KxIterBase<KxBondBase>> it(mol.GetBonds());
-  for (; it->IsValid(); it->Next()) it->Current().SetChiral(IsBondCentre(it->Current()));
+  for (; it->IsValid(); it->Next()) {
+    KxBondBase& bond = it->Current();
+    bond.SetChiral(IsBondCentre(bond));
+  }
   return true;
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "chem/molecule/mol_factory.h"
 #include "chem/perception/mol_builder_test_util.h"
 
@@ -131,6 +133,45 @@ TEST(Chirality, SymmetryClasses) {
   // The three methyl carbons (0, 5, 6) tie at list indices 0-2 (class 1),
   // then the central carbon (index 3) and the oxygen (index 4).
   EXPECT_EQ(cls, (std::vector<unsigned>{1, 4, 1, 1, 5}));
+}
+
+// Flags and classes of the molecule's atoms and bonds, in their order.
+std::vector<int> Perceived(KxMolBase& mol) {
+  KxChem::KxPerceiveChirality(mol, false);
+  std::vector<int> out;
+  for (const KxAtomBase* a : AtomsOf(mol)) out.insert(out.end(), {a->IsChiral() ? 1 : 0, int(a->GetSymmetryClass())});
+  for (const auto* b : BondsOf(mol)) out.push_back(b->IsChiral() ? 1 : 0);
+  return out;
+}
+
+TEST(Chirality, DeletedBondsCountAsGoneBeforeTheSweep) {
+  // The rules read hydrogen counts and connection counts of atoms whose
+  // bond lists still hold a deleted bond: the outcome equals that of the
+  // swept molecule.
+  struct Case {
+    const char* smiles;
+    int deuterium;       // atom given isotope 2, or -1
+    int from, to;        // the bond deleted
+  } cases[] = {
+      {"C([H])([H])(Cl)(Br)F", -1, 0, 2},  // a CH2 centre loses a hydrogen
+      {"C([H])([H])(Cl)Br", 1, 0, 2},    // a CHD centre loses a hydrogen
+      {"C([H])([H])(Cl)Br", 1, 0, 3},    // ... or its chlorine
+      {"[C]([H])([H])=CC", 1, 0, 2},     // a double bond end keeps D alone
+      {"OC(=CC)C", -1, 0, 1},            // the end loses its hydroxyl
+      {"CC(C)=CC", -1, 1, 2},            // a dimethyl end becomes CH3-C(=)
+      {"CC(O)CC", -1, 1, 2},             // a centre drops to three connections
+  };
+  for (const Case& c : cases) {
+    auto kept = BuildMol(c.smiles);
+    auto swept = BuildMol(c.smiles);
+    for (KxMolBase* mol : {kept.get(), swept.get()}) {
+      auto atoms = AtomsOf(*mol);
+      if (c.deuterium >= 0) atoms[c.deuterium]->SetIsotope(2);
+      ASSERT_TRUE(mol->DeleteBond(mol->GetBond(atoms[c.from], atoms[c.to]))) << c.smiles;
+    }
+    swept->Sweep();
+    EXPECT_EQ(Perceived(*kept), Perceived(*swept)) << c.smiles << " without " << c.from << "-" << c.to;
+  }
 }
 
 }  // namespace
