@@ -51,8 +51,15 @@ constexpr uint8_t kAroElectrons[5][31] = {
 
 void AroSetAll(KxMolBase& mol, bool value) {
   if (const KxMolStorage* store = perception_internal::KxPlainGraphStorage(mol)) {
-    for (KxAtomBase* atom : store->GetAtomVector()) static_cast<perception_internal::KxGraphAtom*>(atom)->SetAromatic(value);
-    for (KxBondBase* bond : store->GetBondVector()) static_cast<perception_internal::KxGraphBond*>(bond)->SetAromatic(value);
+    // The setters only store the flag: skipped where it holds already.
+    for (KxAtomBase* item : store->GetAtomVector()) {
+      auto* atom = static_cast<perception_internal::KxGraphAtom*>(item);
+      if (atom->IsAromatic() != value) atom->SetAromatic(value);
+    }
+    for (KxBondBase* item : store->GetBondVector()) {
+      auto* bond = static_cast<perception_internal::KxGraphBond*>(item);
+      if (bond->IsAromatic() != value) bond->SetAromatic(value);
+    }
     return;
   }
   {
@@ -200,7 +207,9 @@ class AroSearch {
         bondFound_(arena.Array<uint8_t>(g.BondBound(), 0)),
         state_(arena.Array<uint8_t>(g.AtomBound(), 0)),
         toStart_(arena.Array<uint32_t>(g.AtomBound(), kAroFar)),
-        scan_(arena.Array<AroScanFrame>(g.AtomBound(), AroScanFrame{0, 0, 0})) {
+        scan_(arena.Array<AroScanFrame>(g.AtomBound(), AroScanFrame{0, 0, 0})),
+        partSeen_(arena.Uninit<uint8_t>(g.AtomBound())),
+        partStack_(arena.Uninit<uint32_t>(g.AtomBound())) {
     for (const uint32_t b : g.BondIdxs()) {
       ringBond_[b] = g.BondIsInRing(b) ? 1 : 0;
       doubleBond_[b] = g.BondOrder(b) == 2 ? 1 : 0;
@@ -239,9 +248,11 @@ class AroSearch {
     std::fill(atomFound_.begin(), atomFound_.end(), 0);
     std::fill(bondFound_.begin(), bondFound_.end(), 0);
     std::fill(state_.begin(), state_.end(), 0);
+    if (!AnyAllowed()) return;
     ClosureScan();
     for (const uint32_t a : g_.AtomIdxs())
       if (state_[a] == 2) SmallRingsFrom(a);
+    if (limit_ <= 6 || !LargeRingPossible()) return;
     if (limit_ >= 11) {
       for (;;) {
         if (!SelectStarts()) return;
@@ -354,6 +365,56 @@ class AroSearch {
     state_[x] = saved;
     if (any) atomFound_[x] = 1;
     return any;
+  }
+
+  // Without allowed atoms there is no ring to find.
+  bool AnyAllowed() const {
+    for (const uint32_t a : g_.AtomIdxs())
+      if (e_[a] != kAroExcluded) return true;
+    return false;
+  }
+
+  // Whether the large-ring passes can find anything. Every ring of allowed
+  // atoms holds a start, so the small-ring pass has found every qualifying
+  // ring of up to 6 atoms; the large passes only walk rings of allowed atoms
+  // that leave a start by an undecided bond. Such a ring of 7 atoms or more
+  // needs an undecided ring bond between allowed atoms whose part (allowed
+  // atoms joined by ring bonds) holds 7 atoms or more: without one, the
+  // passes select their starts, find nothing and stop, and only the states
+  // of this search change.
+  bool LargeRingPossible() {
+    bool any = false;
+    for (const uint32_t b : g_.BondIdxs()) {
+      if (!ringBond_[b] || bondFound_[b]) continue;
+      const uint32_t u = g_.BondBgn(b), v = g_.BondEnd(b);
+      if (u >= g_.AtomBound() || v >= g_.AtomBound()) continue;
+      if (e_[u] == kAroExcluded || e_[v] == kAroExcluded) continue;
+      if (!any) {
+        std::fill(partSeen_.begin(), partSeen_.end(), 0);
+        any = true;
+      }
+      if (!partSeen_[u] && PartReaches(u, 7)) return true;
+    }
+    return false;
+  }
+
+  // Marks the part of allowed atom `r`; true once it holds `count` atoms.
+  // A part found smaller stays marked, so it is counted once.
+  bool PartReaches(uint32_t r, uint32_t count) {
+    uint32_t size = 0;
+    size_t top = 0;
+    partSeen_[r] = 1;
+    partStack_[top++] = r;
+    while (top != 0) {
+      const uint32_t x = partStack_[--top];
+      if (++size >= count) return true;
+      for (const KxArc& arc : g_.Arcs(x)) {
+        if (!ringBond_[arc.bond] || e_[arc.nbr] == kAroExcluded || partSeen_[arc.nbr]) continue;
+        partSeen_[arc.nbr] = 1;
+        partStack_[top++] = arc.nbr;
+      }
+    }
+    return false;
   }
 
   // Marks one atom (state 3) of every undecided ring bond between allowed
@@ -482,6 +543,8 @@ class AroSearch {
   std::span<uint8_t> state_;
   std::span<uint32_t> toStart_;
   std::span<AroScanFrame> scan_;  // the closure scan's path: each atom once
+  std::span<uint8_t> partSeen_;
+  std::span<uint32_t> partStack_;  // each atom pushed once
   std::vector<uint32_t> reached_;
   std::vector<WalkFrame> walk_;
 };

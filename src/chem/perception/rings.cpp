@@ -374,8 +374,15 @@ class RingListSource {
     }
     return false;
   }
-  void SetAtomInRing(uint32_t a, bool v) const { static_cast<KxGraphAtom*>(atomAt_[a])->SetInRing(v); }
-  void SetBondInRing(uint32_t b, bool v) const { static_cast<KxGraphBond*>(bondAt_[b])->SetInRing(v); }
+  // The setters only store the flag: skipped where it holds already.
+  void SetAtomInRing(uint32_t a, bool v) const {
+    auto* atom = static_cast<KxGraphAtom*>(atomAt_[a]);
+    if (atom->IsInRing() != v) atom->SetInRing(v);
+  }
+  void SetBondInRing(uint32_t b, bool v) const {
+    auto* bond = static_cast<KxGraphBond*>(bondAt_[b]);
+    if (bond->IsInRing() != v) bond->SetInRing(v);
+  }
 
  private:
   const KxMolStorage* store_ = nullptr;
