@@ -197,23 +197,25 @@ struct AroScanFrame {
 // The ring search of one perception run over the allowed atoms (e not 3).
 class AroSearch {
  public:
-  AroSearch(const KxMolGraph& g, KxScratchArena& arena, unsigned int model, uint32_t limit)
+  // `exocyclic`: Exclude will be asked, so the double bonds are noted.
+  AroSearch(const KxMolGraph& g, KxScratchArena& arena, unsigned int model, uint32_t limit, bool exocyclic)
       : g_(g),
         limit_(limit),
         e_(arena.Array<uint8_t>(g.AtomBound(), kAroExcluded)),
         ringBond_(arena.Array<uint8_t>(g.BondBound(), 0)),
-        doubleBond_(arena.Array<uint8_t>(g.BondBound(), 0)),
+        doubleBond_(arena.Array<uint8_t>(exocyclic ? g.BondBound() : 0, 0)),
         atomFound_(arena.Array<uint8_t>(g.AtomBound(), 0)),
         bondFound_(arena.Array<uint8_t>(g.BondBound(), 0)),
         state_(arena.Array<uint8_t>(g.AtomBound(), 0)),
-        toStart_(arena.Array<uint32_t>(g.AtomBound(), kAroFar)),
-        scan_(arena.Array<AroScanFrame>(g.AtomBound(), AroScanFrame{0, 0, 0})),
+        toStart_(arena.Uninit<uint32_t>(g.AtomBound())),
+        scan_(arena.Uninit<AroScanFrame>(g.AtomBound())),
         partSeen_(arena.Uninit<uint8_t>(g.AtomBound())),
-        partStack_(arena.Uninit<uint32_t>(g.AtomBound())) {
-    for (const uint32_t b : g.BondIdxs()) {
-      ringBond_[b] = g.BondIsInRing(b) ? 1 : 0;
-      doubleBond_[b] = g.BondOrder(b) == 2 ? 1 : 0;
-    }
+        partStack_(arena.Uninit<uint32_t>(g.AtomBound())),
+        reached_(arena.Uninit<uint32_t>(g.AtomBound())),
+        walk_(arena.Uninit<WalkFrame>(g.AtomBound())) {
+    for (const uint32_t b : g.BondIdxs()) ringBond_[b] = g.BondIsInRing(b) ? 1 : 0;
+    if (exocyclic)
+      for (const uint32_t b : g.BondIdxs()) doubleBond_[b] = g.BondOrder(b) == 2 ? 1 : 0;
     // A chain atom is class 0, excluded in every model.
     for (const uint32_t a : g.AtomIdxs()) {
       if (!g.AtomIsInRing(a)) continue;
@@ -245,9 +247,13 @@ class AroSearch {
   }
 
   void Search() {
-    std::fill(atomFound_.begin(), atomFound_.end(), 0);
-    std::fill(bondFound_.begin(), bondFound_.end(), 0);
-    std::fill(state_.begin(), state_.end(), 0);
+    // The arrays start cleared; a repeated search clears them again.
+    if (searched_) {
+      std::fill(atomFound_.begin(), atomFound_.end(), 0);
+      std::fill(bondFound_.begin(), bondFound_.end(), 0);
+      std::fill(state_.begin(), state_.end(), 0);
+    }
+    searched_ = true;
     if (!AnyAllowed()) return;
     ClosureScan();
     for (const uint32_t a : g_.AtomIdxs())
@@ -471,17 +477,21 @@ class AroSearch {
   // cannot close, so it is cut there without changing which ring is found
   // first. Entries of the previous start are reset first.
   void DistancesTo(uint32_t s, unsigned int steps) {
-    for (uint32_t x : reached_) toStart_[x] = kAroFar;
-    reached_.clear();
+    if (!toStartReady_) {
+      std::fill(toStart_.begin(), toStart_.end(), kAroFar);
+      toStartReady_ = true;
+    }
+    for (size_t i = 0; i < numReached_; ++i) toStart_[reached_[i]] = kAroFar;
+    numReached_ = 0;
     toStart_[s] = 0;
-    reached_.push_back(s);
-    for (size_t head = 0; head < reached_.size(); ++head) {
+    reached_[numReached_++] = s;
+    for (size_t head = 0; head < numReached_; ++head) {
       const uint32_t x = reached_[head];
       if (toStart_[x] >= steps) continue;
       for (const KxArc& arc : g_.Arcs(x)) {
         if (!ringBond_[arc.bond] || e_[arc.nbr] == kAroExcluded || toStart_[arc.nbr] != kAroFar) continue;
         toStart_[arc.nbr] = toStart_[x] + 1;
-        reached_.push_back(arc.nbr);
+        reached_[numReached_++] = arc.nbr;
       }
     }
   }
@@ -491,27 +501,27 @@ class AroSearch {
   // only bounded for molecules with many rings, so a large macrocycle can
   // ask for a walk around the whole ring: the path lives in `walk_`.
   bool FirstRingWalk(uint32_t x, uint32_t via, uint32_t s, unsigned int sum, unsigned int steps) {
-    walk_.clear();
+    numWalk_ = 0;
     int entry = EnterFirstRing(x, via, s, sum, steps);
     if (entry >= 0) return entry == 1;
-    while (!walk_.empty()) {
-      WalkFrame& f = walk_.back();
+    while (numWalk_ != 0) {
+      WalkFrame& f = walk_[numWalk_ - 1];
       KxArc arc;
       if (!g_.NextRingArc(f, ringBond_, arc)) {
         state_[f.atom] = f.saved;
-        walk_.pop_back();
+        --numWalk_;
         continue;
       }
       entry = EnterFirstRing(arc.nbr, arc.bond, s, f.sum, f.steps - 1);
       if (entry != 1) continue;
       // Closed: mark the ring back along the path.
       bondFound_[arc.bond] = 1;
-      for (auto it = walk_.rbegin(); it != walk_.rend(); ++it) {
-        atomFound_[it->atom] = 1;
-        bondFound_[it->via] = 1;
-        state_[it->atom] = it->saved;
+      for (size_t i = numWalk_; i-- > 0;) {
+        atomFound_[walk_[i].atom] = 1;
+        bondFound_[walk_[i].via] = 1;
+        state_[walk_[i].atom] = walk_[i].saved;
       }
-      walk_.clear();
+      numWalk_ = 0;
       return true;
     }
     return false;
@@ -521,7 +531,7 @@ class AroSearch {
   int EnterFirstRing(uint32_t x, uint32_t via, uint32_t s, unsigned int sum, unsigned int steps) {
     if (x == s) return sum % 4 == 2 ? 1 : 0;
     if (steps == 0 || e_[x] == kAroExcluded || state_[x] == 4 || toStart_[x] > steps) return 0;
-    walk_.push_back({x, via, sum + e_[x], steps, 0, state_[x]});
+    walk_[numWalk_++] = {x, via, sum + e_[x], steps, 0, state_[x]};
     state_[x] = 4;
     return -1;
   }
@@ -545,8 +555,13 @@ class AroSearch {
   std::span<AroScanFrame> scan_;  // the closure scan's path: each atom once
   std::span<uint8_t> partSeen_;
   std::span<uint32_t> partStack_;  // each atom pushed once
-  std::vector<uint32_t> reached_;
-  std::vector<WalkFrame> walk_;
+  // Each atom is reached once per start and on the walk's path once.
+  std::span<uint32_t> reached_;
+  std::span<WalkFrame> walk_;
+  size_t numReached_ = 0;
+  size_t numWalk_ = 0;
+  bool toStartReady_ = false;
+  bool searched_ = false;
 };
 
 uint32_t AroCountRingAtoms(const KxMolBase& mol) {
@@ -598,7 +613,7 @@ bool KxAssignAromaticFlags(KxMolBase& mol, unsigned int model, bool clearFirst, 
 
   uint32_t limit = maxRingSize != 0 ? maxRingSize : mol.NumAtoms();
   if (limit >= 50) limit = KxGetAromaticRingSizeBound(mol, limit);
-  AroSearch search(g, arena, model, limit);
+  AroSearch search(g, arena, model, limit, excludeExocyclic);
   search.PruneDeadEnds();
   search.Search();
   if (excludeExocyclic) {
