@@ -77,6 +77,11 @@ TEST(AromaticityModels, TableOfRingsUnderEveryModel) {
       {"naphthalene", "C1=CC=C2C=CC=CC2=C1", "11111"},
       {"pyridinium", "C1=CC=[NH+]C=C1", "11111"},
       {"pyridine N-oxide", "[O-][N+]1=CC=CC=C1", "11111"},
+      // No allowed ring atom at all, or none left once dead ends are pruned.
+      {"cyclohexane", "C1CCCCC1", "00000"},
+      {"1,3-cyclohexadiene", "C1=CC=CCC1", "00000"},
+      // Allowed atoms on a ring of up to 6 atoms only, not qualifying.
+      {"cyclobutadiene", "C1=CC=C1", "00000"},
   };
   for (const Case& c : cases) {
     for (unsigned model = 1; model <= 5; ++model) {
