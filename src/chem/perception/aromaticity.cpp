@@ -255,6 +255,7 @@ class AroSearch {
     }
     searched_ = true;
     if (!AnyAllowed()) return;
+    if (AllPartsAreCycles() && DecideCycles()) return;
     ClosureScan();
     for (const uint32_t a : g_.AtomIdxs())
       if (state_[a] == 2) SmallRingsFrom(a);
@@ -378,6 +379,80 @@ class AroSearch {
     for (const uint32_t a : g_.AtomIdxs())
       if (e_[a] != kAroExcluded) return true;
     return false;
+  }
+
+  // Whether every part (allowed atoms joined by ring bonds) is one simple
+  // ring: each allowed atom has exactly two allowed ring neighbours, over
+  // two bonds, neither back to itself.
+  bool AllPartsAreCycles() const {
+    for (const uint32_t a : g_.AtomIdxs()) {
+      if (e_[a] == kAroExcluded) continue;
+      unsigned int count = 0;
+      uint32_t seen = kAroNoBond;
+      for (const KxArc& arc : g_.Arcs(a)) {
+        if (!ringBond_[arc.bond] || e_[arc.nbr] == kAroExcluded) continue;
+        if (arc.nbr == a || arc.bond == seen || ++count > 2) return false;
+        seen = arc.bond;
+      }
+      if (count != 2) return false;
+    }
+    return true;
+  }
+
+  // The search's outcome where every part is one simple ring: a ring holds
+  // a start, so the small-ring pass finds it when it qualifies and has up
+  // to 6 atoms; a larger one is the only ring its starts can walk, so the
+  // large passes find it when it qualifies and the limit reaches its size.
+  // Found rings get every atom and bond. False, with the arrays cleared,
+  // where the atoms' bond lists do not pair up (the general search then
+  // decides).
+  bool DecideCycles() {
+    for (const uint32_t s : g_.AtomIdxs()) {
+      if (e_[s] == kAroExcluded || state_[s] != 0) continue;
+      uint32_t size = 0;
+      unsigned int sum = 0;
+      if (!WalkCycle(s, [&](uint32_t x, uint32_t) {
+            if (state_[x] != 0) return false;
+            state_[x] = 1;
+            ++size;
+            sum += e_[x];
+            return true;
+          })) {
+        std::fill(state_.begin(), state_.end(), 0);
+        std::fill(atomFound_.begin(), atomFound_.end(), 0);
+        std::fill(bondFound_.begin(), bondFound_.end(), 0);
+        return false;
+      }
+      if (sum % 4 != 2 || (size > 6 && size > limit_)) continue;
+      WalkCycle(s, [&](uint32_t x, uint32_t bond) {
+        atomFound_[x] = 1;
+        bondFound_[bond] = 1;
+        return true;
+      });
+    }
+    return true;
+  }
+
+  // Walks the ring of allowed atom `s` (every allowed atom having two
+  // allowed ring arcs), giving each atom and the bond it is left by to
+  // `visit`. False when `visit` refuses or the walk does not close back on
+  // `s` by its other bond.
+  template <class Visit>
+  bool WalkCycle(uint32_t s, Visit&& visit) const {
+    uint32_t x = s, via = kAroNoBond, first = kAroNoBond;
+    do {
+      const KxArc* next = nullptr;
+      for (const KxArc& arc : g_.Arcs(x)) {
+        if (!ringBond_[arc.bond] || e_[arc.nbr] == kAroExcluded || arc.bond == via) continue;
+        next = &arc;
+        break;
+      }
+      if (!next || !visit(x, next->bond)) return false;
+      if (first == kAroNoBond) first = next->bond;
+      via = next->bond;
+      x = next->nbr;
+    } while (x != s);
+    return via != first;
   }
 
   // Whether the large-ring passes can find anything. Every ring of allowed

@@ -102,6 +102,19 @@ TEST(AromaticityModels, AzulenePerimeterWithoutTheFusionBond) {
   EXPECT_EQ(AromaticPattern(*mol), "1111111111|11111110111");
 }
 
+TEST(AromaticityModels, SeparateRingsDecidedEachOnItsOwn) {
+  // Benzene, a chain bond, cyclooctatetraene, a chain bond, [14]annulene.
+  const char* text = "C1=CC=CC=C1C2=CC=CC=CC=C2C3=CC=CC=CC=CC=CC=CC=C3";
+  const std::string benzene = "111111", cot = "00000000", annulene = "11111111111111";
+  const Mol wide = kxtest::BuildMol(text);
+  KxAssignAromaticFlags(*wide, KxAroModel::Quorvel, true, 0, false);
+  EXPECT_EQ(AromaticPattern(*wide), benzene + cot + annulene + "|" + benzene + "0" + cot + "0" + annulene);
+  const Mol mdl = kxtest::BuildMol(text);
+  KxAssignAromaticFlags(*mdl, KxAroModel::MDL, true, 10, false);
+  const std::string none14(14, '0');
+  EXPECT_EQ(AromaticPattern(*mdl), benzene + cot + none14 + "|" + benzene + "0" + cot + "0" + none14);
+}
+
 TEST(AromaticityModels, AnnuleneNeedsTheRingSizeLimit) {
   const char* annulene = "C1=CC=CC=CC=CC=CC=CC=CC=CC=C1";
   const Mol wide = kxtest::BuildMol(annulene);
