@@ -259,12 +259,17 @@ class AroSearch {
     ClosureScan();
     for (const uint32_t a : g_.AtomIdxs())
       if (state_[a] == 2) SmallRingsFrom(a);
-    if (limit_ <= 6 || !LargeRingPossible()) return;
+    if (limit_ <= 6 || !UndecidedPartReaches(7)) return;
     if (limit_ >= 11) {
       for (;;) {
         if (!SelectStarts()) return;
         if (!LargeIteration(9)) break;
       }
+      // The last iteration found nothing. Every undecided bond that a start
+      // of the next pass can leave by was left by one of its starts, whose
+      // walk tried every ring of up to 10 atoms through that bond; where no
+      // ring can be larger, the next pass finds nothing either.
+      if (!UndecidedPartReaches(11)) return;
     }
     if (limit_ > 6) {
       for (;;) {
@@ -455,15 +460,16 @@ class AroSearch {
     return via != first;
   }
 
-  // Whether the large-ring passes can find anything. Every ring of allowed
-  // atoms holds a start, so the small-ring pass has found every qualifying
-  // ring of up to 6 atoms; the large passes only walk rings of allowed atoms
-  // that leave a start by an undecided bond. Such a ring of 7 atoms or more
-  // needs an undecided ring bond between allowed atoms whose part (allowed
-  // atoms joined by ring bonds) holds 7 atoms or more: without one, the
-  // passes select their starts, find nothing and stop, and only the states
-  // of this search change.
-  bool LargeRingPossible() {
+  // Whether an undecided ring bond between allowed atoms lies in a part
+  // (allowed atoms joined by ring bonds) of `count` atoms or more, so that
+  // a ring of that size can pass through it. With 7: whether the large-ring
+  // passes can find anything. Every ring of allowed atoms holds a start, so
+  // the small-ring pass has found every qualifying ring of up to 6 atoms;
+  // the large passes only walk rings of allowed atoms that leave a start by
+  // an undecided bond. Without such a ring of 7 atoms or more the passes
+  // select their starts, find nothing and stop, and only the states of this
+  // search change.
+  bool UndecidedPartReaches(uint32_t count) {
     bool any = false;
     for (const uint32_t b : g_.BondIdxs()) {
       if (!ringBond_[b] || bondFound_[b]) continue;
@@ -474,7 +480,7 @@ class AroSearch {
         std::fill(partSeen_.begin(), partSeen_.end(), 0);
         any = true;
       }
-      if (!partSeen_[u] && PartReaches(u, 7)) return true;
+      if (!partSeen_[u] && PartReaches(u, count)) return true;
     }
     return false;
   }

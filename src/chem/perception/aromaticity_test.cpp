@@ -115,6 +115,19 @@ TEST(AromaticityModels, SeparateRingsDecidedEachOnItsOwn) {
   EXPECT_EQ(AromaticPattern(*mdl), benzene + cot + none14 + "|" + benzene + "0" + cot + "0" + none14);
 }
 
+TEST(AromaticityModels, FusedPerimeterBeyondTenAtoms) {
+  // Two eight-membered rings on one bond: neither ring qualifies (8
+  // electrons), the 14-atom perimeter does; the fusion bond (the ring-1
+  // closure, made eighth) stays out.
+  const char* text = "C12=CC=CC=CC=C1C=CC=CC=C2";
+  const Mol wide = kxtest::BuildMol(text);
+  KxAssignAromaticFlags(*wide, KxAroModel::Quorvel, true, 0, false);
+  EXPECT_EQ(AromaticPattern(*wide), "11111111111111|111111101111111");
+  const Mol mdl = kxtest::BuildMol(text);
+  KxAssignAromaticFlags(*mdl, KxAroModel::MDL, true, 10, false);
+  EXPECT_EQ(AromaticPattern(*mdl), "00000000000000|000000000000000");
+}
+
 TEST(AromaticityModels, AnnuleneNeedsTheRingSizeLimit) {
   const char* annulene = "C1=CC=CC=CC=CC=CC=CC=CC=CC=C1";
   const Mol wide = kxtest::BuildMol(annulene);
