@@ -51,8 +51,15 @@ constexpr uint8_t kAroElectrons[5][31] = {
 
 void AroSetAll(KxMolBase& mol, bool value) {
   if (const KxMolStorage* store = perception_internal::KxPlainGraphStorage(mol)) {
-    for (KxAtomBase* atom : store->GetAtomVector()) static_cast<perception_internal::KxGraphAtom*>(atom)->SetAromatic(value);
-    for (KxBondBase* bond : store->GetBondVector()) static_cast<perception_internal::KxGraphBond*>(bond)->SetAromatic(value);
+    // The setters only store the flag: skipped where it holds already.
+    for (KxAtomBase* item : store->GetAtomVector()) {
+      auto* atom = static_cast<perception_internal::KxGraphAtom*>(item);
+      if (atom->IsAromatic() != value) atom->SetAromatic(value);
+    }
+    for (KxBondBase* item : store->GetBondVector()) {
+      auto* bond = static_cast<perception_internal::KxGraphBond*>(item);
+      if (bond->IsAromatic() != value) bond->SetAromatic(value);
+    }
     return;
   }
   {
@@ -190,21 +197,25 @@ struct AroScanFrame {
 // The ring search of one perception run over the allowed atoms (e not 3).
 class AroSearch {
  public:
-  AroSearch(const KxMolGraph& g, KxScratchArena& arena, unsigned int model, uint32_t limit)
+  // `exocyclic`: Exclude will be asked, so the double bonds are noted.
+  AroSearch(const KxMolGraph& g, KxScratchArena& arena, unsigned int model, uint32_t limit, bool exocyclic)
       : g_(g),
         limit_(limit),
         e_(arena.Array<uint8_t>(g.AtomBound(), kAroExcluded)),
         ringBond_(arena.Array<uint8_t>(g.BondBound(), 0)),
-        doubleBond_(arena.Array<uint8_t>(g.BondBound(), 0)),
+        doubleBond_(arena.Array<uint8_t>(exocyclic ? g.BondBound() : 0, 0)),
         atomFound_(arena.Array<uint8_t>(g.AtomBound(), 0)),
         bondFound_(arena.Array<uint8_t>(g.BondBound(), 0)),
         state_(arena.Array<uint8_t>(g.AtomBound(), 0)),
-        toStart_(arena.Array<uint32_t>(g.AtomBound(), kAroFar)),
-        scan_(arena.Array<AroScanFrame>(g.AtomBound(), AroScanFrame{0, 0, 0})) {
-    for (const uint32_t b : g.BondIdxs()) {
-      ringBond_[b] = g.BondIsInRing(b) ? 1 : 0;
-      doubleBond_[b] = g.BondOrder(b) == 2 ? 1 : 0;
-    }
+        toStart_(arena.Uninit<uint32_t>(g.AtomBound())),
+        scan_(arena.Uninit<AroScanFrame>(g.AtomBound())),
+        partSeen_(arena.Uninit<uint8_t>(g.AtomBound())),
+        partStack_(arena.Uninit<uint32_t>(g.AtomBound())),
+        reached_(arena.Uninit<uint32_t>(g.AtomBound())),
+        walk_(arena.Uninit<WalkFrame>(g.AtomBound())) {
+    for (const uint32_t b : g.BondIdxs()) ringBond_[b] = g.BondIsInRing(b) ? 1 : 0;
+    if (exocyclic)
+      for (const uint32_t b : g.BondIdxs()) doubleBond_[b] = g.BondOrder(b) == 2 ? 1 : 0;
     // A chain atom is class 0, excluded in every model.
     for (const uint32_t a : g.AtomIdxs()) {
       if (!g.AtomIsInRing(a)) continue;
@@ -236,17 +247,29 @@ class AroSearch {
   }
 
   void Search() {
-    std::fill(atomFound_.begin(), atomFound_.end(), 0);
-    std::fill(bondFound_.begin(), bondFound_.end(), 0);
-    std::fill(state_.begin(), state_.end(), 0);
+    // The arrays start cleared; a repeated search clears them again.
+    if (searched_) {
+      std::fill(atomFound_.begin(), atomFound_.end(), 0);
+      std::fill(bondFound_.begin(), bondFound_.end(), 0);
+      std::fill(state_.begin(), state_.end(), 0);
+    }
+    searched_ = true;
+    if (!AnyAllowed()) return;
+    if (AllPartsAreCycles() && DecideCycles()) return;
     ClosureScan();
     for (const uint32_t a : g_.AtomIdxs())
       if (state_[a] == 2) SmallRingsFrom(a);
+    if (limit_ <= 6 || !UndecidedPartReaches(7)) return;
     if (limit_ >= 11) {
       for (;;) {
         if (!SelectStarts()) return;
         if (!LargeIteration(9)) break;
       }
+      // The last iteration found nothing. Every undecided bond that a start
+      // of the next pass can leave by was left by one of its starts, whose
+      // walk tried every ring of up to 10 atoms through that bond; where no
+      // ring can be larger, the next pass finds nothing either.
+      if (!UndecidedPartReaches(11)) return;
     }
     if (limit_ > 6) {
       for (;;) {
@@ -356,6 +379,131 @@ class AroSearch {
     return any;
   }
 
+  // Without allowed atoms there is no ring to find.
+  bool AnyAllowed() const {
+    for (const uint32_t a : g_.AtomIdxs())
+      if (e_[a] != kAroExcluded) return true;
+    return false;
+  }
+
+  // Whether every part (allowed atoms joined by ring bonds) is one simple
+  // ring: each allowed atom has exactly two allowed ring neighbours, over
+  // two bonds, neither back to itself.
+  bool AllPartsAreCycles() const {
+    for (const uint32_t a : g_.AtomIdxs()) {
+      if (e_[a] == kAroExcluded) continue;
+      unsigned int count = 0;
+      uint32_t seen = kAroNoBond;
+      for (const KxArc& arc : g_.Arcs(a)) {
+        if (!ringBond_[arc.bond] || e_[arc.nbr] == kAroExcluded) continue;
+        if (arc.nbr == a || arc.bond == seen || ++count > 2) return false;
+        seen = arc.bond;
+      }
+      if (count != 2) return false;
+    }
+    return true;
+  }
+
+  // The search's outcome where every part is one simple ring: a ring holds
+  // a start, so the small-ring pass finds it when it qualifies and has up
+  // to 6 atoms; a larger one is the only ring its starts can walk, so the
+  // large passes find it when it qualifies and the limit reaches its size.
+  // Found rings get every atom and bond. False, with the arrays cleared,
+  // where the atoms' bond lists do not pair up (the general search then
+  // decides).
+  bool DecideCycles() {
+    for (const uint32_t s : g_.AtomIdxs()) {
+      if (e_[s] == kAroExcluded || state_[s] != 0) continue;
+      uint32_t size = 0;
+      unsigned int sum = 0;
+      if (!WalkCycle(s, [&](uint32_t x, uint32_t) {
+            if (state_[x] != 0) return false;
+            state_[x] = 1;
+            ++size;
+            sum += e_[x];
+            return true;
+          })) {
+        std::fill(state_.begin(), state_.end(), 0);
+        std::fill(atomFound_.begin(), atomFound_.end(), 0);
+        std::fill(bondFound_.begin(), bondFound_.end(), 0);
+        return false;
+      }
+      if (sum % 4 != 2 || (size > 6 && size > limit_)) continue;
+      WalkCycle(s, [&](uint32_t x, uint32_t bond) {
+        atomFound_[x] = 1;
+        bondFound_[bond] = 1;
+        return true;
+      });
+    }
+    return true;
+  }
+
+  // Walks the ring of allowed atom `s` (every allowed atom having two
+  // allowed ring arcs), giving each atom and the bond it is left by to
+  // `visit`. False when `visit` refuses or the walk does not close back on
+  // `s` by its other bond.
+  template <class Visit>
+  bool WalkCycle(uint32_t s, Visit&& visit) const {
+    uint32_t x = s, via = kAroNoBond, first = kAroNoBond;
+    do {
+      const KxArc* next = nullptr;
+      for (const KxArc& arc : g_.Arcs(x)) {
+        if (!ringBond_[arc.bond] || e_[arc.nbr] == kAroExcluded || arc.bond == via) continue;
+        next = &arc;
+        break;
+      }
+      if (!next || !visit(x, next->bond)) return false;
+      if (first == kAroNoBond) first = next->bond;
+      via = next->bond;
+      x = next->nbr;
+    } while (x != s);
+    return via != first;
+  }
+
+  // Whether an undecided ring bond between allowed atoms lies in a part
+  // (allowed atoms joined by ring bonds) of `count` atoms or more, so that
+  // a ring of that size can pass through it. With 7: whether the large-ring
+  // passes can find anything. Every ring of allowed atoms holds a start, so
+  // the small-ring pass has found every qualifying ring of up to 6 atoms;
+  // the large passes only walk rings of allowed atoms that leave a start by
+  // an undecided bond. Without such a ring of 7 atoms or more the passes
+  // select their starts, find nothing and stop, and only the states of this
+  // search change.
+  bool UndecidedPartReaches(uint32_t count) {
+    bool any = false;
+    for (const uint32_t b : g_.BondIdxs()) {
+      if (!ringBond_[b] || bondFound_[b]) continue;
+      const uint32_t u = g_.BondBgn(b), v = g_.BondEnd(b);
+      if (u >= g_.AtomBound() || v >= g_.AtomBound()) continue;
+      if (e_[u] == kAroExcluded || e_[v] == kAroExcluded) continue;
+      if (!any) {
+        std::fill(partSeen_.begin(), partSeen_.end(), 0);
+        any = true;
+      }
+      if (!partSeen_[u] && PartReaches(u, count)) return true;
+    }
+    return false;
+  }
+
+  // Marks the part of allowed atom `r`; true once it holds `count` atoms.
+  // A part found smaller stays marked, so it is counted once.
+  bool PartReaches(uint32_t r, uint32_t count) {
+    uint32_t size = 0;
+    size_t top = 0;
+    partSeen_[r] = 1;
+    partStack_[top++] = r;
+    while (top != 0) {
+      const uint32_t x = partStack_[--top];
+      if (++size >= count) return true;
+      for (const KxArc& arc : g_.Arcs(x)) {
+        if (!ringBond_[arc.bond] || e_[arc.nbr] == kAroExcluded || partSeen_[arc.nbr]) continue;
+        partSeen_[arc.nbr] = 1;
+        partStack_[top++] = arc.nbr;
+      }
+    }
+    return false;
+  }
+
   // Marks one atom (state 3) of every undecided ring bond between allowed
   // atoms, preferring atoms already found, then search starts.
   bool SelectStarts() {
@@ -410,17 +558,21 @@ class AroSearch {
   // cannot close, so it is cut there without changing which ring is found
   // first. Entries of the previous start are reset first.
   void DistancesTo(uint32_t s, unsigned int steps) {
-    for (uint32_t x : reached_) toStart_[x] = kAroFar;
-    reached_.clear();
+    if (!toStartReady_) {
+      std::fill(toStart_.begin(), toStart_.end(), kAroFar);
+      toStartReady_ = true;
+    }
+    for (size_t i = 0; i < numReached_; ++i) toStart_[reached_[i]] = kAroFar;
+    numReached_ = 0;
     toStart_[s] = 0;
-    reached_.push_back(s);
-    for (size_t head = 0; head < reached_.size(); ++head) {
+    reached_[numReached_++] = s;
+    for (size_t head = 0; head < numReached_; ++head) {
       const uint32_t x = reached_[head];
       if (toStart_[x] >= steps) continue;
       for (const KxArc& arc : g_.Arcs(x)) {
         if (!ringBond_[arc.bond] || e_[arc.nbr] == kAroExcluded || toStart_[arc.nbr] != kAroFar) continue;
         toStart_[arc.nbr] = toStart_[x] + 1;
-        reached_.push_back(arc.nbr);
+        reached_[numReached_++] = arc.nbr;
       }
     }
   }
@@ -430,27 +582,27 @@ class AroSearch {
   // only bounded for molecules with many rings, so a large macrocycle can
   // ask for a walk around the whole ring: the path lives in `walk_`.
   bool FirstRingWalk(uint32_t x, uint32_t via, uint32_t s, unsigned int sum, unsigned int steps) {
-    walk_.clear();
+    numWalk_ = 0;
     int entry = EnterFirstRing(x, via, s, sum, steps);
     if (entry >= 0) return entry == 1;
-    while (!walk_.empty()) {
-      WalkFrame& f = walk_.back();
+    while (numWalk_ != 0) {
+      WalkFrame& f = walk_[numWalk_ - 1];
       KxArc arc;
       if (!g_.NextRingArc(f, ringBond_, arc)) {
         state_[f.atom] = f.saved;
-        walk_.pop_back();
+        --numWalk_;
         continue;
       }
       entry = EnterFirstRing(arc.nbr, arc.bond, s, f.sum, f.steps - 1);
       if (entry != 1) continue;
       // Closed: mark the ring back along the path.
       bondFound_[arc.bond] = 1;
-      for (auto it = walk_.rbegin(); it != walk_.rend(); ++it) {
-        atomFound_[it->atom] = 1;
-        bondFound_[it->via] = 1;
-        state_[it->atom] = it->saved;
+      for (size_t i = numWalk_; i-- > 0;) {
+        atomFound_[walk_[i].atom] = 1;
+        bondFound_[walk_[i].via] = 1;
+        state_[walk_[i].atom] = walk_[i].saved;
       }
-      walk_.clear();
+      numWalk_ = 0;
       return true;
     }
     return false;
@@ -460,7 +612,7 @@ class AroSearch {
   int EnterFirstRing(uint32_t x, uint32_t via, uint32_t s, unsigned int sum, unsigned int steps) {
     if (x == s) return sum % 4 == 2 ? 1 : 0;
     if (steps == 0 || e_[x] == kAroExcluded || state_[x] == 4 || toStart_[x] > steps) return 0;
-    walk_.push_back({x, via, sum + e_[x], steps, 0, state_[x]});
+    walk_[numWalk_++] = {x, via, sum + e_[x], steps, 0, state_[x]};
     state_[x] = 4;
     return -1;
   }
@@ -482,8 +634,15 @@ class AroSearch {
   std::span<uint8_t> state_;
   std::span<uint32_t> toStart_;
   std::span<AroScanFrame> scan_;  // the closure scan's path: each atom once
-  std::vector<uint32_t> reached_;
-  std::vector<WalkFrame> walk_;
+  std::span<uint8_t> partSeen_;
+  std::span<uint32_t> partStack_;  // each atom pushed once
+  // Each atom is reached once per start and on the walk's path once.
+  std::span<uint32_t> reached_;
+  std::span<WalkFrame> walk_;
+  size_t numReached_ = 0;
+  size_t numWalk_ = 0;
+  bool toStartReady_ = false;
+  bool searched_ = false;
 };
 
 uint32_t AroCountRingAtoms(const KxMolBase& mol) {
@@ -535,7 +694,7 @@ bool KxAssignAromaticFlags(KxMolBase& mol, unsigned int model, bool clearFirst, 
 
   uint32_t limit = maxRingSize != 0 ? maxRingSize : mol.NumAtoms();
   if (limit >= 50) limit = KxGetAromaticRingSizeBound(mol, limit);
-  AroSearch search(g, arena, model, limit);
+  AroSearch search(g, arena, model, limit, excludeExocyclic);
   search.PruneDeadEnds();
   search.Search();
   if (excludeExocyclic) {

@@ -77,6 +77,11 @@ TEST(AromaticityModels, TableOfRingsUnderEveryModel) {
       {"naphthalene", "C1=CC=C2C=CC=CC2=C1", "11111"},
       {"pyridinium", "C1=CC=[NH+]C=C1", "11111"},
       {"pyridine N-oxide", "[O-][N+]1=CC=CC=C1", "11111"},
+      // No allowed ring atom at all, or none left once dead ends are pruned.
+      {"cyclohexane", "C1CCCCC1", "00000"},
+      {"1,3-cyclohexadiene", "C1=CC=CCC1", "00000"},
+      // Allowed atoms on a ring of up to 6 atoms only, not qualifying.
+      {"cyclobutadiene", "C1=CC=C1", "00000"},
   };
   for (const Case& c : cases) {
     for (unsigned model = 1; model <= 5; ++model) {
@@ -95,6 +100,36 @@ TEST(AromaticityModels, AzulenePerimeterWithoutTheFusionBond) {
   // Atoms all aromatic; of the bonds only the fusion bond (the ring-2
   // closure, created ninth) is not.
   EXPECT_EQ(AromaticPattern(*mol), "1111111111|11111110111");
+}
+
+TEST(AromaticityModels, PatternsUnderTheDefaultAndTheMdlLimit) {
+  struct Case {
+    const char* name;
+    const char* text;
+    std::string quorvel;  // AromaticPattern with no limit
+    std::string mdl;      // and under MDL with limit 10
+  };
+  const std::string benzene = "111111", cot = "00000000", annulene(14, '1'), none14(14, '0');
+  const Case cases[] = {
+      // Benzene, a chain bond, cyclooctatetraene, a chain bond, [14]annulene:
+      // each ring decided on its own.
+      {"separate rings", "C1=CC=CC=C1C2=CC=CC=CC=C2C3=CC=CC=CC=CC=CC=CC=C3",
+       benzene + cot + annulene + "|" + benzene + "0" + cot + "0" + annulene,
+       benzene + cot + none14 + "|" + benzene + "0" + cot + "0" + none14},
+      // Two eight-membered rings on one bond: neither ring qualifies (8
+      // electrons), the 14-atom perimeter does; the fusion bond (the ring-1
+      // closure, made eighth) stays out.
+      {"fused perimeter", "C12=CC=CC=CC=C1C=CC=CC=C2", "11111111111111|111111101111111",
+       "00000000000000|000000000000000"},
+  };
+  for (const Case& c : cases) {
+    const Mol wide = kxtest::BuildMol(c.text);
+    KxAssignAromaticFlags(*wide, KxAroModel::Quorvel, true, 0, false);
+    EXPECT_EQ(AromaticPattern(*wide), c.quorvel) << c.name;
+    const Mol mdl = kxtest::BuildMol(c.text);
+    KxAssignAromaticFlags(*mdl, KxAroModel::MDL, true, 10, false);
+    EXPECT_EQ(AromaticPattern(*mdl), c.mdl) << c.name;
+  }
 }
 
 TEST(AromaticityModels, AnnuleneNeedsTheRingSizeLimit) {

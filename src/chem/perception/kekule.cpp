@@ -298,6 +298,15 @@ class KekuleComponent {
 
 namespace {
 
+// Whether a connected set of open candidates is one ring of an even number
+// of atoms: as many bonds as atoms, two at every atom.
+bool KekuleIsEvenRing(std::span<const uint32_t> atoms, size_t numBonds, std::span<const uint32_t> degree) {
+  if (numBonds != atoms.size() || atoms.size() % 2 != 0) return false;
+  for (const uint32_t a : atoms)
+    if (degree[a + 1] - degree[a] != 2) return false;
+  return true;
+}
+
 // KxKekuleSearch over the end atom indices of the candidates (by bond
 // index; read only for open candidates), as GetBgnIdx and GetEndIdx give
 // them, in `arena`.
@@ -364,6 +373,28 @@ bool KekuleSearchOver(KxBondBase* const* cand, unsigned int* need, unsigned int 
       }
     }
     std::sort(bonds.begin(), bonds.begin() + static_cast<std::ptrdiff_t>(numSetBonds));
+    if (KekuleIsEvenRing(atoms.first(numSetAtoms), numSetBonds, degree)) {
+      // One ring of an even number of atoms has two structures; the first
+      // in bond order has its lowest bond double, and the rest alternates.
+      const uint32_t start = bonds[0];
+      uint32_t via = start, x = endIdx[start];
+      bool isDouble = true;
+      for (;;) {
+        order[via] = isDouble ? 2 : 1;
+        fixed[via] = stamp;
+        const uint32_t next = byAtom[degree[x]] == via ? byAtom[degree[x] + 1] : byAtom[degree[x]];
+        if (next == start) break;
+        x = bgnIdx[next] == x ? endIdx[next] : bgnIdx[next];
+        via = next;
+        isDouble = !isDouble;
+      }
+      for (size_t k = 0; k < numSetAtoms; ++k) {
+        need[atoms[k]] = stamp;
+        local[atoms[k]] = kKekuleNone;
+      }
+      stamp += static_cast<unsigned int>(numSetBonds);
+      continue;
+    }
     std::span<KekuleEdge> edges = arena.Uninit<KekuleEdge>(numSetBonds);
     for (size_t k = 0; k < numSetBonds; ++k) edges[k] = {bonds[k], local[bgnIdx[bonds[k]]], local[endIdx[bonds[k]]]};
     KekuleComponent comp(edges, static_cast<int>(numSetAtoms), arena);

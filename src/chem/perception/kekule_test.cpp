@@ -182,6 +182,43 @@ TEST(Kekulize, RandomGraphsAgreeWithExhaustiveSearch) {
   EXPECT_GT(unsolvable, 50u);
 }
 
+TEST(Kekulize, SingleRingsWithBondsMadeInAnyOrder) {
+  // Even rings alone and beside a fused pair, their bonds made in rotated
+  // and reversed orders, so that the lowest bond sits anywhere on the ring.
+  for (const unsigned size : {4u, 6u, 8u, 5u}) {
+    for (unsigned rotate = 0; rotate < size; ++rotate) {
+      for (const bool reversed : {false, true}) {
+        for (const bool withNaphthalene : {false, true}) {
+          const Mol mol = withNaphthalene ? kxtest::BuildMol("c1ccc2ccccc2c1") : Mol(KxNewMolBase(KxMolBaseType::Graph));
+          std::vector<KxAtomBase*> atoms;
+          for (unsigned i = 0; i < size; ++i) atoms.push_back(mol->NewAtom(6));
+          for (unsigned k = 0; k < size; ++k) {
+            const unsigned i = (reversed ? size - k : k) + rotate;
+            mol->NewBond(atoms[i % size], atoms[(i + 1) % size], 1)->SetIntType(5);
+          }
+          Reference ref;
+          ref.needs.assign(mol->GetMaxAtomIdx(), 0);
+          for (KxAtomBase* a : AtomsOf(*mol)) {
+            a->SetImplicitHCount(3 - a->GetExplicitDegree());
+            ref.needs[a->GetIdx()] = 1;
+          }
+          ref.cand = BondsOf(*mol);
+          ref.doubles.assign(ref.needs.size(), 0);
+          ref.choice.assign(ref.cand.size(), '1');
+          const bool exists = ref.Search(0);
+          const std::string what = std::to_string(size) + " rotated " + std::to_string(rotate) +
+                                   (reversed ? " reversed" : "") + (withNaphthalene ? " with naphthalene" : "");
+          ASSERT_EQ(KxKekulize(*mol), exists) << what;
+          EXPECT_EQ(exists, size % 2 == 0) << what;
+          if (exists) {
+            EXPECT_EQ(Orders(*mol), std::string(ref.choice.begin(), ref.choice.end())) << what;
+          }
+        }
+      }
+    }
+  }
+}
+
 TEST(Kekulize, FailuresAndInvalidTypes) {
   // Five carbons that each need a double bond.
   const Mol five = kxtest::BuildMol("c1cccc1");

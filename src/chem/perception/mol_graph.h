@@ -145,17 +145,23 @@ class KxMolGraph {
   unsigned int AtomicNum(uint32_t a) const {
     return graphMol_ ? GraphAtom(a).GetAtomicNum() : atomAt_[a]->GetAtomicNum();
   }
+  // A graph molecule's flag setters store the flag and nothing else: its
+  // inline getter decides whether the out-of-line call is needed at all.
   void SetAtomInRing(uint32_t a, bool v) const {
-    if (graphMol_) GraphAtom(a).SetInRing(v); else atomAt_[a]->SetInRing(v);
+    if (!graphMol_) atomAt_[a]->SetInRing(v);
+    else if (GraphAtom(a).IsInRing() != v) GraphAtom(a).SetInRing(v);
   }
   void SetBondInRing(uint32_t b, bool v) const {
-    if (graphMol_) GraphBond(b).SetInRing(v); else bondAt_[b]->SetInRing(v);
+    if (!graphMol_) bondAt_[b]->SetInRing(v);
+    else if (GraphBond(b).IsInRing() != v) GraphBond(b).SetInRing(v);
   }
   void SetAtomAromatic(uint32_t a, bool v) const {
-    if (graphMol_) GraphAtom(a).SetAromatic(v); else atomAt_[a]->SetAromatic(v);
+    if (!graphMol_) atomAt_[a]->SetAromatic(v);
+    else if (GraphAtom(a).IsAromatic() != v) GraphAtom(a).SetAromatic(v);
   }
   void SetBondAromatic(uint32_t b, bool v) const {
-    if (graphMol_) GraphBond(b).SetAromatic(v); else bondAt_[b]->SetAromatic(v);
+    if (!graphMol_) bondAt_[b]->SetAromatic(v);
+    else if (GraphBond(b).IsAromatic() != v) GraphBond(b).SetAromatic(v);
   }
   // The atom of a graph molecule as its own class, null otherwise.
   const KxGraphAtom* AsGraphAtom(uint32_t a) const { return graphMol_ ? &GraphAtom(a) : nullptr; }

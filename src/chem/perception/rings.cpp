@@ -23,6 +23,7 @@ using RingFlags = std::span<const uint8_t>;
 
 constexpr uint32_t kRingNoBond = std::numeric_limits<uint32_t>::max();
 constexpr uint32_t kRingUnreached = std::numeric_limits<uint32_t>::max();
+constexpr uint32_t kRingNotHeld = std::numeric_limits<uint32_t>::max();
 
 // In-ring flags of the bonds, by bond index, read once per query.
 RingFlags RingBondFlags(const KxMolGraph& g, KxScratchArena& arena) {
@@ -324,15 +325,8 @@ class RingListSource {
     bondBound_ = bondBound;
     atomAt_ = arena.Array<KxAtomBase*>(atomBound, nullptr);
     bondAt_ = arena.Array<KxBondBase*>(bondBound, nullptr);
-    size_t listed = 0;
-    for (KxBondBase* bond : store.GetBondVector()) {
-      const auto* own = static_cast<const KxGraphBond*>(bond);
-      if (!own->GetBgn() || !own->GetEnd()) return false;
-      const uint32_t b = own->GetIdx();
-      if (b >= bondBound || bondAt_[b]) continue;
-      bondAt_[b] = bond;
-      ++listed;
-    }
+    bgnIdx_ = arena.Uninit<uint32_t>(bondBound);
+    endIdx_ = arena.Uninit<uint32_t>(bondBound);
     size_t entries = 0;
     for (KxAtomBase* atom : store.GetAtomVector()) {
       const auto* own = static_cast<const KxGraphAtom*>(atom);
@@ -340,6 +334,21 @@ class RingListSource {
       if (a >= atomBound || atomAt_[a]) continue;
       atomAt_[a] = atom;
       entries += own->GetBondList().size();
+    }
+    size_t listed = 0;
+    for (KxBondBase* bond : store.GetBondVector()) {
+      const auto* own = static_cast<const KxGraphBond*>(bond);
+      const KxAtomBase* bgn = own->GetBgn();
+      const KxAtomBase* end = own->GetEnd();
+      if (!bgn || !end) return false;
+      const uint32_t b = own->GetIdx();
+      if (b >= bondBound || bondAt_[b]) continue;
+      bondAt_[b] = bond;
+      ++listed;
+      // The ends' indices once per bond; an end the walk does not hold is
+      // marked, so no arc leads to it.
+      bgnIdx_[b] = IdxIfHeld(bgn);
+      endIdx_[b] = IdxIfHeld(end);
     }
     return entries <= 2 * listed;
   }
@@ -365,24 +374,36 @@ class RingListSource {
       const uint32_t b = bond->GetIdx();
       if (b >= bondBound_ || bondAt_[b] != bond) continue;
       const auto* own = static_cast<const KxGraphBond*>(bond);
-      const KxAtomBase* nbr = atom == own->GetBgn() ? own->GetEnd() : atom == own->GetEnd() ? own->GetBgn() : nullptr;
-      if (!nbr) continue;
-      const uint32_t n = nbr->GetIdx();
-      if (n >= atomBound_ || atomAt_[n] != nbr) continue;
+      const uint32_t n = atom == own->GetBgn() ? endIdx_[b] : atom == own->GetEnd() ? bgnIdx_[b] : kRingNotHeld;
+      if (n == kRingNotHeld) continue;
       arc = {n, b};
       return true;
     }
     return false;
   }
-  void SetAtomInRing(uint32_t a, bool v) const { static_cast<KxGraphAtom*>(atomAt_[a])->SetInRing(v); }
-  void SetBondInRing(uint32_t b, bool v) const { static_cast<KxGraphBond*>(bondAt_[b])->SetInRing(v); }
+  // The setters only store the flag: skipped where it holds already.
+  void SetAtomInRing(uint32_t a, bool v) const {
+    auto* atom = static_cast<KxGraphAtom*>(atomAt_[a]);
+    if (atom->IsInRing() != v) atom->SetInRing(v);
+  }
+  void SetBondInRing(uint32_t b, bool v) const {
+    auto* bond = static_cast<KxGraphBond*>(bondAt_[b]);
+    if (bond->IsInRing() != v) bond->SetInRing(v);
+  }
 
  private:
+  uint32_t IdxIfHeld(const KxAtomBase* atom) const {
+    const uint32_t a = atom->GetIdx();
+    return a < atomBound_ && atomAt_[a] == atom ? a : kRingNotHeld;
+  }
+
   const KxMolStorage* store_ = nullptr;
   uint32_t atomBound_ = 0;
   uint32_t bondBound_ = 0;
   std::span<KxAtomBase*> atomAt_;
   std::span<KxBondBase*> bondAt_;
+  std::span<uint32_t> bgnIdx_;
+  std::span<uint32_t> endIdx_;
 };
 
 }  // namespace

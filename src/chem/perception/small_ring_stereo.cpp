@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "chem/perception/mol_graph.h"
 #include "chem/perception/predicates.h"
 #include "chem/perception/rings.h"
 
@@ -11,7 +12,14 @@ bool KxClearSmallRingBondStereo(KxMolBase& mol) {
   KxFindRingAtomsAndBonds(mol);
   // Gathered first: removing stereo must not run under a live iterator.
   std::vector<KxBondBase*> bonds;
-  {
+  if (const KxMolStorage* store = perception_internal::KxPlainGraphStorage(mol)) {
+    // The storage's bond vector is what GetBonds yields, without an
+    // iterator's calls per bond.
+    for (KxBondBase* item : store->GetBondVector()) {
+      const auto* bond = static_cast<const perception_internal::KxGraphBond*>(item);
+      if (bond->HasStereoSpecified(KxBondStereoTag) && bond->IsInRing()) bonds.push_back(item);
+    }
+  } else {
     const std::unique_ptr<KxIterBase<KxBondBase>> it(mol.GetBonds());
     for (; it->IsValid(); it->Next()) {
       KxBondBase& bond = it->Current();
