@@ -180,8 +180,13 @@ KxBase& KxBase::operator=(const KxBase& other) {
 
 KxBase& KxBase::operator=(KxBase&& other) noexcept {
   if (this == &other) return *this;
-  if (other.impl_) {
-    delete impl_;
+  if (other.impl_ && other.impl_->IsInPlace()) {
+    // A store in other's own room cannot change hands: clone it, then end it
+    // as a move would leave other.
+    Store() = *other.impl_;
+    std::exchange(other.impl_, nullptr)->Release();
+  } else if (other.impl_) {
+    if (impl_) impl_->Release();
     impl_ = std::exchange(other.impl_, nullptr);
   } else if (impl_) {
     impl_->Clear();  // as for a copy: an object without data empties this one
@@ -189,7 +194,9 @@ KxBase& KxBase::operator=(KxBase&& other) noexcept {
   return *this;
 }
 
-KxBase::~KxBase() { delete impl_; }
+KxBase::~KxBase() {
+  if (impl_) impl_->Release();
+}
 
 void KxBase::Clear() {
   if (impl_) impl_->Clear();

@@ -167,6 +167,11 @@ class KxAtomOps : public Base {
   Impl impl_;
 
  private:
+  // Perception flags every atom: its generic data lives in the atom's slot.
+  KxSystem::KxBaseImpl* NewStore() override { return KxSystem::KxBaseImpl::NewInPlace(storeRoom_); }
+
+  alignas(KxSystem::KxBaseImpl) unsigned char storeRoom_[sizeof(KxSystem::KxBaseImpl)];
+
   void ClearParentPerceived(unsigned int mask) const;
   bool HasDeletedBonds() const { return impl_.deletedBonds != 0; }
 };
@@ -234,6 +239,11 @@ class KxBondOps : public Base {
   Impl impl_;
 
  private:
+  // As for atoms: the bond's generic data lives in the bond's slot.
+  KxSystem::KxBaseImpl* NewStore() override { return KxSystem::KxBaseImpl::NewInPlace(storeRoom_); }
+
+  alignas(KxSystem::KxBaseImpl) unsigned char storeRoom_[sizeof(KxSystem::KxBaseImpl)];
+
   bool AttachEnd(KxAtomBase*& slot, KxAtomBase* atom);
 };
 
