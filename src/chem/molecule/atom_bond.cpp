@@ -475,6 +475,17 @@ KxIterBase<KxBondBase>* KxAtomOps<Base, Impl>::GetBonds(const KxUnaryPredicate<K
 }
 
 template <class Base, class Impl>
+KxBondBase* KxAtomOps<Base, Impl>::GetBond(const KxAtomBase* nbr) const {
+  const bool skipDeleted = HasDeletedBonds();
+  for (KxBondBase* bond : impl_.bonds) {
+    if (!bond) break;  // where the filtered walk of GetBonds stops
+    if (skipDeleted && bond->IsDeleted()) continue;
+    if (bond->GetNbr(this) == nbr) return bond;
+  }
+  return nullptr;
+}
+
+template <class Base, class Impl>
 KxIterBase<KxAtomBase>* KxAtomOps<Base, Impl>::GetAtoms() const {
   const KxGetNbrAtom nbrOf(this);
   if (!HasDeletedBonds()) return new NbrListIter(nbrOf, impl_.bonds);

@@ -143,6 +143,9 @@ class KxAtomOps : public Base {
   KxIterBase<KxAtomBase>* GetAtoms() const override;
   KxIterBase<KxBondBase>* GetBonds(const KxUnaryPredicate<KxBondBase>& pred) const override;
   KxIterBase<KxBondBase>* GetBonds() const override;
+  // The first bond GetBonds yields whose neighbour is `nbr`, read off the
+  // list in place (readers ask this once per bond they add).
+  KxBondBase* GetBond(const KxAtomBase* nbr) const override;
 
   // The record itself, for the molecule code that owns the atom.
   const Impl& GetImpl() const { return impl_; }

@@ -56,14 +56,18 @@ inline int NumberField(const char* line, size_t len, size_t col, size_t width, i
   const size_t begin = col - 1;
   if (begin >= len) return def;
   const char* f = line + begin;
-  // Nearly every field of a connection table is blanks and one digit.
-  if (begin + width <= len && width != 0) {
-    const char last = f[width - 1];
-    if (last >= '0' && last <= '9') {
-      size_t i = 0;
-      while (i + 1 < width && f[i] == ' ') ++i;
-      if (i + 1 == width) return last - '0';
+  // Nearly every field of a connection table is blanks, then digits to the
+  // field's end: read that inline. Nine digits cannot pass INT_MAX.
+  if (begin + width <= len && width <= 9) {
+    size_t i = 0;
+    while (i < width && f[i] == ' ') ++i;
+    int v = 0;
+    for (; i < width; ++i) {
+      const unsigned digit = static_cast<unsigned char>(f[i]) - unsigned{'0'};
+      if (digit > 9) break;
+      v = v * 10 + static_cast<int>(digit);
     }
+    if (i == width) return v;
   }
   return NumberText(f, line + std::min(len, begin + width));
 }
