@@ -125,7 +125,7 @@ void KxBaseImpl::AdoptData(std::unique_ptr<KxBaseData> item) {
     Reindex();
 }
 
-void KxBaseImpl::Append(KxBaseData* item) {
+void KxBaseImpl::AppendGrowing(KxBaseData* item) {
   try {
     items_.push_back(item);
   } catch (...) {

@@ -304,8 +304,17 @@ class KxBaseImpl {
   void IndexItem(size_t place);
   // Rebuilt from items_, or dropped when the store is small.
   void Reindex();
-  // Appends an owned item and indexes it.
-  void Append(KxBaseData* item);
+  // Appends an owned item and indexes it. A small store with room left
+  // (the usual flag or two) takes it inline: nothing to index, nothing to
+  // grow, nothing that can throw.
+  void Append(KxBaseData* item) {
+    if (!index_ && items_.size() < items_.capacity() && items_.size() < kIndexFrom) {
+      items_.push_back(item);
+      return;
+    }
+    AppendGrowing(item);
+  }
+  void AppendGrowing(KxBaseData* item);
   // Destroys an item of this store, giving its slot back when it has one.
   void DestroyItem(KxBaseData* item);
   // A free slot starts with a null word; an item in it starts with its

@@ -237,12 +237,6 @@ bool KxAtomOps<Base, Impl>::Sweep() {
 }
 
 template <class Base, class Impl>
-bool KxAtomOps<Base, Impl>::AddBond(KxBondBase* bond) {
-  impl_.bonds.push_back(bond);
-  return true;
-}
-
-template <class Base, class Impl>
 bool KxAtomOps<Base, Impl>::RemoveBond(KxBondBase*) {
   ++impl_.deletedBonds;
   return true;
@@ -572,20 +566,6 @@ bool KxBondOps<Base, Impl>::SetBgn(KxAtomBase* atom) {
 template <class Base, class Impl>
 bool KxBondOps<Base, Impl>::SetEnd(KxAtomBase* atom) {
   return AttachEnd(impl_.end, atom);
-}
-
-template <class Base, class Impl>
-bool KxBondOps<Base, Impl>::SetOrder(unsigned int order) {
-  if (impl_.order != 0 && impl_.parent)
-    impl_.parent->SetPerceived(KxPerceived::Aromaticity | KxPerceived::BondStereo, false);
-  impl_.order = order;
-  return true;
-}
-
-template <class Base, class Impl>
-bool KxBondOps<Base, Impl>::SetIntType(unsigned int type) {
-  impl_.intType = type;
-  return true;
 }
 
 template <class Base, class Impl>

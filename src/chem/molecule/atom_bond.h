@@ -91,8 +91,12 @@ class KxAtomOps : public Base {
   bool Copy(const KxAtomBase& atom) override;
   // Drops null and deleted bonds from the list, keeping the order.
   bool Sweep() override;
-  // Appends, no checks.
-  bool AddBond(KxBondBase* bond) override;
+  // Appends, no checks. Inline, as the setters below that the molecule
+  // calls on every new item of its own final classes.
+  bool AddBond(KxBondBase* bond) override {
+    impl_.bonds.push_back(bond);
+    return true;
+  }
   // Counts one deleted bond, whatever bond is given; it stays listed.
   bool RemoveBond(KxBondBase* bond) override;
   bool IsDeleted() const override;
@@ -204,8 +208,16 @@ class KxBondOps : public Base {
   // to its list.
   bool SetBgn(KxAtomBase* atom) override;
   bool SetEnd(KxAtomBase* atom) override;
-  bool SetOrder(unsigned int order) override;
-  bool SetIntType(unsigned int type) override;
+  bool SetOrder(unsigned int order) override {
+    if (impl_.order != 0 && impl_.parent)
+      impl_.parent->SetPerceived(KxPerceived::Aromaticity | KxPerceived::BondStereo, false);
+    impl_.order = order;
+    return true;
+  }
+  bool SetIntType(unsigned int type) override {
+    impl_.intType = type;
+    return true;
+  }
   bool SetStringType(const std::string& type) override;
   bool SetStringType(const char* type) override;  // null stores ""
   bool SetIdx(unsigned int idx) override;
