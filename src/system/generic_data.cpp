@@ -37,7 +37,14 @@ KxBaseImpl& KxBaseImpl::operator=(const KxBaseImpl& other) {
 }
 
 KxBaseImpl::~KxBaseImpl() {
-  for (KxBaseData* item : items_) DestroyItem(item);
+  // As DestroyItem, without marking slots free: the store goes with them.
+  const auto first = reinterpret_cast<std::uintptr_t>(&slots_[0][0]);
+  for (KxBaseData* item : items_) {
+    if (reinterpret_cast<std::uintptr_t>(item) - first < sizeof(slots_))
+      item->~KxBaseData();
+    else
+      delete item;
+  }
 }
 
 void KxBaseImpl::Clear() {
@@ -192,10 +199,6 @@ KxBase& KxBase::operator=(KxBase&& other) noexcept {
     impl_->Clear();  // as for a copy: an object without data empties this one
   }
   return *this;
-}
-
-KxBase::~KxBase() {
-  if (impl_) impl_->Release();
 }
 
 void KxBase::Clear() {

@@ -234,7 +234,7 @@ class KxBaseImpl {
   // destroyed where it stands when it was built in place.
   void Release() {
     if (inPlace_)
-      this->~KxBaseImpl();
+      this->KxBaseImpl::~KxBaseImpl();  // NewInPlace builds exactly this class
     else
       delete this;
   }
@@ -355,7 +355,10 @@ class KxBase {
   KxBase& operator=(const KxBase& other);
   // As the copy, except that other's store is taken over instead of cloned.
   KxBase& operator=(KxBase&& other) noexcept;
-  virtual ~KxBase();
+  // Inline: atoms and bonds by the thousand end here.
+  virtual ~KxBase() {
+    if (impl_) impl_->Release();
+  }
 
   // Deletes every item; the store itself is kept.
   virtual void Clear();
