@@ -37,7 +37,14 @@ KxBaseImpl& KxBaseImpl::operator=(const KxBaseImpl& other) {
 }
 
 KxBaseImpl::~KxBaseImpl() {
-  for (KxBaseData* item : items_) DestroyItem(item);
+  // As DestroyItem, without marking slots free: the store goes with them.
+  const auto first = reinterpret_cast<std::uintptr_t>(&slots_[0][0]);
+  for (KxBaseData* item : items_) {
+    if (reinterpret_cast<std::uintptr_t>(item) - first < sizeof(slots_))
+      item->~KxBaseData();
+    else
+      delete item;
+  }
 }
 
 void KxBaseImpl::Clear() {
@@ -125,7 +132,7 @@ void KxBaseImpl::AdoptData(std::unique_ptr<KxBaseData> item) {
     Reindex();
 }
 
-void KxBaseImpl::Append(KxBaseData* item) {
+void KxBaseImpl::AppendGrowing(KxBaseData* item) {
   try {
     items_.push_back(item);
   } catch (...) {
@@ -180,16 +187,19 @@ KxBase& KxBase::operator=(const KxBase& other) {
 
 KxBase& KxBase::operator=(KxBase&& other) noexcept {
   if (this == &other) return *this;
-  if (other.impl_) {
-    delete impl_;
+  if (other.impl_ && other.impl_->IsInPlace()) {
+    // A store in other's own room cannot change hands: clone it, then end it
+    // as a move would leave other.
+    Store() = *other.impl_;
+    std::exchange(other.impl_, nullptr)->Release();
+  } else if (other.impl_) {
+    if (impl_) impl_->Release();
     impl_ = std::exchange(other.impl_, nullptr);
   } else if (impl_) {
     impl_->Clear();  // as for a copy: an object without data empties this one
   }
   return *this;
 }
-
-KxBase::~KxBase() { delete impl_; }
 
 void KxBase::Clear() {
   if (impl_) impl_->Clear();

@@ -221,6 +221,25 @@ class KxBaseImpl {
   // Deletes every item.
   virtual void Clear();
 
+  // A new empty store built in `room` (sizeof(KxBaseImpl) bytes, aligned for
+  // it) that belongs to the object holding that room: atoms and bonds are
+  // made by the thousand and each gets a flag or two, so their stores live
+  // beside them instead of costing an allocation and a free each.
+  static KxBaseImpl* NewInPlace(void* room) {
+    auto* store = ::new (room) KxBaseImpl;
+    store->inPlace_ = true;
+    return store;
+  }
+  // Ends the store and its items: deleted when it came from the heap,
+  // destroyed where it stands when it was built in place.
+  void Release() {
+    if (inPlace_)
+      this->KxBaseImpl::~KxBaseImpl();  // NewInPlace builds exactly this class
+    else
+      delete this;
+  }
+  bool IsInPlace() const { return inPlace_; }
+
   // Appends a clone of `item`. Always true.
   bool AddData(const KxBaseData& item);
   // Appends an item built by the caller; the store takes ownership.
@@ -285,8 +304,17 @@ class KxBaseImpl {
   void IndexItem(size_t place);
   // Rebuilt from items_, or dropped when the store is small.
   void Reindex();
-  // Appends an owned item and indexes it.
-  void Append(KxBaseData* item);
+  // Appends an owned item and indexes it. A small store with room left
+  // (the usual flag or two) takes it inline: nothing to index, nothing to
+  // grow, nothing that can throw.
+  void Append(KxBaseData* item) {
+    if (!index_ && items_.size() < items_.capacity() && items_.size() < kIndexFrom) {
+      items_.push_back(item);
+      return;
+    }
+    AppendGrowing(item);
+  }
+  void AppendGrowing(KxBaseData* item);
   // Destroys an item of this store, giving its slot back when it has one.
   void DestroyItem(KxBaseData* item);
   // A free slot starts with a null word; an item in it starts with its
@@ -301,6 +329,7 @@ class KxBaseImpl {
   KxDataItemList items_;
   std::unique_ptr<TagIndex> index_;
   alignas(kSlotAlign) unsigned char slots_[kSlots][kSlotSize];
+  bool inPlace_ = false;  // built by NewInPlace: never deleted, only destroyed
 };
 
 // Root of every object that carries generic data.
@@ -309,14 +338,27 @@ class KxBase {
   KxBase() = default;
   // Empty when `other` has no store; else a new store of clones.
   KxBase(const KxBase& other) : impl_(other.impl_ ? new KxBaseImpl(*other.impl_) : nullptr) {}
-  KxBase(KxBase&& other) noexcept : impl_(std::exchange(other.impl_, nullptr)) {}
+  // Takes other's store over; a store built in other's own room cannot move
+  // and is cloned to the heap instead (and other's is ended). Atoms and bonds,
+  // the only objects with such stores, are never moved, so the allocation
+  // that could throw here does not happen in practice.
+  KxBase(KxBase&& other) noexcept : impl_(std::exchange(other.impl_, nullptr)) {
+    if (impl_ && impl_->IsInPlace()) {
+      KxBaseImpl* moved = impl_;
+      impl_ = new KxBaseImpl(*moved);
+      moved->Release();
+    }
+  }
   // Self-assignment does nothing. Otherwise: from an object with a store, this
   // store (made when missing) is emptied and refilled with clones; from one
   // without, this store, when present, is emptied and kept.
   KxBase& operator=(const KxBase& other);
   // As the copy, except that other's store is taken over instead of cloned.
   KxBase& operator=(KxBase&& other) noexcept;
-  virtual ~KxBase();
+  // Inline: atoms and bonds by the thousand end here.
+  virtual ~KxBase() {
+    if (impl_) impl_->Release();
+  }
 
   // Deletes every item; the store itself is kept.
   virtual void Clear();
@@ -351,7 +393,7 @@ class KxBase {
   KxBaseImpl* GetImpl() const { return impl_; }
   // The store, created when missing.
   KxBaseImpl& Store() {
-    if (!impl_) impl_ = new KxBaseImpl;
+    if (!impl_) impl_ = NewStore();
     return *impl_;
   }
 
@@ -393,6 +435,12 @@ class KxBase {
   // warns and fails.
   template <class T>
   bool SetArrayData(uint32_t tag, const T* data, uint32_t count);
+
+ protected:
+  // Builds the store on first use: on the heap here. A class may build it in
+  // room of its own (KxBaseImpl::NewInPlace); that room must live as long as
+  // the object, and the store is ended by ~KxBase.
+  virtual KxBaseImpl* NewStore() { return new KxBaseImpl; }
 
  private:
   KxBaseImpl* impl_ = nullptr;

@@ -41,6 +41,26 @@ class Box : public KxBase {
   KxBase* CreateCopy() const override { return new Box(*this); }
 };
 
+// Keeps its store in room of its own, as atoms and bonds do.
+class Roomy : public KxBase {
+ public:
+  Roomy() = default;
+  Roomy(const Roomy& other) : KxBase(other) {}
+  Roomy(Roomy&& other) noexcept : KxBase(std::move(other)) {}
+  Roomy& operator=(Roomy&& other) noexcept {
+    KxBase::operator=(std::move(other));
+    return *this;
+  }
+  uint64_t GetType() const override { return Plain::kHash; }
+  bool IsType(uint64_t h) const override { return h == Plain::kHash || KxBase::IsType(h); }
+  KxBase* CreateCopy() const override { return new Roomy(*this); }
+  bool StoreIsInRoom() const { return static_cast<const void*>(GetImpl()) == static_cast<const void*>(room_); }
+
+ private:
+  KxBaseImpl* NewStore() override { return KxBaseImpl::NewInPlace(room_); }
+  alignas(KxBaseImpl) unsigned char room_[sizeof(KxBaseImpl)];
+};
+
 // Stands in for the molecule model's tag-data holder: what counts is its hash.
 class Holder : public KxBase {
  public:
@@ -375,6 +395,53 @@ TEST(GenericData, CopyAndAssignmentAreDeep) {
   Plain moved(std::move(copy));
   EXPECT_EQ(copy.GetImpl(), nullptr);
   EXPECT_EQ(moved.GetData<double>(11u), 2.0);
+}
+
+// A store built in its object's room behaves as a heap store, and moves
+// out of it clone (the room cannot change hands) and leave the source empty.
+TEST(GenericData, StoresInTheObjectsOwnRoomCloneOnMoves) {
+  Roomy roomy;
+  EXPECT_EQ(roomy.GetImpl(), nullptr) << "no store before the first item";
+  roomy.SetData<bool>(1u, true);
+  EXPECT_TRUE(roomy.StoreIsInRoom());
+  for (uint32_t tag = 2; tag < 12; ++tag) roomy.SetData<std::string>(tag, "value " + std::to_string(tag));
+  const auto layout = Layout(roomy);
+
+  Roomy copied(roomy);
+  EXPECT_TRUE(copied.GetImpl() && !copied.GetImpl()->IsInPlace()) << "base copies build on the heap";
+  EXPECT_EQ(Layout(copied), layout);
+
+  Plain target;
+  target.SetData<int>(99u, 1);
+  static_cast<KxBase&>(target) = std::move(static_cast<KxBase&>(roomy));
+  EXPECT_EQ(Layout(target), layout);
+  EXPECT_EQ(roomy.GetImpl(), nullptr);
+  roomy.SetData<int>(5u, 7);
+  EXPECT_TRUE(roomy.StoreIsInRoom()) << "the room is reused after the move";
+
+  Roomy constructed(std::move(roomy));
+  EXPECT_EQ(roomy.GetImpl(), nullptr);
+  ASSERT_NE(constructed.GetImpl(), nullptr);
+  EXPECT_FALSE(constructed.GetImpl()->IsInPlace());
+  EXPECT_EQ(constructed.GetData<int>(5u), 7);
+
+  // A heap store moved into an object with a store in its room replaces it.
+  Roomy holder;
+  holder.SetData<double>(3u, 1.5);
+  Plain heap;
+  heap.SetData<int>(4u, 8);
+  KxBaseImpl* store = heap.GetImpl();
+  static_cast<KxBase&>(holder) = std::move(static_cast<KxBase&>(heap));
+  EXPECT_EQ(holder.GetImpl(), store);
+  EXPECT_FALSE(holder.HasData(3u));
+  EXPECT_EQ(holder.GetData<int>(4u), 8);
+
+  Roomy other;
+  other.SetData<int>(6u, 2);
+  holder = std::move(other);
+  EXPECT_EQ(holder.GetData<int>(6u), 2);
+  EXPECT_FALSE(holder.HasData(4u));
+  EXPECT_EQ(other.GetImpl(), nullptr);
 }
 
 TEST(GenericData, ClassValuesAreAddedNotReplaced) {

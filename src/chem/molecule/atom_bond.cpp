@@ -237,12 +237,6 @@ bool KxAtomOps<Base, Impl>::Sweep() {
 }
 
 template <class Base, class Impl>
-bool KxAtomOps<Base, Impl>::AddBond(KxBondBase* bond) {
-  impl_.bonds.push_back(bond);
-  return true;
-}
-
-template <class Base, class Impl>
 bool KxAtomOps<Base, Impl>::RemoveBond(KxBondBase*) {
   ++impl_.deletedBonds;
   return true;
@@ -475,6 +469,17 @@ KxIterBase<KxBondBase>* KxAtomOps<Base, Impl>::GetBonds(const KxUnaryPredicate<K
 }
 
 template <class Base, class Impl>
+KxBondBase* KxAtomOps<Base, Impl>::GetBond(const KxAtomBase* nbr) const {
+  const bool skipDeleted = HasDeletedBonds();
+  for (KxBondBase* bond : impl_.bonds) {
+    if (!bond) break;  // where the filtered walk of GetBonds stops
+    if (skipDeleted && bond->IsDeleted()) continue;
+    if (bond->GetNbr(this) == nbr) return bond;
+  }
+  return nullptr;
+}
+
+template <class Base, class Impl>
 KxIterBase<KxAtomBase>* KxAtomOps<Base, Impl>::GetAtoms() const {
   const KxGetNbrAtom nbrOf(this);
   if (!HasDeletedBonds()) return new NbrListIter(nbrOf, impl_.bonds);
@@ -561,20 +566,6 @@ bool KxBondOps<Base, Impl>::SetBgn(KxAtomBase* atom) {
 template <class Base, class Impl>
 bool KxBondOps<Base, Impl>::SetEnd(KxAtomBase* atom) {
   return AttachEnd(impl_.end, atom);
-}
-
-template <class Base, class Impl>
-bool KxBondOps<Base, Impl>::SetOrder(unsigned int order) {
-  if (impl_.order != 0 && impl_.parent)
-    impl_.parent->SetPerceived(KxPerceived::Aromaticity | KxPerceived::BondStereo, false);
-  impl_.order = order;
-  return true;
-}
-
-template <class Base, class Impl>
-bool KxBondOps<Base, Impl>::SetIntType(unsigned int type) {
-  impl_.intType = type;
-  return true;
 }
 
 template <class Base, class Impl>

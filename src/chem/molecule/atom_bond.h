@@ -91,8 +91,12 @@ class KxAtomOps : public Base {
   bool Copy(const KxAtomBase& atom) override;
   // Drops null and deleted bonds from the list, keeping the order.
   bool Sweep() override;
-  // Appends, no checks.
-  bool AddBond(KxBondBase* bond) override;
+  // Appends, no checks. Inline, as the setters below that the molecule
+  // calls on every new item of its own final classes.
+  bool AddBond(KxBondBase* bond) override {
+    impl_.bonds.push_back(bond);
+    return true;
+  }
   // Counts one deleted bond, whatever bond is given; it stays listed.
   bool RemoveBond(KxBondBase* bond) override;
   bool IsDeleted() const override;
@@ -143,6 +147,9 @@ class KxAtomOps : public Base {
   KxIterBase<KxAtomBase>* GetAtoms() const override;
   KxIterBase<KxBondBase>* GetBonds(const KxUnaryPredicate<KxBondBase>& pred) const override;
   KxIterBase<KxBondBase>* GetBonds() const override;
+  // The first bond GetBonds yields whose neighbour is `nbr`, read off the
+  // list in place (readers ask this once per bond they add).
+  KxBondBase* GetBond(const KxAtomBase* nbr) const override;
 
   // The record itself, for the molecule code that owns the atom.
   const Impl& GetImpl() const { return impl_; }
@@ -167,6 +174,11 @@ class KxAtomOps : public Base {
   Impl impl_;
 
  private:
+  // Perception flags every atom: its generic data lives in the atom's slot.
+  KxSystem::KxBaseImpl* NewStore() override { return KxSystem::KxBaseImpl::NewInPlace(storeRoom_); }
+
+  alignas(KxSystem::KxBaseImpl) unsigned char storeRoom_[sizeof(KxSystem::KxBaseImpl)];
+
   void ClearParentPerceived(unsigned int mask) const;
   bool HasDeletedBonds() const { return impl_.deletedBonds != 0; }
 };
@@ -196,8 +208,16 @@ class KxBondOps : public Base {
   // to its list.
   bool SetBgn(KxAtomBase* atom) override;
   bool SetEnd(KxAtomBase* atom) override;
-  bool SetOrder(unsigned int order) override;
-  bool SetIntType(unsigned int type) override;
+  bool SetOrder(unsigned int order) override {
+    if (impl_.order != 0 && impl_.parent)
+      impl_.parent->SetPerceived(KxPerceived::Aromaticity | KxPerceived::BondStereo, false);
+    impl_.order = order;
+    return true;
+  }
+  bool SetIntType(unsigned int type) override {
+    impl_.intType = type;
+    return true;
+  }
   bool SetStringType(const std::string& type) override;
   bool SetStringType(const char* type) override;  // null stores ""
   bool SetIdx(unsigned int idx) override;
@@ -234,6 +254,11 @@ class KxBondOps : public Base {
   Impl impl_;
 
  private:
+  // As for atoms: the bond's generic data lives in the bond's slot.
+  KxSystem::KxBaseImpl* NewStore() override { return KxSystem::KxBaseImpl::NewInPlace(storeRoom_); }
+
+  alignas(KxSystem::KxBaseImpl) unsigned char storeRoom_[sizeof(KxSystem::KxBaseImpl)];
+
   bool AttachEnd(KxAtomBase*& slot, KxAtomBase* atom);
 };
 

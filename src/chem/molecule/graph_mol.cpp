@@ -40,6 +40,18 @@ void* DestroyInSlot(T* item) {
   return slot;
 }
 
+// Empties an item vector. A molecule cleared for the next record keeps the
+// room of an ordinary one, so that refilling it does not regrow the vector
+// step by step; the room of a large one is given back.
+template <class T>
+void ReleaseLargeVector(std::vector<T*>& items) {
+  constexpr std::size_t kKeptCapacity = 256;
+  if (items.capacity() > kKeptCapacity)
+    std::vector<T*>().swap(items);
+  else
+    items.clear();
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -96,7 +108,7 @@ void KxMolStorage::DestroyItems(bool releaseBlocks) {
     }
     if (releaseBlocks) {
       atomPool_.Reset();
-      std::vector<KxAtomBase*>().swap(atoms_);
+      ReleaseLargeVector(atoms_);
     } else {
       atoms_.clear();
     }
@@ -108,7 +120,7 @@ void KxMolStorage::DestroyItems(bool releaseBlocks) {
     }
     if (releaseBlocks) {
       bondPool_.Reset();
-      std::vector<KxBondBase*>().swap(bonds_);
+      ReleaseLargeVector(bonds_);
     } else {
       bonds_.clear();
     }

@@ -50,20 +50,42 @@ int ReadFixedLine(KxPlatform::kxistream& in, char* line);
 // the value negative, everything else is skipped.
 int NumberText(const char* begin, const char* end);
 
+// A three-column field of blanks then digits to its end ("  7", " 12",
+// "123"), the usual form; -1 for any other.
+inline int PlainField3(const char* f) {
+  const unsigned c0 = static_cast<unsigned char>(f[0]) - unsigned{'0'};
+  const unsigned c1 = static_cast<unsigned char>(f[1]) - unsigned{'0'};
+  const unsigned c2 = static_cast<unsigned char>(f[2]) - unsigned{'0'};
+  if (c2 > 9) return -1;
+  if (f[0] == ' ') {
+    if (f[1] == ' ') return static_cast<int>(c2);
+    return c1 <= 9 ? static_cast<int>(c1 * 10 + c2) : -1;
+  }
+  return c0 <= 9 && c1 <= 9 ? static_cast<int>(c0 * 100 + c1 * 10 + c2) : -1;
+}
+
 // The number field of 1-based columns [col, col + width) by the rule above.
-// A field that starts beyond the line keeps `def`.
-inline int NumberField(const char* line, size_t len, size_t col, size_t width, int def) {
+// A field that starts beyond the line keeps `def`. Inline everywhere: called
+// per field of every atom and bond line, nearly always with a constant width.
+[[gnu::always_inline]] inline int NumberField(const char* line, size_t len, size_t col, size_t width, int def) {
   const size_t begin = col - 1;
   if (begin >= len) return def;
   const char* f = line + begin;
-  // Nearly every field of a connection table is blanks and one digit.
-  if (begin + width <= len && width != 0) {
-    const char last = f[width - 1];
-    if (last >= '0' && last <= '9') {
-      size_t i = 0;
-      while (i + 1 < width && f[i] == ' ') ++i;
-      if (i + 1 == width) return last - '0';
+  if (width == 3 && begin + 3 <= len) {
+    const int v = PlainField3(f);
+    if (v >= 0) return v;
+  } else if (begin + width <= len && width <= 9) {
+    // Blanks, then digits to the field's end: read here. Nine digits cannot
+    // pass INT_MAX.
+    size_t i = 0;
+    while (i < width && f[i] == ' ') ++i;
+    int v = 0;
+    for (; i < width; ++i) {
+      const unsigned digit = static_cast<unsigned char>(f[i]) - unsigned{'0'};
+      if (digit > 9) break;
+      v = v * 10 + static_cast<int>(digit);
     }
+    if (i == width) return v;
   }
   return NumberText(f, line + std::min(len, begin + width));
 }

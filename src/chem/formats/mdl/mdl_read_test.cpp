@@ -85,6 +85,17 @@ TEST(V2000Reader, NumberFieldsFollowTheDigitRule) {
     EXPECT_EQ(mdl_internal::NumberField(c.line, len, c.col, c.width, -7), c.expected)
         << '"' << c.line << "\" col " << c.col;
   }
+  // The inline shortcuts agree with the plain rule on every short field
+  // over blanks, digits, signs and other characters.
+  const char alphabet[] = {' ', '0', '1', '9', '-', 'x', '\t'};
+  for (const char a : alphabet)
+    for (const char b : alphabet)
+      for (const char c : alphabet)
+        for (size_t width = 1; width <= 3; ++width) {
+          const char field[] = {a, b, c, '\0'};
+          EXPECT_EQ(mdl_internal::NumberField(field, 3, 1, width, -7), mdl_internal::NumberText(field, field + width))
+              << '"' << field << "\" width " << width;
+        }
 }
 
 TEST(V2000Reader, CoordinateFieldsAreFixedLayout) {

@@ -16,10 +16,10 @@ namespace {
 // A "%10.4f" field read from the right: four decimals, a point, then up to
 // five digits ended by a blank or a '-'.  Anything else reads as 0.
 float V2000Coordinate(const char* f) {
-  for (int i = 6; i <= 9; ++i)
-    if (f[i] < '0' || f[i] > '9') return 0.0f;
-  if (f[5] != '.') return 0.0f;
-  const int frac = (f[6] - '0') * 1000 + (f[7] - '0') * 100 + (f[8] - '0') * 10 + (f[9] - '0');
+  const auto digit = [f](int i) { return static_cast<unsigned>(static_cast<unsigned char>(f[i])) - unsigned{'0'}; };
+  const unsigned d6 = digit(6), d7 = digit(7), d8 = digit(8), d9 = digit(9);
+  if ((d6 > 9) | (d7 > 9) | (d8 > 9) | (d9 > 9) | (f[5] != '.')) return 0.0f;
+  const int frac = static_cast<int>(d6 * 1000 + d7 * 100 + d8 * 10 + d9);
   int whole = 0;
   int scale = 1;
   bool negative = false;
@@ -93,6 +93,10 @@ bool ReadV2000Atom(const KxMDLInput& input, char* line, KxMolBase& mol, KxMDLAto
   const float xyz[3] = {V2000Coordinate(line), V2000Coordinate(line + 10), V2000Coordinate(line + 20)};
   mol.SetCoords(atom, xyz);
 
+  // The usual atom line ends in zero fields, which change nothing.
+  static constexpr char kZeroFields[] = " 0  0  0  0  0  0  0  0  0  0";  // columns 35-63
+  static_assert(sizeof kZeroFields == 30);
+  if (len >= 63 && std::memcmp(line + 34, kZeroFields, 29) == 0) return true;
   if (len >= 36 && z != 0) {
     const int d = NumberField(line, len, 35, 2, 0);
     if (d != 0) {
