@@ -433,6 +433,35 @@ uint32_t StorePair(KxSmilesState& s, uint32_t p, int c) {
   return StoreSortedClass(s, p, 2, 1);
 }
 
+// Up to four 16-bit arc values sorted ascending and packed first-highest
+// into one word; a fixed exchange sequence per count, no data-dependent loop.
+inline void Exchange(uint32_t& a, uint32_t& b) {
+  const uint32_t lo = std::min(a, b);
+  b = std::max(a, b);
+  a = lo;
+}
+inline uint64_t SortedArcWord(uint32_t* v, uint32_t count) {
+  switch (count) {
+    case 0: return 0;
+    case 1: return v[0];
+    case 2:
+      Exchange(v[0], v[1]);
+      return (uint64_t{v[0]} << 16) | v[1];
+    case 3:
+      Exchange(v[0], v[1]);
+      Exchange(v[1], v[2]);
+      Exchange(v[0], v[1]);
+      return (uint64_t{v[0]} << 32) | (uint64_t{v[1]} << 16) | v[2];
+    default:
+      Exchange(v[0], v[1]);
+      Exchange(v[2], v[3]);
+      Exchange(v[0], v[2]);
+      Exchange(v[1], v[3]);
+      Exchange(v[1], v[2]);
+      return (uint64_t{v[0]} << 48) | (uint64_t{v[1]} << 32) | (uint64_t{v[2]} << 16) | v[3];
+  }
+}
+
 uint32_t SortClass(KxSmilesState& s, uint32_t p, uint32_t size, RankKey key, KxSmilesCompareFxn fxn) {
   if (PackableKey(s, key)) {
     const uint32_t second = SortClassPacked(s, p, size, key);
@@ -477,23 +506,16 @@ uint32_t SortClass(KxSmilesState& s, uint32_t p, uint32_t size, RankKey key, KxS
         fits = false;
         break;
       }
-      uint16_t arcs[4];
+      uint32_t v[4];
       for (uint32_t k = 0; k < count; ++k) {
         const Graph::Arc& arc = g.counted[first + k];
         const uint32_t weight = canon ? arc.canonWeight : arc.smilesWeight;
         const uint32_t rank = s.atoms[arc.nbr].rank;
-        if (rank > 0xFFu) {
-          fits = false;
-          break;
-        }
-        const auto v = static_cast<uint16_t>((rank << 8) | (255u - weight));
-        uint32_t j = k;
-        for (; j > 0 && v < arcs[j - 1]; --j) arcs[j] = arcs[j - 1];
-        arcs[j] = v;
+        if (rank > 0xFFu) fits = false;
+        v[k] = (rank << 8) | (255u - weight);
       }
-      uint64_t word = 0;
-      for (uint32_t k = 0; k < count; ++k) word = (word << 16) | arcs[k];
-      w[i] = word;
+      if (!fits) break;
+      w[i] = SortedArcWord(v, count);
     }
     if (fits) {
       // Re-sorting a class that does not split is the common case.
