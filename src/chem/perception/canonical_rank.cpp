@@ -684,11 +684,15 @@ uint32_t SortClassPacked(KxSmilesState& s, uint32_t p, uint32_t size, RankKey ke
 
 class ClassFlagger {
  public:
-  explicit ClassFlagger(KxSmilesState& s) : s_(s) {
+  // `flagAll`: every class of two or more is flagged first (the flagging
+  // step before a refinement, in the same scan as the count).
+  explicit ClassFlagger(KxSmilesState& s, bool flagAll = false) : s_(s) {
     for (uint32_t p = 0; p < s_.list.size();) {
-      const KxSmilesAtomRecord& r = s_.atoms[s_.graph.position[p]];
+      KxSmilesAtomRecord& r = s_.atoms[s_.graph.position[p]];
+      const uint32_t size = std::max(r.classSize, 1u);
+      if (flagAll && size >= 2) r.refine = 1;
       if (r.refine) ++pending_;
-      p += std::max(r.classSize, 1u);
+      p += size;
     }
   }
   // Flags the class whose head stands at list index `rank`.
@@ -716,8 +720,9 @@ class ClassFlagger {
 // a refinement by neighbours that ran until no class split. Until the first
 // split the ring-signature comparators then reduce to the signatures of ring
 // atoms, and a class of chain atoms cannot split.
-void Refine(KxSmilesState& s, RankKey key, KxSmilesCompareFxn fxn, bool uniform = false) {
-  ClassFlagger flags(s);
+// `flagAll`: KxSmilesFlagClasses first.
+void Refine(KxSmilesState& s, RankKey key, KxSmilesCompareFxn fxn, bool uniform = false, bool flagAll = false) {
+  ClassFlagger flags(s, flagAll);
   uniform = uniform && IsSignatureKey(key);
   const uint32_t n = static_cast<uint32_t>(s.list.size());
   // A scan visits the classes in list order; one flagged behind the scan
@@ -1028,21 +1033,6 @@ void KxSmilesFirstPass(KxSmilesState& state, KxSmilesCompareFxn compare) {
   FirstPassAt(state, KeyOf(compare), compare);
 }
 
-namespace {
-
-// KxSmilesFlagClasses on a list whose positions are in step.
-void FlagClassesAt(KxSmilesState& state) {
-  const uint32_t* position = state.graph.position.data();
-  for (uint32_t p = 0; p < state.list.size();) {
-    KxSmilesAtomRecord& head = state.atoms[position[p]];
-    const uint32_t size = std::max(head.classSize, 1u);
-    if (size >= 2) head.refine = 1;
-    p += size;
-  }
-}
-
-}  // namespace
-
 void KxSmilesFlagClasses(KxSmilesState& state) {
   for (uint32_t p = 0; p < state.list.size();) {
     KxSmilesAtomRecord& head = state.atoms[state.list[p]->GetIdx()];
@@ -1108,10 +1098,8 @@ void RankAfterInit(KxSmilesState& state, KxSmilesCompareFxn invariants, KxSmiles
   PrepareRanking(state);
   g.listDeferred = true;
   FirstPassAt(state, KeyOf(invariants), invariants);
-  FlagClassesAt(state);
-  Refine(state, KeyOf(neighbours), neighbours);
-  FlagClassesAt(state);
-  Refine(state, KeyOf(signatures), signatures, true);
+  Refine(state, KeyOf(neighbours), neighbours, false, true);
+  Refine(state, KeyOf(signatures), signatures, true, true);
   g.listDeferred = false;
   for (size_t p = 0; p < state.list.size(); ++p) state.list[p] = g.atomAt[g.position[p]];
 }
