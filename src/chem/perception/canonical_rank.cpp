@@ -285,7 +285,7 @@ void ComputeRingSignature(KxSmilesState& s, uint32_t a) {
   const uint32_t* nbrFirst = g.nbrFirst.data();
   const uint32_t* nbrs = g.nbrs.data();
   const Graph::Atom* atoms = g.atom.data();
-  uint32_t queued = 0, nLabelled = 0, levels = 0;  // levels: perLevel entries in use
+  uint32_t queued = 0, nLabelled = 0;
   queue[queued++] = a;
   level[a] = 1;
   uint32_t smallest = n;
@@ -299,7 +299,6 @@ void ComputeRingSignature(KxSmilesState& s, uint32_t a) {
         labelled[nLabelled++] = y;
         if (atoms[y].bits & kRankInRing) {
           queue[queued++] = y;
-          if (levels <= l + 1) levels = l + 2;
           ++perLevel[l + 1];
         }
       } else if (level[y] >= l) {
@@ -307,6 +306,9 @@ void ComputeRingSignature(KxSmilesState& s, uint32_t a) {
       }
     }
   }
+  // perLevel entries in use: the queue is in level order, so its last atom
+  // stands at the deepest level queued.
+  const uint32_t levels = queued > 1 ? level[queue[queued - 1]] + 1 : 0;
   level[a] = 0;
   for (uint32_t i = 0; i < nLabelled; ++i) level[labelled[i]] = 0;
   rec.ringSignature = static_cast<uint32_t>(g.signatures.size());
