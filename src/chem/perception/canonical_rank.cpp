@@ -172,9 +172,13 @@ void BuildRankGraph(KxSmilesState& s) {
   }
   g.countedFirst[n] = arcs.Counted();
   g.nbrFirst[n] = arcs.Nbrs();
+  // Without hydrogen atoms every neighbour is heavy.
+  bool anyH = false;
+  for (uint32_t i = 0; i < n && !anyH; ++i) anyH = g.atom[i].z == 1;
   for (uint32_t i = 0; i < n; ++i) {
-    uint32_t heavy = 0;
-    for (uint32_t k = g.nbrFirst[i]; k < g.nbrFirst[i + 1]; ++k) heavy += g.atom[g.nbrs[k]].z != 1 ? 1 : 0;
+    uint32_t heavy = g.nbrFirst[i + 1] - g.nbrFirst[i];
+    if (anyH)
+      for (uint32_t k = g.nbrFirst[i]; k < g.nbrFirst[i + 1]; ++k) heavy -= g.atom[g.nbrs[k]].z == 1 ? 1 : 0;
     g.atom[i].heavyDegree = heavy;
   }
   g.signatures.clear();
