@@ -567,16 +567,17 @@ uint32_t SortClass(KxSmilesState& s, uint32_t p, uint32_t size, RankKey key, KxS
   return SortMembers(s, p, size, compare);
 }
 
-// The class at `p` in the order g.order (member indices) with runs
-// g.runStart: written back to the list, positions, heads and ranks.
-uint32_t StoreSortedClass(KxSmilesState& s, uint32_t p, uint32_t size, uint32_t second) {
+// The class at `p` in the order memberAt(i) (member indices) with runs
+// starting where startsRun(i): written back to the list, positions, heads
+// and ranks.
+template <class MemberAt, class StartsRun>
+uint32_t StoreClassRuns(KxSmilesState& s, uint32_t p, uint32_t size, uint32_t second, MemberAt memberAt,
+                        StartsRun startsRun) {
   Graph& g = s.graph;
   uint32_t* members = g.position.data() + p;
-  const uint32_t* order = g.order.data();
-  const uint8_t* startsRun = g.runStart.data();
   if (g.sorted.size() < size) g.sorted.resize(size);
   uint32_t* sorted = g.sorted.data();
-  for (uint32_t i = 0; i < size; ++i) sorted[i] = members[order[i]];
+  for (uint32_t i = 0; i < size; ++i) sorted[i] = members[memberAt(i)];
   KxSmilesAtomRecord* atoms = s.atoms.data();
   KxSmilesAtomRecord* headRec = nullptr;
   uint32_t head = 0;
@@ -585,7 +586,7 @@ uint32_t StoreSortedClass(KxSmilesState& s, uint32_t p, uint32_t size, uint32_t 
     members[i] = idx;
     if (!g.listDeferred) s.list[p + i] = g.atomAt[idx];
     KxSmilesAtomRecord& rec = atoms[idx];
-    if (startsRun[i]) {
+    if (i == 0 || startsRun(i)) {
       if (headRec) headRec->classSize = i - head;
       head = i;
       headRec = &rec;
@@ -595,6 +596,14 @@ uint32_t StoreSortedClass(KxSmilesState& s, uint32_t p, uint32_t size, uint32_t 
   }
   headRec->classSize = size - head;
   return p + second;
+}
+
+// The class at `p` in the order g.order with runs g.runStart.
+uint32_t StoreSortedClass(KxSmilesState& s, uint32_t p, uint32_t size, uint32_t second) {
+  const uint32_t* order = s.graph.order.data();
+  const uint8_t* startsRun = s.graph.runStart.data();
+  return StoreClassRuns(
+      s, p, size, second, [order](uint32_t i) { return order[i]; }, [startsRun](uint32_t i) { return startsRun[i] != 0; });
 }
 
 // The invariant key of SortClassPacked as one word whose low kWordMemberBits
@@ -646,12 +655,10 @@ uint32_t SortClassWords(KxSmilesState& s, uint32_t p, uint32_t size, RankKey key
   for (uint32_t i = 1; i < size && !second; ++i)
     if ((k[i] ^ k[i - 1]) > kMember) second = i;
   if (second == 0) return 0;
-  uint32_t* order = GrownTo(g.order, size);
-  uint8_t* startsRun = GrownTo(g.runStart, size);
-  startsRun[0] = 1;
-  for (uint32_t i = 0; i < size; ++i) order[i] = static_cast<uint32_t>(k[i] & kMember);
-  for (uint32_t i = 1; i < size; ++i) startsRun[i] = (k[i] ^ k[i - 1]) > kMember ? 1 : 0;
-  return StoreSortedClass(s, p, size, second);
+  // The words themselves give the order and the runs.
+  return StoreClassRuns(
+      s, p, size, second, [k](uint32_t i) { return static_cast<uint32_t>(k[i] & kMember); },
+      [k](uint32_t i) { return (k[i] ^ k[i - 1]) > kMember; });
 }
 
 uint32_t SortClassPacked(KxSmilesState& s, uint32_t p, uint32_t size, RankKey key) {
