@@ -172,9 +172,13 @@ void BuildRankGraph(KxSmilesState& s) {
   }
   g.countedFirst[n] = arcs.Counted();
   g.nbrFirst[n] = arcs.Nbrs();
+  // Without hydrogen atoms every neighbour is heavy.
+  bool anyH = false;
+  for (uint32_t i = 0; i < n && !anyH; ++i) anyH = g.atom[i].z == 1;
   for (uint32_t i = 0; i < n; ++i) {
-    uint32_t heavy = 0;
-    for (uint32_t k = g.nbrFirst[i]; k < g.nbrFirst[i + 1]; ++k) heavy += g.atom[g.nbrs[k]].z != 1 ? 1 : 0;
+    uint32_t heavy = g.nbrFirst[i + 1] - g.nbrFirst[i];
+    if (anyH)
+      for (uint32_t k = g.nbrFirst[i]; k < g.nbrFirst[i + 1]; ++k) heavy -= g.atom[g.nbrs[k]].z == 1 ? 1 : 0;
     g.atom[i].heavyDegree = heavy;
   }
   g.signatures.clear();
@@ -285,7 +289,7 @@ void ComputeRingSignature(KxSmilesState& s, uint32_t a) {
   const uint32_t* nbrFirst = g.nbrFirst.data();
   const uint32_t* nbrs = g.nbrs.data();
   const Graph::Atom* atoms = g.atom.data();
-  uint32_t queued = 0, nLabelled = 0, levels = 0;  // levels: perLevel entries in use
+  uint32_t queued = 0, nLabelled = 0;
   queue[queued++] = a;
   level[a] = 1;
   uint32_t smallest = n;
@@ -299,7 +303,6 @@ void ComputeRingSignature(KxSmilesState& s, uint32_t a) {
         labelled[nLabelled++] = y;
         if (atoms[y].bits & kRankInRing) {
           queue[queued++] = y;
-          if (levels <= l + 1) levels = l + 2;
           ++perLevel[l + 1];
         }
       } else if (level[y] >= l) {
@@ -307,6 +310,9 @@ void ComputeRingSignature(KxSmilesState& s, uint32_t a) {
       }
     }
   }
+  // perLevel entries in use: the queue is in level order, so its last atom
+  // stands at the deepest level queued.
+  const uint32_t levels = queued > 1 ? level[queue[queued - 1]] + 1 : 0;
   level[a] = 0;
   for (uint32_t i = 0; i < nLabelled; ++i) level[labelled[i]] = 0;
   rec.ringSignature = static_cast<uint32_t>(g.signatures.size());
@@ -433,6 +439,35 @@ uint32_t StorePair(KxSmilesState& s, uint32_t p, int c) {
   return StoreSortedClass(s, p, 2, 1);
 }
 
+// Up to four 16-bit arc values sorted ascending and packed first-highest
+// into one word; a fixed exchange sequence per count, no data-dependent loop.
+inline void Exchange(uint32_t& a, uint32_t& b) {
+  const uint32_t lo = std::min(a, b);
+  b = std::max(a, b);
+  a = lo;
+}
+inline uint64_t SortedArcWord(uint32_t* v, uint32_t count) {
+  switch (count) {
+    case 0: return 0;
+    case 1: return v[0];
+    case 2:
+      Exchange(v[0], v[1]);
+      return (uint64_t{v[0]} << 16) | v[1];
+    case 3:
+      Exchange(v[0], v[1]);
+      Exchange(v[1], v[2]);
+      Exchange(v[0], v[1]);
+      return (uint64_t{v[0]} << 32) | (uint64_t{v[1]} << 16) | v[2];
+    default:
+      Exchange(v[0], v[1]);
+      Exchange(v[2], v[3]);
+      Exchange(v[0], v[2]);
+      Exchange(v[1], v[3]);
+      Exchange(v[1], v[2]);
+      return (uint64_t{v[0]} << 48) | (uint64_t{v[1]} << 32) | (uint64_t{v[2]} << 16) | v[3];
+  }
+}
+
 uint32_t SortClass(KxSmilesState& s, uint32_t p, uint32_t size, RankKey key, KxSmilesCompareFxn fxn) {
   if (PackableKey(s, key)) {
     const uint32_t second = SortClassPacked(s, p, size, key);
@@ -477,23 +512,16 @@ uint32_t SortClass(KxSmilesState& s, uint32_t p, uint32_t size, RankKey key, KxS
         fits = false;
         break;
       }
-      uint16_t arcs[4];
+      uint32_t v[4];
       for (uint32_t k = 0; k < count; ++k) {
         const Graph::Arc& arc = g.counted[first + k];
         const uint32_t weight = canon ? arc.canonWeight : arc.smilesWeight;
         const uint32_t rank = s.atoms[arc.nbr].rank;
-        if (rank > 0xFFu) {
-          fits = false;
-          break;
-        }
-        const auto v = static_cast<uint16_t>((rank << 8) | (255u - weight));
-        uint32_t j = k;
-        for (; j > 0 && v < arcs[j - 1]; --j) arcs[j] = arcs[j - 1];
-        arcs[j] = v;
+        if (rank > 0xFFu) fits = false;
+        v[k] = (rank << 8) | (255u - weight);
       }
-      uint64_t word = 0;
-      for (uint32_t k = 0; k < count; ++k) word = (word << 16) | arcs[k];
-      w[i] = word;
+      if (!fits) break;
+      w[i] = SortedArcWord(v, count);
     }
     if (fits) {
       // Re-sorting a class that does not split is the common case.
@@ -539,16 +567,17 @@ uint32_t SortClass(KxSmilesState& s, uint32_t p, uint32_t size, RankKey key, KxS
   return SortMembers(s, p, size, compare);
 }
 
-// The class at `p` in the order g.order (member indices) with runs
-// g.runStart: written back to the list, positions, heads and ranks.
-uint32_t StoreSortedClass(KxSmilesState& s, uint32_t p, uint32_t size, uint32_t second) {
+// The class at `p` in the order memberAt(i) (member indices) with runs
+// starting where startsRun(i): written back to the list, positions, heads
+// and ranks.
+template <class MemberAt, class StartsRun>
+uint32_t StoreClassRuns(KxSmilesState& s, uint32_t p, uint32_t size, uint32_t second, MemberAt memberAt,
+                        StartsRun startsRun) {
   Graph& g = s.graph;
   uint32_t* members = g.position.data() + p;
-  const uint32_t* order = g.order.data();
-  const uint8_t* startsRun = g.runStart.data();
   if (g.sorted.size() < size) g.sorted.resize(size);
   uint32_t* sorted = g.sorted.data();
-  for (uint32_t i = 0; i < size; ++i) sorted[i] = members[order[i]];
+  for (uint32_t i = 0; i < size; ++i) sorted[i] = members[memberAt(i)];
   KxSmilesAtomRecord* atoms = s.atoms.data();
   KxSmilesAtomRecord* headRec = nullptr;
   uint32_t head = 0;
@@ -557,7 +586,7 @@ uint32_t StoreSortedClass(KxSmilesState& s, uint32_t p, uint32_t size, uint32_t 
     members[i] = idx;
     if (!g.listDeferred) s.list[p + i] = g.atomAt[idx];
     KxSmilesAtomRecord& rec = atoms[idx];
-    if (startsRun[i]) {
+    if (i == 0 || startsRun(i)) {
       if (headRec) headRec->classSize = i - head;
       head = i;
       headRec = &rec;
@@ -567,6 +596,14 @@ uint32_t StoreSortedClass(KxSmilesState& s, uint32_t p, uint32_t size, uint32_t 
   }
   headRec->classSize = size - head;
   return p + second;
+}
+
+// The class at `p` in the order g.order with runs g.runStart.
+uint32_t StoreSortedClass(KxSmilesState& s, uint32_t p, uint32_t size, uint32_t second) {
+  const uint32_t* order = s.graph.order.data();
+  const uint8_t* startsRun = s.graph.runStart.data();
+  return StoreClassRuns(
+      s, p, size, second, [order](uint32_t i) { return order[i]; }, [startsRun](uint32_t i) { return startsRun[i] != 0; });
 }
 
 // The invariant key of SortClassPacked as one word whose low kWordMemberBits
@@ -618,12 +655,10 @@ uint32_t SortClassWords(KxSmilesState& s, uint32_t p, uint32_t size, RankKey key
   for (uint32_t i = 1; i < size && !second; ++i)
     if ((k[i] ^ k[i - 1]) > kMember) second = i;
   if (second == 0) return 0;
-  uint32_t* order = GrownTo(g.order, size);
-  uint8_t* startsRun = GrownTo(g.runStart, size);
-  startsRun[0] = 1;
-  for (uint32_t i = 0; i < size; ++i) order[i] = static_cast<uint32_t>(k[i] & kMember);
-  for (uint32_t i = 1; i < size; ++i) startsRun[i] = (k[i] ^ k[i - 1]) > kMember ? 1 : 0;
-  return StoreSortedClass(s, p, size, second);
+  // The words themselves give the order and the runs.
+  return StoreClassRuns(
+      s, p, size, second, [k](uint32_t i) { return static_cast<uint32_t>(k[i] & kMember); },
+      [k](uint32_t i) { return (k[i] ^ k[i - 1]) > kMember; });
 }
 
 uint32_t SortClassPacked(KxSmilesState& s, uint32_t p, uint32_t size, RankKey key) {
@@ -662,11 +697,15 @@ uint32_t SortClassPacked(KxSmilesState& s, uint32_t p, uint32_t size, RankKey ke
 
 class ClassFlagger {
  public:
-  explicit ClassFlagger(KxSmilesState& s) : s_(s) {
+  // `flagAll`: every class of two or more is flagged first (the flagging
+  // step before a refinement, in the same scan as the count).
+  explicit ClassFlagger(KxSmilesState& s, bool flagAll = false) : s_(s) {
     for (uint32_t p = 0; p < s_.list.size();) {
-      const KxSmilesAtomRecord& r = s_.atoms[s_.graph.position[p]];
+      KxSmilesAtomRecord& r = s_.atoms[s_.graph.position[p]];
+      const uint32_t size = std::max(r.classSize, 1u);
+      if (flagAll && size >= 2) r.refine = 1;
       if (r.refine) ++pending_;
-      p += std::max(r.classSize, 1u);
+      p += size;
     }
   }
   // Flags the class whose head stands at list index `rank`.
@@ -694,8 +733,9 @@ class ClassFlagger {
 // a refinement by neighbours that ran until no class split. Until the first
 // split the ring-signature comparators then reduce to the signatures of ring
 // atoms, and a class of chain atoms cannot split.
-void Refine(KxSmilesState& s, RankKey key, KxSmilesCompareFxn fxn, bool uniform = false) {
-  ClassFlagger flags(s);
+// `flagAll`: KxSmilesFlagClasses first.
+void Refine(KxSmilesState& s, RankKey key, KxSmilesCompareFxn fxn, bool uniform = false, bool flagAll = false) {
+  ClassFlagger flags(s, flagAll);
   uniform = uniform && IsSignatureKey(key);
   const uint32_t n = static_cast<uint32_t>(s.list.size());
   // A scan visits the classes in list order; one flagged behind the scan
@@ -1006,21 +1046,6 @@ void KxSmilesFirstPass(KxSmilesState& state, KxSmilesCompareFxn compare) {
   FirstPassAt(state, KeyOf(compare), compare);
 }
 
-namespace {
-
-// KxSmilesFlagClasses on a list whose positions are in step.
-void FlagClassesAt(KxSmilesState& state) {
-  const uint32_t* position = state.graph.position.data();
-  for (uint32_t p = 0; p < state.list.size();) {
-    KxSmilesAtomRecord& head = state.atoms[position[p]];
-    const uint32_t size = std::max(head.classSize, 1u);
-    if (size >= 2) head.refine = 1;
-    p += size;
-  }
-}
-
-}  // namespace
-
 void KxSmilesFlagClasses(KxSmilesState& state) {
   for (uint32_t p = 0; p < state.list.size();) {
     KxSmilesAtomRecord& head = state.atoms[state.list[p]->GetIdx()];
@@ -1086,10 +1111,8 @@ void RankAfterInit(KxSmilesState& state, KxSmilesCompareFxn invariants, KxSmiles
   PrepareRanking(state);
   g.listDeferred = true;
   FirstPassAt(state, KeyOf(invariants), invariants);
-  FlagClassesAt(state);
-  Refine(state, KeyOf(neighbours), neighbours);
-  FlagClassesAt(state);
-  Refine(state, KeyOf(signatures), signatures, true);
+  Refine(state, KeyOf(neighbours), neighbours, false, true);
+  Refine(state, KeyOf(signatures), signatures, true, true);
   g.listDeferred = false;
   for (size_t p = 0; p < state.list.size(); ++p) state.list[p] = g.atomAt[g.position[p]];
 }

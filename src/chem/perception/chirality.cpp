@@ -154,9 +154,9 @@ bool IsBondCentre(const KxBondBase& bond) {
   if (!ends[0] || !ends[1]) return false;
   for (const KxAtomBase* end : ends)
     if (CannotEndStereoBond(*end)) return false;
-  if (!KxIsStereoBondEnd(*ends[0]) || !KxIsStereoBondEnd(*ends[1])) return false;
   // The tests are independent: the cheap one of the substituents' classes
-  // goes before the walk round the ring.
+  // goes first, then the walk round the ring, which rejects the double
+  // bonds of Kekule rings (the bulk of them) before the ends' walks.
   for (const KxAtomBase* end : ends) {
     if (end->GetExplicitDegree() <= 2) continue;
     const KxAtomBase* other[2] = {nullptr, nullptr};
@@ -168,7 +168,8 @@ bool IsBondCentre(const KxBondBase& bond) {
     });
     if (other[0] && other[1] && other[0]->GetSymmetryClass() == other[1]->GetSymmetryClass()) return false;
   }
-  return !(bond.IsInRing() && InRingOfAtMost(bond, 7));
+  if (bond.IsInRing() && InRingOfAtMost(bond, 7)) return false;
+  return KxIsStereoBondEnd(*ends[0]) && KxIsStereoBondEnd(*ends[1]);
 }
 
 // KxIsStereoBondEnd; `AtomT` is KxAtomBase or the graph molecules' final
