@@ -1,6 +1,6 @@
 // Molfile (SD file) reading and writing throughput over a real file.
 //
-//   bench_mdl [--file=PATH.sdf.gz] [--repeat=N]
+//   bench_mdl [--file=PATH.sdf.gz] [--repeat=N] [--out=PATH]
 //       unpacks PATH to a temporary file, then reads every record (plain, then
 //       through gzip) with the default perception and writes each molecule
 //       back as an SD record; prints records, refusals, molecules per second
@@ -8,7 +8,7 @@
 //       by the CPU time of all threads) and the peak resident memory.  The default file is the
 //       shared 50,000-record ZINC set.  --warnings shows the readers' warnings
 //       (why records were refused); --graph reads into graph molecules instead
-//       of multi-conformer ones.
+//       of multi-conformer ones; --out saves the SD text written.
 #include <sys/resource.h>
 #include <time.h>
 #include <unistd.h>
@@ -26,7 +26,7 @@
 #include "chem/formats/mdl/mdl_write.h"
 #include "chem/molecule/mc_mol.h"
 #include "chem/molecule/mol_factory.h"
-#include "chem/molecule/sd_data.h"
+#include "chem/streams/sd_data_write.h"
 #include "chem/perception/aromaticity.h"
 #include "system/compress.h"
 #include "system/error_handler.h"
@@ -65,12 +65,12 @@ void DefaultPerception(KxChem::KxMolBase& mol) {
 }
 
 bool g_graph = false;
+std::string* g_saved = nullptr;  // --out: the written text of the first write pass
 
 Pass Run(KxPlatform::kxistream& in, bool write) {
   Pass p;
   KxChem::KxMDLInput input{in, 8, 0x4};
   KxPlatform::kxosstream out;
-  std::string sd;
   // A read-only pass is timed as a whole loop (molecules made and destroyed
   // included, no clock read per record); a write pass times only the writes.
   const auto loopStart = Clock::now();
@@ -90,12 +90,9 @@ Pass Run(KxPlatform::kxistream& in, bool write) {
     const auto t2 = Clock::now();
     KxChem::KxMol copy(*mol, 1);
     KxChem::KxMDLWriteMolecule(KxChem::KxMDLOutput{out, 0x4117}, *copy, 0x4117);
-    std::unique_ptr<KxSystem::KxIterBase<KxChem::KxSDDataPair>> it(KxChem::KxGetSDDataPairs(*mol));
-    sd.clear();
-    for (; it && it->IsValid(); it->Next()) sd += "> <" + it->CurrentPtr()->tag + ">\n" + it->CurrentPtr()->value + "\n\n";
-    sd += "$$$$\n";
-    out.write(sd);
+    KxChem::KxWriteSDDataItems(out, *mol);
     p.bytesWritten += out.str().size();
+    if (g_saved) g_saved->append(out.str());
     out.clear();
     p.writeSeconds += (Clock::now() - t2).count();
   }
@@ -118,11 +115,13 @@ long PeakKiB() {
 int main(int argc, char** argv) {
   std::string file = std::string(KX_DEFAULT_BENCH_DATA) + "/zinc50k_2d.sdf.gz";
   int repeat = 1;
+  std::string outFile;
   bool warnings = false;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--warnings") == 0) warnings = true;
     if (std::strcmp(argv[i], "--graph") == 0) g_graph = true;
     if (std::strncmp(argv[i], "--file=", 7) == 0) file = argv[i] + 7;
+    if (std::strncmp(argv[i], "--out=", 6) == 0) outFile = argv[i] + 6;
     if (std::strncmp(argv[i], "--repeat=", 9) == 0) repeat = std::max(1, std::atoi(argv[i] + 9));
   }
   KxSystem::KxErrorLevelScope quiet(KxSystem::KxGlobalErrorHandler,
@@ -163,7 +162,14 @@ int main(int argc, char** argv) {
     }
     {
       KxPlatform::kxifstream in(tmp);
+      std::string saved;
+      g_saved = r == 0 && !outFile.empty() ? &saved : nullptr;
       last = Run(in, true);
+      if (g_saved) {
+        KxPlatform::kxofstream o(outFile.c_str());
+        o.write(saved);
+      }
+      g_saved = nullptr;
       bestWrite = std::min(bestWrite, last.writeSeconds);
     }
   }

@@ -1,9 +1,11 @@
 // The molfile writer: header, V2000 connection table, property lines.
 #include "chem/formats/mdl/mdl_write.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <memory>
 #include <set>
@@ -33,13 +35,28 @@ using namespace mdl_internal;
 
 namespace mdl_internal {
 
-// Right-aligned decimal in at least `width` columns, as "%*d" gives it.
-void AppendInt(std::string& out, int64_t v, int width) {
+// Right-aligned decimal in at least `width` (at most 20) columns at `p`, as
+// "%*d" gives it; returns the end.
+char* PutInt(char* p, int64_t v, int width) {
+  if (v >= 0 && v < 10 && width >= 1) {  // nearly every field of a table
+    std::memset(p, ' ', static_cast<size_t>(width - 1));
+    p[width - 1] = static_cast<char>('0' + v);
+    return p + width;
+  }
   char buf[24];
   const auto r = std::to_chars(buf, buf + sizeof buf, v);
   const int n = static_cast<int>(r.ptr - buf);
-  if (n < width) out.append(static_cast<size_t>(width - n), ' ');
-  out.append(buf, static_cast<size_t>(n));
+  if (n < width) {
+    std::memset(p, ' ', static_cast<size_t>(width - n));
+    p += width - n;
+  }
+  std::memcpy(p, buf, static_cast<size_t>(n));
+  return p + n;
+}
+
+void AppendInt(std::string& out, int64_t v, int width) {
+  char buf[48];
+  out.append(buf, static_cast<size_t>(PutInt(buf, v, width) - buf));
 }
 
 // The text before the first line break.
@@ -99,46 +116,55 @@ struct AtomRecord {
   uint32_t rgroup = 0;
 };
 
-// "%10.4f" of a float, clamped to "99999.9999" or "-9999.9999" when longer.
-// The value times 10000 is exact in a double, so rounding it to the nearest
-// even integer gives printf's digits without printf.
-void AppendCoordinate(std::string& out, float v, bool& clamped) {
+// "%10.4f" of a float at `p` (at most 64 bytes), clamped to "99999.9999" or
+// "-9999.9999" when longer; returns the end. The value times 10000 is exact
+// in a double, so rounding it to the nearest even integer gives printf's
+// digits without printf.
+char* PutCoordinate(char* p, float v, bool& clamped) {
   const double scaled = static_cast<double>(v) * 10000.0;
   if (!std::isfinite(scaled) || std::fabs(scaled) >= 1e15) {
     char buf[64];
     const int n = std::snprintf(buf, sizeof buf, "%10.4f", static_cast<double>(v));
     if (n > 10) {
-      out += v > 0 ? "99999.9999" : "-9999.9999";
+      std::memcpy(p, v > 0 ? "99999.9999" : "-9999.9999", 10);
       clamped = true;
-    } else {
-      out.append(buf, static_cast<size_t>(n));
+      return p + 10;
     }
-    return;
+    std::memcpy(p, buf, static_cast<size_t>(n));
+    return p + n;
   }
   const bool negative = std::signbit(v);
   const uint64_t units = static_cast<uint64_t>(std::nearbyint(std::fabs(scaled)));
   char buf[32];
-  char* p = buf + sizeof buf;
+  char* q = buf + sizeof buf;
   uint64_t frac = units % 10000;
   for (int i = 0; i < 4; ++i) {
-    *--p = static_cast<char>('0' + frac % 10);
+    *--q = static_cast<char>('0' + frac % 10);
     frac /= 10;
   }
-  *--p = '.';
+  *--q = '.';
   uint64_t whole = units / 10000;
   do {
-    *--p = static_cast<char>('0' + whole % 10);
+    *--q = static_cast<char>('0' + whole % 10);
     whole /= 10;
   } while (whole != 0);
-  if (negative) *--p = '-';
-  const size_t n = static_cast<size_t>(buf + sizeof buf - p);
+  if (negative) *--q = '-';
+  const size_t n = static_cast<size_t>(buf + sizeof buf - q);
   if (n > 10) {
-    out += v > 0 ? "99999.9999" : "-9999.9999";
+    std::memcpy(p, v > 0 ? "99999.9999" : "-9999.9999", 10);
     clamped = true;
-    return;
+    return p + 10;
   }
-  out.append(10 - n, ' ');
-  out.append(p, n);
+  std::memset(p, ' ', 10 - n);
+  std::memcpy(p + 10 - n, q, n);
+  return p + 10;
+}
+
+// Copies the literal `s` (without its terminator) to `p`; returns the end.
+template <size_t N>
+char* PutText(char* p, const char (&s)[N]) {
+  std::memcpy(p, s, N - 1);
+  return p + N - 1;
 }
 
 char ChargeCode(int charge, unsigned& needs) {
@@ -164,7 +190,11 @@ unsigned WriteV2000Atoms(std::string& out, const KxMolBase& mol, std::vector<Ato
     ++n;
     float xyz[3] = {0, 0, 0};
     mol.GetCoords(&atom, xyz);
-    for (float c : xyz) AppendCoordinate(out, c, clamped);
+    // The line is built in place and appended once; every field has a
+    // bounded width (numbers at most 20 columns, symbol cut to 3).
+    char line[256];
+    char* p = line;
+    for (float c : xyz) p = PutCoordinate(p, c, clamped);
     AtomRecord& rec = records[atom.GetIdx()];
     rec.number = n;
     const unsigned z = atom.GetAtomicNum();
@@ -191,19 +221,22 @@ unsigned WriteV2000Atoms(std::string& out, const KxMolBase& mol, std::vector<Ato
       valenceField = ev + implicit;
       if (valenceField == 0) valenceField = 15;
     }
-    out += ' ';
-    out.append(symbol, 0, 3);
-    if (symbol.size() < 3) out.append(3 - symbol.size(), ' ');
-    AppendInt(out, massDiff, 2);
-    out += "  ";
-    out += code;
-    out += "  ";
-    AppendInt(out, AtomParity(atom), 1);
-    out += "  0  0";
-    AppendInt(out, valenceField, 3);
-    out += "  0  0  0";
-    AppendInt(out, z != 0 ? atom.GetMapIdx() : 0, 3);
-    out += "  0  0\n";
+    *p++ = ' ';
+    const size_t symbolLength = std::min<size_t>(symbol.size(), 3);
+    std::memcpy(p, symbol.data(), symbolLength);
+    std::memset(p + symbolLength, ' ', 3 - symbolLength);
+    p += 3;
+    p = PutInt(p, massDiff, 2);
+    p = PutText(p, "  ");
+    *p++ = code;
+    p = PutText(p, "  ");
+    p = PutInt(p, AtomParity(atom), 1);
+    p = PutText(p, "  0  0");
+    p = PutInt(p, valenceField, 3);
+    p = PutText(p, "  0  0  0");
+    p = PutInt(p, z != 0 ? atom.GetMapIdx() : 0, 3);
+    p = PutText(p, "  0  0\n");
+    out.append(line, static_cast<size_t>(p - line));
   }
   if (clamped)
     KxErrorHandler::Warning(KxGlobalErrorHandler,
@@ -231,13 +264,15 @@ void WriteV2000Bonds(std::string& out, const KxMolBase& mol, const std::vector<A
         if (a > b) std::swap(a, b);
         break;
     }
-    AppendInt(out, a, 3);
-    AppendInt(out, b, 3);
-    out += "  ";
-    out += type;
-    out += "  ";
-    out += stereo;
-    out += "  0  0  0\n";
+    char line[64];
+    char* p = PutInt(line, a, 3);
+    p = PutInt(p, b, 3);
+    p = PutText(p, "  ");
+    *p++ = type;
+    p = PutText(p, "  ");
+    *p++ = stereo;
+    p = PutText(p, "  0  0  0\n");
+    out.append(line, static_cast<size_t>(p - line));
   }
 }
 
