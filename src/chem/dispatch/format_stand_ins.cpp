@@ -4,9 +4,9 @@
 // definition takes its place when it is linked in.
 #include <string>
 
+#include "chem/dispatch/format_entry_points.h"
 #include "chem/molecule/conformer.h"
 #include "chem/molecule/mol_base.h"
-#include "chem/dispatch/format_entry_points.h"
 #include "system/error_handler.h"
 #include "system/generic_data.h"
 

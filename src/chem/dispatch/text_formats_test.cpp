@@ -11,10 +11,10 @@
 #include "chem/dispatch/write_dispatch.h"
 #include "chem/molecule/mc_mol.h"
 #include "chem/molecule/mol_factory.h"
+#include "chem/perception/mol_builder_test_util.h"
 #include "chem/streams/format_table.h"
 #include "chem/streams/mol_stream.h"
 #include "system/error_handler.h"
-#include "chem/perception/mol_builder_test_util.h"
 #include "test_support.h"
 
 namespace KxChem {

@@ -9,9 +9,9 @@
 
 #include "chem/molecule/mc_mol.h"
 #include "chem/molecule/mol_factory.h"
+#include "chem/perception/mol_builder_test_util.h"
 #include "chem/streams/format_table.h"
 #include "chem/streams/mol_stream.h"
-#include "chem/perception/mol_builder_test_util.h"
 #include "test_support.h"
 
 namespace KxChem {
