@@ -14,6 +14,7 @@
 #include "chem/perception/mol_builder_test_util.h"
 #include "chem/streams/format_table.h"
 #include "chem/streams/mol_stream.h"
+#include "chem/streams/mol_text_test_util.h"
 #include "system/error_handler.h"
 #include "test_support.h"
 
@@ -23,13 +24,9 @@ namespace {
 using kxtest::AtomsOf;
 
 std::string WriteAs(unsigned format, KxMolBase& mol) {
-  kxmolostream out;
-  EXPECT_TRUE(out.openstring(false));
-  EXPECT_TRUE(out.SetFormat(format));
-  EXPECT_TRUE(KxWriteResultWritten(KxWriteMolecule(out, mol)));
-  std::string text;
-  out.GetString(text);
-  return text;
+  return kxtest::WriteToText(format, [&](kxmolostream& out) {
+    EXPECT_TRUE(KxWriteResultWritten(KxWriteMolecule(out, mol)));
+  });
 }
 
 std::vector<KxGraphMol> ReadAll(kxmolistream& in) {
@@ -42,13 +39,7 @@ std::vector<KxGraphMol> ReadAll(kxmolistream& in) {
   return mols;
 }
 
-void MakeWater(KxMolBase& mol) {
-  mol.SetDimension(3);
-  mol.SetTitle("water");
-  const double xyz[3][3] = {{0.0, 0.0, 0.1173}, {0.0, 0.7572, -0.4692}, {0.0, -0.7572, -0.4692}};
-  const unsigned nums[3] = {8, 1, 1};
-  for (int i = 0; i < 3; ++i) mol.SetCoords(mol.NewAtom(nums[i]), xyz[i]);
-}
+using kxtest::MakeWater;
 
 TEST(TextFormats, WaterInTheDefaultOutputFlavors) {
   KxGraphMol mol;

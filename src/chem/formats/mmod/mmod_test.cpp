@@ -12,6 +12,7 @@
 #include "chem/perception/mol_builder_test_util.h"
 #include "chem/streams/format_table.h"
 #include "chem/streams/mol_stream.h"
+#include "chem/streams/mol_text_test_util.h"
 #include "test_support.h"
 
 namespace KxChem {
@@ -20,20 +21,11 @@ namespace {
 using kxtest::AtomsOf;
 
 bool ReadOne(const std::string& text, KxMolBase& mol) {
-  kxmolistream in;
-  if (!in.openstring(text)) return false;  // empty text
-  in.SetFormat(KxFormat::MMOD);
-  return KxReadMMODFile(in, mol);
+  return kxtest::ReadFromText(KxFormat::MMOD, text, [&](kxmolistream& in) { return KxReadMMODFile(in, mol); });
 }
 
 std::string Write(KxMolBase& mol) {
-  kxmolostream out;
-  EXPECT_TRUE(out.openstring(false));
-  out.SetFormat(KxFormat::MMOD);
-  EXPECT_TRUE(KxWriteMMODFile(out, mol));
-  std::string text;
-  out.GetString(text);
-  return text;
+  return kxtest::WriteToText(KxFormat::MMOD, [&](kxmolostream& out) { EXPECT_TRUE(KxWriteMMODFile(out, mol)); });
 }
 
 // An atom line: the type code, six (partner, order) places, coordinates,
@@ -54,10 +46,8 @@ std::string AtomLine(int type, std::vector<std::pair<int, int>> bonds, double x,
 }
 
 KxAtomBase* AddAtom(KxMolBase& mol, unsigned num, unsigned type, double x, double y, double z) {
-  KxAtomBase* atom = mol.NewAtom(num);
+  KxAtomBase* atom = kxtest::AddAtomAt(mol, num, x, y, z);
   atom->SetIntType(type);
-  const double xyz[3] = {x, y, z};
-  mol.SetCoords(atom, xyz);
   return atom;
 }
 

@@ -12,33 +12,15 @@
 #include "chem/molecule/mol_factory.h"
 #include "chem/streams/format_table.h"
 #include "chem/streams/mol_stream.h"
+#include "chem/streams/mol_text_test_util.h"
 
 namespace KxChem {
 namespace {
 
-KxAtomBase* AddAtom(KxMolBase& mol, unsigned num, double x, double y, double z) {
-  KxAtomBase* atom = mol.NewAtom(num);
-  const double xyz[3] = {x, y, z};
-  mol.SetCoords(atom, xyz);
-  return atom;
-}
+using kxtest::MakeWater;
 
 std::string Write(KxMolBase& mol, unsigned options) {
-  kxmolostream out;
-  EXPECT_TRUE(out.openstring(false));
-  out.SetFormat(KxFormat::MOPAC);
-  KxWriteMOPACFile(out, mol, options);
-  std::string text;
-  out.GetString(text);
-  return text;
-}
-
-void MakeWater(KxMolBase& mol) {
-  mol.SetDimension(3);
-  mol.SetTitle("water");
-  AddAtom(mol, 8, 0.0, 0.0, 0.1173);
-  AddAtom(mol, 1, 0.0, 0.7572, -0.4692);
-  AddAtom(mol, 1, 0.0, -0.7572, -0.4692);
+  return kxtest::WriteToText(KxFormat::MOPAC, [&](kxmolostream& out) { KxWriteMOPACFile(out, mol, options); });
 }
 
 TEST(MOPACWrite, WaterInTheDefaultFlavor) {
@@ -58,8 +40,8 @@ TEST(MOPACWrite, KeywordsChargesAndCartesianLines) {
   KxMol mol(1);
   mol->SetTitle("ion\nforged line");
   KxSetMolComment(*mol, "note\rmore");
-  AddAtom(*mol, 8, 0.0, 0.0, 0.0)->SetFormalCharge(-1);
-  AddAtom(*mol, 0, 1.0, 2.0, 3.0);
+  kxtest::AddAtomAt(*mol, 8, 0.0, 0.0, 0.0)->SetFormalCharge(-1);
+  kxtest::AddAtomAt(*mol, 0, 1.0, 2.0, 3.0);
   EXPECT_EQ(Write(*mol, 0),
             "CHARGE=-1 AM1\nnote\nion\n"
             "   O    0.00000 1    0.00000 1    0.00000 1    0    0    0\n"
@@ -74,8 +56,8 @@ TEST(MOPACWrite, KeywordsChargesAndCartesianLines) {
   // Partial charges decide the net charge and, under bit 0x2, end each
   // internal line; Cartesian lines never carry them.
   KxMol charged(1);
-  AddAtom(*charged, 6, 0.0, 0.0, 0.0)->SetPartialCharge(0.25);
-  AddAtom(*charged, 1, 1.0, 0.0, 0.0);
+  kxtest::AddAtomAt(*charged, 6, 0.0, 0.0, 0.0)->SetPartialCharge(0.25);
+  kxtest::AddAtomAt(*charged, 1, 1.0, 0.0, 0.0);
   EXPECT_EQ(Write(*charged, 2),
             "AM1\n\n\n"
             "   C    0.00000 1    0.00000 1    0.00000 1    0    0    0  0.25000\n"
@@ -90,7 +72,7 @@ TEST(MOPACWrite, KeywordsChargesAndCartesianLines) {
 
 TEST(MOPACWrite, ReferencesFollowMoleculeOrder) {
   KxMol mol(1);
-  for (int i = 0; i < 6; ++i) AddAtom(*mol, 6, 1.5 * i, (i % 2) * 1.0, (i / 2) * 0.7);
+  for (int i = 0; i < 6; ++i) kxtest::AddAtomAt(*mol, 6, 1.5 * i, (i % 2) * 1.0, (i / 2) * 0.7);
   const std::string text = Write(*mol, 0);
   std::vector<std::string> refs;
   size_t pos = 0;
@@ -136,10 +118,10 @@ TEST(ZMatrix, InternalCoordinatesCycleThroughTheSlots) {
 
 TEST(MOPACWrite, AntiDihedralPrintsAsHalfTurn) {
   KxMol mol(1);
-  AddAtom(*mol, 6, 0.0, 1.0, 0.0);
-  AddAtom(*mol, 6, 0.0, 0.0, 0.0);
-  AddAtom(*mol, 6, 1.0, 0.0, 0.0);
-  AddAtom(*mol, 6, 1.0, -1.0, 0.0);
+  kxtest::AddAtomAt(*mol, 6, 0.0, 1.0, 0.0);
+  kxtest::AddAtomAt(*mol, 6, 0.0, 0.0, 0.0);
+  kxtest::AddAtomAt(*mol, 6, 1.0, 0.0, 0.0);
+  kxtest::AddAtomAt(*mol, 6, 1.0, -1.0, 0.0);
   const std::string text = Write(*mol, 0);
   EXPECT_NE(text.find("   C    1.00000 1   90.00000 1  180.00000 1    3    2    1\n"), std::string::npos) << text;
 }

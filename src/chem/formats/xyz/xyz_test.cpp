@@ -12,6 +12,7 @@
 #include "chem/perception/mol_builder_test_util.h"
 #include "chem/streams/format_table.h"
 #include "chem/streams/mol_stream.h"
+#include "chem/streams/mol_text_test_util.h"
 #include "test_support.h"
 
 namespace KxChem {
@@ -19,36 +20,16 @@ namespace {
 
 using kxtest::AtomsOf;
 
+using kxtest::MakeWater;
+
 bool ReadOne(const std::string& text, KxMolBase& mol) {
-  kxmolistream in;
-  if (!in.openstring(text)) return false;  // empty text
-  in.SetFormat(KxFormat::XYZ);
-  return KxReadXYZFile(in, mol);
+  return kxtest::ReadFromText(KxFormat::XYZ, text, [&](kxmolistream& in) { return KxReadXYZFile(in, mol); });
 }
 
 std::string Write(const KxMolBase& mol, bool charges, bool symbols, bool doublePrecision) {
-  kxmolostream out;
-  EXPECT_TRUE(out.openstring(false));
-  out.SetFormat(KxFormat::XYZ);
-  KxWriteXYZFile(out, mol, charges, symbols, doublePrecision);
-  std::string text;
-  out.GetString(text);
-  return text;
-}
-
-KxAtomBase* AddAtom(KxMolBase& mol, unsigned num, double x, double y, double z) {
-  KxAtomBase* atom = mol.NewAtom(num);
-  const double xyz[3] = {x, y, z};
-  mol.SetCoords(atom, xyz);
-  return atom;
-}
-
-void MakeWater(KxMolBase& mol) {
-  mol.SetDimension(3);
-  mol.SetTitle("water");
-  AddAtom(mol, 8, 0.0, 0.0, 0.1173);
-  AddAtom(mol, 1, 0.0, 0.7572, -0.4692);
-  AddAtom(mol, 1, 0.0, -0.7572, -0.4692);
+  return kxtest::WriteToText(KxFormat::XYZ, [&](kxmolostream& out) {
+    KxWriteXYZFile(out, mol, charges, symbols, doublePrecision);
+  });
 }
 
 TEST(XYZRead, RecordsAndTheirFailures) {
@@ -155,8 +136,8 @@ TEST(XYZWrite, ChargeColumnLabelsPrecisionAndTitle) {
 
   KxMol odd(1);
   odd->SetTitle("first\nsecond line\n1");
-  AddAtom(*odd, 0, 1.0, 0.0, 0.0);
-  AddAtom(*odd, 120, 0.0, 0.0, 0.0);
+  kxtest::AddAtomAt(*odd, 0, 1.0, 0.0, 0.0);
+  kxtest::AddAtomAt(*odd, 120, 0.0, 0.0, 0.0);
   EXPECT_EQ(Write(*odd, true, true, false),
             "2\nfirst\n"
             "X      1.00000    0.00000    0.00000\n"
@@ -174,7 +155,7 @@ TEST(XYZWrite, ReadBackRestoresTheMolecule) {
   KxMol mol(1);
   MakeWater(*mol);
   AtomsOf(*mol)[1]->SetPartialCharge(0.417);
-  AddAtom(*mol, 17, 1234.567891, -0.000004, 3.0);
+  kxtest::AddAtomAt(*mol, 17, 1234.567891, -0.000004, 3.0);
   KxMol back(1);
   ASSERT_TRUE(ReadOne(Write(*mol, true, true, false), *back));
   EXPECT_STREQ(back->GetTitle(), "water");
