@@ -732,12 +732,14 @@ bool KxSubSearch::AtomMatch(const KxAtomBase& atom) const {
   const KxSubSearchImpl& s = *impl_;
   const KxSubSearchStep* first = s.anchoredPlan;
   if (s.failed || !first || first->kind != KxSubSearchStep::Root) return false;
+  // Counted before the first atom's expression, which may itself hold a
+  // recursive pattern.
+  NestingGuard guard;
+  if (guard.TooDeep()) return false;
   if (first->atomExpr->IsEquivalent(&atom).IsFalse()) return false;
   if (s.pattern.NumAtoms() == 1) return true;
   const KxMolBase* target = atom.GetParent();
   if (!target) return false;
-  NestingGuard guard;
-  if (guard.TooDeep()) return false;
   return RunSearch(s, *target, 2, first->next, nullptr, first, &atom, "KxSubSearch::AtomMatch()");
 }
 

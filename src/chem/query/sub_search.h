@@ -56,6 +56,8 @@ class KxSubSearch {
 class KxSubSearchAccess {
  public:
   static void SetHydrogenStateCheck(KxSubSearch& search, bool on);
+  // The set-up state, read-only (sub_search_internal.h).
+  static const KxSubSearchImpl& Impl(const KxSubSearch& search) { return *search.impl_; }
 };
 
 // Parses SMARTS into `pattern` (flags: 1 ring pass, 2 optimisation); false
