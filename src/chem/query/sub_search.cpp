@@ -704,6 +704,10 @@ bool RunSearch(const KxSubSearchImpl& s, const KxMolBase& target, int mode, cons
 
 }  // namespace
 
+bool KxSubSearchAccess::PassesElementPreScreen(const KxSubSearch& search, const KxMolBase& target) {
+  return PassesPreScreen(*search.impl_, target);
+}
+
 KxIterBase<KxMatchBase>* KxSubSearch::Match(const KxMolBase& target, bool unique) const {
   const KxSubSearchImpl& s = *impl_;
   if (s.failed || target.NumAtoms() == 0 || !PassesPreScreen(s, target) ||

@@ -58,6 +58,9 @@ class KxSubSearchAccess {
   static void SetHydrogenStateCheck(KxSubSearch& search, bool on);
   // The set-up state, read-only (sub_search_internal.h).
   static const KxSubSearchImpl& Impl(const KxSubSearch& search) { return *search.impl_; }
+  // Whether `target` holds the elements the search counts (false: Match
+  // and SingleMatch give up before searching).
+  static bool PassesElementPreScreen(const KxSubSearch& search, const KxMolBase& target);
 };
 
 // Parses SMARTS into `pattern` (flags: 1 ring pass, 2 optimisation); false

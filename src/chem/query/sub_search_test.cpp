@@ -332,6 +332,26 @@ TEST(SubSearch, RecursionNestingIsCapped) {
   EXPECT_GE(cap.CountStartingWith("Warning: recursive substructure search nested deeper than 64 levels"), 1);
 }
 
+// Kept as specified: ring patterns are not searched in square carbon sheets
+// of 121 atoms or more, with a warning; chain patterns still are.
+TEST(SubSearch, GridGuard) {
+  KxGraphMolecule sheet;
+  KxAtomBase* at[11][11];
+  for (auto& row : at)
+    for (auto& a : row) a = sheet.NewAtom(6);
+  for (int i = 0; i < 11; ++i)
+    for (int j = 0; j < 11; ++j) {
+      if (i + 1 < 11) sheet.NewBond(at[i][j], at[i + 1][j], 1);
+      if (j + 1 < 11) sheet.NewBond(at[i][j], at[i][j + 1], 1);
+    }
+  KxFindRingAtomsAndBonds(sheet);
+  auto ring = SearchOf("C1CCC1", kElem, 0);
+  kxtest::StderrCapture cap;
+  EXPECT_FALSE(ring->SingleMatch(sheet));
+  EXPECT_EQ(cap.CountStartingWith("Warning: Skipping subsearch for ring in 2D grid shaped molecule"), 1);
+  EXPECT_TRUE(SearchOf("CCC", kElem, 0)->SingleMatch(sheet));
+}
+
 TEST(SubSearch, CopyIsIndependent) {
   auto s = SearchOf("c1ccccc1C");
   auto copy = std::make_unique<KxSubSearch>(*s);
