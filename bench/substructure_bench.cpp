@@ -9,7 +9,8 @@
 // BM_SingleMatch: every query against every molecule; items_per_second is
 // query-target pairs per second on one thread. Counters: queries, hits (pairs
 // that match), prescreen_rejected (fraction of non-matching pairs the element
-// pre-screen turned away without a search step).
+// pre-screen turned away without a search step), and the same fraction over
+// the queries_counted queries that have element counts.
 // BM_UniqueMatches: Match(unique) over the pairs that match; items are
 // matches produced.
 #include <benchmark/benchmark.h>
@@ -27,6 +28,7 @@
 #include "chem/perception/rings.h"
 #include "chem/query/build_exprs.h"
 #include "chem/query/sub_search.h"
+#include "chem/query/sub_search_internal.h"
 #include "chem/streams/read_dispatch.h"
 #include "system/file_stream.h"
 #include "system/gzip_stream.h"
@@ -139,19 +141,28 @@ void BM_SingleMatch(benchmark::State& state) {
     for (const auto& s : searches)
       for (const auto& m : mols) hits += s->SingleMatch(*m);
   }
-  // The pre-screen's share, counted outside the timing.
-  int64_t misses = 0, rejected = 0;
-  for (const auto& s : searches)
+  // The pre-screen's share, counted outside the timing: over all queries,
+  // and over the queries that have element counts (by the counting rules,
+  // patterns of at most 18 carbons and two nitrogens or oxygens have none).
+  int64_t misses = 0, rejected = 0, countedMisses = 0, counted = 0;
+  for (const auto& s : searches) {
+    const bool hasCounts = KxSubSearchAccess::Impl(*s).elementTotal != 0;
+    counted += hasCounts;
     for (const auto& m : mols) {
       if (s->SingleMatch(*m)) continue;
       ++misses;
+      countedMisses += hasCounts;
       rejected += !KxSubSearchAccess::PassesElementPreScreen(*s, *m);
     }
+  }
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(searches.size() * mols.size()));
   state.counters["queries"] = static_cast<double>(searches.size());
   state.counters["targets"] = static_cast<double>(mols.size());
   state.counters["hits"] = static_cast<double>(hits);
   state.counters["prescreen_rejected"] = misses ? static_cast<double>(rejected) / static_cast<double>(misses) : 0;
+  state.counters["queries_counted"] = static_cast<double>(counted);
+  state.counters["prescreen_rejected_counted"] =
+      countedMisses ? static_cast<double>(rejected) / static_cast<double>(countedMisses) : 0;
 }
 BENCHMARK(BM_SingleMatch)->Unit(benchmark::kMillisecond)->Iterations(1);
 

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "chem/molecule/atom_bond.h"
+#include "chem/molecule/graph_mol.h"
 #include "chem/perception/aromaticity.h"
 #include "chem/perception/rings.h"
 #include "chem/query/expr_analysis.h"
@@ -74,6 +75,14 @@ bool AnyLiveBond(const KxAtomBase& atom, Fn&& fn) {
     if (fn(bond)) return true;
   }
   return false;
+}
+
+// The atom list of a graph molecule without deleted atoms, read in place;
+// null for other molecules, which are walked through their iterators.
+const std::vector<KxAtomBase*>* DirectAtoms(const KxMolBase& mol) {
+  if (mol.GetType() != KxMolTypeHashes::GraphMol) return nullptr;
+  const KxMolStorage& store = static_cast<const KxGraphMolecule&>(mol).GetStorage();
+  return store.GetAtomVector().size() == store.NumAtoms() ? &store.GetAtomVector() : nullptr;
 }
 
 uint32_t ElementWeight(uint32_t n) {
@@ -582,7 +591,8 @@ bool Complete(KxSearchState& st) {
 
 const std::vector<KxAtomBase*>& TargetAtoms(KxSearchState& st) {
   if (!st.targetAtomsReady) {
-    *st.targetAtoms = Collect<KxAtomBase>(st.target.GetAtoms());
+    if (const std::vector<KxAtomBase*>* direct = DirectAtoms(st.target)) st.targetAtoms = direct;
+    else st.targetAtoms = &(*st.targetAtomStore = Collect<KxAtomBase>(st.target.GetAtoms()));
     st.targetAtomsReady = true;
   }
   return *st.targetAtoms;
@@ -640,13 +650,18 @@ bool PassesPreScreen(const KxSubSearchImpl& s, const KxMolBase& target) {
   uint8_t counts[kElementSlots];
   std::memcpy(counts, s.elementCounts.data(), kElementSlots);
   uint32_t remaining = s.elementTotal;
-  std::unique_ptr<KxIterBase<KxAtomBase>> it(target.GetAtoms());
-  for (; remaining > 0 && it->IsValid(); it->Next()) {
-    const uint32_t n = it->Current().GetAtomicNum();
+  auto take = [&](const KxAtomBase& atom) {
+    const uint32_t n = atom.GetAtomicNum();
     if (n < kElementSlots && counts[n] > 0) {
       --counts[n];
       --remaining;
     }
+  };
+  if (const std::vector<KxAtomBase*>* direct = DirectAtoms(target)) {
+    for (auto it = direct->begin(); remaining > 0 && it != direct->end(); ++it) take(**it);
+  } else {
+    std::unique_ptr<KxIterBase<KxAtomBase>> it(target.GetAtoms());
+    for (; remaining > 0 && it->IsValid(); it->Next()) take(it->Current());
   }
   return remaining == 0;
 }
@@ -691,6 +706,7 @@ bool RunSearch(const KxSubSearchImpl& s, const KxMolBase& target, int mode, cons
                    bondMap.get(),
                    comps.empty() ? nullptr : comps.data(),
                    static_cast<uint32_t>(comps.size()),
+                   nullptr,
                    &targetAtoms,
                    false,
                    matches};

@@ -81,7 +81,11 @@ struct KxSearchState {
   KxBondBase** bondMap;         // per pattern bond index
   const unsigned int* comps;    // per target atom index, or null
   uint32_t compsLen;
-  std::vector<KxAtomBase*>* targetAtoms;  // filled on the first root step
+  // The target's atoms in iteration order, found on the first root step:
+  // the graph molecule's own list, or `targetAtomStore` filled from its
+  // iterator.
+  const std::vector<KxAtomBase*>* targetAtoms;
+  std::vector<KxAtomBase*>* targetAtomStore;
   bool targetAtomsReady;
   std::vector<KxMatchBase*>* matches;
 };
