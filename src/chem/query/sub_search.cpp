@@ -19,8 +19,6 @@ namespace KxChem {
 using KxSystem::KxErrorHandler;
 using KxSystem::KxGlobalErrorHandler;
 
-[[gnu::weak]] bool KxParseSmarts(KxQMolBase&, const char*, unsigned int) { return false; }
-
 namespace {
 
 constexpr uint32_t kSearchOrderProperty = 49;
