@@ -157,7 +157,7 @@ TEST(SearchStereo, ReadinessWarnings) {
   EXPECT_EQ(cap.CountStartingWith("Warning: KxSubSearch::SingleMatch() is unable to match implicit hydrogen(s) in the "
                                   "target () for patterns with explicit hydrogen(s)"),
             1);
-  KxSubSearch(hCount).Match(*explicitH, false);
+  delete KxSubSearch(hCount).Match(*explicitH, false);
   EXPECT_EQ(cap.CountStartingWith("Warning: KxSubSearch::Match() is unable to match explicit hydrogen(s)"), 1);
   KxSubSearch(both).SingleMatch(*explicitH);
   KxSubSearch(hAtom).SingleMatch(*explicitH);
