@@ -29,7 +29,7 @@
 #include "chem/query/build_exprs.h"
 #include "chem/query/sub_search.h"
 #include "chem/query/sub_search_internal.h"
-#include "chem/streams/read_dispatch.h"
+#include "chem/dispatch/read_dispatch.h"
 #include "system/file_stream.h"
 #include "system/gzip_stream.h"
 
