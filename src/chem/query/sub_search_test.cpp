@@ -162,6 +162,23 @@ TEST(SubSearch, MatchingOrderSeedsOnTheRarestElement) {
   EXPECT_EQ(seedOf("CCOC[Cl]"), 4u);
 }
 
+// Unique mode keeps the first mapping onto an atom set, so the order shows:
+// C-C-N-C-C is rooted on its nitrogen and reaches its carbons through the
+// nitrogen's bonds. Atom-order rooting would map the pattern's first carbon
+// onto target atom 0 and keep the mirror mapping instead.
+TEST(SubSearch, UniqueModeKeepsTheFirstMappingOfTheSpecifiedOrder) {
+  KxGraphMolecule t;  // t1 - t2 - t3(N) - t4 - t0
+  KxAtomBase* a[5];
+  for (int k = 0; k < 5; ++k) a[k] = t.NewAtom(k == 3 ? 7 : 6);
+  t.NewBond(a[1], a[2], 1);
+  t.NewBond(a[2], a[3], 1);
+  t.NewBond(a[3], a[4], 1);
+  t.NewBond(a[4], a[0], 1);
+  auto chain = SearchOf("CCNCC", kElem, 0);
+  EXPECT_EQ(TargetIdx(chain->Match(t, true)), (Idx{{1, 2, 3, 4, 0}}));
+  EXPECT_EQ(TargetIdx(chain->Match(t, false)), (Idx{{1, 2, 3, 4, 0}, {0, 4, 3, 2, 1}}));
+}
+
 // After set-up the pattern carries the anchored numbering: no deferral,
 // seeded on the first atom, each level sorted by weight (Cl before O).
 TEST(SubSearch, AnchoredNumberingIsStoredOnThePattern) {
