@@ -105,6 +105,24 @@ TEST(ExprAnalysis, OtherFolds) {
   EXPECT_EQ(open, 0);
 }
 
+// The strict and partial Or rules of the remaining folds.
+TEST(ExprAnalysis, StrictAndPartialOr) {
+  uint32_t v = 0;
+  Expr conn(new KxOrExpr(new KxConnectExpr(3), new KxConnectExpr(3)));
+  EXPECT_EQ(KxExprRequiredConnectivity(conn.get(), v).GetCode(), 1u);
+  EXPECT_EQ(v, 3u);
+  v = 0;
+  Expr size(new KxOrExpr(new KxSizeExpr(6, true), El(6)));
+  EXPECT_EQ(KxExprRequiredRingSize(size.get(), v).GetCode(), 0u);  // strict: true with unknown fails
+  EXPECT_EQ(v, 0u);
+  Expr minH(new KxOrExpr(new KxMinHCountExpr(2), El(6)));
+  EXPECT_EQ(KxExprRequiredMinHCount(minH.get(), v).GetCode(), 2u);  // partial: unknown, value kept
+  EXPECT_EQ(v, 2u);
+  Expr minH2(And(El(6), new KxElemMinHCountExpr(6, 1)));
+  EXPECT_EQ(KxExprRequiredMinHCount(minH2.get(), v).GetCode(), 1u);
+  EXPECT_EQ(v, 1u);
+}
+
 TEST(ExprAnalysis, HydrogenWalkers) {
   EXPECT_TRUE(KxExprMatchesHydrogen(Expr(El(1)).get()));
   EXPECT_FALSE(KxExprMatchesHydrogen(Expr(Not(El(1))).get()));
