@@ -1,0 +1,358 @@
+// MOL2 writer: one record, built in memory and handed to the stream at once.
+#include <charconv>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "chem/biopolymer/residue.h"
+#include "chem/formats/mol2/mol2_internal.h"
+#include "chem/molecule/atom_bond.h"
+#include "chem/biopolymer/residue_names.h"
+#include "chem/formats/mol2/mol2.h"
+#include "chem/formats/mol2/tripos_types.h"
+#include "chem/molecule/mc_mol.h"
+#include "chem/perception/element_data.h"
+#include "chem/perception/predicates.h"
+#include "chem/streams/mol_line_writers.h"
+#include "system/error_handler.h"
+
+namespace KxChem {
+
+using KxSystem::KxErrorHandler;
+using KxSystem::KxGlobalErrorHandler;
+
+using mol2_internal::AtomsOf;
+
+namespace {
+
+constexpr unsigned kFiveDecimals = 0x40;
+constexpr unsigned kForceField = 0x80;
+
+// "%*d".
+void AppendInt(std::string& out, int64_t v, int width) {
+  char buf[24];
+  const auto r = std::to_chars(buf, buf + sizeof buf, v);
+  const int n = static_cast<int>(r.ptr - buf);
+  if (n < width) out.append(static_cast<size_t>(width - n), ' ');
+  out.append(buf, static_cast<size_t>(n));
+}
+
+// "%-*d".
+void AppendIntLeft(std::string& out, int64_t v, int width) {
+  char buf[24];
+  const auto r = std::to_chars(buf, buf + sizeof buf, v);
+  const int n = static_cast<int>(r.ptr - buf);
+  out.append(buf, static_cast<size_t>(n));
+  if (n < width) out.append(static_cast<size_t>(width - n), ' ');
+}
+
+// "%*.*f": to_chars with a precision gives printf's digits.
+void AppendFixed(std::string& out, double v, int width, int precision) {
+  char buf[400];
+  const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, precision);
+  const int n = r.ec == std::errc() ? static_cast<int>(r.ptr - buf) : 0;
+  if (n < width) out.append(static_cast<size_t>(width - n), ' ');
+  out.append(buf, static_cast<size_t>(n));
+}
+
+// "%-*s".
+void AppendLeft(std::string& out, std::string_view s, size_t width) {
+  out.append(s);
+  if (s.size() < width) out.append(width - s.size(), ' ');
+}
+
+std::string_view Text(const char* s) { return s ? std::string_view(s) : std::string_view(); }
+
+// A single-line field that the reader takes back unchanged: cut at its first
+// line break, and a leading blank in front of an "@", which would otherwise
+// start a section (the reader drops leading blanks of names).
+void AppendLineField(std::string& out, std::string_view field) {
+  if (!field.empty() && field.front() == '@') out += ' ';
+  out.append(field);
+}
+
+// The type column: the text type, or the element symbol for an atom that
+// Tripos has no type for. Only elements outside H, C, N, O and S can type as
+// "Du", so the typing runs only for those.
+std::string_view TypeColumn(const KxAtomBase& atom) {
+  const unsigned z = atom.GetAtomicNum();
+  const bool typed = z == 1 || z == 6 || z == 7 || z == 8 || z == 16;
+  if (!typed && z >= 1 && z <= 118 && KxGetTriposAtomType(atom) == KxTriposDummy) return KxGetAtomicSymbol(z);
+  return Text(atom.GetStringType());
+}
+
+// Walks atoms in order and tells where a substructure opens: the first atom
+// and every atom whose residue record differs from the one before.
+class SubstructureWalk {
+ public:
+  // True when `atom` opens the next substructure.
+  bool Step(const KxAtomBase& atom) {
+    const KxResidue& residue = KxAtomGetResidue(atom);
+    const bool opens = !previous_ || !(residue == *previous_);
+    previous_ = &residue;
+    hasResidue_ = KxHasResidue(atom);
+    if (opens) {
+      ++number_;
+      if (!hasResidue_) ++residueless_;
+    }
+    return opens;
+  }
+  int number() const { return number_; }
+  int residueless() const { return residueless_; }
+  bool hasResidue() const { return hasResidue_; }
+  const KxResidue& residue() const { return *previous_; }
+
+ private:
+  const KxResidue* previous_ = nullptr;
+  int number_ = 0;
+  int residueless_ = -1;
+  bool hasResidue_ = false;
+};
+
+// " %5d " and the substructure's name: its residue's standard or own name,
+// or "<n>" with the residue-less count.
+void AppendSubstructureName(std::string& out, const SubstructureWalk& walk) {
+  out += ' ';
+  AppendInt(out, walk.number(), 5);
+  out += ' ';
+  if (!walk.hasResidue()) {
+    out += '<';
+    AppendInt(out, walk.residueless(), 0);
+    out += '>';
+    return;
+  }
+  const char* standard = KxGetMOL2StandardResidueName(walk.residue());
+  out.append(standard ? std::string_view(standard) : std::string_view(walk.residue().name));
+}
+
+// The substructure columns of an atom line.
+void AppendSubstructurePiece(std::string& out, const SubstructureWalk& walk, bool forceField) {
+  AppendSubstructureName(out, walk);
+  if (!walk.hasResidue() || forceField) out += "    ";
+  else AppendIntLeft(out, walk.residue().residue_number, 4);
+}
+
+void AppendCoords(std::string& out, const float* xyz) {
+  for (int k = 0; k < 3; ++k) {
+    out += ' ';
+    AppendFixed(out, static_cast<double>(xyz[k]), 9, 4);
+  }
+}
+
+std::vector<float> CoordsOf(const KxMolBase& mol) {
+  std::vector<float> xyz(3 * static_cast<size_t>(mol.GetMaxAtomIdx()) + 3, 0.0f);
+  mol.GetCoords(xyz.data());
+  return xyz;
+}
+
+[[gnu::cold]] bool RefuseForceField(const KxMolBase& mol) {
+  bool refused = false;
+  const std::unique_ptr<KxIterBase<KxAtomBase>> it(mol.GetAtoms());
+  for (; it->IsValid(); it->Next()) {
+    const KxAtomBase& atom = it->Current();
+    if (Text(atom.GetStringType()).empty()) {
+      KxErrorHandler::Warning(KxGlobalErrorHandler, "Unable to write Forcefield-flavor MOL2 file: missing type for atom %d",
+                              static_cast<int>(atom.GetIdx()));
+      refused = true;
+    }
+    if (Text(atom.GetName()).empty()) {
+      KxErrorHandler::Warning(KxGlobalErrorHandler, "Unable to write Forcefield-flavor MOL2 file: missing name for atom %d",
+                              static_cast<int>(atom.GetIdx()));
+      refused = true;
+    }
+  }
+  return refused;
+}
+
+// The hydrogens written as atoms: all implicit ones when asked, or when a
+// reader could not restore them from the types (an explicit hydrogen, or an
+// atom whose count differs from what its type implies).
+unsigned HydrogensToWrite(const std::vector<KxAtomBase*>& atoms, bool writeHydrogens) {
+  unsigned total = 0;
+  for (const KxAtomBase* atom : atoms) total += atom->GetImplicitHCount();
+  if (writeHydrogens || total == 0) return total;
+  for (const KxAtomBase* atom : atoms)
+    if (atom->IsHydrogen() || static_cast<int>(atom->GetImplicitHCount()) != KxGetTriposImplicitHCount(*atom))
+      return total;
+  return 0;
+}
+
+}  // namespace
+
+const char* KxGetMOL2StandardResidueName(const KxResidue& residue) {
+  const KxResidueIndex index = KxGetResidueIndex(residue);
+  if (index >= 1 && index <= 20) return KxGetResidueName(index);
+  switch (index) {
+    case 25:
+    case 26: return "CYS";
+    case 29:
+    case 30:
+    case 31: return "HIS";
+    case 113: return "HOH";
+    default: return nullptr;
+  }
+}
+
+unsigned int KxCountMOL2Substructures(const KxMolBase& mol) {
+  SubstructureWalk walk;
+  const std::unique_ptr<KxIterBase<KxAtomBase>> it(mol.GetAtoms());
+  for (; it->IsValid(); it->Next()) walk.Step(it->Current());
+  return static_cast<unsigned>(walk.number());
+}
+
+void KxWriteMOL2Atoms(std::string& text, const KxMolBase& mol, unsigned int* numbers, bool writeHydrogens,
+                      unsigned int flavor) {
+  const bool forceField = (flavor & kForceField) != 0;
+  const int decimals = (flavor & kFiveDecimals) != 0 ? 5 : 4;
+  const std::vector<KxAtomBase*> atoms = AtomsOf(mol);
+  const std::vector<float> xyz = CoordsOf(mol);
+  SubstructureWalk walk;
+  unsigned number = 0;
+  for (const KxAtomBase* atom : atoms) {
+    const unsigned idx = atom->GetIdx();
+    numbers[idx] = ++number;
+    walk.Step(*atom);
+    text += "  ";
+    AppendInt(text, number, 5);
+    text += ' ';
+    AppendLeft(text, Text(atom->GetName()), 8);
+    AppendCoords(text, &xyz[3 * static_cast<size_t>(idx)]);
+    text += ' ';
+    AppendLeft(text, TypeColumn(*atom), 5);
+    AppendSubstructurePiece(text, walk, forceField);
+    text += ' ';
+    AppendFixed(text, atom->GetPartialCharge(), 10, decimals);
+    text += '\n';
+  }
+  if (!writeHydrogens) return;
+  SubstructureWalk again;
+  for (const KxAtomBase* atom : atoms) {
+    again.Step(*atom);
+    for (unsigned h = atom->GetImplicitHCount(); h > 0; --h) {
+      text += "  ";
+      AppendInt(text, ++number, 5);
+      text += " H       ";
+      AppendCoords(text, &xyz[3 * static_cast<size_t>(atom->GetIdx())]);
+      text += " H    ";
+      AppendSubstructurePiece(text, again, forceField);
+      text += "     0.0000\n";
+    }
+  }
+}
+
+void KxWriteMOL2Bonds(std::string& text, const KxMolBase& mol, const unsigned int* numbers, bool writeHydrogens) {
+  unsigned number = 0;
+  {
+    const std::unique_ptr<KxIterBase<KxBondBase>> it(mol.GetBonds());
+    for (; it->IsValid(); it->Next()) {
+      const KxBondBase& bond = it->Current();
+      unsigned a = numbers[bond.GetBgn()->GetIdx()];
+      unsigned b = numbers[bond.GetEnd()->GetIdx()];
+      if (b < a) std::swap(a, b);
+      text += "  ";
+      AppendInt(text, ++number, 4);
+      text += ' ';
+      AppendInt(text, a, 4);
+      text += ' ';
+      AppendInt(text, b, 4);
+      text += ' ';
+      text.append(Text(bond.GetStringType()));
+      text += '\n';
+    }
+  }
+  if (!writeHydrogens) return;
+  unsigned hydrogen = mol.NumAtoms();
+  const std::unique_ptr<KxIterBase<KxAtomBase>> it(mol.GetAtoms());
+  for (; it->IsValid(); it->Next()) {
+    const KxAtomBase& atom = it->Current();
+    for (unsigned h = atom.GetImplicitHCount(); h > 0; --h) {
+      text += "  ";
+      AppendInt(text, ++number, 4);
+      text += ' ';
+      AppendInt(text, numbers[atom.GetIdx()], 4);
+      text += ' ';
+      AppendInt(text, ++hydrogen, 4);
+      text += " 1\n";
+    }
+  }
+}
+
+void KxWriteMOL2Substructures(std::string& text, const KxMolBase& mol, unsigned int flavor) {
+  const bool forceField = (flavor & kForceField) != 0;
+  SubstructureWalk walk;
+  unsigned number = 0;
+  const std::unique_ptr<KxIterBase<KxAtomBase>> it(mol.GetAtoms());
+  for (; it->IsValid(); it->Next()) {
+    ++number;
+    if (!walk.Step(it->Current())) continue;
+    AppendSubstructureName(text, walk);
+    if (!walk.hasResidue()) {
+      text += "     ";
+      AppendInt(text, number, 5);
+      text += " GROUP 0 A     ****\n";
+      continue;
+    }
+    const KxResidue& residue = walk.residue();
+    const char chain = (residue.chain_id.empty() || residue.chain_id[0] == ' ') ? 'A' : residue.chain_id[0];
+    const char* standard = KxGetMOL2StandardResidueName(residue);
+    if (standard || !forceField) AppendIntLeft(text, residue.residue_number, 4);
+    else text += "    ";
+    text += ' ';
+    AppendInt(text, number, 5);
+    text += standard ? " RESIDUE 1 " : " GROUP   0 ";
+    text += chain;
+    text += "     ";
+    text += standard ? standard : "****";
+    text += '\n';
+  }
+}
+
+bool KxWriteMOL2File(kxmolostream& out, KxMolBase& mol, bool writeHydrogens, bool singleSubstructure) {
+  const unsigned flavor = out.GetFlavor(KxFormat::MOL2);
+  const bool forceField = (flavor & kForceField) != 0;
+  if (forceField && RefuseForceField(mol)) return false;
+
+  unsigned substructures = KxCountMOL2Substructures(mol);
+  if (!singleSubstructure && substructures == 1 && !forceField) substructures = 0;
+  const std::vector<KxAtomBase*> atoms = AtomsOf(mol);
+  const unsigned hydrogens = HydrogensToWrite(atoms, writeHydrogens);
+
+  std::string text;
+  text.reserve(256 + 90 * (static_cast<size_t>(mol.NumAtoms()) + hydrogens) + 24 * mol.NumBonds());
+  text += "@<TRIPOS>MOLECULE\n";
+  const std::string_view title = KxSingleLineField(Text(mol.GetTitle()));
+  if (title.empty()) text += "*****";
+  else AppendLineField(text, title);
+  text += '\n';
+  AppendInt(text, mol.NumAtoms() + hydrogens, 5);
+  text += ' ';
+  AppendInt(text, mol.NumBonds() + hydrogens, 5);
+  text += ' ';
+  AppendInt(text, substructures, 5);
+  text += "     0     0\n";
+  text += substructures > 1 ? "PROTEIN\n" : "SMALL\n";
+  text += KxHasPartialCharges(mol) ? "USER_CHARGES\n" : "NO_CHARGES\n";
+  text += '\n';
+  const std::string_view comment = KxSingleLineField(Text(KxGetMolComment(mol)));
+  if (!comment.empty()) {
+    AppendLineField(text, comment);
+    text += '\n';
+  }
+
+  std::vector<unsigned> numbers(static_cast<size_t>(mol.GetMaxAtomIdx()) + 1, 0);
+  text += "@<TRIPOS>ATOM\n";
+  KxWriteMOL2Atoms(text, mol, numbers.data(), hydrogens > 0, flavor);
+  text += "@<TRIPOS>BOND\n";
+  KxWriteMOL2Bonds(text, mol, numbers.data(), hydrogens > 0);
+  if (substructures > 0) {
+    text += "@<TRIPOS>SUBSTRUCTURE\n";
+    KxWriteMOL2Substructures(text, mol, flavor);
+  }
+  out.GetStream().write(text);
+  return true;
+}
+
+}  // namespace KxChem
