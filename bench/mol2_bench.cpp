@@ -24,6 +24,8 @@
 #include <vector>
 
 #include "chem/molecule/mc_mol.h"
+#include "chem/perception/element_data.h"
+#include "chem/perception/predicates.h"
 #include "chem/streams/mol_line_writers.h"
 #include "chem/streams/mol_stream.h"
 #include "chem/streams/read_dispatch.h"
@@ -82,16 +84,30 @@ std::vector<KxChem::KxAtomBase*> Atoms(const KxChem::KxMolBase& mol) {
 std::string Compare(const KxChem::KxMolBase& sd, const KxChem::KxMolBase& m2, std::string& a, std::string& b) {
   const auto x = Atoms(sd);
   const auto y = Atoms(m2);
-  KxChem::KxMolToCsvSmiles(a, sd, "bench");
-  KxChem::KxMolToCsvSmiles(b, m2, "bench");
-  // Hydrogens that the SD record held as counts may come back as atoms.
+  // Hydrogens that the SD record held as counts may come back as atoms
+  // (when the Tripos types do not imply them); the SMILES compares them as
+  // counts again, since a hydrogen atom is no stereo mark's business.
   if (y.size() < x.size()) return "atoms lost";
   for (size_t i = x.size(); i < y.size(); ++i)
-    if (!y[i]->IsHydrogen()) return "atoms gained";
+    if (!y[i]->IsHydrogen() || y[i]->GetExplicitDegree() != 1) return "atoms gained";
+  KxChem::KxMol folded(m2, 1);
+  {
+    const auto f = Atoms(*folded);
+    for (size_t i = x.size(); i < f.size(); ++i) {
+      KxChem::KxAtomBase* parent = KxChem::KxGetFirstNbr(*f[i]);
+      parent->SetImplicitHCount(parent->GetImplicitHCount() + 1);
+      folded->DeleteAtom(f[i]);
+    }
+    folded->Sweep();
+  }
+  KxChem::KxMolToCsvSmiles(a, sd, "bench");
+  KxChem::KxMolToCsvSmiles(b, *folded, "bench");
   for (size_t i = 0; i < x.size(); ++i)
     if (x[i]->GetAtomicNum() != y[i]->GetAtomicNum()) return "elements";
   for (size_t i = 0; i < x.size(); ++i)
-    if (x[i]->GetFormalCharge() != y[i]->GetFormalCharge()) return "formal charges";
+    if (x[i]->GetFormalCharge() != y[i]->GetFormalCharge())
+      return "formal charge of " + std::string(KxChem::KxGetAtomicSymbol(x[i]->GetAtomicNum())) + " " +
+             std::to_string(x[i]->GetFormalCharge()) + " -> " + std::to_string(y[i]->GetFormalCharge());
   for (size_t i = 0; i < x.size(); ++i)
     if (x[i]->GetTotalHCount() != y[i]->GetTotalHCount()) return "hydrogen counts";
   for (size_t i = 0; i < x.size(); ++i) {
