@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -304,7 +305,9 @@ class RecordParser {
         KxAtomSetResidue(*atom, residue);
       }
     }
-    atom->SetPartialCharge(a.charge);
+    // An absent charge reads as 0.0: most files carry none, and the generic
+    // data item is the costliest part of an atom.
+    if (a.charge != 0.0f || std::signbit(a.charge)) atom->SetPartialCharge(a.charge);
     mol_.SetCoords(atom, a.xyz);
   }
 

@@ -1,5 +1,7 @@
 // MOL2 writer: one record, built in memory and handed to the stream at once.
 #include <charconv>
+#include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -8,11 +10,11 @@
 #include <vector>
 
 #include "chem/biopolymer/residue.h"
-#include "chem/formats/mol2/mol2_internal.h"
-#include "chem/molecule/atom_bond.h"
 #include "chem/biopolymer/residue_names.h"
 #include "chem/formats/mol2/mol2.h"
+#include "chem/formats/mol2/mol2_internal.h"
 #include "chem/formats/mol2/tripos_types.h"
+#include "chem/molecule/atom_bond.h"
 #include "chem/molecule/mc_mol.h"
 #include "chem/perception/element_data.h"
 #include "chem/perception/predicates.h"
@@ -49,11 +51,34 @@ void AppendIntLeft(std::string& out, int64_t v, int width) {
   if (n < width) out.append(static_cast<size_t>(width - n), ' ');
 }
 
-// "%*.*f": to_chars with a precision gives printf's digits.
+// "%*.*f" of a value held as a float (coordinates, partial charges). The
+// float times 10^precision (at most 10^5) is exact in a double, so rounding
+// it to the nearest even integer gives printf's digits without printf.
 void AppendFixed(std::string& out, double v, int width, int precision) {
+  static constexpr double kScale[] = {1, 10, 100, 1000, 10000, 100000};
+  const double scaled = std::fabs(v) * kScale[precision];
   char buf[400];
-  const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, precision);
-  const int n = r.ec == std::errc() ? static_cast<int>(r.ptr - buf) : 0;
+  int n;
+  if (!std::isfinite(scaled) || scaled >= 1e15) {
+    const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, precision);
+    n = r.ec == std::errc() ? static_cast<int>(r.ptr - buf) : 0;
+  } else {
+    uint64_t units = static_cast<uint64_t>(std::nearbyint(scaled));
+    char* end = buf + sizeof buf;
+    char* p = end;
+    for (int i = 0; i < precision; ++i) {
+      *--p = static_cast<char>('0' + units % 10);
+      units /= 10;
+    }
+    *--p = '.';
+    do {
+      *--p = static_cast<char>('0' + units % 10);
+      units /= 10;
+    } while (units != 0);
+    if (std::signbit(v)) *--p = '-';
+    n = static_cast<int>(end - p);
+    std::memmove(buf, p, static_cast<size_t>(n));
+  }
   if (n < width) out.append(static_cast<size_t>(width - n), ' ');
   out.append(buf, static_cast<size_t>(n));
 }
@@ -88,8 +113,19 @@ std::string_view TypeColumn(const KxAtomBase& atom) {
 // and every atom whose residue record differs from the one before.
 class SubstructureWalk {
  public:
+  // `residues`: some atom has a residue record. Without any, the molecule is
+  // one residue-less substructure, found without a lookup per atom.
+  explicit SubstructureWalk(bool residues) : residues_(residues) {}
+
   // True when `atom` opens the next substructure.
   bool Step(const KxAtomBase& atom) {
+    if (!residues_) {
+      if (number_ != 0) return false;
+      previous_ = &KxGetDefaultResidue();
+      number_ = 1;
+      residueless_ = 0;
+      return true;
+    }
     const KxResidue& residue = KxAtomGetResidue(atom);
     const bool opens = !previous_ || !(residue == *previous_);
     previous_ = &residue;
@@ -106,6 +142,7 @@ class SubstructureWalk {
   const KxResidue& residue() const { return *previous_; }
 
  private:
+  const bool residues_;
   const KxResidue* previous_ = nullptr;
   int number_ = 0;
   int residueless_ = -1;
@@ -196,20 +233,28 @@ const char* KxGetMOL2StandardResidueName(const KxResidue& residue) {
   }
 }
 
-unsigned int KxCountMOL2Substructures(const KxMolBase& mol) {
-  SubstructureWalk walk;
-  const std::unique_ptr<KxIterBase<KxAtomBase>> it(mol.GetAtoms());
-  for (; it->IsValid(); it->Next()) walk.Step(it->Current());
+namespace {
+
+// What the sections of one record share, found once.
+struct RecordAtoms {
+  explicit RecordAtoms(const KxMolBase& mol) : atoms(AtomsOf(mol)), residues(KxHasResidues(mol)) {}
+  std::vector<KxAtomBase*> atoms;
+  bool residues;
+};
+
+unsigned CountSubstructures(const RecordAtoms& record) {
+  SubstructureWalk walk(record.residues);
+  for (const KxAtomBase* atom : record.atoms) walk.Step(*atom);
   return static_cast<unsigned>(walk.number());
 }
 
-void KxWriteMOL2Atoms(std::string& text, const KxMolBase& mol, unsigned int* numbers, bool writeHydrogens,
-                      unsigned int flavor) {
+void WriteAtoms(std::string& text, const KxMolBase& mol, const RecordAtoms& record, unsigned* numbers,
+                bool writeHydrogens, unsigned flavor) {
   const bool forceField = (flavor & kForceField) != 0;
   const int decimals = (flavor & kFiveDecimals) != 0 ? 5 : 4;
-  const std::vector<KxAtomBase*> atoms = AtomsOf(mol);
+  const std::vector<KxAtomBase*>& atoms = record.atoms;
   const std::vector<float> xyz = CoordsOf(mol);
-  SubstructureWalk walk;
+  SubstructureWalk walk(record.residues);
   unsigned number = 0;
   for (const KxAtomBase* atom : atoms) {
     const unsigned idx = atom->GetIdx();
@@ -228,7 +273,7 @@ void KxWriteMOL2Atoms(std::string& text, const KxMolBase& mol, unsigned int* num
     text += '\n';
   }
   if (!writeHydrogens) return;
-  SubstructureWalk again;
+  SubstructureWalk again(record.residues);
   for (const KxAtomBase* atom : atoms) {
     again.Step(*atom);
     for (unsigned h = atom->GetImplicitHCount(); h > 0; --h) {
@@ -243,7 +288,8 @@ void KxWriteMOL2Atoms(std::string& text, const KxMolBase& mol, unsigned int* num
   }
 }
 
-void KxWriteMOL2Bonds(std::string& text, const KxMolBase& mol, const unsigned int* numbers, bool writeHydrogens) {
+void WriteBonds(std::string& text, const KxMolBase& mol, const RecordAtoms& record, const unsigned* numbers,
+                bool writeHydrogens) {
   unsigned number = 0;
   {
     const std::unique_ptr<KxIterBase<KxBondBase>> it(mol.GetBonds());
@@ -264,15 +310,13 @@ void KxWriteMOL2Bonds(std::string& text, const KxMolBase& mol, const unsigned in
     }
   }
   if (!writeHydrogens) return;
-  unsigned hydrogen = mol.NumAtoms();
-  const std::unique_ptr<KxIterBase<KxAtomBase>> it(mol.GetAtoms());
-  for (; it->IsValid(); it->Next()) {
-    const KxAtomBase& atom = it->Current();
-    for (unsigned h = atom.GetImplicitHCount(); h > 0; --h) {
+  unsigned hydrogen = static_cast<unsigned>(record.atoms.size());
+  for (const KxAtomBase* atom : record.atoms) {
+    for (unsigned h = atom->GetImplicitHCount(); h > 0; --h) {
       text += "  ";
       AppendInt(text, ++number, 4);
       text += ' ';
-      AppendInt(text, numbers[atom.GetIdx()], 4);
+      AppendInt(text, numbers[atom->GetIdx()], 4);
       text += ' ';
       AppendInt(text, ++hydrogen, 4);
       text += " 1\n";
@@ -280,14 +324,13 @@ void KxWriteMOL2Bonds(std::string& text, const KxMolBase& mol, const unsigned in
   }
 }
 
-void KxWriteMOL2Substructures(std::string& text, const KxMolBase& mol, unsigned int flavor) {
+void WriteSubstructures(std::string& text, const RecordAtoms& record, unsigned flavor) {
   const bool forceField = (flavor & kForceField) != 0;
-  SubstructureWalk walk;
+  SubstructureWalk walk(record.residues);
   unsigned number = 0;
-  const std::unique_ptr<KxIterBase<KxAtomBase>> it(mol.GetAtoms());
-  for (; it->IsValid(); it->Next()) {
+  for (const KxAtomBase* atom : record.atoms) {
     ++number;
-    if (!walk.Step(it->Current())) continue;
+    if (!walk.Step(*atom)) continue;
     AppendSubstructureName(text, walk);
     if (!walk.hasResidue()) {
       text += "     ";
@@ -310,17 +353,36 @@ void KxWriteMOL2Substructures(std::string& text, const KxMolBase& mol, unsigned 
   }
 }
 
+}  // namespace
+
+unsigned int KxCountMOL2Substructures(const KxMolBase& mol) { return CountSubstructures(RecordAtoms(mol)); }
+
+void KxWriteMOL2Atoms(std::string& text, const KxMolBase& mol, unsigned int* numbers, bool writeHydrogens,
+                      unsigned int flavor) {
+  WriteAtoms(text, mol, RecordAtoms(mol), numbers, writeHydrogens, flavor);
+}
+
+void KxWriteMOL2Bonds(std::string& text, const KxMolBase& mol, const unsigned int* numbers, bool writeHydrogens) {
+  WriteBonds(text, mol, RecordAtoms(mol), numbers, writeHydrogens);
+}
+
+void KxWriteMOL2Substructures(std::string& text, const KxMolBase& mol, unsigned int flavor) {
+  WriteSubstructures(text, RecordAtoms(mol), flavor);
+}
+
 bool KxWriteMOL2File(kxmolostream& out, KxMolBase& mol, bool writeHydrogens, bool singleSubstructure) {
   const unsigned flavor = out.GetFlavor(KxFormat::MOL2);
   const bool forceField = (flavor & kForceField) != 0;
   if (forceField && RefuseForceField(mol)) return false;
 
-  unsigned substructures = KxCountMOL2Substructures(mol);
+  const RecordAtoms record(mol);
+  unsigned substructures = CountSubstructures(record);
   if (!singleSubstructure && substructures == 1 && !forceField) substructures = 0;
-  const std::vector<KxAtomBase*> atoms = AtomsOf(mol);
-  const unsigned hydrogens = HydrogensToWrite(atoms, writeHydrogens);
+  const unsigned hydrogens = HydrogensToWrite(record.atoms, writeHydrogens);
 
-  std::string text;
+  // One buffer per thread, kept between records.
+  thread_local std::string text;
+  text.clear();
   text.reserve(256 + 90 * (static_cast<size_t>(mol.NumAtoms()) + hydrogens) + 24 * mol.NumBonds());
   text += "@<TRIPOS>MOLECULE\n";
   const std::string_view title = KxSingleLineField(Text(mol.GetTitle()));
@@ -344,12 +406,12 @@ bool KxWriteMOL2File(kxmolostream& out, KxMolBase& mol, bool writeHydrogens, boo
 
   std::vector<unsigned> numbers(static_cast<size_t>(mol.GetMaxAtomIdx()) + 1, 0);
   text += "@<TRIPOS>ATOM\n";
-  KxWriteMOL2Atoms(text, mol, numbers.data(), hydrogens > 0, flavor);
+  WriteAtoms(text, mol, record, numbers.data(), hydrogens > 0, flavor);
   text += "@<TRIPOS>BOND\n";
-  KxWriteMOL2Bonds(text, mol, numbers.data(), hydrogens > 0);
+  WriteBonds(text, mol, record, numbers.data(), hydrogens > 0);
   if (substructures > 0) {
     text += "@<TRIPOS>SUBSTRUCTURE\n";
-    KxWriteMOL2Substructures(text, mol, flavor);
+    WriteSubstructures(text, record, flavor);
   }
   out.GetStream().write(text);
   return true;

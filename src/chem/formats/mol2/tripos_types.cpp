@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
+#include <charconv>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -106,7 +106,7 @@ KxTriposAtomType SulfurType(const KxAtomBase& atom) {
   return atom.GetFormalCharge() == -1 ? kS3 : kS2;
 }
 
-unsigned char Lower(char c) {
+constexpr unsigned char Lower(char c) {
   const auto u = static_cast<unsigned char>(c);
   return (u >= 'A' && u <= 'Z') ? static_cast<unsigned char>(u + 32) : u;
 }
@@ -156,15 +156,32 @@ KxTriposAtomType KxGetTriposAtomType(const KxAtomBase& atom) {
 
 KxTriposAtomType KxGetTriposAtomTypeFromName(const char* name) {
   if (!name || !*name) return KxTriposDummy;
-  const size_t n = std::strlen(name);
-  if (n > 5) return KxTriposDummy;
-  const unsigned char first = Lower(name[0]);
-  for (KxTriposAtomType code = 1; code < KxTriposNumTypes; ++code) {
-    const char* candidate = kTypeNames[code];
-    if (Lower(candidate[0]) != first || std::strlen(candidate) != n) continue;
-    size_t i = 1;
-    while (i < n && Lower(candidate[i]) == Lower(name[i])) ++i;
-    if (i == n) return code;
+  // The codes whose names begin with each letter, so a lookup compares at
+  // most eleven names (those beginning with C).
+  struct ByLetter {
+    std::array<unsigned char, KxTriposNumTypes> codes{};
+    std::array<unsigned char, 27> start{};
+  };
+  static constexpr ByLetter kByLetter = [] {
+    ByLetter t;
+    unsigned n = 0;
+    for (unsigned letter = 0; letter < 26; ++letter) {
+      t.start[letter] = static_cast<unsigned char>(n);
+      for (unsigned code = 1; code < KxTriposNumTypes; ++code) {
+        const char c = kTypeNames[code][0];
+        if (static_cast<unsigned>((c | 0x20) - 'a') == letter) t.codes[n++] = static_cast<unsigned char>(code);
+      }
+    }
+    t.start[26] = static_cast<unsigned char>(n);
+    return t;
+  }();
+  const unsigned letter = static_cast<unsigned>(Lower(name[0])) - 'a';
+  if (letter >= 26) return KxTriposDummy;
+  for (unsigned i = kByLetter.start[letter]; i < kByLetter.start[letter + 1]; ++i) {
+    const char* candidate = kTypeNames[kByLetter.codes[i]];
+    size_t k = 1;
+    while (candidate[k] && Lower(candidate[k]) == Lower(name[k])) ++k;
+    if (!candidate[k] && !name[k]) return kByLetter.codes[i];
   }
   return KxTriposDummy;
 }
@@ -286,12 +303,21 @@ void KxAssignMOL2AtomNames(KxMolBase& mol) {
   for (; it->IsValid(); it->Next()) {
     KxAtomBase& atom = it->Current();
     const unsigned z = atom.GetAtomicNum();
-    if (z >= 1 && z <= 118)
-      std::snprintf(name, sizeof name, "%s%u", KxGetAtomicSymbol(z), counters[z]++);
-    else if (KxGetTriposAtomType(atom) == kLp)
-      std::snprintf(name, sizeof name, "Lp%u", lonePairs++);
-    else
-      std::snprintf(name, sizeof name, "Du%u", dummies++);
+    const char* prefix;
+    unsigned number;
+    if (z >= 1 && z <= 118) {
+      prefix = KxGetAtomicSymbol(z);
+      number = counters[z]++;
+    } else if (KxGetTriposAtomType(atom) == kLp) {
+      prefix = "Lp";
+      number = lonePairs++;
+    } else {
+      prefix = "Du";
+      number = dummies++;
+    }
+    const size_t n = std::strlen(prefix);  // at most 3
+    std::memcpy(name, prefix, n);
+    *std::to_chars(name + n, name + sizeof name - 1, number).ptr = '\0';
     atom.SetName(name);
   }
 }
