@@ -1,7 +1,9 @@
 // Fuzz target: MOL2 records read from arbitrary bytes through the molecule
-// streams. The first byte picks MOL2 or MOL2H and the input flavor bits
-// (explicit hydrogens, substructures as residues); every record read is
-// written back as MOL2, so the writer sees what the reader makes.
+// streams. The bits of the first byte (which is read too, so that real
+// files are seeds as they are) pick MOL2 or MOL2H, the input flavor bits
+// (explicit hydrogens, substructures as residues) and the output format;
+// every record read is written back, so the writer sees what the reader
+// makes.
 #include <cstddef>
 #include <cstdint>
 
@@ -12,11 +14,11 @@
 #include "system/error_handler.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size < 2) return 0;
+  if (size < 1) return 0;
   const unsigned format = (data[0] & 1) ? KxChem::KxFormat::MOL2H : KxChem::KxFormat::MOL2;
   KxSystem::KxErrorLevelScope quiet(KxSystem::KxGlobalErrorHandler, KxSystem::KxErrorLevel::Silent);
   KxChem::kxmolistream in;
-  if (!in.openstring(data + 1, size - 1)) return 0;
+  if (!in.openstring(data, size)) return 0;
   in.SetFormat(format);
   in.SetFlavor(KxChem::KxFormat::MOL2, 0x4000 | ((data[0] >> 1) & 0x3));
   KxChem::kxmolostream out;

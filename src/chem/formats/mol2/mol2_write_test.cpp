@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -165,6 +167,34 @@ TEST(Mol2Writer, ColumnsOfUnpreparedAtomsAndBonds) {
       << "the smaller atom number first, nothing for a missing type";
   EXPECT_EQ(Lines(text)[4], "USER_CHARGES");
   EXPECT_EQ(LinesAfter(Write(*mol, KxFormat::MOL2, 0x4040), "@<TRIPOS>ATOM")[0].substr(66), "    0.12346");
+}
+
+TEST(Mol2Writer, NumberColumnsMatchPrintf) {
+  // Ties, negative zero, rounding up into a new digit, large and tiny values.
+  const float values[] = {0.0f,     -0.0f,      0.00005f,   -0.00005f,  0.00015f,   1.99995f,  -1.99995f,
+                          9999.5f,  -12345.678f, 123456.78f, 1e-9f,      -1e-9f,     0.12345f,  2.5e-5f,
+                          3.14159f, -271.828f,  1e12f,      -8e14f,     1e20f,      0.3f,      -0.7f};
+  KxMol mol(1);
+  for (float v : values) {
+    KxAtomBase* atom = mol->NewAtom(6u);
+    const float xyz[3] = {v, -v, v / 3};
+    mol->SetCoords(atom, xyz);
+    atom->SetPartialCharge(v);
+  }
+  for (unsigned flavor : {0x4000u, 0x4040u}) {
+    const auto lines = LinesAfter(Write(*mol, KxFormat::MOL2, flavor), "@<TRIPOS>ATOM");
+    ASSERT_EQ(lines.size(), std::size(values));
+    for (size_t i = 0; i < lines.size(); ++i) {
+      const float v = values[i];
+      char expected[200];
+      std::snprintf(expected, sizeof expected, " %9.4f %9.4f %9.4f", static_cast<double>(v), static_cast<double>(-v),
+                    static_cast<double>(v / 3));
+      EXPECT_NE(lines[i].find(expected), std::string::npos) << lines[i] << " | " << expected;
+      std::snprintf(expected, sizeof expected, flavor == 0x4040u ? " %10.5f" : " %10.4f", static_cast<double>(v));
+      const std::string tail(expected);
+      EXPECT_EQ(lines[i].substr(lines[i].size() - std::min(lines[i].size(), tail.size())), tail) << lines[i];
+    }
+  }
 }
 
 TEST(Mol2Writer, TitleAndCommentStayOnTheirLines) {
