@@ -23,13 +23,13 @@
 #include <string>
 #include <vector>
 
+#include "chem/dispatch/mol_line_writers.h"
+#include "chem/dispatch/read_dispatch.h"
+#include "chem/dispatch/write_dispatch.h"
 #include "chem/molecule/mc_mol.h"
 #include "chem/perception/element_data.h"
 #include "chem/perception/predicates.h"
-#include "chem/streams/mol_line_writers.h"
 #include "chem/streams/mol_stream.h"
-#include "chem/streams/read_dispatch.h"
-#include "chem/streams/write_dispatch.h"
 #include "system/compress.h"
 #include "system/error_handler.h"
 #include "system/file_stream.h"

@@ -15,7 +15,7 @@ namespace {
 
 using mol2test::AtomsOf;
 
-using mol2test::ReadAll;
+using mol2test::ReadRecords;
 using mol2test::ReadOne;
 
 // A record with the given atom and bond lines; counts from the line counts.
@@ -73,7 +73,7 @@ TEST(Mol2Reader, TwoRecordsShareTheHeaderLookAhead) {
 }
 
 TEST(Mol2Reader, HeadersWithoutPrefixReadTheSame) {
-  const auto plain = ReadAll(Record("ethanol", kEthanolAtoms, kEthanolBonds, "@"));
+  const auto plain = ReadRecords(Record("ethanol", kEthanolAtoms, kEthanolBonds, "@"));
   ASSERT_EQ(plain.size(), 1u);
   EXPECT_STREQ(plain[0]->GetTitle(), "ethanol");
   EXPECT_EQ(plain[0]->NumAtoms(), 3u);
@@ -81,7 +81,7 @@ TEST(Mol2Reader, HeadersWithoutPrefixReadTheSame) {
 }
 
 TEST(Mol2Reader, LinesBeforeTheFirstMoleculeAreSkipped) {
-  const auto mols = ReadAll("# comment\n\nanything\n" + Record("x", kEthanolAtoms, kEthanolBonds));
+  const auto mols = ReadRecords("# comment\n\nanything\n" + Record("x", kEthanolAtoms, kEthanolBonds));
   ASSERT_EQ(mols.size(), 1u);
   EXPECT_EQ(mols[0]->NumAtoms(), 3u);
 }
@@ -129,7 +129,7 @@ TEST(Mol2Reader, CountBeyondTheLinesPresentNeverTakesTheNextRecord) {
   std::string bad = Record("bad", kEthanolAtoms, kEthanolBonds);
   bad.replace(bad.find("3 2 0"), 5, "5 2 0");
   int failures = 0;
-  const auto mols = ReadAll(bad + Record("good", kEthanolAtoms, kEthanolBonds), 4, 0x4000, &failures);
+  const auto mols = ReadRecords(bad + Record("good", kEthanolAtoms, kEthanolBonds), &failures);
   EXPECT_EQ(failures, 1);
   ASSERT_EQ(mols.size(), 1u);
   EXPECT_STREQ(mols[0]->GetTitle(), "good");

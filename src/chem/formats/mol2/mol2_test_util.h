@@ -1,6 +1,7 @@
 #pragma once
-// Test helpers of the MOL2 tests: records read from text and molecules
-// written to text through the molecule streams, as users reach them.
+// Test helpers of the MOL2 tests: records read from text by the reader
+// itself, molecules from SMILES with rings and aromatic flags, and the atoms,
+// bonds and lines of what was read or written.
 #include <memory>
 #include <string>
 #include <vector>
@@ -8,9 +9,10 @@
 #include "chem/formats/mol2/mol2.h"
 #include "chem/formats/mol2/mol2_internal.h"
 #include "chem/molecule/mc_mol.h"
+#include "chem/perception/aromaticity.h"
+#include "chem/perception/rings.h"
+#include "chem/smiles/smiles_parser.h"
 #include "chem/streams/mol_stream.h"
-#include "chem/streams/read_dispatch.h"
-#include "chem/streams/write_dispatch.h"
 
 namespace KxChem::mol2test {
 
@@ -24,26 +26,19 @@ inline std::vector<KxBondBase*> BondsOf(const KxMolBase& mol) {
   return out;
 }
 
-// Every record of `text` read through the read dispatch as `format` (4 or
-// 7), with the MOL2 input flavor `flavor`; `failures` (when given)
-// receives the number of records the dispatch reported and skipped.
-inline std::vector<KxMol> ReadAll(const std::string& text, unsigned format = 4, unsigned flavor = 0x4000,
-                                  int* failures = nullptr) {
-  std::vector<KxMol> out;
-  kxmolistream in;
-  if (!in.openstring(text)) return out;
-  in.SetFormat(format);
-  in.SetFlavor(KxFormat::MOL2, flavor);
-  // A read consumes at least one byte, so this ends.
-  while (KxMolIStreamHasData(in)) {
-    KxMol mol(1);
-    if (KxReadMolecule(in, *mol)) out.push_back(std::move(mol));
-  }
-  if (failures) *failures = static_cast<int>(in.GetErrorCount());
-  return out;
+// `smiles` parsed, with rings and aromatic flags (aromaticity model 2) as the
+// SMILES reader of the streams leaves them.
+inline KxMol MolFromSmiles(const std::string& smiles, const char* title = "") {
+  KxMol mol(1);
+  KxParseSmiles(*mol, smiles, false, false);
+  KxFindRingAtomsAndBonds(*mol);
+  KxAssignAromaticFlags(*mol, 2, true, 0, false);
+  mol->SetTitle(title);
+  return mol;
 }
 
-// The first record read by the reader itself, with its result in `ok`.
+// The first record of `text` read by KxReadMOL2File, with its result in `ok`;
+// `flavor` is the stream's MOL2 input flavor.
 inline KxMol ReadOne(const std::string& text, bool hydrogens = false, unsigned flavor = 0x4000,
                      bool* ok = nullptr) {
   kxmolistream in;
@@ -56,20 +51,20 @@ inline KxMol ReadOne(const std::string& text, bool hydrogens = false, unsigned f
   return mol;
 }
 
-// `mol` written through the write dispatch as `format` with the output
-// flavor `flavor` (0 keeps the format's default); `code` receives the
-// dispatch's result.
-inline std::string Write(const KxMolBase& mol, unsigned format = 4, unsigned flavor = 0, int* code = nullptr) {
-  kxmolostream out;
-  out.openstring(false);
-  out.SetFormat(format);
-  if (flavor != 0) out.SetFlavor(format, flavor);
-  KxMol copy(mol, 1);
-  const int c = KxWriteMolecule(out, *copy);
-  if (code) *code = c;
-  std::string text;
-  out.GetString(text);
-  return text;
+// Every record of `text` read by KxReadMOL2File until the input ends; the
+// failed ones are counted in `failures` (when given) and left out.
+inline std::vector<KxMol> ReadRecords(const std::string& text, int* failures = nullptr) {
+  std::vector<KxMol> out;
+  kxmolistream in;
+  if (!in.openstring(text)) return out;
+  in.SetFormat(KxFormat::MOL2);
+  // A read consumes at least one byte, so this ends.
+  while (in.HasBytes()) {
+    KxMol mol(1);
+    if (KxReadMOL2File(in, *mol, false)) out.push_back(std::move(mol));
+    else if (failures) ++*failures;
+  }
+  return out;
 }
 
 inline std::vector<std::string> Lines(const std::string& text) {

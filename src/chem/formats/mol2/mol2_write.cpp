@@ -18,7 +18,6 @@
 #include "chem/molecule/mc_mol.h"
 #include "chem/perception/element_data.h"
 #include "chem/perception/predicates.h"
-#include "chem/streams/mol_line_writers.h"
 #include "system/error_handler.h"
 
 namespace KxChem {
@@ -90,6 +89,9 @@ void AppendLeft(std::string& out, std::string_view s, size_t width) {
 }
 
 std::string_view Text(const char* s) { return s ? std::string_view(s) : std::string_view(); }
+
+// The text before the first line break.
+std::string_view FirstLine(std::string_view text) { return text.substr(0, text.find_first_of("\r\n")); }
 
 // A single-line field that the reader takes back unchanged: cut at its first
 // line break, and a leading blank in front of an "@", which would otherwise
@@ -385,7 +387,7 @@ bool KxWriteMOL2File(kxmolostream& out, KxMolBase& mol, bool writeHydrogens, boo
   text.clear();
   text.reserve(256 + 90 * (static_cast<size_t>(mol.NumAtoms()) + hydrogens) + 24 * mol.NumBonds());
   text += "@<TRIPOS>MOLECULE\n";
-  const std::string_view title = KxSingleLineField(Text(mol.GetTitle()));
+  const std::string_view title = FirstLine(Text(mol.GetTitle()));
   if (title.empty()) text += "*****";
   else AppendLineField(text, title);
   text += '\n';
@@ -398,7 +400,7 @@ bool KxWriteMOL2File(kxmolostream& out, KxMolBase& mol, bool writeHydrogens, boo
   text += substructures > 1 ? "PROTEIN\n" : "SMALL\n";
   text += KxHasPartialCharges(mol) ? "USER_CHARGES\n" : "NO_CHARGES\n";
   text += '\n';
-  const std::string_view comment = KxSingleLineField(Text(KxGetMolComment(mol)));
+  const std::string_view comment = FirstLine(Text(KxGetMolComment(mol)));
   if (!comment.empty()) {
     AppendLineField(text, comment);
     text += '\n';

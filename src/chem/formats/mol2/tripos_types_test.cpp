@@ -9,19 +9,12 @@
 #include "chem/biopolymer/residue.h"
 #include "chem/formats/mol2/mol2_test_util.h"
 #include "chem/molecule/mc_mol.h"
-#include "chem/streams/read_dispatch.h"
 
 namespace KxChem {
 namespace {
 
 using mol2test::AtomsOf;
 using mol2test::BondsOf;
-
-KxMol FromSmiles(const std::string& smiles) {
-  KxMol mol(1);
-  EXPECT_TRUE(KxSmilesToMol(*mol, smiles)) << smiles;
-  return mol;
-}
 
 TEST(TriposAtomType, RulesInTheirOrder) {
   struct Case {
@@ -73,7 +66,7 @@ TEST(TriposAtomType, RulesInTheirOrder) {
       {"[Ni]", 0, "Du"},
   };
   for (const Case& c : cases) {
-    KxMol mol = FromSmiles(c.smiles);
+    KxMol mol = mol2test::MolFromSmiles(c.smiles);
     const KxAtomBase* atom = AtomsOf(*mol).at(static_cast<size_t>(c.atom));
     EXPECT_STREQ(KxGetTriposAtomTypeName(KxGetTriposAtomType(*atom)), c.type) << c.smiles << " atom " << c.atom;
   }
@@ -108,13 +101,13 @@ TEST(TriposAtomType, NamesParseWholeAndWithoutCase) {
 }
 
 TEST(TriposAtomType, AssignReportsDummies) {
-  KxMol ok = FromSmiles("CC(=O)O");
+  KxMol ok = mol2test::MolFromSmiles("CC(=O)O");
   EXPECT_TRUE(KxAssignTriposAtomTypeNames(*ok));
   std::vector<std::string> types;
   for (const KxAtomBase* atom : AtomsOf(*ok)) types.push_back(atom->GetStringType());
   EXPECT_EQ(types, (std::vector<std::string>{"C.3", "C.2", "O.2", "O.3"}));
 
-  KxMol bad = FromSmiles("C[Co](C)(C)C");
+  KxMol bad = mol2test::MolFromSmiles("C[Co](C)(C)C");
   EXPECT_FALSE(KxAssignTriposAtomTypeNames(*bad));
   EXPECT_STREQ(AtomsOf(*bad)[0]->GetStringType(), "C.3") << "every atom is typed all the same";
   EXPECT_STREQ(AtomsOf(*bad)[1]->GetStringType(), "Du");
@@ -139,7 +132,7 @@ TEST(TriposImplicitHydrogens, FromTypeAndExplicitValence) {
       {"CP(C)C", 1, 0},      // P.3
   };
   for (const Case& c : cases) {
-    KxMol mol = FromSmiles(c.smiles);
+    KxMol mol = mol2test::MolFromSmiles(c.smiles);
     KxAssignTriposAtomTypeNames(*mol);
     const KxAtomBase* atom = AtomsOf(*mol).at(static_cast<size_t>(c.atom));
     EXPECT_EQ(KxGetTriposImplicitHCount(*atom), c.hydrogens) << c.smiles << " atom " << c.atom;
@@ -159,7 +152,7 @@ TEST(TriposImplicitHydrogens, IsolatedHalogenByPartialCharge) {
 }
 
 TEST(TriposBondTypes, AromaticAmideAndOrders) {
-  KxMol mol = FromSmiles("c1ccccc1C(=O)NC.CC(=O)N=C.C#C");
+  KxMol mol = mol2test::MolFromSmiles("c1ccccc1C(=O)NC.CC(=O)N=C.C#C");
   KxAssignTriposBondTypeNames(*mol);
   const std::vector<KxAtomBase*> a = AtomsOf(*mol);
   auto type = [&](int i, int j) -> std::string {
@@ -182,7 +175,7 @@ TEST(TriposBondTypes, AromaticAmideAndOrders) {
 }
 
 TEST(MOL2AtomNames, PerElementCounters) {
-  KxMol mol = FromSmiles("CC[H].O");
+  KxMol mol = mol2test::MolFromSmiles("CC[H].O");
   KxAtomBase* named = AtomsOf(*mol)[0];
   named->SetName("old");
   KxAssignMOL2AtomNames(*mol);

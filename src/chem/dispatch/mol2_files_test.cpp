@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "chem/biopolymer/residue.h"
-#include "chem/formats/mol2/mol2_test_util.h"
+#include "chem/dispatch/mol2_stream_test_util.h"
 #include "chem/molecule/mc_mol.h"
 #include "system/error_handler.h"
 #include "test_support.h"

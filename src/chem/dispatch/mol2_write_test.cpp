@@ -7,7 +7,7 @@
 
 #include "chem/biopolymer/residue.h"
 #include "chem/formats/mol2/mol2.h"
-#include "chem/formats/mol2/mol2_test_util.h"
+#include "chem/dispatch/mol2_stream_test_util.h"
 #include "chem/molecule/mc_mol.h"
 #include "chem/perception/predicates.h"
 #include "test_support.h"
@@ -20,13 +20,6 @@ using mol2test::AtomsOf;
 using mol2test::Lines;
 using mol2test::ReadAll;
 using mol2test::Write;
-
-KxMol FromSmiles(const std::string& smiles, const char* title = "") {
-  KxMol mol(1);
-  EXPECT_TRUE(KxSmilesToMol(*mol, smiles)) << smiles;
-  mol->SetTitle(title);
-  return mol;
-}
 
 std::vector<std::string> LinesAfter(const std::string& text, const std::string& header) {
   std::vector<std::string> out;
@@ -60,7 +53,7 @@ KxMol Peptide(const char* chain = "A") {
 }
 
 TEST(Mol2Writer, EthanolWithTheDefaultFlavor) {
-  KxMol mol = FromSmiles("CCO", "ethanol");
+  KxMol mol = mol2test::MolFromSmiles("CCO", "ethanol");
   EXPECT_EQ(Write(*mol),
             "@<TRIPOS>MOLECULE\n"
             "ethanol\n"
@@ -78,7 +71,7 @@ TEST(Mol2Writer, EthanolWithTheDefaultFlavor) {
 }
 
 TEST(Mol2Writer, Mol2hWritesImplicitHydrogensAsAtoms) {
-  KxMol mol = FromSmiles("CCO", "ethanol");
+  KxMol mol = mol2test::MolFromSmiles("CCO", "ethanol");
   double xyz[3] = {1.0, 2.0, 3.0};
   mol->SetCoords(mol->GetAtom(KxHasAtomicNum(8)), xyz);
   const std::string text = Write(*mol, KxFormat::MOL2H);
@@ -100,12 +93,12 @@ TEST(Mol2Writer, Mol2hWritesImplicitHydrogensAsAtoms) {
 
 TEST(Mol2Writer, HydrogensAreWrittenWhenTypesCannotRestoreThem) {
   // One explicit hydrogen: the implicit ones are written too.
-  const std::string text = Write(*FromSmiles("CC[H]"));
+  const std::string text = Write(*mol2test::MolFromSmiles("CC[H]"));
   EXPECT_EQ(Lines(text)[2], "    8     7     0     0     0");
   // Acetic acid: the acid hydrogen is not implied by O.3 next to a carbon
   // with two oxygens, so all hydrogens are written.
-  EXPECT_EQ(Lines(Write(*FromSmiles("CC(=O)O")))[2], "    8     7     0     0     0");
-  EXPECT_EQ(Lines(Write(*FromSmiles("CC(=O)[O-]")))[2], "    4     3     0     0     0");
+  EXPECT_EQ(Lines(Write(*mol2test::MolFromSmiles("CC(=O)O")))[2], "    8     7     0     0     0");
+  EXPECT_EQ(Lines(Write(*mol2test::MolFromSmiles("CC(=O)[O-]")))[2], "    4     3     0     0     0");
 }
 
 TEST(Mol2Writer, ProteinResiduesAndALigandGroup) {
@@ -140,7 +133,7 @@ TEST(Mol2Writer, SingleSubstructureAndForceFieldFlavors) {
 }
 
 TEST(Mol2Writer, ForceFieldRefusalIsAFailure) {
-  KxMol mol = FromSmiles("CC");
+  KxMol mol = mol2test::MolFromSmiles("CC");
   kxtest::StderrCapture err;
   int code = 0;
   // Bit 0x80 without the naming step: every atom lacks a name.
@@ -198,7 +191,7 @@ TEST(Mol2Writer, NumberColumnsMatchPrintf) {
 }
 
 TEST(Mol2Writer, TitleAndCommentStayOnTheirLines) {
-  KxMol mol = FromSmiles("C", "first line\n@<TRIPOS>MOLECULE");
+  KxMol mol = mol2test::MolFromSmiles("C", "first line\n@<TRIPOS>MOLECULE");
   KxSetMolComment(*mol, "@<TRIPOS>ATOM\nmore");
   const std::string text = Write(*mol);
   EXPECT_EQ(Lines(text)[1], "first line");

@@ -9,8 +9,8 @@
 
 #include "chem/molecule/mc_mol.h"
 #include "chem/streams/mol_stream.h"
-#include "chem/streams/read_dispatch.h"
-#include "chem/streams/write_dispatch.h"
+#include "chem/dispatch/read_dispatch.h"
+#include "chem/dispatch/write_dispatch.h"
 #include "system/error_handler.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
