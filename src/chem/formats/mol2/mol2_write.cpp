@@ -32,60 +32,101 @@ namespace {
 constexpr unsigned kFiveDecimals = 0x40;
 constexpr unsigned kForceField = 0x80;
 
-// "%*d".
-void AppendInt(std::string& out, int64_t v, int width) {
+// The Put functions write at `p` and return the end; the callers make room
+// (a number takes at most 64 bytes: values come from floats).
+
+// "%*d" (width at most 20).
+char* PutInt(char* p, int64_t v, int width) {
   char buf[24];
-  const auto r = std::to_chars(buf, buf + sizeof buf, v);
-  const int n = static_cast<int>(r.ptr - buf);
-  if (n < width) out.append(static_cast<size_t>(width - n), ' ');
-  out.append(buf, static_cast<size_t>(n));
+  const int n = static_cast<int>(std::to_chars(buf, buf + sizeof buf, v).ptr - buf);
+  if (n < width) {
+    std::memset(p, ' ', static_cast<size_t>(width - n));
+    p += width - n;
+  }
+  std::memcpy(p, buf, static_cast<size_t>(n));
+  return p + n;
 }
 
-// "%-*d".
-void AppendIntLeft(std::string& out, int64_t v, int width) {
-  char buf[24];
-  const auto r = std::to_chars(buf, buf + sizeof buf, v);
-  const int n = static_cast<int>(r.ptr - buf);
-  out.append(buf, static_cast<size_t>(n));
-  if (n < width) out.append(static_cast<size_t>(width - n), ' ');
+// "%-*d" (width at most 20).
+char* PutIntLeft(char* p, int64_t v, int width) {
+  char* end = std::to_chars(p, p + 24, v).ptr;
+  const int n = static_cast<int>(end - p);
+  if (n < width) {
+    std::memset(end, ' ', static_cast<size_t>(width - n));
+    end += width - n;
+  }
+  return end;
 }
 
-// "%*.*f" of a value held as a float (coordinates, partial charges). The
-// float times 10^precision (at most 10^5) is exact in a double, so rounding
-// it to the nearest even integer gives printf's digits without printf.
-void AppendFixed(std::string& out, double v, int width, int precision) {
+// "%*.*f" (width at most 20) of a value held as a float (coordinates,
+// partial charges). The float times 10^precision (at most 10^5) is exact in
+// a double, so rounding it to the nearest even integer gives printf's
+// digits without printf.
+char* PutFixed(char* p, double v, int width, int precision) {
   static constexpr double kScale[] = {1, 10, 100, 1000, 10000, 100000};
   const double scaled = std::fabs(v) * kScale[precision];
-  char buf[400];
-  int n;
+  char buf[64];
+  char* first;
+  char* last;
   if (!std::isfinite(scaled) || scaled >= 1e15) {
     const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, precision);
-    n = r.ec == std::errc() ? static_cast<int>(r.ptr - buf) : 0;
+    first = buf;
+    last = r.ec == std::errc() ? r.ptr : buf;
   } else {
     uint64_t units = static_cast<uint64_t>(std::nearbyint(scaled));
-    char* end = buf + sizeof buf;
-    char* p = end;
+    last = buf + sizeof buf;
+    first = last;
     for (int i = 0; i < precision; ++i) {
-      *--p = static_cast<char>('0' + units % 10);
+      *--first = static_cast<char>('0' + units % 10);
       units /= 10;
     }
-    *--p = '.';
+    *--first = '.';
     do {
-      *--p = static_cast<char>('0' + units % 10);
+      *--first = static_cast<char>('0' + units % 10);
       units /= 10;
     } while (units != 0);
-    if (std::signbit(v)) *--p = '-';
-    n = static_cast<int>(end - p);
-    std::memmove(buf, p, static_cast<size_t>(n));
+    if (std::signbit(v)) *--first = '-';
   }
-  if (n < width) out.append(static_cast<size_t>(width - n), ' ');
-  out.append(buf, static_cast<size_t>(n));
+  const int n = static_cast<int>(last - first);
+  if (n < width) {
+    std::memset(p, ' ', static_cast<size_t>(width - n));
+    p += width - n;
+  }
+  std::memcpy(p, first, static_cast<size_t>(n));
+  return p + n;
 }
 
 // "%-*s".
-void AppendLeft(std::string& out, std::string_view s, size_t width) {
-  out.append(s);
-  if (s.size() < width) out.append(width - s.size(), ' ');
+char* PutLeft(char* p, std::string_view s, size_t width) {
+  std::memcpy(p, s.data(), s.size());
+  p += s.size();
+  if (s.size() < width) {
+    std::memset(p, ' ', width - s.size());
+    p += width - s.size();
+  }
+  return p;
+}
+
+char* Put(char* p, std::string_view s) {
+  std::memcpy(p, s.data(), s.size());
+  return p + s.size();
+}
+
+void AppendInt(std::string& out, int64_t v, int width) {
+  char buf[48];
+  out.append(buf, static_cast<size_t>(PutInt(buf, v, width) - buf));
+}
+
+// Room for one line at the end of `text`: the returned pointer may take
+// `size` bytes; EndLine cuts the text to what was written.
+char* BeginLine(std::string& text, size_t size) {
+  const size_t start = text.size();
+  text.resize(start + size);
+  return text.data() + start;
+}
+
+void EndLine(std::string& text, const char* end) {
+  text.resize(static_cast<size_t>(end - text.data()));
 }
 
 std::string_view Text(const char* s) { return s ? std::string_view(s) : std::string_view(); }
@@ -151,34 +192,46 @@ class SubstructureWalk {
   bool hasResidue_ = false;
 };
 
-// " %5d " and the substructure's name: its residue's standard or own name,
-// or "<n>" with the residue-less count.
-void AppendSubstructureName(std::string& out, const SubstructureWalk& walk) {
-  out += ' ';
-  AppendInt(out, walk.number(), 5);
-  out += ' ';
+// The residue name a substructure shows: the standard name or its own.
+std::string_view ShownResidueName(const KxResidue& residue) {
+  const char* standard = KxGetMOL2StandardResidueName(residue);
+  return standard ? std::string_view(standard) : std::string_view(residue.name);
+}
+
+// Bytes a substructure name may take beside the fixed columns.
+size_t SubstructureNameRoom(const SubstructureWalk& walk) {
+  return walk.hasResidue() ? walk.residue().name.size() : 0;
+}
+
+// " %5d " and the substructure's name: its residue's shown name, or "<n>"
+// with the residue-less count. At most 32 bytes beside the name.
+char* PutSubstructureName(char* p, const SubstructureWalk& walk) {
+  *p++ = ' ';
+  p = PutInt(p, walk.number(), 5);
+  *p++ = ' ';
   if (!walk.hasResidue()) {
-    out += '<';
-    AppendInt(out, walk.residueless(), 0);
-    out += '>';
-    return;
+    *p++ = '<';
+    p = PutInt(p, walk.residueless(), 0);
+    *p++ = '>';
+    return p;
   }
-  const char* standard = KxGetMOL2StandardResidueName(walk.residue());
-  out.append(standard ? std::string_view(standard) : std::string_view(walk.residue().name));
+  return Put(p, ShownResidueName(walk.residue()));
 }
 
-// The substructure columns of an atom line.
-void AppendSubstructurePiece(std::string& out, const SubstructureWalk& walk, bool forceField) {
-  AppendSubstructureName(out, walk);
-  if (!walk.hasResidue() || forceField) out += "    ";
-  else AppendIntLeft(out, walk.residue().residue_number, 4);
+// The substructure columns of an atom line: at most 60 bytes beside the name.
+char* PutSubstructurePiece(char* p, const SubstructureWalk& walk, bool forceField) {
+  p = PutSubstructureName(p, walk);
+  if (!walk.hasResidue() || forceField) return Put(p, "    ");
+  return PutIntLeft(p, walk.residue().residue_number, 4);
 }
 
-void AppendCoords(std::string& out, const float* xyz) {
+// Three " %9.4f": at most 200 bytes.
+char* PutCoords(char* p, const float* xyz) {
   for (int k = 0; k < 3; ++k) {
-    out += ' ';
-    AppendFixed(out, static_cast<double>(xyz[k]), 9, 4);
+    *p++ = ' ';
+    p = PutFixed(p, static_cast<double>(xyz[k]), 9, 4);
   }
+  return p;
 }
 
 std::vector<float> CoordsOf(const KxMolBase& mol) {
@@ -262,30 +315,36 @@ void WriteAtoms(std::string& text, const KxMolBase& mol, const RecordAtoms& reco
     const unsigned idx = atom->GetIdx();
     numbers[idx] = ++number;
     walk.Step(*atom);
-    text += "  ";
-    AppendInt(text, number, 5);
-    text += ' ';
-    AppendLeft(text, Text(atom->GetName()), 8);
-    AppendCoords(text, &xyz[3 * static_cast<size_t>(idx)]);
-    text += ' ';
-    AppendLeft(text, TypeColumn(*atom), 5);
-    AppendSubstructurePiece(text, walk, forceField);
-    text += ' ';
-    AppendFixed(text, atom->GetPartialCharge(), 10, decimals);
-    text += '\n';
+    const std::string_view name = Text(atom->GetName());
+    const std::string_view type = TypeColumn(*atom);
+    char* p = BeginLine(text, 400 + name.size() + type.size() + SubstructureNameRoom(walk));
+    p = Put(p, "  ");
+    p = PutInt(p, number, 5);
+    *p++ = ' ';
+    p = PutLeft(p, name, 8);
+    p = PutCoords(p, &xyz[3 * static_cast<size_t>(idx)]);
+    *p++ = ' ';
+    p = PutLeft(p, type, 5);
+    p = PutSubstructurePiece(p, walk, forceField);
+    *p++ = ' ';
+    p = PutFixed(p, atom->GetPartialCharge(), 10, decimals);
+    *p++ = '\n';
+    EndLine(text, p);
   }
   if (!writeHydrogens) return;
   SubstructureWalk again(record.residues);
   for (const KxAtomBase* atom : atoms) {
     again.Step(*atom);
     for (unsigned h = atom->GetImplicitHCount(); h > 0; --h) {
-      text += "  ";
-      AppendInt(text, ++number, 5);
-      text += " H       ";
-      AppendCoords(text, &xyz[3 * static_cast<size_t>(atom->GetIdx())]);
-      text += " H    ";
-      AppendSubstructurePiece(text, again, forceField);
-      text += "     0.0000\n";
+      char* p = BeginLine(text, 400 + SubstructureNameRoom(again));
+      p = Put(p, "  ");
+      p = PutInt(p, ++number, 5);
+      p = Put(p, " H       ");
+      p = PutCoords(p, &xyz[3 * static_cast<size_t>(atom->GetIdx())]);
+      p = Put(p, " H    ");
+      p = PutSubstructurePiece(p, again, forceField);
+      p = Put(p, "     0.0000\n");
+      EndLine(text, p);
     }
   }
 }
@@ -300,28 +359,33 @@ void WriteBonds(std::string& text, const KxMolBase& mol, const RecordAtoms& reco
       unsigned a = numbers[bond.GetBgn()->GetIdx()];
       unsigned b = numbers[bond.GetEnd()->GetIdx()];
       if (b < a) std::swap(a, b);
-      text += "  ";
-      AppendInt(text, ++number, 4);
-      text += ' ';
-      AppendInt(text, a, 4);
-      text += ' ';
-      AppendInt(text, b, 4);
-      text += ' ';
-      text.append(Text(bond.GetStringType()));
-      text += '\n';
+      const std::string_view type = Text(bond.GetStringType());
+      char* p = BeginLine(text, 80 + type.size());
+      p = Put(p, "  ");
+      p = PutInt(p, ++number, 4);
+      *p++ = ' ';
+      p = PutInt(p, a, 4);
+      *p++ = ' ';
+      p = PutInt(p, b, 4);
+      *p++ = ' ';
+      p = Put(p, type);
+      *p++ = '\n';
+      EndLine(text, p);
     }
   }
   if (!writeHydrogens) return;
   unsigned hydrogen = static_cast<unsigned>(record.atoms.size());
   for (const KxAtomBase* atom : record.atoms) {
     for (unsigned h = atom->GetImplicitHCount(); h > 0; --h) {
-      text += "  ";
-      AppendInt(text, ++number, 4);
-      text += ' ';
-      AppendInt(text, numbers[atom->GetIdx()], 4);
-      text += ' ';
-      AppendInt(text, ++hydrogen, 4);
-      text += " 1\n";
+      char* p = BeginLine(text, 80);
+      p = Put(p, "  ");
+      p = PutInt(p, ++number, 4);
+      *p++ = ' ';
+      p = PutInt(p, numbers[atom->GetIdx()], 4);
+      *p++ = ' ';
+      p = PutInt(p, ++hydrogen, 4);
+      p = Put(p, " 1\n");
+      EndLine(text, p);
     }
   }
 }
@@ -333,25 +397,27 @@ void WriteSubstructures(std::string& text, const RecordAtoms& record, unsigned f
   for (const KxAtomBase* atom : record.atoms) {
     ++number;
     if (!walk.Step(*atom)) continue;
-    AppendSubstructureName(text, walk);
+    char* p = BeginLine(text, 120 + SubstructureNameRoom(walk));
+    p = PutSubstructureName(p, walk);
     if (!walk.hasResidue()) {
-      text += "     ";
-      AppendInt(text, number, 5);
-      text += " GROUP 0 A     ****\n";
+      p = Put(p, "     ");
+      p = PutInt(p, number, 5);
+      p = Put(p, " GROUP 0 A     ****\n");
+      EndLine(text, p);
       continue;
     }
     const KxResidue& residue = walk.residue();
     const char chain = (residue.chain_id.empty() || residue.chain_id[0] == ' ') ? 'A' : residue.chain_id[0];
     const char* standard = KxGetMOL2StandardResidueName(residue);
-    if (standard || !forceField) AppendIntLeft(text, residue.residue_number, 4);
-    else text += "    ";
-    text += ' ';
-    AppendInt(text, number, 5);
-    text += standard ? " RESIDUE 1 " : " GROUP   0 ";
-    text += chain;
-    text += "     ";
-    text += standard ? standard : "****";
-    text += '\n';
+    p = (standard || !forceField) ? PutIntLeft(p, residue.residue_number, 4) : Put(p, "    ");
+    *p++ = ' ';
+    p = PutInt(p, number, 5);
+    p = Put(p, standard ? " RESIDUE 1 " : " GROUP   0 ");
+    *p++ = chain;
+    p = Put(p, "     ");
+    p = Put(p, standard ? standard : "****");
+    *p++ = '\n';
+    EndLine(text, p);
   }
 }
 
