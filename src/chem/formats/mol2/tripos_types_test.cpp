@@ -186,16 +186,16 @@ TEST(MOL2AtomNames, PerElementCounters) {
 
 TEST(MOL2ResidueOrder, ChainsModelsAndAtomsWithoutRecords) {
   KxMol mol(1);
-  struct Spec {
+  struct Row {
     const char* chain;
     int model;
     int number;
     bool record;
   };
-  const Spec specs[] = {{"B", 1, 5, true},  {" ", 1, 1, true}, {"", 0, 0, false}, {"A", 1, 7, true},
+  const Row rows[] = {{"B", 1, 5, true},  {" ", 1, 1, true}, {"", 0, 0, false}, {"A", 1, 7, true},
                         {"A", 1, 2, true},  {"A", 0, 9, true}, {"AB", 1, 1, true}};
   std::vector<KxAtomBase*> made;
-  for (const Spec& s : specs) {
+  for (const Row& s : rows) {
     KxAtomBase* atom = mol->NewAtom(6u);
     made.push_back(atom);
     if (!s.record) continue;
