@@ -6,6 +6,8 @@
 #include <array>
 #include <cstdint>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "chem/formats/pdb/pdb_read.h"
 #include "chem/perception/element_data.h"
@@ -19,17 +21,6 @@ constexpr uint32_t Key(const char* s) {
          (static_cast<uint32_t>(static_cast<unsigned char>(s[1])) << 8) |
          static_cast<uint32_t>(static_cast<unsigned char>(s[2]));
 }
-
-// A sorted set of three-character residue names.
-template <size_t N>
-struct NameSet {
-  std::array<uint32_t, N> keys{};
-  explicit NameSet(const char* const (&names)[N]) {
-    for (size_t i = 0; i < N; ++i) keys[i] = Key(names[i]);
-    std::sort(keys.begin(), keys.end());
-  }
-  bool Has(uint32_t key) const { return std::binary_search(keys.begin(), keys.end(), key); }
-};
 
 constexpr const char* kAminoAcids[] = {
     "ACE", "ALA", "ARG", "ASN", "ASP", "ASX", "CSH", "CSS", "CYH", "CYS", "CYX", "DIL", "DLE", "DTH",
@@ -72,13 +63,46 @@ constexpr const char* kShifted[] = {
 static_assert(std::size(kAminoAcids) == 41 && std::size(kNucleotides) == 23 && std::size(kHydrogenNames) == 15 &&
               std::size(kColumn13) == 39 && std::size(kIgnoreElementColumns) == 76 && std::size(kShifted) == 188);
 
-struct Tables {
-  NameSet<41> aminoAcids{kAminoAcids};
-  NameSet<23> nucleotides{kNucleotides};
-  NameSet<15> hydrogenNames{kHydrogenNames};
-  NameSet<39> column13{kColumn13};
-  NameSet<76> ignoreColumns{kIgnoreElementColumns};
-  NameSet<188> shifted{kShifted};
+// Which of the tables hold a residue name: one lookup per atom.
+enum Table : uint8_t {
+  kAminoAcid = 1,
+  kNucleotide = 2,
+  kHydrogenName = 4,
+  kColumn13Name = 8,
+  kIgnoreColumns = 16,
+  kShiftedName = 32,
+};
+
+class Tables {
+ public:
+  Tables() {
+    Add(kAminoAcids, kAminoAcid);
+    Add(kNucleotides, kNucleotide);
+    Add(kHydrogenNames, kHydrogenName);
+    Add(kColumn13, kColumn13Name);
+    Add(kIgnoreElementColumns, kIgnoreColumns);
+    Add(kShifted, kShiftedName);
+    std::sort(entries_.begin(), entries_.end());
+    // Merge the entries of one name into one mask.
+    size_t out = 0;
+    for (size_t i = 0; i < entries_.size(); ++i) {
+      if (out > 0 && entries_[out - 1].first == entries_[i].first) entries_[out - 1].second |= entries_[i].second;
+      else entries_[out++] = entries_[i];
+    }
+    entries_.resize(out);
+  }
+
+  uint8_t Of(uint32_t key) const {
+    const auto it = std::lower_bound(entries_.begin(), entries_.end(), std::pair<uint32_t, uint8_t>{key, 0});
+    return it != entries_.end() && it->first == key ? it->second : 0;
+  }
+
+ private:
+  template <size_t N>
+  void Add(const char* const (&names)[N], uint8_t bit) {
+    for (const char* name : names) entries_.emplace_back(Key(name), bit);
+  }
+  std::vector<std::pair<uint32_t, uint8_t>> entries_;
 };
 
 const Tables& GetTables() {
@@ -165,7 +189,7 @@ void KxGetPDBAtomElement(std::string_view line, KxAtomBase& atom) {
   const char n[4] = {at(13), at(14), at(15), at(16)};
   const char residue[3] = {at(18), at(19), at(20)};
   const uint32_t r = Key(residue);
-  const Tables& t = GetTables();
+  const uint8_t tables = GetTables().Of(r);
 
   bool columnValid = false;
   unsigned columnZ = 0;
@@ -217,8 +241,8 @@ void KxGetPDBAtomElement(std::string_view line, KxAtomBase& atom) {
     z = 0;
   } else if (n[0] == 'H') {
     c = 'H';
-    if ((columnValid && columnZ == 1) || t.aminoAcids.Has(r) || t.nucleotides.Has(r) || t.hydrogenNames.Has(r) ||
-        t.shifted.Has(r)) {
+    if ((columnValid && columnZ == 1) || (tables & kAminoAcid) || (tables & kNucleotide) || (tables & kHydrogenName) ||
+        (tables & kShiftedName)) {
       z = 1;
     } else {
       z = Element('H', n[1]);
@@ -226,7 +250,7 @@ void KxGetPDBAtomElement(std::string_view line, KxAtomBase& atom) {
     }
   } else if (n[0] == 'D') {
     c = 'D';
-    if (t.aminoAcids.Has(r) || t.nucleotides.Has(r)) {
+    if ((tables & kAminoAcid) || (tables & kNucleotide)) {
       z = 1;
     } else if (r == Key("DGD") && n[1] == 'C') {
       z = 6;
@@ -238,14 +262,14 @@ void KxGetPDBAtomElement(std::string_view line, KxAtomBase& atom) {
     }
   } else {
     c = n[0];
-    if (t.shifted.Has(r)) {
+    if ((tables & kShiftedName)) {
       z = Element(n[1]);
       c = n[1];
       if (z == 0) {
         z = Element(n[0]);
         c = n[0];
       }
-    } else if (t.column13.Has(r)) {
+    } else if ((tables & kColumn13Name)) {
       z = Column13Rule(r, n);
       if (z == 0) z = Element(n[0]);
       if (z == 0) {
@@ -263,11 +287,11 @@ void KxGetPDBAtomElement(std::string_view line, KxAtomBase& atom) {
         z = Element(n[1]);
         c = n[1];
       }
-      if (z == 60 && t.aminoAcids.Has(r)) z = 7;
+      if (z == 60 && (tables & kAminoAcid)) z = 7;
     }
   }
 
-  if (columnValid && !t.ignoreColumns.Has(r)) {
+  if (columnValid && !(tables & kIgnoreColumns)) {
     z = columnZ;
     c = e2;
   }

@@ -3,7 +3,6 @@
 #include <fast_float/fast_float.h>
 
 #include <algorithm>
-#include <charconv>
 #include <cstring>
 #include <memory>
 #include <stdexcept>
@@ -35,7 +34,15 @@ std::string_view Cols(std::string_view line, size_t first, size_t last) {
 // One column; a blank beyond the end of the line.
 char Col(std::string_view line, size_t column) { return column - 1 < line.size() ? line[column - 1] : ' '; }
 
-bool StartsWith(std::string_view line, std::string_view prefix) { return line.substr(0, prefix.size()) == prefix; }
+// Record names are compared byte by byte: a library call per comparison
+// costs more than the comparison.
+template <size_t N>
+bool StartsWith(std::string_view line, const char (&prefix)[N]) {
+  if (line.size() < N - 1) return false;
+  for (size_t i = 0; i < N - 1; ++i)
+    if (line[i] != prefix[i]) return false;
+  return true;
+}
 
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
@@ -51,38 +58,105 @@ std::string_view Trim(std::string_view s) {
 
 // The numeric field as the scanf family sees it: at most `width` (and 11)
 // characters, leading white space skipped, then an optional sign.
-std::string_view NumberText(std::string_view text, size_t width, bool& negative) {
-  text = text.substr(0, std::min<size_t>({width, 11, text.size()}));
-  while (!text.empty() && IsSpace(text.front())) text.remove_prefix(1);
+inline std::string_view NumberText(std::string_view text, size_t width, bool& negative) {
+  size_t n = text.size() < width ? text.size() : width;
+  if (n > 11) n = 11;
+  const char* p = text.data();
+  const char* end = p + n;
+  while (p != end && IsSpace(*p)) ++p;
   negative = false;
-  if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
-    negative = text.front() == '-';
-    text.remove_prefix(1);
+  if (p != end && (*p == '+' || *p == '-')) {
+    negative = *p == '-';
+    ++p;
   }
-  return text;
+  return {p, static_cast<size_t>(end - p)};
 }
 
-}  // namespace
+// The usual field, "-12.345": at most 15 digits with an optional point.
+// Mantissa and power of ten are exact doubles, so their quotient is the
+// correctly rounded value that a full conversion gives. False for anything
+// else (exponents, words, trailing text), which takes the full path.
+inline bool PlainDecimal(std::string_view t, double& out) {
+  static constexpr double kPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13,
+                                      1e14, 1e15};
+  int64_t mantissa = 0;
+  int digits = 0, decimals = -1;
+  for (const char c : t) {
+    if (c == ' ') break;  // the conversion ends here; what follows is not read
+    if (c >= '0' && c <= '9') {
+      mantissa = mantissa * 10 + (c - '0');
+      ++digits;
+      if (decimals >= 0) ++decimals;
+    } else if (c == '.' && decimals < 0) {
+      decimals = 0;
+    } else {
+      return false;
+    }
+  }
+  if (digits == 0 || digits > 15) return false;
+  out = static_cast<double>(mantissa) / kPow10[decimals < 0 ? 0 : decimals];
+  return true;
+}
 
-double KxPDBParseDouble(std::string_view text, size_t width) {
-  bool negative;
-  const std::string_view t = NumberText(text, width, negative);
+[[gnu::noinline]] double FullDouble(std::string_view t) {
   if (t.empty() || t.front() == '+' || t.front() == '-') return 0.0;
   double value = 0.0;
   const auto r = fast_float::from_chars(t.data(), t.data() + t.size(), value);
   if (r.ec != std::errc() || r.ptr == t.data()) return 0.0;
+  return value;
+}
+
+inline double ParseDouble(std::string_view text, size_t width) {
+  bool negative;
+  const std::string_view t = NumberText(text, width, negative);
+  double value;
+  if (!PlainDecimal(t, value)) value = FullDouble(t);
   return negative ? -value : value;
 }
 
-int32_t KxPDBParseInt(std::string_view text, size_t width) {
+// The fields hold at most 11 characters, so the digits cannot overflow 64
+// bits; values beyond 32 bits read as no number.
+inline int32_t ParseInt(std::string_view text, size_t width) {
   bool negative;
   const std::string_view t = NumberText(text, width, negative);
   int64_t magnitude = 0;
-  const auto r = std::from_chars(t.data(), t.data() + t.size(), magnitude);
-  if (r.ec != std::errc() || r.ptr == t.data() || magnitude < 0) return 0;
+  size_t i = 0;
+  for (; i < t.size() && t[i] >= '0' && t[i] <= '9'; ++i) magnitude = magnitude * 10 + (t[i] - '0');
+  if (i == 0) return 0;
   const int64_t value = negative ? -magnitude : magnitude;
   if (value < INT32_MIN || value > INT32_MAX) return 0;
   return static_cast<int32_t>(value);
+}
+
+}  // namespace
+
+double KxPDBParseDouble(std::string_view text, size_t width) { return ParseDouble(text, width); }
+
+int32_t KxPDBParseInt(std::string_view text, size_t width) { return ParseInt(text, width); }
+
+KxAtomBase* const* KxPDBSerialMap::Slot(int32_t serial) const {
+  if (!ascending_.empty() && serial <= ascending_.back().first) {
+    const auto it = std::lower_bound(ascending_.begin(), ascending_.end(), serial,
+                                     [](const auto& entry, int32_t s) { return entry.first < s; });
+    if (it->first == serial) return &it->second;
+  }
+  if (others_.empty()) return nullptr;
+  const auto it = others_.find(serial);
+  return it == others_.end() ? nullptr : &it->second;
+}
+
+void KxPDBSerialMap::Insert(int32_t serial, KxAtomBase* atom) {
+  if (KxAtomBase* const* slot = Slot(serial)) {
+    if (atom->GetAtomicNum() != 1) *const_cast<KxAtomBase**>(slot) = atom;
+    return;
+  }
+  if (ascending_.empty() || serial > ascending_.back().first) ascending_.emplace_back(serial, atom);
+  else others_.emplace(serial, atom);
+}
+
+KxAtomBase* KxPDBSerialMap::Find(int32_t serial) const {
+  KxAtomBase* const* slot = Slot(serial);
+  return slot ? *slot : nullptr;
 }
 
 void KxPDBExpandTabs(char* buffer, size_t& length) {
@@ -111,43 +185,42 @@ void KxReadPDBAtom(std::string_view line, KxMolBase& mol, int32_t model, int32_t
   const std::string_view residueName = Cols(line, 18, 20);
   const char altLoc = Col(line, 17);
   if (!(flavor & KxIFlavor::PDB::AllAlternates)) {
-    if ((altLoc != ' ' && altLoc != 'A' && altLoc != '1') || StartsWith(atomName, " Q") || residueName == "DUM" ||
-        Cols(line, 31, 54) == "9999.0009999.0009999.000")
+    if ((altLoc != ' ' && altLoc != 'A' && altLoc != '1') || StartsWith(atomName, " Q") ||
+        StartsWith(residueName, "DUM") || StartsWith(Cols(line, 31, 54), "9999.0009999.0009999.000"))
       return;
   }
   KxAtomBase* atom = mol.NewAtom(0u);
   if (!atom) return;
   KxGetPDBAtomElement(line, *atom);
-  const float xyz[3] = {static_cast<float>(KxPDBParseDouble(Cols(line, 31, 38), 8)),
-                        static_cast<float>(KxPDBParseDouble(Cols(line, 39, 46), 8)),
-                        static_cast<float>(KxPDBParseDouble(Cols(line, 47, 54), 8))};
+  const float xyz[3] = {static_cast<float>(ParseDouble(Cols(line, 31, 38), 8)),
+                        static_cast<float>(ParseDouble(Cols(line, 39, 46), 8)),
+                        static_cast<float>(ParseDouble(Cols(line, 47, 54), 8))};
   mol.SetCoords(atom, xyz);
   char name[5] = {};
   std::memcpy(name, atomName.data(), atomName.size());
   atom->SetName(name);
 
-  const int32_t serial = KxPDBParseInt(Cols(line, 7, 11), 5);
-  const auto [entry, added] = serials.try_emplace(serial, atom);
-  if (!added && atom->GetAtomicNum() != 1) entry->second = atom;
+  const int32_t serial = ParseInt(Cols(line, 7, 11), 5);
+  serials.Insert(serial, atom);
 
   KxResidue r;
   r.hetero = hetero;
   if (line.size() >= 60) {
-    const float occupancy = static_cast<float>(KxPDBParseDouble(Cols(line, 55, 60), 6));
+    const float occupancy = static_cast<float>(ParseDouble(Cols(line, 55, 60), 6));
     if (flavor & KxIFlavor::PDB::OccupancyToRadius) atom->SetRadius(occupancy);
     else r.occupancy = occupancy;
   }
   if (line.size() >= 66) {
-    const float bfactor = static_cast<float>(KxPDBParseDouble(Cols(line, 61, 67), 7));
+    const float bfactor = static_cast<float>(ParseDouble(Cols(line, 61, 67), 7));
     if (flavor & KxIFlavor::PDB::BFactorToCharge) atom->SetPartialCharge(bfactor);
     else r.bfactor = bfactor;
     if ((flavor & KxIFlavor::PDB::FormalCharges) && line.size() >= 79) {
-      int charge = KxPDBParseInt(Cols(line, 79, 79), 1);
+      int charge = ParseInt(Cols(line, 79, 79), 1);
       if (line.size() >= 80 && line[79] == '-') charge = -charge;
       atom->SetFormalCharge(charge);
     }
   }
-  r.residue_number = KxPDBParseInt(Cols(line, 23, 26), 4);
+  r.residue_number = ParseInt(Cols(line, 23, 26), 4);
   r.sequence_index = r.residue_number;
   r.serial_number = serial;
   r.model_number = model;
@@ -162,10 +235,10 @@ void KxReadPDBAtom(std::string_view line, KxMolBase& mol, int32_t model, int32_t
 
 void KxReadPDBAnisou(std::string_view line, int32_t model, int32_t fragment, KxPDBAnisouMap& anisou) {
   if (line.size() < 70) return;
-  const int32_t serial = KxPDBParseInt(Cols(line, 7, 11), 5);
+  const int32_t serial = ParseInt(Cols(line, 7, 11), 5);
   KxPDBAnisouEntry& e = anisou[serial];
   e.atom_name.assign(Cols(line, 13, 16));
-  e.residue.residue_number = KxPDBParseInt(Cols(line, 23, 26), 4);
+  e.residue.residue_number = ParseInt(Cols(line, 23, 26), 4);
   e.residue.serial_number = serial;
   e.residue.alternate_location = Col(line, 17);
   e.residue.chain_id.assign(1, Col(line, 22));
@@ -173,21 +246,20 @@ void KxReadPDBAnisou(std::string_view line, int32_t model, int32_t fragment, KxP
   e.residue.model_number = model;
   e.residue.fragment_number = fragment;
   e.residue.name.assign(Cols(line, 18, 20));
-  for (size_t k = 0; k < 6; ++k) e.u[k] = KxPDBParseInt(Cols(line, 29 + 7 * k, 35 + 7 * k), 7);
+  for (size_t k = 0; k < 6; ++k) e.u[k] = ParseInt(Cols(line, 29 + 7 * k, 35 + 7 * k), 7);
 }
 
 void KxReadPDBConect(std::string_view line, KxMolBase& mol, const KxPDBSerialMap& serials) {
   if (line.size() < 16) return;
-  const int32_t origin = KxPDBParseInt(Cols(line, 7, 11), 5);
+  const int32_t origin = ParseInt(Cols(line, 7, 11), 5);
   if (origin == 0) return;
-  const auto found = serials.find(origin);
-  if (found == serials.end()) return;
-  KxAtomBase* a = found->second;
+  KxAtomBase* a = serials.Find(origin);
+  if (!a) return;
   int32_t lastPartner = 0;
   KxBondBase* lastBond = nullptr;
   int mentions = 0;
   for (size_t k = 0; k < 6 && line.size() >= 16 + 5 * k; ++k) {
-    const int32_t partner = KxPDBParseInt(Cols(line, 12 + 5 * k, 16 + 5 * k), 5);
+    const int32_t partner = ParseInt(Cols(line, 12 + 5 * k, 16 + 5 * k), 5);
     if (partner == 0) break;
     if (partner == origin) continue;
     if (lastBond && partner == lastPartner) {
@@ -197,9 +269,8 @@ void KxReadPDBConect(std::string_view line, KxMolBase& mol, const KxPDBSerialMap
       }
       continue;
     }
-    const auto p = serials.find(partner);
-    if (p == serials.end()) continue;
-    KxAtomBase* b = p->second;
+    KxAtomBase* b = serials.Find(partner);
+    if (!b) continue;
     KxBondBase* bond = mol.GetBond(a, b);
     if (!bond) {
       // A metal is bonded only inside its own residue: CONECT records often
@@ -232,25 +303,70 @@ KxResidue RangeResidue(std::string_view record, size_t nameColumn, size_t chainC
   KxResidue r;
   r.name.assign(Cols(record, nameColumn, nameColumn + 2));
   r.chain_id.assign(1, Col(record, chainColumn));
-  r.residue_number = KxPDBParseInt(Cols(record, numberColumn, numberColumn + 3), 4);
+  r.residue_number = ParseInt(Cols(record, numberColumn, numberColumn + 3), 4);
   r.insertion_code = Col(record, insertionColumn);
   r.model_number = 0;
   r.fragment_number = 0;
   return r;
 }
 
-void ApplyRange(KxMolBase& mol, const KxResidue& start, const KxResidue& end, int32_t code) {
-  if (start.chain_id != end.chain_id) return;
-  bool changed = false;
-  for (IterPtr<KxAtomBase> it(mol.GetAtoms()); it->IsValid(); it->Next()) {
-    KxAtomBase& atom = it->Current();
-    const KxResidue& r = KxAtomGetResidue(atom);
-    if (r < start || end < r) continue;
-    KxResidue copy = r;
-    copy.secondary_structure = code;
-    KxAtomSetResidue(atom, copy);
-    changed = true;
+// The atoms that a HELIX or SHEET range can reach. The bounds of a range
+// have model 0, one chain id and the blank entity id, so only model-0 atoms
+// of that chain can lie inside, and for those whose entity id is blank too
+// the residue number decides before anything else: they are kept sorted by
+// it, and a range visits only the atoms between its numbers.
+class RangeIndex {
+ public:
+  struct Entry {
+    int32_t number;
+    KxAtomBase* atom;
+    bool operator<(const Entry& o) const { return number < o.number; }
+  };
+  struct Chain {
+    std::vector<Entry> byNumber;  // blank entity id
+    std::vector<KxAtomBase*> others;
+  };
+
+  explicit RangeIndex(const KxMolBase& mol) {
+    for (IterPtr<KxAtomBase> it(mol.GetAtoms()); it->IsValid(); it->Next()) {
+      KxAtomBase* atom = it->CurrentPtr();
+      const KxResidue& r = KxAtomGetResidue(*atom);
+      if (r.model_number != 0) continue;
+      Chain& chain = chains_[r.chain_id];
+      if (r.entity_id == " ") chain.byNumber.push_back({r.residue_number, atom});
+      else chain.others.push_back(atom);
+    }
+    for (auto& [id, chain] : chains_) std::stable_sort(chain.byNumber.begin(), chain.byNumber.end());
   }
+
+  const Chain* Find(const std::string& id) const {
+    const auto found = chains_.find(id);
+    return found == chains_.end() ? nullptr : &found->second;
+  }
+
+ private:
+  std::map<std::string, Chain> chains_;
+};
+
+bool SetCodeInRange(KxAtomBase& atom, const KxResidue& start, const KxResidue& end, int32_t code) {
+  const KxResidue& r = KxAtomGetResidue(atom);
+  if (r < start || end < r) return false;
+  KxResidue copy = r;
+  copy.secondary_structure = code;
+  KxAtomSetResidue(atom, copy);
+  return true;
+}
+
+void ApplyRange(KxMolBase& mol, const RangeIndex& index, const KxResidue& start, const KxResidue& end, int32_t code) {
+  if (start.chain_id != end.chain_id) return;
+  const RangeIndex::Chain* chain = index.Find(start.chain_id);
+  if (!chain) return;
+  bool changed = false;
+  const auto first = std::lower_bound(chain->byNumber.begin(), chain->byNumber.end(),
+                                      RangeIndex::Entry{start.residue_number, nullptr});
+  for (auto e = first; e != chain->byNumber.end() && e->number <= end.residue_number; ++e)
+    changed = SetCodeInRange(*e->atom, start, end, code) || changed;
+  for (KxAtomBase* atom : chain->others) changed = SetCodeInRange(*atom, start, end, code) || changed;
   if (changed) mol.SetPerceived(512, true);
 }
 
@@ -272,27 +388,35 @@ int32_t Code(uint32_t kind, int32_t number, int32_t strand) {
   return static_cast<int32_t>(bits);
 }
 
-}  // namespace
-
-void KxApplyPDBHelix(KxMolBase& mol, std::string_view record) {
+void ApplyHelix(KxMolBase& mol, const RangeIndex& index, std::string_view record) {
   if (record.size() < 41) return;
-  const int32_t serial = KxPDBParseInt(Cols(record, 8, 10), 3);
+  const int32_t serial = ParseInt(Cols(record, 8, 10), 3);
   const KxResidue start = RangeResidue(record, 16, 20, 22, 26);
   const KxResidue end = RangeResidue(record, 28, 32, 34, 38);
-  const int32_t helixClass = KxPDBParseInt(Cols(record, 39, 40), 2);
-  ApplyRange(mol, start, end, Code(static_cast<uint32_t>(HelixKind(helixClass)), serial, 0));
+  const int32_t helixClass = ParseInt(Cols(record, 39, 40), 2);
+  ApplyRange(mol, index, start, end, Code(static_cast<uint32_t>(HelixKind(helixClass)), serial, 0));
 }
 
-void KxApplyPDBSheet(KxMolBase& mol, std::string_view record, int32_t sheet) {
+void ApplySheet(KxMolBase& mol, const RangeIndex& index, std::string_view record, int32_t sheet) {
   if (record.size() < 41) return;
-  const int32_t strand = KxPDBParseInt(Cols(record, 8, 10), 3);
+  const int32_t strand = ParseInt(Cols(record, 8, 10), 3);
   const KxResidue start = RangeResidue(record, 18, 22, 23, 27);
   const KxResidue end = RangeResidue(record, 29, 33, 34, 38);
-  const int32_t sense = KxPDBParseInt(Cols(record, 39, 40), 2);
-  ApplyRange(mol, start, end, Code(sense < 0 ? 32u : 96u, sheet, strand));
+  const int32_t sense = ParseInt(Cols(record, 39, 40), 2);
+  ApplyRange(mol, index, start, end, Code(sense < 0 ? 32u : 96u, sheet, strand));
+}
+
+}  // namespace
+
+void KxApplyPDBHelix(KxMolBase& mol, std::string_view record) { ApplyHelix(mol, RangeIndex(mol), record); }
+
+void KxApplyPDBSheet(KxMolBase& mol, std::string_view record, int32_t sheet) {
+  ApplySheet(mol, RangeIndex(mol), record, sheet);
 }
 
 void KxApplyPDBSecondaryStructure(KxMolBase& mol, const std::vector<std::string>& records) {
+  if (records.empty()) return;
+  const RangeIndex index(mol);
   std::vector<std::string> sheetIds;
   for (const std::string& record : records) {
     if (record.size() < 14) {
@@ -303,9 +427,9 @@ void KxApplyPDBSecondaryStructure(KxMolBase& mol, const std::vector<std::string>
       const std::string id(Cols(record, 12, 14));
       auto found = std::find(sheetIds.begin(), sheetIds.end(), id);
       if (found == sheetIds.end()) found = sheetIds.insert(sheetIds.end(), id);
-      KxApplyPDBSheet(mol, record, static_cast<int32_t>(found - sheetIds.begin()) + 1);
+      ApplySheet(mol, index, record, static_cast<int32_t>(found - sheetIds.begin()) + 1);
     } else if (StartsWith(record, "HELIX ")) {
-      KxApplyPDBHelix(mol, record);
+      ApplyHelix(mol, index, record);
     }
   }
 }
@@ -406,6 +530,7 @@ struct ReadState {
   int32_t model = 0;
   int32_t fragment = 1;
   bool atomsRead = false;
+  bool mayHaveLinks = false;  // a LINK record is among the molecule's header data
   bool titleSet = false;
   KxPDBSerialMap serials;
   KxPDBAnisouMap anisou;
@@ -414,9 +539,9 @@ struct ReadState {
 
 void AttachAnisou(const ReadState& s) {
   for (const auto& [serial, entry] : s.anisou) {
-    const auto found = s.serials.find(serial);
-    if (found == s.serials.end()) continue;
-    KxAtomBase& atom = *found->second;
+    KxAtomBase* found = s.serials.Find(serial);
+    if (!found) continue;
+    KxAtomBase& atom = *found;
     if (!(KxAtomGetResidue(atom) == entry.residue)) continue;
     const int32_t* u = entry.u;
     KxSetAnisou(atom, static_cast<uint32_t>(u[0]), static_cast<uint32_t>(u[1]), static_cast<uint32_t>(u[2]),
@@ -428,7 +553,9 @@ bool Finish(KxMolBase& mol, const ReadState& s) {
   if (!s.atomsRead) return false;
   AttachAnisou(s);
   KxApplyPDBSecondaryStructure(mol, s.secondary);
-  KxApplyPDBLinks(mol);
+  // Walking the header data costs a copy of every record: only when there
+  // is a LINK record to find.
+  if (s.mayHaveLinks) KxApplyPDBLinks(mol);
   return true;
 }
 
@@ -452,6 +579,7 @@ bool KxReadPDBRecords(KxPlatform::kxistream& in, KxMolBase& mol, unsigned int fl
   size_t length = 0;
   if (!in.getline(buffer, sizeof buffer, length)) return false;
   ReadState s;
+  s.mayHaveLinks = KxHasPDBData(mol);
   do {
     std::string_view line(buffer, length);
     Stop stop = Stop::None;
@@ -502,7 +630,7 @@ bool KxReadPDBRecords(KxPlatform::kxistream& in, KxMolBase& mol, unsigned int fl
       case 'M':
         if (StartsWith(line, "MODE")) {
           KxPDBExpandTabs(buffer, length);
-          s.model = length >= 14 ? KxPDBParseInt(Cols({buffer, length}, 11, 14), 4) : 0;
+          s.model = length >= 14 ? ParseInt(Cols({buffer, length}, 11, 14), 4) : 0;
           keep = false;
         }
         break;
@@ -519,7 +647,7 @@ bool KxReadPDBRecords(KxPlatform::kxistream& in, KxMolBase& mol, unsigned int fl
       default:
         break;
     }
-    if (keep) KxKeepPDBHeaderRecord(line, mol, flavor);
+    if (keep && KxKeepPDBHeaderRecord(line, mol, flavor) && StartsWith(line, "LINK  ")) s.mayHaveLinks = true;
     if (stop == Stop::Molecule) return Finish(mol, s);
     if (stop == Stop::AtTER) {
       AttachAnisou(s);

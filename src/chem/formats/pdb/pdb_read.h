@@ -9,6 +9,7 @@
 //   while (KxReadPDBRecords(in, mol, KxIFlavor::PDB::StopAtEND | KxIFlavor::PDB::StopAtENDMDL)) ...
 #include <cstdint>
 #include <map>
+#include <utility>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,9 +39,22 @@ inline constexpr unsigned int SecondaryStructure = 0x2000;
 inline constexpr unsigned int Default = 0x7f16;
 }  // namespace KxIFlavor::PDB
 
-// Atom serial number to atom; a later heavy atom replaces an earlier entry,
-// a hydrogen never does.
-using KxPDBSerialMap = std::map<int32_t, KxAtomBase*>;
+// Atom serial number to atom, with logarithmic lookup. Serials that ascend,
+// as in almost every file, are appended to a sorted array; the others go to
+// a tree, so no order of input makes insertion quadratic.
+class KxPDBSerialMap {
+ public:
+  // A new serial is entered; an entry already there is taken over by
+  // `atom` unless `atom` is a hydrogen.
+  void Insert(int32_t serial, KxAtomBase* atom);
+  // Null when the serial has no atom.
+  KxAtomBase* Find(int32_t serial) const;
+
+ private:
+  KxAtomBase* const* Slot(int32_t serial) const;
+  std::vector<std::pair<int32_t, KxAtomBase*>> ascending_;
+  std::map<int32_t, KxAtomBase*> others_;
+};
 
 // An ANISOU record waiting for its atom: the residue it names, the atom
 // name and the six factors u11, u22, u33, u12, u13, u23.
