@@ -26,9 +26,10 @@ using IterPtr = std::unique_ptr<KxIterBase<T>>;
 
 // Columns `first` to `last` (from 1) of the line, shortened or empty where
 // the line ends first.
-std::string_view Cols(std::string_view line, size_t first, size_t last) {
+inline std::string_view Cols(std::string_view line, size_t first, size_t last) {
   if (first - 1 >= line.size()) return {};
-  return line.substr(first - 1, last - first + 1);
+  const size_t n = std::min(last - first + 1, line.size() - (first - 1));
+  return {line.data() + first - 1, n};
 }
 
 // One column; a blank beyond the end of the line.
@@ -106,11 +107,37 @@ inline bool PlainDecimal(std::string_view t, double& out) {
   return value;
 }
 
-inline double ParseDouble(std::string_view text, size_t width) {
+double SlowDouble(std::string_view text, size_t width) {
   bool negative;
   const std::string_view t = NumberText(text, width, negative);
   double value;
   if (!PlainDecimal(t, value)) value = FullDouble(t);
+  return negative ? -value : value;
+}
+
+// The common field in one pass: blanks, a sign, digits, a point, digits,
+// then the end of the field or a blank. Anything else takes the general
+// path, which gives the same value for these fields.
+inline double ParseDouble(std::string_view text, size_t width) {
+  static constexpr double kPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11};
+  const char* p = text.data();
+  const char* end = p + std::min<size_t>(std::min<size_t>(text.size(), width), 11);
+  while (p != end && *p == ' ') ++p;
+  bool negative = false;
+  if (p != end && (*p == '-' || *p == '+')) negative = *p++ == '-';
+  int64_t mantissa = 0;
+  const char* digits = p;
+  while (p != end && static_cast<unsigned>(*p - '0') < 10) mantissa = mantissa * 10 + (*p++ - '0');
+  size_t count = static_cast<size_t>(p - digits);
+  size_t decimals = 0;
+  if (p != end && *p == '.') {
+    const char* fraction = ++p;
+    while (p != end && static_cast<unsigned>(*p - '0') < 10) mantissa = mantissa * 10 + (*p++ - '0');
+    decimals = static_cast<size_t>(p - fraction);
+    count += decimals;
+  }
+  if (count == 0 || (p != end && *p != ' ')) return SlowDouble(text, width);
+  const double value = static_cast<double>(mantissa) / kPow10[decimals];
   return negative ? -value : value;
 }
 
@@ -179,8 +206,20 @@ void KxPDBExpandTabs(char* buffer, size_t& length) {
   length = n;
 }
 
-void KxReadPDBAtom(std::string_view line, KxMolBase& mol, int32_t model, int32_t fragment, unsigned int flavor,
-                   bool hetero, KxPDBSerialMap& serials) {
+namespace {
+
+struct SecondaryRange;
+// The codes of the HELIX and SHEET records that precede the atoms, given to
+// each record before it is stored: most atoms of a file lie in a helix or a
+// strand, and storing them once saves a second copy of every record.
+struct EarlySecondary {
+  const std::vector<SecondaryRange>* ranges = nullptr;
+  bool marked = false;
+};
+void MarkEarly(KxResidue& r, EarlySecondary& early);
+
+void ReadAtom(std::string_view line, KxMolBase& mol, int32_t model, int32_t fragment, unsigned int flavor, bool hetero,
+              KxPDBSerialMap& serials, EarlySecondary* early) {
   const std::string_view atomName = Cols(line, 13, 16);
   const std::string_view residueName = Cols(line, 18, 20);
   const char altLoc = Col(line, 17);
@@ -230,7 +269,15 @@ void KxReadPDBAtom(std::string_view line, KxMolBase& mol, int32_t model, int32_t
   r.subchain_id = r.chain_id;
   r.insertion_code = Col(line, 27);
   r.name.assign(residueName);
+  if (early) MarkEarly(r, *early);
   KxAtomSetResidue(*atom, r);
+}
+
+}  // namespace
+
+void KxReadPDBAtom(std::string_view line, KxMolBase& mol, int32_t model, int32_t fragment, unsigned int flavor,
+                   bool hetero, KxPDBSerialMap& serials) {
+  ReadAtom(line, mol, model, fragment, flavor, hetero, serials, nullptr);
 }
 
 void KxReadPDBAnisou(std::string_view line, int32_t model, int32_t fragment, KxPDBAnisouMap& anisou) {
@@ -348,27 +395,22 @@ class RangeIndex {
   std::map<std::string, Chain> chains_;
 };
 
-bool SetCodeInRange(KxAtomBase& atom, const KxResidue& start, const KxResidue& end, int32_t code) {
-  const KxResidue& r = KxAtomGetResidue(atom);
-  if (r < start || end < r) return false;
-  KxResidue copy = r;
-  copy.secondary_structure = code;
-  KxAtomSetResidue(atom, copy);
-  return true;
-}
+// One HELIX or SHEET record: the residues from `start` to `end` (same chain)
+// get `code`.
+struct SecondaryRange {
+  KxResidue start, end;
+  int32_t code = 0;
 
-void ApplyRange(KxMolBase& mol, const RangeIndex& index, const KxResidue& start, const KxResidue& end, int32_t code) {
-  if (start.chain_id != end.chain_id) return;
-  const RangeIndex::Chain* chain = index.Find(start.chain_id);
-  if (!chain) return;
-  bool changed = false;
-  const auto first = std::lower_bound(chain->byNumber.begin(), chain->byNumber.end(),
-                                      RangeIndex::Entry{start.residue_number, nullptr});
-  for (auto e = first; e != chain->byNumber.end() && e->number <= end.residue_number; ++e)
-    changed = SetCodeInRange(*e->atom, start, end, code) || changed;
-  for (KxAtomBase* atom : chain->others) changed = SetCodeInRange(*atom, start, end, code) || changed;
-  if (changed) mol.SetPerceived(512, true);
-}
+  // The record's bounds cover `r`. The bounds have model 0, fragment 0 and
+  // the blank entity id, so for a record with the blank entity id the
+  // residue number settles most atoms before the full comparison.
+  bool Covers(const KxResidue& r) const {
+    if (r.model_number != 0 || r.chain_id != start.chain_id) return false;
+    if (r.entity_id == " " && (r.residue_number < start.residue_number || r.residue_number > end.residue_number))
+      return false;
+    return !(r < start) && !(end < r);
+  }
+};
 
 int32_t HelixKind(int32_t helixClass) {
   switch (helixClass) {
@@ -388,50 +430,104 @@ int32_t Code(uint32_t kind, int32_t number, int32_t strand) {
   return static_cast<int32_t>(bits);
 }
 
-void ApplyHelix(KxMolBase& mol, const RangeIndex& index, std::string_view record) {
-  if (record.size() < 41) return;
+// False for a record too short, or whose bounds lie in different chains.
+bool ParseHelix(std::string_view record, SecondaryRange& out) {
+  if (record.size() < 41) return false;
   const int32_t serial = ParseInt(Cols(record, 8, 10), 3);
-  const KxResidue start = RangeResidue(record, 16, 20, 22, 26);
-  const KxResidue end = RangeResidue(record, 28, 32, 34, 38);
-  const int32_t helixClass = ParseInt(Cols(record, 39, 40), 2);
-  ApplyRange(mol, index, start, end, Code(static_cast<uint32_t>(HelixKind(helixClass)), serial, 0));
+  out.start = RangeResidue(record, 16, 20, 22, 26);
+  out.end = RangeResidue(record, 28, 32, 34, 38);
+  out.code = Code(static_cast<uint32_t>(HelixKind(ParseInt(Cols(record, 39, 40), 2))), serial, 0);
+  return out.start.chain_id == out.end.chain_id;
 }
 
-void ApplySheet(KxMolBase& mol, const RangeIndex& index, std::string_view record, int32_t sheet) {
-  if (record.size() < 41) return;
+bool ParseSheet(std::string_view record, int32_t sheet, SecondaryRange& out) {
+  if (record.size() < 41) return false;
   const int32_t strand = ParseInt(Cols(record, 8, 10), 3);
-  const KxResidue start = RangeResidue(record, 18, 22, 23, 27);
-  const KxResidue end = RangeResidue(record, 29, 33, 34, 38);
+  out.start = RangeResidue(record, 18, 22, 23, 27);
+  out.end = RangeResidue(record, 29, 33, 34, 38);
   const int32_t sense = ParseInt(Cols(record, 39, 40), 2);
-  ApplyRange(mol, index, start, end, Code(sense < 0 ? 32u : 96u, sheet, strand));
+  out.code = Code(sense < 0 ? 32u : 96u, sheet, strand);
+  return out.start.chain_id == out.end.chain_id;
 }
 
-}  // namespace
-
-void KxApplyPDBHelix(KxMolBase& mol, std::string_view record) { ApplyHelix(mol, RangeIndex(mol), record); }
-
-void KxApplyPDBSheet(KxMolBase& mol, std::string_view record, int32_t sheet) {
-  ApplySheet(mol, RangeIndex(mol), record, sheet);
-}
-
-void KxApplyPDBSecondaryStructure(KxMolBase& mol, const std::vector<std::string>& records) {
-  if (records.empty()) return;
-  const RangeIndex index(mol);
-  std::vector<std::string> sheetIds;
+// The records in file order as ranges; sheet identifiers are numbered in
+// order of first appearance over all calls that share `sheetIds`.
+std::vector<SecondaryRange> ParseSecondary(const std::vector<std::string>& records,
+                                           std::vector<std::string>& sheetIds) {
+  std::vector<SecondaryRange> out;
   for (const std::string& record : records) {
     if (record.size() < 14) {
       KxErrorHandler::Warning(KxGlobalErrorHandler, "Skipping invalid secondary structure record: %s", record.c_str());
       continue;
     }
+    SecondaryRange range;
     if (StartsWith(record, "SHEET ")) {
       const std::string id(Cols(record, 12, 14));
       auto found = std::find(sheetIds.begin(), sheetIds.end(), id);
       if (found == sheetIds.end()) found = sheetIds.insert(sheetIds.end(), id);
-      ApplySheet(mol, index, record, static_cast<int32_t>(found - sheetIds.begin()) + 1);
+      if (ParseSheet(record, static_cast<int32_t>(found - sheetIds.begin()) + 1, range)) out.push_back(range);
     } else if (StartsWith(record, "HELIX ")) {
-      ApplyHelix(mol, index, record);
+      if (ParseHelix(record, range)) out.push_back(range);
     }
   }
+  return out;
+}
+
+void MarkEarly(KxResidue& r, EarlySecondary& early) {
+  // Records read from a file have model 0 (or the MODEL number), a chain id
+  // of one character and the blank entity id: the per-range test then comes
+  // down to the chain character and the residue number.
+  if (r.model_number != 0 || r.chain_id.size() != 1 || r.entity_id.size() != 1 || r.entity_id[0] != ' ') return;
+  const char chain = r.chain_id[0];
+  for (const SecondaryRange& g : *early.ranges) {
+    if (g.start.chain_id[0] != chain || r.residue_number < g.start.residue_number ||
+        r.residue_number > g.end.residue_number || !g.Covers(r))
+      continue;
+    r.secondary_structure = g.code;
+    early.marked = true;
+  }
+}
+
+// Each range in turn over the atoms it covers (a later record overwrites an
+// earlier one's code); the perceived flag when an atom was changed.
+void ApplyRanges(KxMolBase& mol, const std::vector<SecondaryRange>& ranges) {
+  if (ranges.empty()) return;
+  const RangeIndex index(mol);
+  bool changed = false;
+  for (const SecondaryRange& g : ranges) {
+    const RangeIndex::Chain* chain = index.Find(g.start.chain_id);
+    if (!chain) continue;
+    auto mark = [&](KxAtomBase& atom) {
+      const KxResidue& r = KxAtomGetResidue(atom);
+      if (!g.Covers(r)) return;
+      KxResidue copy = r;
+      copy.secondary_structure = g.code;
+      KxAtomSetResidue(atom, copy);
+      changed = true;
+    };
+    const auto first = std::lower_bound(chain->byNumber.begin(), chain->byNumber.end(),
+                                        RangeIndex::Entry{g.start.residue_number, nullptr});
+    for (auto e = first; e != chain->byNumber.end() && e->number <= g.end.residue_number; ++e) mark(*e->atom);
+    for (KxAtomBase* atom : chain->others) mark(*atom);
+  }
+  if (changed) mol.SetPerceived(512, true);
+}
+
+}  // namespace
+
+void KxApplyPDBHelix(KxMolBase& mol, std::string_view record) {
+  SecondaryRange range;
+  if (ParseHelix(record, range)) ApplyRanges(mol, {range});
+}
+
+void KxApplyPDBSheet(KxMolBase& mol, std::string_view record, int32_t sheet) {
+  SecondaryRange range;
+  if (ParseSheet(record, sheet, range)) ApplyRanges(mol, {range});
+}
+
+void KxApplyPDBSecondaryStructure(KxMolBase& mol, const std::vector<std::string>& records) {
+  std::vector<std::string> sheetIds;
+  ApplyRanges(mol, ParseSecondary(records, sheetIds));
 }
 
 namespace {
@@ -534,8 +630,24 @@ struct ReadState {
   bool titleSet = false;
   KxPDBSerialMap serials;
   KxPDBAnisouMap anisou;
-  std::vector<std::string> secondary;
+  std::vector<std::string> secondary;  // HELIX and SHEET records not yet applied
+  std::vector<std::string> sheetIds;
+  std::vector<SecondaryRange> earlyRanges;
+  EarlySecondary early;
 };
+
+void AtomRecord(char* buffer, size_t& length, KxMolBase& mol, unsigned int flavor, bool hetero, ReadState& s) {
+  if (!s.atomsRead && !(flavor & KxIFlavor::PDB::StopAtTER)) {
+    // A stop at TER returns without the codes, so they wait for the end.
+    s.earlyRanges = ParseSecondary(s.secondary, s.sheetIds);
+    s.secondary.clear();
+    s.early.ranges = &s.earlyRanges;
+  }
+  KxPDBExpandTabs(buffer, length);
+  ReadAtom({buffer, length}, mol, s.model, s.fragment, flavor, hetero, s.serials,
+           s.early.ranges && !s.earlyRanges.empty() ? &s.early : nullptr);
+  s.atomsRead = true;
+}
 
 void AttachAnisou(const ReadState& s) {
   for (const auto& [serial, entry] : s.anisou) {
@@ -549,10 +661,11 @@ void AttachAnisou(const ReadState& s) {
   }
 }
 
-bool Finish(KxMolBase& mol, const ReadState& s) {
+bool Finish(KxMolBase& mol, ReadState& s) {
   if (!s.atomsRead) return false;
   AttachAnisou(s);
-  KxApplyPDBSecondaryStructure(mol, s.secondary);
+  if (s.early.marked) mol.SetPerceived(512, true);
+  ApplyRanges(mol, ParseSecondary(s.secondary, s.sheetIds));
   // Walking the header data costs a copy of every record: only when there
   // is a LINK record to find.
   if (s.mayHaveLinks) KxApplyPDBLinks(mol);
@@ -587,9 +700,7 @@ bool KxReadPDBRecords(KxPlatform::kxistream& in, KxMolBase& mol, unsigned int fl
     switch (buffer[0]) {
       case 'A':
         if (StartsWith(line, "ATOM")) {
-          KxPDBExpandTabs(buffer, length);
-          KxReadPDBAtom({buffer, length}, mol, s.model, s.fragment, flavor, false, s.serials);
-          s.atomsRead = true;
+          AtomRecord(buffer, length, mol, flavor, false, s);
           keep = false;
         } else if (StartsWith(line, "ANISOU")) {
           KxPDBExpandTabs(buffer, length);
@@ -619,9 +730,7 @@ bool KxReadPDBRecords(KxPlatform::kxistream& in, KxMolBase& mol, unsigned int fl
         break;
       case 'H':
         if (StartsWith(line, "HETA")) {
-          KxPDBExpandTabs(buffer, length);
-          KxReadPDBAtom({buffer, length}, mol, s.model, s.fragment, flavor, true, s.serials);
-          s.atomsRead = true;
+          AtomRecord(buffer, length, mol, flavor, true, s);
           keep = false;
         } else if (StartsWith(line, "HELIX ")) {
           s.secondary.emplace_back(line);
