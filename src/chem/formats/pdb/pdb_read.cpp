@@ -3,7 +3,9 @@
 #include <fast_float/fast_float.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <stdexcept>
 
@@ -155,6 +157,15 @@ inline int32_t ParseInt(std::string_view text, size_t width) {
   return static_cast<int32_t>(value);
 }
 
+// A field such as "1e99" is a double beyond the float range, whose
+// conversion is undefined: it becomes the largest float of its sign.
+inline float ToFloat(double v) {
+  if (std::isinf(v)) return static_cast<float>(v);
+  if (v > std::numeric_limits<float>::max()) return std::numeric_limits<float>::max();
+  if (v < -std::numeric_limits<float>::max()) return -std::numeric_limits<float>::max();
+  return static_cast<float>(v);
+}
+
 }  // namespace
 
 double KxPDBParseDouble(std::string_view text, size_t width) { return ParseDouble(text, width); }
@@ -231,12 +242,11 @@ void ReadAtom(std::string_view line, KxMolBase& mol, int32_t model, int32_t frag
   KxAtomBase* atom = mol.NewAtom(0u);
   if (!atom) return;
   KxGetPDBAtomElement(line, *atom);
-  const float xyz[3] = {static_cast<float>(ParseDouble(Cols(line, 31, 38), 8)),
-                        static_cast<float>(ParseDouble(Cols(line, 39, 46), 8)),
-                        static_cast<float>(ParseDouble(Cols(line, 47, 54), 8))};
+  const float xyz[3] = {ToFloat(ParseDouble(Cols(line, 31, 38), 8)), ToFloat(ParseDouble(Cols(line, 39, 46), 8)),
+                        ToFloat(ParseDouble(Cols(line, 47, 54), 8))};
   mol.SetCoords(atom, xyz);
   char name[5] = {};
-  std::memcpy(name, atomName.data(), atomName.size());
+  if (!atomName.empty()) std::memcpy(name, atomName.data(), atomName.size());
   atom->SetName(name);
 
   const int32_t serial = ParseInt(Cols(line, 7, 11), 5);
@@ -245,12 +255,12 @@ void ReadAtom(std::string_view line, KxMolBase& mol, int32_t model, int32_t frag
   KxResidue r;
   r.hetero = hetero;
   if (line.size() >= 60) {
-    const float occupancy = static_cast<float>(ParseDouble(Cols(line, 55, 60), 6));
+    const float occupancy = ToFloat(ParseDouble(Cols(line, 55, 60), 6));
     if (flavor & KxIFlavor::PDB::OccupancyToRadius) atom->SetRadius(occupancy);
     else r.occupancy = occupancy;
   }
   if (line.size() >= 66) {
-    const float bfactor = static_cast<float>(ParseDouble(Cols(line, 61, 67), 7));
+    const float bfactor = ToFloat(ParseDouble(Cols(line, 61, 67), 7));
     if (flavor & KxIFlavor::PDB::BFactorToCharge) atom->SetPartialCharge(bfactor);
     else r.bfactor = bfactor;
     if ((flavor & KxIFlavor::PDB::FormalCharges) && line.size() >= 79) {

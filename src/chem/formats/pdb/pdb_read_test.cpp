@@ -1,6 +1,8 @@
 // The PDB reader on small hand-made files.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "chem/formats/cif/pdb_cif_data.h"
 #include "chem/formats/pdb/pdb_read.h"
 #include "chem/formats/pdb/pdb_test_util.h"
@@ -163,6 +165,16 @@ TEST(PDBRead, AtomFieldsAndFlavours) {
   EXPECT_FLOAT_EQ(static_cast<float>(m.GetPartialCharge()), -0.25f);
   EXPECT_FLOAT_EQ(KxAtomGetResidue(m).occupancy, 1.0f);
   EXPECT_FLOAT_EQ(KxAtomGetResidue(m).bfactor, 20.0f);
+
+  // A coordinate beyond the float range is clamped to it; no name at all is an empty name.
+  std::string huge = Atom({});
+  huge.replace(30, 8, "   1e99 ");
+  auto far = pdbtest::ReadOne(huge);
+  far->GetCoords(Atoms(*far)[0], xyz);
+  EXPECT_EQ(xyz[0], std::numeric_limits<float>::max());
+  auto nameless = pdbtest::ReadOne("ATOM      1\n");
+  ASSERT_EQ(nameless->NumAtoms(), 1u);
+  EXPECT_STREQ(Atoms(*nameless)[0]->GetName(), "");
 
   // A line cut inside the coordinates: the fields it lacks read as 0 and blank.
   auto cut = pdbtest::ReadOne("ATOM      1  N   GLY A   1      11.5\n");
