@@ -11,7 +11,6 @@
 
 #include "chem/biopolymer/link_bond.h"
 #include "chem/formats/cif/pdb_cif_data.h"
-#include "chem/streams/format_entry_points.h"
 #include "chem/streams/mol_stream.h"
 #include "system/error_handler.h"
 #include "system/generic_data_holder.h"

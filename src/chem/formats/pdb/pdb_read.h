@@ -20,6 +20,8 @@
 
 namespace KxChem {
 
+class kxmolistream;
+
 namespace KxIFlavor::PDB {
 inline constexpr unsigned int StopAtTER = 0x01;
 inline constexpr unsigned int StopAtEND = 0x02;
@@ -64,6 +66,11 @@ struct KxPDBAnisouEntry {
   int32_t u[6] = {};
 };
 using KxPDBAnisouMap = std::map<int32_t, KxPDBAnisouEntry>;
+
+// The read dispatch's entry: sets the molecule's dimension to 3 and reads
+// one molecule from the stream (`flavor`: the low byte of the stream's PDB
+// input flavour).
+bool KxReadPDBFile(kxmolistream& in, KxMolBase& mol, unsigned int flavor);
 
 // The record loop over the stream (the low byte of the input flavour).
 // True when an ATOM or HETATM record was met; false when the input ended

@@ -12,7 +12,6 @@
 #include "chem/formats/cif/cif_block_update.h"
 #include "chem/formats/cif/pdb_cif_data.h"
 #include "chem/perception/element_data.h"
-#include "chem/streams/format_entry_points.h"
 #include "chem/streams/mol_stream.h"
 #include "system/error_handler.h"
 #include "system/generic_data_holder.h"

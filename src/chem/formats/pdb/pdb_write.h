@@ -14,8 +14,13 @@
 
 namespace KxChem {
 
+class kxmolostream;
+
 // The serial number written for each atom, by atom index.
 using KxPDBSerialTable = std::vector<int32_t>;
+
+// The write dispatch's entry: KxWritePDBFile on the stream's byte stream.
+bool KxWritePDBFile(kxmolostream& out, KxMolBase& mol, unsigned int flavor);
 
 // Writes one molecule; false, nothing written, when its residue names or
 // chain ids do not fit and `flavor` does not map them. The residue records

@@ -6,11 +6,11 @@
 #include <set>
 #include <tuple>
 
+#include "chem/dispatch/read_dispatch.h"
+#include "chem/dispatch/write_dispatch.h"
 #include "chem/formats/cif/pdb_cif_data.h"
 #include "chem/formats/pdb/pdb_test_util.h"
 #include "chem/streams/mol_stream.h"
-#include "chem/streams/read_dispatch.h"
-#include "chem/streams/write_dispatch.h"
 #include "system/error_handler.h"
 #include "test_support.h"
 
