@@ -122,6 +122,41 @@ TEST(PDBFiles, ReadWriteReadGivesTheSameMolecules) {
   }
 }
 
+TEST(PDBFiles, MoreThan99999AtomsAreWrittenInTheirColumnsAndReported) {
+  KxGraphMolecule mol;
+  for (int i = 1; i <= 100001; ++i) {
+    KxAtomBase* a = mol.NewAtom(6u);
+    const float xyz[3] = {static_cast<float>(i % 100), 0, 0};
+    mol.SetCoords(a, xyz);
+    KxResidue r;
+    r.name = "HOH";
+    r.hetero = true;
+    r.serial_number = i;
+    r.residue_number = i;
+    r.chain_id = "W";
+    KxAtomSetResidue(*a, r);
+  }
+  kxmolostream out;
+  ASSERT_TRUE(out.openstring(false));
+  out.SetFormat(KxFormat::PDB);
+  kxtest::StderrCapture err;
+  EXPECT_EQ(KxWriteMolecule(out, mol), KxWriteResult::TooManyAtomsForPDB);
+  EXPECT_EQ(err.CountStartingWith("Warning: Molecule \"\" has too many atoms (100001) for PDB format."), 1)
+      << err.Text();
+  std::string text;
+  out.GetString(text);
+  const auto lines = pdbtest::Lines(text);
+  for (const std::string& line : lines) ASSERT_LE(line.size(), 80u) << line;
+  // Serials past 99999 and residue numbers past 9999 in hybrid-36.
+  EXPECT_EQ(lines[9998].substr(0, 27), "HETATM 9999  C   HOH W9999 ");
+  EXPECT_EQ(lines[99999].substr(0, 27), "HETATMA0000  C   HOH WBXG0 ");
+  EXPECT_EQ(lines[100000].substr(0, 27), "HETATMA0001  C   HOH WBXG1 ");
+  EXPECT_EQ(lines[100001], "TER   A0002      HOH WBXG1 ");
+  // The atom count clamped to its five columns.
+  EXPECT_EQ(lines[100002], "MASTER        0    0    0    0    0    0    0    099999    1    0    0");
+  EXPECT_EQ(lines[100003], "END");
+}
+
 TEST(PDBFiles, HeaderOnlyFileGivesNoMolecule) {
   kxmolistream in;
   ASSERT_TRUE(in.open(kxtest::DataPath("pdb/gemmi_5moo_header.pdb").c_str()));
