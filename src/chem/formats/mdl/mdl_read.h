@@ -22,6 +22,15 @@ struct KxMDLInput {
   KxPlatform::kxistream& in;
   unsigned format;  // 2 MDL, 8 SDF, 17 RDF
   unsigned flavor;  // the input flavor of `format`
+  // What the current record has consumed so far, reset by KxMDLReadMolfile.
+  // In SD files a "$$$$" line ends the record wherever it stands: once
+  // `recordEnd` is set nothing more of the record may be read, or the next
+  // record would be lost with it.
+  struct RecordState {
+    bool recordEnd = false;  // its "$$$$" line was consumed
+    bool content = false;    // a header or counts line held text
+  };
+  mutable RecordState state{};
 };
 
 // Per-atom scratch of one connection table, in file order.
@@ -29,7 +38,7 @@ struct KxMDLAtomRecord {
   KxAtomBase* atom = nullptr;
   uint8_t valence = 0;  // 0 not given, 1-14 total valence, 15 zero valence
   uint8_t radical = 0;  // 0 none, 1 singlet, 2 doublet, 3 triplet
-  uint8_t rgroup = 0;   // 0 none, else the R-group number
+  uint32_t rgroup = 0;  // 0 none, else the R-group number (kept whole)
   // The hydrogen-count field set the count (and no valence field overrode
   // it): the hydrogen pass keeps that count.
   bool hcountGiven = false;
