@@ -65,7 +65,11 @@ bool KxMDLSkipDollarLines(const KxMDLInput& input);
 bool KxMDLSkipToRecordEnd(const KxMDLInput& input);
 
 // A V2000 table; `line` (81 bytes) holds the counts line and is reused.
+// Atom and bond counts that are not plain numbers fail the table.
 bool KxMDLReadV2000Ctab(const KxMDLInput& input, char* line, KxMolBase& mol);
+// The property block up to "M  END". False when the table must fail: a
+// "$$$$" line, or the end of an SD file, before "M  END", or an atom or bond
+// line among the properties (the counts announced fewer than there are).
 bool KxMDLReadV2000Properties(const KxMDLInput& input, std::vector<KxMDLAtomRecord>& records, KxMolBase& mol,
                               unsigned atomCount);
 // A V3000 table, after the counts line in `line` announced it.

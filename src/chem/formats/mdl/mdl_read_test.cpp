@@ -560,5 +560,33 @@ TEST(V3000Reader, TrailerRules) {
   EXPECT_EQ(err.CountStartingWith("Warning: Unsupported Sgroup information ignored"), 1) << err.Text();
 }
 
+TEST(SDFile, DamagedTablesFailWithoutTakingTheNextRecord) {
+  // Each damaged record is followed by an intact one, which must come
+  // through: the damaged one fails at its own "$$$$".
+  std::string v3 = V3("2 0 0 0 0", kTwoAtoms);
+  const std::string twoAtoms = "  2  1  0  0  0  0  0  0  0  0999 V2000\n" + AtomLine("C") + "\n" + AtomLine("O", 1.5) +
+                               "\n  1  2  1  0\nM  END\n";
+  std::string fewerBonds = twoAtoms;
+  fewerBonds.replace(3, 3, "  0");
+  std::string noCounts = twoAtoms;
+  noCounts.replace(0, 6, "  0  0");
+  const std::string cases[] = {
+      v3.substr(0, v3.find("M  V30 2")),                         // cut in the V3000 atom block
+      v3.substr(0, v3.find("M  END")),                           // V3000 without "M  END"
+      Mol("a", twoAtoms.substr(0, twoAtoms.find("M  END"))),     // V2000 without "M  END"
+      Mol("b", twoAtoms.substr(0, twoAtoms.find("  1  2  1"))),  // cut before the bond block
+      Mol("c", fewerBonds),                                      // a bond line among the properties
+      Mol("d", noCounts),                                        // atom lines among the properties
+      "e\n  -KxChem-          2D\n",                            // a header cut short
+  };
+  for (const std::string& damaged : cases) {
+    int failures = 0;
+    const auto mols = ReadAll(damaged + "$$$$\n" + Mol("next", kOneAtom) + "$$$$\n", 8, &failures);
+    ASSERT_EQ(mols.size(), 1u) << damaged;
+    EXPECT_STREQ(mols[0]->GetTitle(), "next") << damaged;
+    EXPECT_EQ(failures, 1) << damaged;
+  }
+}
+
 }  // namespace
 }  // namespace KxChem
