@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "chem/formats/mdl/sd_damage_check.h"
+#include "chem/dispatch/sd_damage_check.h"
 #include "system/compress.h"
 #include "system/error_handler.h"
 #include "system/file_stream.h"

@@ -25,8 +25,8 @@
 #include "chem/formats/mdl/mdl_read.h"
 #include "chem/molecule/mc_mol.h"
 #include "chem/streams/mol_stream.h"
-#include "chem/streams/read_dispatch.h"
-#include "chem/streams/write_dispatch.h"
+#include "chem/dispatch/read_dispatch.h"
+#include "chem/dispatch/write_dispatch.h"
 
 namespace KxChem::sddamage {
 
