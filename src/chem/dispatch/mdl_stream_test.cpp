@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "chem/dispatch/mdl_stereo_roundtrip.h"
+#include "chem/dispatch/read_dispatch.h"
 #include "chem/dispatch/sd_damage_check.h"
 #include "chem/formats/mdl/mdl_internal.h"
 #include "chem/formats/mdl/mdl_test_util.h"
 #include "chem/molecule/mol_factory.h"
 #include "chem/streams/mol_stream.h"
-#include "chem/dispatch/read_dispatch.h"
 #include "system/compress.h"
 #include "system/error_handler.h"
 #include "test_support.h"
