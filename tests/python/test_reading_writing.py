@@ -85,6 +85,19 @@ def test_iterating_skips_bad_records_with_their_warning(tmp_path, capfd):
 
 
 @needs_mdl
+@pytest.mark.parametrize("name, titles", [
+    ("m_end_damaged.sdf", ["ZINC03847541", "ZINC02124320"]),
+    ("atomline_as_counts.sdf", ["ZINC01628630", "ZINC02124320", "ZINC02386460", "ZINC71404846"]),
+    ("short_chunk_swallows_next.sdf", ["ZINC01628630", "ZINC03847541", "ZINC02124320"]),
+    ("truncated_at_eof_counts_line.sdf", ["ZINC01628630", "ZINC03847541"]),
+])
+def test_damaged_sd_chunk_is_reported_and_spares_its_neighbours(name, titles, capfd):
+    titles_read = [m.GetTitle() for m in kxio.open_reader(data_path("sdf", "damaged", name))]
+    assert titles_read == titles
+    assert capfd.readouterr().err.count("Error reading molecule") == 1
+
+
+@needs_mdl
 def test_sample_reads_and_converts(tmp_path):
     smiles = not smiles_writer_missing()
     with kxio.open_reader(SAMPLE) as reader, kxio.open_writer(str(tmp_path / "out.smi")) as smi, \
