@@ -57,4 +57,26 @@ TEST(SmilesRoundTrip, WrittenTextsReadBack) {
   }
 }
 
+// The canonical text read back gives itself again. Marks that could not be
+// read back (a stereo double bond whose other end is a cumulene atom, with
+// no single bond for a mark) are not written; readable ones stay.
+TEST(SmilesRoundTrip, CanonicalTextIsAFixedPoint) {
+  struct Case {
+    const char* in;
+    bool marks;  // the canonical text keeps direction marks
+  } cases[] = {
+      {"S/C(C)=N\\=N", false}, {"F/C=C/F", true},   {"F/C=C\\F", true},
+      {"C/C=C/C=C/C", true},    {"F/C=C/C#N", true}, {"C/N=N/C", true},
+  };
+  for (const Case& c : cases) {
+    auto mol = Parse(c.in);
+    ASSERT_TRUE(mol) << c.in;
+    const std::string once = KxChem::KxGenerateSmiles(*mol, KxChem::KxSmilesDefaultFlavor);
+    EXPECT_EQ(once.find_first_of("/\\") != std::string::npos, c.marks) << c.in << " -> " << once;
+    auto again = Parse(once);
+    ASSERT_TRUE(again) << c.in << " -> " << once;
+    EXPECT_EQ(KxChem::KxGenerateSmiles(*again, KxChem::KxSmilesDefaultFlavor), once) << c.in;
+  }
+}
+
 }  // namespace

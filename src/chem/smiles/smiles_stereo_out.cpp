@@ -113,6 +113,18 @@ class DirectionAssigner {
     });
   }
 
+  // `e` has a written single bond besides `b` that a mark can go on. A
+  // double bond (as at the middle atom of a cumulene) or a folded hydrogen
+  // carries none in the text.
+  bool CanCarryMark(const KxBondBase& b, const KxAtomBase& e) const {
+    bool found = false;
+    KxForEachLiveBond(e, [&](KxBondBase* other) {
+      found = found || (other != &b && other->GetOrder() == 1 &&
+                        s_.bonds[other->GetIdx()].fromAtom != KxSmilesFoldedHBond);
+    });
+    return found;
+  }
+
   KxBondBase* StartDirections(const KxBondBase& b, const KxAtomBase& e) {
     KxBondBase* s1 = nullptr;
     KxBondBase* s2 = nullptr;
@@ -149,6 +161,11 @@ class DirectionAssigner {
                                         mol_.GetTitle());
       return false;
     }
+    // Marks at one end only are not read back as stereo, so the text would
+    // change on its next round: such a bond gets no marks. An end 1 without
+    // a carrier and nothing directed yet ends the branch as below.
+    const bool carry1 = CanCarryMark(b, *e1);
+    if (!carry1 || !CanCarryMark(b, *e2)) return r1 || r2 || carry1 || b.IsAromatic();
     if (r1) {
       Oppose(*r1, b, *e1);
       CopyAcross(*r1, b, *e2);
