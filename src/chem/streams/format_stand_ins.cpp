@@ -29,7 +29,22 @@ bool NotWritable() {
   return false;
 }
 
+// Writers without a result have only this mark to fail with; the dispatch
+// takes it right after the call.
+thread_local bool resultlessWriterRefused = false;
+
+void RefuseResultless() {
+  NotWritable();
+  resultlessWriterRefused = true;
+}
+
 }  // namespace
+
+bool KxTakeResultlessWriterRefusal() {
+  const bool refused = resultlessWriterRefused;
+  resultlessWriterRefused = false;
+  return refused;
+}
 
 
 KX_STAND_IN bool KxReadPDBFile(kxmolistream&, KxMolBase&, unsigned int) { return NotReadable(); }
@@ -40,30 +55,30 @@ KX_STAND_IN bool KxPerceiveSecondaryStructure(KxMolBase&, bool) { return false; 
 KX_STAND_IN void KxClearMMCIFSpecialBondFlags(KxMolBase&) {}
 
 KX_STAND_IN bool KxReadMOL2File(kxmolistream&, KxMolBase&, bool) { return NotReadable(); }
-KX_STAND_IN void KxWriteMOL2File(kxmolostream&, KxMolBase&, bool, bool) { NotWritable(); }
+KX_STAND_IN void KxWriteMOL2File(kxmolostream&, KxMolBase&, bool, bool) { RefuseResultless(); }
 KX_STAND_IN void KxOrderMOL2AtomsByResidue(KxMolBase&) {}
 KX_STAND_IN bool KxAssignTriposAtomTypeNames(KxMolBase&) { return false; }
 KX_STAND_IN void KxAssignTriposBondTypeNames(KxMolBase&) {}
 KX_STAND_IN void KxAssignMOL2AtomNames(KxMolBase&) {}
 
 KX_STAND_IN bool KxReadXYZFile(kxmolistream&, KxMolBase&) { return NotReadable(); }
-KX_STAND_IN void KxWriteXYZFile(kxmolostream&, const KxMolBase&, bool, bool, bool) { NotWritable(); }
+KX_STAND_IN void KxWriteXYZFile(kxmolostream&, const KxMolBase&, bool, bool, bool) { RefuseResultless(); }
 KX_STAND_IN bool KxReadFASTAFile(kxmolistream&, KxMolBase&, bool, bool) { return NotReadable(); }
 KX_STAND_IN bool KxWriteFASTAFile(kxmolostream&, KxMolBase&, const char*) { return NotWritable(); }
-KX_STAND_IN void KxWriteMOPACFile(kxmolostream&, KxMolBase&, unsigned int) { NotWritable(); }
+KX_STAND_IN void KxWriteMOPACFile(kxmolostream&, KxMolBase&, unsigned int) { RefuseResultless(); }
 KX_STAND_IN bool KxReadMMODFile(kxmolistream&, KxMolBase&) { return NotReadable(); }
 KX_STAND_IN bool KxWriteMMODFile(kxmolostream&, KxMolBase&) { return NotWritable(); }
 KX_STAND_IN bool KxReadCDXFile(kxmolistream&, KxMolBase&, unsigned int) { return NotReadable(); }
 KX_STAND_IN bool KxWriteCDXFile(kxmolostream&, KxMolBase&) { return NotWritable(); }
 KX_STAND_IN bool KxReadSKCFile(kxmolistream&, KxMolBase&) { return NotReadable(); }
 KX_STAND_IN bool KxReadCSVFile(kxmolistream&, KxMolBase&, unsigned int) { return NotReadable(); }
-KX_STAND_IN void KxWriteCSVFile(kxmolostream&, KxMolBase&, unsigned int, const char*) { NotWritable(); }
+KX_STAND_IN void KxWriteCSVFile(kxmolostream&, KxMolBase&, unsigned int, const char*) { RefuseResultless(); }
 KX_STAND_IN bool KxReadJSONFile(kxmolistream&, KxMolBase&) { return NotReadable(); }
 KX_STAND_IN bool KxReadJSONMCMolFile(kxmolistream&, KxMCMolBase&) { return NotReadable(); }
 KX_STAND_IN bool KxWriteJSONFile(kxmolostream&, KxMolBase&, unsigned int) { return NotWritable(); }
 KX_STAND_IN bool KxWriteJSONMCMolFile(kxmolostream&, KxMCMolBase&, unsigned int) { return NotWritable(); }
 KX_STAND_IN bool KxReadCIFFile(kxmolistream&, KxMolBase&, unsigned int) { return NotReadable(); }
-KX_STAND_IN void KxWriteCIFFile(kxmolostream&, KxMolBase&, unsigned int) { NotWritable(); }
+KX_STAND_IN void KxWriteCIFFile(kxmolostream&, KxMolBase&, unsigned int) { RefuseResultless(); }
 
 }  // namespace KxChem
 
