@@ -64,18 +64,6 @@ class DirectionAssigner {
     size_t next = 0;
   };
 
-  bool IsWritableStereoBond(const KxBondBase& b) const {
-    if (b.GetOrder() != 2 || !b.HasStereoSpecified(KxBondStereoTag)) return false;
-    for (const KxAtomBase* end : {b.GetBgn(), b.GetEnd()}) {
-      if (end->GetDegree() > 3) return false;
-      bool carrier = end->GetImplicitHCount() > 0;
-      KxForEachLiveBond(*end, [&](KxBondBase* other) { carrier = carrier || other->GetOrder() == 1; });
-      if (!carrier) return false;
-    }
-    const unsigned ring = KxBondGetSmallestRingSize(b);
-    return ring == 0 || ring > 7;
-  }
-
   // Among `end`'s bonds other than `b` that carry a code, the one to the
   // highest-ranked atom (the first met on equal ranks).
   KxBondBase* FindDirected(const KxBondBase& b, const KxAtomBase& end) const {
@@ -219,7 +207,7 @@ class DirectionAssigner {
       while (top.next < top.bonds.size()) {
         KxBondBase* b = top.bonds[top.next++];
         if (bondSeen_[b->GetIdx()]) continue;
-        if (IsWritableStereoBond(*b) && !Direct(*b)) {
+        if (KxSmilesWritesBondStereo(*b) && !Direct(*b)) {
           failed = true;
           break;
         }
@@ -245,6 +233,18 @@ class DirectionAssigner {
 };
 
 }  // namespace
+
+bool KxSmilesWritesBondStereo(const KxBondBase& b) {
+  if (b.GetOrder() != 2 || !b.HasStereoSpecified(KxBondStereoTag)) return false;
+  for (const KxAtomBase* end : {b.GetBgn(), b.GetEnd()}) {
+    if (end->GetDegree() > 3) return false;
+    bool carrier = end->GetImplicitHCount() > 0;
+    KxForEachLiveBond(*end, [&](KxBondBase* other) { carrier = carrier || other->GetOrder() == 1; });
+    if (!carrier) return false;
+  }
+  const unsigned ring = KxBondGetSmallestRingSize(b);
+  return ring == 0 || ring > 7;
+}
 
 int KxSmilesWrittenDirection(const KxSmilesState& state, const KxAtomBase& from, const KxBondBase& bond) {
   return static_cast<int>(ReadFrom(state, bond, from));
