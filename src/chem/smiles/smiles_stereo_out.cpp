@@ -150,8 +150,9 @@ class DirectionAssigner {
       return false;
     }
     // Marks at one end only are not read back as stereo, so the text would
-    // change on its next round: such a bond gets no marks. An end 1 without
-    // a carrier and nothing directed yet ends the branch as below.
+    // change on its next round: such a bond gets no marks and the walk goes
+    // on. Only a first end without a carrier, with nothing directed at either
+    // end, still ends the branch, as StartDirections finding no bond does.
     const bool carry1 = CanCarryMark(b, *e1);
     if (!carry1 || !CanCarryMark(b, *e2)) return r1 || r2 || carry1 || b.IsAromatic();
     if (r1) {
