@@ -11,11 +11,11 @@
 #include <cstdio>
 #include <string>
 
+#include "chem/dispatch/buffer_conversion.h"
+#include "chem/dispatch/read_dispatch.h"
 #include "chem/molecule/mol_factory.h"
-#include "chem/streams/buffer_conversion.h"
 #include "chem/streams/format_table.h"
 #include "chem/streams/mol_stream.h"
-#include "chem/streams/read_dispatch.h"
 
 namespace {
 
