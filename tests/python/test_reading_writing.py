@@ -232,6 +232,38 @@ def test_text_results_keep_bytes_that_are_not_utf8():
 
 
 @needs_mdl
+def test_text_with_surrogate_escapes_goes_back_in_unchanged():
+    path = data_path("python", "nonutf8_sd_value.sdf")
+    mol = kxio.open_reader(path).read()
+    text = kxio.mol_to_string(mol, "sdf")
+    raw = text.encode("utf-8", "surrogateescape")
+    assert b"value \xe9\xff\n" in raw
+    back = kxchem.KxMolBase()
+    assert kxio.mol_from_string(back, text, "sdf")
+    assert back.NumAtoms() == mol.NumAtoms() and back.GetTitle() == mol.GetTitle()
+    assert kxio.mol_to_string(back, "sdf") == text
+    assert kxio.mol_to_bytes(back, "sdf") == raw
+    # Only the escapes of the text results stand for bytes; other lone
+    # surrogates are still refused.
+    with pytest.raises(TypeError) as e:
+        _kxio._mol_from_string(back, "\ud800", SDF_ID, 0)
+    assert str(e.value) == "in method '_mol_from_string', argument 2 of type 'std::string const &'"
+
+
+@pytest.mark.parametrize("ext", [".xyz", ".mol2", ".csv", ".cif", ".mopac"])
+def test_append_is_true_only_when_the_record_was_written(tmp_path, capfd, ext):
+    # Holds for a format's real writer and for its stand-in, which refuses.
+    mol = kxchem.KxMolBase()
+    assert kxio.mol_from_string(mol, "CCO ethanol", "smi")
+    path = tmp_path / ("out" + ext)
+    with kxio.open_writer(str(path)) as w:
+        written = w.append(mol)
+    assert written == (path.stat().st_size > 0)
+    if not written:
+        assert "Output molecule format not correctly defined." in capfd.readouterr().err
+
+
+@needs_mdl
 def test_multi_conformer_molecules_and_unicode_paths(tmp_path, two_sdf):
     h = _kxio._open_reader(two_sdf)
     mc = kxchem.KxMCMol()
