@@ -157,7 +157,7 @@ void AddMoleculeWriters(KxBinaryIOHandler& h, const KxBitVector& w) {
   query.AddWriter(KxUnknownDataWriteFxn<KxQMolBase>());
   h.AddWriter(query, false);
   // The expression writer joins here.
-  KxBRegisterValueGridWriters(h, w);
+  KxBRegisterGridWritersByFlavor(h, w);
 }
 
 }  // namespace
@@ -188,7 +188,7 @@ bool KxBRegisterChemFunctorsByFlavor(KxBinaryIOHandler& handler, const char* rea
   }
   AddContainerFunctors(handler);
   if (w.IsSet(kWriteMolecules)) AddMoleculeWriters(handler, w);
-  if (r.IsSet(kReadMolecules)) KxBRegisterValueGridReaders(handler, r);
+  if (r.IsSet(kReadMolecules)) KxBRegisterGridReadersByFlavor(handler, r);
   // The bit-vector reader, writer and generic-data pair join here.
   KxBRegisterScreenFunctors(handler);
   KxBRegisterAnnotationFunctors(handler);
@@ -222,8 +222,8 @@ const KxBInitializerRegistration ring_dictionary_initializer(Kx2DRingDictionaryO
 // ---------------------------------------------------------------------------
 // Weak stand-ins for the functors of folders above this one.
 
-[[gnu::weak]] void KxBRegisterValueGridReaders(KxBinaryIOHandlerBase&, const KxBitVector&) {}
-[[gnu::weak]] void KxBRegisterValueGridWriters(KxBinaryIOHandlerBase&, const KxBitVector&) {}
+[[gnu::weak]] void KxBRegisterGridReadersByFlavor(KxBinaryIOHandlerBase&, const KxBitVector&) {}
+[[gnu::weak]] void KxBRegisterGridWritersByFlavor(KxBinaryIOHandlerBase&, const KxBitVector&) {}
 [[gnu::weak]] void KxBAddPrimaryScreenReader(KxBinaryIOHandlerBase&) {}
 [[gnu::weak]] void KxBAddPrimaryScreenWriter(KxCollectWriteFxn<KxChem::KxMolBase>&) {}
 [[gnu::weak]] void KxBRegisterScreenFunctors(KxBinaryIOHandlerBase&) {}

@@ -52,8 +52,8 @@ KxCollectWriteFxn<KxChem::KxMCMolBase>* KxBMakeMCMolWriter(bool gzip, bool zstd,
 
 // The readers (W: writers) of the value-grid records whose flavour bits are
 // set: read bits 11-14, write bits 11-15.
-void KxBRegisterValueGridReaders(KxBinaryIOHandlerBase& handler, const KxBitVector& readFlavor);
-void KxBRegisterValueGridWriters(KxBinaryIOHandlerBase& handler, const KxBitVector& writeFlavor);
+void KxBRegisterGridReadersByFlavor(KxBinaryIOHandlerBase& handler, const KxBitVector& readFlavor);
+void KxBRegisterGridWritersByFlavor(KxBinaryIOHandlerBase& handler, const KxBitVector& writeFlavor);
 // The reader of the primary substructure screen kept on a molecule, and its
 // writer as a sub-writer of the molecule record.
 void KxBAddPrimaryScreenReader(KxBinaryIOHandlerBase& handler);
