@@ -190,12 +190,13 @@ KxBReturn KxMolFloatCoordReadFxn::Read(kxistream& in, KxMolBase& mol, uint64_t l
   }
   if (!payload.Complete()) return KxBIncorrectSize;
   const size_t count = (payload.Size() - 1) / 4;
-  std::vector<float> values(count);
+  thread_local std::vector<float> values, byIndex;
+  values.resize(count);
   std::memcpy(values.data(), payload.Data() + 1, 4 * count);
   if (KxSystem::KxBIsForeignOrder(mark)) KxSystem::KxBReverseElements(values.data(), 4, count);
   // Placed by atom index, which on a molecule made by the connection table
   // is the ordinal.
-  std::vector<float> byIndex(3 * size_t{mol.GetMaxAtomIdx()}, 0.0f);
+  byIndex.assign(3 * size_t{mol.GetMaxAtomIdx()}, 0.0f);
   const std::unique_ptr<KxIterBase<KxAtomBase>> it(mol.GetAtoms());
   for (size_t i = 0; it->IsValid() && 3 * i < count; it->Next(), ++i) {
     const size_t idx = it->Current().GetIdx();

@@ -391,14 +391,31 @@ KxAtomBase* CtLowestOtherNbr(const KxAtomBase& atom, const KxAtomBase* other, bo
 }
 
 // What the atom text produced, by atom index.
-struct CtReadAtoms {
-  std::vector<KxAtomBase*> atoms;
-  std::vector<uint32_t> orderSum;
-  std::vector<uint8_t> hGiven;
-  std::vector<uint8_t> stereo;
+struct CtMadeAtom {
+  KxAtomBase* atom;
+  uint32_t orderSum;
+  uint32_t num;
+  uint8_t hGiven;
+  uint8_t stereo;
+  uint8_t aromatic;
 };
 
-void CtMakeAtoms(KxMolBase& mol, const char* text, size_t size, CtReadAtoms& made) {
+// Scratch of one read, kept per thread so that a stream of records does not
+// allocate it again for each.
+struct CtScratch {
+  std::vector<CtMadeAtom> atoms;
+  std::vector<std::pair<KxBondBase*, uint8_t>> stereoBonds;
+  std::vector<KxAtomBase*> nbrs;
+};
+
+CtScratch& CtThreadScratch() {
+  thread_local CtScratch scratch;
+  scratch.atoms.clear();
+  scratch.stereoBonds.clear();
+  return scratch;
+}
+
+void CtMakeAtoms(KxMolBase& mol, const char* text, size_t size, std::vector<CtMadeAtom>& made) {
   CtTextCursor t(text, size);
   CtAtomSpec a;
   while (CtReadLabel(t, a)) {
@@ -409,28 +426,24 @@ void CtMakeAtoms(KxMolBase& mol, const char* text, size_t size, CtReadAtoms& mad
     if (a.isotope) atom->SetIsotope(a.isotope);
     if (a.map) atom->SetMapIdx(a.map);
     if (a.hCount) atom->SetImplicitHCount(a.hCount);
-    made.atoms.push_back(atom);
-    made.hGiven.push_back(a.bracket ? 1 : 0);
-    made.stereo.push_back(static_cast<uint8_t>(a.stereo));
+    made.push_back({atom, 0, a.num, static_cast<uint8_t>(a.bracket ? 1 : 0), static_cast<uint8_t>(a.stereo),
+                    static_cast<uint8_t>(a.aromatic ? 1 : 0)});
   }
-  made.orderSum.assign(made.atoms.size(), 0);
 }
 
-void CtCompleteAtoms(const CtReadAtoms& made) {
-  for (size_t i = 0; i < made.atoms.size(); ++i) {
-    if (made.hGiven[i]) continue;
-    KxAtomBase& atom = *made.atoms[i];
-    const unsigned d = CtDefaultValence(atom.GetAtomicNum(), atom.IsAromatic(), made.orderSum[i]);
-    if (made.orderSum[i] < d) atom.SetImplicitHCount(d - made.orderSum[i]);
+void CtCompleteAtoms(const std::vector<CtMadeAtom>& made, std::vector<KxAtomBase*>& nbrs) {
+  for (const CtMadeAtom& m : made) {
+    if (m.hGiven) continue;
+    const unsigned d = CtDefaultValence(m.num, m.aromatic != 0, m.orderSum);
+    if (m.orderSum < d) m.atom->SetImplicitHCount(d - m.orderSum);
   }
-  std::vector<KxAtomBase*> nbrs;
-  for (size_t i = 0; i < made.atoms.size(); ++i) {
-    if (!made.stereo[i]) continue;
-    nbrs = KxLiveNbrs(*made.atoms[i]);
+  for (const CtMadeAtom& m : made) {
+    if (!m.stereo) continue;
+    nbrs = KxLiveNbrs(*m.atom);
     if (nbrs.size() < 3) continue;
     std::sort(nbrs.begin(), nbrs.end(),
               [](const KxAtomBase* x, const KxAtomBase* y) { return x->GetIdx() < y->GetIdx(); });
-    made.atoms[i]->SetStereo(nbrs, KxAtomStereoTag, made.stereo[i]);
+    m.atom->SetStereo(nbrs, KxAtomStereoTag, m.stereo);
   }
 }
 
@@ -549,9 +562,10 @@ KxBReturn KxMolCTReadFxn::Read(kxistream& in, KxMolBase& mol, uint64_t length, K
   const char* text = reinterpret_cast<const char*>(s.BufferCursor());
   s.SetBufferCursor(s.BufferCursor() + available);
 
-  CtReadAtoms made;
+  CtScratch& scratch = CtThreadScratch();
+  std::vector<CtMadeAtom>& made = scratch.atoms;
   CtMakeAtoms(mol, text, available, made);
-  const size_t n = made.atoms.size();
+  const size_t n = made.size();
 
   const uint64_t bondCount = KxSystem::KxBReadDataLength(s, 0xFFFFFFFFu);
   const unsigned width = n < 256 ? 1 : n < 65536 ? 2 : 4;
@@ -570,7 +584,7 @@ KxBReturn KxMolCTReadFxn::Read(kxistream& in, KxMolBase& mol, uint64_t length, K
   }
 
   KxBReturn result = KxBSuccess;
-  std::vector<std::pair<KxBondBase*, uint8_t>> stereoBonds;
+  std::vector<std::pair<KxBondBase*, uint8_t>>& stereoBonds = scratch.stereoBonds;
   const uint32_t maxIdx = mol.GetMaxAtomIdx();
   for (uint64_t i = 0; i < bondCount; ++i) {
     if (records_detail::Remaining(s) < entrySize) {
@@ -587,13 +601,13 @@ KxBReturn KxMolCTReadFxn::Read(kxistream& in, KxMolBase& mol, uint64_t length, K
       result = KxBIncorrectSize;
       break;
     }
-    made.orderSum[a] += order;
-    made.orderSum[b] += order;
+    made[a].orderSum += order;
+    made[b].orderSum += order;
     if (a == b) {
       result = KxBCheckFailed;
       break;
     }
-    KxBondBase* bond = mol.NewBond(made.atoms[a], made.atoms[b], order);
+    KxBondBase* bond = mol.NewBond(made[a].atom, made[b].atom, order);
     if (!bond || bond->GetIdx() >= bondCount) {
       result = KxBIncorrectSize;
       break;
@@ -601,13 +615,13 @@ KxBReturn KxMolCTReadFxn::Read(kxistream& in, KxMolBase& mol, uint64_t length, K
     if (flags & kCtAromatic) bond->SetAromatic(true);
     if (flags & kCtRing) {
       bond->SetInRing(true);
-      made.atoms[a]->SetInRing(true);
-      made.atoms[b]->SetInRing(true);
+      made[a].atom->SetInRing(true);
+      made[b].atom->SetInRing(true);
     }
     if (flags & (kCtCis | kCtTrans))
       stereoBonds.emplace_back(bond, (flags & kCtTrans) ? KxStereo::Trans : KxStereo::Cis);
   }
-  CtCompleteAtoms(made);
+  CtCompleteAtoms(made, scratch.nbrs);
   if (!stereoBonds.empty()) CtCompleteBondStereo(stereoBonds);
   return result;
 }
