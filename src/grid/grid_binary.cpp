@@ -268,9 +268,8 @@ bool KxGridBinaryInitializer(KxBinaryIOHandler& handler) {
   return true;
 }
 
-namespace {
-const KxBInitializerRegistration grid_initializer(KxGridBinaryInitializer);
-}
+// Registered as the first default initialiser by the molecule registration,
+// which fixes the order of all three.
 
 // The value-grid functors of the molecule registration, by its flavour bits.
 void KxBRegisterGridWritersByFlavor(KxBinaryIOHandlerBase& handler, const KxBitVector& w) {

@@ -213,8 +213,9 @@ bool KxBRegisterChemFunctors(KxBinaryIOHandler& handler, bool compressed, bool z
 bool KxBDefaultChemInitializer(KxBinaryIOHandler& handler) { return KxBRegisterChemFunctors(handler, false, false); }
 
 namespace {
-// After the grid initialiser (its folder is linked in first), then the ring
-// dictionary options.
+// One place registers all three, since the order of static initialisers
+// across files is not fixed.
+const KxBInitializerRegistration grid_initializer(KxGridBinaryInitializer);
 const KxBInitializerRegistration chem_initializer(KxBDefaultChemInitializer);
 const KxBInitializerRegistration ring_dictionary_initializer(Kx2DRingDictionaryOptionsInitializer);
 }  // namespace
@@ -227,6 +228,7 @@ const KxBInitializerRegistration ring_dictionary_initializer(Kx2DRingDictionaryO
 [[gnu::weak]] void KxBAddPrimaryScreenReader(KxBinaryIOHandlerBase&) {}
 [[gnu::weak]] void KxBAddPrimaryScreenWriter(KxCollectWriteFxn<KxChem::KxMolBase>&) {}
 [[gnu::weak]] void KxBRegisterScreenFunctors(KxBinaryIOHandlerBase&) {}
+[[gnu::weak]] bool KxGridBinaryInitializer(KxBinaryIOHandler&) { return true; }
 [[gnu::weak]] bool Kx2DRingDictionaryOptionsInitializer(KxBinaryIOHandler&) { return true; }
 
 }  // namespace KxSystem

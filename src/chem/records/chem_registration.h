@@ -60,7 +60,10 @@ void KxBAddPrimaryScreenReader(KxBinaryIOHandlerBase& handler);
 void KxBAddPrimaryScreenWriter(KxCollectWriteFxn<KxChem::KxMolBase>& molWriter);
 // The screen record's reader and writer and its generic-data pair.
 void KxBRegisterScreenFunctors(KxBinaryIOHandlerBase& handler);
-// The default initialiser of the 2D ring dictionary options.
+// The default initialisers of the grids and of the 2D ring dictionary
+// options. This folder registers them while the library loads, in the
+// order grids, molecules, ring dictionary options.
+bool KxGridBinaryInitializer(KxBinaryIOHandler& handler);
 bool Kx2DRingDictionaryOptionsInitializer(KxBinaryIOHandler& handler);
 
 }  // namespace KxSystem

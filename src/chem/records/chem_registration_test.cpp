@@ -97,6 +97,9 @@ TEST(ChemRegistration, DefaultInitializersRegisterMoleculeReaders) {
     EXPECT_NE(h.FindReader(tag, KxMolTypeHashes::MCMolBase), nullptr) << tag;
   EXPECT_NE(h.FindReader("KxMolBase", KxMolTypeHashes::MolBase), nullptr);
   EXPECT_STREQ(h.FindWriter(KxMolTypeHashes::MCMolBase)->GetTagName(), "KxMCMolBase");
+  // The grid initialiser runs before the molecule one.
+  const std::string writers = WriterTags(h);
+  EXPECT_EQ(writers.rfind("KxZarbGrid ", 0), 0u) << writers;
 }
 
 }  // namespace
