@@ -2,7 +2,8 @@
 // the records are read once from the gzip-compressed SD file and written to
 // an unpacked SD file, a .kxb and a .kxz file in the temporary directory;
 // each benchmark then reads every record of one file through a molecule
-// stream and the read dispatch, single-threaded, the file in the page cache.
+// stream and the read dispatch into a new molecule per record,
+// single-threaded, the file in the page cache.
 // Counters give the file sizes and the share of the SD size.
 //
 // Both sides end with the same perceived state as far as the records need
@@ -79,10 +80,14 @@ void ReadAll(benchmark::State& state, const std::string& path) {
       state.SkipWithError("cannot open the input");
       return;
     }
-    std::unique_ptr<KxMolBase> mol(KxNewMolBase(KxMolBaseType::Graph));
+    // A new molecule per record, as the Python reader hands them out.
     records = 0;
-    while (KxReadMolecule(in, *mol)) ++records;
-    benchmark::DoNotOptimize(mol->NumAtoms());
+    for (;;) {
+      KxGraphMol mol;
+      if (!KxReadMolecule(in, *mol)) break;
+      benchmark::DoNotOptimize(mol->NumAtoms());
+      ++records;
+    }
   }
   const double sd = FileSize(files.sd);
   state.counters["records"] = static_cast<double>(records);
