@@ -162,7 +162,7 @@ bool CtIsDigit(int c) { return c >= '0' && c <= '9'; }
 bool CtIsLower(int c) { return c >= 'a' && c <= 'z'; }
 
 // One label read from the text: what the atom gets.
-struct CtAtomSpec {
+struct CtLabelAtom {
   unsigned num = 0;
   unsigned isotope = 0;
   int charge = 0;
@@ -200,7 +200,7 @@ class CtTextCursor {
 };
 
 // The symbol of a bracket atom (after its isotope); false when it fails.
-bool CtReadBracketSymbol(CtTextCursor& t, CtAtomSpec& a) {
+bool CtReadBracketSymbol(CtTextCursor& t, CtLabelAtom& a) {
   const int c = t.Peek();
   if (c == '*') {
     t.Skip();
@@ -254,7 +254,7 @@ bool CtReadBracketSymbol(CtTextCursor& t, CtAtomSpec& a) {
 }
 
 // A bracket atom from just after its "["; false when it fails.
-bool CtReadBracketAtom(CtTextCursor& t, CtAtomSpec& a) {
+bool CtReadBracketAtom(CtTextCursor& t, CtLabelAtom& a) {
   a.bracket = true;
   uint32_t isotope = 0;
   t.Number(isotope);
@@ -313,12 +313,12 @@ bool CtReadBracketAtom(CtTextCursor& t, CtAtomSpec& a) {
 }
 
 // The next label; false at the end of the text or for a label that fails.
-bool CtReadLabel(CtTextCursor& t, CtAtomSpec& a) {
+bool CtReadLabel(CtTextCursor& t, CtLabelAtom& a) {
   for (;;) {
     const int c = t.Peek();
     if (c < 0 || c == '\0' || c == '\t' || c == ' ') return false;
     t.Skip();
-    a = CtAtomSpec{};
+    a = CtLabelAtom{};
     switch (c) {
       case '*': return true;
       case 'B':
@@ -417,7 +417,7 @@ CtScratch& CtThreadScratch() {
 
 void CtMakeAtoms(KxMolBase& mol, const char* text, size_t size, std::vector<CtMadeAtom>& made) {
   CtTextCursor t(text, size);
-  CtAtomSpec a;
+  CtLabelAtom a;
   while (CtReadLabel(t, a)) {
     KxAtomBase* atom = mol.NewAtom(a.num);
     if (!atom) break;
