@@ -6,6 +6,7 @@
 #include "chem/molecule/mc_mol.h"
 #include "chem/molecule/mol_base.h"
 #include "chem/molecule/mol_factory.h"
+#include "chem/query/expr_records.h"
 #include "chem/records/mol_records.h"
 #include "system/json_data.h"
 
@@ -101,7 +102,8 @@ void AddMoleculeReaders(KxBinaryIOHandler& h) {
   // the reader of the molecule part of a multi-conformer record join here.
   h.AddReader(KxGroupReadFxn<KxContainer, KxBase>("KxBase"), false);
   h.AddReader(KxGroupReadFxn<KxBase, KxBase>("KxBase"), false);
-  // The expression and query-expression readers join here.
+  h.AddReader(KxExprReadFxn(), false);
+  h.AddReader(KxQMolExprReadFxn(), false);
 }
 
 void AddContainerFunctors(KxBinaryIOHandler& h) {
@@ -153,10 +155,10 @@ void AddMoleculeWriters(KxBinaryIOHandler& h, const KxBitVector& w) {
 
   KxCollectWriteFxn<KxQMolBase> query("KxQMolBase", false, "gz");
   query.AddWriter(KxTransmogWriteFxn<KxQMolBase, KxMolBase>());
-  // The query-expression writer joins here.
+  query.AddWriter(KxQMolExprWriteFxn());
   query.AddWriter(KxUnknownDataWriteFxn<KxQMolBase>());
   h.AddWriter(query, false);
-  // The expression writer joins here.
+  h.AddWriter(KxExprWriteFxn(), false);
   KxBRegisterGridWritersByFlavor(h, w);
 }
 
@@ -189,7 +191,9 @@ bool KxBRegisterChemFunctorsByFlavor(KxBinaryIOHandler& handler, const char* rea
   AddContainerFunctors(handler);
   if (w.IsSet(kWriteMolecules)) AddMoleculeWriters(handler, w);
   if (r.IsSet(kReadMolecules)) KxBRegisterGridReadersByFlavor(handler, r);
-  // The bit-vector reader, writer and generic-data pair join here.
+  handler.AddReader(KxChem::KxBitVectorReadFxn(), false);
+  handler.AddWriter(KxChem::KxBitVectorWriteFxn(), false);
+  KxBRegisterDataFunctorPair<KxBitVector>(handler, "KxBaseKxBitVector");
   KxBRegisterScreenFunctors(handler);
   KxBRegisterAnnotationFunctors(handler);
   return true;

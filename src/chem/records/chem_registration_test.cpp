@@ -43,8 +43,8 @@ TEST(ChemRegistration, ReadersAndWritersInRegistrationOrder) {
             "KxMolAtomIntType:M KxMolBondIntType:M KxMolPartialCharge:M KxMolEnergy:M KxMolRadii:M "
             "KxMolDimension:M KxBasePOD:M KxMolSDData:M KxAtomPOD:M KxBondPOD:M KxBase:M KxMCMolBase:C "
             "zKxMCMolBase:C zstdKxMCMolBase:C KxConfPOD:C ");
-  EXPECT_EQ(WriterTags(h), "KxBase KxContainer KxHeader KxMolBase KxMCMolBase KxQMolBase KxIntGrid KxIntMultiGrid KxFloatGrid "
-            "KxFloatMultiGrid KxFloatMultiGrid KxAnnotation ");
+  EXPECT_EQ(WriterTags(h), "KxBase KxContainer KxHeader KxMolBase KxMCMolBase KxQMolBase KxExprBase KxIntGrid KxIntMultiGrid "
+            "KxFloatGrid KxFloatMultiGrid KxFloatMultiGrid KxBitVector KxAnnotation ");
 }
 
 TEST(ChemRegistration, ReadFlavorWithoutBitOneKeepsMoleculesAsUnknownRecords) {
