@@ -152,6 +152,24 @@ TEST_F(MolRecords, UnknownSubRecordIsKeptAndWrittenBackLast) {
                               unknown);
 }
 
+// Sub-records in another order read as long as the connection table comes
+// before the per-atom records.
+TEST_F(MolRecords, SubRecordsInAnotherOrderStillRead) {
+  const std::string record(
+      "\x0a\x95"
+      "\x20\x81\x02"                       // "KxMolDimension" 2
+      "\x13\x87\x82" "CO\x81\x00\x01\x01"  // "KxMolCT"
+      "\x11\x84" "A\0B\0"                  // "KxMolAtomNames"
+      "\x19\x81m",                          // "KxMolTitle"
+      23);
+  auto mol = NewMol();
+  ASSERT_EQ(Read(record, *mol), KxSystem::KxBSuccess);
+  EXPECT_STREQ(mol->GetTitle(), "m");
+  EXPECT_EQ(mol->GetDimension(), 2u);
+  EXPECT_STREQ(mol->GetAtom(KxHasIdx<KxAtomBase>(1))->GetName(), "B");
+  EXPECT_EQ(KxGenerateSmiles(*mol, KxSmilesDefaultFlavor), "CO");
+}
+
 TEST_F(MolRecords, MissingDimensionReadsAsThree) {
   auto mol = FromSmiles("O");
   mol->SetDimension(3);
