@@ -70,11 +70,6 @@ KX_STAND_IN void KxWriteCIFFile(kxmolostream&, KxMolBase&, unsigned int) { Refus
 
 namespace KxSystem {
 
-// Without the molecule record functors a binary handler knows no molecule
-// records: molecules are kept as unknown records on reading and the default
-// writer (which writes nothing) is used on writing.
-KX_STAND_IN bool KxBRegisterChemFunctors(KxBinaryIOHandler&, bool, bool) { return false; }
-
 KX_STAND_IN KxRotorOffsetConverter KxMakeRotorOffsetConverter(KxChem::KxMCMolBase&) { return {nullptr, nullptr}; }
 
 KX_STAND_IN bool KxHasRotorOffsetData(const KxBase& object) { return object.HasData("KxMCMolRotorCart"); }
