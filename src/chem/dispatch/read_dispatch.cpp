@@ -7,7 +7,9 @@
 
 #include "chem/biopolymer/residue.h"
 #include "chem/dispatch/format_entry_points.h"
+#include "chem/dispatch/mol_line_writers.h"
 #include "chem/formats/cif/pdb_cif_data.h"
+#include "chem/formats/csv/csv.h"
 #include "chem/molecule/conformer.h"
 #include "chem/molecule/mc_mol.h"
 #include "chem/molecule/mol_base.h"
@@ -310,6 +312,12 @@ bool KxSmilesToMol(KxMolBase& mol, const std::string& text) {
   KxPerceiveChirality(mol, false);
   return ok;
 }
+
+namespace {
+// The CSV columns convert through the dispatch's own SMILES handling.
+[[maybe_unused]] const bool g_csv_conversions_installed =
+    (KxSetCSVSmilesConversions({&KxSmilesToMol, &KxMolToCsvSmiles}), true);
+}  // namespace
 
 bool KxReadMoleculeByFormat(kxmolistream& in, KxMolBase& mol) {
   const unsigned int format = in.GetFormat();
