@@ -333,6 +333,22 @@ TEST(SmartsPasses, RingPass) {
   EXPECT_EQ(BondTrees(*chain.q), Strings{"Edge"});
 }
 
+// With flags 3 the optimisation follows the ring pass.
+TEST(SmartsPasses, OptimisedForms) {
+  const Parsed branched = ParseText("C(C)(C)C", 3);
+  const auto atoms = kxtest::AtomsOf(*branched.q);
+  const auto* centre = dynamic_cast<const KxAromElemMinDegreeExpr*>(static_cast<KxQAtomBase*>(atoms[0])->GetExpr());
+  ASSERT_NE(centre, nullptr);
+  EXPECT_EQ(centre->GetAtomicNum(), 6u);
+  EXPECT_EQ(centre->GetMin(), 3u);
+  EXPECT_EQ(AtomTrees(*branched.q)[1], "A6");
+  const Parsed ringBond = ParseText("C-@C", 3);
+  const KxExprBase* bond = static_cast<KxQBondBase*>(kxtest::BondsOf(*ringBond.q)[0])->GetExpr();
+  ASSERT_EQ(bond->GetType(), KxExprType::And);
+  EXPECT_EQ(static_cast<const KxAndExpr*>(bond)->GetLeft()->GetType(), KxExprType::AromBondOrder);
+  EXPECT_EQ(Show(static_cast<const KxAndExpr*>(bond)->GetRight()), "Ring");
+}
+
 // Counts of unique matches through the search built from text.
 size_t Count(const char* smarts, const char* target) {
   KxSubSearch s(smarts);
