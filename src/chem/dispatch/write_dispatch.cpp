@@ -11,6 +11,11 @@
 #include "chem/biopolymer/residue.h"
 #include "chem/biopolymer/residue_order.h"
 #include "chem/biopolymer/residue_perception.h"
+#include "chem/dispatch/format_entry_points.h"
+#include "chem/dispatch/mol_line_writers.h"
+#include "chem/dispatch/read_dispatch.h"
+#include "chem/dispatch/sd_data_write.h"
+#include "chem/dispatch/write_dispatch_internal.h"
 #include "chem/molecule/conformer.h"
 #include "chem/molecule/mc_mol.h"
 #include "chem/molecule/mol_counts.h"
@@ -18,13 +23,8 @@
 #include "chem/molecule/sd_data.h"
 #include "chem/perception/chirality.h"
 #include "chem/perception/macromodel_types.h"
-#include "chem/dispatch/format_entry_points.h"
 #include "chem/streams/format_table.h"
-#include "chem/dispatch/mol_line_writers.h"
 #include "chem/streams/mol_stream.h"
-#include "chem/dispatch/read_dispatch.h"
-#include "chem/dispatch/sd_data_write.h"
-#include "chem/dispatch/write_dispatch_internal.h"
 #include "system/error_handler.h"
 #include "system/file_stream.h"
 #include "system/generic_data.h"
@@ -115,8 +115,7 @@ int WriteMOL2(kxmolostream& os, KxMolBase& mol, unsigned int f) {
     if ((f & 0x2) != 0) KxAssignTriposBondTypeNames(mol);
     if ((f & 0x4) != 0) KxAssignMOL2AtomNames(mol);
   }
-  KxWriteMOL2File(os, mol, ((f >> 4) & 1) != 0, ((f >> 5) & 1) != 0);
-  return KxWriteResult::Written;
+  return Code(KxWriteMOL2File(os, mol, ((f >> 4) & 1) != 0, ((f >> 5) & 1) != 0));
 }
 
 int WriteSDF(kxmolostream& os, KxMolBase& mol, unsigned int f) {
