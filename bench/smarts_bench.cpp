@@ -19,6 +19,7 @@
 #include "chem/dispatch/read_dispatch.h"
 #include "chem/molecule/mol_factory.h"
 #include "chem/query/sub_search.h"
+#include "system/error_handler.h"
 #include "system/file_stream.h"
 #include "system/gzip_stream.h"
 
@@ -60,6 +61,8 @@ const std::vector<std::string>& Patterns() {
 }
 
 void BM_SmartsSingleMatch(benchmark::State& state) {
+  // Per-target readiness warnings would time the terminal, not the search.
+  KxSystem::KxErrorHandler::SetLevel(KxSystem::KxGlobalErrorHandler, KxSystem::KxErrorLevel::Error);
   const auto& mols = Molecules();
   std::vector<std::unique_ptr<KxSubSearch>> searches;
   for (const std::string& p : Patterns()) searches.push_back(std::make_unique<KxSubSearch>(p.c_str()));
