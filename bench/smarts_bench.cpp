@@ -1,23 +1,27 @@
 // The real-world SMARTS table (tests/data/smarts/patterns.txt) over the
 // 50,000 ZINC molecules (../shared/bench-data/znp.50k.smi.gz, or
-// $KX_BENCH_DATA), read with the SMILES reader's default perception before
-// timing; the searches are built before timing too.
+// $KX_BENCH_DATA), read with the SMILES reader's default perception and
+// hybridisation before timing; the searches are built before timing too.
 //
 // BM_SmartsSingleMatch: every pattern against every molecule with
 // SingleMatch; items_per_second is pattern-molecule tests per second on one
 // thread; counter hits = pairs that match.
 // BM_SmartsParse: parsing and setting up every pattern; items are patterns.
-// KX_WRITE_SMARTS_COUNTS=<path> writes, per pattern, the molecules it hits.
+// The molecules each pattern hits are checked against the committed
+// reference (tests/data/smarts/zinc50k_hits.txt; counter mismatches);
+// KX_WRITE_SMARTS_COUNTS=<path> writes them afresh.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "chem/dispatch/read_dispatch.h"
 #include "chem/molecule/mol_factory.h"
+#include "chem/perception/hybridization.h"
 #include "chem/query/sub_search.h"
 #include "system/error_handler.h"
 #include "system/file_stream.h"
@@ -41,7 +45,10 @@ const std::vector<std::unique_ptr<KxMolBase>>& Molecules() {
       size_t nl = text.find('\n', pos);
       if (nl == std::string::npos) nl = text.size();
       std::unique_ptr<KxMolBase> mol(KxNewMolBase(KxMolBaseType::Graph));
-      if (nl > pos && KxSmilesToMol(*mol, text.substr(pos, nl - pos))) mols.push_back(std::move(mol));
+      if (nl > pos && KxSmilesToMol(*mol, text.substr(pos, nl - pos))) {
+        KxAssignHybridization(*mol);
+        mols.push_back(std::move(mol));
+      }
       pos = nl + 1;
     }
     return mols;
@@ -81,10 +88,18 @@ void BM_SmartsSingleMatch(benchmark::State& state) {
   state.counters["patterns"] = static_cast<double>(searches.size());
   state.counters["molecules"] = static_cast<double>(mols.size());
   state.counters["hits"] = static_cast<double>(hits);
-  if (const char* out = std::getenv("KX_WRITE_SMARTS_COUNTS")) {
-    std::ofstream file(out);
-    for (size_t k = 0; k < searches.size(); ++k) file << perPattern[k] << '\t' << Patterns()[k] << '\n';
-  }
+  std::string table;
+  for (size_t k = 0; k < searches.size(); ++k)
+    table += std::to_string(perPattern[k]) + '\t' + Patterns()[k] + '\n';
+  if (const char* out = std::getenv("KX_WRITE_SMARTS_COUNTS")) std::ofstream(out) << table;
+  std::ifstream refFile(KX_SMARTS_REFERENCE);
+  std::istringstream got(table);
+  size_t mismatches = 0;
+  std::string want;
+  std::string line;
+  while (std::getline(refFile, want)) mismatches += !std::getline(got, line) || line != want;
+  mismatches += static_cast<bool>(std::getline(got, line));
+  state.counters["mismatches"] = static_cast<double>(mismatches);
 }
 BENCHMARK(BM_SmartsSingleMatch)->Unit(benchmark::kMillisecond)->Iterations(1);
 

@@ -75,21 +75,21 @@ class KxSmartsParseState {
 
   // Records the caret at the cursor; the block is printed once, by
   // KxParseSmarts, if the parse fails. Always false.
-  bool ReportError() {
+  bool KxSmartsReportError() {
     errorAt_ = cursor_;
     return false;
   }
-  bool ReportErrorAt(const char* at) {
+  bool KxSmartsReportErrorAt(const char* at) {
     cursor_ = at;
-    return ReportError();
+    return KxSmartsReportError();
   }
   void PrintErrorBlock() const;
   bool InnerReported() const { return innerReported_; }
 
   // Expression routines; each returns an owned tree or null.
-  KxExprBase* ParseOrganicAtom();
-  KxExprBase* ParseAtomExpr();
-  KxExprBase* ParseBondExpr();
+  KxExprBase* KxSmartsParseOrganicAtom();
+  KxExprBase* KxSmartsParseAtomExpr();
+  KxExprBase* KxSmartsParseBondExpr();
 
  private:
   struct Closure {
@@ -104,11 +104,11 @@ class KxSmartsParseState {
   KxExprBase* ParseOrLevel(Kind kind);
   KxExprBase* ParseChain(Kind kind);
   KxExprBase* ParseUnary(Kind kind);
-  KxExprBase* ParseAtomPrimitive();
+  KxExprBase* KxSmartsParseAtomPrimitive();
   KxExprBase* ParseElementOrLetter();
   KxExprBase* ParseRecursive();
   KxExprBase* ParseHCount();
-  KxExprBase* ParseBondPrimitive();
+  KxExprBase* KxSmartsParseBondPrimitive();
 
   // Reads a run of digits at the cursor into `value`, leaving the cursor on
   // the first character after it. 0: no digit; 1: read; -1: larger than
@@ -176,18 +176,18 @@ void InvertChirality(KxExprBase* e) {
 }
 
 // True when the search ended (a chirality was inverted).
-bool FixChirality(KxExprBase* e) {
+bool KxSmartsFixFirstAtomChirality(KxExprBase* e) {
   if (!e) return false;
   switch (e->GetType()) {
     case KxExprType::Or: {
       auto* o = static_cast<KxOrExpr*>(e);
-      const bool right = FixChirality(o->GetRight());
-      const bool left = FixChirality(o->GetLeft());
+      const bool right = KxSmartsFixFirstAtomChirality(o->GetRight());
+      const bool left = KxSmartsFixFirstAtomChirality(o->GetLeft());
       return right || left;
     }
     case KxExprType::Not:
       // The operand is owned by the node, which the caller owns.
-      return FixChirality(const_cast<KxExprBase*>(static_cast<KxNotExpr*>(e)->GetOperand()));
+      return KxSmartsFixFirstAtomChirality(const_cast<KxExprBase*>(static_cast<KxNotExpr*>(e)->GetOperand()));
     case KxExprType::And: {
       auto* a = static_cast<KxAndExpr*>(e);
       if (HoldsChirality(a->GetLeft()) && HoldsOneHydrogen(a->GetRight())) {
@@ -198,7 +198,7 @@ bool FixChirality(KxExprBase* e) {
         InvertChirality(a->GetRight());
         return true;
       }
-      return FixChirality(a->GetLeft()) || FixChirality(a->GetRight());
+      return KxSmartsFixFirstAtomChirality(a->GetLeft()) || KxSmartsFixFirstAtomChirality(a->GetRight());
     }
     default:
       return false;
@@ -217,7 +217,7 @@ void ReplaceBareHIn(KxAndExpr& pair) {
   }
 }
 
-void FixBareHydrogen(ExprPtr& expr) {
+void KxSmartsFixBareHydrogen(ExprPtr& expr) {
   if (IsBareH(expr.get())) {
     expr = std::make_unique<KxElementExpr>(1);
     return;
@@ -303,7 +303,7 @@ int KxSmartsParseState::ReadNumber(uint32_t max, uint32_t& value) {
   for (; IsDigit(*cursor_); ++cursor_) {
     v = v * 10 + static_cast<uint32_t>(*cursor_ - '0');
     if (v > max) {
-      ReportError();
+      KxSmartsReportError();
       return -1;
     }
   }
@@ -355,19 +355,19 @@ KxExprBase* KxSmartsParseState::ParseChain(Kind kind) {
 }
 
 KxExprBase* KxSmartsParseState::ParseUnary(Kind kind) {
-  if (*cursor_ != '!') return kind == Kind::Atom ? ParseAtomPrimitive() : ParseBondPrimitive();
+  if (*cursor_ != '!') return kind == Kind::Atom ? KxSmartsParseAtomPrimitive() : KxSmartsParseBondPrimitive();
   ++cursor_;
   KxExprBase* operand = ParseUnary(kind);
   return operand ? new KxNotExpr(operand) : nullptr;
 }
 
-KxExprBase* KxSmartsParseState::ParseAtomExpr() {
+KxExprBase* KxSmartsParseState::KxSmartsParseAtomExpr() {
   return ParseLevel<KxAndExpr>(';', &KxSmartsParseState::ParseOrLevel, Kind::Atom);
 }
 
 // Internally the cursor stands on the next unread character; the bond
 // expression ends with it on the last character read.
-KxExprBase* KxSmartsParseState::ParseBondExpr() {
+KxExprBase* KxSmartsParseState::KxSmartsParseBondExpr() {
   KxExprBase* e = ParseLevel<KxAndExpr>(';', &KxSmartsParseState::ParseOrLevel, Kind::Bond);
   if (e) --cursor_;
   return e;
@@ -376,7 +376,7 @@ KxExprBase* KxSmartsParseState::ParseBondExpr() {
 // ---------------------------------------------------------------------------
 // Organic-subset atoms
 
-KxExprBase* KxSmartsParseState::ParseOrganicAtom() {
+KxExprBase* KxSmartsParseState::KxSmartsParseOrganicAtom() {
   const char c = cursor_[0];
   const char next = c ? cursor_[1] : '\0';
   switch (c) {
@@ -435,12 +435,12 @@ KxExprBase* KxSmartsParseState::ParseHCount() {
     const int readHi = ReadNumber(INT32_MAX, hi);
     if (readHi < 0) return nullptr;
     maximum = readHi ? static_cast<int32_t>(hi) : -1;
-    if (!readLo && !readHi) return ReportError(), nullptr;
+    if (!readLo && !readHi) return KxSmartsReportError(), nullptr;
   } else if (!readLo) {
-    return ReportError(), nullptr;
+    return KxSmartsReportError(), nullptr;
   }
-  if (*cursor_ != '}') return ReportError(), nullptr;
-  if (minimum >= 0 && maximum >= 0 && minimum > maximum) return ReportErrorAt(h + 1), nullptr;
+  if (*cursor_ != '}') return KxSmartsReportError(), nullptr;
+  if (minimum >= 0 && maximum >= 0 && minimum > maximum) return KxSmartsReportErrorAt(h + 1), nullptr;
   ++cursor_;
   return new KxHCountExpr(minimum, maximum);
 }
@@ -449,7 +449,7 @@ KxExprBase* KxSmartsParseState::ParseRecursive() {
   // The cursor is on the "$".
   const char* dollar = cursor_;
   ++cursor_;
-  if (*cursor_ != '(') return ReportError(), nullptr;
+  if (*cursor_ != '(') return KxSmartsReportError(), nullptr;
   const char* body = cursor_ + 1;
   int open = 1;
   const char* p = body;
@@ -457,9 +457,9 @@ KxExprBase* KxSmartsParseState::ParseRecursive() {
     if (*p == '(') ++open;
     if (*p == ')' && --open == 0) break;
   }
-  if (!*p) return ReportErrorAt(p), nullptr;
-  if (p == body) return ReportErrorAt(p), nullptr;
-  if (t_recursionDepth > kMaxRecursionDepth) return ReportErrorAt(dollar + 1), nullptr;
+  if (!*p) return KxSmartsReportErrorAt(p), nullptr;
+  if (p == body) return KxSmartsReportErrorAt(p), nullptr;
+  if (t_recursionDepth > kMaxRecursionDepth) return KxSmartsReportErrorAt(dollar + 1), nullptr;
   const std::string inner(body, p);
   KxQMolHolder pattern;
   KxMakeQMol(pattern, KxQMolBaseType::Query);
@@ -497,7 +497,7 @@ KxExprBase* KxSmartsParseState::ParseElementOrLetter() {
         ++cursor_;
         const int read = ReadNumber(UINT32_MAX, n);
         if (read < 0) return nullptr;
-        if (read == 0) return ReportErrorAt(letter), nullptr;
+        if (read == 0) return KxSmartsReportErrorAt(letter), nullptr;
         if (c == 'D') return new KxDegreeExpr(n);
         return new KxConnectExpr(n);
       }
@@ -510,12 +510,12 @@ KxExprBase* KxSmartsParseState::ParseElementOrLetter() {
       }
       case 'E': case 'G': case 'L': case 'M': case 'T':
         ++cursor_;
-        return ReportError(), nullptr;
+        return KxSmartsReportError(), nullptr;
       default:
         break;
     }
     const uint32_t num = OneLetterElement(c);
-    if (!num) return ReportError(), nullptr;
+    if (!num) return KxSmartsReportError(), nullptr;
     ++cursor_;
     return UpperElement(num);
   }
@@ -529,7 +529,7 @@ KxExprBase* KxSmartsParseState::ParseElementOrLetter() {
     return new KxAromElemExpr(true, next == 'i' ? 14 : 34);
   }
   if (c == 't') {
-    if (next != 'e') return ReportError(), nullptr;
+    if (next != 'e') return KxSmartsReportError(), nullptr;
     cursor_ += 2;
     return new KxAromElemExpr(true, 52);
   }
@@ -548,7 +548,7 @@ KxExprBase* KxSmartsParseState::ParseElementOrLetter() {
       if (read < 0) return nullptr;
       if (c == 'h') return new KxImplicitExpr(read ? n : 1);
       if (c == 'v') {
-        if (!read) return ReportErrorAt(letter), nullptr;
+        if (!read) return KxSmartsReportErrorAt(letter), nullptr;
         return new KxValenceExpr(n);
       }
       if (c == 'x') return read ? static_cast<KxExprBase*>(new KxRingBondCountExpr(n)) : new KxRingExpr(true);
@@ -557,14 +557,14 @@ KxExprBase* KxSmartsParseState::ParseElementOrLetter() {
       return new KxSizeExpr(n, true);
     }
     default:
-      return ReportError(), nullptr;
+      return KxSmartsReportError(), nullptr;
   }
 }
 
-KxExprBase* KxSmartsParseState::ParseAtomPrimitive() {
+KxExprBase* KxSmartsParseState::KxSmartsParseAtomPrimitive() {
   const char c = *cursor_;
   uint32_t n = 0;
-  if (c < '#' || c > 'x') return ReportError(), nullptr;
+  if (c < '#' || c > 'x') return KxSmartsReportError(), nullptr;
   if (IsDigit(c)) {
     if (ReadNumber(INT32_MAX, n) < 0) return nullptr;
     if (*cursor_ == '?') {
@@ -580,7 +580,7 @@ KxExprBase* KxSmartsParseState::ParseAtomPrimitive() {
       ++cursor_;
       const int read = ReadNumber(UINT32_MAX, n);
       if (read < 0) return nullptr;
-      if (read == 0) return ReportErrorAt(hash), nullptr;
+      if (read == 0) return KxSmartsReportErrorAt(hash), nullptr;
       return new KxElementExpr(n);
     }
     case '$':
@@ -614,7 +614,7 @@ KxExprBase* KxSmartsParseState::ParseAtomPrimitive() {
       return new KxHybExpr(read ? n : 1);
     }
     default:
-      return ReportError(), nullptr;
+      return KxSmartsReportError(), nullptr;
   }
 }
 
@@ -622,7 +622,7 @@ KxExprBase* KxSmartsParseState::ParseAtomPrimitive() {
 
 
 
-KxExprBase* KxSmartsParseState::ParseBondPrimitive() {
+KxExprBase* KxSmartsParseState::KxSmartsParseBondPrimitive() {
   const char c = *cursor_;
   switch (c) {
     case '-':
@@ -666,9 +666,9 @@ void KxSmartsParseState::ApplyPendingBond(KxQBondBase& bond) {
 
 bool KxSmartsParseState::AddAtom(ExprPtr expr, const char* textBegin, size_t textLen, bool bracket, uint32_t map,
                                  bool leaving) {
-  if (bracket && !prev_) FixChirality(expr.get());
+  if (bracket && !prev_) KxSmartsFixFirstAtomChirality(expr.get());
   auto* atom = static_cast<KxQAtomBase*>(query_.NewAtom(0u));
-  if (!atom) return ReportError();
+  if (!atom) return KxSmartsReportError();
   atom->SetExpr(*expr);
   atom->SetData<std::string>(SmartsExprTag(), std::string(textBegin, textLen));
   if (role_) atom->SetRxnRole(role_);
@@ -677,7 +677,7 @@ bool KxSmartsParseState::AddAtom(ExprPtr expr, const char* textBegin, size_t tex
   if (leaving) KxSystem::KxSetBoolData(*atom, LeavingGroupTag(), true);
   if (prev_) {
     auto* bond = static_cast<KxQBondBase*>(query_.NewBond(prev_, atom, 0));
-    if (!bond) return ReportError();
+    if (!bond) return KxSmartsReportError();
     ApplyPendingBond(*bond);
   }
   prev_ = atom;
@@ -734,9 +734,9 @@ bool KxSmartsParseState::ParseChangeAnnotation(ExprPtr& expr) {
 bool KxSmartsParseState::ParseBracketAtom() {
   const char* open = cursor_;
   ++cursor_;
-  ExprPtr expr(ParseAtomExpr());
+  ExprPtr expr(KxSmartsParseAtomExpr());
   if (!expr) return false;
-  FixBareHydrogen(expr);
+  KxSmartsFixBareHydrogen(expr);
   bool leaving = false;
   if (std::strncmp(cursor_, "{LG}", 4) == 0) {
     cursor_ += 4;
@@ -748,19 +748,19 @@ bool KxSmartsParseState::ParseBracketAtom() {
     ++cursor_;
     const int read = ReadNumber(UINT32_MAX, map);
     if (read < 0) return false;
-    if (read == 0) return ReportError();
+    if (read == 0) return KxSmartsReportError();
     if (map == 0) KxErrorHandler::Warning(KxGlobalErrorHandler, "invalid map index '0' used");
   }
-  if (*cursor_ != ']') return ReportError();
+  if (*cursor_ != ']') return KxSmartsReportError();
   return AddAtom(std::move(expr), open, static_cast<size_t>(cursor_ - open + 1), true, map, leaving);
 }
 
 bool KxSmartsParseState::ParseRingClosure() {
-  if (!prev_) return ReportError();
+  if (!prev_) return KxSmartsReportError();
   uint32_t number = 0;
   if (*cursor_ == '%') {
-    if (!IsDigit(cursor_[1])) return ReportErrorAt(cursor_ + 1);
-    if (!IsDigit(cursor_[2])) return ReportErrorAt(cursor_ + 1);
+    if (!IsDigit(cursor_[1])) return KxSmartsReportErrorAt(cursor_ + 1);
+    if (!IsDigit(cursor_[2])) return KxSmartsReportErrorAt(cursor_ + 1);
     number = static_cast<uint32_t>((cursor_[1] - '0') * 10 + (cursor_[2] - '0'));
     cursor_ += 2;
   } else {
@@ -770,7 +770,7 @@ bool KxSmartsParseState::ParseRingClosure() {
     if (it->number != number) continue;
     KxQBondBase* bond = it->bond;
     // Closing a ring onto the atom that opened it would bond the atom to itself.
-    if (bond->GetBgn() == prev_) return ReportError();
+    if (bond->GetBgn() == prev_) return KxSmartsReportError();
     closures_.erase(it);
     bond->SetEnd(prev_);
     if (pendingBond_) {
@@ -782,7 +782,7 @@ bool KxSmartsParseState::ParseRingClosure() {
     return true;
   }
   auto* bond = static_cast<KxQBondBase*>(query_.NewBond(prev_, nullptr, 0));
-  if (!bond) return ReportError();
+  if (!bond) return KxSmartsReportError();
   ApplyPendingBond(*bond);
   closures_.push_back({bond, number});
   return true;
@@ -794,10 +794,10 @@ bool KxSmartsParseState::Parse() {
     if (c == '\0' || c == ' ' || c == '\t') break;
     switch (c) {
       case '!': case '#': case '$': case '-': case '/': case ':': case '=': case '@': case '\\': case '~': {
-        if (!prev_ || pendingBond_) return ReportError();
+        if (!prev_ || pendingBond_) return KxSmartsReportError();
         const char* first = cursor_;
-        ExprPtr bond(ParseBondExpr());
-        if (!bond) return ReportErrorAt(first);
+        ExprPtr bond(KxSmartsParseBondExpr());
+        if (!bond) return KxSmartsReportErrorAt(first);
         pendingBond_ = std::move(bond);
         pendingBondText_.assign(first, static_cast<size_t>(cursor_ - first + 1));
         break;
@@ -810,7 +810,7 @@ bool KxSmartsParseState::Parse() {
         if (prev_) {
           branches_.push_back(prev_);
         } else {
-          if (group_) return ReportError();
+          if (group_) return KxSmartsReportError();
           group_ = nextGroup_++;
         }
         break;
@@ -821,16 +821,16 @@ bool KxSmartsParseState::Parse() {
         } else if (group_) {
           group_ = 0;
         } else {
-          return ReportError();
+          return KxSmartsReportError();
         }
         break;
       case '.':
-        if (!branches_.empty() || pendingBond_) return ReportError();
+        if (!branches_.empty() || pendingBond_) return KxSmartsReportError();
         prev_ = nullptr;
         break;
       case '>':
-        if (!branches_.empty() || !closures_.empty() || group_) return ReportError();
-        if (role_ == 3) return ReportError();
+        if (!branches_.empty() || !closures_.empty() || group_) return KxSmartsReportError();
+        if (role_ == 3) return KxSmartsReportError();
         prev_ = nullptr;
         pendingBond_.reset();
         pendingBondText_.clear();
@@ -842,8 +842,8 @@ bool KxSmartsParseState::Parse() {
         break;
       default: {
         const char* first = cursor_;
-        ExprPtr expr(ParseOrganicAtom());
-        if (!expr) return ReportError();
+        ExprPtr expr(KxSmartsParseOrganicAtom());
+        if (!expr) return KxSmartsReportError();
         if (!AddAtom(std::move(expr), first, static_cast<size_t>(cursor_ - first + 1), false, 0, false)) return false;
         break;
       }
@@ -853,8 +853,8 @@ bool KxSmartsParseState::Parse() {
 }
 
 bool KxSmartsParseState::Finish() {
-  if (!branches_.empty() || !closures_.empty()) return ReportError();
-  if (reaction_ && role_ != 3) return ReportError();
+  if (!branches_.empty() || !closures_.empty()) return KxSmartsReportError();
+  if (reaction_ && role_ != 3) return KxSmartsReportError();
   const char* rest = cursor_;
   while (*rest == ' ' || *rest == '\t') ++rest;
   query_.SetTitle(*rest ? rest : start_);
