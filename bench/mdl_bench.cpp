@@ -26,7 +26,7 @@
 #include "chem/formats/mdl/mdl_write.h"
 #include "chem/molecule/mc_mol.h"
 #include "chem/molecule/mol_factory.h"
-#include "chem/streams/sd_data_write.h"
+#include "chem/dispatch/sd_data_write.h"
 #include "chem/perception/aromaticity.h"
 #include "system/compress.h"
 #include "system/error_handler.h"

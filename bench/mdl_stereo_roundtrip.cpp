@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "chem/formats/mdl/mdl_stereo_roundtrip.h"
+#include "chem/dispatch/mdl_stereo_roundtrip.h"
 #include "chem/molecule/sd_data.h"
 #include "chem/smiles/smiles_writer.h"
 #include "system/error_handler.h"

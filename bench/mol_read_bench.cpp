@@ -20,7 +20,7 @@
 #include "chem/molecule/mol_base.h"
 #include "chem/molecule/mol_factory.h"
 #include "chem/streams/mol_stream.h"
-#include "chem/streams/read_dispatch.h"
+#include "chem/dispatch/read_dispatch.h"
 #include "chem/streams/streams_test_functors.h"
 #include "system/file_stream.h"
 

@@ -8,7 +8,7 @@
 
 #include "chem/molecule/mol_factory.h"
 #include "chem/streams/mol_stream.h"
-#include "chem/streams/read_dispatch.h"
+#include "chem/dispatch/read_dispatch.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {

@@ -29,7 +29,7 @@
 #include "chem/smiles/smiles_writer.h"
 #include "chem/molecule/mol_factory.h"
 #include "chem/streams/mol_stream.h"
-#include "chem/streams/read_dispatch.h"
+#include "chem/dispatch/read_dispatch.h"
 #include "system/compress.h"
 #include "system/file_stream.h"
 

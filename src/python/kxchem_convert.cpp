@@ -1,6 +1,6 @@
 #include "python/kxchem_convert.h"
 
-#include "chem/streams/buffer_conversion.h"
+#include "chem/dispatch/buffer_conversion.h"
 #include "chem/streams/format_table.h"
 #include "python/kxio_errors.h"
 

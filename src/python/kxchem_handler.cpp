@@ -3,8 +3,8 @@
 #include "chem/molecule/mol_base.h"
 #include "chem/molecule/mol_factory.h"
 #include "chem/streams/format_table.h"
-#include "chem/streams/read_dispatch.h"
-#include "chem/streams/write_dispatch.h"
+#include "chem/dispatch/read_dispatch.h"
+#include "chem/dispatch/write_dispatch.h"
 #include "grid/scalar_grid.h"
 #include "system/error_handler.h"
 

@@ -18,14 +18,51 @@
 
 #include "chem/molecule/mol_base.h"
 #include "chem/molecule/mol_factory.h"        // declares KxParseInChI
-#include "chem/streams/format_entry_points.h"  // KxInChIOptions, the generation entry points
 
 namespace KxChem {
 
-// KxInChIOptions (the options of one generation, from the low byte of an
-// output flavor, with Get/Set for the switches no flavor bit reaches) and
-// the declarations of KxCreateInChI, KxCreateInChIWithOptions and
-// KxCreateInChIKey are the molecule streams' (format_entry_points.h).
+// Options of InChI generation, built from the low byte of an output flavor:
+// bit 0 AddH, 1 Stereo, 2 ChiralityPerception, 3 FixedH, 4 RecMet, 5 SRel,
+// 6 SRac (bit 7 is the writers' "append the title"). Time-out 60 seconds.
+// Get/Set reach the switches no flavor bit reaches.
+class KxInChIOptions {
+ public:
+  enum Field : unsigned int {
+    InChIKey = 0,
+    AuxInfo = 1,
+    AddH = 2,
+    Stereo = 3,
+    SRel = 4,
+    SRac = 5,
+    ChiralityPerception = 6,
+    SUU = 7,
+    SLUUD = 8,
+    FixedH = 9,
+    RecMet = 10,
+    NPZz = 11,
+  };
+
+  explicit KxInChIOptions(unsigned char flavour) {
+    flags_[AddH] = (flavour & 0x01) != 0;
+    flags_[Stereo] = (flavour & 0x02) != 0;
+    flags_[ChiralityPerception] = (flavour & 0x04) != 0;
+    flags_[FixedH] = (flavour & 0x08) != 0;
+    flags_[RecMet] = (flavour & 0x10) != 0;
+    flags_[SRel] = (flavour & 0x20) != 0;
+    flags_[SRac] = (flavour & 0x40) != 0;
+  }
+
+  bool GetStereo() const { return flags_[Stereo]; }
+  bool GetChiralityPerception() const { return flags_[ChiralityPerception]; }
+  bool Get(Field field) const { return flags_[field]; }
+  void Set(Field field, bool value) { flags_[field] = value; }
+  uint32_t GetTimeout() const { return timeout_; }
+  void SetTimeout(uint32_t seconds) { timeout_ = seconds; }
+
+ private:
+  bool flags_[12] = {};
+  uint32_t timeout_ = 60;
+};
 
 // The option text: for each word a blank, a slash and the word, in the order
 // DoNotAddH, one of SRel/SRac/SNon, SUU, SLUUD, FixedH, RecMet, NPZz, W<time-out>

@@ -12,7 +12,6 @@
 #include "chem/perception/mol_builder_test_util.h"
 #include "chem/streams/format_table.h"
 #include "chem/streams/mol_stream.h"
-#include "chem/streams/read_dispatch.h"
 #include "system/generic_data.h"
 #include "system/tag_registry.h"
 #include "test_support.h"
@@ -222,19 +221,6 @@ TEST(InChIParse, MalformedLayersAreRefusedBeforeTheLibrary) {
       "InChI=1S/C10H8/c1-2-6-10-8-4-3-7-9(10)5-1/h1-8H",
   };
   for (const char* text : good) EXPECT_TRUE(KxInChITextIsSafe(text)) << text;
-}
-
-TEST(InChIParse, InChIFilesReadThroughTheMoleculeStream) {
-  kxmolistream in;
-  ASSERT_TRUE(in.SetFormat(KxFormat::INCHI));
-  ASSERT_TRUE(in.openstring(std::string("# two molecules\nInChI=1S/CH4O/c1-2/h2H,1H3 methanol\n"
-                                        "InChI=1S/C2H4O2/c1-2/h1H3 broken\n"
-                                        "InChI=1S/C2H6O/c1-2-3/h3H,2H2,1H3 ethanol\n")));
-  std::vector<std::string> titles;
-  kxtest::StderrCapture err;
-  for (auto mol = NewMol(); KxReadMolecule(in, *mol); mol = NewMol()) titles.push_back(mol->GetTitle());
-  EXPECT_EQ(titles, (std::vector<std::string>{"methanol", "ethanol"}));
-  EXPECT_EQ(err.CountStartingWith("Warning: KxParseInChI failed on 'InChI=1S/C2H4O2/c1-2/h1H3'"), 1);
 }
 
 TEST(InChIParse, InChIKeyOfReadMoleculeMatches) {

@@ -3,6 +3,7 @@
 #include "chem/inchi/inchi.h"
 #include "chem/molecule/mol_factory.h"
 #include "chem/perception/canonical_rank_test_util.h"
+#include "chem/smiles/smiles_parser.h"
 
 namespace kxtest {
 

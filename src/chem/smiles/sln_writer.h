@@ -10,7 +10,6 @@
 #include <string>
 
 #include "chem/molecule/mol_base.h"
-#include "chem/streams/format_entry_points.h"
 
 namespace KxChem {
 
@@ -24,8 +23,8 @@ inline constexpr unsigned BondStereoH = 0x10;     // stereo hydrogens kept; titl
 inline constexpr unsigned PartialCharges = 0x20;  // "fcharge=%.4f" written; mapped hydrogens kept
 }  // namespace KxSlnFlavor
 
-// KxGenerateSln(out, mol, flavour), declared with the other format entry
-// points: replaces `out` by the SLN text of `mol`; never fails (an empty
-// molecule gives "", or only the title attribute).
+// Replaces `out` by the SLN text of `mol`; never fails (an empty molecule
+// gives "", or only the title attribute).
+void KxGenerateSln(std::string& out, const KxMolBase& mol, unsigned int flavour);
 
 }  // namespace KxChem

@@ -11,7 +11,6 @@
 
 #include "chem/molecule/mol_base.h"
 #include "chem/perception/canonical_rank.h"
-#include "chem/streams/format_entry_points.h"
 
 namespace KxChem {
 
@@ -19,13 +18,21 @@ namespace KxChem {
 // Canonical.
 inline constexpr unsigned KxSmilesDefaultFlavor = 125;
 
-// KxGenerateSmiles(out, mol, flavour, order), declared with the other
-// format entry points: writes `mol` as SMILES into `out` (replaced).
-// `order`, when given, holds GetMaxAtomIdx() KxSmilesWriteOrder slots that
-// are zeroed and filled in writing order. A molecule without atoms gives "".
-// A failure (more than 99 ring closures open at once) warns "Structure has
-// more than 99 ring closures open at once." and "Problem has been detected
-// during SMILES generation for molecule `%s`." and gives "".
+// One slot of the SMILES writing order: the atom the walk came from (null at
+// a component's first atom) and the atom written.
+struct KxSmilesWriteOrder {
+  KxAtomBase* from;
+  KxAtomBase* atom;
+};
+
+// Writes `mol` as SMILES into `out` (replaced). `order`, when given, holds
+// GetMaxAtomIdx() KxSmilesWriteOrder slots that are zeroed and filled in
+// writing order; every dispatcher passes null. A molecule without atoms
+// gives "". A failure (more than 99 ring closures open at once) warns
+// "Structure has more than 99 ring closures open at once." and "Problem has
+// been detected during SMILES generation for molecule `%s`." and gives "".
+void KxGenerateSmiles(std::string& out, const KxMolBase& mol, unsigned int flavour,
+                      KxSmilesWriteOrder* order = nullptr);
 
 // The same, returned as text.
 std::string KxGenerateSmiles(const KxMolBase& mol, unsigned flavour);

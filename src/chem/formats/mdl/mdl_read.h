@@ -13,10 +13,11 @@
 #include <vector>
 
 #include "chem/molecule/mol_base.h"
-#include "chem/streams/format_entry_points.h"
 #include "system/byte_stream.h"
 
 namespace KxChem {
+
+class kxmolistream;
 
 struct KxMDLInput {
   KxPlatform::kxistream& in;
@@ -40,8 +41,8 @@ struct KxMDLAtomRecord {
 // when the record could not be read.
 bool KxMDLReadMolfile(const KxMDLInput& input, KxMolBase& mol);
 // The same on a molecule input stream: its current byte stream, its format
-// id and that format's input flavor (declared with the format entry points).
-//   bool KxMDLReadMolfile(kxmolistream& in, KxMolBase& mol);
+// id and that format's input flavor.
+bool KxMDLReadMolfile(kxmolistream& in, KxMolBase& mol);
 
 // The three header lines; `countsOverride` receives the counts line when
 // the third line turns out to be it (a header without title line).

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "chem/formats/mdl/mdl_stereo_roundtrip.h"
 #include "chem/formats/mdl/stereo_from_wedges.h"
 #include "system/error_handler.h"
 #include "chem/perception/mol_builder_test_util.h"
@@ -294,20 +293,6 @@ TEST(StereoFromWedges, CorrectingRedrawsMarksThatMissTheHydrogen) {
     KxChem::KxStereoFromWedges(*mol, false);
     EXPECT_EQ(a[0]->GetStereo(NbrsOf(*a[0]), KxAtomStereoTag), stereo);
   }
-}
-
-TEST(Wedges, RealDrawingsKeepTheirStereoThroughWriting) {
-  // PDB ligands drawn by another toolkit with wedges: read, written with the
-  // marks as read and with marks drawn afresh, and read again.
-  KxSystem::KxErrorLevelScope quiet(KxSystem::KxGlobalErrorHandler, KxSystem::KxErrorLevel::Error);
-  const KxChem::mdltest::StereoRoundTrip r =
-      KxChem::mdltest::CheckStereoRoundTrip(kxtest::DataPath("mdl/rcsb_ligands_2d_300.sdf.gz"));
-  EXPECT_EQ(r.records, 300u);
-  EXPECT_GT(r.withStereo, 100u);
-  EXPECT_GT(r.centres, 300u);
-  EXPECT_EQ(r.differAsRead, 0u);
-  EXPECT_EQ(r.differRedrawn, 0u);
-  for (const std::string& title : r.examples) ADD_FAILURE() << title;
 }
 
 }  // namespace

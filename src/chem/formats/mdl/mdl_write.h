@@ -6,10 +6,11 @@
 #include <string>
 
 #include "chem/molecule/mol_base.h"
-#include "chem/streams/format_entry_points.h"
 #include "system/byte_stream.h"
 
 namespace KxChem {
+
+class kxmolostream;
 
 // What the writers need of a molecule output stream: the byte stream and
 // the stream's output flavor for its format (bits 0x400 and 0x800 are read
@@ -25,8 +26,8 @@ struct KxMDLOutput {
 // copy and is changed.
 void KxMDLWriteMolecule(const KxMDLOutput& output, KxMolBase& mol, unsigned flavor);
 // The same on a molecule output stream: its current byte stream and its
-// output flavor for its format (declared with the format entry points).
-//   void KxMDLWriteMolecule(kxmolostream& out, KxMolBase& mol, unsigned int flavor);
+// output flavor for its format.
+void KxMDLWriteMolecule(kxmolostream& out, KxMolBase& mol, unsigned int flavor);
 
 // Header, connection table and "M  END".  Flags: 0x1 "M  CHG"/"M  RAD"
 // lines, 0x2 "M  ISO" lines, 0x4 "M  RGP" lines, 0x8 always V3000.  A title

@@ -1,4 +1,4 @@
-#include "chem/streams/mol_database.h"
+#include "chem/dispatch/mol_database.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -10,7 +10,7 @@
 
 #include "chem/molecule/mol_factory.h"
 #include "chem/streams/mol_stream.h"
-#include "chem/streams/read_dispatch.h"
+#include "chem/dispatch/read_dispatch.h"
 #include "system/platform.h"
 #include "test_support.h"
 

@@ -1,6 +1,6 @@
 // Write dispatch: per-format preparation and writer, result codes, and the
 // multi-conformer and const entry points.
-#include "chem/streams/write_dispatch.h"
+#include "chem/dispatch/write_dispatch.h"
 
 #include <array>
 #include <atomic>
@@ -18,13 +18,13 @@
 #include "chem/molecule/sd_data.h"
 #include "chem/perception/chirality.h"
 #include "chem/perception/macromodel_types.h"
-#include "chem/streams/format_entry_points.h"
+#include "chem/dispatch/format_entry_points.h"
 #include "chem/streams/format_table.h"
-#include "chem/streams/mol_line_writers.h"
+#include "chem/dispatch/mol_line_writers.h"
 #include "chem/streams/mol_stream.h"
-#include "chem/streams/read_dispatch.h"
-#include "chem/streams/sd_data_write.h"
-#include "chem/streams/write_dispatch_internal.h"
+#include "chem/dispatch/read_dispatch.h"
+#include "chem/dispatch/sd_data_write.h"
+#include "chem/dispatch/write_dispatch_internal.h"
 #include "system/error_handler.h"
 #include "system/file_stream.h"
 #include "system/generic_data.h"

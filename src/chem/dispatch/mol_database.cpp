@@ -1,4 +1,4 @@
-#include "chem/streams/mol_database.h"
+#include "chem/dispatch/mol_database.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -16,7 +16,7 @@
 #include "chem/molecule/mol_factory.h"
 #include "chem/streams/format_table.h"
 #include "chem/streams/mol_stream.h"
-#include "chem/streams/read_dispatch.h"
+#include "chem/dispatch/read_dispatch.h"
 
 namespace KxChem {
 

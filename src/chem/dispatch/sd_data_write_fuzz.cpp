@@ -11,8 +11,8 @@
 
 #include "chem/molecule/mol_factory.h"
 #include "chem/molecule/sd_data.h"
-#include "chem/streams/sd_data_write.h"
-#include "chem/streams/write_dispatch.h"
+#include "chem/dispatch/sd_data_write.h"
+#include "chem/dispatch/write_dispatch.h"
 #include "system/byte_stream.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include "chem/molecule/mc_mol.h"
 #include "chem/perception/stereo_3d.h"
 #include "chem/streams/mol_stream.h"
-#include "chem/streams/read_dispatch.h"
+#include "chem/dispatch/read_dispatch.h"
 #include "system/byte_stream.h"
 
 namespace KxChem::mdltest {

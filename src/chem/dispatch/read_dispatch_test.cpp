@@ -1,4 +1,4 @@
-#include "chem/streams/read_dispatch.h"
+#include "chem/dispatch/read_dispatch.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "chem/streams/write_dispatch.h"
+#include "chem/dispatch/write_dispatch.h"
 
 #include <gtest/gtest.h>
 
@@ -15,10 +15,10 @@
 #include "chem/molecule/sd_data.h"
 #include "chem/perception/aromaticity.h"
 #include "chem/streams/format_table.h"
-#include "chem/streams/mol_line_writers.h"
+#include "chem/dispatch/mol_line_writers.h"
 #include "chem/streams/mol_stream.h"
-#include "chem/streams/sd_data_write.h"
-#include "chem/streams/write_dispatch_internal.h"
+#include "chem/dispatch/sd_data_write.h"
+#include "chem/dispatch/write_dispatch_internal.h"
 #include "system/byte_stream.h"
 #include "test_support.h"
 

@@ -6,7 +6,7 @@
 
 #include "chem/molecule/conformer.h"
 #include "chem/molecule/mol_base.h"
-#include "chem/streams/format_entry_points.h"
+#include "chem/dispatch/format_entry_points.h"
 #include "system/error_handler.h"
 #include "system/generic_data.h"
 

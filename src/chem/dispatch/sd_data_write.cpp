@@ -5,9 +5,9 @@
 #include <string_view>
 
 #include "chem/molecule/sd_data.h"
-#include "chem/streams/mol_line_writers.h"
-#include "chem/streams/sd_data_write.h"
-#include "chem/streams/write_dispatch.h"
+#include "chem/dispatch/mol_line_writers.h"
+#include "chem/dispatch/sd_data_write.h"
+#include "chem/dispatch/write_dispatch.h"
 #include "system/generic_data.h"
 #include "system/tag_registry.h"
 

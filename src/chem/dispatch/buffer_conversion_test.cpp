@@ -1,4 +1,4 @@
-#include "chem/streams/buffer_conversion.h"
+#include "chem/dispatch/buffer_conversion.h"
 
 #include <gtest/gtest.h>
 
@@ -13,8 +13,8 @@
 #include "chem/molecule/sd_data.h"
 #include "chem/streams/format_table.h"
 #include "chem/streams/mol_stream.h"
-#include "chem/streams/read_dispatch.h"
-#include "chem/streams/write_dispatch.h"
+#include "chem/dispatch/read_dispatch.h"
+#include "chem/dispatch/write_dispatch.h"
 #include "system/compress.h"
 #include "test_support.h"
 

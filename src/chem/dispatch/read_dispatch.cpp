@@ -1,4 +1,4 @@
-#include "chem/streams/read_dispatch.h"
+#include "chem/dispatch/read_dispatch.h"
 
 #include <cstring>
 #include <memory>
@@ -18,7 +18,7 @@
 #include "chem/perception/rings.h"
 #include "chem/perception/small_ring_stereo.h"
 #include "chem/perception/valence_charges.h"
-#include "chem/streams/format_entry_points.h"
+#include "chem/dispatch/format_entry_points.h"
 #include "system/error_handler.h"
 
 namespace KxChem {
