@@ -13,14 +13,38 @@
 
 namespace KxChem {
 
+// A three-valued answer: code 0 false, 1 true, 2 unknown. Evaluation hands
+// out references to the three constants below; compare codes, not addresses.
+class KxTriState {
+ public:
+  constexpr explicit KxTriState(uint32_t code) : code_(code) {}
+  constexpr uint32_t GetCode() const { return code_; }
+  constexpr bool IsFalse() const { return code_ == 0; }
+  constexpr bool IsTrue() const { return code_ == 1; }
+  constexpr bool IsUnknown() const { return code_ == 2; }
+  // As a condition, true and unknown both pass.
+  constexpr bool Passes() const { return code_ != 0; }
+
+ private:
+  uint32_t code_;
+};
+inline constexpr KxTriState KxTriFalse{0};
+inline constexpr KxTriState KxTriTrue{1};
+inline constexpr KxTriState KxTriUnknown{2};
+
 // A node of a query expression tree on atoms or bonds. A query atom or bond
 // owns its tree through a plain pointer; destroying a node destroys its whole
 // subtree. Any node may be copied or destroyed at any time.
 class KxExprBase {
  public:
   virtual ~KxExprBase() = default;
+  // The node's verdict on a bond (an atom); one of the three constants.
+  virtual const KxTriState& IsEquivalent(const KxBondBase* bond) const = 0;
+  virtual const KxTriState& IsEquivalent(const KxAtomBase* atom) const = 0;
   // A separately owned deep copy of the tree; the caller owns it.
   virtual KxExprBase* CreateCopy() const = 0;
+  // The node's class code (query/expr.h, KxExprType).
+  virtual uint32_t GetType() const = 0;
 
  protected:
   KxExprBase() = default;

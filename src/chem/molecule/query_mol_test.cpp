@@ -23,6 +23,9 @@ class TestExpr : public KxExprBase {
   KxExprBase* CreateCopy() const override {
     return new TestExpr(value_, child_ ? static_cast<TestExpr*>(child_->CreateCopy()) : nullptr);
   }
+  const KxTriState& IsEquivalent(const KxBondBase*) const override { return KxTriTrue; }
+  const KxTriState& IsEquivalent(const KxAtomBase*) const override { return KxTriTrue; }
+  uint32_t GetType() const override { return 4; }
   int value() const { return value_; }
   const TestExpr* child() const { return child_.get(); }
 
