@@ -22,11 +22,11 @@
 #include <memory>
 #include <string>
 
+#include "chem/dispatch/sd_data_write.h"
 #include "chem/formats/mdl/mdl_read.h"
 #include "chem/formats/mdl/mdl_write.h"
 #include "chem/molecule/mc_mol.h"
 #include "chem/molecule/mol_factory.h"
-#include "chem/dispatch/sd_data_write.h"
 #include "chem/perception/aromaticity.h"
 #include "system/compress.h"
 #include "system/error_handler.h"

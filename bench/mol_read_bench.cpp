@@ -17,10 +17,10 @@
 #include <string>
 
 #include "binaryio/binary_framing.h"
+#include "chem/dispatch/read_dispatch.h"
 #include "chem/molecule/mol_base.h"
 #include "chem/molecule/mol_factory.h"
 #include "chem/streams/mol_stream.h"
-#include "chem/dispatch/read_dispatch.h"
 #include "chem/streams/streams_test_functors.h"
 #include "system/file_stream.h"
 

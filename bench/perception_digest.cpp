@@ -7,10 +7,10 @@
 #include <memory>
 #include <string>
 
+#include "chem/dispatch/read_dispatch.h"
 #include "chem/molecule/mol_factory.h"
 #include "chem/smiles/smiles_writer.h"
 #include "chem/streams/mol_stream.h"
-#include "chem/dispatch/read_dispatch.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {

@@ -6,9 +6,9 @@
 #include <chrono>
 #include <cstdio>
 
+#include "chem/dispatch/read_dispatch.h"
 #include "chem/molecule/mol_factory.h"
 #include "chem/streams/mol_stream.h"
-#include "chem/dispatch/read_dispatch.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {

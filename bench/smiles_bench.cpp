@@ -22,14 +22,14 @@
 #include <string>
 #include <vector>
 
-#include "chem/molecule/mol_base.h"
-#include "chem/perception/canonical_rank_test_util.h"
-#include "chem/smiles/smiles_write_test_util.h"
-#include "chem/smiles/smiles_parser.h"
-#include "chem/smiles/smiles_writer.h"
-#include "chem/molecule/mol_factory.h"
-#include "chem/streams/mol_stream.h"
 #include "chem/dispatch/read_dispatch.h"
+#include "chem/molecule/mol_base.h"
+#include "chem/molecule/mol_factory.h"
+#include "chem/perception/canonical_rank_test_util.h"
+#include "chem/smiles/smiles_parser.h"
+#include "chem/smiles/smiles_write_test_util.h"
+#include "chem/smiles/smiles_writer.h"
+#include "chem/streams/mol_stream.h"
 #include "system/compress.h"
 #include "system/file_stream.h"
 

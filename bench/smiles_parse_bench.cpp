@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "chem/dispatch/read_dispatch.h"
 #include "chem/molecule/mol_factory.h"
 #include "chem/smiles/smiles_parser.h"
-#include "chem/dispatch/read_dispatch.h"
 #include "system/byte_stream.h"
 #include "system/file_stream.h"
 #include "system/gzip_stream.h"

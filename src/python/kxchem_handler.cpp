@@ -1,10 +1,10 @@
 #include "python/kxchem_handler.h"
 
+#include "chem/dispatch/read_dispatch.h"
+#include "chem/dispatch/write_dispatch.h"
 #include "chem/molecule/mol_base.h"
 #include "chem/molecule/mol_factory.h"
 #include "chem/streams/format_table.h"
-#include "chem/dispatch/read_dispatch.h"
-#include "chem/dispatch/write_dispatch.h"
 #include "grid/scalar_grid.h"
 #include "system/error_handler.h"
 

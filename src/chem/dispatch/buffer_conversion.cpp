@@ -1,10 +1,10 @@
 // One-shot conversions over per-thread molecule streams.
 #include "chem/dispatch/buffer_conversion.h"
 
-#include "chem/streams/mol_stream.h"
 #include "chem/dispatch/read_dispatch.h"
 #include "chem/dispatch/write_dispatch.h"
 #include "chem/dispatch/write_dispatch_internal.h"
+#include "chem/streams/mol_stream.h"
 #include "system/thread_local.h"
 
 namespace KxChem {

@@ -7,14 +7,14 @@
 #include <thread>
 #include <vector>
 
+#include "chem/dispatch/read_dispatch.h"
+#include "chem/dispatch/write_dispatch.h"
 #include "chem/molecule/conformer.h"
 #include "chem/molecule/mc_mol.h"
 #include "chem/molecule/mol_factory.h"
 #include "chem/molecule/sd_data.h"
 #include "chem/streams/format_table.h"
 #include "chem/streams/mol_stream.h"
-#include "chem/dispatch/read_dispatch.h"
-#include "chem/dispatch/write_dispatch.h"
 #include "system/compress.h"
 #include "test_support.h"
 

@@ -18,6 +18,9 @@
 #include "chem/formats/mdl/mdl_wedges.h"
 #include "chem/formats/mdl/mdl_write.h"
 #include "chem/formats/mdl/stereo_prep.h"
+#include "chem/formats/mmod/mmod.h"
+#include "chem/formats/mopac/mopac.h"
+#include "chem/formats/xyz/xyz.h"
 #include "chem/inchi/inchi.h"
 #include "chem/perception/depiction_checks.h"
 #include "chem/smiles/sln_writer.h"
@@ -37,7 +40,8 @@ class kxmolostream;
 // (included above): KxParseSmiles, KxGenerateSmiles and KxGenerateSln; the
 // InChI options and generation; KxMDLReadMolfile, KxMDLWriteMolecule and the
 // MDL parity and wedge steps; KxPerceiveStereoFrom3D and
-// KxClearMisleading2DStereo; KxClearTag55Data.
+// KxClearMisleading2DStereo; KxClearTag55Data; the XYZ, MOPAC and
+// Macromodel readers and writers.
 
 // ------------------------------------------------------- biopolymers and PDB
 
@@ -64,16 +68,8 @@ bool KxAssignTriposAtomTypeNames(KxMolBase& mol);
 void KxAssignTriposBondTypeNames(KxMolBase& mol);
 void KxAssignMOL2AtomNames(KxMolBase& mol);
 
-bool KxReadXYZFile(kxmolistream& in, KxMolBase& mol);
-void KxWriteXYZFile(kxmolostream& out, const KxMolBase& mol, bool charges, bool symbols, bool doublePrecision);
-
 bool KxReadFASTAFile(kxmolistream& in, KxMolBase& mol, bool customResidues, bool smilesResidues);
 bool KxWriteFASTAFile(kxmolostream& out, KxMolBase& mol, const char* prefix);
-
-void KxWriteMOPACFile(kxmolostream& out, KxMolBase& mol, unsigned int options);
-
-bool KxReadMMODFile(kxmolistream& in, KxMolBase& mol);
-bool KxWriteMMODFile(kxmolostream& out, KxMolBase& mol);
 
 bool KxReadCDXFile(kxmolistream& in, KxMolBase& mol, unsigned int flavor);
 bool KxWriteCDXFile(kxmolostream& out, KxMolBase& mol);

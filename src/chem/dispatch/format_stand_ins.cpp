@@ -4,9 +4,9 @@
 // definition takes its place when it is linked in.
 #include <string>
 
+#include "chem/dispatch/format_entry_points.h"
 #include "chem/molecule/conformer.h"
 #include "chem/molecule/mol_base.h"
-#include "chem/dispatch/format_entry_points.h"
 #include "system/error_handler.h"
 #include "system/generic_data.h"
 
@@ -46,13 +46,8 @@ KX_STAND_IN bool KxAssignTriposAtomTypeNames(KxMolBase&) { return false; }
 KX_STAND_IN void KxAssignTriposBondTypeNames(KxMolBase&) {}
 KX_STAND_IN void KxAssignMOL2AtomNames(KxMolBase&) {}
 
-KX_STAND_IN bool KxReadXYZFile(kxmolistream&, KxMolBase&) { return NotReadable(); }
-KX_STAND_IN void KxWriteXYZFile(kxmolostream&, const KxMolBase&, bool, bool, bool) { NotWritable(); }
 KX_STAND_IN bool KxReadFASTAFile(kxmolistream&, KxMolBase&, bool, bool) { return NotReadable(); }
 KX_STAND_IN bool KxWriteFASTAFile(kxmolostream&, KxMolBase&, const char*) { return NotWritable(); }
-KX_STAND_IN void KxWriteMOPACFile(kxmolostream&, KxMolBase&, unsigned int) { NotWritable(); }
-KX_STAND_IN bool KxReadMMODFile(kxmolistream&, KxMolBase&) { return NotReadable(); }
-KX_STAND_IN bool KxWriteMMODFile(kxmolostream&, KxMolBase&) { return NotWritable(); }
 KX_STAND_IN bool KxReadCDXFile(kxmolistream&, KxMolBase&, unsigned int) { return NotReadable(); }
 KX_STAND_IN bool KxWriteCDXFile(kxmolostream&, KxMolBase&) { return NotWritable(); }
 KX_STAND_IN bool KxReadSKCFile(kxmolistream&, KxMolBase&) { return NotReadable(); }

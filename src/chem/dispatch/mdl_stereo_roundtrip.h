@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "chem/dispatch/read_dispatch.h"
 #include "chem/formats/mdl/mdl_read.h"
 #include "chem/formats/mdl/mdl_wedges.h"
 #include "chem/formats/mdl/mdl_write.h"
 #include "chem/molecule/mc_mol.h"
 #include "chem/perception/stereo_3d.h"
 #include "chem/streams/mol_stream.h"
-#include "chem/dispatch/read_dispatch.h"
 #include "system/byte_stream.h"
 
 namespace KxChem::mdltest {

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "chem/dispatch/mdl_stereo_roundtrip.h"
+#include "chem/dispatch/read_dispatch.h"
 #include "chem/formats/mdl/mdl_test_util.h"
 #include "chem/molecule/mol_factory.h"
 #include "chem/streams/mol_stream.h"
-#include "chem/dispatch/read_dispatch.h"
 #include "system/error_handler.h"
 #include "test_support.h"
 

@@ -8,15 +8,15 @@
 #include <exception>
 #include <new>
 
+#include "chem/dispatch/read_dispatch.h"
+#include "chem/molecule/mol_factory.h"
+#include "chem/streams/format_table.h"
+#include "chem/streams/mol_stream.h"
 #include "system/bit_vector.h"
 #include "system/error_handler.h"
 #include "system/file_stream.h"
 #include "system/platform.h"
 #include "system/thread_local.h"
-#include "chem/molecule/mol_factory.h"
-#include "chem/streams/format_table.h"
-#include "chem/streams/mol_stream.h"
-#include "chem/dispatch/read_dispatch.h"
 
 namespace KxChem {
 

@@ -8,9 +8,9 @@
 #include <thread>
 #include <vector>
 
+#include "chem/dispatch/read_dispatch.h"
 #include "chem/molecule/mol_factory.h"
 #include "chem/streams/mol_stream.h"
-#include "chem/dispatch/read_dispatch.h"
 #include "system/platform.h"
 #include "test_support.h"
 

@@ -4,16 +4,16 @@
 #include <string>
 #include <string_view>
 
+#include "chem/dispatch/format_entry_points.h"
+#include "chem/dispatch/mol_line_writers.h"
+#include "chem/dispatch/read_dispatch.h"
+#include "chem/dispatch/write_dispatch.h"
+#include "chem/dispatch/write_dispatch_internal.h"
 #include "chem/molecule/mol_factory.h"
 #include "chem/perception/aromaticity.h"
 #include "chem/perception/chirality.h"
 #include "chem/perception/formula.h"
-#include "chem/dispatch/format_entry_points.h"
-#include "chem/dispatch/mol_line_writers.h"
 #include "chem/streams/mol_stream.h"
-#include "chem/dispatch/read_dispatch.h"
-#include "chem/dispatch/write_dispatch.h"
-#include "chem/dispatch/write_dispatch_internal.h"
 
 namespace KxChem {
 

@@ -7,10 +7,10 @@
 #include <cstdint>
 #include <memory>
 
+#include "chem/dispatch/read_dispatch.h"
 #include "chem/molecule/mol_base.h"
 #include "chem/molecule/mol_factory.h"
 #include "chem/streams/mol_stream.h"
-#include "chem/dispatch/read_dispatch.h"
 #include "chem/streams/streams_test_functors.h"
 #include "system/error_handler.h"
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "chem/biopolymer/residue.h"
+#include "chem/dispatch/format_entry_points.h"
 #include "chem/formats/cif/pdb_cif_data.h"
 #include "chem/molecule/conformer.h"
 #include "chem/molecule/mc_mol.h"
@@ -18,7 +19,6 @@
 #include "chem/perception/rings.h"
 #include "chem/perception/small_ring_stereo.h"
 #include "chem/perception/valence_charges.h"
-#include "chem/dispatch/format_entry_points.h"
 #include "system/error_handler.h"
 
 namespace KxChem {

@@ -13,9 +13,9 @@
 #include "chem/molecule/mol_base.h"
 #include "chem/molecule/mol_factory.h"
 #include "chem/streams/conf_test.h"
+#include "chem/streams/streams_test_functors.h"
 #include "system/gzip_stream.h"
 #include "system/json_data.h"
-#include "chem/streams/streams_test_functors.h"
 #include "test_support.h"
 
 namespace KxChem {

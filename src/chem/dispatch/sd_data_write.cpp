@@ -4,10 +4,10 @@
 #include <string>
 #include <string_view>
 
-#include "chem/molecule/sd_data.h"
 #include "chem/dispatch/mol_line_writers.h"
 #include "chem/dispatch/sd_data_write.h"
 #include "chem/dispatch/write_dispatch.h"
+#include "chem/molecule/sd_data.h"
 #include "system/generic_data.h"
 #include "system/tag_registry.h"
 

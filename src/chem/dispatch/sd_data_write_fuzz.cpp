@@ -9,10 +9,10 @@
 #include <string_view>
 #include <vector>
 
-#include "chem/molecule/mol_factory.h"
-#include "chem/molecule/sd_data.h"
 #include "chem/dispatch/sd_data_write.h"
 #include "chem/dispatch/write_dispatch.h"
+#include "chem/molecule/mol_factory.h"
+#include "chem/molecule/sd_data.h"
 #include "system/byte_stream.h"
 
 namespace {

@@ -8,6 +8,9 @@
 #include <vector>
 
 #include "binaryio/binary_functor.h"
+#include "chem/dispatch/mol_line_writers.h"
+#include "chem/dispatch/sd_data_write.h"
+#include "chem/dispatch/write_dispatch_internal.h"
 #include "chem/molecule/conformer.h"
 #include "chem/molecule/mc_mol.h"
 #include "chem/molecule/mol_factory.h"
@@ -15,10 +18,7 @@
 #include "chem/molecule/sd_data.h"
 #include "chem/perception/aromaticity.h"
 #include "chem/streams/format_table.h"
-#include "chem/dispatch/mol_line_writers.h"
 #include "chem/streams/mol_stream.h"
-#include "chem/dispatch/sd_data_write.h"
-#include "chem/dispatch/write_dispatch_internal.h"
 #include "system/byte_stream.h"
 #include "test_support.h"
 

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "chem/formats/mdl/stereo_from_wedges.h"
-#include "system/error_handler.h"
 #include "chem/perception/mol_builder_test_util.h"
 #include "chem/perception/rings.h"
+#include "system/error_handler.h"
 #include "test_support.h"
 
 namespace {

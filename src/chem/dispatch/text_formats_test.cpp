@@ -1,0 +1,156 @@
+// XYZ, MOPAC and Macromodel through the read and write dispatch: real files
+// record by record with bad records skipped, the default output flavors, and
+// the round trip read, write, read.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "chem/dispatch/read_dispatch.h"
+#include "chem/dispatch/write_dispatch.h"
+#include "chem/molecule/mc_mol.h"
+#include "chem/molecule/mol_factory.h"
+#include "chem/perception/mol_builder_test_util.h"
+#include "chem/streams/format_table.h"
+#include "chem/streams/mol_stream.h"
+#include "chem/streams/mol_text_test_util.h"
+#include "system/error_handler.h"
+#include "test_support.h"
+
+namespace KxChem {
+namespace {
+
+using kxtest::AtomsOf;
+
+std::string WriteAs(unsigned format, KxMolBase& mol) {
+  return kxtest::WriteToText(format, [&](kxmolostream& out) {
+    EXPECT_TRUE(KxWriteResultWritten(KxWriteMolecule(out, mol)));
+  });
+}
+
+std::vector<KxGraphMol> ReadAll(kxmolistream& in) {
+  std::vector<KxGraphMol> mols;
+  for (;;) {
+    KxGraphMol mol;
+    if (!KxReadMolecule(in, *mol)) break;
+    mols.push_back(std::move(mol));
+  }
+  return mols;
+}
+
+using kxtest::MakeWater;
+
+TEST(TextFormats, WaterInTheDefaultOutputFlavors) {
+  KxGraphMol mol;
+  MakeWater(*mol);
+  EXPECT_EQ(WriteAs(KxFormat::XYZ, *mol),
+            "3\nwater\n"
+            "O      0.00000    0.00000    0.11730\n"
+            "H      0.00000    0.75720   -0.46920\n"
+            "H      0.00000   -0.75720   -0.46920\n");
+  EXPECT_EQ(WriteAs(KxFormat::MOPAC, *mol),
+            "AM1\n\nwater\n"
+            "   O    0.00000 1    0.00000 1    0.00000 1    0    0    0\n"
+            "   H    0.95778 1    0.00000 1    0.00000 1    1    0    0\n"
+            "   H    1.51440 1   37.76008 1    0.00000 1    2    1    0\n"
+            "\n");
+}
+
+struct RealFile {
+  const char* path;
+  unsigned format;
+  size_t records;
+  int failures;  // "Error reading molecule" warnings
+};
+
+TEST(TextFormats, RealFilesReadWithBadRecordsSkipped) {
+  const RealFile files[] = {
+      {"xyz/cdk_bf3.xyz.gz", KxFormat::XYZ, 1, 0},
+      {"xyz/cdk_viagra.xyz", KxFormat::XYZ, 1, 0},
+      {"xyz/cdk_viagra_withComment.xyz", KxFormat::XYZ, 0, 3},  // a comment among the atoms
+      {"xyz/iodata_dataset_blanklines.xyz", KxFormat::XYZ, 3, 2},  // blank lines at the end
+      {"xyz/iodata_s66_4114_02WaterMeOH.xyz", KxFormat::XYZ, 1, 0},
+      {"xyz/iodata_water_extended_trajectory.xyz", KxFormat::XYZ, 3, 0},
+      {"xyz/obabel_cve-2022-41793.xyz", KxFormat::XYZ, 1, 0},
+      {"xyz/obabel_test3d.xyz", KxFormat::XYZ, 1, 0},
+      {"xyz/rdkit_acetate.xyz", KxFormat::XYZ, 1, 0},
+      {"xyz/rdkit_empty.xyz", KxFormat::XYZ, 0, 0},
+      {"xyz/rdkit_ethane.xyz", KxFormat::XYZ, 1, 3},
+      {"xyz/rdkit_test0.xyz", KxFormat::XYZ, 1, 0},
+      {"xyz/rdkit_test20.xyz", KxFormat::XYZ, 1, 0},
+      {"macromodel/obabel-converted_1b3d_s27.mmod", KxFormat::MMOD, 1, 0},
+      {"macromodel/obabel-converted_progesterone.mmod", KxFormat::MMOD, 1, 0},
+      {"macromodel/obabel_truncated-record.mmod", KxFormat::MMOD, 1, 0},
+  };
+  for (const RealFile& f : files) {
+    kxmolistream in;
+    ASSERT_TRUE(in.open(kxtest::DataPath(f.path).c_str())) << f.path;
+    EXPECT_EQ(in.GetFormat(), f.format) << f.path;
+    kxtest::StderrCapture err;
+    const std::vector<KxGraphMol> mols = ReadAll(in);
+    EXPECT_EQ(mols.size(), f.records) << f.path;
+    EXPECT_EQ(err.CountStartingWith("Warning: Error reading molecule"), f.failures) << f.path << err.Text();
+    for (const KxGraphMol& mol : mols) EXPECT_GT(mol->NumAtoms(), 0u) << f.path;
+  }
+}
+
+TEST(TextFormats, OutlandishAtomicNumbersPassThePerception) {
+  kxmolistream in;
+  ASSERT_TRUE(in.openstring(std::string("3\nodd\n4000000000 0 0 0\n119 1 0 0\nC 0 1 0\n")));
+  in.SetFormat(KxFormat::XYZ);
+  const std::vector<KxGraphMol> mols = ReadAll(in);
+  ASSERT_EQ(mols.size(), 1u);
+  EXPECT_EQ(AtomsOf(*mols[0])[0]->GetAtomicNum(), 4000000000u);
+  KxGraphMol copy(*mols[0]);
+  EXPECT_EQ(WriteAs(KxFormat::XYZ, *copy).substr(0, 23), "3\nodd\n4000000000    0.0");
+}
+
+// Read, write, read: the same atoms, coordinates, bonds where the format has
+// them, and title.
+TEST(TextFormats, RealFilesRoundTrip) {
+  const RealFile files[] = {
+      {"xyz/cdk_viagra.xyz", KxFormat::XYZ, 1, 0},
+      {"xyz/iodata_water_extended_trajectory.xyz", KxFormat::XYZ, 3, 0},
+      {"xyz/rdkit_test20.xyz", KxFormat::XYZ, 1, 0},
+      {"macromodel/obabel-converted_1b3d_s27.mmod", KxFormat::MMOD, 1, 0},
+      {"macromodel/obabel-converted_progesterone.mmod", KxFormat::MMOD, 1, 0},
+  };
+  KxSystem::KxErrorLevelScope quiet(KxSystem::KxGlobalErrorHandler, KxSystem::KxErrorLevel::Error);
+  for (const RealFile& f : files) {
+    kxmolistream in;
+    ASSERT_TRUE(in.open(kxtest::DataPath(f.path).c_str())) << f.path;
+    const std::vector<KxGraphMol> mols = ReadAll(in);
+    ASSERT_EQ(mols.size(), f.records) << f.path;
+    std::string text;
+    for (const KxGraphMol& mol : mols) {
+      KxGraphMol copy(*mol);
+      text += WriteAs(f.format, *copy);
+    }
+    kxmolistream again;
+    ASSERT_TRUE(again.openstring(text));
+    again.SetFormat(f.format);
+    const std::vector<KxGraphMol> back = ReadAll(again);
+    ASSERT_EQ(back.size(), mols.size()) << f.path;
+    for (size_t m = 0; m < mols.size(); ++m) {
+      const KxMolBase& a = *mols[m];
+      const KxMolBase& b = *back[m];
+      EXPECT_STREQ(a.GetTitle(), b.GetTitle()) << f.path;
+      EXPECT_EQ(a.NumBonds(), b.NumBonds()) << f.path;
+      const auto aa = AtomsOf(a);
+      const auto bb = AtomsOf(b);
+      ASSERT_EQ(aa.size(), bb.size()) << f.path;
+      for (size_t i = 0; i < aa.size(); ++i) {
+        EXPECT_EQ(aa[i]->GetAtomicNum(), bb[i]->GetAtomicNum()) << f.path << " atom " << i;
+        EXPECT_EQ(aa[i]->GetDegree(), bb[i]->GetDegree()) << f.path << " atom " << i;
+        double p[3], q[3];
+        a.GetCoords(aa[i], p);
+        b.GetCoords(bb[i], q);
+        for (int k = 0; k < 3; ++k) EXPECT_NEAR(p[k], q[k], 1e-5) << f.path << " atom " << i;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace KxChem

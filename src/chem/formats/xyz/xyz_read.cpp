@@ -1,0 +1,104 @@
+#include <charconv>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+#include "chem/formats/xyz/xyz.h"
+#include "chem/perception/element_data.h"
+#include "chem/streams/mol_stream.h"
+#include "system/number_text.h"
+#include "system/string_util.h"
+
+namespace KxChem {
+
+namespace {
+
+// Blank and TAB separate fields; runs count as one.
+constexpr bool IsSeparator(char c) { return c == ' ' || c == '\t'; }
+
+// Up to `max` fields of `line` as views; the number of fields found, which
+// stops counting at `max`.
+size_t SplitFields(std::string_view line, std::string_view* fields, size_t max) {
+  size_t n = 0;
+  size_t i = 0;
+  const size_t size = line.size();
+  while (n < max) {
+    while (i < size && IsSeparator(line[i])) ++i;
+    if (i == size) break;
+    const size_t start = i;
+    while (i < size && !IsSeparator(line[i])) ++i;
+    fields[n++] = line.substr(start, i - start);
+  }
+  return n;
+}
+
+// A real as strtod reads it, the whole field. The common decimal forms go
+// through from_chars; anything it leaves over ('+', hexadecimal, "infinity")
+// gets the full conversion.
+bool ParseReal(std::string_view field, double& out) {
+  const char* end = field.data() + field.size();
+  const auto r = std::from_chars(field.data(), end, out);
+  if (r.ec == std::errc() && r.ptr == end) return true;
+  return KxSystem::KxStringToDouble(std::string(field), out);
+}
+
+// Element symbol first; a label starting with a digit is an atomic number
+// when it is wholly one.
+unsigned int LabelToAtomicNum(std::string_view label) {
+  char buffer[16];
+  unsigned int num = 0;
+  if (label.size() < sizeof(buffer)) {
+    std::memcpy(buffer, label.data(), label.size());
+    buffer[label.size()] = '\0';
+    num = KxGetAtomicNum(buffer);
+  } else {
+    num = KxGetAtomicNum(std::string(label).c_str());
+  }
+  if (num == 0 && label[0] >= '0' && label[0] <= '9') {
+    unsigned int value = 0;
+    const char* end = label.data() + label.size();
+    const auto r = std::from_chars(label.data(), end, value);
+    if (r.ec == std::errc() && r.ptr == end) num = value;
+  }
+  return num;
+}
+
+}  // namespace
+
+bool KxReadXYZFile(kxmolistream& in, KxMolBase& mol) {
+  mol.SetDimension(3);
+  KxPlatform::kxistream& bytes = in.GetStream();
+  std::string line;
+  if (!bytes.getline(line)) return false;
+  unsigned int count = 0;
+  if (!KxSystem::KxStringToUInt(line, count)) return false;
+  if (!bytes.getline(line)) return false;
+  mol.SetTitle(KxSystem::KxTrim(line));
+
+  std::string_view fields[5];
+  for (unsigned int i = 0; i < count; ++i) {
+    if (!bytes.getline(line)) return false;
+    const size_t n = SplitFields(line, fields, 5);
+    if (n == 0) return false;
+    KxAtomBase* atom = mol.NewAtom(0u);
+    if (!atom) return false;
+    const unsigned int num = LabelToAtomicNum(fields[0]);
+    if (num != 0) {
+      atom->SetAtomicNum(num);
+    } else {
+      atom->SetName(std::string(fields[0]));
+    }
+    if (n < 4) return false;
+    double xyz[3];
+    for (int k = 0; k < 3; ++k) {
+      if (!ParseReal(fields[k + 1], xyz[k])) return false;
+    }
+    mol.SetCoords(atom, xyz);
+    double charge = 0.0;
+    if (n == 5 && ParseReal(fields[4], charge)) atom->SetPartialCharge(charge);
+  }
+  return true;
+}
+
+}  // namespace KxChem
