@@ -62,7 +62,8 @@ void KxClearMMCIFSpecialBondFlags(KxMolBase& mol);
 // ----------------------------------------------------- further formats
 
 bool KxReadMOL2File(kxmolistream& in, KxMolBase& mol, bool hydrogens);
-void KxWriteMOL2File(kxmolostream& out, KxMolBase& mol, bool writeHydrogens, bool singleSubstructure);
+// False when the force-field flavor refuses the molecule (nothing written).
+bool KxWriteMOL2File(kxmolostream& out, KxMolBase& mol, bool writeHydrogens, bool singleSubstructure);
 void KxOrderMOL2AtomsByResidue(KxMolBase& mol);
 bool KxAssignTriposAtomTypeNames(KxMolBase& mol);
 void KxAssignTriposBondTypeNames(KxMolBase& mol);

@@ -39,13 +39,6 @@ KX_STAND_IN void KxPerceiveBondOrders(KxMolBase&) {}
 KX_STAND_IN bool KxPerceiveSecondaryStructure(KxMolBase&, bool) { return false; }
 KX_STAND_IN void KxClearMMCIFSpecialBondFlags(KxMolBase&) {}
 
-KX_STAND_IN bool KxReadMOL2File(kxmolistream&, KxMolBase&, bool) { return NotReadable(); }
-KX_STAND_IN void KxWriteMOL2File(kxmolostream&, KxMolBase&, bool, bool) { NotWritable(); }
-KX_STAND_IN void KxOrderMOL2AtomsByResidue(KxMolBase&) {}
-KX_STAND_IN bool KxAssignTriposAtomTypeNames(KxMolBase&) { return false; }
-KX_STAND_IN void KxAssignTriposBondTypeNames(KxMolBase&) {}
-KX_STAND_IN void KxAssignMOL2AtomNames(KxMolBase&) {}
-
 KX_STAND_IN bool KxReadFASTAFile(kxmolistream&, KxMolBase&, bool, bool) { return NotReadable(); }
 KX_STAND_IN bool KxWriteFASTAFile(kxmolostream&, KxMolBase&, const char*) { return NotWritable(); }
 KX_STAND_IN bool KxReadCDXFile(kxmolistream&, KxMolBase&, unsigned int) { return NotReadable(); }

@@ -115,8 +115,7 @@ int WriteMOL2(kxmolostream& os, KxMolBase& mol, unsigned int f) {
     if ((f & 0x2) != 0) KxAssignTriposBondTypeNames(mol);
     if ((f & 0x4) != 0) KxAssignMOL2AtomNames(mol);
   }
-  KxWriteMOL2File(os, mol, ((f >> 4) & 1) != 0, ((f >> 5) & 1) != 0);
-  return KxWriteResult::Written;
+  return Code(KxWriteMOL2File(os, mol, ((f >> 4) & 1) != 0, ((f >> 5) & 1) != 0));
 }
 
 int WriteSDF(kxmolostream& os, KxMolBase& mol, unsigned int f) {
