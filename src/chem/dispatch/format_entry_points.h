@@ -20,6 +20,8 @@
 #include "chem/formats/mdl/stereo_prep.h"
 #include "chem/formats/mmod/mmod.h"
 #include "chem/formats/mopac/mopac.h"
+#include "chem/formats/pdb/pdb_read.h"
+#include "chem/formats/pdb/pdb_write.h"
 #include "chem/formats/xyz/xyz.h"
 #include "chem/inchi/inchi.h"
 #include "chem/perception/depiction_checks.h"
@@ -45,8 +47,8 @@ class kxmolostream;
 
 // ------------------------------------------------------- biopolymers and PDB
 
-bool KxReadPDBFile(kxmolistream& in, KxMolBase& mol, unsigned int options);
-bool KxWritePDBFile(kxmolostream& out, KxMolBase& mol, unsigned int flags);
+// KxReadPDBFile and KxWritePDBFile (formats/pdb/pdb_read.h, pdb_write.h,
+// included above).
 // Bonds from 3D coordinates.
 void KxDetermineConnectivity(KxMolBase& mol, bool altLocAware);
 // Bond orders from 3D coordinates and connectivity.

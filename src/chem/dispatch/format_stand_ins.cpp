@@ -32,8 +32,6 @@ bool NotWritable() {
 }  // namespace
 
 
-KX_STAND_IN bool KxReadPDBFile(kxmolistream&, KxMolBase&, unsigned int) { return NotReadable(); }
-KX_STAND_IN bool KxWritePDBFile(kxmolostream&, KxMolBase&, unsigned int) { return NotWritable(); }
 KX_STAND_IN void KxDetermineConnectivity(KxMolBase&, bool) {}
 KX_STAND_IN void KxPerceiveBondOrders(KxMolBase&) {}
 KX_STAND_IN bool KxPerceiveSecondaryStructure(KxMolBase&, bool) { return false; }
