@@ -8,7 +8,9 @@
 // real definition replaces its stand-in at link time).
 //
 // Readers get a cleared molecule and return true when a record was read;
-// writers return true when the molecule was written.
+// writers return true when the molecule was written. The writers that return
+// nothing (MOL2, XYZ, MOPAC, CSV, CIF) succeed unless their stand-in ran:
+// it leaves a mark that KxTakeResultlessWriterRefusal takes.
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -37,6 +39,10 @@ class KxAtomBase;
 class KxMCMolBase;
 class kxmolistream;
 class kxmolostream;
+
+// True once after a stand-in of a writer without a result refused its
+// molecule in this thread; the mark is cleared by taking it.
+bool KxTakeResultlessWriterRefusal();
 
 // The formats with headers of their own declare their entry points there
 // (included above): KxParseSmiles, KxGenerateSmiles and KxGenerateSln; the
