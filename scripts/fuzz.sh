@@ -12,6 +12,12 @@
 # run could not have shown; search wider by hand with KX_FUZZ_SEED=0.
 # A failing input is left in BUILD_DIR/fuzz-out/<name>/; once mended, copy it
 # to tests/fuzz/<name>/ so that the ordinary tests replay it for good.
+#
+# A fault that overwrites the stack can also wreck what lies above it (the
+# environment), and ASan's symbolizer, started from there, then kills the
+# process before libFuzzer writes the input. So the run itself unwinds by
+# frame pointers and does not symbolize; each kept input is then replayed
+# once with symbolization for a readable report (replay.log).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "$root/${1:-build-asan}" && pwd)
@@ -49,7 +55,7 @@ run_one() {
     done < "$seeds"
   fi
   local rc=0
-  ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=0 \
+  ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=0:fast_unwind_on_fatal=1:symbolize=0 \
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     "$exe" "$dir/corpus" -seed="$seed" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 \
       -malloc_limit_mb=1024 -max_len=65536 -print_final_stats=1 -close_fd_mask=1 \
@@ -60,8 +66,20 @@ run_one() {
     printf 'fuzz %-24s ok      %12s executions\n' "$name" "${execs:-?}"
   else
     printf 'fuzz %-24s FAILED  %12s executions (exit %d)\n' "$name" "${execs:-?}" "$rc"
-    grep -E 'ERROR|SUMMARY|runtime error|Test unit written' "$dir/log" | head -20 | sed 's/^/    /'
-    ls "$dir/artifacts" | sed "s|^|    input: $dir/artifacts/|"
+    grep -E 'ERROR|SUMMARY|runtime error|Test unit written' "$dir/log" | head -20 | sed 's/^/    /'  || true
+    local input
+    for input in "$dir"/artifacts/*; do
+      [ -f "$input" ] || continue
+      echo "    input: $input"
+      # In a subshell, so that the shell's own note of a killed process goes to the log too.
+      (ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+        timeout 60 "$exe" -rss_limit_mb=2048 -malloc_limit_mb=1024 "$input"; true) >>"$dir/replay.log" 2>&1
+    done
+    if [ -f "$dir/replay.log" ]; then
+      grep -E '^ +#[0-9]+ ' "$dir/replay.log" | head -8 | sed 's/^/    replay: /' || true
+    else
+      echo "    no input was kept: see $dir/log"
+    fi
     return 1
   fi
 }

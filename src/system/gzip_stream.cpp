@@ -52,6 +52,11 @@ constexpr int kFlagReserved = 0xE0;
   kxstderr << kxendl;
 }
 
+// The warning for bytes after the last member: the members before them are
+// intact and delivered, the bytes themselves are dropped (as gzip does).
+constexpr const char kTrailingWhat[] = "kxigzstream warning";
+constexpr const char kTrailingDetail[] = "data after the last member ignored";
+
 void PutLE32(unsigned char* p, uint32_t v) {
   p[0] = static_cast<unsigned char>(v);
   p[1] = static_cast<unsigned char>(v >> 8);
@@ -74,10 +79,12 @@ struct KxGzipState {
   int32_t transparent = 0;
   int32_t header_len = 0;
   uint32_t crc = 0;
+  uint32_t member_size = 0;  // bytes decoded from the current member, modulo 2^32
   // Damage seen (reading) or a deflate/write failure (writing). Reading
   // keeps it across rewinds, so Size() and Seek() cannot hide it; a start
   // after Finish (a new attachment) clears it.
   bool failed = false;
+  bool warned = false;  // the trailing-data warning was given (kept like failed)
   bool fresh = true;
   // Reading: decoded bytes after which decoding moves to a second thread,
   // and the count decoded on this thread since the last start.
@@ -113,15 +120,23 @@ class InnerSource final : public GzipSource {
   kxistream* inner_;
 };
 
-// A failure met by the read-ahead thread, reported by the reading thread
-// when it reaches that point of the data, so messages keep their place
-// among the reader's own.
+// A failure or warning met by the read-ahead thread, reported by the
+// reading thread when it reaches that point of the data, so messages keep
+// their place among the reader's own.
 struct DeferredFailure {
-  bool failed = false;
+  bool failed = false;  // a message is pending
+  bool damage = true;   // false: the trailing-data warning, which fails nothing
   const char* what = nullptr;
   std::string detail;
   bool has_detail = false;
 };
+
+// Prints a message once per stream: a rewind meets the same data again.
+[[gnu::cold]] void ReportOnce(KxGzipState& s, bool damage, const char* what, const char* detail) {
+  bool& given = damage ? s.failed : s.warned;
+  if (!given && !s.failed) PrintLine(what, detail);
+  given = true;
+}
 
 // The reading half of the state, operating on one input.
 class GzipDecoder {
@@ -150,6 +165,7 @@ class GzipDecoder {
       }
     }
     if (z.avail_in < 2 || z.next_in[0] != 0x1f || z.next_in[1] != 0x8b) {
+      if (after_member) return Trailing();
       s_.transparent = 1;
       return;
     }
@@ -171,6 +187,7 @@ class GzipDecoder {
     if (s_.in_ended) return Truncated();
     if (after_member) inflateReset(&z);
     s_.crc = 0;
+    s_.member_size = 0;
   }
 
   // One decoding step into `out` (kPiece bytes). The count produced, or -1
@@ -202,6 +219,7 @@ class GzipDecoder {
       return -1;
     }
     s_.crc = static_cast<uint32_t>(crc32(s_.crc, out, static_cast<uInt>(produced)));
+    s_.member_size += static_cast<uint32_t>(produced);
     if (r == Z_STREAM_END) EndOfMember();
     return static_cast<long>(produced);
   }
@@ -254,22 +272,28 @@ class GzipDecoder {
     const uint32_t stored = ReadLE32();
     if (s_.in_ended) return Truncated();
     if (stored != s_.crc) return Fail("kxigzstream crc error", "data does not match its CRC-32");
-    ReadLE32();  // ISIZE: the CRC already vouches for the data
+    // The length is checked too: a damaged trailer is damage even when the
+    // data is whole.
+    const uint32_t length = ReadLE32();
     if (s_.in_ended) return Truncated();
+    if (length != s_.member_size) return Fail("kxigzstream length error", "data does not match its stored length");
     ExamineHeader(true);
   }
 
-  [[gnu::cold]] void Fail(const char* what, const char* detail) {
-    s_.err = kDataError;
+  [[gnu::cold]] void Fail(const char* what, const char* detail) { Report(true, what, detail); }
+  // Bytes after a member that are no member: the data ends here, intact.
+  [[gnu::cold]] void Trailing() { Report(false, kTrailingWhat, kTrailingDetail); }
+  [[gnu::cold]] void Report(bool damage, const char* what, const char* detail) {
+    s_.err = damage ? kDataError : kEndOfData;
     if (deferred_) {
       deferred_->failed = true;
+      deferred_->damage = damage;
       deferred_->what = what;
       deferred_->has_detail = detail != nullptr;
       if (detail) deferred_->detail = detail;
       return;
     }
-    if (!s_.failed) PrintLine(what, detail);  // a rewind meets the same damage again
-    s_.failed = true;
+    ReportOnce(s_, damage, what, detail);
   }
   [[gnu::cold]] void Truncated() { Fail("kxigzstream read error", "compressed data ends inside a member"); }
   [[gnu::cold]] void BadHeader() { Fail("kxigzstream header error", "unknown method or flags"); }
@@ -334,6 +358,7 @@ class KxGzipReadAhead {
       // A forked child has the stream but not the thread, whose state was
       // copied at an unknown point: the data ends here as damaged.
       failure_.failed = true;
+      failure_.damage = true;
       failure_.what = "kxigzstream fill error";
       failure_.detail = "decoding thread lost in a forked process";
       failure_.has_detail = true;
@@ -391,8 +416,7 @@ class KxGzipReadAhead {
   [[gnu::cold]] void Report() {
     if (reported_) return;
     reported_ = true;
-    if (!s_.failed) PrintLine(failure_.what, failure_.has_detail ? failure_.detail.c_str() : nullptr);
-    s_.failed = true;
+    ReportOnce(s_, failure_.damage, failure_.what, failure_.has_detail ? failure_.detail.c_str() : nullptr);
   }
 
   // Compressed pieces from the inner stream while the input ring has room.
@@ -484,8 +508,9 @@ class KxGzipReadAhead {
     } catch (...) {
       // Only a failed allocation can throw here: end the data as damaged.
       std::lock_guard<std::mutex> lock(m_);
-      if (!failure_.failed) {
+      if (!failure_.failed || !failure_.damage) {
         failure_.failed = true;
+        failure_.damage = true;
         failure_.what = "kxigzstream fill error";
         failure_.has_detail = false;
       }
@@ -578,12 +603,14 @@ void kxigzstream::Start() {
   s.no_ahead = false;
   if (s.fresh) {
     s.failed = false;
+    s.warned = false;
     s.fresh = false;
   }
   s.err = 0;
   s.in_ended = 0;
   s.transparent = 0;
   s.crc = 0;
+  s.member_size = 0;
   s.header_done = true;
   s.z.next_in = s.in_block;
   s.z.avail_in = 0;

@@ -2,9 +2,9 @@
 // gzip streams: our own gzip container (RFC 1952 members) over zlib's raw
 // deflate, read and written through another byte stream.
 //
-// Reading accepts plain (non-gzip) input and passes it through unchanged,
-// decodes concatenated members as one stream, and passes through plain bytes
-// that follow a member. Writing produces exactly one member per stream, with
+// Reading accepts plain (non-gzip) input and passes it through unchanged and
+// decodes concatenated members as one stream; bytes after the last member
+// that are no member are dropped with a warning. Writing produces exactly one member per stream, with
 // the header 1f 8b 08 00 00000000 00 0b (no optional fields, OS 11).
 #include <cstdint>
 
@@ -28,11 +28,15 @@ struct KxGzipState;
 //   "kxigzstream header error: unknown method or flags"   (method not 8, or
 //       reserved flag bits set, after the 1f 8b magic)
 //   "kxigzstream crc error: data does not match its CRC-32"
+//   "kxigzstream length error: data does not match its stored length"
 //   "kxigzstream read error: compressed data ends inside a member"
 //   "kxigzstream fill error: <zlib's message>"             (broken deflate data)
-// The bytes decoded before the damage are delivered first; for a CRC mismatch
-// that includes the last decoded piece. An empty input, a clean end after the
-// last member and plain input are not failures.
+// The bytes decoded before the damage are delivered first; for a CRC or
+// length mismatch that includes the last decoded piece. An empty input, a
+// clean end after the last member and plain input are not failures. Bytes
+// after the last member end the data with the line
+//   "kxigzstream warning: data after the last member ignored"
+// and without failed(): every member before them was whole.
 class kxigzstream : public kxiwrapperstream {
  public:
   kxigzstream(kxistream* inner, bool owns);

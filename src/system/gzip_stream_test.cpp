@@ -26,6 +26,8 @@ using KxPlatform::kxosstream;
 const std::string kTruncatedLine = "kxigzstream read error: compressed data ends inside a member";
 const std::string kCrcLine = "kxigzstream crc error: data does not match its CRC-32";
 const std::string kHeaderLine = "kxigzstream header error: unknown method or flags";
+const std::string kLengthLine = "kxigzstream length error: data does not match its stored length";
+const std::string kTrailingLine = "kxigzstream warning: data after the last member ignored";
 
 std::string SampleText(size_t n, unsigned seed = 1) {
   std::mt19937 rng(seed);
@@ -226,13 +228,37 @@ TEST(GzipInput, ReadsRealCompressedFixtures) {
   EXPECT_GT(seen, 0);
 }
 
-TEST(GzipInput, ConcatenatedMembersAndTrailingPlainBytes) {
+TEST(GzipInput, ConcatenatedMembersDecodeAsOneStream) {
   const std::string a = SampleText(40000, 1), b = SampleText(50000, 2);
+  kxtest::StderrCapture err;
   EXPECT_EQ(ReadAll(Gzip(a) + Gzip(b)).data, a + b);
   EXPECT_EQ(ReadAll(Gzip(a) + Gzip("") + Gzip(b)).data, a + b);
-  const ReadResult plain_after = ReadAll(Gzip(a) + "plain tail\n");
-  EXPECT_EQ(plain_after.data, a + "plain tail\n");
-  EXPECT_FALSE(plain_after.failed);
+  EXPECT_EQ(err.Text(), "");
+}
+
+TEST(GzipInput, BytesAfterTheLastMemberAreDroppedWithAWarning) {
+  const std::string a = SampleText(40000, 1), b = SampleText(50000, 2);
+  const std::string cases[] = {"plain tail\n", "x", std::string(512, '\0'), RandomBytes(40000, 3)};
+  for (const std::string& tail : cases) {
+    for (const std::string& members : {Gzip(a), Gzip(b) + Gzip(a)}) {
+      kxtest::StderrCapture err;
+      const ReadResult r = ReadAll(members + tail);
+      EXPECT_EQ(r.data, members.size() == Gzip(a).size() ? a : b + a) << tail.size();
+      EXPECT_FALSE(r.failed) << "the members are whole";
+      EXPECT_EQ(err.Lines(), std::vector<std::string>{kTrailingLine}) << tail.size();
+    }
+  }
+  // A rewind meets the bytes again without a second line.
+  const std::string input = Gzip(a) + "tail";
+  kxisstream source;
+  source.open(input.data(), input.size(), false);
+  kxigzstream gz(&source, false);
+  kxtest::StderrCapture err;
+  EXPECT_EQ(gz.Size(), a.size());
+  std::string back(a.size() + 10, '\0');
+  EXPECT_EQ(gz.read(back.data(), back.size()), a.size());
+  EXPECT_EQ(err.Lines(), std::vector<std::string>{kTrailingLine});
+  EXPECT_FALSE(gz.failed());
 }
 
 TEST(GzipInput, PlainInputPassesThroughUnchanged) {
@@ -267,6 +293,8 @@ TEST(GzipInput, DamageEndsReadingWithWarningAndFailure) {
   const std::string gz = Gzip(text);
   std::string bad_crc = gz;
   bad_crc[gz.size() - 6] ^= 0x40;
+  std::string bad_length = gz;
+  bad_length[gz.size() - 3] ^= 0x01;
   std::string garbled = gz;
   garbled[10] = static_cast<char>(0xff);  // first deflate block of reserved type 3
   std::string method7 = gz;
@@ -288,6 +316,8 @@ TEST(GzipInput, DamageEndsReadingWithWarningAndFailure) {
       {"only the first magic byte", "\x1f", kTruncatedLine, false},
       {"second member cut", gz + gz.substr(0, 100), kTruncatedLine, true},
       {"crc altered", bad_crc, kCrcLine, true},
+      {"stored length altered", bad_length, kLengthLine, true},
+      {"first of two members with its length altered", bad_length + gz, kLengthLine, true},
       {"garbled deflate data", garbled, "kxigzstream fill error: ", false},
       {"method 7", method7, kHeaderLine, false},
       {"reserved flag 0x20", reserved_flag, kHeaderLine, false},
@@ -302,9 +332,10 @@ TEST(GzipInput, DamageEndsReadingWithWarningAndFailure) {
     EXPECT_EQ(r.data, (text + text).substr(0, r.data.size())) << c.name;
     EXPECT_EQ(!r.data.empty(), c.some_data) << c.name;
   }
-  // A CRC mismatch is only known at the end: every byte was delivered.
+  // A CRC or length mismatch is only known at the end: every byte was delivered.
   kxtest::StderrCapture err;
   EXPECT_EQ(ReadAll(bad_crc).data, text);
+  EXPECT_EQ(ReadAll(bad_length).data, text);
 }
 
 TEST(GzipInput, CutCompressedFileNeverReadsAsComplete) {
@@ -420,6 +451,8 @@ TEST(GzipReadAhead, SamePiecesAndMessagesAsDecodingInPlace) {
   const std::string gz = Gzip(text);
   std::string bad_crc = gz;
   bad_crc[gz.size() - 6] ^= 0x40;
+  std::string bad_length = gz;
+  bad_length[gz.size() - 1] ^= 0x10;
   std::string broken = gz;
   broken[gz.size() / 2] ^= 0x55;  // damage in the middle of the deflate data
   const std::string cases[] = {
@@ -430,6 +463,8 @@ TEST(GzipReadAhead, SamePiecesAndMessagesAsDecodingInPlace) {
       gz.substr(0, gz.size() - 5),
       gz + gz.substr(0, 100),
       bad_crc,
+      bad_length,
+      gz + std::string(70000, '\0'),
       broken,
       SampleText(700000, 7),  // plain input never goes to the second thread
   };

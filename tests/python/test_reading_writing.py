@@ -231,6 +231,19 @@ def test_text_results_keep_bytes_that_are_not_utf8():
     assert kxio.mol_to_bytes(mol, 8).startswith("caf\u00e9\n".encode())
 
 
+def test_damaged_inchi_is_refused_without_harm(capfd):
+    # Bond 11-14 twice with a stereo layer: the InChI library, given this,
+    # overwrote its stack and the interpreter died.
+    bad = ("InChI=1S/C14H14O/c15-14(11-9-5-2-6-10-13)11-12-7-3-1-4-8-12/"
+           "h1-10,14-15H,11H2/t14-/m1/s1")
+    mol = kxchem.KxMolBase()
+    assert not kxio.mol_from_string(mol, bad, "inchi")
+    assert mol.NumAtoms() == 0
+    assert f"Warning: KxParseInChI failed on '{bad}'" in capfd.readouterr().err
+    assert kxio.mol_from_string(mol, "InChI=1S/C4H10O/c1-3-4(2)5/h4-5H,3H2,1-2H3/t4-/m1/s1", "inchi")
+    assert mol.NumAtoms() == 5
+
+
 @needs_mdl
 def test_text_with_surrogate_escapes_goes_back_in_unchanged():
     path = data_path("python", "nonutf8_sd_value.sdf")

@@ -194,6 +194,11 @@ TEST(InChIParse, MalformedLayersAreRefusedBeforeTheLibrary) {
       "InChI=1S/C2000H4002/c1-2",                       // too many atoms
       "InChI=1S/",
       "InChI=1S/C2H6O/c1-2-3/h3H,2H2,1H3/i4+1",
+      // Bond 11-14 named twice: with the stereo layer the library overwrote
+      // its stack and the process died.
+      "InChI=1S/C14H14O/c15-14(11-9-5-2-6-10-13)11-12-7-3-1-4-8-12/h1-10,14-15H,11H2/t14-/m1/s1",
+      "InChI=1S/C3H8O/c1-2(3)4-2/h2,4H,1H3",  // 2-4 again, by a ring closure
+      "InChI=1S/C2H6O/c1-2(3)3",              // 2-3 again, after a branch
   };
   for (const char* text : bad) {
     EXPECT_FALSE(KxInChITextIsSafe(text)) << text;
@@ -212,6 +217,8 @@ TEST(InChIParse, MalformedLayersAreRefusedBeforeTheLibrary) {
       "InChI=1S/3CH8N6/c3*1-4-7(5-2)6-3/h3*2,4,6H,3H2,1H3/p+3/i2*3+1;2+1",
       "InChI=1/C2H4O2/c1-2(3)4/h1H3,(H,3,4)/p-1/fC2H3O2/h1H3/q-1",
       "InChI=1S/CH4/h1H4/i1D",
+      "InChI=1S/C6H12/c1-2-4-6-5-3-1/h1-6H2",  // a ring closure is no repeated bond
+      "InChI=1S/C10H8/c1-2-6-10-8-4-3-7-9(10)5-1/h1-8H",
   };
   for (const char* text : good) EXPECT_TRUE(KxInChITextIsSafe(text)) << text;
 }

@@ -1,8 +1,10 @@
 // A strict check of InChI text before it reaches the InChI library, whose
 // decoder (1.03) reads out of bounds on malformed layers (atom numbers past
-// the formula, broken mobile-hydrogen groups, truncated layers). Only text
-// that keeps to the layer grammar, with every atom number inside its
-// component, is handed over.
+// the formula, broken mobile-hydrogen groups, truncated layers) and
+// overwrites its stack when a connection table names one bond twice and a
+// stereo layer follows. Only text that keeps to the layer grammar, with
+// every atom number inside its component and a simple graph in each
+// connection table, is handed over.
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -71,21 +73,28 @@ bool CheckFormula(std::string_view f, std::vector<unsigned int>& heavy) {
 }
 
 // /c of one component of `heavy` atoms: atom (-atom | (branch,...) [atom])*,
-// where every atom of the component takes part and none has more than 20
-// bonds; a one-atom component has no entry.
+// where every atom of the component takes part, none has more than 20 bonds
+// and no bond is named twice; a one-atom component has no entry.
 struct ConnectionCheck {
   std::string_view s;
   size_t p = 0;
   unsigned int heavy;
+  // Neighbours of atom a at [a * MAXVAL, a * MAXVAL + degree[a]).
   std::vector<unsigned int> degree;
+  std::vector<unsigned int> nbrs;
 
   bool Atom(unsigned int& atom) {
     if (!ReadNumber(s, p, heavy, atom)) return false;
     return true;
   }
   bool Bond(unsigned int a, unsigned int b) {
-    if (a == b) return false;
-    return ++degree[a] <= MAXVAL && ++degree[b] <= MAXVAL;
+    if (a == b || degree[a] >= MAXVAL || degree[b] >= MAXVAL) return false;
+    const unsigned int* first = &nbrs[size_t{a} * MAXVAL];
+    for (unsigned int k = 0; k < degree[a]; ++k)
+      if (first[k] == b) return false;  // a repeated bond: no molecule has one
+    nbrs[size_t{a} * MAXVAL + degree[a]++] = b;
+    nbrs[size_t{b} * MAXVAL + degree[b]++] = a;
+    return true;
   }
   // A chain starting with a bond from `from` (0: none).
   bool Chain(unsigned int from, int depth) {
@@ -125,7 +134,9 @@ struct ConnectionCheck {
 
 bool CheckConnections(std::string_view g, unsigned int heavy) {
   if (heavy <= 1) return g.empty();
-  ConnectionCheck check{g, 0, heavy, std::vector<unsigned int>(heavy + 1, 0), std::vector<unsigned char>(heavy + 1, 0)};
+  ConnectionCheck check{g, 0, heavy, std::vector<unsigned int>(heavy + 1, 0),
+                        std::vector<unsigned int>(size_t{heavy + 1} * MAXVAL, 0),
+                        std::vector<unsigned char>(heavy + 1, 0)};
   if (!check.Chain(0, 0) || check.p != g.size()) return false;
   for (unsigned int a = 1; a <= heavy; ++a)
     if (!check.seen[a]) return false;

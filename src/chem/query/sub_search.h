@@ -63,9 +63,9 @@ class KxSubSearchAccess {
   static bool PassesElementPreScreen(const KxSubSearch& search, const KxMolBase& target);
 };
 
-// Parses SMARTS into `pattern` (flags: 1 ring pass, 2 optimisation); false
-// when the text does not parse. Provided by the SMARTS parser; until it is
-// linked in, every text fails.
+// Appends the atoms and bonds of SMARTS text to `pattern` (flags: 1 ring
+// pass, 2 optimisation); false, after printing one error block, when the
+// text does not parse. Null or empty text: true, nothing touched.
 bool KxParseSmarts(KxQMolBase& pattern, const char* smarts, unsigned int flags);
 
 }  // namespace KxChem

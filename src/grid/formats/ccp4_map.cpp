@@ -317,7 +317,9 @@ bool KxCCP4MapTakeValues(KxCCP4Map& map, const KxBase& holder, const float* valu
 bool KxCCP4MapFromScalarGrid(KxCCP4Map& map, const KxScalarGrid& grid) {
   FillWriteDefaults(map);
   map.cell[3] = map.cell[4] = map.cell[5] = 90.0f;
-  map.ispg = 146;
+  // The cell is only a frame around the values: no symmetry may be applied
+  // to them, so the map declares P 1.
+  map.ispg = 1;
   const unsigned dims[3] = {grid.GetXDim(), grid.GetYDim(), grid.GetZDim()};
   int32_t odd[3];
   for (int i = 0; i < 3; ++i) {

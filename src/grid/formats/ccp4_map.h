@@ -4,7 +4,7 @@
 // (columns fastest). A map read becomes a Zarb grid with unit cell, cell
 // matrix and space group; writing fills the header from the grid's own cell
 // (skew grids with a cell and a space group) or lays a regular grid on a cell
-// of twice its size (space group 146).
+// of twice its size (space group 1, P 1).
 //
 // The grid keeps the header statistics as float generic data "AMIN", "AMAX",
 // "AMEAN" and "ARMS". On writing, "SIGMA" together with "kx_no_norm" scales
@@ -78,7 +78,7 @@ bool KxWriteCCP4FromScalarGrid(KxPlatform::kxostream& out, const KxScalarGrid& g
 bool KxCCP4MapFromZarbGrid(KxCCP4Map& map, const KxZarbGrid& grid);
 // Odd dimensions (dim | 1), mid-point snapped to the spacing, values
 // interpolated onto that lattice, a cell of twice the dimensions at 90
-// degrees, space group 146.
+// degrees, space group 1 (a regular grid carries no symmetry).
 bool KxCCP4MapFromScalarGrid(KxCCP4Map& map, const KxScalarGrid& grid);
 
 // The statistics step: `holder`'s "kx_no_norm"/"SIGMA" scaling, then the

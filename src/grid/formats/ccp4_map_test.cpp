@@ -80,7 +80,7 @@ TEST(Ccp4Map, RegularGridIsLaidOnAnOddLatticeAndReadsBack) {
   for (int w = 8; w <= 10; ++w) EXPECT_EQ(WordAt(map, w), 22);
   for (int w = 11; w <= 13; ++w) EXPECT_EQ(FloatAt(map, w), 11.0f);
   for (int w = 14; w <= 16; ++w) EXPECT_EQ(FloatAt(map, w), 90.0f);
-  EXPECT_EQ(WordAt(map, 23), 146);
+  EXPECT_EQ(WordAt(map, 23), 1);  // P 1: no symmetry for readers to apply
   EXPECT_EQ(map.substr(208, 4), "MAP ");
 
   KxSkewGrid skew;
@@ -93,7 +93,7 @@ TEST(Ccp4Map, RegularGridIsLaidOnAnOddLatticeAndReadsBack) {
   EXPECT_EQ(z.GetXMid(), 1.5f);
   EXPECT_EQ(z.GetYMid(), 0.0f);
   EXPECT_EQ(z.GetTitle(), "ccp4 map");
-  EXPECT_EQ(z.GetSpaceGroup(), 146u);
+  EXPECT_EQ(z.GetSpaceGroup(), 1u);
   float m[9];
   ASSERT_TRUE(z.GetCellMatrix(m));
   EXPECT_EQ(m[0], 1.0f);
@@ -300,8 +300,10 @@ TEST(Ccp4Map, GemmiReadsOurMapWithTheSameGridCellAndValues) {
       "import gemmi,sys\n"
       "m=gemmi.read_ccp4_map(sys.argv[1]);g=m.grid;c=g.unit_cell\n"
       "print(g.nu,g.nv,g.nw,c.a,c.b,c.c,c.alpha,c.beta,c.gamma)\n"
-      "a=g.array\n"
-      "print(' '.join(repr(float(a[i,j,k])) for k in range(g.nw) for j in range(g.nv) for i in range(g.nu)))\n";
+      "print(' '.join(repr(g.get_value(i,j,k)) for k in range(g.nw) for j in range(g.nv) for i in range(g.nu)))\n"
+      // Expanding to the whole cell must add no symmetry copies of the values.
+      "import math;print(g.spacegroup.number if g.spacegroup else 0)\n"
+      "m.setup(float('nan'));print(sum(1 for p in m.grid if not math.isnan(p.value)))\n";
   kxtest::WriteFileBytes(dir.Path("read.py"), script);
   const std::string cmd = "/usr/bin/python3 " + dir.Path("read.py") + " " + path + " 2>&1";
   FILE* p = popen(cmd.c_str(), "r");
@@ -331,6 +333,10 @@ TEST(Ccp4Map, GemmiReadsOurMapWithTheSameGridCellAndValues) {
     ASSERT_TRUE(static_cast<bool>(lines >> x)) << i;
     EXPECT_EQ(x, static_cast<double>(v[i])) << i;
   }
+  int group = -1, known = -1;
+  lines >> group >> known;
+  EXPECT_EQ(group, 1);
+  EXPECT_EQ(known, nu * nv * nw);
 }
 
 TEST(Ccp4Map, CellThatWouldRegulariseOntoMillionsOfPointsIsRefused) {
