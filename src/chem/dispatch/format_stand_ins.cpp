@@ -34,10 +34,7 @@ bool NotWritable() {
 
 KX_STAND_IN bool KxReadPDBFile(kxmolistream&, KxMolBase&, unsigned int) { return NotReadable(); }
 KX_STAND_IN bool KxWritePDBFile(kxmolostream&, KxMolBase&, unsigned int) { return NotWritable(); }
-KX_STAND_IN void KxDetermineConnectivity(KxMolBase&, bool) {}
-KX_STAND_IN void KxPerceiveBondOrders(KxMolBase&) {}
 KX_STAND_IN bool KxPerceiveSecondaryStructure(KxMolBase&, bool) { return false; }
-KX_STAND_IN void KxClearMMCIFSpecialBondFlags(KxMolBase&) {}
 
 KX_STAND_IN bool KxReadMOL2File(kxmolistream&, KxMolBase&, bool) { return NotReadable(); }
 KX_STAND_IN void KxWriteMOL2File(kxmolostream&, KxMolBase&, bool, bool) { NotWritable(); }
