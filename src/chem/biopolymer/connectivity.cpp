@@ -120,19 +120,34 @@ int CompareEntryZ(const void* a, const void* b) {
   return za > zb ? 1 : (zb > za ? -1 : 0);
 }
 
+// Entries of one cell share a bucket whatever the bucket count, and those of
+// other cells are skipped by their key, so the bonds and their order do not
+// depend on the count. 1024 buckets serve up to 1024 entries from the stack;
+// larger structures get one bucket per entry, which keeps the chains short
+// and the search linear.
 void HashSearch(const Context& ctx, Entry* entries, size_t m) {
-  int32_t heads[1024];
-  std::fill(std::begin(heads), std::end(heads), -1);
+  int32_t small[1024];
+  std::vector<int32_t> large;
+  uint32_t count = 1024;
+  while (count < m && count < (1u << 30)) count *= 2;
+  int32_t* heads = small;
+  if (count > 1024) {
+    large.assign(count, -1);
+    heads = large.data();
+  } else {
+    std::fill(std::begin(small), std::end(small), -1);
+  }
+  const uint32_t mask = count - 1;
   for (size_t i = 0; i < m; ++i) {
     Entry& e = entries[i];
     e.key = KxCellKey(KxCellIndex(e.x, kCellInverse), KxCellIndex(e.y, kCellInverse), KxCellIndex(e.z, kCellInverse));
     for (const int32_t off : KxCellProbeOffsets) {
       const int32_t probe = static_cast<int32_t>(static_cast<uint32_t>(e.key) + static_cast<uint32_t>(off));
-      for (int32_t j = heads[static_cast<uint32_t>(probe) & 1023u]; j >= 0; j = entries[j].next) {
+      for (int32_t j = heads[static_cast<uint32_t>(probe) & mask]; j >= 0; j = entries[j].next) {
         if (entries[j].key == probe) TryBond(ctx, e, entries[j]);
       }
     }
-    const uint32_t bucket = static_cast<uint32_t>(e.key) & 1023u;
+    const uint32_t bucket = static_cast<uint32_t>(e.key) & mask;
     e.next = heads[bucket];
     heads[bucket] = static_cast<int32_t>(i);
   }
