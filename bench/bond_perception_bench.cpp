@@ -81,6 +81,13 @@ std::string PairName(const std::vector<KxAtomBase*>& atoms, std::pair<unsigned, 
   return sym(za) + "-" + sym(zb);
 }
 
+// Canonical SMILES with every formal charge dropped.
+std::string Neutral(KxMolBase& mol) {
+  std::unique_ptr<KxMolBase> copy(KxNewMolBase(mol, KxMolBaseType::Graph));
+  for (KxAtomBase* a : Atoms(*copy)) a->SetFormalCharge(0);
+  return Smiles(*copy);
+}
+
 // The record's atoms at their coordinates, with charges, without bonds.
 std::unique_ptr<KxMolBase> Stripped(const KxMolBase& mol) {
   std::unique_ptr<KxMolBase> work(KxNewMolBase(mol, KxMolBaseType::Graph));
@@ -116,6 +123,7 @@ int main(int argc, char** argv) {
   }
   KxMol holder(1);
   size_t records = 0, bondsSame = 0, smilesSame = 0, smilesSameOfBondsSame = 0;
+  size_t missNitro = 0, missCharge = 0, missGeometry = 0;
   std::map<std::string, size_t> missing, extra;
   std::vector<std::string> bondExamples, orderExamples;
   std::vector<std::unique_ptr<KxMolBase>> keep;  // for the timing structure
@@ -152,8 +160,20 @@ int main(int argc, char** argv) {
     if (gotSmi == wantSmi) {
       ++smilesSame;
       if (got == want) ++smilesSameOfBondsSame;
-    } else if (got == want && orderExamples.size() < examples) {
-      orderExamples.push_back(std::string(mol.GetTitle()) + "  file " + wantSmi + "  found " + gotSmi);
+    } else if (got == want) {
+      // Classes of misses: charged nitro groups in the file (kept as
+      // N(=O)=O here), the same molecule once all charges are dropped (a
+      // charge or resonance form placed elsewhere), and the rest (orders
+      // that the geometry does not support).
+      if (wantSmi.find("[N+](=O)[O-]") != std::string::npos) {
+        ++missNitro;
+      } else if (Neutral(mol) == Neutral(*work)) {
+        ++missCharge;
+      } else {
+        ++missGeometry;
+        if (orderExamples.size() < examples)
+          orderExamples.push_back(std::string(mol.GetTitle()) + "  file " + wantSmi + "  found " + gotSmi);
+      }
     }
   }
   std::printf("%s: %zu records, %.1f s for connectivity, rings and orders\n", path.c_str(), records,
@@ -168,7 +188,9 @@ int main(int argc, char** argv) {
   for (const auto& [k, v] : extra) std::printf(" %s:%zu", k.c_str(), v);
   std::printf("\nbond misses, first records:");
   for (const auto& s : bondExamples) std::printf(" %s", s.c_str());
-  std::printf("\norder misses (bonds right), first records:\n");
+  std::printf("\norder misses with the right bonds: %zu charged nitro groups, %zu charge or resonance placement, "
+              "%zu other; first records of the other kind:\n",
+              missNitro, missCharge, missGeometry);
   for (const auto& s : orderExamples) std::printf("  %s\n", s.c_str());
 
   // One structure of many atoms: the records tiled on a grid 40 angstrom
