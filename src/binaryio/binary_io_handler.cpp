@@ -46,7 +46,15 @@ std::vector<KxBDefaultInitializer>& Initializers() {
 }  // namespace
 
 struct KxBinaryIOHandler::Impl {
+  // Type and tag of each reader, in the readers' order, so that the lookup
+  // made for every record needs no virtual call per reader passed over.
+  // Rebuilt whenever the readers change.
+  struct ReaderKey {
+    uint64_t type;
+    const char* tag;
+  };
   std::vector<KxReadFxnBase*> readers;
+  std::vector<ReaderKey> reader_keys;
   std::vector<KxWriteFxnBase*> writers;
   KxReadFxnBase* default_reader = new KxDefaultReader;
   KxWriteFxnBase* default_writer = new KxDefaultWriter;
@@ -55,6 +63,10 @@ struct KxBinaryIOHandler::Impl {
   Impl() = default;
   Impl(const Impl&) = delete;
   Impl& operator=(const Impl&) = delete;
+  void IndexReaders() {
+    reader_keys.clear();
+    for (const KxReadFxnBase* f : readers) reader_keys.push_back({f->GetType(), f->GetTagName()});
+  }
   ~Impl() {
     DeleteAll(readers);
     DeleteAll(writers);
@@ -73,6 +85,7 @@ void KxBinaryIOHandler::Clear() {
   delete impl_->default_writer;
   impl_->default_writer = new KxDefaultWriter;
   DeleteAll(impl_->readers);
+  impl_->IndexReaders();
   DeleteAll(impl_->writers);
   DeleteAll(impl_->data_writers);
 }
@@ -81,6 +94,7 @@ KxBase* KxBinaryIOHandler::CreateCopy() const {
   auto* copy = new KxBinaryIOHandler;
   Impl& to = *copy->impl_;
   for (const KxReadFxnBase* f : impl_->readers) to.readers.push_back(f->CreateCopy());
+  to.IndexReaders();
   for (const KxWriteFxnBase* f : impl_->writers) to.writers.push_back(f->CreateCopy());
   for (const KxWriteFxnBase* f : impl_->data_writers) to.data_writers.push_back(f->CreateCopy());
   delete to.default_reader;
@@ -102,6 +116,7 @@ bool KxBinaryIOHandler::AddReader(const KxReadFxnBase& reader, bool asDefault) {
     impl_->default_reader = copy;
   } else {
     impl_->readers.push_back(copy);
+    impl_->reader_keys.push_back({copy->GetType(), copy->GetTagName()});
   }
   return true;
 }
@@ -136,7 +151,9 @@ KxReadFxnBase* KxBinaryIOHandler::GetDefaultReader() { return impl_->default_rea
 KxWriteFxnBase* KxBinaryIOHandler::GetDefaultWriter() { return impl_->default_writer; }
 
 bool KxBinaryIOHandler::ReplaceReader(const KxReadFxnBase& reader, const std::string& name) {
-  return Replace(impl_->readers, reader, name);
+  const bool replaced = Replace(impl_->readers, reader, name);
+  impl_->IndexReaders();
+  return replaced;
 }
 bool KxBinaryIOHandler::ReplaceWriter(const KxWriteFxnBase& writer, const std::string& name) {
   return Replace(impl_->writers, writer, name);
@@ -164,8 +181,9 @@ KxIterBase<KxWriteFxnBase>* KxBinaryIOHandler::GetDataWriters() {
 }
 
 KxReadFxnBase* KxBinaryIOHandler::FindReader(const char* tag, uint64_t type) const {
-  for (KxReadFxnBase* f : impl_->readers)
-    if (f->GetType() == type && std::strcmp(f->GetTagName(), tag) == 0) return f;
+  const std::vector<Impl::ReaderKey>& keys = impl_->reader_keys;
+  for (size_t i = 0; i < keys.size(); ++i)
+    if (keys[i].type == type && std::strcmp(keys[i].tag, tag) == 0) return impl_->readers[i];
   return nullptr;
 }
 KxWriteFxnBase* KxBinaryIOHandler::FindWriter(uint64_t type) const {

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "chem/records/chem_registration.h"
 #include "grid/gaussian.h"
 #include "grid/multi_grid.h"
 #include "system/json_data.h"
@@ -267,8 +268,32 @@ bool KxGridBinaryInitializer(KxBinaryIOHandler& handler) {
   return true;
 }
 
-namespace {
-const KxBInitializerRegistration grid_initializer(KxGridBinaryInitializer);
+// Registered as the first default initialiser by the molecule registration,
+// which fixes the order of all three.
+
+// The value-grid functors of the molecule registration, by its flavour bits.
+void KxBRegisterGridWritersByFlavor(KxBinaryIOHandlerBase& handler, const KxBitVector& w) {
+  if (w.IsSet(11)) handler.AddWriter(KxGridWriteFxn<KxGrid<int>>("KxIntGrid", "KxIntGridData"), false);
+  if (w.IsSet(12))
+    handler.AddWriter(KxMultiGridWriteFxn<KxMultiGrid<int>>("KxIntMultiGrid", "KxIntMultiGridData"), false);
+  if (w.IsSet(13)) handler.AddWriter(KxGridWriteFxn<KxGrid<float>>("KxFloatGrid", "KxFloatGridData"), false);
+  if (w.IsSet(14))
+    handler.AddWriter(KxMultiGridWriteFxn<KxMultiGrid<float>>("KxFloatMultiGrid", "KxFloatMultiGridData"), false);
+  if (w.IsSet(15))
+    handler.AddWriter(KxMultiGridWriteFxn<KxFixedMultiGrid<float>>("KxFloatMultiGrid", "KxFloatMultiGridData"),
+                      false);
+}
+
+void KxBRegisterGridReadersByFlavor(KxBinaryIOHandlerBase& handler, const KxBitVector& r) {
+  if (r.IsSet(11)) KxBRegisterValueGridReaders<KxGrid<int>, KxGridDataReadFxn<int>>(handler, "KxIntGrid", "KxIntGridData");
+  if (r.IsSet(12))
+    KxBRegisterValueGridReaders<KxMultiGrid<int>, KxMultiGridDataReadFxn<int>>(handler, "KxIntMultiGrid",
+                                                                               "KxIntMultiGridData");
+  if (r.IsSet(13))
+    KxBRegisterValueGridReaders<KxGrid<float>, KxGridDataReadFxn<float>>(handler, "KxFloatGrid", "KxFloatGridData");
+  if (r.IsSet(14))
+    KxBRegisterValueGridReaders<KxMultiGrid<float>, KxMultiGridDataReadFxn<float>>(handler, "KxFloatMultiGrid",
+                                                                                   "KxFloatMultiGridData");
 }
 
 }  // namespace KxSystem

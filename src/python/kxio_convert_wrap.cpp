@@ -26,7 +26,7 @@ PyObject* MolFromString(PyObject*, PyObject* args) {
   std::string text;
   unsigned format = 0, flavor = 0;
   if (!kxwrap::UnpackTuple(args, kName, 4, o) || !ArgMolecule(o[0], &mol) ||
-      !kxwrap::ArgString(o[1], kName, 2, text) || !kxwrap::ArgUnsigned(o[2], kName, 3, format) ||
+      !kxwrap::ArgText(o[1], kName, 2, text) || !kxwrap::ArgUnsigned(o[2], kName, 3, format) ||
       !kxwrap::ArgUnsigned(o[3], kName, 4, flavor))
     return nullptr;
   return Guard([&] { return PyBool_FromLong(kxchem::mol_from_string(*mol, text, format, flavor)); });

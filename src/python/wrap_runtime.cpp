@@ -453,7 +453,28 @@ bool IsStringArg(PyObject* obj) {
   return WrappedText(GetWrapObject(obj), nullptr, &null);
 }
 
-bool ArgString(PyObject* obj, const char* method, int argno, std::string& out, const char* type) {
+namespace {
+
+// A str with surrogate escapes as the bytes they stand for; false (no error
+// set) for a surrogate that escapes no byte.
+bool EscapedBytes(PyObject* obj, std::string& out) {
+  PyObject* bytes = PyUnicode_AsEncodedString(obj, "utf-8", "surrogateescape");
+  if (!bytes) {
+    PyErr_Clear();
+    return false;
+  }
+  char* data = nullptr;
+  Py_ssize_t size = 0;
+  const bool ok = PyBytes_AsStringAndSize(bytes, &data, &size) == 0;
+  if (ok)
+    out.assign(data, static_cast<size_t>(size));
+  else
+    PyErr_Clear();
+  Py_DECREF(bytes);
+  return ok;
+}
+
+bool StringOrText(PyObject* obj, const char* method, int argno, std::string& out, const char* type, bool escapes) {
   if (obj == Py_None) {
     NullRefError(method, argno, type);
     return false;
@@ -466,6 +487,7 @@ bool ArgString(PyObject* obj, const char* method, int argno, std::string& out, c
       return true;
     }
     PyErr_Clear();  // a lone surrogate: refused like any other non-string
+    if (escapes && EscapedBytes(obj, out)) return true;
   } else if (bool null = false; WrappedText(GetWrapObject(obj), &out, &null)) {
     if (!null) return true;
     NullRefError(method, argno, type);
@@ -473,6 +495,16 @@ bool ArgString(PyObject* obj, const char* method, int argno, std::string& out, c
   }
   ArgError(PyExc_TypeError, method, argno, type);
   return false;
+}
+
+}  // namespace
+
+bool ArgString(PyObject* obj, const char* method, int argno, std::string& out, const char* type) {
+  return StringOrText(obj, method, argno, out, type, false);
+}
+
+bool ArgText(PyObject* obj, const char* method, int argno, std::string& out, const char* type) {
+  return StringOrText(obj, method, argno, out, type, true);
 }
 
 bool ArgUnsigned(PyObject* obj, const char* method, int argno, unsigned int& out) {

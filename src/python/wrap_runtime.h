@@ -156,6 +156,11 @@ void NullRefError(const char* method, int argno, const char* type);
 // `type` is the parameter's declared type as the messages print it.
 bool ArgString(PyObject* obj, const char* method, int argno, std::string& out,
                const char* type = "std::string const &");
+// As ArgString, but a str may also carry the surrogate escapes of the text
+// results (FromString): they give back the bytes they stand for, so text
+// that came out of the module goes back in unchanged.
+bool ArgText(PyObject* obj, const char* method, int argno, std::string& out,
+             const char* type = "std::string const &");
 // Whether ArgString would take `obj` (None included, since None is refused
 // only as a null reference). Never leaves an error set.
 bool IsStringArg(PyObject* obj);

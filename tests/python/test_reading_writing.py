@@ -85,6 +85,19 @@ def test_iterating_skips_bad_records_with_their_warning(tmp_path, capfd):
 
 
 @needs_mdl
+@pytest.mark.parametrize("name, titles", [
+    ("m_end_damaged.sdf", ["ZINC03847541", "ZINC02124320"]),
+    ("atomline_as_counts.sdf", ["ZINC01628630", "ZINC02124320", "ZINC02386460", "ZINC71404846"]),
+    ("short_chunk_swallows_next.sdf", ["ZINC01628630", "ZINC03847541", "ZINC02124320"]),
+    ("truncated_at_eof_counts_line.sdf", ["ZINC01628630", "ZINC03847541"]),
+])
+def test_damaged_sd_chunk_is_reported_and_spares_its_neighbours(name, titles, capfd):
+    titles_read = [m.GetTitle() for m in kxio.open_reader(data_path("sdf", "damaged", name))]
+    assert titles_read == titles
+    assert capfd.readouterr().err.count("Error reading molecule") == 1
+
+
+@needs_mdl
 def test_sample_reads_and_converts(tmp_path):
     smiles = not smiles_writer_missing()
     with kxio.open_reader(SAMPLE) as reader, kxio.open_writer(str(tmp_path / "out.smi")) as smi, \
@@ -216,6 +229,38 @@ def test_text_results_keep_bytes_that_are_not_utf8():
     assert kxio.mol_from_bytes(back, kxio.mol_to_bytes(mol, "sdf", gzip=True), "sdf", gzip=True)
     assert back.NumAtoms() == 1
     assert kxio.mol_to_bytes(mol, 8).startswith("caf\u00e9\n".encode())
+
+
+@needs_mdl
+def test_text_with_surrogate_escapes_goes_back_in_unchanged():
+    path = data_path("python", "nonutf8_sd_value.sdf")
+    mol = kxio.open_reader(path).read()
+    text = kxio.mol_to_string(mol, "sdf")
+    raw = text.encode("utf-8", "surrogateescape")
+    assert b"value \xe9\xff\n" in raw
+    back = kxchem.KxMolBase()
+    assert kxio.mol_from_string(back, text, "sdf")
+    assert back.NumAtoms() == mol.NumAtoms() and back.GetTitle() == mol.GetTitle()
+    assert kxio.mol_to_string(back, "sdf") == text
+    assert kxio.mol_to_bytes(back, "sdf") == raw
+    # Only the escapes of the text results stand for bytes; other lone
+    # surrogates are still refused.
+    with pytest.raises(TypeError) as e:
+        _kxio._mol_from_string(back, "\ud800", SDF_ID, 0)
+    assert str(e.value) == "in method '_mol_from_string', argument 2 of type 'std::string const &'"
+
+
+@pytest.mark.parametrize("ext", [".xyz", ".mol2", ".csv", ".cif", ".mopac"])
+def test_append_is_true_only_when_the_record_was_written(tmp_path, capfd, ext):
+    # Holds for a format's real writer and for its stand-in, which refuses.
+    mol = kxchem.KxMolBase()
+    assert kxio.mol_from_string(mol, "CCO ethanol", "smi")
+    path = tmp_path / ("out" + ext)
+    with kxio.open_writer(str(path)) as w:
+        written = w.append(mol)
+    assert written == (path.stat().st_size > 0)
+    if not written:
+        assert "Output molecule format not correctly defined." in capfd.readouterr().err
 
 
 @needs_mdl

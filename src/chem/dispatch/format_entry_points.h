@@ -8,7 +8,9 @@
 // real definition replaces its stand-in at link time).
 //
 // Readers get a cleared molecule and return true when a record was read;
-// writers return true when the molecule was written.
+// writers return true when the molecule was written. The writers that return
+// nothing (MOL2, XYZ, MOPAC, CSV, CIF) succeed unless their stand-in ran:
+// it leaves a mark that KxTakeResultlessWriterRefusal takes.
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -20,6 +22,8 @@
 #include "chem/formats/mdl/stereo_prep.h"
 #include "chem/formats/mmod/mmod.h"
 #include "chem/formats/mopac/mopac.h"
+#include "chem/formats/pdb/pdb_read.h"
+#include "chem/formats/pdb/pdb_write.h"
 #include "chem/formats/xyz/xyz.h"
 #include "chem/inchi/inchi.h"
 #include "chem/perception/depiction_checks.h"
@@ -36,6 +40,10 @@ class KxMCMolBase;
 class kxmolistream;
 class kxmolostream;
 
+// True once after a stand-in of a writer without a result refused its
+// molecule in this thread; the mark is cleared by taking it.
+bool KxTakeResultlessWriterRefusal();
+
 // The formats with headers of their own declare their entry points there
 // (included above): KxParseSmiles, KxGenerateSmiles and KxGenerateSln; the
 // InChI options and generation; KxMDLReadMolfile, KxMDLWriteMolecule and the
@@ -45,8 +53,8 @@ class kxmolostream;
 
 // ------------------------------------------------------- biopolymers and PDB
 
-bool KxReadPDBFile(kxmolistream& in, KxMolBase& mol, unsigned int options);
-bool KxWritePDBFile(kxmolostream& out, KxMolBase& mol, unsigned int flags);
+// KxReadPDBFile and KxWritePDBFile (formats/pdb/pdb_read.h, pdb_write.h,
+// included above).
 // Bonds from 3D coordinates.
 void KxDetermineConnectivity(KxMolBase& mol, bool altLocAware);
 // Bond orders from 3D coordinates and connectivity.
@@ -62,7 +70,8 @@ void KxClearMMCIFSpecialBondFlags(KxMolBase& mol);
 // ----------------------------------------------------- further formats
 
 bool KxReadMOL2File(kxmolistream& in, KxMolBase& mol, bool hydrogens);
-void KxWriteMOL2File(kxmolostream& out, KxMolBase& mol, bool writeHydrogens, bool singleSubstructure);
+// False when the force-field flavor refuses the molecule (nothing written).
+bool KxWriteMOL2File(kxmolostream& out, KxMolBase& mol, bool writeHydrogens, bool singleSubstructure);
 void KxOrderMOL2AtomsByResidue(KxMolBase& mol);
 bool KxAssignTriposAtomTypeNames(KxMolBase& mol);
 void KxAssignTriposBondTypeNames(KxMolBase& mol);

@@ -29,19 +29,25 @@ bool NotWritable() {
   return false;
 }
 
+// Writers without a result have only this mark to fail with; the dispatch
+// takes it right after the call.
+thread_local bool resultlessWriterRefused = false;
+
+void RefuseResultless() {
+  NotWritable();
+  resultlessWriterRefused = true;
+}
+
 }  // namespace
 
+bool KxTakeResultlessWriterRefusal() {
+  const bool refused = resultlessWriterRefused;
+  resultlessWriterRefused = false;
+  return refused;
+}
 
-KX_STAND_IN bool KxReadPDBFile(kxmolistream&, KxMolBase&, unsigned int) { return NotReadable(); }
-KX_STAND_IN bool KxWritePDBFile(kxmolostream&, KxMolBase&, unsigned int) { return NotWritable(); }
+
 KX_STAND_IN bool KxPerceiveSecondaryStructure(KxMolBase&, bool) { return false; }
-
-KX_STAND_IN bool KxReadMOL2File(kxmolistream&, KxMolBase&, bool) { return NotReadable(); }
-KX_STAND_IN void KxWriteMOL2File(kxmolostream&, KxMolBase&, bool, bool) { NotWritable(); }
-KX_STAND_IN void KxOrderMOL2AtomsByResidue(KxMolBase&) {}
-KX_STAND_IN bool KxAssignTriposAtomTypeNames(KxMolBase&) { return false; }
-KX_STAND_IN void KxAssignTriposBondTypeNames(KxMolBase&) {}
-KX_STAND_IN void KxAssignMOL2AtomNames(KxMolBase&) {}
 
 KX_STAND_IN bool KxReadFASTAFile(kxmolistream&, KxMolBase&, bool, bool) { return NotReadable(); }
 KX_STAND_IN bool KxWriteFASTAFile(kxmolostream&, KxMolBase&, const char*) { return NotWritable(); }
@@ -49,22 +55,17 @@ KX_STAND_IN bool KxReadCDXFile(kxmolistream&, KxMolBase&, unsigned int) { return
 KX_STAND_IN bool KxWriteCDXFile(kxmolostream&, KxMolBase&) { return NotWritable(); }
 KX_STAND_IN bool KxReadSKCFile(kxmolistream&, KxMolBase&) { return NotReadable(); }
 KX_STAND_IN bool KxReadCSVFile(kxmolistream&, KxMolBase&, unsigned int) { return NotReadable(); }
-KX_STAND_IN void KxWriteCSVFile(kxmolostream&, KxMolBase&, unsigned int, const char*) { NotWritable(); }
+KX_STAND_IN void KxWriteCSVFile(kxmolostream&, KxMolBase&, unsigned int, const char*) { RefuseResultless(); }
 KX_STAND_IN bool KxReadJSONFile(kxmolistream&, KxMolBase&) { return NotReadable(); }
 KX_STAND_IN bool KxReadJSONMCMolFile(kxmolistream&, KxMCMolBase&) { return NotReadable(); }
 KX_STAND_IN bool KxWriteJSONFile(kxmolostream&, KxMolBase&, unsigned int) { return NotWritable(); }
 KX_STAND_IN bool KxWriteJSONMCMolFile(kxmolostream&, KxMCMolBase&, unsigned int) { return NotWritable(); }
 KX_STAND_IN bool KxReadCIFFile(kxmolistream&, KxMolBase&, unsigned int) { return NotReadable(); }
-KX_STAND_IN void KxWriteCIFFile(kxmolostream&, KxMolBase&, unsigned int) { NotWritable(); }
+KX_STAND_IN void KxWriteCIFFile(kxmolostream&, KxMolBase&, unsigned int) { RefuseResultless(); }
 
 }  // namespace KxChem
 
 namespace KxSystem {
-
-// Without the molecule record functors a binary handler knows no molecule
-// records: molecules are kept as unknown records on reading and the default
-// writer (which writes nothing) is used on writing.
-KX_STAND_IN bool KxBRegisterChemFunctors(KxBinaryIOHandler&, bool, bool) { return false; }
 
 KX_STAND_IN KxRotorOffsetConverter KxMakeRotorOffsetConverter(KxChem::KxMCMolBase&) { return {nullptr, nullptr}; }
 

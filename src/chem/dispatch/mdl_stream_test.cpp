@@ -1,15 +1,19 @@
 // Molfiles and InChI lines through the molecule streams and the read dispatch.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "chem/dispatch/mdl_stereo_roundtrip.h"
 #include "chem/dispatch/read_dispatch.h"
+#include "chem/dispatch/sd_damage_check.h"
+#include "chem/formats/mdl/mdl_internal.h"
 #include "chem/formats/mdl/mdl_test_util.h"
 #include "chem/molecule/mol_factory.h"
 #include "chem/streams/mol_stream.h"
+#include "system/compress.h"
 #include "system/error_handler.h"
 #include "test_support.h"
 
@@ -29,6 +33,160 @@ TEST(MolfileStreams, SDFileThroughTheReadDispatch) {
     EXPECT_FALSE(mdltest::SDPairs(mol).empty()) << mol.GetTitle();
   }
   EXPECT_EQ(titles.size(), 16u);
+}
+
+struct ReadResult {
+  std::vector<std::string> titles;
+  std::vector<KxMol> mols;
+  int readWarnings = 0;
+  std::vector<std::string> lines;  // every message
+};
+
+ReadResult ReadThroughDispatch(const std::string& relative) {
+  ReadResult r;
+  kxtest::StderrCapture err;
+  kxmolistream in;
+  EXPECT_TRUE(in.open(kxtest::DataPath(relative).c_str())) << relative;
+  for (;;) {
+    KxMol mol(1);
+    if (!KxReadMolecule(in, static_cast<KxMolBase&>(*mol))) break;
+    r.titles.emplace_back(mol->GetTitle());
+    r.mols.push_back(std::move(mol));
+  }
+  r.lines = err.Lines();
+  r.readWarnings = err.CountStartingWith("Warning: Error reading molecule");
+  EXPECT_EQ(static_cast<uint32_t>(r.readWarnings), in.GetErrorCount()) << relative;
+  return r;
+}
+
+// Damaged copies of real records: each "$$$$"-terminated chunk gives its
+// molecule or one warning, and the damage never reaches the next record.
+TEST(MolfileStreams, DamagedChunksFailAloneAndAreReported) {
+  using Titles = std::vector<std::string>;
+  struct Case {
+    const char* file;
+    Titles titles;
+    int readWarnings;
+  };
+  const Titles first3 = {"ZINC01628630", "ZINC03847541", "ZINC02124320"};
+  const Titles last2 = {"ZINC03847541", "ZINC02124320"};
+  const Case cases[] = {
+      // "MC END": the property block stops at "$$$$" and fails the record.
+      {"sdf/damaged/m_end_damaged.sdf", last2, 1},
+      // An atom line in place of the counts line, and negative counts.
+      {"sdf/damaged/atomline_as_counts.sdf", {"ZINC01628630", "ZINC02124320", "ZINC02386460", "ZINC71404846"}, 1},
+      {"sdf/damaged/neg_bond_count.sdf", last2, 1},
+      {"sdf/damaged/neg_bond_count2.sdf", last2, 1},
+      // "$$$$" within a chunk's first lines: the chunk fails on its own.
+      {"sdf/damaged/short_chunk_swallows_next.sdf", first3, 1},
+      {"sdf/damaged/blank_record_swallows_next.sdf", first3, 1},
+      {"sdf/damaged/sd_data_fragment.sdf", {"ZINC01628630", "ZINC02124320", "ZINC02386460"}, 1},
+      // Broken SD data ends at its own "$$$$": no phantom record.
+      {"sdf/damaged/bad_data_header_after_empty_item.sdf", first3, 0},
+      // A last record cut in its counts line at the end of the file.
+      {"sdf/damaged/truncated_at_eof_counts_line.sdf", {"ZINC01628630", "ZINC03847541"}, 1},
+  };
+  for (const Case& c : cases) {
+    const ReadResult r = ReadThroughDispatch(c.file);
+    EXPECT_EQ(r.titles, c.titles) << c.file;
+    EXPECT_EQ(r.readWarnings, c.readWarnings) << c.file;
+  }
+  const ReadResult broken = ReadThroughDispatch("sdf/damaged/bad_data_header_after_empty_item.sdf");
+  ASSERT_FALSE(broken.mols.empty());
+  EXPECT_EQ(mdltest::SDPairs(*broken.mols[0]),
+            (std::vector<std::pair<std::string, std::string>>{{"ZINC_ID", "ZINC01628630"}, {"EMPTY", ""}}));
+  EXPECT_NE(std::find(broken.lines.begin(), broken.lines.end(),
+                      "Warning: Unexpected lines in the SD data of \"ZINC01628630\" skipped up to \"$$$$\":   "
+                      "<SOURCE_SMILES>  >"),
+            broken.lines.end());
+}
+
+TEST(MolfileStreams, ChunksCutShortAtTheEndAreReportedOnce) {
+  // A file whose last chunk is only "$$$$", only a title, or a header cut
+  // before its counts line: one warning each; trailing blank lines are no
+  // chunk and stay silent.
+  const std::string one = "one\n\n\n  1  0  0  0  0  0  0  0  0  0999 V2000\n"
+                          "    0.0000    0.0000    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0\nM  END\n$$$$\n";
+  struct Case {
+    std::string tail;
+    int warnings;
+  };
+  const Case cases[] = {{"$$$$\n", 1}, {"cut\n", 1}, {"cut\n  prog\n\n", 1}, {"\n\n", 0}, {"", 0},
+                        {"x\n\n\n  1  0  0  0  0  0  0  0  0  0999 V2000\n", 1}};
+  for (const Case& c : cases) {
+    kxtest::StderrCapture err;
+    kxmolistream in;
+    ASSERT_TRUE(in.openstring(one + c.tail));
+    in.SetFormat(KxFormat::SDF);
+    KxMol mol(1);
+    int read = 0;
+    while (KxReadMolecule(in, static_cast<KxMolBase&>(*mol))) ++read;
+    EXPECT_EQ(read, 1) << c.tail;
+    EXPECT_EQ(err.CountStartingWith("Warning: Error reading molecule"), c.warnings) << c.tail;
+  }
+}
+
+TEST(MolfileStreams, ParityAndRGroupNumbersAreNeverCut) {
+  // Parities outside 0-3 are refused with a warning, so the writer's
+  // one-column field never widens; R-group numbers above 255 stay whole.
+  struct Case {
+    const char* file;
+    const char* warning;
+  };
+  const Case cases[] = {
+      {"sdf/damaged/parity12_min.sdf", "Warning: Invalid atom parity 12 ignored on atom number 1 of parity12"},
+      {"sdf/damaged/dummy_atom_h3.sdf", "Warning: Invalid atom parity 44 ignored on atom number 6 of ZINC04202762"},
+  };
+  for (const Case& c : cases) {
+    const ReadResult r = ReadThroughDispatch(c.file);
+    ASSERT_EQ(r.mols.size(), 1u) << c.file;
+    EXPECT_EQ(std::count(r.lines.begin(), r.lines.end(), c.warning), 1) << c.file;
+    const KxMolBase& mol = *r.mols[0];
+    for (KxAtomBase* a : mdltest::Atoms(mol)) EXPECT_FALSE(a->HasData(mdl_internal::AtomParityTag())) << c.file;
+    // Every atom line written keeps the 69 columns of the layout.
+    const std::string text = mdltest::Write(mol);
+    size_t pos = 0;
+    for (int skip = 0; skip < 4; ++skip) pos = text.find('\n', pos) + 1;
+    for (unsigned i = 0; i < mol.NumAtoms(); ++i) {
+      const size_t end = text.find('\n', pos);
+      EXPECT_EQ(end - pos, 69u) << c.file << ": " << text.substr(pos, end - pos);
+      pos = end + 1;
+    }
+  }
+  const ReadResult r = ReadThroughDispatch("sdf/damaged/rgroup460_min.sdf");
+  ASSERT_EQ(r.mols.size(), 1u);
+  EXPECT_EQ(mdltest::Atoms(*r.mols[0])[0]->GetMapIdx(), 460u);
+  bool ok = false;
+  KxMol back = mdltest::ReadOne(mdltest::Write(*r.mols[0], 0x4117 | 0x800 | 0x4), &ok);
+  ASSERT_TRUE(ok);
+  EXPECT_EQ(mdltest::Atoms(*back)[0]->GetMapIdx(), 460u);
+}
+
+TEST(MolfileStreams, RandomDamageLosesNoChunkAndNoNeighbour) {
+  // The damage check of bench/sd_damage.cpp over the 16 NCI records, in
+  // small files, with many seeds.
+  KxSystem::KxErrorLevelScope quiet(KxSystem::KxGlobalErrorHandler, KxSystem::KxErrorLevel::Error);
+  const std::string packed = kxtest::ReadFileBytes(kxtest::DataPath("sdf/rdkit_NCI_aids_few.sdf.gz"));
+  std::string text;
+  ASSERT_TRUE(KxPlatform::KxDecompressBuffer(text, packed.data(), packed.size(), "gz"));
+  const std::vector<std::string> records = sddamage::SplitRecords(text);
+  ASSERT_GE(records.size(), 15u);  // the last record has no "$$$$"
+  sddamage::Tally sum;
+  for (uint32_t seed = 1; seed <= 12; ++seed) {
+    const sddamage::Tally t = sddamage::Check(records, seed, 8, 2);
+    sum.damaged += t.damaged;
+    sum.warned += t.warned;
+    sum.lostSilently += t.lostSilently;
+    sum.neighboursLost += t.neighboursLost;
+    sum.roundTripChanged += t.roundTripChanged;
+    sum.examples.insert(sum.examples.end(), t.examples.begin(), t.examples.end());
+  }
+  EXPECT_GT(sum.damaged, 80u);
+  EXPECT_GT(sum.warned, 40u);
+  EXPECT_EQ(sum.lostSilently, 0u);
+  EXPECT_EQ(sum.neighboursLost, 0u);
+  EXPECT_EQ(sum.roundTripChanged, 0u);
+  for (const std::string& e : sum.examples) ADD_FAILURE() << e;
 }
 
 TEST(MolfileStreams, WriterOnAMoleculeOutputStream) {

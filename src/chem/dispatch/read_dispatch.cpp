@@ -391,9 +391,11 @@ bool KxReadMolecule(kxmolistream& in, KxMolBase& mol) {
   for (;;) {
     mol.Clear();
     const ReadPosition before(in);
+    in.TakeRecordDamaged();
     const bool ok = KxReadMoleculeByFormat(in, mol);
     const bool hasData = KxMolIStreamHasData(in);
-    if (!ok && (hasData || mol.IsValid())) {
+    const bool damaged = in.TakeRecordDamaged();
+    if (!ok && (hasData || mol.IsValid() || damaged)) {
       WarnRecordFailed(mol, format);
       in.IncrementErrorCount();
     }

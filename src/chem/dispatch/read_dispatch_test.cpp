@@ -165,14 +165,13 @@ TEST(ReadDispatch, FlavorPerceptionAlwaysAssignsAromaticity) {
 }
 
 TEST(ReadDispatch, ReaderThatConsumesNothingDoesNotHang) {
-  // No PDB reader is part of the library: the read must end, not spin.
+  // A reader that fails without taking a byte: the read must end, not spin.
+  ReaderOverride fake(KxFormat::PDB, [](kxmolistream&, KxMolBase&, unsigned int) { return false; });
   kxmolistream in;
   in.SetFormat(KxFormat::PDB);
   ASSERT_TRUE(in.openstring(std::string("ATOM      1  N   ALA A   1\n")));
   auto mol = NewMol();
-  kxtest::StderrCapture err;
   EXPECT_FALSE(KxReadMolecule(in, *mol));
-  EXPECT_EQ(err.CountStartingWith("Warning: File format not supported for reading."), 1);
 }
 
 // -------------------------------------------------------------- SD-like records

@@ -79,6 +79,15 @@ bool StreamFailed(kxmolostream& os) {
   return out.EndFlag();
 }
 
+// Calls a writer that returns nothing; it wrote its molecule unless it is a
+// stand-in for a format that is not part of the library, which refuses.
+template <class Fn>
+int CallResultless(Fn&& write) {
+  KxTakeResultlessWriterRefusal();  // a mark left by a direct call is not this write's
+  write();
+  return KxTakeResultlessWriterRefusal() ? KxWriteResult::NotWritable : KxWriteResult::Written;
+}
+
 // ---------------------------------------------------------------------------
 // Per-format preparation and writers.
 
@@ -115,8 +124,7 @@ int WriteMOL2(kxmolostream& os, KxMolBase& mol, unsigned int f) {
     if ((f & 0x2) != 0) KxAssignTriposBondTypeNames(mol);
     if ((f & 0x4) != 0) KxAssignMOL2AtomNames(mol);
   }
-  KxWriteMOL2File(os, mol, ((f >> 4) & 1) != 0, ((f >> 5) & 1) != 0);
-  return KxWriteResult::Written;
+  return Code(KxWriteMOL2File(os, mol, ((f >> 4) & 1) != 0, ((f >> 5) & 1) != 0));
 }
 
 int WriteSDF(kxmolostream& os, KxMolBase& mol, unsigned int f) {
@@ -124,9 +132,10 @@ int WriteSDF(kxmolostream& os, KxMolBase& mol, unsigned int f) {
   return KxWriteSDDataItems(Bytes(os), mol);
 }
 
-bool WriteXYZ(kxmolostream& os, const KxMolBase& mol, unsigned int f) {
-  KxWriteXYZFile(os, mol, (f & 1) != 0, ((f >> 1) & 1) != 0, ((f >> 3) & 1) != 0);
-  return !StreamFailed(os);
+int WriteXYZ(kxmolostream& os, const KxMolBase& mol, unsigned int f) {
+  const int code =
+      CallResultless([&] { KxWriteXYZFile(os, mol, (f & 1) != 0, ((f >> 1) & 1) != 0, ((f >> 3) & 1) != 0); });
+  return code == KxWriteResult::Written ? Code(!StreamFailed(os)) : code;
 }
 
 int WriteCDX(kxmolostream& os, KxMolBase& mol, unsigned int f) {
@@ -440,15 +449,14 @@ int PrepareAndWrite(kxmolostream& os, KxMolBase& mol, unsigned int id, unsigned 
       code = WriteFormulaLine(os, mol, f);
       break;
     case KxFormat::XYZ:
-      code = Code(WriteXYZ(os, mol, f));
+      code = WriteXYZ(os, mol, f);
       break;
     case 12:
       PerceiveResiduesUnlessPresent(mol);
       code = Code(KxWriteFASTAFile(os, mol, "Id"));
       break;
     case 13:
-      KxWriteMOPACFile(os, mol, f & 3);
-      code = KxWriteResult::Written;
+      code = CallResultless([&] { KxWriteMOPACFile(os, mol, f & 3); });
       break;
     case KxFormat::KXB:
     case 25:
@@ -470,23 +478,22 @@ int PrepareAndWrite(kxmolostream& os, KxMolBase& mol, unsigned int id, unsigned 
       code = WriteInChILine(os, mol, f, id == 21);
       break;
     case 22:
-      KxWriteCSVFile(os, mol, f, kOperation);
-      code = KxWriteResult::Written;
+      code = CallResultless([&] { KxWriteCSVFile(os, mol, f, kOperation); });
       break;
     case 23:
       code = WriteJSON(os, mol, f);
       break;
-    case 24:
-      KxWriteCIFFile(os, mol, KxHasResidues(mol) ? Flavor(os, KxFormat::MMCIF) : f);
-      code = KxWriteResult::Written;
+    case 24: {
+      const unsigned int cifFlavor = KxHasResidues(mol) ? Flavor(os, KxFormat::MMCIF) : f;
+      code = CallResultless([&] { KxWriteCIFFile(os, mol, cifFlavor); });
       break;
+    }
     case KxFormat::MMCIF:
       if (KxHasResidues(mol))
         KxOrderAtomsByResidue(mol, false);
       else
         KxPerceiveResidues(mol, 0xFFF);
-      KxWriteCIFFile(os, mol, f);
-      code = KxWriteResult::Written;
+      code = CallResultless([&] { KxWriteCIFFile(os, mol, f); });
       break;
     case 27:
       code = Code(KxWriteCXSmilesLine(os, mol, f, kOperation));
@@ -564,7 +571,7 @@ int WriteConstSingle(kxmolostream& os, const KxMolBase& mol, CopyFn&& makeCopy) 
   if (id == KxFormat::KXB || id == KxFormat::XYZ) {
     if (!StreamUsable(os)) return KxWriteResult::WriteFailed;
     if (id == KxFormat::KXB) return WriteBinaryMol(os, mol);
-    return Code(WriteXYZ(os, mol, Flavor(os, KxFormat::XYZ)));
+    return WriteXYZ(os, mol, Flavor(os, KxFormat::XYZ));
   }
   std::unique_ptr<KxMolBase> copy(makeCopy());
   return KxWriteMolecule(os, *copy);
@@ -615,7 +622,7 @@ bool KxWriteXYZConfs(kxmolostream& os, const KxMCMolBase& mol) {
   XYZPrecisionScope precision(os, mol);
   bool ok = true;
   ForEachConf(mol, [&](KxConfBase& conf) {
-    if (!WriteXYZ(os, conf, Flavor(os, KxFormat::XYZ))) ok = false;
+    if (IsWriteFailure(WriteXYZ(os, conf, Flavor(os, KxFormat::XYZ)))) ok = false;
   });
   return ok;
 }

@@ -105,6 +105,34 @@ TEST(WriteDispatch, FormatsThatCannotBeWrittenFailWith14AndWriteNothing) {
   }
 }
 
+// The writers that return nothing report through the dispatch: a record is
+// "written" only when bytes went out, whether the format's real writer or
+// its stand-in (which refuses with the not-defined warning) is linked in.
+TEST(WriteDispatch, ResultlessWritersSucceedOnlyWhenTheyWrote) {
+  const unsigned int ids[] = {4, 7, KxFormat::XYZ, 13, 22, 24, KxFormat::MMCIF};
+  for (const unsigned int id : ids) {
+    StringOut out(KxFormat::MF);
+    auto mol = Water("w");
+    kxtest::StderrCapture err;
+    const int code = write_dispatch_internal::WriteMoleculeAs(out.os, *mol, id);
+    const std::string text = out.Text();
+    if (text.empty()) {
+      EXPECT_EQ(code, KxWriteResult::NotWritable) << id;
+      const auto lines = err.Lines();
+      ASSERT_FALSE(lines.empty()) << id;
+      EXPECT_EQ(lines.back(), "Warning: Output molecule format not correctly defined.") << id;
+    } else {
+      EXPECT_EQ(code, KxWriteResult::Written) << id;
+    }
+  }
+  // Also through the const entry point, which writes XYZ directly.
+  StringOut xyz(KxFormat::XYZ);
+  auto mol = Water("w");
+  kxtest::StderrCapture err;
+  const int code = KxWriteConstMolCopy(xyz.os, *mol);
+  EXPECT_EQ(KxWriteResultWritten(code), !xyz.Text().empty());
+}
+
 TEST(WriteDispatch, MolecularFormulaLineWithTitleCutAtLineBreak) {
   struct Case {
     unsigned int flavor;

@@ -302,8 +302,4 @@ bool KxRegisterExprRecordFunctors(KxSystem::KxBinaryIOHandler& handler) {
   return true;
 }
 
-namespace {
-const KxSystem::KxBInitializerRegistration expr_record_initializer(KxRegisterExprRecordFunctors);
-}
-
 }  // namespace KxChem

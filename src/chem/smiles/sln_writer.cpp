@@ -2,8 +2,8 @@
 #include "chem/smiles/sln_writer.h"
 
 #include <cstdio>
-#include <cstring>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "chem/molecule/atom_bond.h"
@@ -222,12 +222,17 @@ void SlnWriter::Write() {
   }
 }
 
+// The title is cut at its first line break: the SLN is written as one line,
+// and a title must not be able to add lines of its own to the file.
 void AppendTitle(std::string& out, const char* title) {
-  if (!title || !*title) return;
-  const bool quote = std::strpbrk(title, " ;>") != nullptr;
+  if (!title) return;
+  std::string_view text(title);
+  text = text.substr(0, text.find_first_of("\r\n"));
+  if (text.empty()) return;
+  const bool quote = text.find_first_of(" ;>") != std::string_view::npos;
   out += "<name=";
   if (quote) out += '"';
-  out += title;
+  out += text;
   if (quote) out += '"';
   out += '>';
 }

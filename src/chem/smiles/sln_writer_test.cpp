@@ -61,15 +61,25 @@ TEST(SlnWriter, AtomsTitlesAndHydrogens) {
   EXPECT_EQ(sln(0x10), "CH3CH2Any");
   EXPECT_EQ(sln(0x01), "C[I=13]H3CH2Any");
   EXPECT_EQ(sln(0x21), "C[I=13;fcharge=-0.2500]H3CH2Any");
-  mol->SetTitle("two words");
-  EXPECT_EQ(sln(0x10), "CH3CH2Any<name=\"two words\">");
-  mol->SetTitle("a;b");
-  EXPECT_EQ(sln(0x10), "CH3CH2Any<name=\"a;b\">");
   mol->SetTitle("tab\there");
-  EXPECT_EQ(sln(0x10), "CH3CH2Any<name=tab\there>");
   EXPECT_EQ(sln(0x00), "CH3CH2Any");  // the title only with 0x10
-  mol->SetTitle("");
-  EXPECT_EQ(sln(0x10), "CH3CH2Any");
+  const struct {
+    const char* title;
+    const char* sln;
+  } titles[] = {
+      {"two words", "CH3CH2Any<name=\"two words\">"},
+      {"a;b", "CH3CH2Any<name=\"a;b\">"},
+      {"tab\there", "CH3CH2Any<name=tab\there>"},
+      {"", "CH3CH2Any"},
+      // A title never adds a line: it is cut at its first line break.
+      {"a b\nM  END", "CH3CH2Any<name=\"a b\">"},
+      {"x\r\n$$$$", "CH3CH2Any<name=x>"},
+      {"\nM  END", "CH3CH2Any"},
+  };
+  for (const auto& t : titles) {
+    mol->SetTitle(t.title);
+    EXPECT_EQ(sln(0x10), t.sln) << t.title;
+  }
 
   auto empty = kxtest::BuildMol("C");
   empty->Clear();

@@ -57,4 +57,30 @@ TEST(SmilesRoundTrip, WrittenTextsReadBack) {
   }
 }
 
+// The canonical text read back gives itself again. Marks that could not be
+// read back (a stereo double bond whose other end is a cumulene atom, with
+// no single bond for a mark) are not written; readable ones stay; stereo
+// that is not written does not decide the atom order.
+TEST(SmilesRoundTrip, CanonicalTextIsAFixedPoint) {
+  struct Case {
+    const char* in;
+    bool marks;  // the canonical text keeps direction marks
+  } cases[] = {
+      {"S/C(C)=N\\=N", false}, {"F/C=C/F", true},   {"F/C=C\\F", true},
+      {"C/C=C/C=C/C", true},    {"F/C=C/C#N", true}, {"C/N=N/C", true},
+      // Stereo that no mark can express (an end of total degree 4) must not
+      // order the atoms either: the text read back has none.
+      {"[O-]/N(/O)=C(/CC)CC", false}, {"CC1=C/C(=N(/O)[O-])/C=C(C)C1(C)C", false},
+  };
+  for (const Case& c : cases) {
+    auto mol = Parse(c.in);
+    ASSERT_TRUE(mol) << c.in;
+    const std::string once = KxChem::KxGenerateSmiles(*mol, KxChem::KxSmilesDefaultFlavor);
+    EXPECT_EQ(once.find_first_of("/\\") != std::string::npos, c.marks) << c.in << " -> " << once;
+    auto again = Parse(once);
+    ASSERT_TRUE(again) << c.in << " -> " << once;
+    EXPECT_EQ(KxChem::KxGenerateSmiles(*again, KxChem::KxSmilesDefaultFlavor), once) << c.in;
+  }
+}
+
 }  // namespace

@@ -64,18 +64,6 @@ class DirectionAssigner {
     size_t next = 0;
   };
 
-  bool IsWritableStereoBond(const KxBondBase& b) const {
-    if (b.GetOrder() != 2 || !b.HasStereoSpecified(KxBondStereoTag)) return false;
-    for (const KxAtomBase* end : {b.GetBgn(), b.GetEnd()}) {
-      if (end->GetDegree() > 3) return false;
-      bool carrier = end->GetImplicitHCount() > 0;
-      KxForEachLiveBond(*end, [&](KxBondBase* other) { carrier = carrier || other->GetOrder() == 1; });
-      if (!carrier) return false;
-    }
-    const unsigned ring = KxBondGetSmallestRingSize(b);
-    return ring == 0 || ring > 7;
-  }
-
   // Among `end`'s bonds other than `b` that carry a code, the one to the
   // highest-ranked atom (the first met on equal ranks).
   KxBondBase* FindDirected(const KxBondBase& b, const KxAtomBase& end) const {
@@ -111,6 +99,18 @@ class DirectionAssigner {
       if (b.GetStereo(refs_, KxStereo::CisTrans) == KxStereo::Trans) c = Flip(c);
       SetCode(*other, e, c);
     });
+  }
+
+  // `e` has a written single bond besides `b` that a mark can go on. A
+  // double bond (as at the middle atom of a cumulene) or a folded hydrogen
+  // carries none in the text.
+  bool CanCarryMark(const KxBondBase& b, const KxAtomBase& e) const {
+    bool found = false;
+    KxForEachLiveBond(e, [&](KxBondBase* other) {
+      found = found || (other != &b && other->GetOrder() == 1 &&
+                        s_.bonds[other->GetIdx()].fromAtom != KxSmilesFoldedHBond);
+    });
+    return found;
   }
 
   KxBondBase* StartDirections(const KxBondBase& b, const KxAtomBase& e) {
@@ -149,6 +149,12 @@ class DirectionAssigner {
                                         mol_.GetTitle());
       return false;
     }
+    // Marks at one end only are not read back as stereo, so the text would
+    // change on its next round: such a bond gets no marks and the walk goes
+    // on. Only a first end without a carrier, with nothing directed at either
+    // end, still ends the branch, as StartDirections finding no bond does.
+    const bool carry1 = CanCarryMark(b, *e1);
+    if (!carry1 || !CanCarryMark(b, *e2)) return r1 || r2 || carry1 || b.IsAromatic();
     if (r1) {
       Oppose(*r1, b, *e1);
       CopyAcross(*r1, b, *e2);
@@ -202,7 +208,7 @@ class DirectionAssigner {
       while (top.next < top.bonds.size()) {
         KxBondBase* b = top.bonds[top.next++];
         if (bondSeen_[b->GetIdx()]) continue;
-        if (IsWritableStereoBond(*b) && !Direct(*b)) {
+        if (KxSmilesWritesBondStereo(*b) && !Direct(*b)) {
           failed = true;
           break;
         }
@@ -228,6 +234,18 @@ class DirectionAssigner {
 };
 
 }  // namespace
+
+bool KxSmilesWritesBondStereo(const KxBondBase& b) {
+  if (b.GetOrder() != 2 || !b.HasStereoSpecified(KxBondStereoTag)) return false;
+  for (const KxAtomBase* end : {b.GetBgn(), b.GetEnd()}) {
+    if (end->GetDegree() > 3) return false;
+    bool carrier = end->GetImplicitHCount() > 0;
+    KxForEachLiveBond(*end, [&](KxBondBase* other) { carrier = carrier || other->GetOrder() == 1; });
+    if (!carrier) return false;
+  }
+  const unsigned ring = KxBondGetSmallestRingSize(b);
+  return ring == 0 || ring > 7;
+}
 
 int KxSmilesWrittenDirection(const KxSmilesState& state, const KxAtomBase& from, const KxBondBase& bond) {
   return static_cast<int>(ReadFrom(state, bond, from));

@@ -15,6 +15,13 @@ namespace KxChem {
 // that size can be expressed with '@'.
 void KxSmilesAssignChirality(KxSmilesState& state, const KxMolBase& mol);
 
+// The double bond's stored stereo is one the direction marks can express:
+// order 2, stereo specified, each end of total degree 3 or less with a
+// single bond or an implicit hydrogen, and no smallest ring of 7 or fewer
+// atoms. Only such stereo takes part in the canonical order, since stereo
+// that is not written cannot order the atoms of the text read back.
+bool KxSmilesWritesBondStereo(const KxBondBase& bond);
+
 // Direction codes of the single bonds around each stereo double bond. A
 // conflict (both ends already directed) warns "bond stereochemistry may be
 // assigned incorrectly for molecule %s" and drops the direction of the bond

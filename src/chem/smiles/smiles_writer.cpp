@@ -602,7 +602,7 @@ void KxGenerateSmiles(std::string& out, const KxMolBase& mol, unsigned flavour, 
   if (bondStereo) {
     const std::unique_ptr<KxSystem::KxIterBase<KxBondBase>> it(mol.GetBonds());
     for (; it->IsValid() && !state.hasBondStereo; it->Next())
-      state.hasBondStereo = it->Current().HasStereoSpecified(KxAnyStereoTag);
+      state.hasBondStereo = KxSmilesWritesBondStereo(it->Current());
   }
   if (flavour & KxSmilesFlavor::KeepExplicitH)
     KxSmilesInitHCounts(state);

@@ -8,6 +8,7 @@
 #include "chem/molecule/atom_bond.h"
 #include "chem/perception/hydrogens.h"
 #include "chem/perception/rings.h"
+#include "chem/smiles/smiles_stereo_out.h"
 #include "chem/smiles/smiles_write_internal.h"
 #include "system/iterator.h"
 
@@ -54,7 +55,7 @@ uint32_t RankOf(const KxSmilesState& s, const KxAtomBase* atom) { return s.atoms
 KxBondBase* FirstStereoDouble(const KxAtomBase& atom) {
   KxBondBase* found = nullptr;
   KxForEachLiveBond(atom, [&](KxBondBase* bond) {
-    if (!found && bond->GetOrder() == 2 && bond->HasStereoSpecified(KxBondStereoTag)) found = bond;
+    if (!found && KxSmilesWritesBondStereo(*bond)) found = bond;
   });
   return found;
 }
@@ -154,7 +155,7 @@ bool KxSmilesHasAmbiguousBondStereo(const KxSmilesState& state) {
   const std::unique_ptr<KxSystem::KxIterBase<KxBondBase>> it(state.molecule->GetBonds());
   for (; it->IsValid(); it->Next()) {
     const KxBondBase& bond = it->Current();
-    if (bond.GetOrder() != 2 || !bond.HasStereoSpecified(KxBondStereoTag)) continue;
+    if (!KxSmilesWritesBondStereo(bond)) continue;
     for (const KxAtomBase* end : {bond.GetBgn(), bond.GetEnd()}) {
       if (end->GetDegree() <= 2) continue;
       const KxAtomBase* far = bond.GetNbr(end);
@@ -459,7 +460,7 @@ int LabelSearch::PairOrder(const Group& g, uint32_t x, uint32_t parent) {
   {
     const uint32_t g1 = g.atoms[1];
     const KxBondBase* px = parent != kLabelNone ? BondBetween(parent, x) : nullptr;
-    if (px && px->HasStereoSpecified(KxBondStereoTag) && Atom(parent)->GetExplicitDegree() == 2) {
+    if (px && KxSmilesWritesBondStereo(*px) && Atom(parent)->GetExplicitDegree() == 2) {
       const KxAtomBase* ap = Atom(parent);
       KxAtomBase* q = nullptr;
       for (const Arc* p = ArcsBegin(parent); p != ArcsEnd(parent); ++p)
@@ -603,7 +604,7 @@ bool LabelSearch::Greater(const Labelling& l, const Labelling& m) const {
     for (uint32_t i = 0; i < n; ++i) {
       const uint32_t li = l.at[i];
       for (const Arc* p = ArcsBegin(li); p != ArcsEnd(li); ++p) {
-        if (p->bond->GetOrder() != 2 || !p->bond->HasStereoSpecified(KxBondStereoTag)) continue;
+        if (!KxSmilesWritesBondStereo(*p->bond)) continue;
         const uint32_t j = l.pos[p->nbr];
         if (j == kLabelNone || j <= i || j >= n) continue;
         const KxBondBase* mb = BondBetween(m.at[i], m.at[j]);

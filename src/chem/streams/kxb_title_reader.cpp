@@ -1,7 +1,7 @@
 #include "chem/streams/kxb_title_reader.h"
 
 #include "binaryio/functor_templates.h"
-#include "binaryio/mol_records.h"
+#include "chem/records/mol_records.h"
 #include "chem/molecule/mol_base.h"
 
 namespace KxChem {
@@ -57,7 +57,7 @@ void RegisterTitleReaders(KxSystem::KxBinaryIOHandler& h) {
   h.AddReader(KxMCMolCartConfNumConfsReadFxn(), false);
   h.AddReader(KxMCMolConfTorsionsNumConfsReadFxn(), false);
   for (const char* tag : {"KxMCMolBase", "zKxMCMolBase", "zstdKxMCMolBase"})
-    h.AddReader(KxMCMolBaseReadFxn(tag, kKxTitleDecompressLimit), false);
+    h.AddReader(KxMCMolBaseReadFxn(tag, kKxTitleDecompressLimit, true), false);
   h.AddReader(KxMCMolConfPODReadFxn(), false);
   h.AddReader(KxBSkipData<KxMCMolBase>("KxMCMolConfSDData"), false);
   h.AddReader(KxBSkipData<KxMCMolBase>("KxConfEnergy"), false);

@@ -149,6 +149,13 @@ class kxmolistream : public kxmolstreambase {
   uint32_t GetErrorCount() const { return error_count_; }
   void IncrementErrorCount() { ++error_count_; }
 
+  // A reader notes that the record it failed on held data, so that the read
+  // dispatch reports it even at the end of the input (a cut last record),
+  // where a failure that read nothing stays silent. Take returns the note
+  // and clears it.
+  void NoteRecordDamaged() { record_damaged_ = true; }
+  bool TakeRecordDamaged() { return std::exchange(record_damaged_, false); }
+
  private:
   bool OwnsFile() const { return file_ != &KxPlatform::kxstdin; }
   void UseStandardInput();
@@ -162,6 +169,7 @@ class kxmolistream : public kxmolstreambase {
   std::deque<std::pair<std::unique_ptr<KxMolBase>, int64_t>> pending_;
   std::unique_ptr<KxConfTestBase> conf_test_;
   uint32_t error_count_ = 0;
+  bool record_damaged_ = false;
 };
 
 // The stream has a format and either bytes left to read or a pending

@@ -73,7 +73,9 @@ class TestMCMolReader : public KxSystem::KxReadFxn<KxMCMolBase> {
   }
 };
 
+// Makes the stand-ins the stream's only record readers.
 inline void InstallTestFunctors(KxChem::kxmolistream& in) {
+  in.GetBinaryIOHandler()->Clear();
   in.GetBinaryIOHandler()->AddReader(TestMolReader(), false);
   in.GetBinaryIOHandler()->AddReader(TestMCMolReader(), false);
 }

@@ -42,9 +42,26 @@ std::string GetAtomAlias(const KxAtomBase& atom);
 // one is cut to 80 characters.  `line` has room for 81 bytes.
 void ExpandTabs(char* line);
 
+inline constexpr unsigned kFormatSDF = 8;
+inline constexpr unsigned kFormatRDF = 17;
+
+// In SD files a line that begins with "$$$$" ends the record wherever it
+// stands; notes it in the input's record state.
+inline bool EndsRecord(const KxMDLInput& input, const char* line) {
+  if (line[0] != '$' || input.format != kFormatSDF || std::strncmp(line, "$$$$", 4) != 0) return false;
+  input.state.recordEnd = true;
+  return true;
+}
+
+// One line of the current record: false at the end of input, and in SD files
+// at the record's "$$$$" line (consumed, noted in the record state).
+inline bool RecordLine(const KxMDLInput& input, std::string& line) {
+  return input.in.getline(line) && !EndsRecord(input, line.c_str());
+}
+
 // One line into the 81-byte buffer, TABs expanded; its length, or -1 at the
-// end of input.
-int ReadFixedLine(KxPlatform::kxistream& in, char* line);
+// end of input and, in SD files, at the record's "$$$$" line.
+int ReadFixedLine(const KxMDLInput& input, char* line);
 
 // The number rule over [begin, end): digits accumulate, a '-' anywhere makes
 // the value negative, everything else is skipped.

@@ -16,9 +16,6 @@ using namespace mdl_internal;
 
 namespace {
 
-constexpr unsigned kFormatSDF = 8;
-constexpr unsigned kFormatRDF = 17;
-
 std::string TrimBlanks(const std::string& s) {
   size_t b = 0;
   size_t e = s.size();
@@ -28,6 +25,16 @@ std::string TrimBlanks(const std::string& s) {
 }
 
 bool IsLineEnd(int c) { return c == '\r' || c == '\n'; }
+
+bool HasText(const std::string& s) { return s.find_first_not_of(" \t\r") != std::string::npos; }
+
+// A header line of the record; lines with text mark the record as begun, so
+// that a record cut at the end of the input is reported, not dropped.
+bool HeaderLine(const KxMDLInput& input, std::string& line) {
+  if (!RecordLine(input, line)) return false;
+  if (!input.state.content && HasText(line)) input.state.content = true;
+  return true;
+}
 
 // Columns 1-3 and 4-6 of a would-be counts line: blanks, digits and at most
 // one '-', with no blank after a digit or a '-'.
@@ -58,7 +65,10 @@ ItemEnd ReadItem(const KxMDLInput& input, const std::string& header, KxMolBase& 
   std::string line;
   if (!in.getline(value)) return ItemEnd::Failed;
   ItemEnd end = ItemEnd::Done;
-  if (!value.empty()) {
+  if (sdFormat && EndsRecord(input, value.c_str())) {
+    value.clear();
+    end = ItemEnd::RecordEnd;
+  } else if (!value.empty()) {
     bool metEmpty = false;
     for (;;) {
       int c = in.peek();
@@ -81,7 +91,7 @@ ItemEnd ReadItem(const KxMDLInput& input, const std::string& header, KxMolBase& 
       in.getline(line);
       // A "$$$$" line always ends the record, even straight after a value
       // line: otherwise the records after it would vanish into this value.
-      if (sdFormat && StartsWith(line, "$$$$")) {
+      if (sdFormat && EndsRecord(input, line.c_str())) {
         end = ItemEnd::RecordEnd;
         break;
       }
@@ -96,6 +106,27 @@ ItemEnd ReadItem(const KxMDLInput& input, const std::string& header, KxMolBase& 
   if (close == std::string::npos || close <= open) return end;
   KxAddSDData(mol, header.substr(open + 1, close - open - 1), value);
   return end;
+}
+
+// In an SD file, data that breaks off (a header line without '>', a stray
+// '$' line) leaves the rest of the record unreadable as data: it is skipped
+// to the record's own "$$$$" with a warning, and never read as a record of
+// its own.  `first` is the line that broke off, when already consumed.
+bool SkipBrokenData(const KxMDLInput& input, const KxMolBase& mol, const std::string* first) {
+  std::string line;
+  std::string shown = first ? *first : std::string();
+  bool result = false;
+  while (input.in.getline(line)) {
+    if (EndsRecord(input, line.c_str())) {
+      result = true;
+      break;
+    }
+    if (shown.empty() && HasText(line)) shown = line;
+  }
+  if (!shown.empty())
+    KxErrorHandler::Warning(KxGlobalErrorHandler, "Unexpected lines in the SD data of \"%s\" skipped up to \"$$$$\": %s",
+                            mol.GetTitle(), shown.c_str());
+  return result;
 }
 
 }  // namespace
@@ -116,11 +147,16 @@ bool KxMDLSkipDollarLines(const KxMDLInput& input) {
       result = true;
       for (;;) {
         if (!in.getline(line)) return false;
-        if (StartsWith(line, "$$$$")) return true;
+        if (StartsWith(line, "$$$$")) {
+          EndsRecord(input, line.c_str());
+          return true;
+        }
         if (StartsWith(line, "$END RGP")) break;
       }
       continue;
     }
+    // In an SD file "$$$$" ends the record: the lines after it are the next.
+    if (EndsRecord(input, line.c_str())) return true;
     if (StartsWith(line, "$RXN")) return true;
     if (StartsWith(line, "$$$$") || StartsWith(line, "$DATM") || StartsWith(line, "$RFMT") ||
         StartsWith(line, "$MFMT") || StartsWith(line, "$DTYPE") || StartsWith(line, "$DATUM") ||
@@ -132,45 +168,47 @@ bool KxMDLSkipDollarLines(const KxMDLInput& input) {
 
 bool KxMDLSkipToRecordEnd(const KxMDLInput& input) {
   if (input.format != kFormatSDF) return false;
+  if (input.state.recordEnd) return true;
   std::string line;
   while (input.in.getline(line))
-    if (StartsWith(line, "$$$$")) return true;
+    if (EndsRecord(input, line.c_str())) return true;
   return false;
 }
 
 bool KxMDLReadHeader(const KxMDLInput& input, KxMolBase& mol, std::string& countsOverride) {
-  KxPlatform::kxistream& in = input.in;
   std::string line1;
   std::string line2;
   std::string line3;
   bool rgFile = false;
-  if (!in.getline(line1)) return false;
+  if (!HeaderLine(input, line1)) return false;
   for (;;) {
     if (StartsWith(line1, "$RDFILE ")) {
-      if (!KxMDLSkipDollarLines(input) || !in.getline(line1)) return false;
+      if (!KxMDLSkipDollarLines(input) || !HeaderLine(input, line1)) return false;
     }
     if (StartsWith(line1, "$MFMT")) {
-      if (!in.getline(line1)) return false;
+      if (!HeaderLine(input, line1)) return false;
     }
     // Some RD files put a "$MOL" line between "$MFMT" and the molfile.
     if (input.format == kFormatRDF && StartsWith(line1, "$MOL")) {
-      if (!in.getline(line1)) return false;
+      if (!HeaderLine(input, line1)) return false;
     }
     if (StartsWith(line1, "$MDL")) {
       rgFile = true;
-      if (!in.getline(line1) || !StartsWith(line1, "$MOL")) return false;
-      if (!in.getline(line1) || !StartsWith(line1, "$HDR")) return false;
-      if (!in.getline(line1)) return false;
+      if (!HeaderLine(input, line1) || !StartsWith(line1, "$MOL")) return false;
+      if (!HeaderLine(input, line1) || !StartsWith(line1, "$HDR")) return false;
+      if (!HeaderLine(input, line1)) return false;
     }
     const std::string title = TrimBlanks(line1);
     if (title.size() > 80)
       KxErrorHandler::Warning(KxGlobalErrorHandler, "title line exceeds 80 characters: %s", title.c_str());
     if (!title.empty()) mol.SetTitle(title);
-    if (!in.getline(line2)) return false;
+    // In an SD file a "$$$$" here ends a chunk too short to be a record: it
+    // fails on its own, and the next record starts after its "$$$$".
+    if (!HeaderLine(input, line2)) return false;
     if (!StartsWith(line2, "$$$$")) break;
-    // An empty record: start again on the line after its "$$$$".
+    // An empty record of a molfile: start again after its "$$$$".
     mol.SetTitle("");
-    if (!in.getline(line1)) return false;
+    if (!HeaderLine(input, line1)) return false;
   }
   {
     std::string program;
@@ -184,7 +222,7 @@ bool KxMDLReadHeader(const KxMDLInput& input, KxMolBase& mol, std::string& count
       else if (program[20] == '2') mol.SetDimension(2);
     }
   }
-  if (!in.getline(line3)) return false;
+  if (!HeaderLine(input, line3)) return false;
   std::string comment = line3;
   if (mol.GetDimension() == 0 &&
       (line3.find(" V2000") != std::string::npos || line3.find(" V3000") != std::string::npos) &&
@@ -202,8 +240,8 @@ bool KxMDLReadHeader(const KxMDLInput& input, KxMolBase& mol, std::string& count
   }
   if (rgFile) {
     std::string line;
-    if (!in.getline(line) || !StartsWith(line, "$END HDR")) return false;
-    if (!in.getline(line) || !StartsWith(line, "$CTAB")) return false;
+    if (!HeaderLine(input, line) || !StartsWith(line, "$END HDR")) return false;
+    if (!HeaderLine(input, line) || !StartsWith(line, "$CTAB")) return false;
   }
   return true;
 }
@@ -226,18 +264,27 @@ bool KxMDLReadSDData(const KxMDLInput& input, KxMolBase& mol, bool sdFormat) {
       in.skipline();
       continue;
     }
-    if (c != '$' && c != '>') return false;
+    if (c != '$' && c != '>') return sdFormat ? SkipBrokenData(input, mol, nullptr) : false;
     in.getline(line);
-    if (StartsWith(line, "$$$$")) return true;
+    if (StartsWith(line, "$$$$")) {
+      EndsRecord(input, line.c_str());
+      return true;
+    }
     if (StartsWith(line, "$END CTAB")) {
       while (in.peek() == '$') {
         in.getline(line);
-        if (StartsWith(line, "$$$$")) return true;
+        if (StartsWith(line, "$$$$")) {
+          EndsRecord(input, line.c_str());
+          return true;
+        }
         if (StartsWith(line, "$RGP")) {
           KxErrorHandler::Warning(KxGlobalErrorHandler, "Unsupported Rgroup definitions ignored");
           for (;;) {
             if (!in.getline(line)) return false;
-            if (StartsWith(line, "$$$$")) return true;
+            if (StartsWith(line, "$$$$")) {
+              EndsRecord(input, line.c_str());
+              return true;
+            }
             if (StartsWith(line, "$END MOL")) return in.skipline();
           }
         }
@@ -260,7 +307,7 @@ bool KxMDLReadSDData(const KxMDLInput& input, KxMolBase& mol, bool sdFormat) {
       KxAddSDData(mol, tag, value);
       continue;
     }
-    if (line[0] == '$') return false;
+    if (line[0] == '$') return sdFormat ? SkipBrokenData(input, mol, &line) : false;
     const ItemEnd end = ReadItem(input, line, mol, sdFormat);
     if (end == ItemEnd::Failed) return false;
     if (end == ItemEnd::RecordEnd) return true;
@@ -269,27 +316,38 @@ bool KxMDLReadSDData(const KxMDLInput& input, KxMolBase& mol, bool sdFormat) {
 
 bool KxMDLReadMolfile(kxmolistream& in, KxMolBase& mol) {
   const unsigned format = in.GetFormat();
-  return KxMDLReadMolfile(KxMDLInput{in.GetStream(), format, KxMolStreamGetFlavor(in, format)}, mol);
+  const KxMDLInput input{in.GetStream(), format, KxMolStreamGetFlavor(in, format)};
+  const bool ok = KxMDLReadMolfile(input, mol);
+  // A record that failed after reading text is reported even when it was the
+  // last one (the dispatch is silent about failures at the end of input
+  // that read nothing).
+  if (!ok && (input.state.content || input.state.recordEnd)) in.NoteRecordDamaged();
+  return ok;
 }
 
 bool KxMDLReadMolfile(const KxMDLInput& input, KxMolBase& mol) {
+  input.state = {};
   std::string countsOverride;
   if (!KxMDLReadHeader(input, mol, countsOverride)) return false;
   char line[kLineSize];
+  std::memset(line, ' ', kLineSize - 1);
+  line[kLineSize - 1] = '\0';
   if (!countsOverride.empty()) {
-    std::memset(line, ' ', kLineSize - 1);
     std::memcpy(line, countsOverride.data(), std::min(countsOverride.size(), kLineSize - 1));
-    line[kLineSize - 1] = '\0';
   } else {
-    std::memset(line, ' ', kLineSize - 1);
-    line[kLineSize - 1] = '\0';
-    if (!input.in.getline(line, kLineSize)) return false;
+    if (!input.in.getline(line, kLineSize) || EndsRecord(input, line)) return false;
+    if (!input.state.content && line[std::strspn(line, " \t\r")] != '\0') input.state.content = true;
   }
   const size_t len = std::strlen(line);
   const bool v3000 = len >= 39 && std::memcmp(line + 34, "V3000", 5) == 0;
   const bool ok = v3000 ? KxMDLReadV3000Ctab(input, line, mol) : KxMDLReadV2000Ctab(input, line, mol);
-  if (ok) KxMDLReadSDData(input, mol, input.format == kFormatSDF);
-  else KxMDLSkipToRecordEnd(input);
+  if (ok) {
+    KxMDLReadSDData(input, mol, input.format == kFormatSDF);
+    // Whatever stopped the data, an SD record ends at its own "$$$$".
+    if (input.format == kFormatSDF && !input.state.recordEnd) SkipBrokenData(input, mol, nullptr);
+  } else {
+    KxMDLSkipToRecordEnd(input);
+  }
   return ok;
 }
 

@@ -23,6 +23,15 @@ struct KxMDLInput {
   KxPlatform::kxistream& in;
   unsigned format;  // 2 MDL, 8 SDF, 17 RDF
   unsigned flavor;  // the input flavor of `format`
+  // What the current record has consumed so far, reset by KxMDLReadMolfile.
+  // In SD files a "$$$$" line ends the record wherever it stands: once
+  // `recordEnd` is set nothing more of the record may be read, or the next
+  // record would be lost with it.
+  struct RecordState {
+    bool recordEnd = false;  // its "$$$$" line was consumed
+    bool content = false;    // a header or counts line held text
+  };
+  mutable RecordState state{};
 };
 
 // Per-atom scratch of one connection table, in file order.
@@ -30,7 +39,7 @@ struct KxMDLAtomRecord {
   KxAtomBase* atom = nullptr;
   uint8_t valence = 0;  // 0 not given, 1-14 total valence, 15 zero valence
   uint8_t radical = 0;  // 0 none, 1 singlet, 2 doublet, 3 triplet
-  uint8_t rgroup = 0;   // 0 none, else the R-group number
+  uint32_t rgroup = 0;  // 0 none, else the R-group number (kept whole)
   // The hydrogen-count field set the count (and no valence field overrode
   // it): the hydrogen pass keeps that count.
   bool hcountGiven = false;
@@ -57,7 +66,11 @@ bool KxMDLSkipDollarLines(const KxMDLInput& input);
 bool KxMDLSkipToRecordEnd(const KxMDLInput& input);
 
 // A V2000 table; `line` (81 bytes) holds the counts line and is reused.
+// Atom and bond counts that are not plain numbers fail the table.
 bool KxMDLReadV2000Ctab(const KxMDLInput& input, char* line, KxMolBase& mol);
+// The property block up to "M  END". False when the table must fail: a
+// "$$$$" line, or the end of an SD file, before "M  END", or an atom or bond
+// line among the properties (the counts announced fewer than there are).
 bool KxMDLReadV2000Properties(const KxMDLInput& input, std::vector<KxMDLAtomRecord>& records, KxMolBase& mol,
                               unsigned atomCount);
 // A V3000 table, after the counts line in `line` announced it.

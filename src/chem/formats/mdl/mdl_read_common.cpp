@@ -48,9 +48,9 @@ void ExpandTabs(char* line) {
   std::memcpy(line, out, n + 1);
 }
 
-int ReadFixedLine(KxPlatform::kxistream& in, char* line) {
+int ReadFixedLine(const KxMDLInput& input, char* line) {
   size_t length = 0;
-  if (!in.getline(line, kLineSize, length)) return -1;
+  if (!input.in.getline(line, kLineSize, length) || EndsRecord(input, line)) return -1;
   if (!std::memchr(line, '\t', length)) return static_cast<int>(length);
   ExpandTabs(line);
   return static_cast<int>(std::strlen(line));

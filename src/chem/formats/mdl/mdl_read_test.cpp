@@ -61,11 +61,17 @@ TEST(V2000Reader, CountsAtomsBondsAndChiralFlag) {
   EXPECT_TRUE(mol->HasData(KxMDLParityTag()));
   EXPECT_FALSE(Chiral(*mol));
 
-  for (const char* counts : {" -1  0  0  0  0  0  0  0  0  0999 V2000", "  a  0  0  0  0  0  0  0  0  0999 V2000"}) {
-    mol = ReadOne(Mol("x", std::string(counts) + "\nM  END\n"), &ok);
-    EXPECT_TRUE(ok) << counts;
-    EXPECT_EQ(mol->NumAtoms(), 0u) << counts;
+  // Counts that are not plain numbers fail the record: nothing is sized from
+  // them, and no record is accepted with its counts clamped.
+  for (const char* counts : {" -1  0  0  0  0  0  0  0  0  0999 V2000", "  a  0  0  0  0  0  0  0  0  0999 V2000",
+                             "  1 -1  0  0  0  0  0  0  0  0999 V2000", "     1  0  0  0  0  0  0  0  0999 V2000",
+                             "  1  0 -2  0  0  0  0  0  0  0999 V2000", "   -6.7068   -2.4964    0.0000 C   0  0"}) {
+    mol = ReadOne(Mol("x", std::string(counts) + "\n" + AtomLine("C") + "\nM  END\n"), &ok);
+    EXPECT_FALSE(ok) << counts;
   }
+  mol = ReadOne(Mol("x", "  0  0  0  0  0  0  0  0  0  0999 V2000\nM  END\n"), &ok);
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(mol->NumAtoms(), 0u);
 }
 
 TEST(V2000Reader, NumberFieldsFollowTheDigitRule) {
@@ -233,9 +239,12 @@ TEST(V2000Reader, AromaticBondsAreKekulizedAndMarked) {
     std::snprintf(b, sizeof b, "%3d%3d  4  0\n", i + 1, (i + 1) % 6 + 1);
     body += b;
   }
-  // No property block and no "M  END": the table is still complete.
-  bool ok = false;
-  KxMol mol = ReadOne(Mol("benzene", body), &ok);
+  // No property block and no "M  END": a molfile's table is still complete,
+  // while an SD record ending so was cut.
+  bool ok = true;
+  ReadOne(Mol("benzene", body), &ok, 8);
+  EXPECT_FALSE(ok);
+  KxMol mol = ReadOne(Mol("benzene", body), &ok, 2);
   ASSERT_TRUE(ok);
   unsigned doubles = 0;
   for (KxBondBase* b : Bonds(*mol)) {
@@ -345,14 +354,15 @@ TEST(SDData, DollarLineAlwaysEndsTheRecord) {
 TEST(SDFile, RecordsAfterFailuresAndEmptyRecords) {
   const std::string bad = Mol("bad", "  2  1  0  0  0  0  0  0  0  0999 V2000\n" + AtomLine("C") + "\n" + AtomLine("C") +
                                          "\n  0  1  1  0\nM  END\n> <X>\n1\n\n$$$$\n");
-  // "x" directly followed by "$$$$" is an empty record and is dropped; the
-  // last record has no "$$$$" and is still read.
+  // "x" directly followed by "$$$$" is a chunk too short to be a record: it
+  // fails on its own and the next record is intact. The last record has no
+  // "$$$$" and is still read.
   const std::string text = "x\n$$$$\n" + Mol("first", kOneAtom) + "$$$$\n" + bad + Mol("last", kOneAtom);
   int failures = 0;
   kxtest::StderrCapture err;
   const auto mols = ReadAll(text, 8, &failures);
   ASSERT_EQ(mols.size(), 2u);
-  EXPECT_EQ(failures, 1);
+  EXPECT_EQ(failures, 2);
   EXPECT_STREQ(mols[0]->GetTitle(), "first");
   EXPECT_STREQ(mols[1]->GetTitle(), "last");
 }
@@ -548,6 +558,34 @@ TEST(V3000Reader, TrailerRules) {
   mol = ReadOne(V3("2 0 0 0 0", kTwoAtoms, "", sgroup + sgroup), &ok);
   EXPECT_TRUE(ok);
   EXPECT_EQ(err.CountStartingWith("Warning: Unsupported Sgroup information ignored"), 1) << err.Text();
+}
+
+TEST(SDFile, DamagedTablesFailWithoutTakingTheNextRecord) {
+  // Each damaged record is followed by an intact one, which must come
+  // through: the damaged one fails at its own "$$$$".
+  std::string v3 = V3("2 0 0 0 0", kTwoAtoms);
+  const std::string twoAtoms = "  2  1  0  0  0  0  0  0  0  0999 V2000\n" + AtomLine("C") + "\n" + AtomLine("O", 1.5) +
+                               "\n  1  2  1  0\nM  END\n";
+  std::string fewerBonds = twoAtoms;
+  fewerBonds.replace(3, 3, "  0");
+  std::string noCounts = twoAtoms;
+  noCounts.replace(0, 6, "  0  0");
+  const std::string cases[] = {
+      v3.substr(0, v3.find("M  V30 2")),                         // cut in the V3000 atom block
+      v3.substr(0, v3.find("M  END")),                           // V3000 without "M  END"
+      Mol("a", twoAtoms.substr(0, twoAtoms.find("M  END"))),     // V2000 without "M  END"
+      Mol("b", twoAtoms.substr(0, twoAtoms.find("  1  2  1"))),  // cut before the bond block
+      Mol("c", fewerBonds),                                      // a bond line among the properties
+      Mol("d", noCounts),                                        // atom lines among the properties
+      "e\n  -KxChem-          2D\n",                            // a header cut short
+  };
+  for (const std::string& damaged : cases) {
+    int failures = 0;
+    const auto mols = ReadAll(damaged + "$$$$\n" + Mol("next", kOneAtom) + "$$$$\n", 8, &failures);
+    ASSERT_EQ(mols.size(), 1u) << damaged;
+    EXPECT_STREQ(mols[0]->GetTitle(), "next") << damaged;
+    EXPECT_EQ(failures, 1) << damaged;
+  }
 }
 
 }  // namespace

@@ -41,8 +41,15 @@ float V2000Coordinate(const char* f) {
   return static_cast<float>(negative ? -v : v);
 }
 
-bool ReadV2000Atom(const KxMDLInput& input, char* line, KxMolBase& mol, KxMDLAtomRecord& rec, bool& paritySeen) {
-  const int n = ReadFixedLine(input.in, line);
+[[gnu::cold]] void BadParity(const KxMolBase& mol, int parity, unsigned number) {
+  KxErrorHandler::Warning(KxGlobalErrorHandler, "Invalid atom parity %d ignored on atom number %u of %s", parity, number,
+                          mol.GetTitle());
+}
+
+// `number` is the atom's 1-based position in the block, for messages.
+bool ReadV2000Atom(const KxMDLInput& input, char* line, KxMolBase& mol, KxMDLAtomRecord& rec, bool& paritySeen,
+                   unsigned number) {
+  const int n = ReadFixedLine(input, line);
   if (n < 0) return false;
   const size_t len = static_cast<size_t>(n);
   KxAtomBase* atom = mol.NewAtom(0u);
@@ -119,7 +126,11 @@ bool ReadV2000Atom(const KxMDLInput& input, char* line, KxMolBase& mol, KxMDLAto
   }
   if (len >= 42) {
     const int parity = NumberField(line, len, 40, 3, 0);
-    if (parity != 0) {
+    if (parity < 0 || parity > 3) {
+      // Parities are 0-3; anything else is damage, and stored it would
+      // overflow the writer's one-column field and shift the atom line.
+      BadParity(mol, parity, number);
+    } else if (parity != 0) {
       atom->SetData<unsigned int>(AtomParityTag(), static_cast<unsigned>(parity));
       if (parity == 1 || parity == 2) paritySeen = true;
     }
@@ -154,7 +165,7 @@ bool ReadV2000Atom(const KxMDLInput& input, char* line, KxMolBase& mol, KxMDLAto
 
 bool ReadV2000Bond(const KxMDLInput& input, char* line, KxMolBase& mol, std::vector<KxMDLAtomRecord>& records,
                    std::vector<unsigned char>& marks, TableFlags& flags) {
-  const int n = ReadFixedLine(input.in, line);
+  const int n = ReadFixedLine(input, line);
   if (n < 0) return false;
   const size_t len = static_cast<size_t>(n);
   const int a = len >= 3 ? NumberField(line, len, 1, 3, 0) - 1 : -1;
@@ -212,6 +223,15 @@ bool ReadV2000Bond(const KxMDLInput& input, char* line, KxMolBase& mol, std::vec
   return true;
 }
 
+// An atom or bond line (it begins with a blank, a digit or '-' and holds
+// text) met among the properties: the counts announced fewer lines than the
+// table has, and passing it over would drop atoms or bonds unseen.
+bool LooksLikeTableLine(const std::string& line) {
+  const char c = line[0];
+  if (c != ' ' && c != '-' && (c < '0' || c > '9')) return false;
+  return line.find_first_not_of(" \t\r") != std::string::npos;
+}
+
 // The entry list of an "M  CHG"-style line: a count, then (atom, value)
 // pairs, all as blank- or TAB-separated tokens from the seventh character.
 // `apply` gets the 0-based atom and the value (INT_MIN when missing).
@@ -262,16 +282,24 @@ bool KxMDLReadV2000Properties(const KxMDLInput& input, std::vector<KxMDLAtomReco
   };
   while (input.in.getline(line)) {
     if (line.empty()) continue;
+    // "$$$$" ends the record in every block: a table that meets it before
+    // "M  END" lost lines, and reading on would take the next record.
+    if (line[0] == '$' && StartsWith(line, "$$$$")) {
+      input.state.recordEnd = true;
+      return false;
+    }
+    if (LooksLikeTableLine(line)) return false;
     if (StartsWith(line, "A  ")) {
       const int atom = NumberField(line.c_str(), line.size(), 4, 3, 0);
       std::string alias;
-      if (!input.in.getline(alias) || alias.empty()) return false;
+      if (!RecordLine(input, alias)) return !input.state.recordEnd && input.format != kFormatSDF;
+      if (alias.empty()) return true;
       if (atom >= 1 && static_cast<unsigned>(atom) <= atomCount)
         SetAtomAlias(*records[static_cast<size_t>(atom - 1)].atom, alias);
       continue;
     }
     if (StartsWith(line, "G  ")) {
-      if (!input.in.skipline()) return false;
+      if (!RecordLine(input, line)) return !input.state.recordEnd && input.format != kFormatSDF;
       continue;
     }
     if (!StartsWith(line, "M  ")) continue;
@@ -301,7 +329,7 @@ bool KxMDLReadV2000Properties(const KxMDLInput& input, std::vector<KxMDLAtomReco
           KxErrorHandler::Warning(KxGlobalErrorHandler, "Ignored unsupported multiple Rgroup labels at line: %s",
                                   line.c_str());
         } else {
-          records[a].rgroup = static_cast<uint8_t>(v & 0xff);
+          records[a].rgroup = static_cast<uint32_t>(v);
         }
       });
     } else if (StartsWith(line, "M  STY")) {
@@ -311,36 +339,42 @@ bool KxMDLReadV2000Properties(const KxMDLInput& input, std::vector<KxMDLAtomReco
       }
     }
   }
-  return true;
+  // A molfile may end without "M  END"; in an SD file the record was cut.
+  return input.format != kFormatSDF;
 }
 
 bool KxMDLReadV2000Ctab(const KxMDLInput& input, char* line, KxMolBase& mol) {
   ExpandTabs(line);
   const size_t len = std::strlen(line);
   if (len < 6) {
-    KxMDLSkipDollarLines(input);
+    if (!input.state.recordEnd) KxMDLSkipDollarLines(input);
     return false;
   }
-  int atoms = NumberField(line, len, 1, 3, 0);
-  int bonds = NumberField(line, len, 4, 3, 0);
-  int lists = len >= 9 ? NumberField(line, len, 7, 3, 0) : 0;
-  if (atoms < 0) atoms = 0;
-  if (bonds < 0) bonds = 0;
-  if (lists < 0) lists = 0;
+  // The atom and bond counts must be plain numbers: a blank, negative or
+  // garbled field (an atom line moved up, a damaged line) fails the record
+  // rather than reading as some other molecule. The atom-list count keeps
+  // the tolerant digit rule (real files carry odd bytes there), but a
+  // negative one is damage too.
+  const int atoms = PlainField3(line);
+  const int bonds = PlainField3(line + 3);
+  const int lists = len >= 9 ? NumberField(line, len, 7, 3, 0) : 0;
+  if (atoms < 0 || bonds < 0 || lists < 0) return false;
   const bool chiral = len >= 15 && NumberField(line, len, 13, 3, 0) == 1;
   KxSystem::KxSetBoolData(mol, KxMDLParityTag(), chiral);
 
   std::vector<KxMDLAtomRecord> records(static_cast<size_t>(atoms));
   TableFlags flags;
+  unsigned number = 0;
   for (KxMDLAtomRecord& rec : records)
-    if (!ReadV2000Atom(input, line, mol, rec, flags.parity)) return false;
+    if (!ReadV2000Atom(input, line, mol, rec, flags.parity, ++number)) return false;
   std::vector<unsigned char> marks;
   ResetDoubleMarks(marks, mol, static_cast<size_t>(bonds));
   for (int i = 0; i < bonds; ++i)
     if (!ReadV2000Bond(input, line, mol, records, marks, flags)) return false;
+  std::string skipped;
   for (int i = 0; i < lists; ++i)
-    if (!input.in.skipline()) return false;
-  KxMDLReadV2000Properties(input, records, mol, static_cast<unsigned>(atoms));
+    if (!RecordLine(input, skipped)) return false;
+  if (!KxMDLReadV2000Properties(input, records, mol, static_cast<unsigned>(atoms))) return false;
   FinishTable(input, mol, records, marks, flags, false);
   return true;
 }

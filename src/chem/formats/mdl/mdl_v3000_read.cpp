@@ -34,12 +34,12 @@ constexpr size_t kMaxLogicalLine = size_t{8} << 20;
 // One logical line: physical "M  V30 " lines joined where a line ends in
 // '-'.  The first keeps its prefix when `keepPrefix`.  A line without the
 // prefix ends with failure (and is handed back when nothing was gathered).
-bool ReadV3000Line(KxPlatform::kxistream& in, std::string& out, bool keepPrefix) {
+bool ReadV3000Line(const KxMDLInput& input, std::string& out, bool keepPrefix) {
   out.clear();
   std::string phys;
   bool first = true;
   for (;;) {
-    if (!in.getline(phys)) return false;
+    if (!RecordLine(input, phys)) return false;
     if (!StartsWith(phys, kV30)) {
       if (first) out = phys;
       return false;
@@ -266,7 +266,7 @@ void V3000Table::AtomProperties(KxMDLAtomRecord& rec, unsigned z, const char* st
       }
       atom.SetAtomicNum(0);
       atom.SetMapIdx(label);
-      rec.rgroup = static_cast<uint8_t>(label & 0xff);
+      rec.rgroup = label;
       if (items.size() > 2)
         KxErrorHandler::Warning(KxGlobalErrorHandler, "Ignored unsupported multiple Rgroup labels at line: %s",
                                 line.c_str());
@@ -280,8 +280,7 @@ void V3000Table::AtomProperties(KxMDLAtomRecord& rec, unsigned z, const char* st
 }
 
 bool V3000Table::ReadAtomBlock(uint32_t count) {
-  KxPlatform::kxistream& in = input.in;
-  if (!in.getline(line) || !StartsWith(line, "M  V30 BEGIN ATOM")) {
+  if (!RecordLine(input, line) || !StartsWith(line, "M  V30 BEGIN ATOM")) {
     KxErrorHandler::Warning(KxGlobalErrorHandler, "Invalid V3000 atom block format! %s", mol.GetTitle());
     return false;
   }
@@ -290,7 +289,7 @@ bool V3000Table::ReadAtomBlock(uint32_t count) {
   records.reserve(std::min<uint32_t>(count, 4096));
   AtomFields f;
   for (uint32_t i = 0; i < count; ++i) {
-    if (!ReadV3000Line(in, line, true)) return false;
+    if (!ReadV3000Line(input, line, true)) return false;
     if (!ParseAtomFields(line, f)) {
       KxErrorHandler::Warning(KxGlobalErrorHandler, "Invalid V3000 atom block format at line: %s", line.c_str());
       return false;
@@ -334,7 +333,7 @@ bool V3000Table::ReadAtomBlock(uint32_t count) {
       atom->SetMapIdx(static_cast<unsigned>(f.map));
     if (f.props) AtomProperties(rec, z, f.props);
   }
-  return in.getline(line) && StartsWith(line, "M  V30 END ATOM");
+  return RecordLine(input, line) && StartsWith(line, "M  V30 END ATOM");
 }
 
 void V3000Table::BondProperties(KxBondBase& bond, const char* start, bool& marked) {
@@ -384,15 +383,14 @@ void V3000Table::BondProperties(KxBondBase& bond, const char* start, bool& marke
 }
 
 bool V3000Table::ReadBondBlock(uint32_t count) {
-  KxPlatform::kxistream& in = input.in;
-  if (!in.getline(line) || !StartsWith(line, "M  V30 BEGIN BOND")) {
+  if (!RecordLine(input, line) || !StartsWith(line, "M  V30 BEGIN BOND")) {
     KxErrorHandler::Warning(KxGlobalErrorHandler, "Invalid V3000 bond block begin format!");
     return false;
   }
   bondMap.Clear();
   BondFields f;
   for (uint32_t i = 0; i < count; ++i) {
-    if (!ReadV3000Line(in, line, true)) return false;
+    if (!ReadV3000Line(input, line, true)) return false;
     if (!ParseBondFields(line, f)) {
       KxErrorHandler::Warning(KxGlobalErrorHandler, "Invalid V3000 bond block format at line: %s", line.c_str());
       return false;
@@ -454,11 +452,10 @@ bool V3000Table::ReadBondBlock(uint32_t count) {
       marks[idx] = 1;
     }
   }
-  return in.getline(line) && StartsWith(line, "M  V30 END BOND");
+  return RecordLine(input, line) && StartsWith(line, "M  V30 END BOND");
 }
 
 bool V3000Table::ReadCollections() {
-  KxPlatform::kxistream& in = input.in;
   std::vector<unsigned char> taken(records.size(), 0);
   KxGroupBase* absGroup = nullptr;
   std::map<int, KxGroupBase*> racGroups;
@@ -467,7 +464,7 @@ bool V3000Table::ReadCollections() {
   std::vector<KxAtomBase*> atoms;
   std::vector<unsigned char> inList(records.size(), 0);
   for (;;) {
-    if (!ReadV3000Line(in, line, false)) return false;
+    if (!ReadV3000Line(input, line, false)) return false;
     KxSystem::KxSplitAny(words, line, " \t", true);
     if (line == "END COLLECTION" || (words.size() >= 2 && words[0] == "END" && words[1] == "COLLECTION"))
       return true;
@@ -576,7 +573,7 @@ bool V3000Table::ReadCollections() {
 
 bool V3000Table::SkipBlock(bool exactEnd, const char* endWord) {
   for (;;) {
-    if (!ReadV3000Line(input.in, line, false)) return false;
+    if (!ReadV3000Line(input, line, false)) return false;
     if (exactEnd ? line == endWord : StartsWith(line, endWord)) return true;
   }
 }
@@ -602,13 +599,12 @@ bool ParseCounts(const char* text, uint32_t out[5]) {
 }  // namespace
 
 bool KxMDLReadV3000Ctab(const KxMDLInput& input, char* buf, KxMolBase& mol) {
-  KxPlatform::kxistream& in = input.in;
-  if (ReadFixedLine(in, buf) < 0 || !StartsWith(buf, "M  V30 BEGIN CTAB")) {
+  if (ReadFixedLine(input, buf) < 0 || !StartsWith(buf, "M  V30 BEGIN CTAB")) {
     KxErrorHandler::Warning(KxGlobalErrorHandler, "Invalid V3000 connection table format!");
     return false;
   }
   uint32_t counts[5];
-  if (ReadFixedLine(in, buf) < 0 || !StartsWith(buf, "M  V30 COUNTS") || !ParseCounts(buf + 13, counts)) {
+  if (ReadFixedLine(input, buf) < 0 || !StartsWith(buf, "M  V30 COUNTS") || !ParseCounts(buf + 13, counts)) {
     KxErrorHandler::Warning(KxGlobalErrorHandler, "Invalid V3000 connection table count line!");
     return false;
   }
@@ -622,7 +618,11 @@ bool KxMDLReadV3000Ctab(const KxMDLInput& input, char* buf, KxMolBase& mol) {
   bool sgroupWarned = false;
   bool rgroupWarned = false;
   for (;;) {
-    if (ReadFixedLine(in, buf) < 0) break;
+    // Without "M  END": a molfile may just end, an SD record was cut.
+    if (ReadFixedLine(input, buf) < 0) {
+      if (input.format == kFormatSDF) return false;
+      break;
+    }
     if (StartsWith(buf, "M  END")) break;
     if (!StartsWith(buf, kV30)) return false;
     if (StartsWith(buf, "M  V30 LINKNODE")) continue;

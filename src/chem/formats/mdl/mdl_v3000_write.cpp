@@ -63,7 +63,7 @@ void WriteAtoms(std::string& out, const KxMolBase& mol, std::vector<uint32_t>& o
       if (valence == 0) valence = -1;
     }
     const unsigned parity = AtomParity(atom);
-    if (parity != 0) {
+    if (parity != 0 && parity <= 3) {
       out += " CFG=";
       AppendInt(out, parity, 0);
     }

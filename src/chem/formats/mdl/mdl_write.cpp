@@ -230,7 +230,10 @@ unsigned WriteV2000Atoms(std::string& out, const KxMolBase& mol, std::vector<Ato
     p = PutText(p, "  ");
     *p++ = code;
     p = PutText(p, "  ");
-    p = PutInt(p, AtomParity(atom), 1);
+    // A one-column field: a parity outside 0-3 (never read, but data may
+    // set one) is not written, rather than shifting the rest of the line.
+    const unsigned parity = AtomParity(atom);
+    p = PutInt(p, parity <= 3 ? parity : 0, 1);
     p = PutText(p, "  0  0");
     p = PutInt(p, valenceField, 3);
     p = PutText(p, "  0  0  0");
@@ -349,6 +352,13 @@ void WriteV2000Ctab(std::string& out, const KxMolBase& mol, unsigned flags) {
 
 bool KxMDLNeedsV3000(const KxMolBase& mol) {
   if (mol.NumAtoms() > 999 || mol.NumBonds() > 999) return true;
+  {
+    // An atom-atom mapping number of four digits would widen its
+    // three-column field in V2000; V3000 has room for it.
+    const std::unique_ptr<KxIterBase<KxAtomBase>> it(mol.GetAtoms());
+    for (; it->IsValid(); it->Next())
+      if (it->CurrentPtr()->GetMapIdx() > 999 && it->CurrentPtr()->GetAtomicNum() != 0) return true;
+  }
   const KxGroupBase* only = nullptr;
   unsigned groups = 0;
   {

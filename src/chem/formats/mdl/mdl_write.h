@@ -38,8 +38,8 @@ void KxMDLWriteMolecule(kxmolostream& out, KxMolBase& mol, unsigned int flavor);
 void KxMDLWriteMolfile(const KxMDLOutput& output, const KxMolBase& mol, unsigned flags);
 
 // Whether the molecule needs a V3000 table: more than 999 atoms (or bonds,
-// which the three-column counts field cannot hold), or MDL stereo groups
-// beyond what the chiral flag says.
+// which the three-column counts field cannot hold), an atom-atom mapping
+// number above 999, or MDL stereo groups beyond what the chiral flag says.
 bool KxMDLNeedsV3000(const KxMolBase& mol);
 
 // The V3000 CTAB block (nothing for a molecule without atoms).

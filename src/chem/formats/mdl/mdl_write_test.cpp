@@ -131,6 +131,33 @@ TEST(MolfileWriter, LargeMoleculesGoToV3000) {
   EXPECT_NE(Write(*small).find("999  0  0     0  0  0  0  0  0999 V2000"), std::string::npos);
 }
 
+TEST(MolfileWriter, FixedFieldsNeverWiden) {
+  // A parity outside 0-3 (set by data, never by the reader) is not written
+  // into its one-column field; a four-digit mapping number moves the table
+  // to V3000 instead of widening its three columns.
+  KxMol m(1);
+  KxAtomBase* a = m->NewAtom(6u);
+  a->SetImplicitHCount(3);
+  a->SetData<unsigned int>(mdl_internal::AtomParityTag(), 12u);
+  KxAtomBase* b = m->NewAtom(8u);
+  b->SetImplicitHCount(1);
+  m->NewBond(a, b, 1);
+  std::string text = Write(*m);
+  EXPECT_NE(text.find("    0.0000    0.0000    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0\n"), std::string::npos)
+      << text;
+  EXPECT_EQ(Write(*m, 0x4117 | 0x800 | 0x8).find("CFG="), std::string::npos);
+
+  b->SetMapIdx(1234);
+  text = Write(*m);
+  ASSERT_NE(text.find(" V3000\n"), std::string::npos) << text;
+  bool ok = false;
+  KxMol back = ReadOne(text, &ok);
+  ASSERT_TRUE(ok);
+  EXPECT_EQ(Atoms(*back)[1]->GetMapIdx(), 1234u);
+  b->SetMapIdx(999);
+  EXPECT_NE(Write(*m).find(" V2000\n"), std::string::npos);
+}
+
 TEST(MolfileWriter, ClampedCoordinatesWarnOncePerMolecule) {
   KxMol m(1);
   m->SetTitle("far");

@@ -1,0 +1,168 @@
+// PDB files from other projects read through the molecule streams, written
+// and read again.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <tuple>
+
+#include "chem/dispatch/read_dispatch.h"
+#include "chem/dispatch/write_dispatch.h"
+#include "chem/formats/cif/pdb_cif_data.h"
+#include "chem/formats/pdb/pdb_test_util.h"
+#include "chem/streams/mol_stream.h"
+#include "system/error_handler.h"
+#include "test_support.h"
+
+namespace KxChem {
+namespace {
+
+std::vector<std::unique_ptr<KxGraphMolecule>> ReadAll(kxmolistream& in) {
+  std::vector<std::unique_ptr<KxGraphMolecule>> out;
+  for (;;) {
+    auto mol = std::make_unique<KxGraphMolecule>();
+    if (!KxReadMolecule(in, *mol)) break;
+    out.push_back(std::move(mol));
+  }
+  return out;
+}
+
+std::string WriteAll(const std::vector<std::unique_ptr<KxGraphMolecule>>& mols, unsigned flavor) {
+  kxmolostream out;
+  EXPECT_TRUE(out.openstring(false));
+  out.SetFormat(KxFormat::PDB);
+  out.SetFlavor(KxFormat::PDB, flavor);
+  for (const auto& mol : mols) EXPECT_TRUE(KxWriteResultWritten(KxWriteConstMolCopy(out, *mol)));
+  std::string text;
+  out.GetString(text);
+  return text;
+}
+
+// Everything the format carries of an atom, as one comparable tuple. The
+// fragment number is left out: atoms ordered by residue for writing put the
+// HETATM groups after a chain's TER next to that chain, so the TER records
+// (and with them the fragments) fall differently.
+using AtomKey = std::tuple<std::string, unsigned, unsigned, std::string, int, std::string, char, char, bool, int, int,
+                           float, float, float, float, float>;
+
+std::vector<AtomKey> AtomKeys(const KxMolBase& mol) {
+  std::vector<AtomKey> out;
+  for (KxAtomBase* a : pdbtest::Atoms(mol)) {
+    const KxResidue& r = KxAtomGetResidue(*a);
+    float xyz[3];
+    mol.GetCoords(a, xyz);
+    out.emplace_back(a->GetName(), a->GetAtomicNum(), a->GetIsotope(), r.name, r.residue_number, r.chain_id,
+                     r.insertion_code, r.alternate_location, r.hetero, r.serial_number, r.model_number,
+                     xyz[0], xyz[1], xyz[2], r.occupancy, r.bfactor);
+  }
+  // Writing orders the atoms by residue: compare them in serial order.
+  std::stable_sort(out.begin(), out.end(),
+                   [](const AtomKey& a, const AtomKey& b) { return std::get<9>(a) < std::get<9>(b); });
+  return out;
+}
+
+// Bonds by the serial numbers of their atoms; `heteroOnly` keeps those with
+// a HETATM end, the only ones the default flavour writes as CONECT.
+std::set<std::tuple<int, int, unsigned>> BondKeys(const KxMolBase& mol, bool heteroOnly) {
+  std::set<std::tuple<int, int, unsigned>> out;
+  std::unique_ptr<KxIterBase<KxBondBase>> it(mol.GetBonds());
+  for (; it->IsValid(); it->Next()) {
+    const KxResidue& ra = KxAtomGetResidue(*it->Current().GetBgn());
+    const KxResidue& rb = KxAtomGetResidue(*it->Current().GetEnd());
+    if (heteroOnly && !ra.hetero && !rb.hetero) continue;
+    const int a = ra.serial_number, b = rb.serial_number;
+    out.emplace(std::min(a, b), std::max(a, b), it->Current().GetOrder());
+  }
+  return out;
+}
+
+struct FileCase {
+  const char* name;
+  size_t atoms;
+  size_t bonds;
+  size_t anisou;
+};
+
+TEST(PDBFiles, ReadWriteReadGivesTheSameMolecules) {
+  KxSystem::KxErrorLevelScope quiet(KxSystem::KxGlobalErrorHandler, KxSystem::KxErrorLevel::Error);
+  const FileCase cases[] = {
+      {"pdb/rdkit_1CRN.pdb", 327, 3, 0},
+      {"pdb/biopython_disordered.pdb", 47, 0, 0},
+      {"pdb/gemmi_1lzh.pdb.gz", 258, 0, 0},
+      {"pdb/gemmi_4oz7.pdb", 181, 64, 0},
+      {"pdb/obabel_1ubq.pdb.gz", 650, 0, 0},
+  };
+  for (const FileCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    kxmolistream in;
+    ASSERT_TRUE(in.open(kxtest::DataPath(c.name).c_str()));
+    const auto mols = ReadAll(in);
+    ASSERT_EQ(mols.size(), 1u);
+    const KxMolBase& mol = *mols[0];
+    EXPECT_EQ(mol.NumAtoms(), c.atoms);
+    EXPECT_EQ(mol.NumBonds(), c.bonds);
+    EXPECT_EQ(mol.GetDimension(), 3u);
+
+    // The default flavour (CONECT for bonds to HETATM atoms), then CONECT
+    // for every bond with its order.
+    for (const unsigned flavor : {0x6744u, 0x2747u}) {
+      SCOPED_TRACE(flavor);
+      const std::string first = WriteAll(mols, flavor);
+      kxmolistream again;
+      ASSERT_TRUE(again.openstring(first));
+      again.SetFormat(KxFormat::PDB);
+      const auto back = ReadAll(again);
+      ASSERT_EQ(back.size(), 1u);
+      EXPECT_EQ(AtomKeys(*back[0]), AtomKeys(mol));
+      const bool heteroOnly = flavor == 0x6744u;
+      EXPECT_EQ(BondKeys(*back[0], heteroOnly), BondKeys(mol, heteroOnly));
+      EXPECT_STREQ(back[0]->GetTitle(), mol.GetTitle());
+      EXPECT_EQ(WriteAll(back, flavor), first);
+    }
+  }
+}
+
+TEST(PDBFiles, MoreThan99999AtomsAreWrittenInTheirColumnsAndReported) {
+  KxGraphMolecule mol;
+  for (int i = 1; i <= 100001; ++i) {
+    KxAtomBase* a = mol.NewAtom(6u);
+    const float xyz[3] = {static_cast<float>(i % 100), 0, 0};
+    mol.SetCoords(a, xyz);
+    KxResidue r;
+    r.name = "HOH";
+    r.hetero = true;
+    r.serial_number = i;
+    r.residue_number = i;
+    r.chain_id = "W";
+    KxAtomSetResidue(*a, r);
+  }
+  kxmolostream out;
+  ASSERT_TRUE(out.openstring(false));
+  out.SetFormat(KxFormat::PDB);
+  kxtest::StderrCapture err;
+  EXPECT_EQ(KxWriteMolecule(out, mol), KxWriteResult::TooManyAtomsForPDB);
+  EXPECT_EQ(err.CountStartingWith("Warning: Molecule \"\" has too many atoms (100001) for PDB format."), 1)
+      << err.Text();
+  std::string text;
+  out.GetString(text);
+  const auto lines = pdbtest::Lines(text);
+  for (const std::string& line : lines) ASSERT_LE(line.size(), 80u) << line;
+  // Serials past 99999 and residue numbers past 9999 in hybrid-36.
+  EXPECT_EQ(lines[9998].substr(0, 27), "HETATM 9999  C   HOH W9999 ");
+  EXPECT_EQ(lines[99999].substr(0, 27), "HETATMA0000  C   HOH WBXG0 ");
+  EXPECT_EQ(lines[100000].substr(0, 27), "HETATMA0001  C   HOH WBXG1 ");
+  EXPECT_EQ(lines[100001], "TER   A0002      HOH WBXG1 ");
+  // The atom count clamped to its five columns.
+  EXPECT_EQ(lines[100002], "MASTER        0    0    0    0    0    0    0    099999    1    0    0");
+  EXPECT_EQ(lines[100003], "END");
+}
+
+TEST(PDBFiles, HeaderOnlyFileGivesNoMolecule) {
+  kxmolistream in;
+  ASSERT_TRUE(in.open(kxtest::DataPath("pdb/gemmi_5moo_header.pdb").c_str()));
+  KxGraphMolecule mol;
+  EXPECT_FALSE(KxReadMolecule(in, mol));
+}
+
+}  // namespace
+}  // namespace KxChem

@@ -1,0 +1,549 @@
+// MOL2 reader: the record's MOLECULE, ATOM and BOND sections, then what the
+// format leaves out (charges, Kekule orders, implicit hydrogens) rebuilt from
+// the Tripos types.
+#include <fast_float/fast_float.h>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "chem/biopolymer/residue.h"
+#include "chem/formats/mol2/mol2.h"
+#include "chem/formats/mol2/mol2_internal.h"
+#include "chem/formats/mol2/tripos_types.h"
+#include "chem/molecule/atom_bond.h"
+#include "chem/molecule/mc_mol.h"
+#include "chem/perception/element_data.h"
+#include "chem/perception/kekule.h"
+#include "chem/perception/valence_charges.h"
+#include "system/error_handler.h"
+#include "system/number_text.h"
+
+namespace KxChem {
+
+using KxPlatform::kxistream;
+using KxSystem::KxErrorHandler;
+using KxSystem::KxGlobalErrorHandler;
+
+namespace {
+
+constexpr size_t kLineSize = 512;
+// Text fields of atom and bond lines keep at most this many characters; the
+// rest of an overlong field is dropped so that the fields after it stay in
+// place.
+constexpr size_t kFieldSize = 80;
+constexpr std::string_view kNextRecord = "@<TRIPOS>MO";
+
+[[gnu::cold]] bool FailNonAscii(int byte) {
+  const std::string range = KxSystem::KxGreaterThanMaximumText(127, byte);
+  KxErrorHandler::Warning(KxGlobalErrorHandler, "Unable to read MOL2 file because of %s ", range.c_str());
+  return false;
+}
+
+[[gnu::cold]] bool FailWith(const char* format, const char* line) {
+  KxErrorHandler::Warning(KxGlobalErrorHandler, format, line);
+  return false;
+}
+
+bool StartsWith(const char* text, std::string_view prefix) {
+  return std::strncmp(text, prefix.data(), prefix.size()) == 0;
+}
+
+bool IsSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// The conversions of a scanf pattern over one line: each skips leading white
+// space, and the first that fails ends the scan, so the fields after it keep
+// their defaults.
+class FieldScanner {
+ public:
+  explicit FieldScanner(const char* line) : p_(line) {}
+
+  bool Int(int& out) {
+    Skip();
+    const char* q = p_;
+    bool negative = false;
+    if (*q == '+' || *q == '-') negative = *q++ == '-';
+    if (*q < '0' || *q > '9') return ok_ = false;
+    int64_t v = 0;
+    for (; *q >= '0' && *q <= '9'; ++q)
+      if (v <= INT_MAX) v = v * 10 + (*q - '0');
+    if (negative) v = -v;
+    out = v > INT_MAX ? INT_MAX : v < INT_MIN ? INT_MIN : static_cast<int>(v);
+    p_ = q;
+    return true;
+  }
+
+  bool Real(float& out) {
+    Skip();
+    const char* q = p_;
+    if (*q == '+') ++q;  // fast_float takes no '+'
+    const char* end = q + std::strlen(q);
+    const auto r = fast_float::from_chars(q, end, out);
+    if (r.ec != std::errc() && r.ec != std::errc::result_out_of_range) return ok_ = false;
+    p_ = r.ptr;
+    return true;
+  }
+
+  // A token of at most kFieldSize - 1 characters into `out`.
+  bool Text(char* out) {
+    Skip();
+    if (!*p_) return ok_ = false;
+    size_t n = 0;
+    for (; *p_ && !IsSpace(*p_); ++p_)
+      if (n + 1 < kFieldSize) out[n++] = *p_;
+    out[n] = '\0';
+    return true;
+  }
+
+  bool SkipToken() {
+    Skip();
+    if (!*p_) return ok_ = false;
+    while (*p_ && !IsSpace(*p_)) ++p_;
+    return true;
+  }
+
+  bool ok() const { return ok_; }
+
+ private:
+  void Skip() {
+    while (IsSpace(*p_)) ++p_;
+  }
+  const char* p_;
+  bool ok_ = true;
+};
+
+struct AtomLine {
+  char name[kFieldSize] = "";
+  char type[kFieldSize] = "";
+  char substName[kFieldSize] = "";
+  int substId = 0;
+  float xyz[3] = {0.0f, 0.0f, 0.0f};
+  float charge = 0.0f;
+};
+
+void ScanAtomLine(const char* line, bool substructures, AtomLine& a) {
+  FieldScanner s(line);
+  int ignored = 0;
+  if (!s.Int(ignored) || !s.Text(a.name) || !s.Real(a.xyz[0]) || !s.Real(a.xyz[1]) || !s.Real(a.xyz[2]) ||
+      !s.Text(a.type))
+    return;
+  if (substructures ? !s.Int(a.substId) : !s.SkipToken()) return;
+  if (!s.Text(a.substName)) return;
+  s.Real(a.charge);
+}
+
+unsigned ElementFromType(const char* type) {
+  if (!type[0]) return 0;
+  char symbol[3] = {type[0], '\0', '\0'};
+  if (type[1] != '\0' && type[1] != '.') symbol[1] = type[1];
+  return KxGetAtomicNum(symbol);
+}
+
+// The integer bond type of a bond type text; -1 for "nc" (no bond).
+int IntBondType(const char* t) {
+  const char c0 = t[0];
+  const char c1 = c0 ? t[1] : '\0';
+  switch (c0) {
+    case '2': return 2;
+    case '3': return 3;
+    case '4': return 4;
+    case 'a':
+    case 'A': return (c1 == 'r' || c1 == 'R') ? 5 : 1;
+    case 'd':
+    case 'D': return (c1 == 'u' || c1 == 'U') ? 0 : 1;
+    case 'n':
+    case 'N': return (c1 == 'c' || c1 == 'C') ? -1 : 1;
+    default: return 1;
+  }
+}
+
+// Reads one record's lines. Holds the line buffer and the atoms made in file
+// order, which bond lines refer to by number.
+class RecordParser {
+ public:
+  RecordParser(kxmolistream& stream, KxMolBase& mol)
+      : in_(stream.GetStream()), mol_(mol), substructures_((stream.GetFlavor(KxFormat::MOL2) & 0x2) != 0) {}
+
+  bool Parse() {
+    bool firstLine = true;
+    for (;;) {
+      const int c = in_.peek();
+      if (c < 0) return moleculeSeen_;
+      if (c > 127) {
+        in_.get();
+        return FailNonAscii(c);
+      }
+      const bool wasFirst = firstLine;
+      firstLine = false;
+      if (c != '@') {
+        size_t length = 0;
+        in_.getline(line_, kLineSize, length);
+        // The rest of a header whose first 11 bytes the previous call took.
+        if (wasFirst && StartsWith(line_, "LECULE")) {
+          if (!ReadMolecule()) return false;
+        }
+        continue;
+      }
+      int r = ReadHeader();
+      if (r <= 0) return r == 0;  // next record, or a non-ASCII byte
+      const char* section = line_ + 1;
+      if (StartsWith(section, "<TRIPOS>")) section += 8;
+      bool ok = true;
+      if (StartsWith(section, "MOLECULE"))
+        ok = ReadMolecule();
+      else if (StartsWith(section, "ATOM"))
+        ok = ReadAtoms();
+      else if (StartsWith(section, "BOND"))
+        ok = ReadBonds();
+      if (!ok) return false;
+    }
+  }
+
+ private:
+  // An "@" line into the buffer: 0 when it is the next record's header (its
+  // first 11 bytes consumed), -1 after a non-ASCII byte, 1 otherwise. The
+  // look-ahead stops at a line end, so a short header keeps its line.
+  int ReadHeader() {
+    size_t k = 0;
+    while (k < kNextRecord.size()) {
+      const int b = in_.peek();
+      if (b < 0 || b == '\n' || b == '\r') break;
+      in_.get();
+      if (b > 127) {
+        FailNonAscii(b);
+        return -1;
+      }
+      line_[k++] = static_cast<char>(b);
+    }
+    if (moleculeSeen_ && k == kNextRecord.size() && std::memcmp(line_, kNextRecord.data(), k) == 0) return 0;
+    size_t rest = 0;
+    if (!in_.getline(line_ + k, kLineSize - k, rest)) rest = 0;
+    line_[k + rest] = '\0';
+    return 1;
+  }
+
+  bool NextLine() {
+    size_t length = 0;
+    return in_.getline(line_, kLineSize, length);
+  }
+
+  // A line of a counted section; false at the end of input and at a line
+  // that starts a section, so that a count beyond the lines present never
+  // takes the next record's lines.
+  bool NextSectionLine() {
+    const int c = in_.peek();
+    if (c < 0) return false;
+    if (c == '@') {
+      truncated_ = true;
+      return false;
+    }
+    return NextLine();
+  }
+
+  bool ReadMolecule() {
+    if (!NextLine()) return false;
+    moleculeSeen_ = true;
+    std::string_view name(line_);
+    while (!name.empty() && name.front() == ' ') name.remove_prefix(1);
+    while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
+    if (!name.empty() && name != "*****") mol_.SetTitle(std::string(name));
+
+    if (!NextLine()) return false;
+    numAtoms_ = 0;
+    numBonds_ = 0;
+    FieldScanner counts(line_);
+    if (!counts.Int(numAtoms_))
+      return FailWith("Malformed atom and bond count block in MOL2 format = (%s)", line_);
+    counts.Int(numBonds_);
+
+    if (!NextLine()) return false;  // molecule type
+    for (int i = 0; i < 3; ++i) {
+      const int c = in_.peek();
+      if (c == '@') break;
+      if (c < 0 || !NextLine()) return false;
+      if (i == 2) KxSetMolComment(mol_, line_);
+    }
+    return true;
+  }
+
+  bool ReadAtoms() {
+    if (numAtoms_ < 0) return FailWith("Invalid number of atoms in MOL2 format = (%s)", line_);
+    AtomLine a;
+    for (int i = 0; i < numAtoms_; ++i) {
+      if (!NextSectionLine()) return false;
+      a = AtomLine();
+      ScanAtomLine(line_, substructures_, a);
+      MakeAtom(a);
+    }
+    return true;
+  }
+
+  void MakeAtom(const AtomLine& a) {
+    unsigned z = substructures_ ? 0 : ElementFromType(a.type);
+    if (z == 0) z = KxGetAtomicNumFromAtomName(a.name);
+    KxAtomBase* atom = mol_.NewAtom(z);
+    atoms_.push_back(atom);
+    atom->SetName(a.name);
+    if (!substructures_) {
+      const KxTriposAtomType code = KxGetTriposAtomTypeFromName(a.type);
+      atom->SetStringType(KxGetTriposAtomTypeName(code));
+      if (z == 1) {
+        if (a.type[0] == 'D' || a.type[0] == 'd') atom->SetIsotope(2);
+        else if (a.type[0] == 'T' || a.type[0] == 't') atom->SetIsotope(3);
+      }
+    } else {
+      atom->SetStringType(a.type);
+      if (a.substName[0] && std::strcmp(a.substName, "<0>") != 0) {
+        KxResidue residue;
+        residue.name = a.substName;
+        residue.residue_number = a.substId;
+        KxAtomSetResidue(*atom, residue);
+      }
+    }
+    // An absent charge reads as 0.0: most files carry none, and the generic
+    // data item is the costliest part of an atom.
+    if (a.charge != 0.0f || std::signbit(a.charge)) atom->SetPartialCharge(a.charge);
+    mol_.SetCoords(atom, a.xyz);
+  }
+
+  bool ReadBonds() {
+    if (numBonds_ < 0) return FailWith("Invalid number of bonds in MOL2 format = (%s)", line_);
+    if (atoms_.empty() || numBonds_ == 0) return true;
+    const int64_t limit = std::min<int64_t>(numAtoms_, static_cast<int64_t>(atoms_.size()));
+    char type[kFieldSize];
+    for (int i = 0; i < numBonds_; ++i) {
+      if (!NextSectionLine()) return false;
+      FieldScanner s(line_);
+      int ignored = 0, from = 0, to = 0;
+      type[0] = '\0';
+      if (s.Int(ignored) && s.Int(from) && s.Int(to)) s.Text(type);
+      if (from < 1 || to < 1 || from > limit || to > limit || from == to) continue;
+      KxAtomBase* a = atoms_[static_cast<size_t>(from - 1)];
+      KxAtomBase* b = atoms_[static_cast<size_t>(to - 1)];
+      const int intType = IntBondType(type);
+      if (intType <= 0 || mol_.GetBond(a, b)) continue;  // "nc", "du", a repeated pair
+      KxBondBase* bond = mol_.NewBond(a, b, 0);
+      bond->SetIntType(static_cast<unsigned>(intType));
+      bond->SetStringType(type);
+    }
+    return true;
+  }
+
+ public:
+  // A section was cut short by an "@" line.
+  bool truncated() const { return truncated_; }
+  // After a cut section: on to the next record's header, whose first 11 bytes
+  // are consumed as the end of a record consumes them.
+  void SkipToNextRecord() {
+    moleculeSeen_ = true;
+    for (;;) {
+      const int c = in_.peek();
+      if (c < 0) return;
+      if (c != '@') {
+        in_.skipline();
+        continue;
+      }
+      if (ReadHeader() <= 0) return;
+    }
+  }
+
+ private:
+  kxistream& in_;
+  KxMolBase& mol_;
+  const bool substructures_;
+  bool moleculeSeen_ = false;
+  bool truncated_ = false;
+  int numAtoms_ = -1;
+  int numBonds_ = -1;
+  std::vector<KxAtomBase*> atoms_;
+  char line_[kLineSize] = "";
+};
+
+int IntTypeSum(const KxAtomBase& atom, unsigned& count, bool& allAromatic) {
+  int sum = 0;
+  count = 0;
+  allAromatic = true;
+  KxForEachLiveBond(atom, [&](KxBondBase* bond) {
+    const unsigned t = bond->GetIntType();
+    sum += static_cast<int>(t);
+    ++count;
+    if (t != 5) allAromatic = false;
+  });
+  return sum;
+}
+
+}  // namespace
+
+unsigned int KxGetAtomicNumFromAtomName(const char* name) {
+  if (!name || !name[0]) return 0;
+  const char c0 = name[0];
+  const char c1 = name[1];
+  char symbol[3] = {c0, '\0', '\0'};
+  if (c1 != '\0' && c1 != '.' && !(c1 >= '0' && c1 <= '9')) {
+    const char* allowed = nullptr;
+    switch (c0) {
+      case 'H': case 'h': allowed = "efgos"; break;
+      case 'C': allowed = "Ladeflmorsu"; break;
+      case 'N': allowed = "abdeiop"; break;
+      case 'O': allowed = "s"; break;
+      case 'S': allowed = "bcegimnr"; break;
+      case 'P': allowed = "abdmortu"; break;
+      case 'B': allowed = "Raehikr"; break;
+      case 'F': allowed = "Eefm"; break;
+      case 'I': allowed = "nr"; break;
+      case 'K': allowed = "r"; break;
+      case 'U': allowed = "u"; break;
+      case 'Y': allowed = "b"; break;
+      default: break;
+    }
+    if (!allowed || std::strchr(allowed, c1)) symbol[1] = c1;
+  }
+  return KxGetAtomicNum(symbol);
+}
+
+bool KxParseMOL2Record(kxmolistream& in, KxMolBase& mol) {
+  RecordParser parser(in, mol);
+  if (parser.Parse()) return true;
+  if (parser.truncated()) parser.SkipToNextRecord();
+  return false;
+}
+
+void KxResolveTerminalAromaticBonds(KxAtomBase& atom) {
+  int k;
+  switch (atom.GetAtomicNum()) {
+    case 6: {
+      const char* type = atom.GetStringType();
+      k = (type && std::strcmp(type, "C.cat") == 0) ? 0 : 1;
+      break;
+    }
+    case 7: k = 2; break;
+    case 15: k = 1; break;
+    case 16: k = 2; break;
+    case 17: k = 3; break;
+    default: return;
+  }
+  KxForEachLiveBond(atom, [&](KxBondBase* bond) {
+    if (bond->GetIntType() != 5) return;
+    bond->SetIntType(k > 0 ? 2 : 1);
+    if (k > 0) --k;
+  });
+}
+
+void KxAssignMOL2FormalCharges(KxMolBase& mol, bool hydrogens) {
+  const std::unique_ptr<KxIterBase<KxAtomBase>> it(mol.GetAtoms());
+  for (; it->IsValid(); it->Next()) {
+    KxAtomBase& atom = it->Current();
+    unsigned count = 0;
+    bool allAromatic = true;
+    switch (KxGetTriposAtomTypeFromName(atom.GetStringType())) {
+      case 3:  // C.1
+      case 4:  // C.2
+      case 5:  // C.3
+      case 6:  // C.ar
+        if (hydrogens && IntTypeSum(atom, count, allAromatic) == 3 && count == 3) atom.SetFormalCharge(-1);
+        break;
+      case 7: {  // C.cat
+        const int sum = IntTypeSum(atom, count, allAromatic);
+        if (!(count == 3 && sum == 4)) atom.SetFormalCharge(1);
+        break;
+      }
+      case 21:  // N.ar
+        if (atom.GetDegree() >= 3) atom.SetFormalCharge(1);
+        break;
+      case 22: {  // N.pl3
+        const unsigned degree = atom.GetDegree();
+        const int sum = IntTypeSum(atom, count, allAromatic);
+        if (degree == 2) {
+          if (hydrogens && count > 0 && allAromatic) atom.SetFormalCharge(-1);
+        } else if (degree == 3) {
+          if (sum != 5 && atom.GetPartialCharge() >= 1.0) atom.SetFormalCharge(1);
+        } else if (degree >= 4) {
+          if (atom.GetPartialCharge() >= 1.0) atom.SetFormalCharge(1);
+        }
+        break;
+      }
+      default:
+        break;
+    }
+  }
+}
+
+void KxRelocateMOL2Charges(KxMolBase& mol) {
+  const std::vector<KxAtomBase*> atoms = mol2_internal::AtomsOf(mol);
+  // The first single type-5 bond of `atom` whose neighbour passes `fn`.
+  auto firstAromaticSingle = [](KxAtomBase& atom, auto&& fn) -> KxBondBase* {
+    KxBondBase* found = nullptr;
+    KxForEachLiveBond(atom, [&](KxBondBase* bond) {
+      if (found || bond->GetOrder() != 1 || bond->GetIntType() != 5) return;
+      KxAtomBase* nbr = bond->GetNbr(&atom);
+      if (nbr && fn(*nbr)) found = bond;
+    });
+    return found;
+  };
+  for (KxAtomBase* atom : atoms) {
+    if (!atom->IsCarbon() || atom->GetValence() != 3 || atom->GetFormalCharge() != 1 || atom->GetDegree() == 1)
+      continue;
+    KxBondBase* bond = firstAromaticSingle(*atom, [](const KxAtomBase& n) {
+      return n.IsNitrogen() && n.GetValence() == 3 && n.GetFormalCharge() == 0 && n.GetTotalHCount() == 2;
+    });
+    if (!bond) continue;
+    atom->SetFormalCharge(0);
+    bond->GetNbr(atom)->SetFormalCharge(1);
+    bond->SetOrder(2);
+  }
+  for (KxAtomBase* atom : atoms) {
+    if (!atom->IsCarbon() || atom->GetValence() != 3 || atom->GetFormalCharge() != 0 || atom->GetDegree() == 1)
+      continue;
+    KxBondBase* bond = firstAromaticSingle(*atom, [](const KxAtomBase& n) {
+      const unsigned z = n.GetAtomicNum();
+      return (z == 8 || z == 16) && n.GetValence() == 2 && n.GetFormalCharge() == 0;
+    });
+    if (!bond) continue;
+    bond->GetNbr(atom)->SetFormalCharge(1);
+    bond->SetOrder(2);
+  }
+}
+
+bool KxReadMOL2File(kxmolistream& in, KxMolBase& mol, bool hydrogens) {
+  if (!KxParseMOL2Record(in, mol)) {
+    mol.Clear();
+    return false;
+  }
+  const std::vector<KxAtomBase*> atoms = mol2_internal::AtomsOf(mol);
+  if (!hydrogens)
+    for (const KxAtomBase* atom : atoms)
+      if (atom->IsHydrogen()) {
+        hydrogens = true;
+        break;
+      }
+
+  {
+    const std::unique_ptr<KxIterBase<KxBondBase>> it(mol.GetBonds());
+    for (; it->IsValid(); it->Next()) {
+      KxBondBase& bond = it->Current();
+      if (bond.GetIntType() != 5) continue;
+      if (bond.GetBgn()->GetDegree() == 1) KxResolveTerminalAromaticBonds(*bond.GetEnd());
+      else if (bond.GetEnd()->GetDegree() == 1) KxResolveTerminalAromaticBonds(*bond.GetBgn());
+    }
+  }
+  KxAssignMOL2FormalCharges(mol, hydrogens);
+  KxKekulize(mol);
+  if (hydrogens) {
+    KxRelocateMOL2Charges(mol);
+  } else {
+    for (KxAtomBase* atom : atoms) {
+      const int h = KxGetTriposImplicitHCount(*atom);
+      if (h > 0) atom->SetImplicitHCount(static_cast<unsigned>(h));
+    }
+  }
+  KxMergeAdjacentCarbanions(mol);
+  mol.SetDimension(3);
+  return true;
+}
+
+}  // namespace KxChem

@@ -1,0 +1,302 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "chem/biopolymer/residue.h"
+#include "chem/formats/mol2/mol2.h"
+#include "chem/formats/mol2/mol2_test_util.h"
+#include "chem/molecule/mc_mol.h"
+#include "system/byte_stream.h"
+#include "test_support.h"
+
+namespace KxChem {
+namespace {
+
+using mol2test::AtomsOf;
+
+using mol2test::ReadRecords;
+using mol2test::ReadOne;
+
+// A record with the given atom and bond lines; counts from the line counts.
+std::string Record(const std::string& title, const std::vector<std::string>& atoms,
+                   const std::vector<std::string>& bonds, const std::string& prefix = "@<TRIPOS>") {
+  std::string t = prefix + "MOLECULE\n" + title + "\n" + std::to_string(atoms.size()) + " " +
+                  std::to_string(bonds.size()) + " 0 0 0\nSMALL\nNO_CHARGES\n\n" + prefix + "ATOM\n";
+  for (const std::string& a : atoms) t += a + "\n";
+  t += prefix + "BOND\n";
+  for (const std::string& b : bonds) t += b + "\n";
+  return t;
+}
+
+const std::vector<std::string> kEthanolAtoms = {
+    "1 C1 0.0 0.0 0.0 C.3 1 MOL 0.0", "2 C2 1.5 0.0 0.0 C.3 1 MOL 0.0", "3 O1 2.0 1.2 0.0 O.3 1 MOL -0.4"};
+const std::vector<std::string> kEthanolBonds = {"1 1 2 1", "2 2 3 1"};
+
+TEST(Mol2Reader, EthanolWithImpliedHydrogens) {
+  bool ok = false;
+  KxMol mol = ReadOne(Record("ethanol", kEthanolAtoms, kEthanolBonds), false, 0x4000, &ok);
+  ASSERT_TRUE(ok);
+  EXPECT_STREQ(mol->GetTitle(), "ethanol");
+  EXPECT_EQ(mol->GetDimension(), 3u);
+  const auto atoms = AtomsOf(*mol);
+  ASSERT_EQ(atoms.size(), 3u);
+  EXPECT_EQ(atoms[0]->GetImplicitHCount(), 3u);
+  EXPECT_EQ(atoms[1]->GetImplicitHCount(), 2u);
+  EXPECT_EQ(atoms[2]->GetImplicitHCount(), 1u);
+  EXPECT_STREQ(atoms[2]->GetName(), "O1");
+  EXPECT_FLOAT_EQ(static_cast<float>(atoms[2]->GetPartialCharge()), -0.4f);
+  double xyz[3];
+  mol->GetCoords(atoms[2], xyz);
+  EXPECT_DOUBLE_EQ(xyz[1], static_cast<double>(1.2f));
+  // With the hydrogen flag nothing is added.
+  KxMol explicitH = ReadOne(Record("ethanol", kEthanolAtoms, kEthanolBonds), true);
+  EXPECT_EQ(AtomsOf(*explicitH)[0]->GetImplicitHCount(), 0u);
+}
+
+TEST(Mol2Reader, TwoRecordsShareTheHeaderLookAhead) {
+  const std::string text = Record("first", kEthanolAtoms, kEthanolBonds) + Record("second", kEthanolAtoms, {"1 1 2 2"});
+  kxmolistream in;
+  ASSERT_TRUE(in.openstring(text));
+  in.SetFormat(KxFormat::MOL2);
+  KxMol a(1), b(1), c(1);
+  ASSERT_TRUE(KxReadMOL2File(in, *a, false));
+  EXPECT_STREQ(a->GetTitle(), "first");
+  EXPECT_EQ(a->NumBonds(), 2u);
+  // The first read took the 11 bytes "@<TRIPOS>MO" of the second header.
+  EXPECT_EQ(KxMolStreamPeekChar(in), 'L');
+  ASSERT_TRUE(KxReadMOL2File(in, *b, false));
+  EXPECT_STREQ(b->GetTitle(), "second");
+  EXPECT_EQ(b->NumAtoms(), 3u);
+  EXPECT_EQ(b->NumBonds(), 1u);
+  EXPECT_FALSE(KxReadMOL2File(in, *c, false)) << "nothing left";
+}
+
+TEST(Mol2Reader, HeadersWithoutPrefixReadTheSame) {
+  const auto plain = ReadRecords(Record("ethanol", kEthanolAtoms, kEthanolBonds, "@"));
+  ASSERT_EQ(plain.size(), 1u);
+  EXPECT_STREQ(plain[0]->GetTitle(), "ethanol");
+  EXPECT_EQ(plain[0]->NumAtoms(), 3u);
+  EXPECT_EQ(plain[0]->NumBonds(), 2u);
+}
+
+TEST(Mol2Reader, LinesBeforeTheFirstMoleculeAreSkipped) {
+  const auto mols = ReadRecords("# comment\n\nanything\n" + Record("x", kEthanolAtoms, kEthanolBonds));
+  ASSERT_EQ(mols.size(), 1u);
+  EXPECT_EQ(mols[0]->NumAtoms(), 3u);
+}
+
+TEST(Mol2Reader, WarningsThatFailTheRecord) {
+  struct Case {
+    std::string text;
+    std::string warning;
+  };
+  const Case cases[] = {
+      {"@<TRIPOS>ATOM\n1 C1 0 0 0 C.3\n", "Warning: Invalid number of atoms in MOL2 format = (@<TRIPOS>ATOM)"},
+      {"@<TRIPOS>MOLECULE\nx\nabc\nSMALL\n", "Warning: Malformed atom and bond count block in MOL2 format = (abc)"},
+      {"@<TRIPOS>MOLECULE\nx\n-1 2\nSMALL\n@<TRIPOS>ATOM\n",
+       "Warning: Invalid number of atoms in MOL2 format = (@<TRIPOS>ATOM)"},
+      {"@<TRIPOS>MOLECULE\nx\n0 -2\nSMALL\n@<TRIPOS>BOND\n",
+       "Warning: Invalid number of bonds in MOL2 format = (@<TRIPOS>BOND)"},
+      {"\xC3\xA9", "Warning: Unable to read MOL2 file because of (int)195 is greater than the maximum (char)127 "},
+      {"@<TRI\xFFPOS>", "Warning: Unable to read MOL2 file because of (int)255 is greater than the maximum (char)127 "},
+  };
+  for (const Case& c : cases) {
+    kxtest::StderrCapture err;
+    bool ok = true;
+    KxMol mol = ReadOne(c.text, false, 0x4000, &ok);
+    EXPECT_FALSE(ok) << c.text;
+    EXPECT_EQ(err.Lines(), std::vector<std::string>{c.warning}) << c.text;
+    EXPECT_EQ(mol->NumAtoms(), 0u);
+  }
+}
+
+TEST(Mol2Reader, InputEndingInsideASectionFails) {
+  const std::string full = Record("x", kEthanolAtoms, kEthanolBonds);
+  for (const std::string& cut : {full.substr(0, full.find("3 O1")), full.substr(0, full.find("2 2 3")),
+                                 std::string("@<TRIPOS>MOLECULE\n"), std::string("@<TRIPOS>MOLECULE\nx\n")}) {
+    kxtest::StderrCapture err;
+    bool ok = true;
+    KxMol mol = ReadOne(cut, false, 0x4000, &ok);
+    EXPECT_FALSE(ok) << cut;
+    EXPECT_EQ(mol->NumAtoms(), 0u) << "a failed record leaves the molecule cleared";
+  }
+}
+
+TEST(Mol2Reader, CountBeyondTheLinesPresentNeverTakesTheNextRecord) {
+  // Five atoms announced, three present: the record fails and the next one
+  // is read whole.
+  std::string bad = Record("bad", kEthanolAtoms, kEthanolBonds);
+  bad.replace(bad.find("3 2 0"), 5, "5 2 0");
+  int failures = 0;
+  const auto mols = ReadRecords(bad + Record("good", kEthanolAtoms, kEthanolBonds), &failures);
+  EXPECT_EQ(failures, 1);
+  ASSERT_EQ(mols.size(), 1u);
+  EXPECT_STREQ(mols[0]->GetTitle(), "good");
+  EXPECT_EQ(mols[0]->NumAtoms(), 3u);
+}
+
+TEST(Mol2Reader, MoleculeSectionLines) {
+  struct Case {
+    std::string header;
+    const char* title;
+    const char* comment;
+    unsigned atoms;
+    unsigned bonds;
+  };
+  const std::string atoms = "@<TRIPOS>ATOM\n" + kEthanolAtoms[0] + "\n" + kEthanolAtoms[1] + "\n";
+  const Case cases[] = {
+      {"*****\n2 1\nSMALL\nNO_CHARGES\n\ncomment here\n", "", "comment here", 2, 1},
+      {"   \n2 1\nSMALL\nNO_CHARGES\n", "", "", 2, 1},
+      {"  two words  \n2\nSMALL\n", "two words", "", 2, 0},  // a counts line of one number reads no bonds
+      // The ATOM header right after the counts is taken as the molecule type
+      // line, so the atom lines are skipped.
+      {"x\n2 1\n", "x", "", 0, 0},
+  };
+  for (const Case& c : cases) {
+    bool ok = false;
+    KxMol mol = ReadOne("@<TRIPOS>MOLECULE\n" + c.header + atoms + "@<TRIPOS>BOND\n1 1 2 1\n", false, 0x4000, &ok);
+    EXPECT_TRUE(ok) << c.header;
+    EXPECT_STREQ(mol->GetTitle(), c.title) << c.header;
+    EXPECT_STREQ(KxGetMolComment(*mol), c.comment) << c.header;
+    EXPECT_EQ(mol->NumAtoms(), c.atoms) << c.header;
+    EXPECT_EQ(mol->NumBonds(), c.bonds) << c.header;
+  }
+}
+
+TEST(Mol2Reader, AtomElementsTypesAndIsotopes) {
+  KxMol mol = ReadOne(Record("x",
+                             {"1 C1 0 0 0 C.ar", "2 FE 0 0 0 X.y", "3 H1 0 0 0 D", "4 H2 0 0 0 t", "5 Ca 0 0 0 Du",
+                              "6 CA 0 0 0 Du", "7 Xx 0 0 0 Lp", "8 N1 0 0 0 n.PL3", "9 Cl1 0 0 0 Cl"},
+                             {}));
+  struct Expect {
+    unsigned z;
+    const char* type;
+    unsigned isotope;
+  };
+  const Expect expect[] = {{6, "C.ar", 0}, {26, "Du", 0}, {1, "Du", 2},   {1, "Du", 3}, {20, "Du", 0},
+                           {6, "Du", 0},   {0, "Lp", 0},  {7, "N.pl3", 0}, {17, "Cl", 0}};
+  const auto atoms = AtomsOf(*mol);
+  ASSERT_EQ(atoms.size(), std::size(expect));
+  for (size_t i = 0; i < atoms.size(); ++i) {
+    EXPECT_EQ(atoms[i]->GetAtomicNum(), expect[i].z) << i;
+    EXPECT_STREQ(atoms[i]->GetStringType(), expect[i].type) << i;
+    EXPECT_EQ(atoms[i]->GetIsotope(), expect[i].isotope) << i;
+  }
+}
+
+TEST(Mol2Reader, ElementFromAtomName) {
+  struct Case {
+    const char* name;
+    unsigned z;
+  };
+  const Case cases[] = {{"CA", 6},  {"Ca", 20}, {"CL", 17}, {"Cl", 17}, {"HG1", 1}, {"Hg", 80}, {"Ff", 0},
+                        {"Uu", 0},  {"", 0},    {"O1", 8},  {"N.x", 7}, {"ZN1", 30}, {"Br", 35}, {"BR", 35},
+                        {"he", 2},  {"hX", 1},  {"Sc", 21}, {"SD", 16}, {"Xe", 54}, {"Q", 0}};
+  for (const Case& c : cases) EXPECT_EQ(KxGetAtomicNumFromAtomName(c.name), c.z) << c.name;
+  EXPECT_EQ(KxGetAtomicNumFromAtomName(nullptr), 0u);
+}
+
+TEST(Mol2Reader, OverlongFieldsAreCutAndTheFollowingFieldsKeepTheirPlace) {
+  // Each field longer than the 80 bytes kept, the line within 511 characters.
+  const std::string name(120, 'N');
+  const std::string type = "C.3" + std::string(100, 'x');
+  KxMol mol = ReadOne(Record("x", {"1 " + name + " 1 2 3 " + type + " 1 " + std::string(120, 'R') + " 0.25"}, {}),
+                      false, 0x4002);
+  const auto atoms = AtomsOf(*mol);
+  ASSERT_EQ(atoms.size(), 1u);
+  EXPECT_EQ(std::string(atoms[0]->GetName()), std::string(79, 'N'));
+  EXPECT_EQ(std::string(atoms[0]->GetStringType()).size(), 79u);
+  EXPECT_EQ(KxAtomGetResidue(*atoms[0]).name, std::string(79, 'R'));
+  EXPECT_FLOAT_EQ(static_cast<float>(atoms[0]->GetPartialCharge()), 0.25f);
+  double xyz[3];
+  mol->GetCoords(atoms[0], xyz);
+  EXPECT_EQ(xyz[2], 3.0);
+  // A line longer than the 511 characters kept loses its tail only.
+  KxMol longLine = ReadOne(Record("x", {"1 C1 1 2 3 C.3 1 MOL 0.5 " + std::string(1000, 'z')}, {"1 1 1 1"}));
+  EXPECT_EQ(longLine->NumAtoms(), 1u);
+}
+
+TEST(Mol2Reader, UnreadableAtomFieldsKeepDefaults) {
+  KxMol mol = ReadOne(Record("x", {"x C1 1 2 3 C.3", "2 C2 abc", ""}, {}));
+  const auto atoms = AtomsOf(*mol);
+  ASSERT_EQ(atoms.size(), 3u);
+  EXPECT_STREQ(atoms[0]->GetName(), "") << "a line whose id does not convert keeps every default";
+  EXPECT_EQ(atoms[0]->GetAtomicNum(), 0u);
+  EXPECT_STREQ(atoms[1]->GetName(), "C2");
+  EXPECT_EQ(atoms[1]->GetAtomicNum(), 6u) << "element from the name when the type is missing";
+  EXPECT_STREQ(atoms[1]->GetStringType(), "Du");
+}
+
+TEST(Mol2Reader, CarboxylateAndNitroFromAromaticBonds) {
+  // Acetate with "ar" bonds to its oxygens, nitromethane likewise.
+  KxMol acetate = ReadOne(Record("x", {"1 C1 0 0 0 C.3", "2 C2 0 0 0 C.2", "3 O1 0 0 0 O.co2", "4 O2 0 0 0 O.co2"},
+                                 {"1 1 2 1", "2 2 3 ar", "3 2 4 ar"}));
+  const auto a = AtomsOf(*acetate);
+  EXPECT_EQ(acetate->GetBond(a[1], a[2])->GetOrder(), 2u);
+  EXPECT_EQ(acetate->GetBond(a[1], a[3])->GetOrder(), 1u);
+  EXPECT_EQ(a[3]->GetImplicitHCount(), 0u) << "O.co2 implies no hydrogen";
+  EXPECT_EQ(a[3]->GetFormalCharge(), -1);
+  EXPECT_EQ(a[2]->GetFormalCharge(), 0);
+
+  KxMol nitro = ReadOne(Record("x", {"1 C1 0 0 0 C.3", "2 N1 0 0 0 N.pl3", "3 O1 0 0 0 O.2", "4 O2 0 0 0 O.2"},
+                               {"1 1 2 1", "2 2 3 ar", "3 2 4 ar"}));
+  const auto n = AtomsOf(*nitro);
+  EXPECT_EQ(nitro->GetBond(n[1], n[2])->GetOrder(), 2u);
+  EXPECT_EQ(nitro->GetBond(n[1], n[3])->GetOrder(), 2u);
+}
+
+TEST(Mol2Reader, FormalChargesFromTypes) {
+  // A C.cat with three "ar" bonds sums to 15 and is charged; one whose
+  // three bonds sum to 4 stays neutral.
+  KxMol ar = ReadOne(Record("x",
+                            {"1 C1 0 0 0 C.cat", "2 N1 0 0 0 N.pl3", "3 N2 0 0 0 N.pl3", "4 N3 0 0 0 N.pl3",
+                             "5 C2 0 0 0 C.3", "6 C3 0 0 0 C.3", "7 C4 0 0 0 C.3"},
+                            {"1 1 2 ar", "2 1 3 ar", "3 1 4 ar", "4 2 5 1", "5 3 6 1", "6 4 7 1"}));
+  EXPECT_EQ(AtomsOf(*ar)[0]->GetFormalCharge(), 1);
+  KxMol neutral = ReadOne(Record("x", {"1 C1 0 0 0 C.cat", "2 N1 0 0 0 N.pl3", "3 N2 0 0 0 N.2", "4 N3 0 0 0 N.pl3"},
+                                 {"1 1 2 1", "2 1 3 2", "3 1 4 1"}));
+  EXPECT_EQ(AtomsOf(*neutral)[0]->GetFormalCharge(), 0);
+  // N.ar with three connections: pyridinium.
+  KxMol pyridinium = ReadOne(Record("x",
+                                    {"1 N1 0 0 0 N.ar", "2 C1 0 0 0 C.ar", "3 C2 0 0 0 C.ar", "4 C3 0 0 0 C.ar",
+                                     "5 C4 0 0 0 C.ar", "6 C5 0 0 0 C.ar", "7 C6 0 0 0 C.3"},
+                                    {"1 1 2 ar", "2 2 3 ar", "3 3 4 ar", "4 4 5 ar", "5 5 6 ar", "6 6 1 ar",
+                                     "7 1 7 1"}));
+  EXPECT_EQ(AtomsOf(*pyridinium)[0]->GetFormalCharge(), 1);
+  // N.pl3 with three single bonds and a partial charge of 1.0.
+  KxMol npl3 = ReadOne(Record("x", {"1 N1 0 0 0 N.pl3 1 X 1.0", "2 C1 0 0 0 C.3", "3 C2 0 0 0 C.3", "4 C3 0 0 0 C.3"},
+                              {"1 1 2 1", "2 1 3 1", "3 1 4 1"}));
+  EXPECT_EQ(AtomsOf(*npl3)[0]->GetFormalCharge(), 1);
+}
+
+TEST(Mol2Reader, SubstructuresAsResidues) {
+  const std::string text = Record("x", {"1 CA 0 0 0 C.3 12 ALA12 0.0", "2 C9 0 0 0 C.3 1 <0> 0.0"}, {"1 1 2 1"});
+  KxMol mol = ReadOne(text, false, 0x4002);
+  const auto atoms = AtomsOf(*mol);
+  ASSERT_EQ(atoms.size(), 2u);
+  ASSERT_TRUE(KxHasResidue(*atoms[0]));
+  EXPECT_EQ(KxAtomGetResidue(*atoms[0]).name, "ALA12");
+  EXPECT_EQ(KxAtomGetResidue(*atoms[0]).residue_number, 12);
+  EXPECT_FALSE(KxHasResidue(*atoms[1]));
+  EXPECT_EQ(atoms[0]->GetAtomicNum(), 6u) << "elements come from the atom names";
+  // Without the bit no residue is made.
+  EXPECT_FALSE(KxHasResidue(*AtomsOf(*ReadOne(text))[0]));
+}
+
+TEST(Mol2Reader, BondLinesThatAreSkipped) {
+  KxMol mol = ReadOne(Record("x", {"1 C1 0 0 0 C.3", "2 C2 0 0 0 C.3", "3 C3 0 0 0 C.3", "4 C4 0 0 0 C.3"},
+                             {"1 1 1 1", "2 1 5 1", "3 0 2 1", "4 1 2 1", "5 2 1 2", "6 2 3 du", "7 3 4 NC",
+                              "8 1 3 nc", "9 1 4 am", "10 x y 1"}));
+  const auto atoms = AtomsOf(*mol);
+  EXPECT_EQ(mol->NumBonds(), 2u);
+  ASSERT_NE(mol->GetBond(atoms[0], atoms[1]), nullptr);
+  EXPECT_EQ(mol->GetBond(atoms[0], atoms[1])->GetOrder(), 1u) << "the first line of a pair wins";
+  EXPECT_EQ(mol->GetBond(atoms[1], atoms[2]), nullptr);
+  EXPECT_EQ(mol->GetBond(atoms[2], atoms[3]), nullptr);
+  ASSERT_NE(mol->GetBond(atoms[0], atoms[3]), nullptr);
+  EXPECT_STREQ(mol->GetBond(atoms[0], atoms[3])->GetStringType(), "am");
+}
+
+}  // namespace
+}  // namespace KxChem

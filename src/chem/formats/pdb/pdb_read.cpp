@@ -1,0 +1,783 @@
+#include "chem/formats/pdb/pdb_read.h"
+
+#include <fast_float/fast_float.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <stdexcept>
+
+#include "chem/biopolymer/link_bond.h"
+#include "chem/formats/cif/pdb_cif_data.h"
+#include "chem/streams/mol_stream.h"
+#include "system/error_handler.h"
+#include "system/generic_data_holder.h"
+
+namespace KxChem {
+
+using KxSystem::KxErrorHandler;
+using KxSystem::KxGlobalErrorHandler;
+
+namespace {
+
+template <class T>
+using IterPtr = std::unique_ptr<KxIterBase<T>>;
+
+// Columns `first` to `last` (from 1) of the line, shortened or empty where
+// the line ends first.
+inline std::string_view Cols(std::string_view line, size_t first, size_t last) {
+  if (first - 1 >= line.size()) return {};
+  const size_t n = std::min(last - first + 1, line.size() - (first - 1));
+  return {line.data() + first - 1, n};
+}
+
+// One column; a blank beyond the end of the line.
+char Col(std::string_view line, size_t column) { return column - 1 < line.size() ? line[column - 1] : ' '; }
+
+// Record names are compared byte by byte: a library call per comparison
+// costs more than the comparison.
+template <size_t N>
+bool StartsWith(std::string_view line, const char (&prefix)[N]) {
+  if (line.size() < N - 1) return false;
+  for (size_t i = 0; i < N - 1; ++i)
+    if (line[i] != prefix[i]) return false;
+  return true;
+}
+
+bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+
+std::string_view TrimRight(std::string_view s) {
+  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+  return s;
+}
+
+std::string_view Trim(std::string_view s) {
+  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+  return TrimRight(s);
+}
+
+// The numeric field as the scanf family sees it: at most `width` (and 11)
+// characters, leading white space skipped, then an optional sign.
+inline std::string_view NumberText(std::string_view text, size_t width, bool& negative) {
+  size_t n = text.size() < width ? text.size() : width;
+  if (n > 11) n = 11;
+  const char* p = text.data();
+  const char* end = p + n;
+  while (p != end && IsSpace(*p)) ++p;
+  negative = false;
+  if (p != end && (*p == '+' || *p == '-')) {
+    negative = *p == '-';
+    ++p;
+  }
+  return {p, static_cast<size_t>(end - p)};
+}
+
+// The usual field, "-12.345": at most 15 digits with an optional point.
+// Mantissa and power of ten are exact doubles, so their quotient is the
+// correctly rounded value that a full conversion gives. False for anything
+// else (exponents, words, trailing text), which takes the full path.
+inline bool PlainDecimal(std::string_view t, double& out) {
+  static constexpr double kPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13,
+                                      1e14, 1e15};
+  int64_t mantissa = 0;
+  int digits = 0, decimals = -1;
+  for (const char c : t) {
+    if (c == ' ') break;  // the conversion ends here; what follows is not read
+    if (c >= '0' && c <= '9') {
+      mantissa = mantissa * 10 + (c - '0');
+      ++digits;
+      if (decimals >= 0) ++decimals;
+    } else if (c == '.' && decimals < 0) {
+      decimals = 0;
+    } else {
+      return false;
+    }
+  }
+  if (digits == 0 || digits > 15) return false;
+  out = static_cast<double>(mantissa) / kPow10[decimals < 0 ? 0 : decimals];
+  return true;
+}
+
+[[gnu::noinline]] double FullDouble(std::string_view t) {
+  if (t.empty() || t.front() == '+' || t.front() == '-') return 0.0;
+  double value = 0.0;
+  const auto r = fast_float::from_chars(t.data(), t.data() + t.size(), value);
+  if (r.ec != std::errc() || r.ptr == t.data()) return 0.0;
+  return value;
+}
+
+double SlowDouble(std::string_view text, size_t width) {
+  bool negative;
+  const std::string_view t = NumberText(text, width, negative);
+  double value;
+  if (!PlainDecimal(t, value)) value = FullDouble(t);
+  return negative ? -value : value;
+}
+
+// The common field in one pass: blanks, a sign, digits, a point, digits,
+// then the end of the field or a blank. Anything else takes the general
+// path, which gives the same value for these fields.
+inline double ParseDouble(std::string_view text, size_t width) {
+  static constexpr double kPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11};
+  const char* p = text.data();
+  const char* end = p + std::min<size_t>(std::min<size_t>(text.size(), width), 11);
+  while (p != end && *p == ' ') ++p;
+  bool negative = false;
+  if (p != end && (*p == '-' || *p == '+')) negative = *p++ == '-';
+  int64_t mantissa = 0;
+  const char* digits = p;
+  while (p != end && static_cast<unsigned>(*p - '0') < 10) mantissa = mantissa * 10 + (*p++ - '0');
+  size_t count = static_cast<size_t>(p - digits);
+  size_t decimals = 0;
+  if (p != end && *p == '.') {
+    const char* fraction = ++p;
+    while (p != end && static_cast<unsigned>(*p - '0') < 10) mantissa = mantissa * 10 + (*p++ - '0');
+    decimals = static_cast<size_t>(p - fraction);
+    count += decimals;
+  }
+  if (count == 0 || (p != end && *p != ' ')) return SlowDouble(text, width);
+  const double value = static_cast<double>(mantissa) / kPow10[decimals];
+  return negative ? -value : value;
+}
+
+// The fields hold at most 11 characters, so the digits cannot overflow 64
+// bits; values beyond 32 bits read as no number.
+inline int32_t ParseInt(std::string_view text, size_t width) {
+  bool negative;
+  const std::string_view t = NumberText(text, width, negative);
+  int64_t magnitude = 0;
+  size_t i = 0;
+  for (; i < t.size() && t[i] >= '0' && t[i] <= '9'; ++i) magnitude = magnitude * 10 + (t[i] - '0');
+  if (i == 0) return 0;
+  const int64_t value = negative ? -magnitude : magnitude;
+  if (value < INT32_MIN || value > INT32_MAX) return 0;
+  return static_cast<int32_t>(value);
+}
+
+// A field such as "1e99" is a double beyond the float range, whose
+// conversion is undefined: it becomes the largest float of its sign.
+inline float ToFloat(double v) {
+  if (std::isinf(v)) return static_cast<float>(v);
+  if (v > std::numeric_limits<float>::max()) return std::numeric_limits<float>::max();
+  if (v < -std::numeric_limits<float>::max()) return -std::numeric_limits<float>::max();
+  return static_cast<float>(v);
+}
+
+}  // namespace
+
+double KxPDBParseDouble(std::string_view text, size_t width) { return ParseDouble(text, width); }
+
+int32_t KxPDBParseInt(std::string_view text, size_t width) { return ParseInt(text, width); }
+
+KxAtomBase* const* KxPDBSerialMap::Slot(int32_t serial) const {
+  if (!ascending_.empty() && serial <= ascending_.back().first) {
+    const auto it = std::lower_bound(ascending_.begin(), ascending_.end(), serial,
+                                     [](const auto& entry, int32_t s) { return entry.first < s; });
+    if (it->first == serial) return &it->second;
+  }
+  if (others_.empty()) return nullptr;
+  const auto it = others_.find(serial);
+  return it == others_.end() ? nullptr : &it->second;
+}
+
+void KxPDBSerialMap::Insert(int32_t serial, KxAtomBase* atom) {
+  if (KxAtomBase* const* slot = Slot(serial)) {
+    if (atom->GetAtomicNum() != 1) *const_cast<KxAtomBase**>(slot) = atom;
+    return;
+  }
+  if (ascending_.empty() || serial > ascending_.back().first) ascending_.emplace_back(serial, atom);
+  else others_.emplace(serial, atom);
+}
+
+KxAtomBase* KxPDBSerialMap::Find(int32_t serial) const {
+  KxAtomBase* const* slot = Slot(serial);
+  return slot ? *slot : nullptr;
+}
+
+void KxPDBExpandTabs(char* buffer, size_t& length) {
+  const void* tab = std::memchr(buffer, '\t', length);
+  if (!tab) return;
+  char out[81];
+  size_t first = static_cast<size_t>(static_cast<const char*>(tab) - buffer);
+  std::memcpy(out, buffer, first);
+  size_t n = first;
+  for (size_t i = first; i < length && n < 80; ++i) {
+    if (buffer[i] != '\t') {
+      out[n++] = buffer[i];
+      continue;
+    }
+    const size_t next = std::min<size_t>((n / 8 + 1) * 8, 80);
+    while (n < next) out[n++] = ' ';
+  }
+  std::memcpy(buffer, out, n);
+  buffer[n] = '\0';
+  length = n;
+}
+
+namespace {
+
+struct SecondaryRange;
+// The codes of the HELIX and SHEET records that precede the atoms, given to
+// each record before it is stored: most atoms of a file lie in a helix or a
+// strand, and storing them once saves a second copy of every record.
+struct EarlySecondary {
+  const std::vector<SecondaryRange>* ranges = nullptr;
+  bool marked = false;
+};
+void MarkEarly(KxResidue& r, EarlySecondary& early);
+
+void ReadAtom(std::string_view line, KxMolBase& mol, int32_t model, int32_t fragment, unsigned int flavor, bool hetero,
+              KxPDBSerialMap& serials, EarlySecondary* early) {
+  const std::string_view atomName = Cols(line, 13, 16);
+  const std::string_view residueName = Cols(line, 18, 20);
+  const char altLoc = Col(line, 17);
+  if (!(flavor & KxIFlavor::PDB::AllAlternates)) {
+    if ((altLoc != ' ' && altLoc != 'A' && altLoc != '1') || StartsWith(atomName, " Q") ||
+        StartsWith(residueName, "DUM") || StartsWith(Cols(line, 31, 54), "9999.0009999.0009999.000"))
+      return;
+  }
+  KxAtomBase* atom = mol.NewAtom(0u);
+  if (!atom) return;
+  KxGetPDBAtomElement(line, *atom);
+  const float xyz[3] = {ToFloat(ParseDouble(Cols(line, 31, 38), 8)), ToFloat(ParseDouble(Cols(line, 39, 46), 8)),
+                        ToFloat(ParseDouble(Cols(line, 47, 54), 8))};
+  mol.SetCoords(atom, xyz);
+  char name[5] = {};
+  if (!atomName.empty()) std::memcpy(name, atomName.data(), atomName.size());
+  atom->SetName(name);
+
+  const int32_t serial = ParseInt(Cols(line, 7, 11), 5);
+  serials.Insert(serial, atom);
+
+  KxResidue r;
+  r.hetero = hetero;
+  if (line.size() >= 60) {
+    const float occupancy = ToFloat(ParseDouble(Cols(line, 55, 60), 6));
+    if (flavor & KxIFlavor::PDB::OccupancyToRadius) atom->SetRadius(occupancy);
+    else r.occupancy = occupancy;
+  }
+  if (line.size() >= 66) {
+    const float bfactor = ToFloat(ParseDouble(Cols(line, 61, 67), 7));
+    if (flavor & KxIFlavor::PDB::BFactorToCharge) atom->SetPartialCharge(bfactor);
+    else r.bfactor = bfactor;
+    if ((flavor & KxIFlavor::PDB::FormalCharges) && line.size() >= 79) {
+      int charge = ParseInt(Cols(line, 79, 79), 1);
+      if (line.size() >= 80 && line[79] == '-') charge = -charge;
+      atom->SetFormalCharge(charge);
+    }
+  }
+  r.residue_number = ParseInt(Cols(line, 23, 26), 4);
+  r.sequence_index = r.residue_number;
+  r.serial_number = serial;
+  r.model_number = model;
+  r.fragment_number = fragment;
+  r.alternate_location = altLoc;
+  r.chain_id.assign(1, Col(line, 22));
+  r.subchain_id = r.chain_id;
+  r.insertion_code = Col(line, 27);
+  r.name.assign(residueName);
+  if (early) MarkEarly(r, *early);
+  KxAtomSetResidue(*atom, r);
+}
+
+}  // namespace
+
+void KxReadPDBAtom(std::string_view line, KxMolBase& mol, int32_t model, int32_t fragment, unsigned int flavor,
+                   bool hetero, KxPDBSerialMap& serials) {
+  ReadAtom(line, mol, model, fragment, flavor, hetero, serials, nullptr);
+}
+
+void KxReadPDBAnisou(std::string_view line, int32_t model, int32_t fragment, KxPDBAnisouMap& anisou) {
+  if (line.size() < 70) return;
+  const int32_t serial = ParseInt(Cols(line, 7, 11), 5);
+  KxPDBAnisouEntry& e = anisou[serial];
+  e.atom_name.assign(Cols(line, 13, 16));
+  e.residue.residue_number = ParseInt(Cols(line, 23, 26), 4);
+  e.residue.serial_number = serial;
+  e.residue.alternate_location = Col(line, 17);
+  e.residue.chain_id.assign(1, Col(line, 22));
+  e.residue.insertion_code = Col(line, 27);
+  e.residue.model_number = model;
+  e.residue.fragment_number = fragment;
+  e.residue.name.assign(Cols(line, 18, 20));
+  for (size_t k = 0; k < 6; ++k) e.u[k] = ParseInt(Cols(line, 29 + 7 * k, 35 + 7 * k), 7);
+}
+
+void KxReadPDBConect(std::string_view line, KxMolBase& mol, const KxPDBSerialMap& serials) {
+  if (line.size() < 16) return;
+  const int32_t origin = ParseInt(Cols(line, 7, 11), 5);
+  if (origin == 0) return;
+  KxAtomBase* a = serials.Find(origin);
+  if (!a) return;
+  int32_t lastPartner = 0;
+  KxBondBase* lastBond = nullptr;
+  int mentions = 0;
+  for (size_t k = 0; k < 6 && line.size() >= 16 + 5 * k; ++k) {
+    const int32_t partner = ParseInt(Cols(line, 12 + 5 * k, 16 + 5 * k), 5);
+    if (partner == 0) break;
+    if (partner == origin) continue;
+    if (lastBond && partner == lastPartner) {
+      if (mentions < 4) {
+        lastBond->SetOrder(lastBond->GetOrder() + 1);
+        ++mentions;
+      }
+      continue;
+    }
+    KxAtomBase* b = serials.Find(partner);
+    if (!b) continue;
+    KxBondBase* bond = mol.GetBond(a, b);
+    if (!bond) {
+      // A metal is bonded only inside its own residue: CONECT records often
+      // list coordination to other residues, which are no covalent bonds.
+      if ((a->IsMetal() || b->IsMetal()) && !KxInSameResidue(*a, *b)) continue;
+      bond = mol.NewBond(a, b, 0);
+      if (!bond) continue;
+    }
+    bond->SetOrder(1);
+    lastBond = bond;
+    lastPartner = partner;
+    mentions = 1;
+  }
+}
+
+bool KxKeepPDBHeaderRecord(std::string_view line, KxMolBase& mol, unsigned int flavor) {
+  if (!(flavor & KxIFlavor::PDB::KeepHeaders) && !StartsWith(line, "CRYST1")) return false;
+  line = line.substr(0, 80);
+  if (line.empty()) return false;  // a blank line names no record
+  const std::string key(line.substr(0, 6));
+  const std::string value(TrimRight(line.size() > 6 ? line.substr(6) : std::string_view{}));
+  return KxAddPDBData(mol, key, value);
+}
+
+namespace {
+
+// A residue bound of a HELIX or SHEET range.
+KxResidue RangeResidue(std::string_view record, size_t nameColumn, size_t chainColumn, size_t numberColumn,
+                       size_t insertionColumn) {
+  KxResidue r;
+  r.name.assign(Cols(record, nameColumn, nameColumn + 2));
+  r.chain_id.assign(1, Col(record, chainColumn));
+  r.residue_number = ParseInt(Cols(record, numberColumn, numberColumn + 3), 4);
+  r.insertion_code = Col(record, insertionColumn);
+  r.model_number = 0;
+  r.fragment_number = 0;
+  return r;
+}
+
+// The atoms that a HELIX or SHEET range can reach. The bounds of a range
+// have model 0, one chain id and the blank entity id, so only model-0 atoms
+// of that chain can lie inside, and for those whose entity id is blank too
+// the residue number decides before anything else: they are kept sorted by
+// it, and a range visits only the atoms between its numbers.
+class RangeIndex {
+ public:
+  struct Entry {
+    int32_t number;
+    KxAtomBase* atom;
+    bool operator<(const Entry& o) const { return number < o.number; }
+  };
+  struct Chain {
+    std::vector<Entry> byNumber;  // blank entity id
+    std::vector<KxAtomBase*> others;
+  };
+
+  explicit RangeIndex(const KxMolBase& mol) {
+    for (IterPtr<KxAtomBase> it(mol.GetAtoms()); it->IsValid(); it->Next()) {
+      KxAtomBase* atom = it->CurrentPtr();
+      const KxResidue& r = KxAtomGetResidue(*atom);
+      if (r.model_number != 0) continue;
+      Chain& chain = chains_[r.chain_id];
+      if (r.entity_id == " ") chain.byNumber.push_back({r.residue_number, atom});
+      else chain.others.push_back(atom);
+    }
+    for (auto& [id, chain] : chains_) std::stable_sort(chain.byNumber.begin(), chain.byNumber.end());
+  }
+
+  const Chain* Find(const std::string& id) const {
+    const auto found = chains_.find(id);
+    return found == chains_.end() ? nullptr : &found->second;
+  }
+
+ private:
+  std::map<std::string, Chain> chains_;
+};
+
+// One HELIX or SHEET record: the residues from `start` to `end` (same chain)
+// get `code`.
+struct SecondaryRange {
+  KxResidue start, end;
+  int32_t code = 0;
+
+  // The record's bounds cover `r`. The bounds have model 0, fragment 0 and
+  // the blank entity id, so for a record with the blank entity id the
+  // residue number settles most atoms before the full comparison.
+  bool Covers(const KxResidue& r) const {
+    if (r.model_number != 0 || r.chain_id != start.chain_id) return false;
+    if (r.entity_id == " " && (r.residue_number < start.residue_number || r.residue_number > end.residue_number))
+      return false;
+    return !(r < start) && !(end < r);
+  }
+};
+
+int32_t HelixKind(int32_t helixClass) {
+  switch (helixClass) {
+    case 1: return 10;
+    case 3: return 12;
+    case 5: return 9;
+    case 6: return 138;
+    case 7:
+    case 8: return 136;
+    default: return 8;
+  }
+}
+
+int32_t Code(uint32_t kind, int32_t number, int32_t strand) {
+  const uint32_t bits = kind | ((static_cast<uint32_t>(number) & 0xFFFFu) << 8) |
+                        ((static_cast<uint32_t>(strand) & 0xFFu) << 24);
+  return static_cast<int32_t>(bits);
+}
+
+// False for a record too short, or whose bounds lie in different chains.
+bool ParseHelix(std::string_view record, SecondaryRange& out) {
+  if (record.size() < 41) return false;
+  const int32_t serial = ParseInt(Cols(record, 8, 10), 3);
+  out.start = RangeResidue(record, 16, 20, 22, 26);
+  out.end = RangeResidue(record, 28, 32, 34, 38);
+  out.code = Code(static_cast<uint32_t>(HelixKind(ParseInt(Cols(record, 39, 40), 2))), serial, 0);
+  return out.start.chain_id == out.end.chain_id;
+}
+
+bool ParseSheet(std::string_view record, int32_t sheet, SecondaryRange& out) {
+  if (record.size() < 41) return false;
+  const int32_t strand = ParseInt(Cols(record, 8, 10), 3);
+  out.start = RangeResidue(record, 18, 22, 23, 27);
+  out.end = RangeResidue(record, 29, 33, 34, 38);
+  const int32_t sense = ParseInt(Cols(record, 39, 40), 2);
+  out.code = Code(sense < 0 ? 32u : 96u, sheet, strand);
+  return out.start.chain_id == out.end.chain_id;
+}
+
+// The records in file order as ranges; sheet identifiers are numbered in
+// order of first appearance over all calls that share `sheetIds`.
+std::vector<SecondaryRange> ParseSecondary(const std::vector<std::string>& records,
+                                           std::vector<std::string>& sheetIds) {
+  std::vector<SecondaryRange> out;
+  for (const std::string& record : records) {
+    if (record.size() < 14) {
+      KxErrorHandler::Warning(KxGlobalErrorHandler, "Skipping invalid secondary structure record: %s", record.c_str());
+      continue;
+    }
+    SecondaryRange range;
+    if (StartsWith(record, "SHEET ")) {
+      const std::string id(Cols(record, 12, 14));
+      auto found = std::find(sheetIds.begin(), sheetIds.end(), id);
+      if (found == sheetIds.end()) found = sheetIds.insert(sheetIds.end(), id);
+      if (ParseSheet(record, static_cast<int32_t>(found - sheetIds.begin()) + 1, range)) out.push_back(range);
+    } else if (StartsWith(record, "HELIX ")) {
+      if (ParseHelix(record, range)) out.push_back(range);
+    }
+  }
+  return out;
+}
+
+void MarkEarly(KxResidue& r, EarlySecondary& early) {
+  // Records read from a file have model 0 (or the MODEL number), a chain id
+  // of one character and the blank entity id: the per-range test then comes
+  // down to the chain character and the residue number.
+  if (r.model_number != 0 || r.chain_id.size() != 1 || r.entity_id.size() != 1 || r.entity_id[0] != ' ') return;
+  const char chain = r.chain_id[0];
+  for (const SecondaryRange& g : *early.ranges) {
+    if (g.start.chain_id[0] != chain || r.residue_number < g.start.residue_number ||
+        r.residue_number > g.end.residue_number || !g.Covers(r))
+      continue;
+    r.secondary_structure = g.code;
+    early.marked = true;
+  }
+}
+
+// Each range in turn over the atoms it covers (a later record overwrites an
+// earlier one's code); the perceived flag when an atom was changed.
+void ApplyRanges(KxMolBase& mol, const std::vector<SecondaryRange>& ranges) {
+  if (ranges.empty()) return;
+  const RangeIndex index(mol);
+  bool changed = false;
+  for (const SecondaryRange& g : ranges) {
+    const RangeIndex::Chain* chain = index.Find(g.start.chain_id);
+    if (!chain) continue;
+    auto mark = [&](KxAtomBase& atom) {
+      const KxResidue& r = KxAtomGetResidue(atom);
+      if (!g.Covers(r)) return;
+      KxResidue copy = r;
+      copy.secondary_structure = g.code;
+      KxAtomSetResidue(atom, copy);
+      changed = true;
+    };
+    const auto first = std::lower_bound(chain->byNumber.begin(), chain->byNumber.end(),
+                                        RangeIndex::Entry{g.start.residue_number, nullptr});
+    for (auto e = first; e != chain->byNumber.end() && e->number <= g.end.residue_number; ++e) mark(*e->atom);
+    for (KxAtomBase* atom : chain->others) mark(*atom);
+  }
+  if (changed) mol.SetPerceived(512, true);
+}
+
+}  // namespace
+
+void KxApplyPDBHelix(KxMolBase& mol, std::string_view record) {
+  SecondaryRange range;
+  if (ParseHelix(record, range)) ApplyRanges(mol, {range});
+}
+
+void KxApplyPDBSheet(KxMolBase& mol, std::string_view record, int32_t sheet) {
+  SecondaryRange range;
+  if (ParseSheet(record, sheet, range)) ApplyRanges(mol, {range});
+}
+
+void KxApplyPDBSecondaryStructure(KxMolBase& mol, const std::vector<std::string>& records) {
+  std::vector<std::string> sheetIds;
+  ApplyRanges(mol, ParseSecondary(records, sheetIds));
+}
+
+namespace {
+
+// A LINK residue number as a strict decimal conversion would give it; false
+// with the conversion's error text.
+bool LinkResidueNumber(std::string_view text, int32_t& out, const char*& error) {
+  size_t i = 0;
+  while (i < text.size() && IsSpace(text[i])) ++i;
+  const size_t signAt = i;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+  if (i >= text.size() || text[i] < '0' || text[i] > '9') {
+    error = "invalid stoi argument";
+    return false;
+  }
+  int64_t magnitude = 0;
+  while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
+    magnitude = magnitude * 10 + (text[i] - '0');
+    if (magnitude > int64_t{INT32_MAX} + 1) break;
+    ++i;
+  }
+  const int64_t value = text[signAt] == '-' ? -magnitude : magnitude;
+  if (value < INT32_MIN || value > INT32_MAX) {
+    error = "stoi argument out of range";
+    return false;
+  }
+  out = static_cast<int32_t>(value);
+  return true;
+}
+
+struct LinkSide {
+  std::string_view atomName, residueName;
+  char altLoc, chain, insertion;
+  int32_t number;
+  bool Matches(const KxAtomBase& atom) const {
+    const KxResidue& r = KxAtomGetResidue(atom);
+    return r.chain_id.size() == 1 && r.chain_id[0] == chain && r.residue_number == number &&
+           r.alternate_location == altLoc && r.insertion_code == insertion && r.name == residueName &&
+           atomName == atom.GetName();
+  }
+};
+
+}  // namespace
+
+bool KxApplyPDBLinks(KxMolBase& mol) {
+  bool result = true;
+  IterPtr<KxSDDataPair> pairs(KxGetPDBDataList(mol));
+  if (!pairs) return result;
+  for (; pairs->IsValid(); pairs->Next()) {
+    const KxSDDataPair& pair = pairs->Current();
+    if (pair.tag != "LINK  ") continue;
+    const std::string& v = pair.value;
+    if (v.size() < 50) continue;
+    LinkSide first{std::string_view(v).substr(6, 4), std::string_view(v).substr(11, 3), v[10], v[15], v[20], 0};
+    LinkSide second{std::string_view(v).substr(36, 4), std::string_view(v).substr(41, 3), v[40], v[45],
+                    v.size() > 50 ? v[50] : ' ', 0};
+    const char* error = nullptr;
+    if (!LinkResidueNumber(std::string_view(v).substr(16, 5), first.number, error) ||
+        !LinkResidueNumber(std::string_view(v).substr(46, 5), second.number, error)) {
+      KxErrorHandler::Warning(KxGlobalErrorHandler, "Invalid residue number read from LINK record: %s", error);
+      KxErrorHandler::Warning(KxGlobalErrorHandler, "  Skipping invalid LINK record: %s", v.c_str());
+      continue;
+    }
+    KxAtomBase* a = nullptr;
+    KxAtomBase* b = nullptr;
+    for (IterPtr<KxAtomBase> it(mol.GetAtoms()); it->IsValid() && !(a && b); it->Next()) {
+      KxAtomBase* atom = it->CurrentPtr();
+      if (first.Matches(*atom)) a = atom;
+      else if (second.Matches(*atom)) b = atom;
+    }
+    if (a && b) result = KxFormLinkBond(a, b, mol) && result;
+    else KxErrorHandler::Debug(KxGlobalErrorHandler, "Failed to find atoms matching LINK %s", v.c_str());
+  }
+  return result;
+}
+
+namespace {
+
+// The title rule of COMPND lines, applied to a copy: the line itself is
+// kept whole as header data.
+void CompoundTitle(std::string_view line, KxMolBase& mol, bool& titleSet) {
+  const std::string_view text = line.substr(0, 72);
+  if (Cols(line, 7, 10) == "    " && Cols(line, 11, 17) != "MOL_ID:") {
+    const std::string_view title = Trim(Cols(text, 11, 72));
+    if (!title.empty()) mol.SetTitle(std::string(title));
+    titleSet = true;
+  } else if (!titleSet && Cols(line, 11, 20) == " MOLECULE:") {
+    std::string_view title = Trim(Cols(text, 21, 72));
+    if (!title.empty() && title.back() == ';') title.remove_suffix(1);
+    if (!title.empty()) mol.SetTitle(std::string(title));
+    titleSet = true;
+  }
+}
+
+struct ReadState {
+  int32_t model = 0;
+  int32_t fragment = 1;
+  bool atomsRead = false;
+  bool mayHaveLinks = false;  // a LINK record is among the molecule's header data
+  bool titleSet = false;
+  KxPDBSerialMap serials;
+  KxPDBAnisouMap anisou;
+  std::vector<std::string> secondary;  // HELIX and SHEET records not yet applied
+  std::vector<std::string> sheetIds;
+  std::vector<SecondaryRange> earlyRanges;
+  EarlySecondary early;
+};
+
+void AtomRecord(char* buffer, size_t& length, KxMolBase& mol, unsigned int flavor, bool hetero, ReadState& s) {
+  if (!s.atomsRead && !(flavor & KxIFlavor::PDB::StopAtTER)) {
+    // A stop at TER returns without the codes, so they wait for the end.
+    s.earlyRanges = ParseSecondary(s.secondary, s.sheetIds);
+    s.secondary.clear();
+    s.early.ranges = &s.earlyRanges;
+  }
+  KxPDBExpandTabs(buffer, length);
+  ReadAtom({buffer, length}, mol, s.model, s.fragment, flavor, hetero, s.serials,
+           s.early.ranges && !s.earlyRanges.empty() ? &s.early : nullptr);
+  s.atomsRead = true;
+}
+
+void AttachAnisou(const ReadState& s) {
+  for (const auto& [serial, entry] : s.anisou) {
+    KxAtomBase* found = s.serials.Find(serial);
+    if (!found) continue;
+    KxAtomBase& atom = *found;
+    if (!(KxAtomGetResidue(atom) == entry.residue)) continue;
+    const int32_t* u = entry.u;
+    KxSetAnisou(atom, static_cast<uint32_t>(u[0]), static_cast<uint32_t>(u[1]), static_cast<uint32_t>(u[2]),
+                static_cast<uint32_t>(u[3]), static_cast<uint32_t>(u[4]), static_cast<uint32_t>(u[5]));
+  }
+}
+
+bool Finish(KxMolBase& mol, ReadState& s) {
+  if (!s.atomsRead) return false;
+  AttachAnisou(s);
+  if (s.early.marked) mol.SetPerceived(512, true);
+  ApplyRanges(mol, ParseSecondary(s.secondary, s.sheetIds));
+  // Walking the header data costs a copy of every record: only when there
+  // is a LINK record to find.
+  if (s.mayHaveLinks) KxApplyPDBLinks(mol);
+  return true;
+}
+
+enum class Stop { None, Molecule, AtTER };
+
+// END, ENDMDL or TER: a stop when its flavour bit is set and atoms were
+// read, passed over when set before any atom, a new fragment otherwise.
+Stop EndRecord(ReadState& s, unsigned int flavor, unsigned int bit) {
+  if (flavor & bit) {
+    if (!s.atomsRead) return Stop::None;
+    return bit == KxIFlavor::PDB::StopAtTER ? Stop::AtTER : Stop::Molecule;
+  }
+  ++s.fragment;
+  return Stop::None;
+}
+
+}  // namespace
+
+bool KxReadPDBRecords(KxPlatform::kxistream& in, KxMolBase& mol, unsigned int flavor) {
+  char buffer[81];
+  size_t length = 0;
+  if (!in.getline(buffer, sizeof buffer, length)) return false;
+  ReadState s;
+  s.mayHaveLinks = KxHasPDBData(mol);
+  do {
+    std::string_view line(buffer, length);
+    Stop stop = Stop::None;
+    bool keep = true;
+    switch (buffer[0]) {
+      case 'A':
+        if (StartsWith(line, "ATOM")) {
+          AtomRecord(buffer, length, mol, flavor, false, s);
+          keep = false;
+        } else if (StartsWith(line, "ANISOU")) {
+          KxPDBExpandTabs(buffer, length);
+          if (flavor & KxIFlavor::PDB::KeepHeaders) KxReadPDBAnisou({buffer, length}, s.model, s.fragment, s.anisou);
+          keep = false;
+        }
+        break;
+      case 'C':
+        if (StartsWith(line, "CONE")) {
+          KxPDBExpandTabs(buffer, length);
+          KxReadPDBConect({buffer, length}, mol, s.serials);
+          keep = false;
+        } else if (StartsWith(line, "COMPND")) {
+          KxPDBExpandTabs(buffer, length);
+          line = {buffer, length};
+          CompoundTitle(line, mol, s.titleSet);
+        }
+        break;
+      case 'E':
+        if (StartsWith(line, "END")) {
+          KxPDBExpandTabs(buffer, length);
+          keep = false;
+          const char c = length > 3 ? buffer[3] : ' ';
+          if (c == ' ') stop = EndRecord(s, flavor, KxIFlavor::PDB::StopAtEND);
+          else if (c == 'M') stop = EndRecord(s, flavor, KxIFlavor::PDB::StopAtENDMDL);
+        }
+        break;
+      case 'H':
+        if (StartsWith(line, "HETA")) {
+          AtomRecord(buffer, length, mol, flavor, true, s);
+          keep = false;
+        } else if (StartsWith(line, "HELIX ")) {
+          s.secondary.emplace_back(line);
+        }
+        break;
+      case 'M':
+        if (StartsWith(line, "MODE")) {
+          KxPDBExpandTabs(buffer, length);
+          s.model = length >= 14 ? ParseInt(Cols({buffer, length}, 11, 14), 4) : 0;
+          keep = false;
+        }
+        break;
+      case 'S':
+        if (StartsWith(line, "SHEET ")) s.secondary.emplace_back(line);
+        break;
+      case 'T':
+        if (StartsWith(line, "TER")) {
+          KxPDBExpandTabs(buffer, length);
+          keep = false;
+          if (length <= 3 || buffer[3] == ' ') stop = EndRecord(s, flavor, KxIFlavor::PDB::StopAtTER);
+        }
+        break;
+      default:
+        break;
+    }
+    if (keep && KxKeepPDBHeaderRecord(line, mol, flavor) && StartsWith(line, "LINK  ")) s.mayHaveLinks = true;
+    if (stop == Stop::Molecule) return Finish(mol, s);
+    if (stop == Stop::AtTER) {
+      AttachAnisou(s);
+      return true;
+    }
+  } while (in.getline(buffer, sizeof buffer, length));
+  return Finish(mol, s);
+}
+
+bool KxReadPDBFile(kxmolistream& in, KxMolBase& mol, unsigned int options) {
+  mol.SetDimension(3);
+  return KxReadPDBRecords(in.GetStream(), mol, options);
+}
+
+}  // namespace KxChem

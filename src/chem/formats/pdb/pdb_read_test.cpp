@@ -1,0 +1,293 @@
+// The PDB reader on small hand-made files.
+#include <gtest/gtest.h>
+
+#include <limits>
+
+#include "chem/formats/cif/pdb_cif_data.h"
+#include "chem/formats/pdb/pdb_read.h"
+#include "chem/formats/pdb/pdb_test_util.h"
+#include "system/error_handler.h"
+#include "system/generic_data_holder.h"
+#include "test_support.h"
+
+namespace KxChem {
+namespace {
+
+using pdbtest::Atom;
+using pdbtest::AtomLine;
+using pdbtest::Atoms;
+
+std::vector<KxSDDataPair> Headers(const KxMolBase& mol) {
+  std::vector<KxSDDataPair> out;
+  std::unique_ptr<KxIterBase<KxSDDataPair>> it(KxGetPDBDataList(mol));
+  for (; it && it->IsValid(); it->Next()) out.push_back(it->Current());
+  return out;
+}
+
+TEST(PDBRead, ModelsEachGiveOneMoleculeAndTrailingEndGivesNone) {
+  const std::string text = "MODEL        1\n" + Atom({.serial = 1}) + Atom({.serial = 2, .name = " N  ", .element = " N"}) +
+                           "ENDMDL\nMODEL        2\n" + Atom({.serial = 1}) + "ENDMDL\nEND\n";
+  pdbtest::Reader r(text, 0x16);
+  KxGraphMolecule mol;
+  ASSERT_TRUE(r.Next(mol));
+  ASSERT_EQ(mol.NumAtoms(), 2u);
+  for (KxAtomBase* a : Atoms(mol)) EXPECT_EQ(KxAtomGetResidue(*a).model_number, 1);
+  ASSERT_TRUE(r.Next(mol));
+  ASSERT_EQ(mol.NumAtoms(), 1u);
+  EXPECT_EQ(KxAtomGetResidue(*Atoms(mol)[0]).model_number, 2);
+  EXPECT_FALSE(r.Next(mol));
+}
+
+TEST(PDBRead, TerStartsFragmentOrStopsWithAnisouButWithoutHelixAndLinks) {
+  const std::string text =
+      "HELIX    1   1 ALA A    1  ALA A    1  1                                   1\n"
+      "LINK         N   ALA A   1                 CA  ALA B   2     1555   1555  1.50\n" +
+      Atom({.serial = 1, .name = " N  ", .element = " N"}) +
+      "ANISOU    1  N   ALA A   1      100    200    300     -4      5      6       N\n"
+      "TER       2      ALA A   1\n" +
+      Atom({.serial = 3, .chain = 'B', .number = 2, .x = 1.0});
+  auto mol = pdbtest::ReadOne(text, 0x16);
+  ASSERT_EQ(mol->NumAtoms(), 2u);
+  EXPECT_EQ(KxAtomGetResidue(*Atoms(*mol)[0]).fragment_number, 1);
+  EXPECT_EQ(KxAtomGetResidue(*Atoms(*mol)[1]).fragment_number, 2);
+  EXPECT_EQ(KxAtomGetResidue(*Atoms(*mol)[0]).secondary_structure, 10 | (1 << 8));
+  EXPECT_TRUE(mol->HasPerceived(512));
+
+  pdbtest::Reader r(text, 0x17);
+  KxGraphMolecule first;
+  ASSERT_TRUE(r.Next(first));
+  ASSERT_EQ(first.NumAtoms(), 1u);
+  EXPECT_EQ(KxAtomGetResidue(*Atoms(first)[0]).secondary_structure, 0);
+  EXPECT_FALSE(first.HasPerceived(512));
+  int u[6];
+  ASSERT_TRUE(KxGetAnisouArray(u, *Atoms(first)[0]));
+  EXPECT_EQ(u[0], 100);
+  EXPECT_EQ(u[3], -4);
+  EXPECT_EQ(u[5], 6);
+}
+
+TEST(PDBRead, AlternateLocationFilter) {
+  const std::string text = Atom({.serial = 1, .alt = 'A', .occupancy = 0.5}) +
+                           Atom({.serial = 2, .alt = 'B', .occupancy = 0.5}) +
+                           Atom({.serial = 3, .name = " QA "}) + Atom({.serial = 4, .residue = "DUM"}) +
+                           Atom({.serial = 5, .x = 9999.0, .y = 9999.0, .z = 9999.0});
+  EXPECT_EQ(pdbtest::ReadOne(text, 0x16)->NumAtoms(), 1u);
+  EXPECT_EQ(pdbtest::ReadOne(text, 0x1e)->NumAtoms(), 5u);
+
+  // Every atom dropped: still a molecule, without atoms.
+  KxGraphMolecule mol;
+  pdbtest::Reader r(Atom({.serial = 2, .alt = 'B'}) + "END\n", 0x16);
+  EXPECT_TRUE(r.Next(mol));
+  EXPECT_EQ(mol.NumAtoms(), 0u);
+}
+
+TEST(PDBRead, ConectSerialsOrdersAndMetals) {
+  const std::string text = Atom({.serial = 1, .name = " C1 ", .residue = "LIG", .hetero = true}) +
+                           Atom({.serial = 2, .name = " C2 ", .residue = "LIG", .hetero = true}) +
+                           // A hydrogen repeating serial 1 does not take it over.
+                           Atom({.serial = 1, .name = " H1 ", .residue = "LIG", .element = " H", .hetero = true}) +
+                           Atom({.serial = 3, .name = "ZN  ", .residue = " ZN", .number = 2, .element = "ZN",
+                                 .hetero = true}) +
+                           "CONECT    1    2    2    2    2    2\n"
+                           "CONECT    3    1\n";
+  auto mol = pdbtest::ReadOne(text);
+  const auto atoms = Atoms(*mol);
+  ASSERT_EQ(atoms.size(), 4u);
+  ASSERT_EQ(mol->NumBonds(), 1u);
+  const KxBondBase* bond = mol->GetBond(atoms[0], atoms[1]);
+  ASSERT_NE(bond, nullptr);
+  EXPECT_EQ(bond->GetOrder(), 4u);
+  EXPECT_EQ(mol->GetBond(atoms[3], atoms[0]), nullptr);
+
+  // A later heavy atom with the same serial does replace the entry.
+  auto replaced = pdbtest::ReadOne(Atom({.serial = 1}) + Atom({.serial = 2, .name = " N  ", .element = " N"}) +
+                                   Atom({.serial = 1, .name = " O  ", .element = " O"}) + "CONECT    2    1\n");
+  const auto r = Atoms(*replaced);
+  EXPECT_EQ(replaced->GetBond(r[1], r[2]) != nullptr, true);
+  EXPECT_EQ(replaced->GetBond(r[1], r[0]), nullptr);
+}
+
+TEST(PDBRead, ElementFromNameResidueAndColumns) {
+  struct Case {
+    const char* name;
+    const char* residue;
+    const char* element;  // columns 77-78; null: the line ends at column 66
+    unsigned z;
+    unsigned isotope;
+  };
+  const Case cases[] = {
+      {" CA ", "ALA", " C", 6, 0},  {"CA  ", " CA", " C", 20, 0}, {"CA  ", "LGX", nullptr, 20, 0},
+      {"CA  ", "LGX", " C", 6, 0},  {"HG  ", "LGX", nullptr, 80, 0}, {"HG1 ", "SER", nullptr, 1, 0},
+      {" D1 ", "HOH", nullptr, 1, 2}, {"ND  ", "ASN", nullptr, 7, 0}, {" UNK", "LGX", nullptr, 0, 0},
+      {"1HG1", "VAL", nullptr, 1, 0}, {" FE ", "HEM", nullptr, 26, 0}, {"CL1 ", "ROM", nullptr, 17, 0},
+      {"SE1 ", "LGX", "SE", 34, 0},   {" C1 ", "LGX", " X", 0, 0},
+  };
+  for (const Case& c : cases) {
+    std::string line = Atom({.name = c.name, .residue = c.residue, .element = c.element ? c.element : "  "});
+    if (!c.element) line = line.substr(0, 66) + "\n";
+    auto mol = pdbtest::ReadOne(line);
+    ASSERT_EQ(mol->NumAtoms(), 1u);
+    const KxAtomBase& a = *Atoms(*mol)[0];
+    EXPECT_EQ(a.GetAtomicNum(), c.z) << c.name << " in " << c.residue;
+    EXPECT_EQ(a.GetIsotope(), c.isotope) << c.name << " in " << c.residue;
+  }
+}
+
+TEST(PDBRead, AtomFieldsAndFlavours) {
+  // Blanks before the coordinates written as one tab; columns 79-80 a charge.
+  std::string line = Atom({.serial = 7, .name = " O1 ", .residue = "HOH", .chain = 'W', .number = 12, .x = 1.0,
+                           .y = 2.0, .z = 3.0, .element = " O", .hetero = true, .occupancy = 0.5, .bfactor = 30.0,
+                           .insertion = 'B'});
+  line.replace(27, 5, "\t");
+  line.insert(line.size() - 1, "2-");
+  auto tabbed = pdbtest::ReadOne(line, 0x96);
+  ASSERT_EQ(tabbed->NumAtoms(), 1u);
+  const KxAtomBase& t = *Atoms(*tabbed)[0];
+  const KxResidue& r = KxAtomGetResidue(t);
+  EXPECT_EQ(r.serial_number, 7);
+  EXPECT_STREQ(t.GetName(), " O1 ");
+  EXPECT_EQ(r.name, "HOH");
+  EXPECT_EQ(r.chain_id, "W");
+  EXPECT_EQ(r.residue_number, 12);
+  EXPECT_EQ(r.insertion_code, 'B');
+  EXPECT_TRUE(r.hetero);
+  EXPECT_FLOAT_EQ(r.occupancy, 0.5f);
+  EXPECT_FLOAT_EQ(r.bfactor, 30.0f);
+  EXPECT_EQ(t.GetFormalCharge(), -2);
+  float xyz[3];
+  tabbed->GetCoords(&t, xyz);
+  EXPECT_FLOAT_EQ(xyz[2], 3.0f);
+
+  // Occupancy to radius, B-factor to partial charge; the record keeps 1.0 and 20.0.
+  auto moved = pdbtest::ReadOne(Atom({.occupancy = 1.5, .bfactor = -0.25}), 0x76);
+  const KxAtomBase& m = *Atoms(*moved)[0];
+  EXPECT_DOUBLE_EQ(m.GetRadius(), 1.5);
+  EXPECT_FLOAT_EQ(static_cast<float>(m.GetPartialCharge()), -0.25f);
+  EXPECT_FLOAT_EQ(KxAtomGetResidue(m).occupancy, 1.0f);
+  EXPECT_FLOAT_EQ(KxAtomGetResidue(m).bfactor, 20.0f);
+
+  // A coordinate beyond the float range is clamped to it; no name at all is an empty name.
+  std::string huge = Atom({});
+  huge.replace(30, 8, "   1e99 ");
+  auto far = pdbtest::ReadOne(huge);
+  far->GetCoords(Atoms(*far)[0], xyz);
+  EXPECT_EQ(xyz[0], std::numeric_limits<float>::max());
+  auto nameless = pdbtest::ReadOne("ATOM      1\n");
+  ASSERT_EQ(nameless->NumAtoms(), 1u);
+  EXPECT_STREQ(Atoms(*nameless)[0]->GetName(), "");
+
+  // A line cut inside the coordinates: the fields it lacks read as 0 and blank.
+  auto cut = pdbtest::ReadOne("ATOM      1  N   GLY A   1      11.5\n");
+  ASSERT_EQ(cut->NumAtoms(), 1u);
+  cut->GetCoords(Atoms(*cut)[0], xyz);
+  EXPECT_FLOAT_EQ(xyz[0], 11.5f);
+  EXPECT_FLOAT_EQ(xyz[1], 0.0f);
+}
+
+TEST(PDBRead, CompoundTitleKeepsTheWholeLine) {
+  const std::string text =
+      "COMPND    MOL_ID: 1;                                                            \n"
+      "COMPND   2 MOLECULE: DIHYDROFOLATE REDUCTASE;                                   \n"
+      "COMPND   3 MOLECULE: SECOND;\n" +
+      Atom({});
+  auto mol = pdbtest::ReadOne(text);
+  EXPECT_STREQ(mol->GetTitle(), "DIHYDROFOLATE REDUCTASE");
+  const auto headers = Headers(*mol);
+  ASSERT_EQ(headers.size(), 3u);
+  EXPECT_EQ(headers[1].tag, "COMPND");
+  EXPECT_EQ(headers[1].value, "   2 MOLECULE: DIHYDROFOLATE REDUCTASE;");
+
+  auto old = pdbtest::ReadOne("COMPND    CRAMBIN\nCOMPND    LATER\n" + Atom({}));
+  EXPECT_STREQ(old->GetTitle(), "LATER");
+}
+
+TEST(PDBRead, HeadersKeptInOrderOrOnlyCryst1) {
+  const std::string text = "HEADER    PLANT PROTEIN                           30-APR-81   1CRN      \n"
+                           "CRYST1   40.960   18.650   22.520  90.00  90.77  90.00 P 1 21 1      2    \n" +
+                           Atom({}) + "SIGATM    1\nMASTER        0\n";
+  const auto all = Headers(*pdbtest::ReadOne(text, 0x16));
+  ASSERT_EQ(all.size(), 4u);
+  EXPECT_EQ(all[0].value, "    PLANT PROTEIN                           30-APR-81   1CRN");
+  EXPECT_EQ(all[2].tag, "SIGATM");
+  EXPECT_EQ(all[3].tag, "MASTER");
+  const auto some = Headers(*pdbtest::ReadOne(text, 0x06));
+  ASSERT_EQ(some.size(), 1u);
+  EXPECT_EQ(some[0].tag, "CRYST1");
+}
+
+TEST(PDBRead, HelixAndSheetRanges) {
+  std::string atoms;
+  for (int i = 1; i <= 4; ++i) atoms += Atom({.serial = i, .number = i});
+  auto helix = pdbtest::ReadOne(
+      "HELIX    3   3 ALA A    2  ALA A    3  5                                   2\n"
+      "HELIX    4   4 ALA A    1  ALA B    4  1                                   4\n" + atoms);
+  const auto h = Atoms(*helix);
+  EXPECT_EQ(KxAtomGetResidue(*h[0]).secondary_structure, 0);
+  EXPECT_EQ(KxAtomGetResidue(*h[1]).secondary_structure, 9 | (3 << 8));
+  EXPECT_EQ(KxAtomGetResidue(*h[2]).secondary_structure, 9 | (3 << 8));
+  EXPECT_EQ(KxAtomGetResidue(*h[3]).secondary_structure, 0);
+
+  auto sheet = pdbtest::ReadOne(
+      "SHEET    1  S1 2 ALA A   1  ALA A   1  0  \n"
+      "SHEET    2  S2 2 ALA A   3  ALA A   4 -1  N   ALA A   3  O   ALA A   1\n"
+      "SHEET    1 short\n"
+      "HELIX\n" + atoms);
+  const auto s = Atoms(*sheet);
+  EXPECT_EQ(KxAtomGetResidue(*s[0]).secondary_structure, 96 | (1 << 8) | (1 << 24));
+  EXPECT_EQ(KxAtomGetResidue(*s[3]).secondary_structure, 32 | (2 << 8) | (2 << 24));
+
+  auto across = pdbtest::ReadOne("HELIX    4   4 ALA A    1  ALA B    4  1                                   4\n" + atoms);
+  EXPECT_FALSE(across->HasPerceived(512));
+}
+
+TEST(PDBRead, LinkRecords) {
+  const std::string atoms =
+      Atom({.serial = 1, .name = " SG ", .residue = "CYS", .number = 3, .element = " S"}) +
+      Atom({.serial = 2, .name = " SG ", .residue = "CYS", .number = 40, .x = 2.05, .element = " S"});
+  auto linked = pdbtest::ReadOne(
+      "LINK         SG  CYS A   3                 SG  CYS A  40     1555   1555  2.05\n" + atoms);
+  EXPECT_EQ(linked->NumBonds(), 1u);
+
+  kxtest::StderrCapture capture;
+  auto rejected = pdbtest::ReadOne(
+      "LINK         SG  CYS A   3                 SG  CYS A\n"  // shorter than 50: silent
+      "LINK         SG  CYS A                     SG  CYS A         1555   1555  2.05\n" +
+      atoms);
+  EXPECT_EQ(rejected->NumBonds(), 0u);
+  EXPECT_EQ(capture.CountStartingWith("Warning: Invalid residue number read from LINK record: invalid stoi argument"), 1)
+      << capture.Text();
+  EXPECT_EQ(capture.CountStartingWith("Warning:   Skipping invalid LINK record:"), 1) << capture.Text();
+
+  // Without kept headers LINK records have no effect.
+  EXPECT_EQ(pdbtest::ReadOne("LINK         SG  CYS A   3                 SG  CYS A  40     1555   1555  2.05\n" +
+                                 atoms, 0x06)
+                ->NumBonds(),
+            0u);
+}
+
+TEST(PDBRead, FieldNumbers) {
+  EXPECT_EQ(KxPDBParseInt("  -12", 5), -12);
+  EXPECT_EQ(KxPDBParseInt(" +7x", 4), 7);
+  EXPECT_EQ(KxPDBParseInt("  ab ", 5), 0);
+  EXPECT_EQ(KxPDBParseInt("99999999999", 11), 0);  // beyond 32 bits: no number
+  EXPECT_EQ(KxPDBParseInt("123456", 3), 123);
+  EXPECT_DOUBLE_EQ(KxPDBParseDouble("  -1.5e1", 8), -15.0);
+  EXPECT_DOUBLE_EQ(KxPDBParseDouble("    .", 5), 0.0);
+  EXPECT_DOUBLE_EQ(KxPDBParseDouble("12345678", 4), 1234.0);
+}
+
+TEST(PDBRead, TabExpansion) {
+  char line[81] = "A\tB\t\tC";
+  size_t length = std::strlen(line);
+  KxPDBExpandTabs(line, length);
+  EXPECT_STREQ(line, "A       B               C");
+  char longLine[81];
+  std::memset(longLine, '\t', 80);
+  longLine[80] = '\0';
+  length = 80;
+  KxPDBExpandTabs(longLine, length);
+  EXPECT_EQ(length, 80u);
+}
+
+}  // namespace
+}  // namespace KxChem

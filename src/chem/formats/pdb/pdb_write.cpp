@@ -1,0 +1,425 @@
+#include "chem/formats/pdb/pdb_write.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "chem/biopolymer/residue.h"
+#include "chem/formats/cif/cif_block_update.h"
+#include "chem/formats/cif/pdb_cif_data.h"
+#include "chem/perception/element_data.h"
+#include "chem/streams/mol_stream.h"
+#include "system/error_handler.h"
+#include "system/generic_data_holder.h"
+
+namespace KxChem {
+
+using KxPlatform::kxostream;
+using KxSystem::KxErrorHandler;
+using KxSystem::KxGlobalErrorHandler;
+
+namespace {
+
+template <class T>
+using IterPtr = std::unique_ptr<KxIterBase<T>>;
+
+// A line of at most 80 columns (a little more room for the formatting).
+struct Line {
+  char text[128];
+  size_t size = 0;
+
+  void Append(std::string_view s) {
+    const size_t n = std::min(s.size(), sizeof text - 1 - size);
+    std::memcpy(text + size, s.data(), n);
+    size += n;
+  }
+  // printf-formatted text appended; cut where the buffer ends.
+  template <class... A>
+  void Format(const char* format, A... args) {
+    const int n = std::snprintf(text + size, sizeof text - size, format, args...);
+    if (n > 0) size = std::min(size + static_cast<size_t>(n), sizeof text - 1);
+  }
+  // Columns from `column` (from 1) on replaced by `s`; blanks fill a gap.
+  void Put(size_t column, std::string_view s) {
+    while (size < column - 1) text[size++] = ' ';
+    size = column - 1;
+    Append(s);
+  }
+  void Write(kxostream& out) const {
+    out.write(text, size);
+    out << KxPlatform::kxendl;
+  }
+};
+
+void WriteText(kxostream& out, std::string_view text) {
+  out.write(text.data(), text.size());
+  out << KxPlatform::kxendl;
+}
+
+// Text written into a one-line record ends at its first line break, so data
+// can never forge further records.
+std::string_view FirstLine(std::string_view s) { return s.substr(0, s.find_first_of("\r\n")); }
+
+// One character of a fixed column: control bytes (a NUL or a line break in
+// a name) become blanks.
+char Printable(char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f ? ' ' : c; }
+
+// The first `width` characters of `s`, printable, NUL-terminated.
+void FixedText(char* out, std::string_view s, size_t width) {
+  const size_t n = std::min(width, s.size());
+  for (size_t i = 0; i < n; ++i) out[i] = Printable(s[i]);
+  out[n] = '\0';
+}
+
+// A real in `width` columns with `decimals` places; a value whose text is
+// wider becomes the largest (above 0) or smallest value that fits.
+std::string_view FixedReal(char* out, double value, int width, int decimals) {
+  const int n = std::snprintf(out, 32, "%*.*f", width, decimals, value);
+  if (n >= 0 && n <= width) return {out, static_cast<size_t>(n)};
+  const int whole = width - decimals - 1;
+  size_t k = 0;
+  if (value > 0) {
+    for (int i = 0; i < whole; ++i) out[k++] = '9';
+  } else {
+    out[k++] = '-';
+    for (int i = 1; i < whole; ++i) out[k++] = '9';
+  }
+  out[k++] = '.';
+  for (int i = 0; i < decimals; ++i) out[k++] = '9';
+  out[k] = '\0';
+  return {out, k};
+}
+
+// An integer in `width` columns, clamped to what fits.
+std::string_view FixedInt(char* out, int64_t value, int width) {
+  int64_t high = 1, low;
+  for (int i = 0; i < width; ++i) high *= 10;
+  low = -(high / 10 - 1);
+  value = std::clamp(value, low, high - 1);
+  const int n = std::snprintf(out, 24, "%*lld", width, static_cast<long long>(value));
+  return {out, static_cast<size_t>(n)};
+}
+
+// Element field (two characters) and default atom name of an element.
+struct ElementText {
+  char element[3];
+  char name[5];
+  explicit ElementText(unsigned z) {
+    const char* symbol = KxGetAtomicSymbol(z);
+    const size_t n = std::strlen(symbol);
+    if (n == 0) {
+      std::memcpy(element, " X", 3);
+      std::memcpy(name, " UNK", 5);
+    } else if (n == 1) {
+      element[0] = ' ';
+      element[1] = symbol[0];
+      element[2] = '\0';
+      name[0] = ' ';
+      name[1] = symbol[0];
+      std::memcpy(name + 2, "  ", 3);
+    } else {
+      element[0] = symbol[0];
+      element[1] = static_cast<char>(symbol[1] >= 'a' && symbol[1] <= 'z' ? symbol[1] - 'a' + 'A' : symbol[1]);
+      element[2] = '\0';
+      name[0] = element[0];
+      name[1] = element[1];
+      std::memcpy(name + 2, "  ", 3);
+    }
+  }
+};
+
+struct AtomWriter {
+  kxostream& out;
+  const KxMolBase& mol;
+  KxPDBSerialTable& serials;
+  unsigned int flavor;
+  const KxResidue* previous = &KxGetDefaultResidue();
+  bool chainOpen = false;
+  bool first = true;
+  uint32_t terCount = 0;
+  int64_t counter = 1;
+
+  void Ter() {
+    const KxResidue& p = *previous;
+    char serial[8], number[8], name[4];
+    KxPDBFormatHybrid36(serial, int64_t{p.serial_number} + 1, 5);
+    KxPDBFormatHybrid36(number, p.residue_number, 4);
+    FixedText(name, p.name, 3);
+    Line line;
+    line.Format("TER   %s      %-3s %c%s%c", serial, name, Printable(p.chain_id.empty() ? ' ' : p.chain_id[0]), number,
+                Printable(p.insertion_code));
+    line.Write(out);
+    ++terCount;
+  }
+
+  void Model(int32_t model) {
+    char number[8];
+    Line line;
+    line.Append("MODEL     ");
+    line.Append(FixedInt(number, model, 4));
+    line.Write(out);
+  }
+
+  // Element columns 68-78 (or 74-78 of an ANISOU line) and the charge.
+  void Tail(Line& line, size_t elementColumn, const ElementText& e, int charge) const {
+    if (!(flavor & (KxOFlavor::PDB::ElementColumns | KxOFlavor::PDB::ChargeColumns))) return;
+    line.Put(elementColumn, std::string(77 - elementColumn, ' '));
+    line.Append(e.element);
+    if ((flavor & KxOFlavor::PDB::ChargeColumns) && charge != 0 && charge >= -9 && charge <= 9) {
+      const char text[2] = {static_cast<char>('0' + (charge < 0 ? -charge : charge)), charge < 0 ? '-' : '+'};
+      line.Append({text, 2});
+    }
+  }
+
+  void Coordinates(Line& line, const float* xyz) const {
+    char field[32];
+    for (int k = 0; k < 3; ++k) line.Put(31 + 8 * static_cast<size_t>(k), FixedReal(field, xyz[k], 8, 3));
+  }
+
+  void Occupancy(Line& line, const KxAtomBase& atom, float occupancy, float bfactor) const {
+    char field[32];
+    const double o = (flavor & KxOFlavor::PDB::RadiusAsOccupancy) ? atom.GetRadius() : occupancy;
+    line.Put(55, FixedReal(field, o, 6, 2));
+    if (flavor & KxOFlavor::PDB::ChargeAsBFactor) {
+      line.Put(61, FixedReal(field, atom.GetPartialCharge(), 7, 3));
+    } else {
+      line.Put(61, FixedReal(field, bfactor, 6, 2));
+      line.Append(" ");
+    }
+  }
+
+  void WithoutResidue(const KxAtomBase& atom, const ElementText& e, const float* xyz) {
+    if (chainOpen) {
+      Ter();
+      if (previous->model_number != 0) WriteText(out, "ENDMDL");
+      chainOpen = false;
+    }
+    char serial[8];
+    KxPDBFormatHybrid36(serial, counter, 5);
+    Line line;
+    line.Format("ATOM  %s %-4s UNL     1    ", serial, e.name);
+    Coordinates(line, xyz);
+    Occupancy(line, atom, 0.0f, 0.0f);
+    Tail(line, 68, e, atom.GetFormalCharge());
+    line.Write(out);
+    serials[atom.GetIdx()] = static_cast<int32_t>(std::min<int64_t>(counter, INT32_MAX));
+    ++counter;
+  }
+
+  void WithResidue(const KxAtomBase& atom, const KxResidue& r, const ElementText& e, const float* xyz) {
+    if (chainOpen && !first && previous->fragment_number != r.fragment_number) Ter();
+    if (previous->model_number != r.model_number) {
+      if (!first && previous->model_number != 0) WriteText(out, "ENDMDL");
+      if (r.model_number != 0) Model(r.model_number);
+    }
+    chainOpen = true;
+    previous = &r;
+
+    char name[5], residue[4], serial[8], number[8];
+    const char* atomName = atom.GetName();
+    FixedText(name, atomName && *atomName ? std::string_view(atomName) : std::string_view(e.name), 4);
+    FixedText(residue, r.name, 3);
+    KxPDBFormatHybrid36(serial, r.serial_number, 5);
+    KxPDBFormatHybrid36(number, r.residue_number, 4);
+    const char chain = Printable(r.chain_id.empty() ? ' ' : r.chain_id[0]);
+    const char alt = Printable(r.alternate_location);
+    const char insertion = Printable(r.insertion_code);
+
+    Line line;
+    line.Format("%s%s %-4s%c%-3s %c%s%c   ", r.hetero ? "HETATM" : "ATOM  ", serial, name, alt, residue, chain, number,
+                insertion);
+    Coordinates(line, xyz);
+    Occupancy(line, atom, r.occupancy, r.bfactor);
+    Tail(line, 68, e, atom.GetFormalCharge());
+    serials[atom.GetIdx()] = r.serial_number;
+    line.Write(out);
+
+    int u[6];
+    if (KxGetAnisouArray(u, atom)) {
+      Line anisou;
+      anisou.Format("ANISOU%s %-4s%c%-3s %c%s%c ", serial, name, alt, residue, chain, number, insertion);
+      char field[24];
+      for (int k = 0; k < 6; ++k) anisou.Append(FixedInt(field, u[k], 7));
+      anisou.Append("        ");
+      Tail(anisou, 74, e, atom.GetFormalCharge());
+      anisou.Write(out);
+    }
+  }
+};
+
+}  // namespace
+
+void KxPDBFormatHybrid36(char* out, int64_t value, int width) {
+  int64_t decimal = 1;
+  for (int i = 0; i < width; ++i) decimal *= 10;
+  int64_t block = 26;  // 26 * 36^(width-1): the values of one letter case
+  for (int i = 1; i < width; ++i) block *= 36;
+  const int64_t offset = block / 26 * 10;  // 10 * 36^(width-1): skips the digit-led codes
+  if (value < decimal) {
+    const int64_t low = -(decimal / 10 - 1);
+    std::snprintf(out, 8, "%*lld", width, static_cast<long long>(std::max(value, low)));
+    return;
+  }
+  int64_t v = value - decimal;
+  const char* digits = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  if (v >= block) {
+    v -= block;
+    digits = "0123456789abcdefghijklmnopqrstuvwxyz";
+    if (v >= block) v = block - 1;
+  }
+  v += offset;
+  for (int i = width - 1; i >= 0; --i) {
+    out[i] = digits[v % 36];
+    v /= 36;
+  }
+  out[width] = '\0';
+}
+
+void KxWritePDBHeader(kxostream& out, KxMolBase& mol) {
+  if (!KxHasPDBData(mol) && KxHasCIFBlock(mol) && !KxGetPDBHeaderFromCIFBlock(mol))
+    KxErrorHandler::Warning(KxGlobalErrorHandler, "Failed to extract PDB HEADER from MMCIF data");
+  const std::string_view title = FirstLine(mol.GetTitle() ? mol.GetTitle() : "");
+  bool written = false;
+  if (KxHasPDBData(mol)) {
+    IterPtr<KxSDDataPair> pairs(KxGetPDBDataList(mol));
+    for (; pairs && pairs->IsValid(); pairs->Next()) {
+      const KxSDDataPair& pair = pairs->Current();
+      if (pair.tag == "MASTER") continue;
+      if (!written && pair.tag != "HEADER" && pair.tag != "COMPND" && !title.empty()) {
+        std::string line = "COMPND    ";
+        line.append(title);
+        WriteText(out, line);
+      }
+      written = true;
+      const std::string_view key = FirstLine(pair.tag);
+      std::string line(key);
+      if (key.size() == pair.tag.size()) line.append(FirstLine(pair.value));
+      WriteText(out, line);
+    }
+  }
+  if (!written && !title.empty()) {
+    std::string line = "COMPND    ";
+    line.append(title);
+    WriteText(out, line);
+  }
+}
+
+uint32_t KxWritePDBAtoms(kxostream& out, const KxMolBase& mol, KxPDBSerialTable& serials, unsigned int flavor) {
+  serials.assign(static_cast<size_t>(mol.GetMaxAtomIdx()) + 1, 0);
+  AtomWriter w{out, mol, serials, flavor};
+  for (IterPtr<KxAtomBase> it(mol.GetAtoms()); it->IsValid(); it->Next()) {
+    const KxAtomBase& atom = it->Current();
+    if (atom.GetIdx() >= serials.size()) serials.resize(atom.GetIdx() + 1, 0);
+    const ElementText e(atom.GetAtomicNum());
+    float xyz[3] = {0.0f, 0.0f, 0.0f};
+    mol.GetCoords(&atom, xyz);
+    if (!KxHasResidue(atom)) w.WithoutResidue(atom, e, xyz);
+    else w.WithResidue(atom, KxAtomGetResidue(atom), e, xyz);
+    w.first = false;
+  }
+  if (w.chainOpen) {
+    w.Ter();
+    if (w.previous->model_number != 0) WriteText(out, "ENDMDL");
+  }
+  return w.terCount;
+}
+
+uint32_t KxWritePDBConect(kxostream& out, const KxMolBase& mol, const KxPDBSerialTable& serials, unsigned int flavor) {
+  uint32_t count = 0;
+  std::vector<std::pair<int32_t, unsigned>> entries;
+  auto serialOf = [&serials](const KxAtomBase& a) { return a.GetIdx() < serials.size() ? serials[a.GetIdx()] : 0; };
+  for (IterPtr<KxAtomBase> it(mol.GetAtoms()); it->IsValid(); it->Next()) {
+    const KxAtomBase& atom = it->Current();
+    const int32_t s = serialOf(atom);
+    const bool hetero = KxAtomGetResidue(atom).hetero;
+    entries.clear();
+    for (IterPtr<KxBondBase> b(atom.GetBonds()); b->IsValid(); b->Next()) {
+      const KxBondBase& bond = b->Current();
+      const KxAtomBase* nbr = bond.GetNbr(&atom);
+      if (!nbr) continue;
+      const int32_t t = serialOf(*nbr);
+      if (t == s || (t < s && !(flavor & KxOFlavor::PDB::ConectBothEnds))) continue;
+      const unsigned order = bond.GetOrder();
+      if ((flavor & KxOFlavor::PDB::ConectOrders) && order >= 2 && order <= 4) {
+        entries.emplace_back(t, order);
+      } else if ((flavor & KxOFlavor::PDB::ConectAll) ||
+                 ((flavor & KxOFlavor::PDB::ConectHetero) && (hetero || KxAtomGetResidue(*nbr).hetero))) {
+        entries.emplace_back(t, 1u);
+      }
+    }
+    if (entries.empty()) continue;
+    std::sort(entries.begin(), entries.end());
+    char origin[8], partner[8];
+    KxPDBFormatHybrid36(origin, s, 5);
+    Line line;
+    unsigned fields = 0;
+    for (const auto& [t, times] : entries) {
+      if (fields == 0 || fields + times > 4) {
+        if (fields != 0) line.Write(out);
+        line.size = 0;
+        line.Append("CONECT");
+        line.Append(origin);
+        fields = 0;
+      }
+      KxPDBFormatHybrid36(partner, t, 5);
+      for (unsigned k = 0; k < times; ++k) line.Append(partner);
+      fields += times;
+    }
+    line.Write(out);
+    ++count;
+  }
+  return count;
+}
+
+void KxWritePDBMaster(kxostream& out, const KxMolBase& mol, uint32_t conectCount, uint32_t terCount) {
+  int64_t remark = 0, het = 0, helix = 0, sheet = 0, turn = 0, site = 0, xform = 0, seq = 0;
+  IterPtr<KxSDDataPair> pairs(KxGetPDBDataList(mol));
+  for (; pairs && pairs->IsValid(); pairs->Next()) {
+    const std::string& key = pairs->Current().tag;
+    if (key == "REMARK") ++remark;
+    else if (key == "HET   ") ++het;
+    else if (key == "HELIX ") ++helix;
+    else if (key == "SHEET ") ++sheet;
+    else if (key == "TURN  ") ++turn;
+    else if (key == "SITE  ") ++site;
+    else if (key.starts_with("ORIG") || key.starts_with("SCALE") || key.starts_with("MTRIX")) ++xform;
+    else if (key == "SEQRES") ++seq;
+  }
+  // Counts too large for their columns are clamped, so the record keeps its
+  // layout (the 81-byte record cannot hold twelve full-size numbers).
+  const int64_t fields[11] = {0, het, helix, sheet, turn, site, xform, mol.NumAtoms(), terCount, conectCount, seq};
+  char field[24];
+  Line line;
+  line.Append("MASTER");
+  line.Append(FixedInt(field, remark, 9));
+  for (const int64_t f : fields) line.Append(FixedInt(field, f, 5));
+  line.Write(out);
+}
+
+bool KxWritePDBFile(kxostream& out, KxMolBase& mol, unsigned int flavor) {
+  if (!KxMakePDBNamesCompliant(mol, flavor)) return false;
+  KxWritePDBHeader(out, mol);
+  KxPDBSerialTable serials;
+  uint32_t terCount = KxWritePDBAtoms(out, mol, serials, flavor);
+  uint32_t conectCount = 0;
+  if (flavor & (KxOFlavor::PDB::ConectAll | KxOFlavor::PDB::ConectOrders | KxOFlavor::PDB::ConectHetero))
+    conectCount = KxWritePDBConect(out, mol, serials, flavor);
+  if (flavor & KxOFlavor::PDB::EndWithTER) {
+    WriteText(out, "TER");
+    KxWritePDBMaster(out, mol, conectCount, terCount + 1);
+  } else {
+    KxWritePDBMaster(out, mol, conectCount, terCount);
+    WriteText(out, "END");
+  }
+  return true;
+}
+
+bool KxWritePDBFile(kxmolostream& out, KxMolBase& mol, unsigned int flags) {
+  return KxWritePDBFile(out.GetStream(), mol, flags);
+}
+
+}  // namespace KxChem

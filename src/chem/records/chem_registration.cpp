@@ -1,0 +1,238 @@
+#include "chem/records/chem_registration.h"
+
+#include <memory>
+#include <string>
+
+#include "chem/molecule/mc_mol.h"
+#include "chem/molecule/mol_base.h"
+#include "chem/molecule/mol_factory.h"
+#include "chem/query/expr_records.h"
+#include "chem/records/mol_records.h"
+#include "system/json_data.h"
+
+namespace KxSystem {
+
+// Molecules held as generic data travel as their molecule's own record.
+template <>
+struct KxBDataTraits<KxChem::KxGraphMol> {
+  using Nested = KxChem::KxMolBase;
+  static KxChem::KxGraphMol MakeDefault() { return KxChem::KxGraphMol(); }
+  static Nested& NestedOf(KxChem::KxGraphMol& value) { return value.Get(); }
+  static const Nested& NestedOf(const KxChem::KxGraphMol& value) { return value.Get(); }
+};
+template <>
+struct KxBDataTraits<KxChem::KxMol> {
+  using Nested = KxChem::KxMCMolBase;
+  static KxChem::KxMol MakeDefault() { return KxChem::KxMol(1); }
+  static Nested& NestedOf(KxChem::KxMol& value) { return value.Get(); }
+  static const Nested& NestedOf(const KxChem::KxMol& value) { return value.Get(); }
+};
+
+namespace {
+
+using KxChem::KxMCMolBase;
+using KxChem::KxMolBase;
+using KxChem::KxQMolBase;
+
+// Bits of the flavour sets that the registration looks at.
+enum ChemFlavorBit : unsigned {
+  kReadMolecules = 1,
+  kReadKeepTorsions = 8,
+  kWriteMolecules = 2,
+  kWriteGenericData = 3,
+  kWriteGzipConfs = 7,
+  kWriteAtomIntTypes = 9,
+  kWriteBondIntTypes = 10,
+  kWriteFloatCompressedTorsions = 16,
+  kWriteZstdConfs = 17,
+};
+
+// Stands where the conformer-coordinate writers go until they are part of
+// the library: a multi-conformer molecule with atoms and conformers is
+// refused rather than written without its coordinates.
+class KxMCMolConfCoordsUnavailableWriteFxn final : public KxWriteFxn<KxMCMolBase> {
+ public:
+  const char* GetTagName() const override { return "KxMCMolCartConf"; }
+  KxMCMolConfCoordsUnavailableWriteFxn* CreateCopy() const override {
+    return new KxMCMolConfCoordsUnavailableWriteFxn;
+  }
+  bool Write(kxostream&, const KxMCMolBase& mol, KxBinaryIOHandlerBase&) override {
+    return mol.NumConfs() == 0 || mol.NumAtoms() == 0;
+  }
+};
+
+KxBitVector FlavorBits(const char* text) {
+  KxBitVector bits(32);
+  bits.FromHex(text);
+  return bits;
+}
+
+void AddMoleculeReaders(KxBinaryIOHandler& h) {
+  using namespace KxChem;
+  h.AddReader(KxMolBaseReadFxn(), false);
+  h.AddReader(KxMolTitleReadFxn(), false);
+  h.AddReader(KxMolCTReadFxn(), false);
+  h.AddReader(KxMolFloatCoordReadFxn(), false);
+  h.AddReader(KxMolAtomNamesReadFxn(), false);
+  h.AddReader(KxMolAtomTypesReadFxn(), false);
+  h.AddReader(KxMolAtomIntTypeReadFxn(), false);
+  h.AddReader(KxMolBondIntTypeReadFxn(), false);
+  // The residue readers (V3, V2, V1) join here.
+  h.AddReader(KxMolPartialChargeReadFxn(), false);
+  h.AddReader(KxMolEnergyReadFxn(), false);
+  h.AddReader(KxMolRadiiReadFxn(), false);
+  h.AddReader(KxMolDimensionReadFxn(), false);
+  // The rotor reader joins here.
+  h.AddReader(KxBasePODReadFxn<KxBase>(), false);
+  h.AddReader(KxBasePODReadFxn<KxMolBase>(), false);
+  h.AddReader(KxMolSDDataReadFxn(), false);
+  // The PDB data and CIF block readers join here.
+  h.AddReader(KxMolAtomPODReadFxn(), false);
+  h.AddReader(KxMolBondPODReadFxn(), false);
+  // The style, group, group-data and reaction-component readers join here.
+  h.AddReader(KxGroupReadFxn<KxMolBase, KxBase>("KxBase"), false);
+  KxBAddPrimaryScreenReader(h);
+  // The Cartesian conformer readers (float, half float, double) join here.
+  h.AddReader(KxMCMolBaseReadFxn("KxMCMolBase"), false);
+  h.AddReader(KxMCMolBaseReadFxn("zKxMCMolBase"), false);
+  h.AddReader(KxMCMolBaseReadFxn("zstdKxMCMolBase"), false);
+  h.AddReader(KxMCMolConfPODReadFxn(), false);
+  // The conformer annotation, energy, dimension, style, group and reaction
+  // readers, the six torsion readers (keeping or default by read bit 8) and
+  // the reader of the molecule part of a multi-conformer record join here.
+  h.AddReader(KxGroupReadFxn<KxContainer, KxBase>("KxBase"), false);
+  h.AddReader(KxGroupReadFxn<KxBase, KxBase>("KxBase"), false);
+  h.AddReader(KxExprReadFxn(), false);
+  h.AddReader(KxQMolExprReadFxn(), false);
+}
+
+void AddContainerFunctors(KxBinaryIOHandler& h) {
+  KxCollectWriteFxn<KxContainer> container("KxContainer", false, "gz");
+  container.AddWriter(KxBaseWriteFxn<KxContainer>());
+  h.AddWriter(container, false);
+  h.AddReader(KxGroupReadFxn<KxContainer, KxContainer>("KxContainer"), false);
+  h.AddReader(KxBasePODReadFxn<KxContainer>(), false);
+  KxBRegisterDataFunctorPair<KxChem::KxGraphMol>(h, "KxBaseKxGraphMol");
+  KxBRegisterDataFunctorPair<KxChem::KxMol>(h, "KxBaseKxMol");
+  KxBRegisterDataFunctorPair<KxContainer>(h, "KxBaseKxContainer");
+  KxCollectWriteFxn<KxHeader> header("KxHeader", false, "gz");
+  header.AddWriter(KxBaseWriteFxn<KxHeader>());
+  h.AddWriter(header, false);
+  h.AddReader(KxGroupReadFxn<KxHeader, KxHeader>("KxHeader"), false);
+  h.AddReader(KxBasePODReadFxn<KxHeader>(), false);
+  KxBRegisterDataFunctorPair<KxHeader>(h, "KxBaseKxHeader");
+}
+
+void AddMoleculeWriters(KxBinaryIOHandler& h, const KxBitVector& w) {
+  using namespace KxChem;
+  KxCollectWriteFxn<KxMolBase> mol("KxMolBase", false, "gz");
+  mol.AddWriter(KxTransmogWriteFxn<KxMolBase, KxBase>());
+  mol.AddWriter(KxMolTitleWriteFxn());
+  mol.AddWriter(KxMolCTWriteFxn());
+  mol.AddWriter(KxMolAtomNamesWriteFxn());
+  mol.AddWriter(KxMolAtomTypesWriteFxn());
+  if (w.IsSet(kWriteAtomIntTypes)) mol.AddWriter(KxMolAtomIntTypeWriteFxn());
+  if (w.IsSet(kWriteBondIntTypes)) mol.AddWriter(KxMolBondIntTypeWriteFxn());
+  // The residue writers (V3, then V2) join here.
+  mol.AddWriter(KxMolSDDataWriteFxn());
+  // The PDB data and CIF block writers join here.
+  mol.AddWriter(KxMolPartialChargeWriteFxn());
+  mol.AddWriter(KxMolEnergyWriteFxn());
+  mol.AddWriter(KxMolRadiiWriteFxn());
+  mol.AddWriter(KxMolAtomPODWriteFxn());
+  mol.AddWriter(KxMolBondPODWriteFxn());
+  mol.AddWriter(KxMolFloatCoordWriteFxn());
+  mol.AddWriter(KxMolDimensionWriteFxn());
+  // The rotor, style, group, group-data and reaction-component writers join
+  // here.
+  KxBAddPrimaryScreenWriter(mol);
+  mol.AddWriter(KxUnknownDataWriteFxn<KxMolBase>());
+  h.AddWriter(mol, false);
+
+  const std::unique_ptr<KxCollectWriteFxn<KxMCMolBase>> mc(
+      KxBMakeMCMolWriter(w.IsSet(kWriteGzipConfs), w.IsSet(kWriteZstdConfs), w.IsSet(kWriteFloatCompressedTorsions)));
+  h.AddWriter(*mc, false);
+
+  KxCollectWriteFxn<KxQMolBase> query("KxQMolBase", false, "gz");
+  query.AddWriter(KxTransmogWriteFxn<KxQMolBase, KxMolBase>());
+  query.AddWriter(KxQMolExprWriteFxn());
+  query.AddWriter(KxUnknownDataWriteFxn<KxQMolBase>());
+  h.AddWriter(query, false);
+  h.AddWriter(KxExprWriteFxn(), false);
+  KxBRegisterGridWritersByFlavor(h, w);
+}
+
+}  // namespace
+
+KxCollectWriteFxn<KxMCMolBase>* KxBMakeMCMolWriter(bool gzip, bool zstd, bool floatCompressedTorsions) {
+  (void)floatCompressedTorsions;  // admits a writer that is not part of the library yet
+  KxCollectWriteFxn<KxMCMolBase>* writer = zstd   ? new KxCollectWriteFxn<KxMCMolBase>("zstdKxMCMolBase", true, "zstd")
+                                           : gzip ? new KxCollectWriteFxn<KxMCMolBase>("zKxMCMolBase", true, "gz")
+                                                  : new KxCollectWriteFxn<KxMCMolBase>("KxMCMolBase", false, "");
+  writer->AddWriter(KxTransmogWriteFxn<KxMCMolBase, KxMolBase>());
+  KxWriteOneFxn<KxMCMolBase> coords;
+  coords.AddWriter(KxMCMolConfCoordsUnavailableWriteFxn());
+  writer->AddWriter(coords);
+  // The per-conformer annotation, data, energy, dimension, style, group and
+  // reaction writers join here.
+  writer->AddWriter(KxUnknownDataWriteFxn<KxMCMolBase>());
+  return writer;
+}
+
+bool KxBRegisterChemFunctorsByFlavor(KxBinaryIOHandler& handler, const char* readFlavor, const char* writeFlavor) {
+  const KxBitVector r = FlavorBits(readFlavor);
+  const KxBitVector w = FlavorBits(writeFlavor);
+  if (r.IsSet(kReadMolecules)) AddMoleculeReaders(handler);
+  if (w.IsSet(kWriteMolecules) && w.IsSet(kWriteGenericData)) {
+    KxCollectWriteFxn<KxBase> data("KxBase", false, "gz");
+    data.AddWriter(KxBasePODWriteFxn());
+    handler.AddWriter(data, false);
+  }
+  AddContainerFunctors(handler);
+  if (w.IsSet(kWriteMolecules)) AddMoleculeWriters(handler, w);
+  if (r.IsSet(kReadMolecules)) KxBRegisterGridReadersByFlavor(handler, r);
+  handler.AddReader(KxChem::KxBitVectorReadFxn(), false);
+  handler.AddWriter(KxChem::KxBitVectorWriteFxn(), false);
+  KxBRegisterDataFunctorPair<KxBitVector>(handler, "KxBaseKxBitVector");
+  KxBRegisterScreenFunctors(handler);
+  KxBRegisterAnnotationFunctors(handler);
+  return true;
+}
+
+bool KxBRegisterChemFunctors(KxBinaryIOHandler& handler, bool compressed, bool zstd) {
+  KxBitVector bits = FlavorBits(kKxBDefaultChemFlavor);
+  if (!compressed) {
+    bits.ClearBit(kWriteZstdConfs);
+    bits.ClearBit(kWriteGzipConfs);
+  } else if (!zstd) {
+    bits.SetBit(kWriteGzipConfs);
+  } else {
+    bits.SetBit(kWriteZstdConfs);
+  }
+  std::string text;
+  bits.ToString(text);
+  return KxBRegisterChemFunctorsByFlavor(handler, text.c_str(), text.c_str());
+}
+
+bool KxBDefaultChemInitializer(KxBinaryIOHandler& handler) { return KxBRegisterChemFunctors(handler, false, false); }
+
+namespace {
+// One place registers all three, since the order of static initialisers
+// across files is not fixed.
+const KxBInitializerRegistration grid_initializer(KxGridBinaryInitializer);
+const KxBInitializerRegistration chem_initializer(KxBDefaultChemInitializer);
+const KxBInitializerRegistration ring_dictionary_initializer(Kx2DRingDictionaryOptionsInitializer);
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Weak stand-ins for the functors of folders above this one.
+
+[[gnu::weak]] void KxBRegisterGridReadersByFlavor(KxBinaryIOHandlerBase&, const KxBitVector&) {}
+[[gnu::weak]] void KxBRegisterGridWritersByFlavor(KxBinaryIOHandlerBase&, const KxBitVector&) {}
+[[gnu::weak]] void KxBAddPrimaryScreenReader(KxBinaryIOHandlerBase&) {}
+[[gnu::weak]] void KxBAddPrimaryScreenWriter(KxCollectWriteFxn<KxChem::KxMolBase>&) {}
+[[gnu::weak]] void KxBRegisterScreenFunctors(KxBinaryIOHandlerBase&) {}
+[[gnu::weak]] bool KxGridBinaryInitializer(KxBinaryIOHandler&) { return true; }
+[[gnu::weak]] bool Kx2DRingDictionaryOptionsInitializer(KxBinaryIOHandler&) { return true; }
+
+}  // namespace KxSystem

@@ -1,0 +1,109 @@
+"""Molecules through the toolkit's binary format: read from SD files, written
+to .kxb (plain, zstd-variant and gzip-wrapped), read back the same, and
+written a second time byte for byte the first."""
+import gzip
+import os
+
+import pytest
+
+from conftest import data_path
+from quorvel import kxio
+
+SOURCES = [data_path("sdf", "rdkit_NCI_aids_few.sdf"), data_path("python", "zinc_300.sdf.gz")]
+ENDINGS = [".kxb", ".kxz", ".kxb.gz"]
+
+
+def read_all(path):
+    with kxio.open_reader(path) as r:
+        mols = list(r)
+        # The generic-data record stores no bool item that holds false.
+        pairs = [[p for p in r.generic_data_pairs(m) if p[1] is not False] for m in mols]
+    return mols, pairs
+
+
+def write_all(path, mols):
+    with kxio.open_writer(path) as w:
+        for m in mols:
+            assert w.append(m)
+
+
+def raw_bytes(path):
+    opener = gzip.open if path.endswith(".gz") else open
+    with opener(path, "rb") as f:
+        return f.read()
+
+
+def summary(mol):
+    """What a round trip must keep: the canonical stereo SMILES (graph,
+    aromaticity, stereo), the title, the coordinates and the SD data, the
+    last two taken from the molecule's SD text."""
+    lines = kxio.mol_to_string(mol, "sdf").split("\n")
+    atoms = int(lines[3][:3])
+    coords = [line[:30] for line in lines[4:4 + atoms]]
+    end = lines.index("M  END")
+    return kxio.mol_to_string(mol, "can"), mol.GetTitle(), coords, lines[end + 1:]
+
+
+@pytest.mark.parametrize("source", SOURCES, ids=os.path.basename)
+@pytest.mark.parametrize("ending", ENDINGS)
+def test_round_trip_keeps_molecules_and_rewrites_identically(tmp_path, source, ending):
+    mols, pairs = read_all(source)
+    assert len(mols) > 5
+    first = str(tmp_path / ("first" + ending))
+    write_all(first, mols)
+    back, back_pairs = read_all(first)
+    assert len(back) == len(mols)
+    for i, (a, b) in enumerate(zip(mols, back)):
+        assert summary(b) == summary(a), f"record {i}"
+        assert b.GetTitle() == a.GetTitle()
+    assert back_pairs == pairs
+    second = str(tmp_path / ("second" + ending))
+    write_all(second, back)
+    assert raw_bytes(second) == raw_bytes(first)
+
+
+def test_binary_file_is_much_smaller_than_the_sd_file(tmp_path):
+    mols, _ = read_all(SOURCES[1])
+    sd, kxb = str(tmp_path / "a.sdf"), str(tmp_path / "a.kxb")
+    write_all(sd, mols)
+    write_all(kxb, mols)
+    assert os.path.getsize(kxb) * 10 < os.path.getsize(sd) * 3
+
+
+def test_unknown_record_is_kept_and_written_back(tmp_path):
+    mols, _ = read_all(SOURCES[0])
+    plain = str(tmp_path / "plain.kxb")
+    write_all(plain, mols[:1])
+    record = raw_bytes(plain)
+    # A "KxMolBase" record (id 10) whose payload gains a record of an unknown
+    # long-form tag at its front.
+    assert record[0] == 10
+    n, shift, i = 0, 0, 1
+    while True:
+        byte = record[i]
+        n |= (byte & 0x7F) << shift
+        i += 1
+        if byte & 0x80:
+            break
+        shift += 7
+    payload = record[i:i + n]
+    unknown = b"\x00\x8aFutureData\x84abcd"
+    grown = unknown + payload
+
+    def length(v):
+        out = bytearray()
+        while v >= 0x80:
+            out.append(v & 0x7F)
+            v >>= 7
+        out.append(v | 0x80)
+        return bytes(out)
+
+    odd = str(tmp_path / "odd.kxb")
+    with open(odd, "wb") as f:
+        f.write(b"\x0a" + length(len(grown)) + grown)
+    back, _ = read_all(odd)
+    assert len(back) == 1
+    assert summary(back[0]) == summary(mols[0])
+    again = str(tmp_path / "again.kxb")
+    write_all(again, back)
+    assert raw_bytes(again) == b"\x0a" + length(len(grown)) + payload + unknown

@@ -1,0 +1,35 @@
+"""Tripos MOL2 through the module: a real file, a round trip through a file
+and through text."""
+from conftest import data_path
+from quorvel import kxchem, kxio
+
+CAFFEINE = data_path("mol2", "iodata_caffeine.mol2")
+
+
+def test_real_file_reads_every_record():
+    mols = list(kxio.open_reader(CAFFEINE))
+    assert [m.NumAtoms() for m in mols] == [24, 24]
+    assert [m.GetTitle() for m in mols] == ["ZINC00001084", "ZINC00001085"]
+
+
+def test_file_round_trip_keeps_atoms_bonds_and_charges(tmp_path):
+    first = list(kxio.open_reader(CAFFEINE))
+    path = str(tmp_path / "out.mol2")
+    with kxio.open_writer(path) as w:
+        for mol in first:
+            assert w.append(mol)
+    again = list(kxio.open_reader(path))
+    assert len(again) == len(first)
+    for a, b in zip(first, again):
+        assert (a.NumAtoms(), a.NumBonds(), a.GetTitle()) == (b.NumAtoms(), b.NumBonds(), b.GetTitle())
+        assert kxio.mol_to_string(a, "can") == kxio.mol_to_string(b, "can")
+
+
+def test_text_conversion_of_ethanol():
+    mol = kxchem.KxMolBase()
+    assert kxio.mol_from_string(mol, "CCO ethanol", "smi")
+    text = kxio.mol_to_string(mol, "mol2")
+    assert text.splitlines()[:3] == ["@<TRIPOS>MOLECULE", "ethanol", "    3     2     0     0     0"]
+    back = kxchem.KxMolBase()
+    assert kxio.mol_from_string(back, text, "mol2")
+    assert kxio.mol_to_string(back, "can") == kxio.mol_to_string(mol, "can")
