@@ -47,10 +47,7 @@ bool KxTakeResultlessWriterRefusal() {
 }
 
 
-KX_STAND_IN void KxDetermineConnectivity(KxMolBase&, bool) {}
-KX_STAND_IN void KxPerceiveBondOrders(KxMolBase&) {}
 KX_STAND_IN bool KxPerceiveSecondaryStructure(KxMolBase&, bool) { return false; }
-KX_STAND_IN void KxClearMMCIFSpecialBondFlags(KxMolBase&) {}
 
 KX_STAND_IN bool KxReadFASTAFile(kxmolistream&, KxMolBase&, bool, bool) { return NotReadable(); }
 KX_STAND_IN bool KxWriteFASTAFile(kxmolostream&, KxMolBase&, const char*) { return NotWritable(); }

@@ -1,0 +1,262 @@
+// Aromatic rings for the bond-order rules. Rings are found by a depth-first
+// walk over trigonal ring atoms of at most six; each ring found works on the
+// state the earlier ones left, so repairs made for one ring are seen by the
+// rings that share its atoms.
+#include <memory>
+
+#include "chem/biopolymer/bond_orders_internal.h"
+#include "chem/molecule/geometry.h"
+
+namespace KxChem::bond_orders_internal {
+
+namespace {
+
+constexpr int kElectrons[11] = {2, 1, 1, 0, 1, 1, 2, 2, 1, 0, 1};
+
+bool IsChalcogen3(unsigned int z) { return z == 8 || z == 16 || z == 34; }
+
+struct RingWalk {
+  OrderState& s;
+  KxAtomBase* atoms[6];
+  KxBondBase* bonds[6];
+  std::vector<uint8_t> visited;
+};
+
+void SetExocyclicDouble(KxAtomBase* atom) {
+  if (KxBondBase* exo = KxGetExocyclicBond(*atom)) exo->SetOrder(2);
+}
+
+void AssignRingAromaticity(OrderState& s, KxAtomBase** a, KxBondBase** b, int n) {
+  int type[6];
+  for (int i = 0; i < n; ++i) {
+    type[i] = KxRingAtomType(*a[i]);
+    if (type[i] < 0) return;
+  }
+  auto prev = [n](int i) { return (i + n - 1) % n; };
+  auto next = [n](int i) { return (i + 1) % n; };
+  for (int i = 0; i < n; ++i) {
+    if (s.Unsat(a[prev(i)]) || s.Unsat(a[next(i)])) continue;
+    if (type[i] == 2) {
+      s.Unsat(a[i]) = 0;
+      SetExocyclicDouble(a[i]);
+      type[i] = 3;
+    } else if (type[i] == 5) {
+      s.Unsat(a[i]) = 0;
+      a[i]->SetImplicitHCount(1);
+      type[i] = 6;
+    } else if (type[i] == 7) {
+      s.Unsat(a[i]) = 0;
+      type[i] = 6;
+    }
+  }
+  int e = 0;
+  int k = 0;
+  for (int i = 0; i < n; ++i) {
+    e += kElectrons[type[i]];
+    k += type[i];
+  }
+  bool aromatic = false;
+  if (n == 5 && e == 4 && k == 15) {
+    static constexpr int kPattern[5] = {5, 3, 5, 1, 1};
+    for (int st = 0; st < 5 && !aromatic; ++st) {
+      bool match = true;
+      for (int j = 0; j < 5 && match; ++j) match = type[(st + j) % 5] == kPattern[j];
+      KxAtomBase* n1 = a[st];
+      KxAtomBase* n2 = a[(st + 2) % 5];
+      if (!match || !s.Unsat(n1) || !s.Unsat(n2)) continue;
+      for (KxAtomBase* nh : {n1, n2}) {
+        s.Unsat(nh) = 0;
+        nh->SetImplicitHCount(1);
+      }
+      type[st] = type[(st + 2) % 5] = 6;
+      e = 6;
+      aromatic = true;
+    }
+  }
+  if (!aromatic && n == 6 && e == 6 && k == 8) {
+    static constexpr int kPattern[6] = {2, 1, 1, 2, 1, 1};
+    for (int st = 0; st < 6; ++st) {
+      bool match = true;
+      for (int j = 0; j < 6 && match; ++j) match = type[(st + j) % 6] == kPattern[j];
+      if (!match) continue;
+      KxAtomBase* c1 = a[st];
+      KxAtomBase* c2 = a[(st + 3) % 6];
+      KxBondBase* x1 = KxGetExocyclicBond(*c1);
+      KxBondBase* x2 = KxGetExocyclicBond(*c2);
+      if (!x1 || !x2) continue;
+      if (!(KxGetDistance2(s.mol, x1->GetBgn(), x1->GetEnd()) < 1.65) ||
+          !(KxGetDistance2(s.mol, x2->GetBgn(), x2->GetEnd()) < 1.65))
+        continue;
+      s.Unsat(c1) = s.Unsat(c2) = 0;
+      x1->SetOrder(2);
+      x2->SetOrder(2);
+      return;  // a quinone: not aromatic
+    }
+  }
+  if (!aromatic) {
+    auto first = [&](auto pred) {
+      for (int i = 0; i < n; ++i) {
+        if (pred(i)) return i;
+      }
+      return -1;
+    };
+    int i = -1;
+    if (e % 4 == 3 && (i = first([&](int j) { return type[j] == 7; })) >= 0) {
+      SetExocyclicDouble(a[i]);
+      type[i] = 10;
+      --e;
+    }
+    auto makeNH = [&](int j) {
+      s.Unsat(a[j]) = 0;
+      a[j]->SetImplicitHCount(1);
+      type[j] = 6;
+      ++e;
+    };
+    if (e % 4 == 1 &&
+        (i = first([&](int j) { return type[j] == 5 && (type[prev(j)] == 3 || type[next(j)] == 3); })) >= 0)
+      makeNH(i);
+    if (e % 4 == 1 && (i = first([&](int j) { return type[j] == 5; })) >= 0) makeNH(i);
+    if (e % 4 == 3 && (i = first([&](int j) { return type[j] == 2; })) >= 0) {
+      s.Unsat(a[i]) = 0;
+      SetExocyclicDouble(a[i]);
+      type[i] = 3;
+      --e;
+    }
+    if (e % 4 == 3 && (i = first([&](int j) { return type[j] == 6 && !a[j]->IsAromatic(); })) >= 0) {
+      a[i]->SetFormalCharge(1);
+      type[i] = 4;
+      --e;
+    }
+    if (e % 4 == 3 && (i = first([&](int j) { return type[j] == 8; })) >= 0) {
+      a[i]->SetFormalCharge(1);
+      type[i] = 3;
+      --e;
+    }
+  }
+  if (e % 4 != 2) return;
+  for (int i = 0; i < n; ++i) {
+    if (type[i] == 0 || type[i] == 3 || type[i] == 6) s.Unsat(a[i]) = 0;
+    a[i]->SetAromatic(true);
+    b[i]->SetAromatic(true);
+  }
+}
+
+void ExtendRingPath(RingWalk& w, int depth) {
+  KxAtomBase* last = w.atoms[depth - 1];
+  const std::unique_ptr<KxIterBase<KxBondBase>> it(last->GetBonds());
+  for (; it->IsValid(); it->Next()) {
+    KxBondBase* bond = it->CurrentPtr();
+    if (!bond->IsInRing()) continue;
+    KxAtomBase* nbr = bond->GetNbr(last);
+    if (nbr == w.atoms[0]) {
+      if (depth == 5 || depth == 6) {
+        w.bonds[depth - 1] = bond;
+        AssignRingAromaticity(w.s, w.atoms, w.bonds, depth);
+      }
+      continue;
+    }
+    if (depth >= 6 || w.visited[nbr->GetIdx()] || w.s.Hyb(nbr) != 2) continue;
+    w.bonds[depth - 1] = bond;
+    w.atoms[depth] = nbr;
+    w.visited[nbr->GetIdx()] = 1;
+    ExtendRingPath(w, depth + 1);
+    w.visited[nbr->GetIdx()] = 0;
+  }
+}
+
+}  // namespace
+
+std::vector<KxAtomBase*> KxAtomList(const KxMolBase& mol) {
+  std::vector<KxAtomBase*> atoms;
+  const std::unique_ptr<KxIterBase<KxAtomBase>> it(mol.GetAtoms());
+  for (; it->IsValid(); it->Next()) atoms.push_back(it->CurrentPtr());
+  return atoms;
+}
+
+std::vector<KxBondBase*> KxBondList(const KxMolBase& mol) {
+  std::vector<KxBondBase*> bonds;
+  const std::unique_ptr<KxIterBase<KxBondBase>> it(mol.GetBonds());
+  for (; it->IsValid(); it->Next()) bonds.push_back(it->CurrentPtr());
+  return bonds;
+}
+
+std::vector<KxBondBase*> KxBondList(const KxAtomBase& atom) {
+  std::vector<KxBondBase*> bonds;
+  const std::unique_ptr<KxIterBase<KxBondBase>> it(atom.GetBonds());
+  for (; it->IsValid(); it->Next()) bonds.push_back(it->CurrentPtr());
+  return bonds;
+}
+
+KxBondBase* KxGetExocyclicBond(const KxAtomBase& atom) {
+  const std::unique_ptr<KxIterBase<KxBondBase>> it(atom.GetBonds());
+  for (; it->IsValid(); it->Next()) {
+    if (!it->CurrentPtr()->IsInRing()) return it->CurrentPtr();
+  }
+  return nullptr;
+}
+
+int KxRingAtomType(const KxAtomBase& atom) {
+  const unsigned int z = atom.GetAtomicNum();
+  if (z != 6 && z != 7 && z != 8 && z != 16 && z != 34 && z != 52) return -1;
+  const int charge = atom.GetFormalCharge();
+  if (charge < -1 || charge > 1) return -1;
+  const unsigned int hcount = atom.GetImplicitHCount();
+  if (hcount > 1) return -1;
+  unsigned int s = hcount;
+  unsigned int d = 0;
+  const KxAtomBase* exoSingle = nullptr;
+  const KxAtomBase* exoDouble = nullptr;
+  {
+    const std::unique_ptr<KxIterBase<KxBondBase>> it(atom.GetBonds());
+    for (; it->IsValid(); it->Next()) {
+      const KxBondBase* bond = it->CurrentPtr();
+      const unsigned int order = bond->GetOrder();
+      if (order >= 3) return -1;
+      if (order == 2) {
+        ++d;
+        if (!bond->IsInRing()) exoDouble = bond->GetNbr(&atom);
+      } else {
+        ++s;
+        if (!bond->IsInRing()) exoSingle = bond->GetNbr(&atom);
+      }
+    }
+  }
+  if (s + d > 3) return -1;
+  const unsigned int singleZ = exoSingle ? exoSingle->GetAtomicNum() : 0;
+  const unsigned int doubleZ = exoDouble ? exoDouble->GetAtomicNum() : 0;
+  if (z == 6) {
+    if (charge != 0) return -1;
+    if (s == 1) return d == 1 ? 1 : -1;
+    if (s == 2) return d == 1 && IsChalcogen3(doubleZ) ? 3 : 1;
+    if (s == 3) {
+      if (singleZ == 6) return 8;
+      if (IsChalcogen3(singleZ) && exoSingle->GetExplicitDegree() == 1) return 2;
+      return 1;
+    }
+    return -1;
+  }
+  if (z == 7) {
+    if (charge == 1) return 4;
+    if (charge == -1) return -1;
+    if (s == 1) return 4;
+    if (s == 2) return d == 0 ? 5 : (doubleZ == 8 ? 10 : 4);
+    if (s == 3) return singleZ == 8 && exoSingle->GetExplicitDegree() == 1 ? 7 : 6;
+    return -1;
+  }
+  return charge == 0 && s == 2 && d == 0 ? 0 : -1;
+}
+
+void KxFindAromaticRings(OrderState& s) {
+  RingWalk w{s, {}, {}, std::vector<uint8_t>(s.hyb.size(), 0)};
+  const std::unique_ptr<KxIterBase<KxAtomBase>> it(s.mol.GetAtoms());
+  for (; it->IsValid(); it->Next()) {
+    KxAtomBase* atom = it->CurrentPtr();
+    if (!s.Unsat(atom) || s.Hyb(atom) != 2 || !atom->IsInRing() || atom->IsAromatic()) continue;
+    w.visited[atom->GetIdx()] = 1;
+    w.atoms[0] = atom;
+    ExtendRingPath(w, 1);
+    w.visited[atom->GetIdx()] = 0;
+  }
+}
+
+}  // namespace KxChem::bond_orders_internal

@@ -1,0 +1,655 @@
+// Bond orders from geometry. The rules run in a fixed order and each sees the
+// orders the earlier ones placed: hybridisation, functional groups per atom,
+// aromatic rings, exocyclic doubles, the Kekule search over what is left in
+// rings, terminal doubles, and a last pass by distance.
+#include "chem/biopolymer/bond_orders.h"
+
+#include <array>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "chem/biopolymer/bond_orders_internal.h"
+#include "chem/biopolymer/residue.h"
+#include "chem/biopolymer/residue_names.h"
+#include "chem/molecule/geometry.h"
+#include "chem/perception/aromaticity.h"
+#include "chem/perception/kekule.h"
+#include "chem/perception/predicates.h"
+#include "chem/perception/rings.h"
+
+namespace KxChem {
+
+using bond_orders_internal::KxAtomList;
+using bond_orders_internal::KxBondList;
+using bond_orders_internal::OrderState;
+
+namespace {
+
+constexpr double kRadToDeg = 57.29577951308232;
+
+bool IsTerminal(const KxAtomBase* a, unsigned int z) { return a->GetAtomicNum() == z && a->GetExplicitDegree() == 1; }
+
+double Dist2(const KxMolBase& mol, const KxBondBase* b) { return KxGetDistance2(mol, b->GetBgn(), b->GetEnd()); }
+
+// ---- geometry
+
+double MeanBondAngle(const KxMolBase& mol, const KxAtomBase* atom) {
+  float c[3] = {0, 0, 0};
+  mol.GetCoords(atom, c);
+  std::vector<std::array<double, 3>> vecs;
+  const std::unique_ptr<KxIterBase<KxAtomBase>> it(atom->GetAtoms());
+  for (; it->IsValid(); it->Next()) {
+    float p[3] = {0, 0, 0};
+    mol.GetCoords(it->CurrentPtr(), p);
+    vecs.push_back({static_cast<double>(p[0]) - c[0], static_cast<double>(p[1]) - c[1],
+                    static_cast<double>(p[2]) - c[2]});
+  }
+  double sum = 0.0;
+  unsigned int pairs = 0;
+  for (size_t i = 0; i < vecs.size(); ++i) {
+    for (size_t j = i + 1; j < vecs.size(); ++j) {
+      const auto& u = vecs[i];
+      const auto& v = vecs[j];
+      const double den = std::sqrt((u[0] * u[0] + u[1] * u[1] + u[2] * u[2]) * (v[0] * v[0] + v[1] * v[1] + v[2] * v[2]));
+      double angle = 0.0;
+      if (den != 0.0) {
+        const double cs = (u[0] * v[0] + u[1] * v[1] + u[2] * v[2]) / den;
+        if (cs >= 1.0) {
+          angle = 0.0;
+        } else if (cs <= -1.0) {
+          angle = 180.0;
+        } else {
+          angle = std::acos(cs) * kRadToDeg;
+        }
+      }
+      sum += angle;
+      ++pairs;
+    }
+  }
+  return pairs ? sum / pairs : 0.0;
+}
+
+double RingTorsionSum(const KxMolBase& mol, const std::vector<KxAtomBase*>& r) {
+  const size_t n = r.size();
+  double sum = 0.0;
+  for (size_t i = 0; i < n; ++i) sum += KxGetAbsTorsion(mol, r[i], r[(i + 1) % n], r[(i + 2) % n], r[(i + 3) % n]);
+  return sum;
+}
+
+bool HasInPlaneSubstituents(const KxMolBase& mol, const std::vector<KxAtomBase*>& r) {
+  for (size_t i = 0; i < r.size(); ++i) {
+    KxAtomBase* a = r[i];
+    KxAtomBase* b = r[(i + 1) % r.size()];
+    if (!a->IsConnected(b)) continue;
+    const std::unique_ptr<KxIterBase<KxAtomBase>> xs(a->GetAtoms());
+    for (; xs->IsValid(); xs->Next()) {
+      KxAtomBase* x = xs->CurrentPtr();
+      if (x == b || x->IsHydrogen()) continue;
+      const std::unique_ptr<KxIterBase<KxAtomBase>> ys(b->GetAtoms());
+      for (; ys->IsValid(); ys->Next()) {
+        KxAtomBase* y = ys->CurrentPtr();
+        if (y == a || y->IsHydrogen()) continue;
+        const double t = KxGetAbsTorsion(mol, x, a, b, y) * kRadToDeg;
+        if (t >= 30.0 && t <= 150.0) return false;
+      }
+    }
+  }
+  return true;
+}
+
+bool IsPlanarHeteroFiveRing(OrderState& s, const std::vector<KxAtomBase*>& r) {
+  if (!(RingTorsionSum(s.mol, r) < 0.6544984687)) return false;
+  bool hetero = false;
+  bool allPro = true;
+  const KxResidueIndex pro = KxGetResidueIndexFromName("PRO");
+  for (const KxAtomBase* a : r) {
+    hetero |= a->GetAtomicNum() != 6;
+    allPro &= KxHasResidue(*a) && KxGetAtomResidueIndex(*a) == pro;
+  }
+  if (!hetero || allPro || !HasInPlaneSubstituents(s.mol, r)) return false;
+  for (const KxAtomBase* a : r) s.Hyb(a) = 2;
+  return true;
+}
+
+void EstimateGeometryHyb(OrderState& s, const std::vector<KxAtomBase*>& atoms) {
+  for (const KxAtomBase* a : atoms) {
+    const unsigned int deg = a->GetExplicitDegree();
+    if (deg < 2) {
+      s.Hyb(a) = 0;
+      continue;
+    }
+    const double theta = MeanBondAngle(s.mol, a);
+    if (deg == 2 && theta > 155.0) {
+      s.Hyb(a) = 1;
+    } else {
+      s.Hyb(a) = theta > 115.0 ? 2 : 3;
+    }
+  }
+  std::vector<KxAtomBase*> ring;
+  for (const unsigned int size : {5u, 6u}) {
+    std::vector<uint8_t> visited(s.hyb.size(), 0);
+    for (KxAtomBase* a : atoms) {
+      if (visited[a->GetIdx()] || s.Hyb(a) != 3 || !a->IsInRing() || a->GetExplicitDegree() != 2) continue;
+      if (!KxGetAtomRingOfSize(a, size, ring)) continue;
+      if (size == 6) {
+        if (RingTorsionSum(s.mol, ring) < 1.25663706) {
+          for (const KxAtomBase* r : ring) s.Hyb(r) = 2;
+        }
+      } else {
+        IsPlanarHeteroFiveRing(s, ring);
+      }
+      for (const KxAtomBase* r : ring) visited[r->GetIdx()] = 1;
+    }
+  }
+}
+
+// ---- group rules
+
+bool IsSimpleNitroso(const KxAtomBase* n) {
+  const unsigned int deg = n->GetExplicitDegree();
+  if (deg == 1) return true;
+  if (deg != 2) return false;
+  const std::unique_ptr<KxIterBase<KxAtomBase>> it(n->GetAtoms());
+  for (; it->IsValid(); it->Next()) {
+    const KxAtomBase* nbr = it->CurrentPtr();
+    const unsigned int z = nbr->GetAtomicNum();
+    if (z != 8 && z != 6) return false;
+    if (z != 6) continue;
+    const std::unique_ptr<KxIterBase<KxAtomBase>> jt(nbr->GetAtoms());
+    for (; jt->IsValid(); jt->Next()) {
+      const KxAtomBase* far = jt->CurrentPtr();
+      if (far != n && far->GetAtomicNum() != 6 && far->GetAtomicNum() != 1) return false;
+    }
+  }
+  return true;
+}
+
+bool IsDoubleBondLength(const KxAtomBase* a, const KxAtomBase* b, double d2) {
+  unsigned int za = a->GetAtomicNum();
+  unsigned int zb = b->GetAtomicNum();
+  if (za > zb) {
+    std::swap(za, zb);
+    std::swap(a, b);
+  }
+  if (za == 6 && zb == 6) return d2 < 1.9044;
+  if (za == 6 && zb == 8) return d2 < 1.6384;
+  if (za == 6 && zb == 16) return d2 < 2.89;
+  if (za == 7 && zb == 7) return d2 < 1.7424;
+  if (za == 7 && zb == 8) return d2 < 1.7161 && IsSimpleNitroso(a);
+  if (za == 8 && zb == 8) return d2 < 1.69;
+  if (za == 15 && zb == 16) return d2 < 4.0;
+  return false;
+}
+
+KxBondBase* PickShorterBond(const KxMolBase& mol, const KxAtomBase* atom, KxBondBase* a, KxBondBase* b) {
+  double c[3] = {0, 0, 0};
+  double p[3] = {0, 0, 0};
+  double q[3] = {0, 0, 0};
+  mol.GetCoords(atom, c);
+  mol.GetCoords(a->GetNbr(atom), p);
+  mol.GetCoords(b->GetNbr(atom), q);
+  double da = 0.0;
+  double db = 0.0;
+  for (int k = 0; k < 3; ++k) {
+    da += (p[k] - c[k]) * (p[k] - c[k]);
+    db += (q[k] - c[k]) * (q[k] - c[k]);
+  }
+  return db < da ? b : a;
+}
+
+bool IsChalcogen(unsigned int z) { return z == 8 || z == 16 || z == 34 || z == 52; }
+
+bool AssignChalcogenDouble(const KxMolBase& mol, const KxAtomBase* atom) {
+  KxBondBase* best = nullptr;
+  double bestD2 = 0.0;
+  for (KxBondBase* b : KxBondList(*atom)) {
+    const KxAtomBase* nbr = b->GetNbr(atom);
+    if (nbr->GetExplicitDegree() != 1 || !IsChalcogen(nbr->GetAtomicNum())) continue;
+    const double d2 = Dist2(mol, b);
+    if (!best || d2 < bestD2) {
+      best = b;
+      bestD2 = d2;
+    }
+  }
+  if (!best) return false;
+  best->SetOrder(2);
+  return true;
+}
+
+bool AssignSulfurDioxide(const KxAtomBase* s) {
+  if (s->IsInRing()) return false;
+  const std::vector<KxBondBase*> bonds = KxBondList(*s);
+  if (bonds.size() < 2 || !IsTerminal(bonds[0]->GetNbr(s), 8) || !IsTerminal(bonds[1]->GetNbr(s), 8)) return false;
+  bonds[0]->SetOrder(2);
+  bonds[1]->SetOrder(2);
+  return true;
+}
+
+void AssignSulfonyl(const KxAtomBase* s) {
+  const std::vector<KxBondBase*> bonds = KxBondList(*s);
+  unsigned int oxygens = 0;
+  unsigned int nitrogens = 0;
+  for (KxBondBase* b : bonds) {
+    const KxAtomBase* nbr = b->GetNbr(s);
+    if (IsTerminal(nbr, 8)) {
+      b->SetOrder(2);
+      if (++oxygens == 2) break;
+    } else if (IsTerminal(nbr, 7)) {
+      ++nitrogens;
+    }
+  }
+  if (oxygens != 0 || nitrogens < 2) return;
+  unsigned int placed = 0;
+  for (KxBondBase* b : bonds) {
+    if (!IsTerminal(b->GetNbr(s), 7)) continue;
+    b->SetOrder(2);
+    if (++placed == 2) break;
+  }
+}
+
+bool AssignLinearCarbon(OrderState& s, const KxAtomBase* c) {
+  if (KxAtomHasMultipleBond(*c)) return false;
+  if (s.Hyb(c) != 1 || c->IsInRing()) return true;
+  const std::vector<KxBondBase*> bonds = KxBondList(*c);
+  if (bonds.size() < 2) return true;
+  KxBondBase* b1 = bonds[0];
+  KxBondBase* b2 = bonds[1];
+  const KxAtomBase* n1 = b1->GetNbr(c);
+  const KxAtomBase* n2 = b2->GetNbr(c);
+  if (n1->GetExplicitDegree() != 1 || n2->GetExplicitDegree() != 1) return true;
+  const unsigned int z1 = n1->GetAtomicNum();
+  const unsigned int z2 = n2->GetAtomicNum();
+  if (z1 == 7 && (z2 == 6 || z2 == 8 || z2 == 16)) {
+    b1->SetOrder(3);
+  } else if (z1 == 6 && z2 == 7) {
+    b2->SetOrder(3);
+  } else if ((z1 == 8 || z1 == 16) && z2 == 7) {
+    b2->SetOrder(3);
+  } else if (z1 == 8 && z2 == 8) {
+    b1->SetOrder(2);
+    b2->SetOrder(2);
+  } else if (z1 == 7 && z2 == 7) {
+    PickShorterBond(s.mol, c, b1, b2)->SetOrder(3);
+  } else if (z1 == 6 && z2 == 6) {
+    if (Dist2(s.mol, b1) < 1.5625) {
+      b1->SetOrder(3);
+    } else if (Dist2(s.mol, b2) < 1.5625) {
+      b2->SetOrder(3);
+    } else {
+      b1->SetOrder(2);
+      b2->SetOrder(2);
+    }
+  } else {
+    return true;
+  }
+  return false;
+}
+
+bool AssignCarbonylLike(OrderState& s, const KxAtomBase* c) {
+  if (KxAtomHasMultipleBond(*c)) return false;
+  const bool inRing = c->IsInRing();
+  const bool ringNotTrigonal = inRing && s.Hyb(c) != 2;
+  const std::vector<KxBondBase*> bonds = KxBondList(*c);
+  // Oxygen: acids, esters, amides, thioesters, carboxylates.
+  KxBondBase* cand = nullptr;
+  bool active = false;
+  for (KxBondBase* b : bonds) {
+    const KxAtomBase* nbr = b->GetNbr(c);
+    const unsigned int z = nbr->GetAtomicNum();
+    if (z == 7) {
+      if (!ringNotTrigonal) active = true;
+    } else if (z == 8) {
+      if (!cand && nbr->GetExplicitDegree() == 1) {
+        cand = b;
+      } else if (!ringNotTrigonal) {
+        if (cand && nbr->GetExplicitDegree() == 1) cand = PickShorterBond(s.mol, c, cand, b);
+        active = true;
+      }
+    } else if (z == 16) {
+      active = true;
+    }
+  }
+  if (active && cand) {
+    cand->SetOrder(2);
+    return false;
+  }
+  // Sulfur: thioamides, dithioates.
+  cand = nullptr;
+  active = false;
+  for (KxBondBase* b : bonds) {
+    const KxAtomBase* nbr = b->GetNbr(c);
+    const unsigned int z = nbr->GetAtomicNum();
+    if (z == 7) {
+      active = true;
+    } else if (z == 16) {
+      if (nbr->GetExplicitDegree() != 1) {
+        active = true;
+      } else if (!cand) {
+        cand = b;
+      } else {
+        cand = PickShorterBond(s.mol, c, cand, b);
+        active = true;
+      }
+    }
+  }
+  if (active && cand) {
+    cand->SetOrder(2);
+    return false;
+  }
+  if (inRing) return true;
+  // Nitrogen: amidines, guanidines.
+  cand = nullptr;
+  bool two = false;
+  for (KxBondBase* b : bonds) {
+    const KxAtomBase* nbr = b->GetNbr(c);
+    if (nbr->GetAtomicNum() != 7) continue;
+    if (!cand) {
+      cand = b;
+      continue;
+    }
+    two = true;
+    const bool thisTerminal = nbr->GetExplicitDegree() == 1;
+    const bool candTerminal = cand->GetNbr(c)->GetExplicitDegree() == 1;
+    if (thisTerminal && !candTerminal) {
+      cand = b;
+    } else if (thisTerminal == candTerminal) {
+      cand = PickShorterBond(s.mol, c, cand, b);
+    }
+  }
+  if (two) {
+    cand->SetOrder(2);
+    return false;
+  }
+  // Oximes.
+  cand = nullptr;
+  bool valid = true;
+  for (KxBondBase* b : bonds) {
+    const KxAtomBase* nbr = b->GetNbr(c);
+    const unsigned int z = nbr->GetAtomicNum();
+    if (z == 6 || z == 1) continue;
+    if (z != 7 || cand || nbr->IsInRing()) {
+      valid = false;
+      break;
+    }
+    const std::vector<KxBondBase*> nb = KxBondList(*nbr);
+    bool ok = nb.size() == 2;
+    if (ok) {
+      const KxAtomBase* o = nb[0]->GetNbr(nbr) == c ? nb[1]->GetNbr(nbr) : nb[0]->GetNbr(nbr);
+      ok = (nb[0]->GetNbr(nbr) == c || nb[1]->GetNbr(nbr) == c) && o->GetAtomicNum() == 8 &&
+           o->GetExplicitDegree() <= 2;
+    }
+    if (!ok) {
+      valid = false;
+      break;
+    }
+    cand = b;
+  }
+  if (valid && cand) {
+    cand->SetOrder(2);
+    return false;
+  }
+  return true;
+}
+
+bool AssignNitrogenDouble(OrderState& s, KxAtomBase* n) {
+  const std::vector<KxBondBase*> bonds = KxBondList(*n);
+  if (bonds.size() < 2) return true;
+  KxAtomBase* n1 = bonds[0]->GetNbr(n);
+  KxAtomBase* n2 = bonds[1]->GetNbr(n);
+  if (n1->IsNitrogen() && n2->IsNitrogen()) {
+    KxAtomBase* end = n1->GetExplicitDegree() == 1 ? n1 : (n2->GetExplicitDegree() == 1 ? n2 : nullptr);
+    if (!end) return true;
+    n->SetFormalCharge(1);
+    end->SetFormalCharge(-1);
+    bonds[0]->SetOrder(2);
+    bonds[1]->SetOrder(2);
+    return false;
+  }
+  if (KxAtomHasMultipleBond(*n)) return true;
+  for (int k = 0; k < 2; ++k) {
+    KxAtomBase* nbr = k == 0 ? n1 : n2;
+    KxBondBase* b = bonds[k];
+    if (nbr->IsNitrogen() && !b->IsInRing() && nbr->GetExplicitDegree() == 2 && !KxAtomHasDoubleBond(*nbr) &&
+        Dist2(s.mol, b) < 1.7) {
+      b->SetOrder(2);
+      return false;
+    }
+  }
+  return true;
+}
+
+// Nitro groups stay N(=O)=O, without charges.
+uint8_t NitroRule(OrderState& s, const KxAtomBase* n) {
+  if (KxAtomHasMultipleBond(*n)) return 0;
+  KxBondBase* first = nullptr;
+  for (KxBondBase* b : KxBondList(*n)) {
+    if (!IsTerminal(b->GetNbr(n), 8)) continue;
+    if (!first) {
+      first = b;
+      continue;
+    }
+    first->SetOrder(2);
+    b->SetOrder(2);
+    return 0;
+  }
+  return s.Hyb(n) != 3;
+}
+
+void InitUnsaturation(OrderState& s, KxAtomBase* a) {
+  const unsigned int z = a->GetAtomicNum();
+  const unsigned int d = a->GetExplicitDegree();
+  const uint8_t notSp3 = s.Hyb(a) != 3;
+  uint8_t& unsat = s.Unsat(a);
+  unsat = 0;
+  switch (z) {
+    case 5:
+    case 34:
+      unsat = notSp3;
+      break;
+    case 6:
+      if (d == 1) {
+        unsat = 1;
+      } else if (d == 2 || d == 3) {
+        if (d == 2 && !AssignLinearCarbon(s, a)) break;
+        if (!AssignCarbonylLike(s, a)) break;
+        unsat = s.Hyb(a) != 3;
+      }
+      break;
+    case 7:
+      if (d == 1) {
+        unsat = 1;
+      } else if (d == 2) {
+        if (!AssignNitrogenDouble(s, a) || KxAtomHasDoubleBond(*a)) break;
+        unsat = NitroRule(s, a);
+      } else if (d == 3) {
+        unsat = NitroRule(s, a);
+      }
+      break;
+    case 8:
+      unsat = d == 1;
+      break;
+    case 15:
+      if (AssignChalcogenDouble(s.mol, a) && a->GetValence() == 3) a->SetImplicitHCount(2);
+      break;
+    case 16:
+      if (d == 1) {
+        unsat = !AssignChalcogenDouble(s.mol, a);
+      } else if (d == 2) {
+        AssignSulfurDioxide(a);
+      } else if (d == 3) {
+        AssignChalcogenDouble(s.mol, a);
+      } else if (d == 4) {
+        AssignSulfonyl(a);
+      }
+      break;
+    case 33:
+      AssignChalcogenDouble(s.mol, a);
+      break;
+    case 17:
+    case 35:
+    case 53: {
+      // Perchlorate and its kin stay Cl(=O)3-O, without charges.
+      bool seen = false;
+      for (KxBondBase* b : KxBondList(*a)) {
+        if (!IsTerminal(b->GetNbr(a), 8)) continue;
+        if (seen) b->SetOrder(2);
+        seen = true;
+      }
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void CheckUnsaturationPartner(OrderState& s, const KxAtomBase* a) {
+  if (!s.Unsat(a)) return;
+  uint8_t& hyb = s.Hyb(a);
+  if (hyb == 1) {
+    const std::unique_ptr<KxIterBase<KxAtomBase>> it(a->GetAtoms());
+    for (; it->IsValid(); it->Next()) {
+      const KxAtomBase* n = it->CurrentPtr();
+      if (s.Unsat(n) && (s.Hyb(n) == 0 || s.Hyb(n) == 1)) return;
+    }
+    hyb = 2;
+  }
+  if (hyb != 2) return;
+  const bool nitrogen = a->IsNitrogen();
+  const std::unique_ptr<KxIterBase<KxAtomBase>> it(a->GetAtoms());
+  for (; it->IsValid(); it->Next()) {
+    const KxAtomBase* n = it->CurrentPtr();
+    if (s.Unsat(n) && (s.Hyb(n) == 0 || s.Hyb(n) == 2)) return;
+    if (nitrogen && !s.Unsat(n) && s.Hyb(n) == 2) return;
+  }
+  s.Unsat(a) = 0;
+  hyb = 3;
+}
+
+// ---- placing the remaining multiple bonds
+
+void AssignExocyclicDoubles(OrderState& s, const std::vector<KxBondBase*>& bonds) {
+  for (KxBondBase* b : bonds) {
+    KxAtomBase* p = b->GetBgn();
+    KxAtomBase* q = b->GetEnd();
+    if (!s.Unsat(p) || !s.Unsat(q)) continue;
+    auto fits = [&](const KxAtomBase* ring, const KxAtomBase* other) {
+      return s.Hyb(ring) == 2 && ring->IsInRing() && !ring->IsAromatic() && (s.Hyb(other) == 0 || s.Hyb(other) == 2) &&
+             !other->IsInRing();
+    };
+    if (!fits(p, q) && !fits(q, p)) continue;
+    if (!IsDoubleBondLength(p, q, Dist2(s.mol, b))) continue;
+    b->SetOrder(2);
+    s.Unsat(p) = s.Unsat(q) = 0;
+  }
+}
+
+bool IsOpenForKekule(OrderState& s, const KxAtomBase* a) {
+  return s.Unsat(a) && (s.Hyb(a) == 0 || s.Hyb(a) == 2) &&
+         !(a->IsNitrogen() && a->GetExplicitDegree() == 3 && a->IsInRing() && !a->IsAromatic());
+}
+
+void KekulizeUnsaturated(OrderState& s, const std::vector<KxAtomBase*>& atoms, const std::vector<KxBondBase*>& bonds) {
+  const unsigned int numAtoms = s.mol.GetMaxAtomIdx();
+  const unsigned int numBonds = s.mol.GetMaxBondIdx();
+  std::vector<unsigned int> closed(numAtoms, 1);
+  std::vector<unsigned int> fixed(numBonds, 1);
+  std::vector<KxBondBase*> cand(numBonds, nullptr);
+  std::vector<unsigned char> order(numBonds, 1);
+  for (const KxAtomBase* a : atoms) {
+    if (IsOpenForKekule(s, a)) closed[a->GetIdx()] = 0;
+  }
+  std::vector<KxBondBase*> chosen;
+  for (KxBondBase* b : bonds) {
+    const unsigned int i = b->GetIdx();
+    const unsigned int p = b->GetBgnIdx();
+    const unsigned int q = b->GetEndIdx();
+    if (i >= numBonds || p >= numAtoms || q >= numAtoms) continue;
+    cand[i] = b;
+    if (b->IsInRing() && !closed[p] && !closed[q]) {
+      fixed[i] = 0;
+      chosen.push_back(b);
+    }
+  }
+  if (chosen.empty()) return;
+  KxKekuleSearch(cand.data(), closed.data(), numAtoms, fixed.data(), numBonds, order.data());
+  for (KxBondBase* b : chosen) {
+    s.Unsat(b->GetBgn()) = s.Unsat(b->GetEnd()) = 0;
+    b->SetOrder(order[b->GetIdx()]);
+  }
+}
+
+bool AssignTerminalDouble(OrderState& s, const KxAtomBase* a, unsigned int z) {
+  for (KxBondBase* b : KxBondList(*a)) {
+    KxAtomBase* nbr = b->GetNbr(a);
+    if (!s.Unsat(nbr) || s.Hyb(nbr) != 0 || nbr->GetAtomicNum() != z) continue;
+    if (!IsDoubleBondLength(a, nbr, Dist2(s.mol, b))) continue;
+    b->SetOrder(2);
+    s.Unsat(nbr) = 0;
+    return true;
+  }
+  return false;
+}
+
+void AssignRemainingMultiples(OrderState& s, const std::vector<KxBondBase*>& bonds) {
+  for (KxBondBase* b : bonds) {
+    KxAtomBase* p = b->GetBgn();
+    KxAtomBase* q = b->GetEnd();
+    if (!s.Unsat(p) || !s.Unsat(q)) continue;
+    const uint8_t hp = s.Hyb(p);
+    const uint8_t hq = s.Hyb(q);
+    const double d2 = Dist2(s.mol, b);
+    if ((hp == 0 || hp == 2) && (hq == 0 || hq == 2) && IsDoubleBondLength(p, q, d2)) {
+      b->SetOrder(2);
+      s.Unsat(p) = s.Unsat(q) = 0;
+    }
+    if ((hp == 0 || hp == 1) && (hq == 0 || hq == 1)) {
+      const unsigned int zp = p->GetAtomicNum();
+      const unsigned int zq = q->GetAtomicNum();
+      bool triple = false;
+      if (zp == 6 && zq == 6) {
+        triple = d2 < (hp == 1 && hq == 1 ? 2.1025 : 1.5625);
+      } else if ((zp == 6 && zq == 7) || (zp == 7 && zq == 6)) {
+        triple = d2 < 1.4884;
+      }
+      if (triple) {
+        b->SetOrder(3);
+        s.Unsat(p) = s.Unsat(q) = 0;
+      }
+    }
+  }
+}
+
+}  // namespace
+
+void KxPerceiveBondOrders(KxMolBase& mol) {
+  const unsigned int maxIdx = mol.GetMaxAtomIdx();
+  OrderState s{mol, std::vector<uint8_t>(maxIdx, 0), std::vector<uint8_t>(maxIdx, 0)};
+  KxClearAromaticFlags(mol);
+  const std::vector<KxAtomBase*> atoms = KxAtomList(mol);
+  for (const KxAtomBase* a : atoms) {
+    if (a->GetIdx() >= maxIdx) return;  // a molecule with broken indices is left alone
+  }
+  EstimateGeometryHyb(s, atoms);
+  const KxPDBAtomIndex backboneN = KxGetPDBAtomIndexFromName(" N  ");
+  const KxPDBAtomIndex alphaC = KxGetPDBAtomIndexFromName(" CA ");
+  for (const KxAtomBase* a : atoms) {
+    if (s.Hyb(a) != 2 || !KxHasResidue(*a) || KxGetAminoAcidOneLetterCode(KxGetAtomResidueIndex(*a)) == 0) continue;
+    const KxPDBAtomIndex name = KxGetPDBAtomIndex(*a);
+    if (name == backboneN || name == alphaC) s.Hyb(a) = 3;
+  }
+  for (KxAtomBase* a : atoms) InitUnsaturation(s, a);
+  for (const KxAtomBase* a : atoms) CheckUnsaturationPartner(s, a);
+  bond_orders_internal::KxFindAromaticRings(s);
+  const std::vector<KxBondBase*> bonds = KxBondList(mol);
+  AssignExocyclicDoubles(s, bonds);
+  KekulizeUnsaturated(s, atoms, bonds);
+  for (const KxAtomBase* a : atoms) {
+    if (!s.Unsat(a) || s.Hyb(a) != 2) continue;
+    if (AssignTerminalDouble(s, a, 8) || AssignTerminalDouble(s, a, 16) || AssignTerminalDouble(s, a, 7))
+      s.Unsat(a) = 0;
+  }
+  AssignRemainingMultiples(s, bonds);
+}
+
+}  // namespace KxChem

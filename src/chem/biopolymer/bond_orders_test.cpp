@@ -1,0 +1,217 @@
+#include "chem/biopolymer/bond_orders.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "chem/biopolymer/connectivity.h"
+#include "chem/biopolymer/residue_test_support.h"
+#include "chem/molecule/mol_factory.h"
+#include "chem/perception/rings.h"
+
+namespace KxChem {
+namespace {
+
+using residue_testing::Atoms;
+
+struct Builder {
+  std::unique_ptr<KxMolBase> mol{KxNewMolBase(KxMolBaseType::Graph)};
+  Builder() { mol->SetDimension(3); }
+  // Index of the new atom.
+  unsigned int Add(unsigned int z, double x, double y, double zc = 0) {
+    KxAtomBase* a = mol->NewAtom(z);
+    const double xyz[3] = {x, y, zc};
+    mol->SetCoords(a, xyz);
+    return a->GetIdx();
+  }
+  // A regular flat ring of the elements with the given edge, centred at the
+  // origin; indices of its atoms in ring order.
+  std::vector<unsigned int> Ring(const std::vector<unsigned int>& elements, double edge) {
+    const double n = double(elements.size());
+    const double r = edge / (2 * std::sin(M_PI / n));
+    std::vector<unsigned int> out;
+    for (size_t i = 0; i < elements.size(); ++i)
+      out.push_back(Add(elements[i], r * std::cos(2 * M_PI * i / n), r * std::sin(2 * M_PI * i / n)));
+    return out;
+  }
+  // An atom pointing away from the ring centre from atom `at`.
+  unsigned int Outward(unsigned int z, unsigned int at, double d) {
+    double p[3];
+    mol->GetCoords(Atom(at), p);
+    const double len = std::hypot(p[0], p[1]);
+    return Add(z, p[0] + d * p[0] / len, p[1] + d * p[1] / len);
+  }
+  KxAtomBase* Atom(unsigned int idx) {
+    for (KxAtomBase* a : Atoms(*mol))
+      if (a->GetIdx() == idx) return a;
+    return nullptr;
+  }
+  // Bonds from distances, rings, orders: as a coordinate reader does.
+  void Perceive() {
+    KxDetermineConnectivity(*mol, true);
+    KxFindRingAtomsAndBonds(*mol);
+    KxPerceiveBondOrders(*mol);
+  }
+  // Order of the bond between two atoms, -1 when unbonded.
+  int Order(unsigned int a, unsigned int b) {
+    KxBondBase* bond = Atom(a)->GetBond(Atom(b));
+    return bond ? int(bond->GetOrder()) : -1;
+  }
+  unsigned int Doubles(unsigned int a) {
+    unsigned int n = 0;
+    for (KxAtomBase* nbr : Atoms(*mol))
+      if (nbr != Atom(a) && Order(a, nbr->GetIdx()) == 2) ++n;
+    return n;
+  }
+};
+
+TEST(BondOrdersRings, AromaticSixRingsGetAlternatingDoubles) {
+  for (const bool pyridine : {false, true}) {
+    Builder b;
+    const auto ring = b.Ring({pyridine ? 7u : 6u, 6, 6, 6, 6, 6}, 1.39);
+    b.Perceive();
+    int doubles = 0;
+    for (size_t i = 0; i < 6; ++i) {
+      EXPECT_TRUE(b.Atom(ring[i])->IsAromatic());
+      EXPECT_EQ(b.Doubles(ring[i]), 1u) << "atom " << i;
+      doubles += b.Order(ring[i], ring[(i + 1) % 6]) == 2;
+    }
+    EXPECT_EQ(doubles, 3);
+  }
+}
+
+TEST(BondOrdersRings, FiveRingsWithALonePair) {
+  // Pyrrole without its NH hydrogen gets it back and no double bond on N;
+  // furan's oxygen takes none either.
+  for (const unsigned int hetero : {7u, 8u}) {
+    Builder b;
+    const auto ring = b.Ring({hetero, 6, 6, 6, 6}, 1.38);
+    b.Perceive();
+    EXPECT_EQ(b.Doubles(ring[0]), 0u);
+    EXPECT_EQ(b.Order(ring[1], ring[2]), 2);
+    EXPECT_EQ(b.Order(ring[3], ring[4]), 2);
+    EXPECT_EQ(b.Order(ring[2], ring[3]), 1);
+    for (unsigned int a : ring) EXPECT_TRUE(b.Atom(a)->IsAromatic());
+    EXPECT_EQ(b.Atom(ring[0])->GetImplicitHCount(), hetero == 7 ? 1u : 0u);
+  }
+}
+
+TEST(BondOrdersRings, QuinoneOnlyWithShortCarbonOxygenBonds) {
+  struct Case {
+    double co;
+    bool quinone;
+  };
+  for (const Case c : {Case{1.23, true}, Case{1.36, false}}) {
+    Builder b;
+    const auto ring = b.Ring({6, 6, 6, 6, 6, 6}, c.quinone ? 1.42 : 1.39);
+    const unsigned int o1 = b.Outward(8, ring[0], c.co);
+    const unsigned int o2 = b.Outward(8, ring[3], c.co);
+    b.Perceive();
+    EXPECT_EQ(b.Order(ring[0], o1), c.quinone ? 2 : 1);
+    EXPECT_EQ(b.Order(ring[3], o2), c.quinone ? 2 : 1);
+    EXPECT_EQ(b.Atom(ring[1])->IsAromatic(), !c.quinone);
+    if (c.quinone) {
+      EXPECT_EQ(b.Order(ring[1], ring[2]), 2);
+      EXPECT_EQ(b.Order(ring[4], ring[5]), 2);
+    }
+  }
+}
+
+// Unit vectors of a tetrahedron and of a trigonal plane.
+constexpr double kT = 0.5773502691896258;
+const double kTetra[4][3] = {{kT, kT, kT}, {kT, -kT, -kT}, {-kT, kT, -kT}, {-kT, -kT, kT}};
+const double kTrig[3][2] = {{1, 0}, {-0.5, 0.8660254037844386}, {-0.5, -0.8660254037844386}};
+
+TEST(BondOrdersGroups, CarboxylateTakesTheShorterCarbonOxygen) {
+  struct Case {
+    double first, second;
+    int firstOrder;
+  };
+  for (const Case c : {Case{1.25, 1.27, 2}, Case{1.28, 1.24, 1}, Case{1.26, 1.26, 2}}) {
+    Builder b;
+    const unsigned int carbon = b.Add(6, 0, 0);
+    const unsigned int methyl = b.Add(6, 1.52 * kTrig[0][0], 1.52 * kTrig[0][1]);
+    const unsigned int o1 = b.Add(8, c.first * kTrig[1][0], c.first * kTrig[1][1]);
+    const unsigned int o2 = b.Add(8, c.second * kTrig[2][0], c.second * kTrig[2][1]);
+    b.Perceive();
+    EXPECT_EQ(b.Order(carbon, o1), c.firstOrder) << c.first << " " << c.second;
+    EXPECT_EQ(b.Order(carbon, o2), 3 - c.firstOrder);
+    EXPECT_EQ(b.Order(carbon, methyl), 1);
+  }
+}
+
+TEST(BondOrdersGroups, NitroAndPerchlorateWithoutCharges) {
+  Builder nitro;
+  const unsigned int n = nitro.Add(7, 0, 0);
+  const unsigned int c = nitro.Add(6, 1.49 * kTrig[0][0], 0);
+  const unsigned int o1 = nitro.Add(8, 1.22 * kTrig[1][0], 1.22 * kTrig[1][1]);
+  const unsigned int o2 = nitro.Add(8, 1.22 * kTrig[2][0], 1.22 * kTrig[2][1]);
+  nitro.Perceive();
+  EXPECT_EQ(nitro.Order(n, o1), 2);
+  EXPECT_EQ(nitro.Order(n, o2), 2);
+  EXPECT_EQ(nitro.Order(n, c), 1);
+  for (KxAtomBase* a : Atoms(*nitro.mol)) EXPECT_EQ(a->GetFormalCharge(), 0);
+
+  Builder per;
+  const unsigned int cl = per.Add(17, 0, 0, 0);
+  std::vector<unsigned int> oxygens;
+  for (const auto& v : kTetra) oxygens.push_back(per.Add(8, 1.44 * v[0], 1.44 * v[1], 1.44 * v[2]));
+  per.Perceive();
+  int doubles = 0;
+  for (unsigned int o : oxygens) doubles += per.Order(cl, o) == 2;
+  EXPECT_EQ(doubles, 3);
+  EXPECT_EQ(per.Order(cl, oxygens[0]), 1);
+}
+
+TEST(BondOrdersGroups, SulfonamideAndAzide) {
+  Builder s;
+  const unsigned int sulfur = s.Add(16, 0, 0, 0);
+  const unsigned int oa = s.Add(8, 1.43 * kTetra[0][0], 1.43 * kTetra[0][1], 1.43 * kTetra[0][2]);
+  const unsigned int nn = s.Add(7, 1.62 * kTetra[1][0], 1.62 * kTetra[1][1], 1.62 * kTetra[1][2]);
+  const unsigned int ob = s.Add(8, 1.43 * kTetra[2][0], 1.43 * kTetra[2][1], 1.43 * kTetra[2][2]);
+  s.Add(6, 1.77 * kTetra[3][0], 1.77 * kTetra[3][1], 1.77 * kTetra[3][2]);
+  s.Perceive();
+  EXPECT_EQ(s.Order(sulfur, oa), 2);
+  EXPECT_EQ(s.Order(sulfur, ob), 2);
+  EXPECT_EQ(s.Order(sulfur, nn), 1);
+
+  // Methyl azide: C-N1 bent at N1, N1-N2-N3 linear.
+  Builder az;
+  const unsigned int n1 = az.Add(7, 0, 0);
+  az.Add(6, 1.47 * std::cos(2.0), 1.47 * std::sin(2.0));
+  const unsigned int n2 = az.Add(7, 1.24, 0);
+  const unsigned int n3 = az.Add(7, 1.24 + 1.13, 0);
+  az.Perceive();
+  EXPECT_EQ(az.Order(n1, n2), 2);
+  EXPECT_EQ(az.Order(n2, n3), 2);
+  EXPECT_EQ(az.Atom(n2)->GetFormalCharge(), 1);
+  EXPECT_EQ(az.Atom(n3)->GetFormalCharge(), -1);
+  EXPECT_EQ(az.Atom(n1)->GetFormalCharge(), 0);
+}
+
+TEST(BondOrdersGroups, NitrileTripleAndSaturatedCarbonUntouched) {
+  Builder nitrile;  // acetonitrile on a line, then a neopentane elsewhere
+  const unsigned int c1 = nitrile.Add(6, 0, 0);
+  const unsigned int c2 = nitrile.Add(6, 1.46, 0);
+  const unsigned int n = nitrile.Add(7, 1.46 + 1.16, 0);
+  const unsigned int centre = nitrile.Add(6, 20, 0, 0);
+  for (const auto& v : kTetra) nitrile.Add(6, 20 + 1.53 * v[0], 1.53 * v[1], 1.53 * v[2]);
+  KxDetermineConnectivity(*nitrile.mol, true);
+  KxFindRingAtomsAndBonds(*nitrile.mol);
+  for (KxAtomBase* a : Atoms(*nitrile.mol))
+    if (a->GetIdx() == centre) a->SetAromatic(true);  // stale flags are cleared
+  KxPerceiveBondOrders(*nitrile.mol);
+  EXPECT_EQ(nitrile.Order(c2, n), 3);
+  EXPECT_EQ(nitrile.Order(c1, c2), 1);
+  for (KxAtomBase* a : Atoms(*nitrile.mol)) {
+    EXPECT_FALSE(a->IsAromatic());
+    if (a->GetIdx() >= centre) {
+      EXPECT_EQ(nitrile.Doubles(a->GetIdx()), 0u);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace KxChem

@@ -1,0 +1,370 @@
+// The bond search keeps its own work entries (coordinates, radius, cell key)
+// so the pair test reads contiguous memory; the residue checks come after the
+// distance test because almost every candidate pair fails on distance.
+#include "chem/biopolymer/connectivity.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <set>
+#include <vector>
+
+#include "chem/biopolymer/bond_orders_internal.h"
+#include "chem/biopolymer/nearest_nbrs.h"
+#include "chem/biopolymer/residue.h"
+#include "chem/biopolymer/residue_names.h"
+#include "chem/perception/element_data.h"
+#include "system/byte_stream.h"
+#include "system/error_handler.h"
+#include "system/merge_sort.h"
+#include "system/tag_registry.h"
+
+namespace KxChem {
+
+using KxSystem::KxErrorHandler;
+using KxSystem::KxGlobalErrorHandler;
+using bond_orders_internal::KxAtomList;
+using bond_orders_internal::KxBondList;
+
+namespace {
+
+constexpr char kLinkFlag[] = "__LINK_BOND_FLAG__";
+constexpr char kSpecFlag[] = "__MMCIF_SPEC_BOND_FLAG__";
+constexpr double kFarSquared = 19.63;        // (4.43 angstrom)^2, the longest bond possible
+constexpr double kTolerance = 0.45;
+constexpr double kCellInverse = 0.22573363431151244;  // 1 / 4.43
+constexpr double kSweepReach = 2.44;         // largest radius + tolerance
+
+struct Entry {
+  KxAtomBase* atom;
+  float x, y, z;
+  float radius;
+  int32_t key;
+  int32_t next;
+};
+
+struct Context {
+  KxMolBase& mol;
+  bool altLocAware;
+  uint32_t specTag;
+  KxResidueIndex cys;
+  KxPDBAtomIndex sg;
+  KxResidueIndex loners[9];
+};
+
+bool HasSpecialBond(const KxAtomBase& atom, uint32_t tag) {
+  const std::unique_ptr<KxIterBase<KxBondBase>> it(atom.GetBonds());
+  for (; it->IsValid(); it->Next()) {
+    if (it->CurrentPtr()->HasData(tag)) return true;
+  }
+  return false;
+}
+
+bool IsSolventName(const std::string& name) {
+  static const char* const kSolvents[] = {" OH", "ACY", "AZI", "HEX", "OCT", "PER", "TRD", "UND"};
+  if (name.size() < 3) return false;
+  for (const char* s : kSolvents) {
+    if (name.compare(0, 3, s) == 0) return true;
+  }
+  return false;
+}
+
+bool IsLoner(const Context& ctx, const KxResidue& r) {
+  const KxResidueIndex idx = KxGetResidueIndex(r);
+  if (idx == 0) return false;
+  return std::find(std::begin(ctx.loners), std::end(ctx.loners), idx) != std::end(ctx.loners);
+}
+
+bool BondTest(const Context& ctx, const Entry& a, const Entry& b) {
+  if (a.atom->IsConnected(b.atom)) return false;
+  if (a.atom->IsHydrogen() && HasSpecialBond(*a.atom, ctx.specTag)) return false;
+  if (b.atom->IsHydrogen() && HasSpecialBond(*b.atom, ctx.specTag)) return false;
+  const double dx = static_cast<double>(a.x) - static_cast<double>(b.x);
+  double d2 = dx * dx;
+  if (d2 > kFarSquared) return false;
+  const double dy = static_cast<double>(a.y) - static_cast<double>(b.y);
+  d2 += dy * dy;
+  if (d2 > kFarSquared) return false;
+  const double dz = static_cast<double>(a.z) - static_cast<double>(b.z);
+  d2 += dz * dz;
+  if (d2 > kFarSquared) return false;
+  if (!(d2 >= 0.16)) return false;  // too close, or NaN
+  const double r = static_cast<double>(a.radius + b.radius) + kTolerance;
+  if (d2 > r * r) return false;
+
+  const KxResidue& ra = KxAtomGetResidue(*a.atom);
+  const KxResidue& rb = KxAtomGetResidue(*b.atom);
+  if (ra.model_number != rb.model_number) return false;
+  if (ra.fragment_number != rb.fragment_number) {
+    const bool disulfide = KxGetResidueIndex(ra) == ctx.cys && KxGetResidueIndex(rb) == ctx.cys &&
+                           KxGetPDBAtomIndex(*a.atom) == ctx.sg && KxGetPDBAtomIndex(*b.atom) == ctx.sg;
+    if (!disulfide) return false;
+  }
+  if (ra == rb) {
+    if (ctx.altLocAware && ra.alternate_location != ' ' && rb.alternate_location != ' ')
+      return ra.alternate_location == rb.alternate_location;
+    return true;
+  }
+  if (a.atom->IsMetal() || b.atom->IsMetal()) return false;
+  if (IsLoner(ctx, ra) || IsLoner(ctx, rb)) return false;
+  return !IsSolventName(ra.name) && !IsSolventName(rb.name);
+}
+
+void TryBond(const Context& ctx, const Entry& a, const Entry& b) {
+  if (BondTest(ctx, a, b)) ctx.mol.NewBond(a.atom, b.atom, 1);
+}
+
+int CompareEntryZ(const void* a, const void* b) {
+  const float za = static_cast<const Entry*>(a)->z;
+  const float zb = static_cast<const Entry*>(b)->z;
+  return za > zb ? 1 : (zb > za ? -1 : 0);
+}
+
+// Entries of one cell share a bucket whatever the bucket count, and those of
+// other cells are skipped by their key, so the bonds and their order do not
+// depend on the count. 1024 buckets serve up to 1024 entries from the stack;
+// larger structures get one bucket per entry, which keeps the chains short
+// and the search linear.
+void HashSearch(const Context& ctx, Entry* entries, size_t m) {
+  int32_t small[1024];
+  std::vector<int32_t> large;
+  uint32_t count = 1024;
+  while (count < m && count < (1u << 30)) count *= 2;
+  int32_t* heads = small;
+  if (count > 1024) {
+    large.assign(count, -1);
+    heads = large.data();
+  } else {
+    std::fill(std::begin(small), std::end(small), -1);
+  }
+  const uint32_t mask = count - 1;
+  for (size_t i = 0; i < m; ++i) {
+    Entry& e = entries[i];
+    e.key = KxCellKey(KxCellIndex(e.x, kCellInverse), KxCellIndex(e.y, kCellInverse), KxCellIndex(e.z, kCellInverse));
+    for (const int32_t off : KxCellProbeOffsets) {
+      const int32_t probe = static_cast<int32_t>(static_cast<uint32_t>(e.key) + static_cast<uint32_t>(off));
+      for (int32_t j = heads[static_cast<uint32_t>(probe) & mask]; j >= 0; j = entries[j].next) {
+        if (entries[j].key == probe) TryBond(ctx, e, entries[j]);
+      }
+    }
+    const uint32_t bucket = static_cast<uint32_t>(e.key) & mask;
+    e.next = heads[bucket];
+    heads[bucket] = static_cast<int32_t>(i);
+  }
+}
+
+void SweepSearch(const Context& ctx, Entry* entries, size_t m) {
+  KxSystem::KxMergeSort(entries, m, sizeof(Entry), CompareEntryZ);
+  for (size_t i = 0; i < m; ++i) {
+    const double limit = static_cast<double>(entries[i].z + entries[i].radius) + kSweepReach;
+    for (size_t j = i + 1; j < m && !(static_cast<double>(entries[j].z) > limit); ++j) TryBond(ctx, entries[i], entries[j]);
+  }
+}
+
+unsigned int MaxDegree(unsigned int z) {
+  switch (z) {
+    case 1: case 9: case 35: return 1;
+    case 8: return 2;
+    case 5: case 53: return 3;
+    default: return 4;
+  }
+}
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+
+bool Adjacent(const KxResidue& ra, const KxResidue& rn) {
+  const bool ba = IsBlank(ra.insertion_code);
+  const bool bn = IsBlank(rn.insertion_code);
+  const int64_t na = ra.residue_number;
+  const int64_t nn = rn.residue_number;
+  if (!ba && !bn) return na == nn && std::abs(static_cast<int>(ra.insertion_code) - rn.insertion_code) == 1;
+  if (ba && bn) return std::abs(na - nn) == 1;
+  if (!ba && nn == na + 1) return true;
+  if (!bn && na == nn + 1) return true;
+  return na == nn && (ra.insertion_code == 'A' || rn.insertion_code == 'A');
+}
+
+bool LinkFlagged(const KxAtomBase& atom, uint32_t tag) {
+  const bool* v = KxSystem::KxFindDataValue<bool>(atom, tag);
+  return v && *v;
+}
+
+void BreakResidueBonds(KxMolBase& mol, const KxResidue& r1, const KxResidue& r2, uint32_t linkTag) {
+  for (KxBondBase* bond : KxBondList(mol)) {
+    if (LinkFlagged(*bond->GetBgn(), linkTag) && LinkFlagged(*bond->GetEnd(), linkTag)) continue;
+    const KxResidue& a = KxAtomGetResidue(*bond->GetBgn());
+    const KxResidue& b = KxAtomGetResidue(*bond->GetEnd());
+    if ((a == r1 && b == r2) || (a == r2 && b == r1)) mol.DeleteBond(bond);
+  }
+}
+
+unsigned int CountDistinctNbrNames(const KxAtomBase& atom) {
+  std::set<std::string> names;
+  const std::unique_ptr<KxIterBase<KxAtomBase>> it(atom.GetAtoms());
+  for (; it->IsValid(); it->Next()) names.insert(it->CurrentPtr()->GetName());
+  return static_cast<unsigned int>(names.size());
+}
+
+void CapExplicitDegree(KxMolBase& mol) {
+  const uint32_t linkTag = KxSystem::KxGetTagId(kLinkFlag);
+  for (KxAtomBase* atom : KxAtomList(mol)) {
+    const unsigned int max = MaxDegree(atom->GetAtomicNum());
+    if (atom->GetExplicitDegree() <= max) continue;
+    const KxResidue ra = KxAtomGetResidue(*atom);
+    std::vector<KxResidue> adjacent;
+    std::vector<KxResidue> other;
+    auto listed = [&](const KxResidue& r) {
+      return std::find(adjacent.begin(), adjacent.end(), r) != adjacent.end() ||
+             std::find(other.begin(), other.end(), r) != other.end();
+    };
+    {
+      const std::unique_ptr<KxIterBase<KxAtomBase>> it(atom->GetAtoms());
+      for (; it->IsValid(); it->Next()) {
+        const KxResidue& rn = KxAtomGetResidue(*it->CurrentPtr());
+        if (rn == ra || listed(rn)) continue;
+        (KxSameChain(ra, rn) && Adjacent(ra, rn) ? adjacent : other).push_back(rn);
+      }
+    }
+    const std::string raLabel = KxGetResidueLabel(ra, " ");
+    for (const KxResidue& r : other) {
+      KxErrorHandler::Debug(KxGlobalErrorHandler,
+                            "Breaking the bond(s) between %s and %s: maximum explicit degree exceeded for %s",
+                            raLabel.c_str(), KxGetResidueLabel(r, " ").c_str(), atom->GetName());
+      BreakResidueBonds(mol, ra, r, linkTag);
+    }
+    if (CountDistinctNbrNames(*atom) <= max) continue;
+    for (const KxResidue& r : adjacent) {
+      KxErrorHandler::Debug(
+          KxGlobalErrorHandler,
+          "Breaking the bond(s) between adjacent residues, %s and %s: maximum explicit degree exceeded for %s",
+          raLabel.c_str(), KxGetResidueLabel(r, " ").c_str(), atom->GetName());
+      BreakResidueBonds(mol, ra, r, linkTag);
+    }
+  }
+}
+
+// Squared bond length as the repairs measure it: float differences.
+double BondLength2(const KxMolBase& mol, const KxBondBase* bond) {
+  float a[3] = {0, 0, 0};
+  float b[3] = {0, 0, 0};
+  mol.GetCoords(bond->GetBgn(), a);
+  mol.GetCoords(bond->GetEnd(), b);
+  const float dx = a[0] - b[0];
+  const float dy = a[1] - b[1];
+  const float dz = a[2] - b[2];
+  return static_cast<double>(dx) * dx + static_cast<double>(dy) * dy + static_cast<double>(dz) * dz;
+}
+
+void PruneHydrogenHalogenBonds(KxMolBase& mol) {
+  for (KxAtomBase* atom : KxAtomList(mol)) {
+    if (atom->GetExplicitDegree() < 2) continue;
+    const unsigned int z = atom->GetAtomicNum();
+    if (z == 1 || z == 9) {
+      std::vector<KxBondBase*> bonds = KxBondList(*atom);
+      KxBondBase* choice = bonds[0];
+      for (size_t i = 1; i < bonds.size(); ++i) {
+        KxBondBase* b = bonds[i];
+        const bool bH = b->GetNbr(atom)->IsHydrogen();
+        const bool cH = choice->GetNbr(atom)->IsHydrogen();
+        const bool replace = (!bH && cH) || (bH == cH && BondLength2(mol, b) < BondLength2(mol, choice));
+        if (replace) std::swap(choice, b);
+        mol.DeleteBond(b);
+      }
+    } else if (z == 17 || z == 35 || z == 53) {
+      std::vector<KxBondBase*> bonds = KxBondList(*atom);
+      double shortest = HUGE_VAL;
+      for (const KxBondBase* b : bonds) shortest = std::min(shortest, BondLength2(mol, b));
+      for (KxBondBase* b : bonds) {
+        if (BondLength2(mol, b) > 1.4 * shortest) mol.DeleteBond(b);
+      }
+    }
+  }
+}
+
+// a has a neighbour of atomic number `z` that is bonded to b.
+bool SharesNbr(const KxAtomBase* a, const KxAtomBase* b, unsigned int z) {
+  const std::unique_ptr<KxIterBase<KxAtomBase>> it(a->GetAtoms());
+  for (; it->IsValid(); it->Next()) {
+    const KxAtomBase* n = it->CurrentPtr();
+    if (n->GetAtomicNum() == z && n->IsConnected(b)) return true;
+  }
+  return false;
+}
+
+void PruneIronSulfurBonds(KxMolBase& mol) {
+  for (KxBondBase* bond : KxBondList(mol)) {
+    if (bond->IsDeleted()) continue;
+    KxAtomBase* a = bond->GetBgn();
+    KxAtomBase* b = bond->GetEnd();
+    const unsigned int za = a->GetAtomicNum();
+    const unsigned int zb = b->GetAtomicNum();
+    bool drop = false;
+    if (za == 16 && zb == 16) {
+      drop = SharesNbr(a, b, 26);
+    } else if (za == 26 && zb == 26) {
+      drop = SharesNbr(a, b, 16);
+    } else if ((za == 16 && zb == 26) || (za == 26 && zb == 16)) {
+      const KxAtomBase* iron = za == 26 ? a : b;
+      float p[3] = {0, 0, 0};
+      float q[3] = {0, 0, 0};
+      mol.GetCoords(a, p);
+      mol.GetCoords(b, q);
+      double d2 = 0.0;
+      for (int k = 0; k < 3; ++k) {
+        const double d = static_cast<double>(p[k]) - static_cast<double>(q[k]);
+        d2 += d * d;
+      }
+      drop = iron->GetExplicitDegree() > 3 && d2 > 14.2884;
+    }
+    if (drop) mol.DeleteBond(bond);
+  }
+}
+
+}  // namespace
+
+void KxDetermineConnectivity(KxMolBase& mol, bool altLocAware) {
+  if (mol.NumAtoms() == 0) return;
+  if (mol.GetDimension() != 3) {
+    KxErrorHandler::Warning(KxGlobalErrorHandler, "%s requires 3D coordinates!", "KxDetermineConnectivity()");
+    return;
+  }
+  Context ctx{mol, altLocAware, KxSystem::KxGetTagId(kSpecFlag), KxGetResidueIndexFromName("CYS"),
+              KxGetPDBAtomIndexFromName(" SG "), {}};
+  const char* const loners[9] = {" BR", " CL", "EOH", "HOH", "IOD", "MOH", "PER", "PO4", "SO4"};
+  for (int i = 0; i < 9; ++i) ctx.loners[i] = KxGetResidueIndexFromName(loners[i]);
+
+  KxPlatform::KxScratchArray<Entry> entries(mol.NumAtoms());
+  size_t m = 0;
+  {
+    const std::unique_ptr<KxIterBase<KxAtomBase>> it(mol.GetAtoms());
+    for (; it->IsValid() && m < entries.size(); it->Next()) {
+      KxAtomBase* atom = it->CurrentPtr();
+      const float radius = static_cast<float>(KxGetCovalentRadius(static_cast<int>(atom->GetAtomicNum())));
+      if (!(radius > 0.0f)) continue;
+      float xyz[3];
+      if (!mol.GetCoords(atom, xyz)) continue;
+      // Non-finite positions bond to nothing and would make cell keys undefined.
+      if (!std::isfinite(xyz[0]) || !std::isfinite(xyz[1]) || !std::isfinite(xyz[2])) continue;
+      entries[m++] = Entry{atom, xyz[0], xyz[1], xyz[2], radius, 0, -1};
+    }
+  }
+  if (m >= 101) {
+    HashSearch(ctx, entries.data(), m);
+  } else if (m >= 13) {
+    SweepSearch(ctx, entries.data(), m);
+  } else {
+    for (size_t i = 0; i + 1 < m; ++i) {
+      for (size_t j = i + 1; j < m; ++j) TryBond(ctx, entries[i], entries[j]);
+    }
+  }
+  CapExplicitDegree(mol);
+  PruneHydrogenHalogenBonds(mol);
+  PruneIronSulfurBonds(mol);
+}
+
+void KxClearMMCIFSpecialBondFlags(KxMolBase& mol) {
+  const uint32_t tag = KxSystem::KxGetTagId(kSpecFlag);
+  for (KxBondBase* bond : KxBondList(mol)) bond->DeleteData(tag);
+}
+
+}  // namespace KxChem

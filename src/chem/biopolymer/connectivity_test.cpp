@@ -1,0 +1,311 @@
+#include "chem/biopolymer/connectivity.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <random>
+#include <set>
+#include <utility>
+#include <vector>
+
+#include "chem/biopolymer/nearest_nbrs.h"
+#include "chem/biopolymer/residue_test_support.h"
+#include "chem/molecule/mol_factory.h"
+#include "test_support.h"
+
+namespace KxChem {
+namespace {
+
+using residue_testing::Atoms;
+using residue_testing::Res;
+
+struct Spot {
+  unsigned int z;
+  double x, y, z3;
+};
+
+std::unique_ptr<KxMolBase> Place(const std::vector<Spot>& spots) {
+  std::unique_ptr<KxMolBase> mol(KxNewMolBase(KxMolBaseType::Graph));
+  mol->SetDimension(3);
+  for (const Spot& s : spots) {
+    KxAtomBase* a = mol->NewAtom(s.z);
+    const double xyz[3] = {s.x, s.y, s.z3};
+    mol->SetCoords(a, xyz);
+  }
+  return mol;
+}
+
+using PairSet = std::set<std::pair<unsigned int, unsigned int>>;
+
+PairSet Bonds(const KxMolBase& mol) {
+  PairSet out;
+  std::unique_ptr<KxIterBase<KxBondBase>> it(mol.GetBonds());
+  for (; it->IsValid(); it->Next()) {
+    unsigned int a = it->CurrentPtr()->GetBgnIdx();
+    unsigned int b = it->CurrentPtr()->GetEndIdx();
+    out.insert({std::min(a, b), std::max(a, b)});
+  }
+  return out;
+}
+
+PairSet Pairs(KxIterBase<KxNbrs>* raw, std::vector<double>* d2 = nullptr) {
+  std::unique_ptr<KxIterBase<KxNbrs>> it(raw);
+  PairSet out;
+  for (; it && it->IsValid(); it->Next()) {
+    const KxNbrs& p = it->Current();
+    const unsigned int a = p.first->GetIdx();
+    const unsigned int b = p.second->GetIdx();
+    EXPECT_TRUE(out.insert({std::min(a, b), std::max(a, b)}).second) << "pair reported twice";
+    if (d2) d2->push_back(p.dist2);
+  }
+  return out;
+}
+
+// Pairs below the cutoff by brute force, in double precision over float
+// coordinates as the search takes them.
+PairSet BrutePairs(const std::vector<Spot>& spots, double cutoff) {
+  PairSet out;
+  for (size_t i = 0; i < spots.size(); ++i) {
+    for (size_t j = i + 1; j < spots.size(); ++j) {
+      const double dx = double(float(spots[i].x)) - double(float(spots[j].x));
+      const double dy = double(float(spots[i].y)) - double(float(spots[j].y));
+      const double dz = double(float(spots[i].z3)) - double(float(spots[j].z3));
+      const double d2 = dx * dx + dy * dy + dz * dz;
+      if (d2 < cutoff * cutoff) out.insert({unsigned(i), unsigned(j)});
+    }
+  }
+  return out;
+}
+
+std::vector<Spot> Cloud(size_t n, double box, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::uniform_real_distribution<double> u(-box, box);
+  std::vector<Spot> spots;
+  for (size_t i = 0; i < n; ++i) spots.push_back({6, u(rng), u(rng), u(rng)});
+  return spots;
+}
+
+TEST(NearestNbrs, EveryMethodFindsTheSamePairs) {
+  for (const size_t n : {12u, 13u, 100u, 101u, 700u}) {
+    std::vector<Spot> spots = Cloud(n, 6.0, unsigned(n));
+    spots[1] = spots[0];                      // identical points are a pair at 0
+    spots[3] = {6, 0.2, 0.1, 0.0};            // either side of the origin
+    spots[4] = {6, -0.3, -0.2, 0.1};
+    auto mol = Place(spots);
+    for (const double cutoff : {0.9, 1.5, 4.0}) {
+      const PairSet expect = BrutePairs(spots, cutoff);
+      for (const unsigned int method : {0u, 1u, 2u, 3u, 7u}) {
+        std::vector<double> d2;
+        EXPECT_EQ(Pairs(KxGetNearestNbrs(*mol, cutoff, method), &d2), expect)
+            << "n=" << n << " cutoff=" << cutoff << " method=" << method;
+        for (double v : d2) EXPECT_LT(v, cutoff * cutoff);
+      }
+    }
+  }
+}
+
+TEST(NearestNbrs, DegenerateRequestsGiveEmptyIterators) {
+  auto one = Place({{6, 0, 0, 0}});
+  auto two = Place({{6, 0, 0, 0}, {6, 1, 0, 0}});
+  for (auto* raw : {KxGetNearestNbrs(*one, 2.0, 0), KxGetNearestNbrs(*two, 0.0, 1), KxGetNearestNbrs(*two, -1.0, 2),
+                    KxGetNearestNbrs(*two, std::nan(""), 3)}) {
+    std::unique_ptr<KxIterBase<KxNbrs>> it(raw);
+    ASSERT_NE(it, nullptr);
+    EXPECT_FALSE(it->IsValid());
+  }
+  // Exactly at the cutoff is not a pair.
+  for (unsigned int method = 1; method <= 3; ++method) EXPECT_TRUE(Pairs(KxGetNearestNbrs(*two, 1.0, method)).empty());
+}
+
+TEST(NearestNbrs, NonFiniteAndHugeCoordinatesStayDefined) {
+  const float inf = std::numeric_limits<float>::infinity();
+  std::vector<Spot> spots = {{6, 1e30, 1e30, -1e30}, {6, 1e30, 1e30, -1e30}, {6, -3e9, 2e9, 0},
+                             {6, -3e9, 2e9, 0.5},   {6, 0, 0, 0},           {6, 0.5, 0, 0}};
+  auto mol = Place(spots);
+  const float bad[3] = {std::nanf(""), 0, 0};
+  mol->SetCoords(mol->NewAtom(6), bad);
+  const float far[3] = {inf, inf, inf};
+  mol->SetCoords(mol->NewAtom(6), far);
+  const PairSet expect = {{0, 1}, {2, 3}, {4, 5}};
+  for (unsigned int method = 1; method <= 3; ++method) EXPECT_EQ(Pairs(KxGetNearestNbrs(*mol, 1.0, method)), expect);
+}
+
+TEST(NearestNbrs, HashEngineAnswersPointAndAtomQueries) {
+  const std::vector<Spot> spots = Cloud(200, 5.0, 3);
+  auto mol = Place(spots);
+  std::vector<float> coords(3 * mol->GetMaxAtomIdx());
+  ASSERT_TRUE(mol->GetCoords(coords.data()));
+  KxLocalHashImpl<DoSelfLookup> hash(*mol, coords.data(), 1.2);
+  std::unique_ptr<std::vector<KxNbrs>> own(hash.TakeResults());
+  EXPECT_EQ(own->size(), BrutePairs(spots, 1.2).size());
+
+  std::unique_ptr<KxIterBase<KxNbrs>> point(hash.GetPointNbrs(0.f, 0.f, 0.f));
+  std::set<unsigned int> near;
+  for (; point->IsValid(); point->Next()) {
+    EXPECT_EQ(point->Current().second, nullptr);
+    near.insert(point->Current().first->GetIdx());
+  }
+  std::set<unsigned int> expect;
+  for (size_t i = 0; i < spots.size(); ++i) {
+    const float* c = &coords[3 * i];
+    if (double(c[0]) * c[0] + double(c[1]) * c[1] + double(c[2]) * c[2] < 1.44) expect.insert(unsigned(i));
+  }
+  EXPECT_EQ(near, expect);
+
+  // Every stored atom meets itself at 0, plus each pair from both sides.
+  std::unique_ptr<KxIterBase<KxNbrs>> all(hash.GetMolNbrs(*mol));
+  size_t count = 0;
+  for (; all->IsValid(); all->Next()) ++count;
+  EXPECT_EQ(count, spots.size() + 2 * own->size());
+}
+
+// ---------------------------------------------------------------------------
+
+void SetRes(KxAtomBase* atom, const KxResidue& r, const char* name = nullptr) {
+  KxAtomSetResidue(*atom, r);
+  if (name) atom->SetName(name);
+}
+
+TEST(Connectivity, BondsWithinCovalentReach) {
+  struct Case {
+    double d;
+    bool bonded;
+  };
+  for (const Case c : {Case{1.80, true}, Case{1.82, false}, Case{0.39, false}, Case{1.54, true}}) {
+    auto mol = Place({{6, 0, 0, 0}, {6, c.d, 0, 0}});
+    KxDetermineConnectivity(*mol, true);
+    EXPECT_EQ(mol->NumBonds(), c.bonded ? 1u : 0u) << c.d;
+  }
+}
+
+TEST(Connectivity, EverySearchBondsTheSamePairs) {
+  // A jittered square lattice: four neighbours at 1.3-1.7, diagonals beyond
+  // reach; sizes for the exhaustive, sweep and hash searches, crossing the
+  // origin so that the double-width cell 0 is exercised.
+  std::mt19937 rng(11);
+  std::uniform_real_distribution<double> jitter(-0.1, 0.1);
+  for (const int side : {3, 5, 11, 40}) {
+    std::vector<Spot> spots;
+    for (int i = 0; i < side; ++i) {
+      for (int j = 0; j < side + (side == 3 ? 1 : 0); ++j)
+        spots.push_back({6, (i - side / 2) * 1.5 + jitter(rng), (j - side / 2) * 1.5 + jitter(rng), jitter(rng)});
+    }
+    auto mol = Place(spots);
+    KxDetermineConnectivity(*mol, true);
+    PairSet expect;
+    for (size_t i = 0; i < spots.size(); ++i) {
+      for (size_t j = i + 1; j < spots.size(); ++j) {
+        const double dx = spots[i].x - spots[j].x, dy = spots[i].y - spots[j].y, dz = spots[i].z3 - spots[j].z3;
+        if (dx * dx + dy * dy + dz * dz <= 1.81 * 1.81) expect.insert({unsigned(i), unsigned(j)});
+      }
+    }
+    EXPECT_EQ(Bonds(*mol), expect) << spots.size() << " atoms";
+  }
+}
+
+TEST(Connectivity, ResidueRulesKeepApart) {
+  // Water and other residues, metals, models, fragments and alternate locations.
+  auto pair = [](const KxResidue& ra, const KxResidue& rb, unsigned int za = 8, unsigned int zb = 6,
+                 const char* na = nullptr, const char* nb = nullptr) {
+    auto mol = Place({{za, 0, 0, 0}, {zb, 1.2, 0, 0}});
+    auto atoms = Atoms(*mol);
+    SetRes(atoms[0], ra, na);
+    SetRes(atoms[1], rb, nb);
+    KxDetermineConnectivity(*mol, true);
+    return mol->NumBonds() == 1;
+  };
+  const KxResidue ala = Res("ALA", 5);
+  const KxResidue gly = Res("GLY", 6);
+  EXPECT_TRUE(pair(ala, gly));
+  EXPECT_FALSE(pair(Res("HOH", 9), gly));
+  EXPECT_FALSE(pair(Res("WAT", 9), gly));  // another water name, same index
+  EXPECT_TRUE(pair(Res("HOH", 9), Res("HOH", 9), 8, 1));
+  EXPECT_FALSE(pair(Res("ACY", 9), gly));
+  EXPECT_FALSE(pair(Res(" ZN", 9), gly, 30, 6));
+  EXPECT_TRUE(pair(Res(" ZN", 9), Res(" ZN", 9), 30, 6));
+
+  KxResidue m1 = ala, m2 = ala;
+  m2.model_number = 2;
+  EXPECT_FALSE(pair(m1, m2));
+  KxResidue f1 = ala, f2 = ala;
+  f2.fragment_number = 3;
+  EXPECT_FALSE(pair(f1, f2));
+  KxResidue c1 = Res("CYS", 1), c2 = Res("CYS", 40);
+  c2.fragment_number = 2;
+  EXPECT_TRUE(pair(c1, c2, 16, 16, " SG ", " SG "));
+  EXPECT_FALSE(pair(c1, c2, 16, 16, " SG ", " CB "));
+
+  struct Alt {
+    char a, b;
+    bool bonded;
+  };
+  for (const Alt alt : {Alt{'A', 'B', false}, Alt{'A', ' ', true}, Alt{'A', 'A', true}}) {
+    KxResidue ra = ala, rb = ala;
+    ra.alternate_location = alt.a;
+    rb.alternate_location = alt.b;
+    EXPECT_EQ(pair(ra, rb), alt.bonded) << alt.a << alt.b;
+  }
+}
+
+TEST(Connectivity, HydrogenKeepsOneBond) {
+  // Shorter heavy-atom bond wins; a heavy neighbour beats a hydrogen at any length.
+  auto mol = Place({{1, 0, 0, 0}, {8, 0.95, 0, 0}, {8, -1.05, 0, 0}});
+  KxDetermineConnectivity(*mol, true);
+  EXPECT_EQ(Bonds(*mol), (PairSet{{0, 1}}));
+
+  auto hh = Place({{1, 0, 0, 0}, {1, -0.6, -0.3, 0}, {6, 0, 1.1, 0}});
+  KxDetermineConnectivity(*hh, true);
+  EXPECT_EQ(Bonds(*hh), (PairSet{{0, 2}}));
+}
+
+TEST(Connectivity, OverBondedAtomLosesOtherChainFirst) {
+  // An oxygen bonded within its residue and to atoms of another chain and of
+  // the next residue: the other chain goes; the next residue stays while the
+  // neighbour names number at most two.
+  auto mol = Place({{8, 0, 0, 0}, {6, 1.3, 0, 0}, {6, -1.3, 0, 0}, {6, 0, 1.3, 0}});
+  auto atoms = Atoms(*mol);
+  SetRes(atoms[0], Res("SER", 10, "A"), " OG ");
+  SetRes(atoms[1], Res("SER", 10, "A"), " CB ");
+  SetRes(atoms[2], Res("GLY", 11, "A"), " CA ");
+  SetRes(atoms[3], Res("GLY", 11, "B"), " CA ");
+  KxDetermineConnectivity(*mol, true);
+  EXPECT_EQ(Bonds(*mol), (PairSet{{0, 1}, {0, 2}}));
+}
+
+TEST(Connectivity, FlatOrEmptyMoleculesAreLeftAlone) {
+  auto flat = Place({{6, 0, 0, 0}, {6, 1.5, 0, 0}});
+  flat->SetDimension(2);
+  kxtest::StderrCapture err;
+  KxDetermineConnectivity(*flat, true);
+  EXPECT_EQ(flat->NumBonds(), 0u);
+  EXPECT_NE(err.Text().find("KxDetermineConnectivity() requires 3D coordinates!"), std::string::npos);
+
+  auto empty = Place({});
+  KxDetermineConnectivity(*empty, true);
+  EXPECT_EQ(empty->NumBonds(), 0u);
+
+  // Non-finite and huge positions bond to nothing and convert to no cell.
+  std::vector<Spot> spots = Cloud(150, 6.0, 5);
+  spots[0] = {6, std::nan(""), 0, 0};
+  spots[1] = {6, 1e38, -1e38, 1e38};
+  spots[2] = {6, 1e38, -1e38, 1e38};
+  auto wild = Place(spots);
+  KxDetermineConnectivity(*wild, true);
+  for (const auto& [a, b] : Bonds(*wild)) EXPECT_TRUE(a > 2 || b > 2) << a << "-" << b;
+}
+
+TEST(Connectivity, MarkedBondsAndTheirFlagRemoval) {
+  auto mol = Place({{1, 0, 0, 0}, {6, 1.0, 0, 0}, {6, -1.0, 0, 0}});
+  auto atoms = Atoms(*mol);
+  KxBondBase* spec = mol->NewBond(atoms[0], atoms[1], 1);
+  spec->SetData<bool>("__MMCIF_SPEC_BOND_FLAG__", true);
+  KxDetermineConnectivity(*mol, true);
+  EXPECT_EQ(Bonds(*mol), (PairSet{{0, 1}}));  // no further bond to that hydrogen
+  KxClearMMCIFSpecialBondFlags(*mol);
+  EXPECT_FALSE(spec->HasData("__MMCIF_SPEC_BOND_FLAG__"));
+}
+
+}  // namespace
+}  // namespace KxChem
