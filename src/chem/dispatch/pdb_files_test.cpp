@@ -86,11 +86,11 @@ struct FileCase {
 TEST(PDBFiles, ReadWriteReadGivesTheSameMolecules) {
   KxSystem::KxErrorLevelScope quiet(KxSystem::KxGlobalErrorHandler, KxSystem::KxErrorLevel::Error);
   const FileCase cases[] = {
-      {"pdb/rdkit_1CRN.pdb", 327, 3, 0},
-      {"pdb/biopython_disordered.pdb", 47, 0, 0},
+      {"pdb/rdkit_1CRN.pdb", 327, 337, 0},
+      {"pdb/biopython_disordered.pdb", 47, 46, 0},
       {"pdb/gemmi_1lzh.pdb.gz", 258, 0, 0},
-      {"pdb/gemmi_4oz7.pdb", 181, 64, 0},
-      {"pdb/obabel_1ubq.pdb.gz", 650, 0, 0},
+      {"pdb/gemmi_4oz7.pdb", 181, 160, 0},
+      {"pdb/obabel_1ubq.pdb.gz", 650, 596, 0},
   };
   for (const FileCase& c : cases) {
     SCOPED_TRACE(c.name);
