@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_smiles_data.h"
 #include "chem/dispatch/read_dispatch.h"
 #include "chem/molecule/mol_factory.h"
 #include "chem/perception/hybridization.h"
@@ -32,27 +33,8 @@ namespace {
 using namespace KxChem;
 
 const std::vector<std::unique_ptr<KxMolBase>>& Molecules() {
-  static const std::vector<std::unique_ptr<KxMolBase>> kMols = [] {
-    const char* dir = std::getenv("KX_BENCH_DATA");
-    const std::string path = std::string(dir ? dir : KX_DEFAULT_BENCH_DATA) + "/znp.50k.smi.gz";
-    KxPlatform::kxigzstream in(new KxPlatform::kxifstream(path.c_str()), true);
-    std::string text;
-    char buf[1 << 16];
-    for (size_t n; (n = in.read(buf, sizeof buf)) > 0;) text.append(buf, n);
-    std::vector<std::unique_ptr<KxMolBase>> mols;
-    size_t pos = 0;
-    while (pos < text.size()) {
-      size_t nl = text.find('\n', pos);
-      if (nl == std::string::npos) nl = text.size();
-      std::unique_ptr<KxMolBase> mol(KxNewMolBase(KxMolBaseType::Graph));
-      if (nl > pos && KxSmilesToMol(*mol, text.substr(pos, nl - pos))) {
-        KxAssignHybridization(*mol);
-        mols.push_back(std::move(mol));
-      }
-      pos = nl + 1;
-    }
-    return mols;
-  }();
+  static const std::vector<std::unique_ptr<KxMolBase>> kMols =
+      kxbench::ReadSmilesMolecules("znp.50k.smi.gz", [](KxMolBase& mol) { KxAssignHybridization(mol); });
   return kMols;
 }
 

@@ -29,6 +29,7 @@
 #include "chem/query/build_exprs.h"
 #include "chem/query/sub_search.h"
 #include "chem/query/sub_search_internal.h"
+#include "bench_smiles_data.h"
 #include "chem/dispatch/read_dispatch.h"
 #include "system/file_stream.h"
 #include "system/gzip_stream.h"
@@ -43,22 +44,7 @@ std::string DataFile() {
 }
 
 const std::vector<std::unique_ptr<KxMolBase>>& Molecules() {
-  static const std::vector<std::unique_ptr<KxMolBase>> kMols = [] {
-    KxPlatform::kxigzstream in(new KxPlatform::kxifstream(DataFile().c_str()), true);
-    std::string text;
-    char buf[1 << 16];
-    for (size_t n; (n = in.read(buf, sizeof buf)) > 0;) text.append(buf, n);
-    std::vector<std::unique_ptr<KxMolBase>> mols;
-    size_t pos = 0;
-    while (pos < text.size()) {
-      size_t nl = text.find('\n', pos);
-      if (nl == std::string::npos) nl = text.size();
-      std::unique_ptr<KxMolBase> mol(KxNewMolBase(KxMolBaseType::Graph));
-      if (nl > pos && KxSmilesToMol(*mol, text.substr(pos, nl - pos))) mols.push_back(std::move(mol));
-      pos = nl + 1;
-    }
-    return mols;
-  }();
+  static const std::vector<std::unique_ptr<KxMolBase>> kMols = kxbench::ReadSmilesMolecules("znp.50k.smi.gz");
   return kMols;
 }
 
