@@ -47,7 +47,6 @@ bool KxTakeResultlessWriterRefusal() {
 }
 
 
-KX_STAND_IN bool KxPerceiveSecondaryStructure(KxMolBase&, bool) { return false; }
 
 KX_STAND_IN bool KxReadFASTAFile(kxmolistream&, KxMolBase&, bool, bool) { return NotReadable(); }
 KX_STAND_IN bool KxWriteFASTAFile(kxmolostream&, KxMolBase&, const char*) { return NotWritable(); }
