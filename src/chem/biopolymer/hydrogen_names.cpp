@@ -79,6 +79,14 @@ std::vector<KxAtomBase*> HydrogenNbrs(const KxAtomBase& heavy) {
   return out;
 }
 
+// The names run out: warn, and let the hydrogens not reached yet still join
+// their heavy atom's residue (keeping the names they have), so that no
+// hydrogen is left in another residue than its atom.
+void KeepRestInResidue(const std::vector<KxAtomBase*>& hydrogens, size_t from, const KxResidue& r) {
+  WarnTooManyHydrogens();
+  for (size_t k = from; k < hydrogens.size(); ++k) ShareResidue(*hydrogens[k], r);
+}
+
 void NameAddedHydrogens(KxAtomBase& atom) {
   if (KxHasResidue(atom)) KxAssignHydrogenPDBNames(atom, KxHydrogenNamesDigitLast);
 }
@@ -128,7 +136,9 @@ void KxNameHydrogensDigitLast(KxAtomBase& heavy, unsigned int count) {
   char d = '1';
   const bool unl = KxGetResidueIndexFromName(r.name.c_str()) == kUnlIndex;
   const bool water = r.name == "HOH";
-  for (KxAtomBase* h : HydrogenNbrs(heavy)) {
+  const std::vector<KxAtomBase*> hydrogens = HydrogenNbrs(heavy);
+  for (size_t k = 0; k < hydrogens.size(); ++k) {
+    KxAtomBase* h = hydrogens[k];
     ShareResidue(*h, r);
     const char letter = HydrogenLetter(*h);
     if (unl) {
@@ -156,7 +166,7 @@ void KxNameHydrogensDigitLast(KxAtomBase& heavy, unsigned int count) {
       if (water || (n.len >= 3 && n.s[1] == 'N' && n.s[2] == ' ')) place = 2;
       const char digit = static_cast<char>(d + shift);
       if (digit > '9') {
-        WarnTooManyHydrogens();
+        KeepRestInResidue(hydrogens, k + 1, r);
         return;
       }
       b[place] = digit;
@@ -171,11 +181,13 @@ void KxNameHydrogensDigitFirst(KxAtomBase& heavy, unsigned int count) {
   NameStart n = CommonStart(heavy, r);
   char* b = n.b;
   char d = '1';
-  for (KxAtomBase* h : HydrogenNbrs(heavy)) {
+  const std::vector<KxAtomBase*> hydrogens = HydrogenNbrs(heavy);
+  for (size_t k = 0; k < hydrogens.size(); ++k) {
+    KxAtomBase* h = hydrogens[k];
     ShareResidue(*h, r);
     if (count > 1) {
       if (d > '9') {
-        WarnTooManyHydrogens();
+        KeepRestInResidue(hydrogens, k + 1, r);
         return;
       }
       b[0] = d++;

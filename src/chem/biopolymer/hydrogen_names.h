@@ -25,8 +25,9 @@ void KxAssignMolHydrogenPDBNames(KxMolBase& mol, unsigned int scheme);
 
 // The names for `count` hydrogens on `heavy`; the count decides whether they
 // are numbered. More than nine numbered hydrogens on one atom warn "Can't
-// create PDB name when there are more than 9 hydrogens on an atom." and the
-// rest keep the names they had (each has taken the residue record already).
+// create PDB name when there are more than 9 hydrogens on an atom." (a
+// warning: the count comes from data) and the rest keep the names they had;
+// all of them still take the heavy atom's residue record.
 void KxNameHydrogensDigitLast(KxAtomBase& heavy, unsigned int count);
 void KxNameHydrogensDigitFirst(KxAtomBase& heavy, unsigned int count);
 
