@@ -301,6 +301,25 @@ TEST(HydrogenNames, DeuteriumOccupancyBFactorAndUnlNames) {
   EXPECT_STREQ(bare->GetName(), " H3 ");
 }
 
+// Hydrogens made explicit on an atom with a residue record are named at once.
+TEST(HydrogenNames, AddedHydrogensAreNamedAfterTheirAtom) {
+  std::unique_ptr<KxMolBase> mol(KxNewMolBase(KxMolBaseType::Graph));
+  KxAtomBase* cb = mol->NewAtom(6u);
+  cb->SetName(" CB ");
+  KxResidue r;
+  r.name = "ALA";
+  KxAtomSetResidue(*cb, r);
+  cb->SetImplicitHCount(3);
+  KxAtomBase* plain = mol->NewAtom(6u);
+  plain->SetImplicitHCount(1);
+  KxAddAtomHydrogens(*mol, *cb);
+  KxAddAtomHydrogens(*mol, *plain);
+  std::vector<std::string> names;
+  for (KxAtomBase* a : AtomsOf(*mol))
+    if (a->IsHydrogen()) names.push_back(a->GetName());
+  EXPECT_EQ(names, (std::vector<std::string>{" HB1", " HB2", " HB3", ""}));
+}
+
 TEST(HydrogenNames, ElementAndNumberNames) {
   struct Case {
     unsigned element;
