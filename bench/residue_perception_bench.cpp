@@ -184,7 +184,11 @@ void Report(const char* path) {
       ++residues;
       agree += kind(it->second) == kind(r.secondary_structure & 0xFF);
     }
-    std::printf("  secondary %6.2f%% of %zu", 100.0 * agree / std::max<size_t>(residues, 1), residues);
+    const auto t0 = Clock::now();
+    KxPerceiveSecondaryStructure(*again, true);
+    const double ssSeconds = std::chrono::duration<double>(Clock::now() - t0).count();
+    std::printf("  secondary %6.2f%% of %zu (%.2f ms)", 100.0 * agree / std::max<size_t>(residues, 1), residues,
+                ssSeconds * 1e3);
   }
   std::printf("\n");
 }

@@ -125,6 +125,9 @@ TEST(ResiduePerception, SideChainPatternsAndFallbacks) {
       {"NCC(=O)NC(Cc1cnc[nH]1)C(=O)O", "HIS", {" CB ", " CG ", " ND1", " CD2", " CE1", " NE2"}},
       {"NCC(=O)N1C(CCC1)C(=O)O", "PRO", {" CB ", " CG ", " CD "}},
       {"NCC(=O)NC(CCCCNC)C(=O)O", "LYS", {" CB ", " CG ", " CD ", " CE ", " NZ "}},
+      // A C-terminal aldehyde and the serine CB both fit the one-oxygen
+      // carbonyl role; the double bond to the oxygen decides.
+      {"NCC(=O)NC(CO)C=O", "SER", {" CB ", " OG "}},
   };
   for (const Case& c : cases) {
     const auto mol = Perceived(c.smiles);
@@ -181,6 +184,8 @@ TEST(ResiduePerception, NucleotidesAndTheirDnaAndRnaNames) {
       {"OCC1OC(n2cnc3c(N)ncnc23)CC1OP(=O)(O)OCC1OC(N2C=C(C)C(=O)NC2=O)C(O)C1O", {" DA", "5MU"}},
       {"OCC1OC(N2C=CC(N)=NC2=O)C(OC)C1O", {"OMC"}},
       {"OCC1OC(n2cnc3c2nc(N)[nH]c3=O)CC1O", {" DG"}},
+      {"OCC1OC(C2=CNC(=O)NC2=O)C(O)C1O", {"PSU"}},
+      {"OCC1OC(n2cnc3c(N)[n+](C)cnc23)C(O)C1O", {"1MA"}},
       // A base that matches no pattern keeps UNK.
       {"OCC1OC(n2cccc2)CC1O", {"UNK"}},
   };
@@ -193,6 +198,17 @@ TEST(ResiduePerception, NucleotidesAndTheirDnaAndRnaNames) {
         residues.push_back(r.name);
     }
     EXPECT_EQ(residues, c.residues) << c.smiles;
+  }
+  // The fused rings are named the same whichever way the walk goes round.
+  for (const char* smiles : {"OCC1OC(n2cnc3c2nc(N)[nH]c3=O)CC1O", "OCC1OC(n2cnc3c(=O)[nH]c(N)nc23)CC1O"}) {
+    const auto dg = Perceived(smiles);
+    std::map<std::string, KxAtomBase*> at;
+    for (KxAtomBase* a : AtomsOf(*dg)) at[a->GetName()] = a;
+    for (const char* bond : {" O6  C6 ", " N9  C4 ", " N9  C8 ", " N2  C2 ", " C4  C5 ", " N1  C6 ", " N3  C4 "}) {
+      const std::string b(bond);
+      ASSERT_TRUE(at.count(b.substr(0, 4)) && at.count(b.substr(4, 4))) << smiles << bond;
+      EXPECT_TRUE(at[b.substr(0, 4)]->IsConnected(at[b.substr(4, 4)])) << smiles << bond;
+    }
   }
   // The 5' phosphate's free oxygens and the 2'-O-methyl carbon.
   const auto omc = Perceived("OP(=O)(O)OCC1OC(N2C=CC(N)=NC2=O)C(OC)C1O");
