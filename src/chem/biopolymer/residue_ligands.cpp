@@ -85,7 +85,8 @@ KxAtomBase* KxCopyAtomForLigandKey(KxMolBase& key, const ResidueWork& w, uint32_
 // with single bonds; returns the number of atoms added besides the start
 // (stopping once the copy holds kMaxKeyAtoms atoms).
 unsigned KxCopyHeavyComponent(KxMolBase& key, const ResidueWork& w, uint32_t start,
-                              std::vector<KxAtomBase*>& copyOf, std::vector<uint8_t>& bondSeen) {
+                              std::vector<KxAtomBase*>& copyOf, std::vector<uint8_t>& bondSeen,
+                              std::vector<size_t>& seenSlots) {
   unsigned added = 0;
   struct Frame {
     uint32_t atom;
@@ -105,9 +106,11 @@ unsigned KxCopyHeavyComponent(KxMolBase& key, const ResidueWork& w, uint32_t sta
     const size_t slot = w.Slot(n);
     if (bondSeen[slot]) continue;
     bondSeen[slot] = 1;
+    seenSlots.push_back(slot);
     for (const Nbr* back = w.NbrBegin(b); back != w.NbrEnd(b); ++back)
       if (back->idx == a && !bondSeen[w.Slot(back)]) {
         bondSeen[w.Slot(back)] = 1;
+        seenSlots.push_back(w.Slot(back));
         break;
       }
     const bool fresh = copyOf[b] == nullptr;
@@ -189,23 +192,22 @@ void KxNameLigandsIonsAndWater(ResidueWork& w) {
   int32_t r = 1;
   std::vector<KxAtomBase*> copyOf(w.rec.size(), nullptr);
   std::vector<uint8_t> bondSeen(w.NbrSlots(), 0);
+  std::vector<size_t> seenSlots;
   for (KxAtomBase* atom : w.atoms) {
     const uint32_t i = atom->GetIdx();
     if (w.rec[i].residueNumber != 0 || w.IsHydrogen(i) || w.heavy[i] == 0) continue;
     const std::unique_ptr<KxMolBase> key(KxNewMolBase(KxMolBaseType::Graph));
     copyOf[i] = KxCopyAtomForLigandKey(*key, w, i);
-    KxCopyHeavyComponent(*key, w, i, copyOf, bondSeen);
+    KxCopyHeavyComponent(*key, w, i, copyOf, bondSeen, seenSlots);
     if (key->NumAtoms() < kMaxKeyAtoms)
       if (const KxKnownLigand* entry = LookUp(*key)) NameLigand(w, *key, *entry, r);
     if (w.rec[i].residueNumber == 0) KxFloodWorkResidue(w, i, r, ' ', "UNL");
     ++r;
-    // Only the copied atoms' slots are reset, so each component costs its size.
+    // Only what this component touched is reset, so each costs its size.
     const std::unique_ptr<KxIterBase<KxAtomBase>> it(key->GetAtoms());
-    for (; it->IsValid(); it->Next()) {
-      const uint32_t j = it->Current().GetMapIdx();
-      copyOf[j] = nullptr;
-      for (const Nbr* n = w.NbrBegin(j); n != w.NbrEnd(j); ++n) bondSeen[w.Slot(n)] = 0;
-    }
+    for (; it->IsValid(); it->Next()) copyOf[it->Current().GetMapIdx()] = nullptr;
+    for (size_t slot : seenSlots) bondSeen[slot] = 0;
+    seenSlots.clear();
   }
   for (KxAtomBase* atom : w.atoms) {
     const uint32_t i = atom->GetIdx();
