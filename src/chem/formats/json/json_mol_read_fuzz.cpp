@@ -1,8 +1,8 @@
 // Fuzz target: JSON molecule documents read from arbitrary bytes until the
-// input is used up, into single or multi-conformer molecules as the first
-// byte says. Each molecule read is written back with every member the
-// writer knows, and that text must read again: the writer never writes what
-// its reader refuses.
+// input is used up, once into single and once into multi-conformer
+// molecules (so the seeds are plain JSON files). Each molecule read is
+// written back with every member the writer knows, and that text must read
+// again: the writer never writes what its reader refuses.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -14,29 +14,36 @@
 #include "chem/streams/mol_stream.h"
 #include "system/error_handler.h"
 
+namespace {
+
+template <class Mol, class Read, class Write, class Parse>
+void ReadAll(const uint8_t* data, size_t size, Read read, Write write, Parse parse) {
+  // Every member the writer knows (markup escaping included).
+  constexpr unsigned kAllMembers = 0x4FBF;
+  KxChem::kxmolistream in;
+  in.SetFormat(KxChem::KxFormat::JSON);
+  if (!in.openstring(data, size)) return;
+  for (int records = 0; in.HasBytes() && records < 10000; ++records) {
+    Mol mol;
+    if (!read(in, *mol)) continue;
+    const std::string text = write(*mol, kAllMembers);
+    Mol again;
+    if (!parse(*again, text)) __builtin_trap();
+  }
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace KxChem;
-  if (size < 1) return 0;
   static KxSystem::KxErrorLevelScope quiet(KxSystem::KxGlobalErrorHandler, KxSystem::KxErrorLevel::Error);
-  const uint8_t mode = data[0];
-  constexpr unsigned kAllMembers = 0x4FBF;
-  kxmolistream in;
-  in.SetFormat(KxFormat::JSON);
-  if (!in.openstring(data + 1, size - 1)) return 0;
-  for (int records = 0; in.HasBytes() && records < 10000; ++records) {
-    if (mode & 1) {
-      KxMol mol(1);
-      if (!KxReadJSONMCMolFile(in, *mol)) continue;
-      const std::string text = KxMCMolToJSONText(*mol, kAllMembers);
-      KxMol again(1);
-      if (!KxParseJSONMCMol(*again, text)) __builtin_trap();
-    } else {
-      KxGraphMol mol;
-      if (!KxReadJSONFile(in, *mol)) continue;
-      const std::string text = KxMolToJSONText(*mol, kAllMembers);
-      KxGraphMol again;
-      if (!KxParseJSONMol(*again, text)) __builtin_trap();
-    }
-  }
+  ReadAll<KxGraphMol>(
+      data, size, [](kxmolistream& in, KxMolBase& m) { return KxReadJSONFile(in, m); },
+      [](const KxMolBase& m, unsigned f) { return KxMolToJSONText(m, f); },
+      [](KxMolBase& m, const std::string& t) { return KxParseJSONMol(m, t); });
+  ReadAll<KxMol>(
+      data, size, [](kxmolistream& in, KxMCMolBase& m) { return KxReadJSONMCMolFile(in, m); },
+      [](const KxMCMolBase& m, unsigned f) { return KxMCMolToJSONText(m, f); },
+      [](KxMCMolBase& m, const std::string& t) { return KxParseJSONMCMol(m, t); });
   return 0;
 }
