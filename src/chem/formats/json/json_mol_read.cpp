@@ -241,9 +241,10 @@ bool DocReader::ParseAtomResidue(const Value& obj, int i, KxAtomBase& atom) {
   if (hetero.error || occupancy.error || bfactor.error || serial.error || secondary.error || altloc.error)
     return false;
 
-  if (const auto anisou = KxJSONGetArray(obj, "anisou", false); anisou.found || anisou.error) {
-    const Value* a = anisou.value;
-    bool ok = a && a->Size() == 6;
+  // A bad "anisou" is reported and skipped, not a reason to refuse the atom.
+  if (const auto member = obj.FindMember("anisou"); member != obj.MemberEnd()) {
+    const Value* a = &member->value;
+    bool ok = a->IsArray() && a->Size() == 6;
     for (rapidjson::SizeType k = 0; ok && k < 6; ++k) ok = (*a)[k].IsInt();
     if (ok) {
       int u[6];

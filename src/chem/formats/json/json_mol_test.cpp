@@ -241,12 +241,13 @@ TEST(JsonMolRead, ResiduesFromTableAndAtomMembers) {
   const Parsed p = Parse(
       *mol, Doc(R"("residues":[{"resnumber":12,"resname":"ALA","chain":"AB","insert":"B"},{"anisou":[1,2,3,4,5,6]}],)"
                 R"("atoms":[{"resindex":0,"occupancy":0.5,"bfactor":35.5,"hetero":true,"alternatelocation":"Bx",)"
-                R"("anisou":[1,-2,3,4,5,6]},{"resindex":0,"resnumber":13},{"anisou":[1,2]},{}])"));
+                R"("anisou":[1,-2,3,4,5,6]},{"resindex":0,"resnumber":13},{"anisou":[1,2]},{"anisou":7}])"));
   ASSERT_TRUE(p.ok);
   EXPECT_EQ(p.warnings,
             (std::vector<std::string>{
                 "Warning: JSON: Anisou data in residues array ignored (for now), can't attach to atom; member: 1",
                 "Warning: JSON: atoms[2] has invalid anisou value; must be array of six ints",
+                "Warning: JSON: atoms[3] has invalid anisou value; must be array of six ints",
             }));
   const auto a = Atoms(*mol);
   const KxResidue& r0 = KxAtomGetResidue(*a[0]);
