@@ -10,6 +10,7 @@
 // atom; a bracketed field can bring in a residue written as SMILES whose
 // attachment points ("[*:1]", "[*:3]") bond to residues already built. The
 // writer emits one record per chain, 72 letters to a line.
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -34,13 +35,17 @@ class kxmolostream;
 // False without a message when no '>' line can be read (a line that is no
 // title line is consumed); false after its warning on any other byte, an
 // unknown custom residue, a bracket that is no SMILES, an attachment that
-// finds no partner, and a record of more than KxMaxFASTAResidues residues
-// (whose remaining lines are then skipped). What was built stays in `mol`.
+// finds no partner, a bracket text longer than KxMaxFASTABracketText, and a
+// record that grows past KxMaxFASTAAtoms atoms (its remaining lines are then
+// skipped). What was built stays in `mol`.
 bool KxReadFASTAFile(kxmolistream& in, KxMolBase& mol, bool customResidues, bool smilesResidues);
 
-// The most residues one record may hold: several times the longest known
-// protein, and a bound on memory for a genome read by mistake.
-inline constexpr uint32_t KxMaxFASTAResidues = 100000;
+// The most atoms one record may grow to: some 120,000 residues, several
+// times the longest known protein, and a bound on memory for a genome read
+// by mistake.
+inline constexpr uint32_t KxMaxFASTAAtoms = 1000000;
+// The longest bracketed field: far beyond any residue written as SMILES.
+inline constexpr size_t KxMaxFASTABracketText = 1024;
 
 // Adds `residue` (parsed SMILES) to `target`. Every atom of atomic number 0
 // is an attachment point: its one neighbour bonds to the first atom of

@@ -127,9 +127,17 @@ void SkipRestOfRecord(KxPlatform::kxistream& bytes) {
 }
 
 [[gnu::cold]] bool FailTooLong(KxPlatform::kxistream& bytes) {
-  KxErrorHandler::Warning(KxGlobalErrorHandler, "FASTA record has more than %u residues, skipped",
-                          static_cast<unsigned>(KxMaxFASTAResidues));
+  KxErrorHandler::Warning(KxGlobalErrorHandler, "FASTA record has more than %u atoms, skipped",
+                          static_cast<unsigned>(KxMaxFASTAAtoms));
   SkipRestOfRecord(bytes);
+  return false;
+}
+
+// Every atom of a bracketed residue keeps the text as its residue name, so
+// a long text would cost its length once per atom.
+[[gnu::cold]] bool FailLongBracket() {
+  KxErrorHandler::Warning(KxGlobalErrorHandler, "FASTA bracketed field longer than %u characters",
+                          static_cast<unsigned>(KxMaxFASTABracketText));
   return false;
 }
 
@@ -245,7 +253,7 @@ bool KxReadFASTAFile(kxmolistream& in, KxMolBase& mol, bool customResidues, bool
   for (int c = bytes.peek(); c >= 0 && c != '>'; c = bytes.peek()) {
     bytes.get();
     if (c == '\n' || c == '\r') continue;
-    if (residueNumber > static_cast<int32_t>(KxMaxFASTAResidues)) return FailTooLong(bytes);
+    if (serial > KxMaxFASTAAtoms) return FailTooLong(bytes);
     if (const KxResidueIndex index = LetterResidue(c)) {
       record.residue_number = residueNumber++;
       record.name = KxGetResidueName(index);
@@ -254,6 +262,7 @@ bool KxReadFASTAFile(kxmolistream& in, KxMolBase& mol, bool customResidues, bool
     }
     if (c != '[' || !(customResidues || smilesResidues)) return FailUnknownByte(c);
     const std::string text = ReadBracketText(bytes);
+    if (text.size() > KxMaxFASTABracketText) return FailLongBracket();
     KxGraphMol residue;
     if (!BracketResidue(text, smilesResidues, *residue)) return false;
     record.residue_number = residueNumber++;

@@ -138,6 +138,7 @@ TEST(FASTARead, LettersOfEitherCaseAndTitles) {
 }
 
 TEST(FASTARead, FailuresWarnAndKeepWhatWasBuilt) {
+  const std::string long_bracket = ">x\nA[" + std::string(1025, 'C') + "]\n";
   struct Case {
     const char* text;
     bool custom, smiles;
@@ -162,6 +163,8 @@ TEST(FASTARead, FailuresWarnAndKeepWhatWasBuilt) {
       {">x\nA[[*:1][*:2]C]\n", false, true,
        "Warning: More than one atom attached to RGroup atom in SMILES, unable to determine how to attach it", 5},
       {">x\nA[CC[*:2]]\n", false, true, "Warning: Unable to find attachment on residue 2 with SMARTS: [$(C(=O)CN)]", 5},
+      // Each atom of the residue would carry a copy of the text as its name.
+      {long_bracket.c_str(), false, true, "Warning: FASTA bracketed field longer than 1024 characters", 5},
   };
   for (const Case& c : cases) {
     KxGraphMol mol;
