@@ -111,6 +111,8 @@ bool KxJSONToMCMol(KxMCMolBase& mol, const char* text);
 // Kx3DToBondStereo problem for: '%s'" or "JSON: Kx3DToAtomStereo problem
 // for: '%s'" when a step fails); then the document text.
 std::string KxMCMolToJSONString(KxMCMolBase& mol, unsigned flavor);
+// The same text into `out`, for callers that pass the text in.
+void KxMCMolToJSONString(std::string& out, KxMCMolBase& mol, unsigned flavor);
 
 // ---------------------------------------------------------------------------
 // Molecules as generic-data values inside other JSON documents. Both

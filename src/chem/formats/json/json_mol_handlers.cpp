@@ -127,4 +127,8 @@ std::string KxMCMolToJSONString(KxMCMolBase& mol, unsigned flavor) {
   return KxMCMolToJSONText(mol, flavor);
 }
 
+void KxMCMolToJSONString(std::string& out, KxMCMolBase& mol, unsigned flavor) {
+  out = KxMCMolToJSONString(mol, flavor);
+}
+
 }  // namespace KxChem

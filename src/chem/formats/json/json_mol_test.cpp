@@ -669,6 +669,25 @@ TEST(JsonMolConversions, TextToMoleculeAndBackPerceives) {
   const std::string text = KxMCMolToJSONString(*chiral, 22527);
   EXPECT_TRUE(Atoms(*chiral)[0]->HasStereoSpecified(KxAtomStereoTag));
   EXPECT_NE(text.find(R"("stereo":)"), std::string::npos) << text;
+  std::string out;
+  KxMCMolToJSONString(out, *chiral, 22527);
+  EXPECT_EQ(out, text);
+}
+
+// MDL query bonds whose stereo care box is set get their double-bond stereo
+// from the 2D drawing; other double bonds keep none.
+TEST(JsonMolRead, QueryBondsWithStereoCareTakeTheirStereoFromTheDrawing) {
+  const std::string doc = Doc(
+      R"("MDLQuery":true,"atoms":[{},{},{},{}],"bonds":[{"atoms":[0,1]},{"atoms":[1,2],"order":2,)"
+      R"("MDLQueryBondStereoCare":CARE,"kxhint":{"MDLQueryBondStereoCare":"i"}},{"atoms":[2,3]}],)"
+      R"("conformers":[{"dimension":2,"coords":[[0,0],[1,0.5],[2,0],[3,0.5]]}])");
+  for (const int care : {1, 0}) {
+    std::string text = doc;
+    text.replace(text.find("CARE"), 4, std::to_string(care));
+    KxGraphMol mol;
+    ASSERT_TRUE(Parse(*mol, text).ok) << text;
+    EXPECT_EQ(Bonds(*mol)[1]->HasStereoSpecified(KxBondStereoTag), care == 1) << care;
+  }
 }
 
 }  // namespace
