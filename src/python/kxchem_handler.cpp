@@ -104,9 +104,9 @@ FormatInfo KxChemHandler::info() const {
   FormatInfo info;
   info.name = "KxChem";
   info.extensions = {".kxb.gz", ".sdf.gz", ".mol2.gz", ".pdb.gz", ".smi.gz", ".csv.gz", ".xyz.gz",
-                     ".ent.gz", ".json.gz", ".sdf",   ".mol",     ".mol2",   ".pdb",    ".ent",
-                     ".kxb",    ".kxz",    ".smi",    ".ism",     ".can",    ".csv",    ".xyz",
-                     ".fasta",  ".cif",    ".mmcif",  ".mopac",   ".cdx",    ".json"};
+                     ".ent.gz", ".sdf",    ".mol",     ".mol2",   ".pdb",    ".ent",    ".kxb",
+                     ".kxz",    ".smi",    ".ism",     ".can",    ".csv",    ".xyz",    ".fasta",
+                     ".cif",    ".mmcif",  ".mopac",   ".cdx"};
   info.description = "Quorvel KxChem native formats";
   return info;
 }
