@@ -2,6 +2,7 @@
 module's list of file endings has no JSON one)."""
 from quorvel import kxchem, kxio
 
+
 def test_json_text_by_format_name():
     mol = kxchem.KxMolBase()
     assert kxio.mol_from_string(mol, '[{"type":"mol","version":"0.91","title":"t","smiles":"CCO"}]', "json")
