@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <memory>
 #include <string>
@@ -39,6 +40,30 @@ uint32_t ChemCompFlag() {
   static const uint32_t tag = KxSystem::KxGetTagId("__ChemComp_FLAG__");
   return tag;
 }
+
+// Work allowed to the component and connection bonds of one block, in
+// component bonds tried and connection partners tested. Real entries stay
+// far below (tens of bonds per residue); a hostile block with one component
+// of many bonds over many residues stops here instead of running for hours.
+constexpr uint64_t kBondWorkBudget = 100'000'000;
+
+struct WorkBudget {
+  uint64_t left = kBondWorkBudget;
+  bool warned = false;
+  // False once `n` more steps exceed the budget (warning once).
+  bool Take(uint64_t n) {
+    if (n <= left) {
+      left -= n;
+      return true;
+    }
+    left = 0;
+    if (!warned)
+      KxErrorHandler::Warning(KxGlobalErrorHandler,
+                              "MMCIF block too large for its component and connection bonds; the rest are not made");
+    warned = true;
+    return false;
+  }
+};
 
 // More atoms of one name in one residue than any set of alternate
 // locations gives: bonding every pair of them would only serve a hostile
@@ -80,8 +105,11 @@ using NameIndex = std::vector<std::pair<std::string_view, uint32_t>>;
 // The component bonds of `records` between `atoms` (one residue). `names`
 // is scratch space, kept by the caller across residues.
 void ApplyChemComps(KxMolBase& mol, const std::vector<KxAtomBase*>& atoms, const std::vector<KxCIFChemComp>& comps,
-                    const std::vector<size_t>& records, NameIndex& names) {
+                    const std::vector<size_t>& records, NameIndex& names, WorkBudget& budget) {
   if (atoms.empty() || records.empty()) return;
+  uint64_t work = 0;
+  for (size_t record : records) work += comps[record].bonds.size();
+  if (!budget.Take(work + atoms.size())) return;
   // Atom positions sorted by trimmed name; a stable sort keeps atom order
   // within a name, so the pairs below come in set order.
   names.clear();
@@ -268,7 +296,8 @@ bool IsPartner(const KxMMCIFStructure& st, const AtomSource& s, const KxMMCIFPar
   return (byLabel || byNumber) && KxHasPDBAlignedAtomName(*s.atom, p.atom_name);
 }
 
-void BondConnections(KxMolBase& mol, const KxMMCIFStructure& st, const std::vector<AtomSource>& sources) {
+void BondConnections(KxMolBase& mol, const KxMMCIFStructure& st, const std::vector<AtomSource>& sources,
+                     WorkBudget& budget) {
   if (st.connections.empty()) return;
   const unsigned int before = mol.NumBonds();
   const PartnerIndex index(st, sources);
@@ -290,6 +319,7 @@ void BondConnections(KxMolBase& mol, const KxMMCIFStructure& st, const std::vect
     index.Candidates(conn.partner[1], candidates);
     std::sort(candidates.begin(), candidates.end());
     candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
+    if (!budget.Take(candidates.size() + 1)) break;
     KxAtomBase* found[2] = {nullptr, nullptr};
     for (uint32_t i : candidates) {
       if (found[0] && found[1]) break;
@@ -305,7 +335,8 @@ void BondConnections(KxMolBase& mol, const KxMMCIFStructure& st, const std::vect
                           static_cast<int>(mol.NumBonds() - before));
 }
 
-void BondChemComps(KxMolBase& mol, const std::vector<KxCIFChemComp>& comps, const std::vector<AtomSource>& sources) {
+void BondChemComps(KxMolBase& mol, const std::vector<KxCIFChemComp>& comps, const std::vector<AtomSource>& sources,
+                   WorkBudget& budget) {
   if (comps.empty() || sources.empty()) return;
   const unsigned int before = mol.NumBonds();
   const KxChemCompIndex index = IndexChemComps(comps);
@@ -316,7 +347,7 @@ void BondChemComps(KxMolBase& mol, const std::vector<KxCIFChemComp>& comps, cons
   const auto flush = [&]() {
     if (group.empty()) return;
     const auto found = index.find(TrimBlanks(groupResidue->name));
-    if (found != index.end()) ApplyChemComps(mol, group, comps, found->second, names);
+    if (found != index.end()) ApplyChemComps(mol, group, comps, found->second, names, budget);
     group.clear();
   };
   uint32_t lastResidue = UINT32_MAX;
@@ -342,7 +373,23 @@ void BondChemComps(KxMolBase& mol, const std::vector<KxCIFChemComp>& comps, cons
 
 void BondAmides(KxMolBase& mol) {
   const unsigned int before = mol.NumBonds();
-  std::unique_ptr<KxIterBase<KxNbrs>> it(KxGetNearestNbrs(mol, 1.5, 0));
+  // Only backbone N and C atoms can pair: the others get no coordinates for
+  // the search, which then has far fewer atoms to sort (the pairs it finds
+  // are the same, in the same order).
+  std::vector<float> coords(3 * static_cast<size_t>(mol.GetMaxAtomIdx()) + 3);
+  if (!mol.GetCoords(coords.data())) return;
+  bool any = false;
+  for (std::unique_ptr<KxIterBase<KxAtomBase>> atoms(mol.GetAtoms()); atoms->IsValid(); atoms->Next()) {
+    const KxPDBAtomIndex index = KxGetPDBAtomIndex(atoms->Current());
+    if (index == 1 || index == 3) {
+      any = true;
+      continue;
+    }
+    const size_t i = 3 * static_cast<size_t>(atoms->Current().GetIdx());
+    if (i + 2 < coords.size()) coords[i] = coords[i + 1] = coords[i + 2] = std::numeric_limits<float>::quiet_NaN();
+  }
+  if (!any) return;
+  std::unique_ptr<KxIterBase<KxNbrs>> it(KxGetNearestNbrsFromCoords(mol, coords.data(), 1.5, 0));
   for (; it && it->IsValid(); it->Next()) {
     KxAtomBase* a = it->Current().first;
     KxAtomBase* b = it->Current().second;
@@ -373,7 +420,8 @@ void KxSetBondOrdersFromChemComp(KxMolBase& mol, const KxAtomBondSet& atoms, con
   for (size_t i = 0; i < comps.size(); ++i)
     if (SameResidueName(residue.name, comps[i].name)) records.push_back(i);
   NameIndex names;
-  ApplyChemComps(mol, live, comps, records, names);
+  WorkBudget budget;
+  ApplyChemComps(mol, live, comps, records, names, budget);
 }
 
 void KxStructureToMol(kxmolistream& in, KxMolBase& mol, const KxMMCIFStructure& structure, unsigned int flavor,
@@ -392,8 +440,9 @@ void KxStructureToMol(kxmolistream& in, KxMolBase& mol, const KxMMCIFStructure& 
     converter.Convert(structure.models[m], *model, nullptr);
     in.PushPending(model.release(), 0);
   }
-  BondConnections(mol, structure, sources);
-  BondChemComps(mol, comps, sources);
+  WorkBudget budget;
+  BondConnections(mol, structure, sources, budget);
+  BondChemComps(mol, comps, sources, budget);
   BondAmides(mol);
 }
 

@@ -168,13 +168,19 @@ void ReadChemComps(cif::Block& block, std::vector<KxCIFChemComp>& comps) {
     for (size_t i = 0; i < bondComp.size(); ++i) bondRows[bondComp[i]].push_back(i);
   }
   static const std::string kNull = ".";
+  // A comp_id met again after another one starts a second record; its bonds
+  // are already on the first record of the name, and applying them twice
+  // makes nothing new, so they are not copied again (a file alternating two
+  // ids would otherwise hold rows times bonds).
+  std::unordered_map<std::string, bool> named;
   for (auto row : atoms) {
     const std::string compId = row.str(0);
     if (comps.empty() || comps.back().name != compId) {
       comps.emplace_back();
       KxCIFChemComp& comp = comps.back();
       comp.name = compId;
-      const auto found = bondRows.find(compId);
+      const bool repeated = !named.emplace(compId, true).second;
+      const auto found = repeated ? bondRows.end() : bondRows.find(compId);
       if (found != bondRows.end()) {
         comp.bonds.reserve(found->second.size() + found->second.size() / 2);
         for (size_t i : found->second) {
