@@ -196,6 +196,7 @@ TEST(MMCIFReader, LaterModelsArePendingWithoutBondsOrBlockText) {
     EXPECT_EQ(mol.NumBonds(), 0u);
     EXPECT_FALSE(KxHasCIFBlock(mol));
     EXPECT_EQ(KxAtomGetResidue(*Atoms(mol)[0]).model_number, model);
+    EXPECT_EQ(KxAtomGetResidue(*Atoms(mol)[0]).fragment_number, 1);  // the pair's number of model 1
   }
   ASSERT_TRUE(s.Read(mol));  // the next block, cut only now
   EXPECT_EQ(mol.NumAtoms(), 1u);

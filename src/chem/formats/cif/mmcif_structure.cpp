@@ -151,13 +151,16 @@ void AddDeuteriumTwin(KxCIFChemComp& comp) {
   comp.bonds.push_back(std::move(twin));
 }
 
-// The component records of the block's own _chem_comp_atom and
-// _chem_comp_bond loops. Bond rows are indexed by comp_id once, so that
-// files with many records stay linear.
-void ReadChemComps(cif::Block& block, std::vector<KxCIFChemComp>& comps) {
+// The component records of the first block's own _chem_comp_atom and
+// _chem_comp_bond loops; true when at least one was made. Bond rows are
+// indexed by comp_id once, so that files with many records stay linear.
+bool KxReadMMCIFChemComps(cif::Document& doc, std::vector<KxCIFChemComp>& comps) {
+  const size_t before = comps.size();
+  if (doc.blocks.empty()) return false;
+  cif::Block& block = doc.blocks.front();
   cif::Table atoms = block.find("_chem_comp_atom.", {"comp_id", "atom_id", "type_symbol", "?type_energy", "?charge",
                                                      "?partial_charge", "?alt_atom_id"});
-  if (!atoms.ok() || atoms.length() == 0) return;
+  if (!atoms.ok() || atoms.length() == 0) return false;
   cif::Table bonds = block.find("_chem_comp_bond.", {"comp_id", "atom_id_1", "atom_id_2", "value_order",
                                                      "pdbx_aromatic_flag", "pdbx_stereo_config"});
   std::vector<std::string> bondComp;
@@ -207,6 +210,7 @@ void ReadChemComps(cif::Block& block, std::vector<KxCIFChemComp>& comps) {
     atom.charge = static_cast<float>(cif::as_number(*charge, 0.0));
     comps.back().atoms.push_back(std::move(atom));
   }
+  return comps.size() > before;
 }
 
 // Coordinates of the component atoms, from the first column set that has a
@@ -265,7 +269,7 @@ bool KxParseMMCIFBlock(const std::string& text, KxMMCIFStructure& structure, std
   return Guarded(fault, error, [&] {
     cif::Document doc = cif::read_memory(text.data(), text.size(), "string");
     if (doc.blocks.empty()) return;
-    ReadChemComps(doc.blocks.front(), comps);
+    KxReadMMCIFChemComps(doc, comps);
     gemmi::Structure st = gemmi::make_structure_from_block(doc.blocks.front());
     CopyStructure(st, structure);
     CopyConnections(st, structure);
