@@ -112,12 +112,6 @@ bool KxNextCIFDataBlock(kxmolistream& in, std::string& name, std::string& text) 
   return !text.empty();
 }
 
-[[gnu::weak]] bool KxReadCrystalCIFDataBlock(kxmolistream&, KxMolBase&, const std::string&, const std::string&,
-                                             unsigned int) {
-  KxErrorHandler::Warning(KxGlobalErrorHandler, "Small-molecule CIF reading is not available");
-  return false;
-}
-
 bool KxReadCIFDataBlock(kxmolistream& in, KxMolBase& mol, unsigned int flavor) {
   if (in.GetConfTest().GathersRecords()) {
     KxErrorHandler::Warning(KxGlobalErrorHandler, "Unable to use ConfTest comparison with CIF and MMCIF formats");
