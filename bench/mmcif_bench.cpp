@@ -8,6 +8,7 @@
 #include <gemmi/mmread.hpp>
 
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -91,6 +92,47 @@ void BM_ReadMMCIFDispatch(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ReadMMCIFDispatch)->Unit(benchmark::kMicrosecond);
+
+double ThreadSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+// The ratio asked for, robust to a busy machine: the reader and gemmi's
+// read_structure take turns within every iteration, each timed in thread CPU
+// time, so load that comes and goes weighs on both alike.
+void BM_RatioToGemmi(benchmark::State& state) {
+  double ours = 0, gemmiFile = 0, gemmiMemory = 0;
+  for (auto _ : state) {
+    double t = ThreadSeconds();
+    {
+      KxChem::kxmolistream in;
+      in.open(Path());
+      KxChem::KxGraphMolecule mol;
+      if (!KxChem::KxReadCIFFile(in, mol, in.GetFlavor(KxChem::KxFormat::MMCIF))) state.SkipWithError("read failed");
+    }
+    double u = ThreadSeconds();
+    ours += u - t;
+    {
+      gemmi::Structure st = gemmi::read_structure_file(Path());
+      benchmark::DoNotOptimize(st.models.size());
+    }
+    t = ThreadSeconds();
+    gemmiFile += t - u;
+    {
+      gemmi::Structure st = gemmi::make_structure_from_block(
+          gemmi::cif::read_memory(Text().data(), Text().size(), "bench").blocks.at(0));
+      benchmark::DoNotOptimize(st.models.size());
+    }
+    gemmiMemory += ThreadSeconds() - t;
+  }
+  state.counters["ours_ms"] = 1e3 * ours / static_cast<double>(state.iterations());
+  state.counters["gemmi_read_structure_ms"] = 1e3 * gemmiFile / static_cast<double>(state.iterations());
+  state.counters["ratio_to_read_structure"] = ours / gemmiFile;
+  state.counters["ratio_to_gemmi_in_memory"] = ours / gemmiMemory;
+}
+BENCHMARK(BM_RatioToGemmi)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
