@@ -17,6 +17,7 @@
 #include "chem/streams/conf_test.h"
 #include "chem/streams/format_table.h"
 #include "chem/streams/mol_stream.h"
+#include "system/error_handler.h"
 #include "test_support.h"
 
 namespace KxChem {
@@ -282,7 +283,13 @@ TEST(MMCIFReader, ConnectionsBondMatchingPartnersOnly) {
   Stream s("data_conn\n" + AtomSites(sites) + conns);
   KxGraphMolecule mol;
   kxtest::StderrCapture err;
-  ASSERT_TRUE(s.Read(mol));
+  {
+    KxSystem::KxErrorLevelScope debug(KxSystem::KxGlobalErrorHandler, KxSystem::KxErrorLevel::Debug);
+    ASSERT_TRUE(s.Read(mol));
+  }
+  EXPECT_EQ(err.CountStartingWith("Debug: Ignoring metal bond link record"), 1);
+  EXPECT_EQ(err.CountStartingWith("Debug: Failed to find atoms matching LINK covale1"), 1);
+  EXPECT_EQ(err.CountStartingWith("Debug: Generated 2 bonds from LINK records"), 1);
   EXPECT_NE(mol.GetBond(FindAtom(mol, " SG ", 1), FindAtom(mol, " SG ", 2)), nullptr);
   EXPECT_EQ(mol.GetBond(FindAtom(mol, " SG ", 1), FindAtom(mol, "ZN  ", 3)), nullptr);
   // 0.3 apart: too close for a bond.
