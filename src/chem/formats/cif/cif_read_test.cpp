@@ -197,11 +197,27 @@ TEST(MMCIFReader, LaterModelsArePendingWithoutBondsOrBlockText) {
     EXPECT_EQ(mol.NumBonds(), 0u);
     EXPECT_FALSE(KxHasCIFBlock(mol));
     EXPECT_EQ(KxAtomGetResidue(*Atoms(mol)[0]).model_number, model);
-    EXPECT_EQ(KxAtomGetResidue(*Atoms(mol)[0]).fragment_number, 1);  // the pair's number of model 1
   }
   ASSERT_TRUE(s.Read(mol));  // the next block, cut only now
   EXPECT_EQ(mol.NumAtoms(), 1u);
   EXPECT_FALSE(s.Read(mol));
+}
+
+TEST(MMCIFReader, FragmentNumbersHoldAcrossModels) {
+  // Chains A and B of one entity; the second model lists B first.
+  const std::vector<Site> sites = {
+      {"C", "CA", "ALA", 1, 0, 0, 0, ".", "A", "1", 1}, {"C", "CA", "ALA", 1, 5, 0, 0, ".", "B", "1", 1},
+      {"C", "CA", "ALA", 1, 5, 0, 0, ".", "B", "1", 2}, {"C", "CA", "ALA", 1, 0, 0, 0, ".", "A", "1", 2},
+  };
+  Stream s("data_frag\n" + AtomSites(sites));
+  KxGraphMolecule mol;
+  const std::vector<std::vector<int>> expected = {{1, 2}, {2, 1}};
+  for (const std::vector<int>& fragments : expected) {
+    ASSERT_TRUE(s.Read(mol));
+    std::vector<int> got;
+    for (KxAtomBase* a : Atoms(mol)) got.push_back(KxAtomGetResidue(*a).fragment_number);
+    EXPECT_EQ(got, fragments);
+  }
 }
 
 TEST(MMCIFReader, AtomAndResidueFields) {
