@@ -106,7 +106,7 @@ FormatInfo KxChemHandler::info() const {
   info.extensions = {".kxb.gz", ".sdf.gz", ".mol2.gz", ".pdb.gz", ".smi.gz", ".csv.gz", ".xyz.gz",
                      ".ent.gz", ".sdf",    ".mol",     ".mol2",   ".pdb",    ".ent",    ".kxb",
                      ".kxz",    ".smi",    ".ism",     ".can",    ".csv",    ".xyz",    ".fasta",
-                     ".cif",    ".mmcif",  ".mopac",   ".cdx",    ".cif.gz", ".mmcif.gz"};
+                     ".cif",    ".mmcif",  ".mopac",   ".cdx"};
   info.description = "Quorvel KxChem native formats";
   return info;
 }

@@ -32,7 +32,7 @@ TEST(KxChemHandlerTest, IsIndexZeroOfTheRegistry) {
   auto formats = FormatRegistry::instance().formats();
   ASSERT_FALSE(formats.empty());
   EXPECT_EQ(formats[0].name, "KxChem");
-  EXPECT_EQ(formats[0].extensions.size(), 27u);
+  EXPECT_EQ(formats[0].extensions.size(), 25u);
   EXPECT_EQ(formats[0].description, "Quorvel KxChem native formats");
   EXPECT_EQ(FormatRegistry::instance().find("x.sdf.gz"), FormatRegistry::instance().find("x.mol2"));
 }

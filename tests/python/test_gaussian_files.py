@@ -10,7 +10,7 @@ from quorvel import _kxio, kxchem, kxgrid, kxio
 
 KXCHEM_ENDINGS = [".kxb.gz", ".sdf.gz", ".mol2.gz", ".pdb.gz", ".smi.gz", ".csv.gz", ".xyz.gz", ".ent.gz", ".sdf",
                   ".mol", ".mol2", ".pdb", ".ent", ".kxb", ".kxz", ".smi", ".ism", ".can", ".csv", ".xyz", ".fasta",
-                  ".cif", ".mmcif", ".mopac", ".cdx", ".cif.gz", ".mmcif.gz"]
+                  ".cif", ".mmcif", ".mopac", ".cdx"]
 
 SMALL_CUBE = ("comment one\ncomment two\n"
               "    2    0.0 0.0 0.0\n"

@@ -1,5 +1,6 @@
 """mmCIF files read through kxio: the same molecules, atoms and elements as
-gemmi reads from the same files (gzip included)."""
+gemmi reads from the same files. The module's fixed list of file endings has
+no gzip CIF ending; the C++ tests read those."""
 import glob
 import os
 
@@ -9,7 +10,7 @@ import pytest
 from conftest import data_path
 from quorvel import kxio
 
-MMCIF_FILES = sorted(p for p in glob.glob(data_path("mmcif", "*.cif*")) if "HEM" not in os.path.basename(p))
+MMCIF_FILES = sorted(p for p in glob.glob(data_path("mmcif", "*.cif")) if "HEM" not in os.path.basename(p))
 
 
 def gemmi_models(path):
