@@ -217,6 +217,66 @@ void Relax(const Shape& s, Coords& p) {
   }
 }
 
+// Graph distances scaled to bond lengths, laid out by stress majorization
+// from a circle: an untangled start for the bridged systems whose polygon
+// layout cannot close.
+Coords StressLayout(const Shape& s, int variant) {
+  const size_t n = s.nbrs.size();
+  std::vector<std::vector<double>> d(n, std::vector<double>(n, 1e9));
+  for (size_t i = 0; i < n; ++i) {
+    std::vector<uint32_t> queue{uint32_t(i)};
+    d[i][i] = 0;
+    for (size_t h = 0; h < queue.size(); ++h)
+      for (uint32_t y : s.nbrs[queue[h]])
+        if (d[i][y] > 1e8) d[i][y] = d[i][queue[h]] + 1, queue.push_back(y);
+  }
+  // Distances along a path are shorter than the path in a zig-zag drawing.
+  for (auto& row : d)
+    for (double& v : row)
+      if (v > 1.5 && v < 1e8) v = 0.55 + 0.85 * v;
+  // A depth-first order round the circle keeps bonded atoms close.
+  std::vector<uint32_t> order;
+  std::vector<uint8_t> seen(n, 0);
+  std::vector<uint32_t> stack{uint32_t(variant % int(n))};
+  while (!stack.empty()) {
+    const uint32_t x = stack.back();
+    stack.pop_back();
+    if (seen[x]) continue;
+    seen[x] = 1;
+    order.push_back(x);
+    for (auto it = s.nbrs[x].rbegin(); it != s.nbrs[x].rend(); ++it)
+      if (!seen[*it]) stack.push_back(*it);
+  }
+  for (size_t i = 0; i < n; ++i)
+    if (!seen[i]) order.push_back(uint32_t(i));
+  Coords p(2 * n);
+  const double radius = double(n) / kKxTwoPi;
+  for (size_t k = 0; k < n; ++k) {
+    const double a = kKxTwoPi * double(k) / double(n) * (variant % 2 ? -1 : 1);
+    p[2 * order[k]] = radius * std::cos(a);
+    p[2 * order[k] + 1] = radius * std::sin(a);
+  }
+  for (int iter = 0; iter < 400; ++iter) {
+    Coords next(2 * n, 0.0);
+    for (size_t i = 0; i < n; ++i) {
+      double wsum = 0, x = 0, y = 0;
+      for (size_t j = 0; j < n; ++j) {
+        if (i == j || d[i][j] > 1e8) continue;
+        const double w = 1.0 / (d[i][j] * d[i][j]);
+        const double dx = p[2 * i] - p[2 * j], dy = p[2 * i + 1] - p[2 * j + 1];
+        const double len = std::max(1e-9, std::hypot(dx, dy));
+        x += w * (p[2 * j] + d[i][j] * dx / len);
+        y += w * (p[2 * j + 1] + d[i][j] * dy / len);
+        wsum += w;
+      }
+      next[2 * i] = wsum > 0 ? x / wsum : p[2 * i];
+      next[2 * i + 1] = wsum > 0 ? y / wsum : p[2 * i + 1];
+    }
+    p.swap(next);
+  }
+  return p;
+}
+
 // The skeleton in canonical order laid out by the ring fallback.
 Coords FallbackLayout(KxLayoutContext& c) {
   KxAssignBondLengths(c);
@@ -253,6 +313,36 @@ bool FitFixed(const Shape& s, const std::vector<float>& fixed, Coords& p) {
   return false;
 }
 
+// Substituent weights for skeletons with atoms walled in by the rest (the
+// inner bridge of a bicyclo[2.2.2] system, say): an atom with room for a
+// bond outwards weighs 2, a walled-in one -2, so that the symmetric mapping
+// turns substituents outwards. None when no atom is walled in.
+std::vector<int> RoomWeights(const Shape& s, const Coords& p) {
+  const size_t n = s.nbrs.size();
+  std::vector<int> w(n, 2);
+  bool walled = false;
+  for (size_t i = 0; i < n; ++i) {
+    bool room = false;
+    for (int k = 0; k < 72 && !room; ++k) {
+      const double a = kKxTwoPi * k / 72.0;
+      const double qx = p[2 * i] + std::cos(a), qy = p[2 * i + 1] + std::sin(a);
+      bool ok = true;
+      for (size_t j = 0; j < n && ok; ++j)
+        if (j != i && std::hypot(p[2 * j] - qx, p[2 * j + 1] - qy) < 0.6) ok = false;
+      Coords q = p;
+      q.push_back(qx), q.push_back(qy);
+      for (const auto& [x, y] : s.bonds) {
+        if (!ok) break;
+        if (x == i || y == i) continue;
+        if (Crossing(q, uint32_t(i), uint32_t(n), x, y)) ok = false;
+      }
+      room = ok;
+    }
+    if (!room) w[i] = -2, walled = true;
+  }
+  return walled ? w : std::vector<int>{};
+}
+
 struct Template {
   std::string key;
   std::vector<float> coords;
@@ -274,8 +364,22 @@ bool BuildTemplate(const std::string& key, const KxMolBase& skeleton, const Fixe
   } else {
     p = FallbackLayout(c);
     if (!Good(s, p, 0.03, 0.75)) {
+      const Coords start = p;
       Relax(s, p);
-      if (!Good(s, p, 0.1, 0.6)) return false;
+      bool good = Good(s, p, 0.1, 0.6);
+      // Bridged systems: untangled starts, and a looser test for the ones
+      // that cannot be drawn regular at all.
+      for (int variant = 0; !good && variant < 6; ++variant) {
+        p = StressLayout(s, variant);
+        Relax(s, p);
+        good = Good(s, p, 0.1, 0.6);
+      }
+      for (int variant = 0; !good && variant < 6; ++variant) {
+        p = StressLayout(s, variant);
+        Relax(s, p);
+        good = Good(s, p, 0.2, 0.5);
+      }
+      if (!good) return false;
     }
     double minX = 1e300, maxX = -1e300, minY = 1e300, maxY = -1e300;
     for (size_t i = 0; i < p.size(); i += 2) {
@@ -298,7 +402,7 @@ bool BuildTemplate(const std::string& key, const KxMolBase& skeleton, const Fixe
   out.key = key;
   out.coords.clear();
   for (double v : p) out.coords.push_back(float(std::round(v * 1000.0) / 1000.0));
-  out.weights = fixed ? fixed->weights : std::vector<int>{};
+  out.weights = fixed ? fixed->weights : RoomWeights(s, p);
   if (!out.weights.empty() && out.weights.size() != mol->NumAtoms()) out.weights.clear();
   return true;
 }
