@@ -153,6 +153,24 @@ struct KxRingPlacementResult {
   float dirY;
   bool failed;  // a macrocycle layout gave up
 };
+// The atoms of a placed ring-system copy in its order, with the source atom
+// each stands for (its map index) and its coordinates; `copyPlace` maps copy
+// atom indices to places in the list.
+struct KxRingCopyAtom {
+  KxAtomBase* atom;
+  uint32_t source;
+  float x, y;
+};
+std::vector<KxRingCopyAtom> KxRingCopyAtoms(const KxMolBase& copy, std::vector<uint32_t>& copyPlace);
+// Turns the copy's coordinates into local angles (clockwise from each atom's
+// first ring neighbour), bond lengths and placed marks of the source atoms;
+// with `takeRoot`, the first atom becomes the root and its first bond the
+// root direction. False, with nothing recorded, when two bonded atoms
+// coincide or a coordinate is not finite: such a shape cannot give angles,
+// and the ring system is left to the ring fallback.
+bool KxTakeOverRingGeometry(KxLayoutContext& c, const std::vector<KxRingCopyAtom>& atoms,
+                            const std::vector<uint32_t>& copyPlace, bool takeRoot, uint32_t& root, float& dirX,
+                            float& dirY);
 KxRingPlacementResult KxPlaceRingSystems(KxLayoutContext& c, uint32_t root, float dirX, float dirY,
                                          const uint8_t* mask, bool macrocycle);
 

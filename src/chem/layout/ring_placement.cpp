@@ -31,11 +31,6 @@ struct RootChoice {
   }
 };
 
-struct CopyAtom {
-  KxAtomBase* atom;
-  uint32_t source;
-  float x, y;
-};
 
 // Two literal skeletons whose substituted atoms are pointed away from given
 // partners (atom places in the copy's canonical order).
@@ -52,12 +47,26 @@ const std::vector<SpecialSkeleton>& SpecialSkeletons() {
   return list;
 }
 
-// Turns the copy's coordinates into local angles and lengths of the source
-// atoms. False, with nothing recorded, when two bonded atoms coincide or a
-// coordinate is not finite: such a shape cannot give angles.
-bool TakeOverGeometry(KxLayoutContext& c, KxMolBase& copy, const std::vector<CopyAtom>& atoms,
-                      const std::vector<uint32_t>& copyPlace, bool takeRoot, uint32_t& root, float& dirX,
-                      float& dirY, bool& rootTaken) {
+}  // namespace
+
+std::vector<KxRingCopyAtom> KxRingCopyAtoms(const KxMolBase& copy, std::vector<uint32_t>& copyPlace) {
+  std::vector<KxRingCopyAtom> atoms;
+  copyPlace.assign(copy.GetMaxAtomIdx(), kKxNoIdx);
+  std::unique_ptr<KxIterBase<KxAtomBase>> it(copy.GetAtoms());
+  for (; it->IsValid(); it->Next()) {
+    KxAtomBase& a = it->Current();
+    float xyz[3] = {0, 0, 0};
+    copy.GetCoords(&a, xyz);
+    copyPlace[a.GetIdx()] = uint32_t(atoms.size());
+    atoms.push_back({&a, a.GetMapIdx(), xyz[0], xyz[1]});
+  }
+  return atoms;
+}
+
+bool KxTakeOverRingGeometry(KxLayoutContext& c, const std::vector<KxRingCopyAtom>& atoms,
+                            const std::vector<uint32_t>& copyPlace, bool takeRoot, uint32_t& root, float& dirX,
+                            float& dirY) {
+  using CopyAtom = KxRingCopyAtom;
   struct Angle {
     uint32_t atom;
     int k;
@@ -70,6 +79,7 @@ bool TakeOverGeometry(KxLayoutContext& c, KxMolBase& copy, const std::vector<Cop
   float ux0 = 0, uy0 = 0;
   for (const CopyAtom& ca : atoms) {
     const uint32_t o = ca.source;
+    if (o >= c.g.maxAtoms || !c.g.atomPtr[o]) return false;
     if (!std::isfinite(ca.x) || !std::isfinite(ca.y)) return false;
     float rx = 0, ry = 0;
     bool first = true;
@@ -77,7 +87,7 @@ bool TakeOverGeometry(KxLayoutContext& c, KxMolBase& copy, const std::vector<Cop
     for (; it->IsValid(); it->Next()) {
       const KxAtomBase& nb = it->Current();
       const uint32_t pn = copyPlace[nb.GetIdx()];
-      if (pn == kKxNoIdx) continue;
+      if (pn == kKxNoIdx || pn >= atoms.size()) continue;
       const CopyAtom& cn = atoms[pn];
       const uint32_t m = cn.source;
       const int k = c.g.NbrIndex(o, m);
@@ -104,7 +114,6 @@ bool TakeOverGeometry(KxLayoutContext& c, KxMolBase& copy, const std::vector<Cop
       angles.push_back({o, k, float(theta), ca.atom->GetIntType() != 0});
     }
   }
-  (void)copy;
   for (const CopyAtom& ca : atoms) c.atoms[ca.source].placed = 1;
   for (const auto& [b, len] : lengths) c.bonds[b].length = len;
   for (const Angle& a : angles) {
@@ -115,12 +124,9 @@ bool TakeOverGeometry(KxLayoutContext& c, KxMolBase& copy, const std::vector<Cop
   if (newRoot != kKxNoIdx) {
     root = newRoot;
     dirX = ux0, dirY = uy0;
-    rootTaken = true;
   }
   return true;
 }
-
-}  // namespace
 
 KxRingPlacementResult KxPlaceRingSystems(KxLayoutContext& c, uint32_t root, float dirX, float dirY,
                                          const uint8_t* mask, bool macrocycle) {
@@ -135,7 +141,6 @@ KxRingPlacementResult KxPlaceRingSystems(KxLayoutContext& c, uint32_t root, floa
     g.atomPtr[a]->SetMapIdx(a);
   }
   RootChoice choice;
-  bool rootTaken = false;
   std::string key;
   for (unsigned s = 1; s <= count; ++s) {
     if (mask) {
@@ -173,31 +178,11 @@ KxRingPlacementResult KxPlaceRingSystems(KxLayoutContext& c, uint32_t root, floa
       KxApplyRingTemplate(copy, index, g.atomPtr.data(), g.maxAtoms);
     }
     // The copy's atoms in its (now canonical) order with their sources.
-    std::vector<CopyAtom> atoms;
-    std::vector<uint32_t> copyPlace(copy.GetMaxAtomIdx(), kKxNoIdx);
-    {
-      std::unique_ptr<KxIterBase<KxAtomBase>> it(copy.GetAtoms());
-      for (; it->IsValid(); it->Next()) {
-        KxAtomBase& a = it->Current();
-        float xyz[3] = {0, 0, 0};
-        copy.GetCoords(&a, xyz);
-        copyPlace[a.GetIdx()] = uint32_t(atoms.size());
-        atoms.push_back({&a, a.GetMapIdx(), xyz[0], xyz[1]});
-      }
-    }
-    bool sourcesOk = true;
-    for (const CopyAtom& ca : atoms) sourcesOk &= ca.source < g.maxAtoms && g.atomPtr[ca.source];
-    if (!sourcesOk) continue;
+    std::vector<uint32_t> copyPlace;
+    const std::vector<KxRingCopyAtom> atoms = KxRingCopyAtoms(copy, copyPlace);
     const bool becomesRoot = choice.Better(hetero, nitrogen, rings, copy.NumAtoms());
-    uint32_t newRoot = result.root;
-    float ndx = result.dirX, ndy = result.dirY;
-    bool taken = false;
-    if (!TakeOverGeometry(c, copy, atoms, copyPlace, becomesRoot, newRoot, ndx, ndy, taken)) continue;
-    if (becomesRoot) {
-      choice = {true, hetero, nitrogen, rings, copy.NumAtoms()};
-      if (taken) result.root = newRoot, result.dirX = ndx, result.dirY = ndy;
-    }
-    (void)rootTaken;
+    if (!KxTakeOverRingGeometry(c, atoms, copyPlace, becomesRoot, result.root, result.dirX, result.dirY)) continue;
+    if (becomesRoot) choice = {true, hetero, nitrogen, rings, copy.NumAtoms()};
     // Substituted fusion atoms point their substituents away from the
     // fusion partner.
     std::unique_ptr<KxLayoutGraph> cg;
