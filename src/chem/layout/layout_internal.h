@@ -80,6 +80,11 @@ struct KxLayoutGraph {
   std::vector<uint8_t> ringBond;
 };
 
+// Buffers of the overlap score, kept between its many calls in one layout.
+struct KxOverlapScratch {
+  std::vector<uint32_t> atoms, cell, start, fill, sorted;
+};
+
 // The graph and the working tables of one component layout.
 struct KxLayoutContext {
   explicit KxLayoutContext(KxMolBase& m);
@@ -90,6 +95,7 @@ struct KxLayoutContext {
   std::vector<KxLayoutBondRecord> bonds;
   std::vector<float> pool;
   uint32_t root = kKxNoIdx;
+  mutable KxOverlapScratch scratch;
 };
 
 // --- driver

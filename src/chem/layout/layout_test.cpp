@@ -159,31 +159,37 @@ TEST(Layout2D, OverlapScorePairs) {
 }
 
 // Spatial binning must count exactly the pairs the plain double loop does,
-// also across cell borders and at negative coordinates.
+// also across cell borders and at negative coordinates, both on a dense
+// layout (a grid of cells) and a sparse one (swept along x).
 TEST(Layout2D, BinnedOverlapScoreMatchesAllPairs) {
   std::string smiles = "C";
   for (int i = 1; i < 300; ++i) smiles += ".C";
   auto mol = Smiles(smiles);
-  KxLayoutContext c(*mol);
-  unsigned expected = 0;
-  std::vector<std::pair<float, float>> xy;
-  uint32_t seed = 12345;
-  auto next = [&] {
-    seed = seed * 1103515245u + 12345u;
-    return float((seed >> 8) % 20000) / 1000.0f - 10.0f;
-  };
-  for (uint32_t a : c.g.atomOrder) {
-    xy.emplace_back(next(), next());
-    c.atoms[a] = {nullptr, xy.back().first, xy.back().second, -1.0f, a + 1, 0, 0, 0};
-  }
-  for (size_t i = 0; i < xy.size(); ++i)
-    for (size_t j = i + 1; j < xy.size(); ++j) {
-      const double dx = double(xy[i].first) - xy[j].first, dy = double(xy[i].second) - xy[j].second;
-      const double d2 = dx * dx + dy * dy;
-      expected += d2 >= 0.979 ? 0 : d2 >= 0.75 ? 1 : d2 >= 0.5 ? 10 : d2 >= 0.01 ? 100 : 1000;
+  for (const float spread : {20.0f, 400.0f}) {
+    KxLayoutContext c(*mol);
+    unsigned expected = 0;
+    std::vector<std::pair<float, float>> xy;
+    uint32_t seed = 12345;
+    auto next = [&] {
+      seed = seed * 1103515245u + 12345u;
+      return float((seed >> 8) % 20000) / 20000.0f * spread - spread / 2;
+    };
+    for (uint32_t a : c.g.atomOrder) {
+      const float x = next();
+      // In the sparse layout every other atom sits on a near neighbour.
+      const float y = spread > 100 && (a & 1) ? xy.back().second + 0.3f : next();
+      xy.emplace_back(spread > 100 && (a & 1) ? xy.back().first + 0.4f : x, y);
+      c.atoms[a] = {nullptr, xy.back().first, xy.back().second, -1.0f, a + 1, 0, 0, 0};
     }
-  EXPECT_GT(expected, 0u);
-  EXPECT_EQ(KxLayoutOverlapScore(c), expected);
+    for (size_t i = 0; i < xy.size(); ++i)
+      for (size_t j = i + 1; j < xy.size(); ++j) {
+        const double dx = double(xy[i].first) - xy[j].first, dy = double(xy[i].second) - xy[j].second;
+        const double d2 = dx * dx + dy * dy;
+        expected += d2 >= 0.979 ? 0 : d2 >= 0.75 ? 1 : d2 >= 0.5 ? 10 : d2 >= 0.01 ? 100 : 1000;
+      }
+    EXPECT_GT(expected, 0u) << spread;
+    EXPECT_EQ(KxLayoutOverlapScore(c), expected) << spread;
+  }
 }
 
 TEST(Layout2D, FourNeighbourCross) {

@@ -1,6 +1,5 @@
 #include <algorithm>
 #include <cmath>
-#include <unordered_map>
 
 #include "chem/layout/layout_internal.h"
 
@@ -91,41 +90,60 @@ unsigned PairScore(const KxLayoutContext& c, uint32_t i, uint32_t j) {
 }
 
 // Atoms in cells of one bond length: only atoms in the same or a
-// neighbouring cell can be closer than the score's cut-off (0.99).
+// neighbouring cell can be closer than the score's cut-off (0.99). The cells
+// are a flat grid over the bounding box filled by a counting sort; a layout
+// too sparse for a grid of about one cell per atom is swept along x instead.
 unsigned BinnedScore(const KxLayoutContext& c) {
   const auto& order = c.g.atomOrder;
-  struct Item {
-    int64_t key;
-    uint32_t atom;
-  };
-  std::vector<Item> items;
-  items.reserve(order.size());
-  auto cellOf = [](float v) { return int64_t(std::floor(double(v))); };
-  auto keyOf = [](int64_t cx, int64_t cy) { return (cx << 32) ^ (cy & 0xFFFFFFFF); };
+  KxOverlapScratch& s = c.scratch;
+  float minX = 0, maxX = 0, minY = 0, maxY = 0;
+  bool first = true;
+  s.atoms.clear();
   for (uint32_t a : order) {
     const float x = c.atoms[a].x, y = c.atoms[a].y;
     if (!std::isfinite(x) || !std::isfinite(y)) continue;
-    items.push_back({keyOf(cellOf(x), cellOf(y)), a});
+    s.atoms.push_back(a);
+    if (first) minX = maxX = x, minY = maxY = y, first = false;
+    minX = std::min(minX, x), maxX = std::max(maxX, x);
+    minY = std::min(minY, y), maxY = std::max(maxY, y);
   }
-  std::sort(items.begin(), items.end(), [](const Item& p, const Item& q) { return p.key < q.key; });
-  std::unordered_map<int64_t, std::pair<uint32_t, uint32_t>> cells;
-  cells.reserve(items.size());
-  for (uint32_t i = 0; i < items.size();) {
-    uint32_t j = i;
-    while (j < items.size() && items[j].key == items[i].key) ++j;
-    cells.emplace(items[i].key, std::make_pair(i, j));
-    i = j;
-  }
+  const size_t n = s.atoms.size();
+  const double w = std::floor(double(maxX) - minX) + 1, h = std::floor(double(maxY) - minY) + 1;
   unsigned score = 0;
-  for (const Item& it : items) {
-    const uint32_t a = it.atom;
-    const int64_t cx = cellOf(c.atoms[a].x), cy = cellOf(c.atoms[a].y);
-    for (int64_t ox = -1; ox <= 1; ++ox)
-      for (int64_t oy = -1; oy <= 1; ++oy) {
-        const auto found = cells.find(keyOf(cx + ox, cy + oy));
-        if (found == cells.end()) continue;
-        for (uint32_t k = found->second.first; k < found->second.second; ++k) {
-          const uint32_t b = items[k].atom;
+  if (w * h > 4.0 * double(n) + 64) {
+    std::sort(s.atoms.begin(), s.atoms.end(), [&](uint32_t p, uint32_t q) { return c.atoms[p].x < c.atoms[q].x; });
+    for (size_t i = 0; i < n; ++i) {
+      const KxLayoutAtomRecord& ri = c.atoms[s.atoms[i]];
+      for (size_t j = i + 1; j < n; ++j) {
+        const KxLayoutAtomRecord& rj = c.atoms[s.atoms[j]];
+        if (double(rj.x) - double(ri.x) >= 1.0) break;
+        if (std::fabs(double(rj.y) - double(ri.y)) >= 1.0) continue;
+        score += PairScore(c, std::min(s.atoms[i], s.atoms[j]), std::max(s.atoms[i], s.atoms[j]));
+      }
+    }
+    return score;
+  }
+  const uint32_t W = uint32_t(w), H = uint32_t(h);
+  auto cellOf = [&](uint32_t a) {
+    const uint32_t cx = std::min(W - 1, uint32_t(double(c.atoms[a].x) - minX));
+    const uint32_t cy = std::min(H - 1, uint32_t(double(c.atoms[a].y) - minY));
+    return cy * W + cx;
+  };
+  s.start.assign(size_t(W) * H + 1, 0);
+  s.cell.resize(n);
+  for (size_t i = 0; i < n; ++i) ++s.start[(s.cell[i] = cellOf(s.atoms[i])) + 1];
+  for (size_t k = 1; k < s.start.size(); ++k) s.start[k] += s.start[k - 1];
+  s.sorted.resize(n);
+  s.fill.assign(s.start.begin(), s.start.end() - 1);
+  for (size_t i = 0; i < n; ++i) s.sorted[s.fill[s.cell[i]]++] = s.atoms[i];
+  for (size_t i = 0; i < n; ++i) {
+    const uint32_t a = s.atoms[i];
+    const uint32_t cx = s.cell[i] % W, cy = s.cell[i] / W;
+    for (uint32_t y = cy ? cy - 1 : 0; y <= std::min(H - 1, cy + 1); ++y)
+      for (uint32_t x = cx ? cx - 1 : 0; x <= std::min(W - 1, cx + 1); ++x) {
+        const uint32_t k = y * W + x;
+        for (uint32_t m = s.start[k]; m < s.start[k + 1]; ++m) {
+          const uint32_t b = s.sorted[m];
           if (a < b) score += PairScore(c, a, b);
         }
       }
