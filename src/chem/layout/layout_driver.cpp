@@ -26,53 +26,66 @@ KxLayoutGraph::KxLayoutGraph(const KxMolBase& m)
   ringBond.assign(maxBonds, 0);
   atomOrder.reserve(m.NumAtoms());
   bondOrder.reserve(m.NumBonds());
-  {
-    std::unique_ptr<KxIterBase<KxBondBase>> it(m.GetBonds());
-    for (; it->IsValid(); it->Next()) {
-      KxBondBase& b = it->Current();
-      const uint32_t i = b.GetIdx();
-      bondPtr[i] = &b;
-      bondOrder.push_back(i);
-      bgn[i] = b.GetBgnIdx();
-      end[i] = b.GetEndIdx();
-      order[i] = uint8_t(std::min(b.GetOrder(), 255u));
-      ringBond[i] = b.IsInRing() ? 1 : 0;
-    }
-  }
-  std::vector<uint32_t> degree(maxAtoms, 0);
   std::unique_ptr<KxIterBase<KxAtomBase>> it(m.GetAtoms());
   for (; it->IsValid(); it->Next()) {
     KxAtomBase& a = it->Current();
     const uint32_t i = a.GetIdx();
+    if (i >= maxAtoms) continue;
     atomPtr[i] = &a;
     atomOrder.push_back(i);
     elem[i] = uint16_t(a.GetAtomicNum());
     ringAtom[i] = a.IsInRing() ? 1 : 0;
-    degree[i] = a.GetExplicitDegree();
   }
-  for (uint32_t i = 0; i < maxAtoms; ++i) nbrStart[i + 1] = nbrStart[i] + degree[i];
-  nbrAtom.assign(nbrStart[maxAtoms], kKxNoIdx);
-  nbrBond.assign(nbrStart[maxAtoms], kKxNoIdx);
-  for (uint32_t i : atomOrder) {
-    uint32_t k = nbrStart[i];
-    std::unique_ptr<KxIterBase<KxBondBase>> bit(atomPtr[i]->GetBonds());
-    for (; bit->IsValid() && k < nbrStart[i + 1]; bit->Next(), ++k) {
-      const uint32_t b = bit->Current().GetIdx();
-      nbrBond[k] = b;
-      nbrAtom[k] = bgn[b] == i ? end[b] : bgn[b];
+  {
+    std::unique_ptr<KxIterBase<KxBondBase>> bt(m.GetBonds());
+    for (; bt->IsValid(); bt->Next()) {
+      KxBondBase& b = bt->Current();
+      const uint32_t i = b.GetIdx(), x = b.GetBgnIdx(), y = b.GetEndIdx();
+      if (i >= maxBonds || x >= maxAtoms || y >= maxAtoms || !atomPtr[x] || !atomPtr[y] || x == y) continue;
+      bondPtr[i] = &b;
+      bondOrder.push_back(i);
+      bgn[i] = x;
+      end[i] = y;
+      order[i] = uint8_t(std::min(b.GetOrder(), 255u));
+      ringBond[i] = b.IsInRing() ? 1 : 0;
     }
+  }
+  // Neighbour lists in each atom's own bond order, gathered in one pass and
+  // laid out by atom index; a bond whose other end is not an atom of the
+  // molecule is left out.
+  std::vector<std::pair<uint32_t, uint32_t>> pairs;
+  pairs.reserve(size_t(2) * bondOrder.size());
+  for (uint32_t i : atomOrder) {
+    std::unique_ptr<KxIterBase<KxBondBase>> bit(atomPtr[i]->GetBonds());
+    for (; bit->IsValid(); bit->Next()) {
+      const uint32_t b = bit->Current().GetIdx();
+      if (b >= maxBonds || !bondPtr[b]) continue;
+      const uint32_t n = bgn[b] == i ? end[b] : bgn[b];
+      if (n >= maxAtoms || !atomPtr[n] || n == i) continue;
+      pairs.emplace_back(i, b);
+      ++nbrStart[i + 1];
+    }
+  }
+  for (uint32_t i = 0; i < maxAtoms; ++i) nbrStart[i + 1] += nbrStart[i];
+  nbrAtom.assign(pairs.size(), kKxNoIdx);
+  nbrBond.assign(pairs.size(), kKxNoIdx);
+  std::vector<uint32_t> fill(nbrStart.begin(), nbrStart.end() - 1);
+  for (const auto& [i, b] : pairs) {
+    const uint32_t k = fill[i]++;
+    nbrBond[k] = b;
+    nbrAtom[k] = bgn[b] == i ? end[b] : bgn[b];
   }
 }
 
 KxLayoutContext::KxLayoutContext(KxMolBase& m) : mol(m), g(m) {
   atoms.assign(g.maxAtoms, KxLayoutAtomRecord{});
   bonds.assign(g.maxBonds, KxLayoutBondRecord{});
-  pool.assign(size_t(2) * m.NumBonds(), -1.0f);
+  pool.assign(g.nbrAtom.size(), -1.0f);
   size_t next = 0;
   for (uint32_t a : g.atomOrder) {
     KxLayoutAtomRecord& r = atoms[a];
     if (root == kKxNoIdx) root = a;
-    r.degree = uint16_t(g.Degree(a));
+    r.degree = uint16_t(std::min<uint32_t>(g.Degree(a), 0xFFFF));
     r.angles = g.Degree(a) && next + g.Degree(a) <= pool.size() ? pool.data() + next : nullptr;
     next += g.Degree(a);
     r.placed = 0;

@@ -46,6 +46,7 @@ bool RingHolds(const KxLayoutGraph& g, const KxLayoutRing& r, uint32_t bond) {
 
 void KxFindSmallestRingsThroughBond(KxRingSearch& search, uint32_t bond, KxLayoutRingList& list) {
   const KxLayoutGraph& g = search.g;
+  if (bond >= g.maxBonds || g.bgn[bond] == kKxNoIdx) return;
   const uint32_t s = g.bgn[bond], t = g.end[bond];
   std::vector<uint32_t>& pred = search.pred;
   std::vector<uint32_t>& queue = search.queue;
