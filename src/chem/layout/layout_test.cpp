@@ -8,6 +8,7 @@
 #include "chem/dispatch/read_dispatch.h"
 #include "chem/layout/layout.h"
 #include "chem/layout/layout_internal.h"
+#include "chem/layout/layout_test_util.h"
 #include "chem/molecule/mol_factory.h"
 #include "chem/perception/rings.h"
 
@@ -15,18 +16,8 @@ namespace {
 
 using namespace KxChem;
 
-std::unique_ptr<KxMolBase> Smiles(const std::string& text) {
-  std::unique_ptr<KxMolBase> mol(KxNewMolBase(KxMolBaseType::Graph));
-  EXPECT_TRUE(KxSmilesToMol(*mol, text)) << text;
-  return mol;
-}
-
-std::vector<KxAtomBase*> Atoms(const KxMolBase& mol) {
-  std::vector<KxAtomBase*> out;
-  std::unique_ptr<KxIterBase<KxAtomBase>> it(mol.GetAtoms());
-  for (; it->IsValid(); it->Next()) out.push_back(&it->Current());
-  return out;
-}
+const auto Smiles = kxtest::LayoutMol;
+const auto Atoms = kxtest::LayoutAtoms;
 
 struct P {
   double x, y, z;

@@ -9,6 +9,7 @@
 #include "chem/dispatch/read_dispatch.h"
 #include "chem/layout/layout.h"
 #include "chem/layout/layout_internal.h"
+#include "chem/layout/layout_test_util.h"
 #include "chem/layout/ring_dictionary.h"
 #include "chem/layout/ring_templates.h"
 #include "chem/molecule/mol_factory.h"
@@ -27,19 +28,8 @@ using namespace KxChem;
 using KxPlatform::kxisstream;
 using KxPlatform::kxosstream;
 
-std::unique_ptr<KxMolBase> Ring(const std::string& text) {
-  std::unique_ptr<KxMolBase> mol(KxNewMolBase(KxMolBaseType::Graph));
-  EXPECT_TRUE(KxSmilesToMol(*mol, text)) << text;
-  KxFindRingAtomsAndBonds(*mol);
-  return mol;
-}
-
-std::vector<KxAtomBase*> Atoms(const KxMolBase& mol) {
-  std::vector<KxAtomBase*> out;
-  std::unique_ptr<KxIterBase<KxAtomBase>> it(mol.GetAtoms());
-  for (; it->IsValid(); it->Next()) out.push_back(&it->Current());
-  return out;
-}
+const auto Ring = kxtest::LayoutMol;
+const auto Atoms = kxtest::LayoutAtoms;
 
 // The table is generated with this toolkit's SMILES writer and canonical
 // order: when either changes, keys stop matching and coordinates land on
