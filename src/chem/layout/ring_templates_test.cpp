@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "chem/dispatch/buffer_conversion.h"
 #include "chem/dispatch/read_dispatch.h"
+#include "chem/streams/format_table.h"
 #include "chem/layout/layout.h"
 #include "chem/layout/layout_internal.h"
 #include "chem/layout/layout_test_util.h"
@@ -221,6 +224,43 @@ TEST(RingPlacement, CoincidentTemplateAtomsLeaveTheSystemUnplaced) {
 }
 
 TEST(RingDictionary, NotLoaded) { EXPECT_FALSE(KxRingDictionaryIsLoaded(KxGetRingDictionary())); }
+
+// A filled dictionary (nothing in the toolkit fills one) gives a ring system
+// the coordinates of the entry under its carbon-skeleton key.
+TEST(RingDictionary, FilledDictionaryPlacesARingSystem) {
+  std::unique_ptr<KxMolBase> entry(KxNewMolBase(KxMolBaseType::Graph));
+  ASSERT_TRUE(KxSmilesToMol(*entry, "C1CCCC1"));
+  double k = 0;
+  for (KxAtomBase* a : Atoms(*entry)) {
+    const double xyz[3] = {std::cos(k), std::sin(k), 0.0};
+    entry->SetCoords(a, xyz);
+    k += kKxTwoPi / 5;
+  }
+  entry->SetDimension(2);
+  const std::string sdf = KxWriteMolToBuffer(KxFormat::SDF, KxDefaultOFlavor(KxFormat::SDF), false, *entry);
+  KxRingDictionary dictionary;
+  dictionary.loaded = true;
+  dictionary.keys = {"C1CCCC1"};
+  ASSERT_TRUE(dictionary.database.OpenBytesForTesting(sdf, {0}));
+  dictionary.database.SetParseFormatForTesting(KxFormat::SDF, KxDefaultIFlavor(KxFormat::SDF));
+  EXPECT_EQ(KxFindRingDictionaryKey(dictionary, "C1CCCC1"), 0);
+  EXPECT_EQ(KxFindRingDictionaryKey(dictionary, "C1CCCCC1"), -1);
+
+  auto ring = Ring("C1CC[NH2+]C1");
+  ASSERT_TRUE(KxAssignRingCoordsFromDictionary(dictionary, *ring));
+  std::vector<std::pair<double, double>> got;
+  for (KxAtomBase* a : Atoms(*ring)) {
+    double xyz[3];
+    ring->GetCoords(a, xyz);
+    EXPECT_NEAR(std::hypot(xyz[0], xyz[1]), 1.0, 1e-4);
+    got.emplace_back(std::round(xyz[0] * 1e3), std::round(xyz[1] * 1e3));
+    EXPECT_FALSE(a->HasData("__assigne_ring_coords_atom_tag"));
+  }
+  std::sort(got.begin(), got.end());
+  EXPECT_EQ(std::unique(got.begin(), got.end()), got.end());  // five distinct corners
+  auto other = Ring("C1CCCCC1");
+  EXPECT_FALSE(KxAssignRingCoordsFromDictionary(dictionary, *other));
+}
 
 TEST(RingDictionary, OptionsRecord) {
   using namespace KxSystem;
