@@ -205,6 +205,25 @@ TEST(Layout2D, FourNeighbourCross) {
   }
 }
 
+// Two substituents on a ring atom share its free sector in thirds.
+TEST(Layout2D, RingAtomWithTwoSubstituents) {
+  auto mol = Smiles("CC1(C)CCCCC1");
+  KxLayoutContext c(*mol);
+  KxAssignBondLengths(c);
+  KxNumberLayoutFragments(c, c.root, kKxNoIdx, 1, 1);
+  KxPlaceRingSystems(c, c.root, 1.0f, 0.0f, nullptr, false);
+  KxAssignRingAnglesFromRings(c);
+  KxAssignNeighbourAngles(c, nullptr);
+  const auto a = Atoms(*mol);
+  const uint32_t centre = a[1]->GetIdx();
+  const KxLayoutAtomRecord& r = c.atoms[centre];
+  EXPECT_EQ(r.shape, 3);
+  const float m1 = r.angles[c.g.NbrIndex(centre, a[0]->GetIdx())];
+  const float m2 = r.angles[c.g.NbrIndex(centre, a[2]->GetIdx())];
+  // The ring bonds are 120 degrees apart; 240 free, so 80 between the methyls.
+  EXPECT_NEAR(std::fabs(m1 - m2), kKxTwoPi * 80 / 360, 0.01);  // the given hexagon is rounded
+}
+
 TEST(Layout2D, LinearAtomsAndFiveNeighbours) {
   auto mol = Smiles("CC#CC");
   ASSERT_TRUE(KxGenerate2DCoordinates(*mol, false));
