@@ -283,6 +283,36 @@ TEST(Layout2D, RingFallbackShapes) {
   }
 }
 
+// The fallback alone (no templates): the second ring of a spiro system is
+// centred in the widest sector the first one leaves at the spiro atom.
+TEST(Layout2D, SpiroRingFillsTheWidestSector) {
+  auto mol = Smiles("C1CCC12CCCC2");
+  KxLayoutContext c(*mol);
+  KxAssignBondLengths(c);
+  KxAssignRingAnglesFromRings(c);
+  const auto a = Atoms(*mol);
+  const uint32_t spiro = a[3]->GetIdx();
+  const float* A = c.atoms[spiro].angles;
+  float ring1[2], ring2[2];
+  int n1 = 0, n2 = 0;
+  for (uint32_t k = 0; k < 4; ++k) {
+    const uint32_t n = c.g.Nbr(spiro, k);
+    ASSERT_GE(A[k], 0.0f);
+    (n == a[0]->GetIdx() || n == a[2]->GetIdx() ? ring1[n1++] : ring2[n2++]) = A[k];
+  }
+  ASSERT_EQ(n1, 2);
+  auto gap = [](float x, float y) { return std::fmod(std::fabs(x - y) + 0.0, kKxTwoPi); };
+  EXPECT_NEAR(gap(ring1[0], ring1[1]), kKxPi / 2, 1e-4);  // a square's corner
+  EXPECT_NEAR(std::min(gap(ring2[0], ring2[1]), kKxTwoPi - gap(ring2[0], ring2[1])), kKxPi * 3 / 5, 1e-4);
+  // The two bisectors point away from each other.
+  auto bisector = [&](const float* r) {
+    const double x = std::cos(r[0]) + std::cos(r[1]), y = std::sin(r[0]) + std::sin(r[1]);
+    return std::atan2(y, x);
+  };
+  const double turn = std::fabs(std::remainder(bisector(ring1) - bisector(ring2), kKxTwoPi));
+  EXPECT_NEAR(turn, kKxPi, 1e-4);
+}
+
 TEST(Layout2D, LongChainsAndBigMoleculesFinish) {
   // Deep enough to overflow a recursive walk.
   std::unique_ptr<KxMolBase> mol(KxNewMolBase(KxMolBaseType::Graph));
