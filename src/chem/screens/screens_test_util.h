@@ -1,0 +1,31 @@
+#pragma once
+// Test-only helpers of the screen tests: molecules from SMILES with rings
+// and aromaticity perceived, and queries from SMARTS.
+#include <memory>
+#include <string>
+
+#include "chem/molecule/mol_factory.h"
+#include "chem/molecule/query_mol.h"
+#include "chem/perception/rings.h"
+#include "chem/query/sub_search.h"
+#include "chem/smiles/smiles_parser.h"
+
+namespace kxtest_screens {
+
+inline std::unique_ptr<KxChem::KxMolBase> Smiles(const std::string& smiles) {
+  std::unique_ptr<KxChem::KxMolBase> mol(KxChem::KxNewMolBase(KxChem::KxMolBaseType::Graph));
+  KxChem::KxParseSmiles(*mol, smiles, KxChem::KxSmilesParseOptions{});
+  KxChem::KxFindRingAtomsAndBonds(*mol);
+  return mol;
+}
+
+// The query of `smarts`, with ring perception run on the query graph.
+inline KxChem::KxQMolHolder Smarts(const std::string& smarts) {
+  KxChem::KxQMolHolder q;
+  KxChem::KxMakeQMol(q, 1);
+  KxChem::KxParseSmarts(*q, smarts.c_str(), 3);
+  KxChem::KxFindRingAtomsAndBonds(*q);
+  return q;
+}
+
+}  // namespace kxtest_screens
