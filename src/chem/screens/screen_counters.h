@@ -12,6 +12,7 @@
 
 #include "chem/molecule/mol_base.h"
 #include "chem/query/expr.h"
+#include "chem/query/expr_analysis.h"
 #include "system/bit_vector.h"
 #include "system/predicate.h"
 
