@@ -46,7 +46,11 @@ bool RequiresCharge(const KxExprBase* expr, int32_t charge) {
 }
 
 bool WithinSet(const KxExprBase* expr, const KxBitVector& set) {
-  return KxExprWithinElementSetCall(expr, set, true).IsTrue();
+  return KxScreenExprWithinElementSet(expr, set).IsTrue();
+}
+
+bool IsElementNode(const KxExprBase* e) {
+  return e && (e->GetType() == KxExprType::Element || e->GetType() == KxExprType::AromElem);
 }
 
 // The query frame: the minimum over Or alternatives of recursive SMARTS, the
@@ -92,6 +96,55 @@ bool ExoNeighbour(const KxAtomBase& x, const KxBondBase& bond, uint32_t xRingBon
 }
 
 }  // namespace
+
+KxTriState KxScreenExprWithinElementSet(const KxExprBase* expr, const KxBitVector& set) {
+  if (!expr) return KxTriUnknown;
+  switch (expr->GetType()) {
+    case KxExprType::And: {
+      const auto* node = static_cast<const KxAndExpr*>(expr);
+      const KxTriState l = KxScreenExprWithinElementSet(node->GetLeft(), set);
+      const KxTriState r = KxScreenExprWithinElementSet(node->GetRight(), set);
+      const KxExprBase* right = node->GetRight();
+      if (IsElementNode(node->GetLeft()) && right && right->GetType() == KxExprType::Recurs && l.IsTrue())
+        return KxTriTrue;
+      if (l.IsFalse() || r.IsFalse()) return KxTriFalse;
+      if (l.IsTrue() || r.IsTrue()) return KxTriTrue;
+      return KxTriUnknown;
+    }
+    case KxExprType::Or: {
+      const auto* node = static_cast<const KxOrExpr*>(expr);
+      return KxScreenExprWithinElementSet(node->GetLeft(), set).IsTrue() &&
+                     KxScreenExprWithinElementSet(node->GetRight(), set).IsTrue()
+                 ? KxTriTrue
+                 : KxTriFalse;
+    }
+    case KxExprType::Not:
+      return KxScreenExprWithinElementSet(static_cast<const KxNotExpr*>(expr)->GetOperand(), set).IsUnknown()
+                 ? KxTriUnknown
+                 : KxTriFalse;
+    case KxExprType::Const:
+      return KxTriFalse;
+    case KxExprType::Recurs: {
+      const KxQMolBase* pattern = static_cast<const KxRecursExpr*>(expr)->GetPattern();
+      if (!pattern) return KxTriFalse;
+      std::unique_ptr<KxIterBase<KxQAtomBase>> first(pattern->GetQAtoms());
+      return first->IsValid() && KxScreenExprWithinElementSet(first->Current().GetExpr(), set).IsTrue() ? KxTriTrue
+                                                                                                      : KxTriFalse;
+    }
+    case KxExprType::AllowedElements: {
+      const KxBitVector& allowed = static_cast<const KxAllowedElementsExpr*>(expr)->GetAllowed();
+      if (allowed.Count() == 0) return KxTriFalse;
+      for (int z = allowed.FirstBit(); z >= 0; z = allowed.NextBit(static_cast<uint32_t>(z)))
+        if (!set.IsSet(static_cast<uint64_t>(z))) return KxTriFalse;
+      return KxTriTrue;
+    }
+    default: {
+      uint32_t element = 0;
+      if (!KxExprElementPrimitive(expr, element).IsTrue() || element == 0) return KxTriUnknown;
+      return set.IsSet(element) ? KxTriTrue : KxTriFalse;
+    }
+  }
+}
 
 // ------------------------------------------------------------- molecules
 

@@ -20,6 +20,13 @@ namespace KxChem {
 
 using KxSystem::KxBitVector;
 
+// Whether every element `expr` allows lies in `set`, as the query counters
+// ask it: KxExprWithinElementSet with recursive SMARTS followed, except
+// that a recursive SMARTS answers for the atom it tests, the first atom of
+// its pattern (the shared fold accepts it when any atom of the pattern lies
+// in the set, so "[$(C=O)]" would count as an oxygen).
+KxTriState KxScreenExprWithinElementSet(const KxExprBase* expr, const KxBitVector& set);
+
 uint32_t KxScreenCountElement(const KxMolBase& mol, uint32_t element);
 uint32_t KxScreenCountAromaticElement(const KxMolBase& mol, uint32_t element);
 uint32_t KxScreenCountAliphaticElement(const KxMolBase& mol, uint32_t element);

@@ -142,6 +142,23 @@ TEST(ScreenQueryCounters, HalidesByFoldEnterARecursiveAtom) {
   EXPECT_EQ(KxScreenQueryCountAdjacentElements(*Smarts("[#7]-[#8,#6]"), Set({7, 8}), Set({7, 8})), 0u);
 }
 
+TEST(ScreenQueryCounters, ARecursiveAtomIsItsPatternsFirstAtom) {
+  struct Case { const char* smarts; bool within; };
+  const Case cases[] = {
+      {"[$([#6]=[#8])]", false}, {"[$([#8]=[#6])]", true}, {"[#7;$([#7][#6])]", true}, {"[#6;$([#7][#6])]", false},
+      {"[#7,#8]", true},         {"[#6,#7]", false},       {"*", false},              {"[!#6]", false},
+      {"[$([#7]),$([#8]C)]", true},
+  };
+  const KxBitVector no = Set({7, 8});
+  for (const Case& c : cases) {
+    auto q = Smarts(c.smarts);
+    std::unique_ptr<KxIterBase<KxQAtomBase>> it(q->GetQAtoms());
+    EXPECT_EQ(KxScreenExprWithinElementSet(it->Current().GetExpr(), no).IsTrue(), c.within) << c.smarts;
+  }
+  // An amide nitrogen next to a recursive carbonyl carbon is no N-O pair.
+  EXPECT_EQ(KxScreenQueryCountAdjacentElements(*Smarts("[$([#6]=O)][#7]"), no, no), 0u);
+}
+
 TEST(ScreenExoBonds, MoleculeAndQueryTests) {
   auto ketone = Smiles("O=C1CCCCC1");
   EXPECT_TRUE(KxScreenAtomExoBondTest(*ketone, AtomAt(*ketone, 0), 2, 0, nullptr));

@@ -32,7 +32,7 @@ void ScreenPayload(const uint8_t* data, size_t size, uint64_t length) {
   KxChem::KxSubSearchScreen screen;
   if (KxChem::KxReadSubSearchScreen(in, screen, length) != KxSystem::KxBSuccess || !screen.HasScreenType()) return;
   KxSystem::KxBScratchOut out;
-  if (!KxChem::KxWriteSubSearchScreen(out.Stream(), screen, "KxSubSearchScreen")) std::abort();
+  if (!KxChem::KxWriteSubSearchScreen(out.Stream(), screen, "KxPrimarySubSearchScreen")) std::abort();
   const std::string record(out.Bytes());
   // Tag (1 byte) and a 1-byte length stand before the 106 or 122 bytes.
   KxPlatform::kxisstream again;

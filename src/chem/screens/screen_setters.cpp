@@ -137,7 +137,7 @@ uint32_t KxScreenExoElementSetSetter::CountInMolecule(const KxMolBase& mol) cons
 }
 uint32_t KxScreenExoElementSetSetter::CountInQuery(const KxQMolBase& query) const {
   return CountIf(query.GetQAtoms(), [&](const KxQAtomBase& a) {
-    return KxExprWithinElementSet(a.GetExpr(), set_, true).IsTrue() &&
+    return KxScreenExprWithinElementSet(a.GetExpr(), set_).IsTrue() &&
            KxScreenQueryAtomExoBondTest(query, &a, order_, 0, nullptr);
   });
 }
