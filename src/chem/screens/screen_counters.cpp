@@ -10,18 +10,17 @@
 namespace KxChem {
 
 using screens_internal::CountIf;
+using screens_internal::CountQueryAtoms;
 using screens_internal::ForEach;
+using screens_internal::Framed;
 using screens_internal::QueryAtomOf;
+using screens_internal::RequiresElement;
+using screens_internal::RequiresOrder;
 
 namespace {
 
 uint32_t BondsOfOrder(const KxAtomBase& atom, uint32_t order) {
   return CountIf(atom.GetBonds(), [&](const KxBondBase& b) { return b.GetOrder() == order; });
-}
-
-bool RequiresElement(const KxExprBase* expr, uint32_t element) {
-  uint32_t value = 0;
-  return KxExprRequiredElement(expr, value).IsTrue() && value == element;
 }
 
 // The element an expression requires, 0 when it leaves it open.
@@ -35,11 +34,6 @@ bool RequiresAromaticity(const KxExprBase* expr, bool aromatic) {
   return KxExprRequiredAromaticity(expr, value).IsTrue() && (value != 0) == aromatic;
 }
 
-bool RequiresOrder(const KxExprBase* expr, uint32_t order) {
-  uint32_t value = 0;
-  return KxExprRequiredBondOrder(expr, value).IsTrue() && value == order;
-}
-
 bool RequiresCharge(const KxExprBase* expr, int32_t charge) {
   int32_t value = 0;
   return KxExprRequiredCharge(expr, value).IsTrue() && value == charge;
@@ -51,30 +45,6 @@ bool WithinSet(const KxExprBase* expr, const KxBitVector& set) {
 
 bool IsElementNode(const KxExprBase* e) {
   return e && (e->GetType() == KxExprType::Element || e->GetType() == KxExprType::AromElem);
-}
-
-// The query frame: the minimum over Or alternatives of recursive SMARTS, the
-// maximum over And conjuncts (when `andStep`), else `walk` on the query
-// itself. `self` is the counter applied to one pattern.
-template <class Self, class Walk>
-uint32_t Framed(const KxQMolBase& query, bool andStep, Self self, Walk walk) {
-  std::vector<const KxQMolBase*> parts;
-  if (KxQueryExpandAlternatives(parts, query) > 0) {
-    uint32_t least = 0xFFFFFFFFu;
-    for (const KxQMolBase* p : parts) least = std::min(least, self(*p));
-    return least;
-  }
-  if (andStep && KxQueryExpandAlternativesAnd(parts, query) > 0) {
-    uint32_t most = 0;
-    for (const KxQMolBase* p : parts) most = std::max(most, self(*p));
-    return most;
-  }
-  return walk(query);
-}
-
-template <class Test>
-uint32_t CountQueryAtoms(const KxQMolBase& query, Test test) {
-  return CountIf(query.GetQAtoms(), [&](const KxQAtomBase& a) { return test(a, a.GetExpr()); });
 }
 
 template <class Test>

@@ -19,6 +19,7 @@
 #include "chem/screens/screen_bits.h"
 #include "chem/screens/screen_counters.h"
 #include "chem/screens/screen_creator.h"
+#include "chem/screens/screen_element_props.h"
 #include "chem/screens/screen_prepare.h"
 #include "chem/screens/screen_records.h"
 #include "chem/screens/screen_setters.h"
@@ -89,6 +90,15 @@ TEST(ScreenCountersOverZinc, QueryCountsNeverExceedThoseOfMatchingMolecules) {
   setters.push_back(std::make_unique<KxScreenAdjacentElementSetter>(Elements({7, 8}), Elements({7, 8}), none));
   setters.push_back(std::make_unique<KxScreenExoElementSetSetter>(Elements({8}), 2, none));
   setters.push_back(std::make_unique<KxScreenExoElementSetSetter>(Elements({6, 7}), 1, none));
+  for (uint32_t v : {1u, 2u, 3u}) {
+    setters.push_back(std::make_unique<KxScreenConnectionElementSetter>(6, v + 1, none));
+    setters.push_back(std::make_unique<KxScreenConnectionElementSetter>(7, v, none));
+    setters.push_back(std::make_unique<KxScreenHCountElementSetter>(6, v - 1, none));
+    setters.push_back(std::make_unique<KxScreenHCountElementSetter>(7, v - 1, none));
+    setters.push_back(std::make_unique<KxScreenMinHvyValenceElementSetter>(7, v + 1, none));
+    setters.push_back(std::make_unique<KxScreenMinHvyValenceElementSetter>(16, v + 1, none));
+    setters.push_back(std::make_unique<KxScreenMinHvyValenceElementSetSetter>(KxScreenElementsNOS(), v + 1, none));
+  }
 
   const auto mols = PreparedZinc(300);
   ASSERT_EQ(mols.size(), 300u);
