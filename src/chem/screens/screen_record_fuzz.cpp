@@ -58,7 +58,7 @@ void Molecules(const uint8_t* data, size_t size) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
   KxSystem::KxErrorHandler::SetLevel(KxSystem::KxGlobalErrorHandler, 5);
-  const uint64_t length = (data[0] & 0x80) ? uint64_t{data[0] & 0x7f} : size - 1;
+  const uint64_t length = (data[0] & 0x80) ? static_cast<uint64_t>(data[0] & 0x7f) : size - 1;
   ScreenPayload(data + 1, size - 1, length);
   Molecules(data + 1, size - 1);
   return 0;
