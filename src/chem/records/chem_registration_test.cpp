@@ -41,10 +41,10 @@ TEST(ChemRegistration, ReadersAndWritersInRegistrationOrder) {
   EXPECT_EQ(ReaderList(h),
             "KxMolBase:M KxMolTitle:M KxMolCT:M KxMolFloatCoord:M KxMolAtomNames:M KxMolAtomTypes:M "
             "KxMolAtomIntType:M KxMolBondIntType:M KxMolPartialCharge:M KxMolEnergy:M KxMolRadii:M "
-            "KxMolDimension:M KxBasePOD:M KxMolSDData:M KxAtomPOD:M KxBondPOD:M KxBase:M KxMCMolBase:C "
-            "zKxMCMolBase:C zstdKxMCMolBase:C KxConfPOD:C ");
+            "KxMolDimension:M KxBasePOD:M KxMolSDData:M KxAtomPOD:M KxBondPOD:M KxBase:M KxPrimarySubSearchScreen:M "
+            "KxMCMolBase:C zKxMCMolBase:C zstdKxMCMolBase:C KxConfPOD:C ");
   EXPECT_EQ(WriterTags(h), "KxBase KxContainer KxHeader KxMolBase KxMCMolBase KxQMolBase KxExprBase KxIntGrid KxIntMultiGrid "
-            "KxFloatGrid KxFloatMultiGrid KxFloatMultiGrid KxBitVector KxAnnotation ");
+            "KxFloatGrid KxFloatMultiGrid KxFloatMultiGrid KxBitVector KxSubSearchScreen KxAnnotation ");
 }
 
 TEST(ChemRegistration, ReadFlavorWithoutBitOneKeepsMoleculesAsUnknownRecords) {
