@@ -82,6 +82,22 @@ TEST(ScreenPreparation, PerceptionAndItsShortCuts) {
   }
 }
 
+TEST(ScreenPreparation, AtomStereoFromCoordinatesOnlyIn3D) {
+  // F, Cl, Br and a carbon around a tetrahedral centre; no stereo marks.
+  const double xyz[][3] = {{0, 0, 0}, {0, 0, 1.1}, {1.04, 0, -0.37}, {-0.52, 0.9, -0.37}, {-0.52, -0.9, -0.37}};
+  for (unsigned dimension : {0u, 3u}) {
+    auto mol = Smiles("C(F)(Cl)(Br)C");
+    std::unique_ptr<KxIterBase<KxAtomBase>> it(mol->GetAtoms());
+    for (size_t i = 0; it->IsValid(); it->Next(), ++i) mol->SetCoords(&it->Current(), xyz[i]);
+    mol->SetDimension(dimension);
+    mol->SetPerceived(4 | 8, false);
+    KxScreenPrepareMolecule(*mol);
+    std::unique_ptr<KxIterBase<KxAtomBase>> centre(mol->GetAtoms());
+    EXPECT_EQ(centre->Current().HasStereoSpecified(57), dimension == 3) << dimension;
+    EXPECT_TRUE(mol->HasPerceived(4)) << dimension;
+  }
+}
+
 TEST(ScreenPreparation, MDLAtomParityOneOrTwo) {
   struct Case { unsigned parity; bool has; };
   for (const Case& c : {Case{0, false}, Case{1, true}, Case{2, true}, Case{3, false}}) {
