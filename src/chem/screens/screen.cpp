@@ -129,13 +129,19 @@ bool KxWriteSubSearchScreen(KxPlatform::kxostream& out, const KxSubSearchScreen&
   }
   const uint32_t count = static_cast<uint32_t>(screen.GetSize());
   const size_t bitBytes = static_cast<size_t>(KxBitVector::StorageBytes(count));
-  std::string payload(kHeaderBytes + bitBytes, '\0');
-  unsigned char* p = reinterpret_cast<unsigned char*>(payload.data());
+  // Screens of the types in use fit the stack buffer.
+  unsigned char local[kHeaderBytes + kMaxBitBytes];
+  std::vector<unsigned char> heap;
+  unsigned char* p = local;
+  if (bitBytes > kMaxBitBytes) {
+    heap.resize(kHeaderBytes + bitBytes);
+    p = heap.data();
+  }
   PutBigEndian(p, type->GetType(), 4);
   PutBigEndian(p + 4, type->GetVersion(), 2);
   PutBigEndian(p + 6, count, 4);
   std::memcpy(p + kHeaderBytes, screen.Words(), bitBytes);
-  return KxSystem::KxBWriteRecord(out, tag, payload);
+  return KxSystem::KxBWriteRecord(out, tag, std::string_view(reinterpret_cast<const char*>(p), kHeaderBytes + bitBytes));
 }
 
 }  // namespace KxChem
