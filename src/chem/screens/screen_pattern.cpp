@@ -101,6 +101,9 @@ KxScreenPatternBase::KxScreenPatternBase(const std::string& smarts) : smarts_(sm
   KxQMolHolder query;
   KxMakeQMol(query, 1);
   failed_ = !KxParseSmarts(*query, smarts.c_str(), 3);
+  // The parser has reported the failure; what it left half built is dropped
+  // so that the search adds no warnings of its own.
+  if (failed_) query->Clear();
   std::unique_ptr<KxIterBase<KxQAtomBase>> it(query->GetQAtoms());
   for (; it->IsValid(); it->Next()) ClearSmallestRingFlags(it->Current().GetExpr());
   search_ = std::make_unique<KxSubSearch>(*query);

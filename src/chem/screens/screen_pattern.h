@@ -39,6 +39,9 @@ class KxScreenPatternBase {
   virtual bool SetBits(KxSystem::KxBitVector& screen, const KxMolBase& mol) const = 0;
 
   const std::string& GetSmarts() const { return smarts_; }
+  // The compiled search. A failed pattern's search is empty (it would match
+  // anything), so match through the pattern functions below, which check
+  // IsFailed.
   const KxSubSearch& GetSearch() const { return *search_; }
   // The SMARTS did not parse; the pattern matches nothing.
   bool IsFailed() const { return failed_; }

@@ -50,7 +50,8 @@ TEST(ScreenPattern, BrokenSmartsNeverSetsItsBit) {
   KxScreenPattern broken("[#6](", 3);
   KxMultiScreenPattern brokenMulti("C[Q]", {{4, 1}});
   EXPECT_TRUE(broken.IsFailed());
-  EXPECT_GE(err.CountStartingWith("Warning: Unable to parse SMARTS"), 2);
+  EXPECT_EQ(err.CountStartingWith("Warning: Unable to parse SMARTS"), 2);
+  EXPECT_EQ(err.Lines().size(), 6u);  // two error blocks, nothing more
   KxBitVector screen(8);
   for (const char* smiles : {"C", "CCO", "c1ccccc1"}) {
     auto mol = Smiles(smiles);
