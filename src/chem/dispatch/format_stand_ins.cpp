@@ -47,7 +47,6 @@ bool KxTakeResultlessWriterRefusal() {
 }
 
 
-KX_STAND_IN bool KxPerceiveSecondaryStructure(KxMolBase&, bool) { return false; }
 
 KX_STAND_IN bool KxReadCDXFile(kxmolistream&, KxMolBase&, unsigned int) { return NotReadable(); }
 KX_STAND_IN bool KxWriteCDXFile(kxmolostream&, KxMolBase&) { return NotWritable(); }
