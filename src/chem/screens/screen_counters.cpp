@@ -67,13 +67,17 @@ bool ExoNeighbour(const KxAtomBase& x, const KxBondBase& bond, uint32_t xRingBon
 
 }  // namespace
 
-KxTriState KxScreenExprWithinElementSet(const KxExprBase* expr, const KxBitVector& set) {
+namespace {
+
+// The element-set fold of the query counters; `halogenNode` is the answer
+// of a halogen primitive (true when the set is the four halogens).
+KxTriState WithinElements(const KxExprBase* expr, const KxBitVector& set, bool halogenNode) {
   if (!expr) return KxTriUnknown;
   switch (expr->GetType()) {
     case KxExprType::And: {
       const auto* node = static_cast<const KxAndExpr*>(expr);
-      const KxTriState l = KxScreenExprWithinElementSet(node->GetLeft(), set);
-      const KxTriState r = KxScreenExprWithinElementSet(node->GetRight(), set);
+      const KxTriState l = WithinElements(node->GetLeft(), set, halogenNode);
+      const KxTriState r = WithinElements(node->GetRight(), set, halogenNode);
       const KxExprBase* right = node->GetRight();
       if (IsElementNode(node->GetLeft()) && right && right->GetType() == KxExprType::Recurs && l.IsTrue())
         return KxTriTrue;
@@ -83,23 +87,25 @@ KxTriState KxScreenExprWithinElementSet(const KxExprBase* expr, const KxBitVecto
     }
     case KxExprType::Or: {
       const auto* node = static_cast<const KxOrExpr*>(expr);
-      return KxScreenExprWithinElementSet(node->GetLeft(), set).IsTrue() &&
-                     KxScreenExprWithinElementSet(node->GetRight(), set).IsTrue()
+      return WithinElements(node->GetLeft(), set, halogenNode).IsTrue() &&
+                     WithinElements(node->GetRight(), set, halogenNode).IsTrue()
                  ? KxTriTrue
                  : KxTriFalse;
     }
     case KxExprType::Not:
-      return KxScreenExprWithinElementSet(static_cast<const KxNotExpr*>(expr)->GetOperand(), set).IsUnknown()
+      return WithinElements(static_cast<const KxNotExpr*>(expr)->GetOperand(), set, halogenNode).IsUnknown()
                  ? KxTriUnknown
                  : KxTriFalse;
     case KxExprType::Const:
       return KxTriFalse;
+    case KxExprType::Halogen:
+      return halogenNode ? KxTriTrue : KxTriUnknown;
     case KxExprType::Recurs: {
       const KxQMolBase* pattern = static_cast<const KxRecursExpr*>(expr)->GetPattern();
       if (!pattern) return KxTriFalse;
       std::unique_ptr<KxIterBase<KxQAtomBase>> first(pattern->GetQAtoms());
-      return first->IsValid() && KxScreenExprWithinElementSet(first->Current().GetExpr(), set).IsTrue() ? KxTriTrue
-                                                                                                      : KxTriFalse;
+      return first->IsValid() && WithinElements(first->Current().GetExpr(), set, halogenNode).IsTrue() ? KxTriTrue
+                                                                                                     : KxTriFalse;
     }
     case KxExprType::AllowedElements: {
       const KxBitVector& allowed = static_cast<const KxAllowedElementsExpr*>(expr)->GetAllowed();
@@ -114,6 +120,21 @@ KxTriState KxScreenExprWithinElementSet(const KxExprBase* expr, const KxBitVecto
       return set.IsSet(element) ? KxTriTrue : KxTriFalse;
     }
   }
+}
+
+}  // namespace
+
+KxTriState KxScreenExprWithinElementSet(const KxExprBase* expr, const KxBitVector& set) {
+  return WithinElements(expr, set, false);
+}
+
+KxTriState KxScreenExprRequiresHalogen(const KxExprBase* expr) {
+  static const KxBitVector halogens = [] {
+    KxBitVector s(54);
+    for (uint32_t z : {9u, 17u, 35u, 53u}) s.SetBit(z);
+    return s;
+  }();
+  return WithinElements(expr, halogens, true);
 }
 
 // ------------------------------------------------------------- molecules

@@ -26,6 +26,11 @@ using KxSystem::KxBitVector;
 // its pattern (the shared fold accepts it when any atom of the pattern lies
 // in the set, so "[$(C=O)]" would count as an oxygen).
 KxTriState KxScreenExprWithinElementSet(const KxExprBase* expr, const KxBitVector& set);
+// The same question for the halogens F, Cl, Br and I (a halogen primitive
+// answers true): the halide counter's test in place of KxExprRequiresHalogen,
+// which a recursive SMARTS passes when its pattern merely contains a
+// halogen, so that "[$(CCCl),$(CCBr)]" counted as a halide.
+KxTriState KxScreenExprRequiresHalogen(const KxExprBase* expr);
 
 uint32_t KxScreenCountElement(const KxMolBase& mol, uint32_t element);
 uint32_t KxScreenCountAromaticElement(const KxMolBase& mol, uint32_t element);

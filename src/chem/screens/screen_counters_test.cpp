@@ -138,6 +138,17 @@ TEST(ScreenQueryCounters, BondsAndBondOrders) {
 TEST(ScreenQueryCounters, HalidesByFoldEnterARecursiveAtom) {
   EXPECT_EQ(KxScreenQueryCountAtomsByFold(*Smarts("[Cl]C[$(CBr)]"), KxExprRequiresHalogen), 1u);
   EXPECT_EQ(KxScreenQueryCountAtomsByFold(*Smarts("[Cl]C[F,Cl]"), KxExprRequiresHalogen), 2u);
+  // Two carbons each two bonds from a halogen match ClC1CC1 through its one
+  // chlorine: the halide setter counts no halide atom for them.
+  auto twoCarbons = Smarts("[$(CCCl),$(CCBr)][$(CCCl),$(CCBr)]");
+  KxSubSearch search(*twoCarbons);
+  ASSERT_TRUE(search.SingleMatch(*Smiles("ClC1CC1")));
+  KxScreenHalideSetter halide({});
+  EXPECT_EQ(halide.CountInQuery(*twoCarbons), 0u);
+  EXPECT_LE(halide.CountInQuery(*twoCarbons), halide.CountInMolecule(*Smiles("ClC1CC1")));
+  EXPECT_EQ(halide.CountInQuery(*Smarts("[Cl]C[F,Cl]")), 2u);
+  EXPECT_EQ(halide.CountInQuery(*Smarts("C[$(ClC),$(BrC)]")), 1u);
+  EXPECT_EQ(halide.CountInQuery(*Smarts("[Cl]C[$(CBr)]")), 1u);
   EXPECT_EQ(KxScreenQueryCountAdjacentElements(*Smarts("[#7]-[#8]-[#7]"), Set({7, 8}), Set({7, 8})), 2u);
   EXPECT_EQ(KxScreenQueryCountAdjacentElements(*Smarts("[#7]-[#8,#6]"), Set({7, 8}), Set({7, 8})), 0u);
 }

@@ -113,7 +113,7 @@ uint32_t KxScreenHalideSetter::CountInMolecule(const KxMolBase& mol) const {
   return CountIf(mol.GetAtoms(), [](const KxAtomBase& a) { return a.IsHalogen(); });
 }
 uint32_t KxScreenHalideSetter::CountInQuery(const KxQMolBase& query) const {
-  return KxScreenQueryCountAtomsByFold(query, KxExprRequiresHalogen);
+  return KxScreenQueryCountAtomsByFold(query, KxScreenExprRequiresHalogen);
 }
 
 uint32_t KxScreenRingElementSetter::CountInMolecule(const KxMolBase& mol) const {
