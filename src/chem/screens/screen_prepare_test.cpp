@@ -7,6 +7,7 @@
 #include "chem/perception/aromaticity.h"
 #include "chem/query/expr_analysis.h"
 #include "chem/screens/screens_test_util.h"
+#include "chem/smiles/smiles_writer.h"
 
 namespace {
 
@@ -96,6 +97,36 @@ TEST(ScreenPreparation, AtomStereoFromCoordinatesOnlyIn3D) {
     EXPECT_EQ(centre->Current().HasStereoSpecified(57), dimension == 3) << dimension;
     EXPECT_TRUE(mol->HasPerceived(4)) << dimension;
   }
+}
+
+// A flat drawing of C(F)(Cl)(Br)C with an optional wedge from the centre to
+// F and an optional MDL parity on the centre; its SMILES after preparation.
+std::string PreparedStereo(bool wedge, unsigned parity) {
+  const double xy[][3] = {{0, 0, 0}, {0, 1, 0}, {1, 0, 0}, {0, -1, 0}, {-1, 0, 0}};
+  auto mol = Smiles("C(F)(Cl)(Br)C");
+  std::unique_ptr<KxIterBase<KxAtomBase>> it(mol->GetAtoms());
+  KxAtomBase* centre = &it->Current();
+  for (size_t i = 0; it->IsValid(); it->Next(), ++i) mol->SetCoords(&it->Current(), xy[i]);
+  mol->SetDimension(2);
+  if (wedge) {
+    std::unique_ptr<KxIterBase<KxBondBase>> first(mol->GetBonds());
+    first->Current().SetData<unsigned>(55, 2u);
+  }
+  if (parity) KxSetMDLAtomParity(centre, parity);
+  mol->SetPerceived(4 | 8, false);
+  KxScreenPrepareMolecule(*mol);
+  return KxGenerateSmiles(*mol, 125);
+}
+
+TEST(ScreenPreparation, WedgesGoBeforeParities) {
+  const std::string fromWedge = PreparedStereo(true, 0);
+  const std::string none = PreparedStereo(false, 0);
+  EXPECT_NE(fromWedge, none);
+  // The parity that draws the other configuration loses to the wedge.
+  const unsigned other = PreparedStereo(false, 1) != fromWedge ? 1 : 2;
+  EXPECT_NE(PreparedStereo(false, other), fromWedge);
+  EXPECT_NE(PreparedStereo(false, other), none);
+  EXPECT_EQ(PreparedStereo(true, other), fromWedge);
 }
 
 TEST(ScreenPreparation, MDLAtomParityOneOrTwo) {
