@@ -134,6 +134,7 @@ enum MissClass {
   kNitro,         // charged nitro group in the file, N(=O)=O here
   kCharge,        // the same once formal charges are dropped
   kMetal,         // a metal atom in the record
+  kKekuleShort,   // a carbon of a ring found aromatic here got no double bond
   kTautomer,      // as many multiple bonds as the file, on other atoms
   kTautomerRing,  // the same, with a ring aromatic on one side only
   kRingBent,      // fewer: an aromatic ring of the file saturated here, not flat
@@ -148,6 +149,7 @@ const char* const kClassNames[kClassCount] = {
     "charged nitro group in the file (kept N(=O)=O)",
     "charge or resonance placement (same without charges)",
     "metal in the record",
+    "Kekule search without a full structure: an aromatic carbon left without a double bond",
     "tautomer: as many multiple bonds, placed on other atoms, same aromatic atoms",
     "tautomer or ring form: as many multiple bonds, a ring aromatic on one side only",
     "fewer multiple bonds: an aromatic ring of the file left saturated, ring not flat",
@@ -184,12 +186,26 @@ bool RingIsFlat(const KxMolBase& mol, KxAtomBase* atom) {
   return true;
 }
 
-MissClass Classify(KxMolBase& file, KxMolBase& work, const std::string& fileSmi) {
+// A carbon that the perception marked aromatic and left without a double
+// bond: the alternating search had an odd set of atoms to pair.
+bool AromaticCarbonWithoutDouble(const KxMolBase& mol) {
+  for (const KxAtomBase* a : Atoms(mol)) {
+    if (!a->IsAromatic() || a->GetAtomicNum() != 6 || a->GetFormalCharge() != 0) continue;
+    bool isDouble = false;
+    std::unique_ptr<KxIterBase<KxBondBase>> it(a->GetBonds());
+    for (; it->IsValid(); it->Next()) isDouble |= it->CurrentPtr()->GetOrder() == 2;
+    if (!isDouble) return true;
+  }
+  return false;
+}
+
+MissClass Classify(KxMolBase& file, KxMolBase& work, const std::string& fileSmi, bool kekuleShort) {
   if (fileSmi.find("[N+](=O)[O-]") != std::string::npos) return kNitro;
   const std::vector<KxAtomBase*> fa = Atoms(file), wa = Atoms(work);
   for (const KxAtomBase* a : fa)
     if (a->IsMetal()) return kMetal;
   if (Neutral(file) == Neutral(work)) return kCharge;
+  if (kekuleShort) return kKekuleShort;
   const auto fo = Orders(file), wo = Orders(work);
   unsigned fsum = 0, wsum = 0;
   std::vector<unsigned> fmax(fa.size(), 1), wmax(wa.size(), 1);
@@ -319,12 +335,13 @@ void Measure(KxMolBase& mol, const std::string& title, bool compareOrders, const
   }
   if (!compareOrders) return;
   ++t.ordered;
+  const bool kekuleShort = AromaticCarbonWithoutDouble(*work);
   const std::string gotSmi = Smiles(*work);
   if (gotSmi == wantSmi) {
     ++t.smilesSame;
     if (got == want) ++t.smilesSameOfBondsSame;
   } else if (got == want) {
-    const MissClass c = Classify(mol, *work, wantSmi);
+    const MissClass c = Classify(mol, *work, wantSmi, kekuleShort);
     ++t.classCount[c];
     if (t.classExamples[c].size() < opt.examples)
       t.classExamples[c].push_back(title + "  file " + wantSmi + "  found " + gotSmi);
