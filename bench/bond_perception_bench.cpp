@@ -139,9 +139,10 @@ enum MissClass {
   kTautomerRing,  // the same, with a ring aromatic on one side only
   kRingBent,      // fewer: an aromatic ring of the file saturated here, not flat
   kRingLost,      // fewer: the same in a flat ring
+  kMissedCN,      // fewer: a carbon-nitrogen double bond of the file
   kMissedLong,    // fewer: a multiple bond of the file longer than its limit
   kMissedOther,   // fewer: other
-  kRingExtra,     // more: a double bond in a ring between atoms the file keeps saturated
+  kRingExtra,     // more: a ring double bond between saturated atoms whose angles read trigonal
   kExtraOther,    // more: other
   kClassCount
 };
@@ -154,9 +155,10 @@ const char* const kClassNames[kClassCount] = {
     "tautomer or ring form: as many multiple bonds, a ring aromatic on one side only",
     "fewer multiple bonds: an aromatic ring of the file left saturated, ring not flat",
     "fewer multiple bonds: an aromatic ring of the file left saturated, flat ring",
+    "fewer multiple bonds: a C=N of the file (no length rule makes one)",
     "fewer multiple bonds: a file double/triple bond longer than the length limit",
     "fewer multiple bonds: other",
-    "more multiple bonds: a double bond in a ring of the file's saturated atoms",
+    "more multiple bonds: a ring double bond between atoms the file keeps saturated, angles above 115 deg",
     "more multiple bonds: other"};
 
 // Longest squared length at which the rules can make the pair double or triple.
@@ -170,6 +172,18 @@ double MultipleLimit2(unsigned za, unsigned zb) {
   if (za == 7 && zb == 8) return 1.7161;
   if (za == 8 && zb == 8) return 1.69;
   return 1e9;
+}
+
+// Mean of the angles at the atom between its bonds, in degrees.
+double MeanAngle(const KxMolBase& mol, const KxAtomBase* a) {
+  std::vector<KxAtomBase*> n;
+  std::unique_ptr<KxIterBase<KxAtomBase>> it(a->GetAtoms());
+  for (; it->IsValid(); it->Next()) n.push_back(it->CurrentPtr());
+  double sum = 0;
+  unsigned pairs = 0;
+  for (size_t i = 0; i < n.size(); ++i)
+    for (size_t j = i + 1; j < n.size(); ++j, ++pairs) sum += KxGetAngle(mol, n[i], a, n[j]) * 57.29577951308232;
+  return pairs ? sum / pairs : 0.0;
 }
 
 // The atom's five- or six-ring passes the planarity limit of the
@@ -229,6 +243,11 @@ MissClass Classify(KxMolBase& file, KxMolBase& work, const std::string& fileSmi,
       if (fa[i]->IsAromatic() && fa[i]->IsInRing() && !wa[i]->IsAromatic() && wmax[i] == 1 && fmax[i] > 1)
         return RingIsFlat(work, wa[i]) ? kRingLost : kRingBent;
     for (const auto& [p, o] : fo) {
+      if (o != 2 || wmax[p.first] > 1 || wmax[p.second] > 1) continue;
+      const unsigned za = wa[p.first]->GetAtomicNum(), zb = wa[p.second]->GetAtomicNum();
+      if ((za == 6 && zb == 7) || (za == 7 && zb == 6)) return kMissedCN;
+    }
+    for (const auto& [p, o] : fo) {
       if (o < 2 || wmax[p.first] > 1 || wmax[p.second] > 1) continue;
       if (KxGetDistance2(work, wa[p.first], wa[p.second]) >=
           MultipleLimit2(wa[p.first]->GetAtomicNum(), wa[p.second]->GetAtomicNum()))
@@ -242,7 +261,9 @@ MissClass Classify(KxMolBase& file, KxMolBase& work, const std::string& fileSmi,
   for (; it->IsValid(); it->Next()) {
     const KxBondBase* b = it->CurrentPtr();
     if (b->GetOrder() < 2 || !b->IsInRing()) continue;
-    if (fmax[place[b->GetBgn()]] == 1 && fmax[place[b->GetEnd()]] == 1) return kRingExtra;
+    if (fmax[place[b->GetBgn()]] == 1 && fmax[place[b->GetEnd()]] == 1 && MeanAngle(work, b->GetBgn()) > 115 &&
+        MeanAngle(work, b->GetEnd()) > 115)
+      return kRingExtra;
   }
   return kExtraOther;
 }
@@ -252,16 +273,7 @@ MissClass Classify(KxMolBase& file, KxMolBase& work, const std::string& fileSmi,
 void Show(KxMolBase& file, KxMolBase& work) {
   const std::vector<KxAtomBase*> wa = Atoms(work);
   const auto fo = Orders(file), wo = Orders(work);
-  auto meanAngle = [&](const KxAtomBase* a) {
-    std::vector<KxAtomBase*> n;
-    std::unique_ptr<KxIterBase<KxAtomBase>> it(a->GetAtoms());
-    for (; it->IsValid(); it->Next()) n.push_back(it->CurrentPtr());
-    double sum = 0;
-    unsigned pairs = 0;
-    for (size_t i = 0; i < n.size(); ++i)
-      for (size_t j = i + 1; j < n.size(); ++j, ++pairs) sum += KxGetAngle(work, n[i], a, n[j]) * 57.29577951308232;
-    return pairs ? sum / pairs : 0.0;
-  };
+  auto meanAngle = [&](const KxAtomBase* a) { return MeanAngle(work, a); };
   for (const auto& [p, o] : fo) {
     const auto w = wo.find(p);
     const unsigned got = w == wo.end() ? 0 : w->second;
