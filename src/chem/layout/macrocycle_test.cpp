@@ -6,7 +6,11 @@
 
 #include "chem/layout/layout.h"
 #include "chem/layout/layout_test_util.h"
+#include "chem/molecule/mol_copy.h"
 #include "chem/perception/rings.h"
+#include "chem/streams/mol_stream.h"
+#include "system/error_handler.h"
+#include "test_support.h"
 
 namespace {
 
@@ -35,8 +39,9 @@ bool Cross(Pt a, Pt b, Pt c, Pt d) {
 
 // What a drawn macrocycle must show: ring bonds of 1.0 (but for
 // `longBonds` of about 1.732 across a left-out vertex), no two atoms
-// closer than half a bond, no two ring bonds crossing.
-void ExpectCleanDrawing(const KxMolBase& mol, int longBonds = 0) {
+// closer than half a bond, no two ring bonds crossing. With `ringSize`,
+// only the bonds of rings of that size are measured.
+void ExpectCleanDrawing(const KxMolBase& mol, int longBonds = 0, unsigned ringSize = 0) {
   const std::vector<KxAtomBase*> atoms = LayoutAtoms(mol);
   for (size_t i = 0; i < atoms.size(); ++i)
     for (size_t j = i + 1; j < atoms.size(); ++j)
@@ -47,6 +52,7 @@ void ExpectCleanDrawing(const KxMolBase& mol, int longBonds = 0) {
     if (it->Current().IsInRing()) ring.push_back(&it->Current());
   int stretched = 0;
   for (const KxBondBase* b : ring) {
+    if (ringSize && !KxBondIsInRingSize(*b, ringSize)) continue;
     const double d = Dist(At(mol, b->GetBgn()), At(mol, b->GetEnd()));
     if (std::fabs(d - 1.7320508) < 0.05) {
       ++stretched;
@@ -273,6 +279,39 @@ TEST(MacrocycleLayout, WholeMoleculeThroughTheLayoutEntry) {
     for (size_t i = 0; i < a.size(); ++i)
       for (size_t j = i + 1; j < a.size(); ++j) EXPECT_GE(Dist(At(*m, a[i]), At(*m, a[j])), 0.5);
   }
+}
+
+TEST(MacrocycleLayout, RingSystemsOfRealLigands) {
+  // PDB ligands drawn elsewhere: the ring systems with a macrocycle of 12
+  // atoms or more are a 15-, a 16-, a 21- and a 35-membered ring; the two
+  // laid out come out clean, the other two are refused without harm.
+  KxSystem::KxErrorLevelScope quiet(KxSystem::KxGlobalErrorHandler, 5);
+  kxmolistream in;
+  ASSERT_TRUE(in.open(kxtest::DataPath("mdl/rcsb_ligands_2d_300.sdf.gz").c_str()));
+  KxGraphMol holder(KxMolBaseType::Graph);
+  int systems = 0, drawn = 0;
+  while (KxReadMolecule(in, holder.Get())) {
+    KxMolBase& mol = holder.Get();
+    KxFindRingAtomsAndBonds(mol);
+    std::vector<unsigned> part(mol.GetMaxAtomIdx() + 1, 0);
+    const unsigned count = KxDetermineRingSystems(mol, part.data());
+    for (unsigned s = 1; s <= count; ++s) {
+      KxGraphMol copyHolder(KxMolBaseType::Graph);
+      KxMolBase& copy = copyHolder.Get();
+      KxSubsetMol(copy, mol, KxPartPredT<KxAtomBase>(part.data(), uint32_t(part.size()), s), false, false);
+      KxFindRingAtomsAndBonds(copy);
+      const unsigned l = KxGetMacrocycleSize(copy);
+      if (l < 12) continue;
+      ++systems;
+      ASSERT_TRUE(KxIsMacrocycleLayoutCase(copy, 9));
+      if (!KxLayoutMacrocycle(copy)) continue;
+      ++drawn;
+      SCOPED_TRACE(l);
+      ExpectCleanDrawing(copy, int(l % 2), l);
+    }
+  }
+  EXPECT_EQ(systems, 4);
+  EXPECT_EQ(drawn, 2);
 }
 
 }  // namespace
