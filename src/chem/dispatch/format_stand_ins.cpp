@@ -51,9 +51,6 @@ KX_STAND_IN bool KxPerceiveSecondaryStructure(KxMolBase&, bool) { return false; 
 
 KX_STAND_IN bool KxReadFASTAFile(kxmolistream&, KxMolBase&, bool, bool) { return NotReadable(); }
 KX_STAND_IN bool KxWriteFASTAFile(kxmolostream&, KxMolBase&, const char*) { return NotWritable(); }
-KX_STAND_IN bool KxReadCDXFile(kxmolistream&, KxMolBase&, unsigned int) { return NotReadable(); }
-KX_STAND_IN bool KxWriteCDXFile(kxmolostream&, KxMolBase&) { return NotWritable(); }
-KX_STAND_IN bool KxReadSKCFile(kxmolistream&, KxMolBase&) { return NotReadable(); }
 KX_STAND_IN bool KxReadJSONFile(kxmolistream&, KxMolBase&) { return NotReadable(); }
 KX_STAND_IN bool KxReadJSONMCMolFile(kxmolistream&, KxMCMolBase&) { return NotReadable(); }
 KX_STAND_IN bool KxWriteJSONFile(kxmolostream&, KxMolBase&, unsigned int) { return NotWritable(); }
