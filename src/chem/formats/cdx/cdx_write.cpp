@@ -101,6 +101,8 @@ int HydrogensToWrite(const KxAtomBase& atom) {
     }
     return *stated;
   }
+  // A count that differs from the valence model is always written, so that
+  // radicals and unusual counts survive a read.
   const unsigned n = atom.GetImplicitHCount();
   const bool unchargedCarbon = atom.GetAtomicNum() == 6 && atom.GetFormalCharge() == 0;
   const bool asModel = static_cast<uint16_t>(n) == static_cast<uint16_t>(KxMDLImplicitHCount(atom));
