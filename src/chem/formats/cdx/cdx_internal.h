@@ -33,7 +33,8 @@ bool SkipCDXObject(KxPlatform::kxistream& in);
 // 2 + 12 n gives the empty string.
 bool ReadCDXPropertyString(KxPlatform::kxistream& in, uint32_t length, std::string& text);
 
-// The 28-byte header: false at the end of input (quietly), for a short
+// The 28-byte header: false at the end of input (quietly, also when only
+// zero bytes of padding remain), for a short
 // header ("CDX file header truncated!") or a wrong magic number ("Incorrect
 // CDX file magic number"); another version warns and is accepted.
 bool ReadCDXHeader(KxPlatform::kxistream& in);

@@ -118,7 +118,10 @@ bool ReadCDXHeader(kxistream& in) {
   unsigned char header[kCDXHeaderSize];
   const size_t got = in.read(header, kCDXHeaderSize);
   if (got < kCDXHeaderSize) {
-    if (got > 0 || !in.Exhausted())
+    // Files often end in a few zero bytes of padding after the last
+    // document: that is the end of the input, not a cut header.
+    const bool padding = std::all_of(header, header + got, [](unsigned char c) { return c == 0; });
+    if (!padding || !in.Exhausted())
       KxErrorHandler::Warning(KxGlobalErrorHandler, "CDX file header truncated!");
     return false;
   }

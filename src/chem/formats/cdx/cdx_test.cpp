@@ -171,8 +171,9 @@ TEST(CDXRealFiles, ReadToTheNamedMoleculesAndRoundTrip) {
     EXPECT_STREQ(mol->GetTitle(), c.title) << c.file;
     EXPECT_EQ(mol->GetDimension(), 2u) << c.file;
     {
-      kxtest::StderrCapture err;  // some files carry a few bytes after the document
+      kxtest::StderrCapture err;
       EXPECT_FALSE(KxReadMolecule(in, *mol)) << c.file << ": one document per file";
+      EXPECT_TRUE(err.Lines().empty()) << c.file << ": the zero padding after the document is no cut header";
     }
 
     KxMol first(1);
@@ -451,6 +452,30 @@ TEST(CDXRead, DamagedDocuments) {
   in.GetStream().skip(static_cast<int64_t>(cut.size()));
   EXPECT_FALSE(KxReadCDXFile(in, *none, 0x4001));
   EXPECT_TRUE(quiet.Lines().empty()) << "the end of input is quiet";
+}
+
+TEST(CDXRead, ExtremeValuesReadAndWriteBack) {
+  Doc d;
+  d.Obj(0x8001, 1).Obj(0x8003, 2);
+  d.Node(3, 1e4, -1e4, 32767).Prop(0x0420, I16(-1)).Prop(0x0421, I8(-128)).Prop(0x042B, I16(0xFFFF)).End();
+  d.Node(4, 0, 0).Prop(0x0420, I16(32767)).End();
+  d.Bond(5, 3, 4, 0xFFFF, 0x7FFF).Bond(6, 3, 3).Bond(7, 4, 3).End().End().End();
+  KxMol mol(1);
+  kxtest::StderrCapture err;
+  ASSERT_TRUE(Read(d.Bytes(), *mol));
+  ASSERT_EQ(mol->NumBonds(), 1u) << "no bond to itself, no second bond between two atoms";
+  const KxAtomBase& atom = *AtomsOf(*mol)[0];
+  EXPECT_EQ(atom.GetAtomicNum(), 32767u);
+  EXPECT_EQ(atom.GetIsotope(), 0u) << "a negative isotope is ignored";
+  EXPECT_EQ(atom.GetFormalCharge(), -128);
+  const uint32_t stated = KxSystem::KxGetTagId("CDXAtomNumHydrogens");
+  EXPECT_EQ(atom.GetData<unsigned short>(stated), 65535u);
+  EXPECT_EQ(BondsOf(*mol)[0]->GetIntType(), 5u);
+  Smiles(*mol);
+  KxMol back(1);
+  ASSERT_TRUE(Read(WriteCDX(*mol), *back));
+  EXPECT_EQ(AtomsOf(*back)[0]->GetAtomicNum(), 32767u);
+  EXPECT_EQ(AtomsOf(*back)[0]->GetData<unsigned short>(stated), 65535u) << "the stated count is written as it stands";
 }
 
 std::unique_ptr<KxMolBase> Drawn(std::string_view text) {
