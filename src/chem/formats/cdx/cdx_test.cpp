@@ -548,10 +548,17 @@ TEST(CDXWrite, HydrogenRule) {
       EXPECT_EQ(h->value, I16(c.hydrogens)) << c.mol;
     }
   }
-  // A stated count is written as it stands.
+  // A stated count is written as it stands; one of another type as 0.
   auto mol = Drawn("CC");
   AtomsOf(*mol)[0]->SetData<unsigned short>("CDXAtomNumHydrogens", 5);
-  EXPECT_EQ(FindItem(Items(WriteCDX(*mol)), 0x042B)->value, I16(5));
+  AtomsOf(*mol)[1]->SetData<int>("CDXAtomNumHydrogens", 5);
+  AtomsOf(*mol)[1]->SetData<int>("CDX Show Query", 1);
+  kxtest::StderrCapture err;
+  const auto items = Items(WriteCDX(*mol));
+  EXPECT_EQ(FindItem(items, 0x042B, 0)->value, I16(5));
+  EXPECT_EQ(FindItem(items, 0x042B, 1)->value, I16(0));
+  EXPECT_EQ(FindItem(items, 0x043A), nullptr);
+  EXPECT_EQ(err.CountStartingWith("Warning: data type mismatch found when using generic data"), 2);
 }
 
 TEST(CDXWrite, BondsAndMarks) {

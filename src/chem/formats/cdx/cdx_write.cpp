@@ -39,12 +39,13 @@ class CDXWriter {
 
   void U8(uint8_t v) { out_.push_back(static_cast<char>(v)); }
   void U16(uint16_t v) {
-    U8(static_cast<uint8_t>(v & 0xFF));
-    U8(static_cast<uint8_t>(v >> 8));
+    const char b[2] = {static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)};
+    out_.append(b, 2);
   }
   void U32(uint32_t v) {
-    U16(static_cast<uint16_t>(v & 0xFFFF));
-    U16(static_cast<uint16_t>(v >> 16));
+    const char b[4] = {static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF),
+                       static_cast<char>((v >> 16) & 0xFF), static_cast<char>(v >> 24)};
+    out_.append(b, 4);
   }
   void Bytes(const void* p, size_t n) { out_.append(static_cast<const char*>(p), n); }
 
@@ -211,6 +212,8 @@ bool KxWriteCDXFile(kxmolostream& out, KxMolBase& mol) {
     return false;
   }
   std::string doc;
+  // About 50 bytes per node and 40 per bond.
+  doc.reserve(64 + 64 * static_cast<size_t>(mol.NumAtoms()) + 48 * static_cast<size_t>(mol.NumBonds()));
   CDXWriter w(doc);
   w.Bytes("VjCD0100\x04\x03\x02\x01", 12);
   for (int i = 0; i < 16; ++i) w.U8(0);
