@@ -580,7 +580,7 @@ TEST(CDXWrite, BondsAndMarks) {
   struct Case {
     unsigned mark;
     int display;
-  } marks[] = {{1, 3}, {2, 6}, {5, 0}, {6, 0}};
+  } marks[] = {{1, 3}, {2, 6}, {5, 0}, {6, 0}};  // on a single bond
   for (const Case& c : marks) {
     auto m = Drawn("CCO");
     BondsOf(*m)[0]->SetData<unsigned>(KxBondMarkTag, c.mark);
@@ -593,6 +593,19 @@ TEST(CDXWrite, BondsAndMarks) {
     EXPECT_EQ(FindItem(items, 0x060D)->value, I8(1));
     EXPECT_EQ(FindItem(items, 0x060C), nullptr) << "false flags are not written";
   }
+
+  // A double bond drawn as either (from a molfile, say) stays either: a plain
+  // line would read back trans from this drawing.
+  auto stilbene = Drawn("FC=CF");
+  const double xy[4][3] = {{0, 0, 0}, {1, 0, 0}, {1.5, 0.87, 0}, {2.5, 0.87, 0}};
+  for (size_t i = 0; i < 4; ++i) stilbene->SetCoords(AtomsOf(*stilbene)[i], xy[i]);
+  BondsOf(*stilbene)[1]->SetData<unsigned>(KxBondMarkTag, KxBondMark::DoubleEither);
+  const std::string either = WriteCDX(*stilbene);
+  EXPECT_EQ(FindItem(Items(either), 0x0601)->value, I16(8));
+  KxMol eitherBack(1);
+  ASSERT_TRUE(Read(either, *eitherBack));
+  EXPECT_EQ(Smiles(*eitherBack), Canonical("FC=CF"));
+  EXPECT_EQ(KxGetBondMark(*BondsOf(*eitherBack)[1]), KxBondMark::DoubleEither);
 }
 
 TEST(CDXWrite, CoordinatesAnnotationsAndLimits) {

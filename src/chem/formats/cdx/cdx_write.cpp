@@ -168,6 +168,9 @@ void WriteCDXBond(CDXWriter& w, const KxBondBase& bond, const std::vector<uint32
   if (bond.HasData(KxBondMarkTag)) {
     const unsigned mark = KxGetBondMark(bond);
     display = mark == KxBondMark::Hash ? 3 : mark == KxBondMark::Wedge ? 6 : 0;
+    // An either double bond is drawn wavy, which reads back as either; a
+    // plain line would read back with cis/trans stereo from the drawing.
+    if (mark == KxBondMark::DoubleEither && bond.GetOrder() == 2) display = 8;
   } else if (bond.GetOrder() == 2 && bond.IsChiral() && !bond.HasStereoSpecified(KxBondStereoTag)) {
     display = 8;
   }
