@@ -515,6 +515,14 @@ TEST(CDXWrite, DocumentLayoutAndIds) {
 
   mol->SetTitle("named");
   EXPECT_EQ(Items(WriteCDX(*mol))[1].value, Str("named"));
+  // A value of 65535 bytes or more takes the long length form.
+  const std::string longText(70000, 't');
+  KxSystem::KxSetStringDataByName(*AtomsOf(*mol)[0], "CDX Atom Number", longText);
+  const std::string longDoc = WriteCDX(*mol);
+  EXPECT_NE(longDoc.find(I16(0x0439) + I16(0xFFFF) + I32(70002) + I16(0)), std::string::npos);
+  KxMol longBack(1);
+  ASSERT_TRUE(Read(longDoc, *longBack));
+  EXPECT_TRUE(KxSystem::KxGetStringDataByName(*AtomsOf(*longBack)[0], "CDX Atom Number") == longText);
 
   KxMol empty(1);
   kxtest::StderrCapture err;
