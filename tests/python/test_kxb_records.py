@@ -107,3 +107,22 @@ def test_unknown_record_is_kept_and_written_back(tmp_path):
     again = str(tmp_path / "again.kxb")
     write_all(again, back)
     assert raw_bytes(again) == b"\x0a" + length(len(grown)) + payload + unknown
+
+
+PDB_FILES = ["rdkit_1CRN.pdb", "gemmi_4oz7.pdb", "biopython_disordered.pdb", "obabel_1ubq.pdb.gz"]
+
+
+@pytest.mark.parametrize("name", PDB_FILES)
+def test_structures_keep_residues_and_header_records(tmp_path, name):
+    mols, _ = read_all(data_path("pdb", name))
+    assert len(mols) == 1
+    kxb = str(tmp_path / "s.kxb")
+    write_all(kxb, mols)
+    back, _ = read_all(kxb)
+    assert len(back) == 1
+    # The PDB text carries the header records and every atom's residue
+    # fields; it is the same written from the structure read back.
+    assert kxio.mol_to_string(back[0], "pdb") == kxio.mol_to_string(mols[0], "pdb")
+    again = str(tmp_path / "again.kxb")
+    write_all(again, back)
+    assert raw_bytes(again) == raw_bytes(kxb)

@@ -34,3 +34,16 @@ def test_real_files_read_record_by_record():
     assert kxio.mol_from_string(back, kxio.mol_to_string(mol, "mmod"), "mmod")
     assert back.NumAtoms() == 26
     assert back.NumBonds() == mol.NumBonds() > 0
+
+
+def test_fasta_peptide_read_written_and_read_again():
+    mol = kxchem.KxMolBase()
+    assert kxio.mol_from_string(mol, ">Id 1ABC\nACDEF\n", "fasta")
+    assert mol.GetTitle() == "1ABC"
+    assert mol.NumAtoms() == 40
+    assert kxio.mol_to_string(mol, "fasta") == ">Id 1ABC\nACDEF\n"
+    back = kxchem.KxMolBase()
+    assert kxio.mol_from_string(back, kxio.mol_to_string(mol, "fasta"), "fasta")
+    assert kxio.mol_to_string(back, "smi") == kxio.mol_to_string(mol, "smi")
+    # A blank inside the sequence fails the record.
+    assert not kxio.mol_from_string(back, ">x\nA C\n", "fasta")

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <filesystem>
 #include <set>
 #include <tuple>
 
@@ -162,6 +164,89 @@ TEST(PDBFiles, HeaderOnlyFileGivesNoMolecule) {
   ASSERT_TRUE(in.open(kxtest::DataPath("pdb/gemmi_5moo_header.pdb").c_str()));
   KxGraphMolecule mol;
   EXPECT_FALSE(KxReadMolecule(in, mol));
+}
+
+// Every residue field of every atom, in atom order.
+std::vector<std::string> ResidueFields(const KxMolBase& mol) {
+  std::vector<std::string> out;
+  for (KxAtomBase* a : pdbtest::Atoms(mol)) {
+    const KxResidue& r = KxAtomGetResidue(*a);
+    char numbers[160];
+    std::snprintf(numbers, sizeof numbers, "%g %g %d %d %d %d %d %c %c %d %d", r.occupancy, r.bfactor,
+                  r.residue_number, r.serial_number, r.model_number, r.fragment_number, r.secondary_structure,
+                  r.alternate_location, r.insertion_code, r.hetero ? 1 : 0, r.sequence_index);
+    out.push_back(r.name + "|" + r.chain_id + "|" + r.subchain_id + "|" + r.entity_id + "|" + numbers + "|" +
+                  a->GetName());
+  }
+  return out;
+}
+
+std::vector<std::string> HeaderRecords(const KxMolBase& mol) {
+  std::vector<std::string> out;
+  std::unique_ptr<KxIterBase<KxSDDataPair>> it(KxGetPDBDataList(mol));
+  for (; it->IsValid(); it->Next()) out.push_back(it->Current().tag + it->Current().value);
+  return out;
+}
+
+std::string WriteBinary(const std::vector<std::unique_ptr<KxGraphMolecule>>& mols) {
+  kxmolostream out;
+  EXPECT_TRUE(out.openstring(false));
+  out.SetFormat(KxFormat::KXB);
+  for (const auto& mol : mols) EXPECT_TRUE(KxWriteResultWritten(KxWriteConstMolCopy(out, *mol)));
+  std::string bytes;
+  out.GetString(bytes);
+  return bytes;
+}
+
+// Every PDB and mmCIF structure that reads (the committed ones, and those of
+// the shared test data when it is there) goes through the binary format
+// keeping its residues, header records, CIF block and bonds, and is written
+// again byte for byte.
+TEST(PDBFiles, StructuresRoundTripThroughTheBinaryFormat) {
+  KxSystem::KxErrorLevelScope quiet(KxSystem::KxGlobalErrorHandler, KxSystem::KxErrorLevel::Error);
+  std::vector<std::filesystem::path> files;
+  // The shared test data sits beside the checkout, some levels up.
+  std::filesystem::path shared;
+  for (std::filesystem::path up = std::filesystem::absolute(kxtest::DataPath("")); !up.empty() && up != up.parent_path();
+       up = up.parent_path()) {
+    if (std::filesystem::is_directory(up / "shared/testdata/pdb")) {
+      shared = up / "shared/testdata";
+      break;
+    }
+  }
+  for (const std::filesystem::path& dir : {std::filesystem::path(kxtest::DataPath("pdb")), shared / "pdb",
+                                           shared / "mmcif"}) {
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(dir, ec))
+      if (entry.is_regular_file()) files.push_back(entry.path());
+  }
+  size_t withResidues = 0;
+  for (const auto& path : files) {
+    SCOPED_TRACE(path.string());
+    kxmolistream in;
+    if (!in.open(path.string().c_str())) continue;
+    const auto mols = ReadAll(in);
+    if (mols.empty()) continue;
+    const std::string first = WriteBinary(mols);
+    kxmolistream again;
+    again.SetFormat(KxFormat::KXB);
+    ASSERT_TRUE(again.openstring(first));
+    const auto back = ReadAll(again);
+    ASSERT_EQ(back.size(), mols.size());
+    for (size_t i = 0; i < mols.size(); ++i) {
+      const KxMolBase& a = *mols[i];
+      const KxMolBase& b = *back[i];
+      withResidues += KxHasResidues(a) ? 1 : 0;
+      EXPECT_EQ(b.NumAtoms(), a.NumAtoms());
+      EXPECT_EQ(b.NumBonds(), a.NumBonds());
+      EXPECT_EQ(ResidueFields(b), ResidueFields(a));
+      EXPECT_EQ(HeaderRecords(b), HeaderRecords(a));
+      EXPECT_EQ(KxGetCIFBlock(b), KxGetCIFBlock(a));
+      EXPECT_STREQ(b.GetTitle(), a.GetTitle());
+    }
+    EXPECT_EQ(WriteBinary(back), first);
+  }
+  EXPECT_GE(withResidues, shared.empty() ? 5u : 15u) << files.size();
 }
 
 }  // namespace

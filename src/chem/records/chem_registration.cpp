@@ -7,7 +7,11 @@
 #include "chem/molecule/mol_base.h"
 #include "chem/molecule/mol_factory.h"
 #include "chem/query/expr_records.h"
+#include "chem/records/annotation_records.h"
+#include "chem/records/group_records.h"
 #include "chem/records/mol_records.h"
+#include "chem/records/residue_records.h"
+#include "chem/records/rxn_style_rotor_records.h"
 #include "system/json_data.h"
 
 namespace KxSystem {
@@ -77,19 +81,25 @@ void AddMoleculeReaders(KxBinaryIOHandler& h) {
   h.AddReader(KxMolAtomTypesReadFxn(), false);
   h.AddReader(KxMolAtomIntTypeReadFxn(), false);
   h.AddReader(KxMolBondIntTypeReadFxn(), false);
-  // The residue readers (V3, V2, V1) join here.
+  h.AddReader(KxMolResidueReadFxnV3(), false);
+  h.AddReader(KxMolResidueReadFxnV2(), false);
+  h.AddReader(KxMolResidueReadFxn(), false);
   h.AddReader(KxMolPartialChargeReadFxn(), false);
   h.AddReader(KxMolEnergyReadFxn(), false);
   h.AddReader(KxMolRadiiReadFxn(), false);
   h.AddReader(KxMolDimensionReadFxn(), false);
-  // The rotor reader joins here.
+  h.AddReader(KxMolRotorReadFxn(), false);
   h.AddReader(KxBasePODReadFxn<KxBase>(), false);
   h.AddReader(KxBasePODReadFxn<KxMolBase>(), false);
   h.AddReader(KxMolSDDataReadFxn(), false);
-  // The PDB data and CIF block readers join here.
+  h.AddReader(KxMolPDBDataReadFxn(), false);
+  h.AddReader(KxMolCIFBlockReadFxn(), false);
   h.AddReader(KxMolAtomPODReadFxn(), false);
   h.AddReader(KxMolBondPODReadFxn(), false);
-  // The style, group, group-data and reaction-component readers join here.
+  h.AddReader(KxMolStyleReadFxn(), false);
+  h.AddReader(KxMolKxGroupBaseReadFxn(), false);
+  h.AddReader(KxMolKxGroupPODReadFxn(), false);
+  h.AddReader(KxMolRxnComponentReadFxn(), false);
   h.AddReader(KxGroupReadFxn<KxMolBase, KxBase>("KxBase"), false);
   KxBAddPrimaryScreenReader(h);
   // The Cartesian conformer readers (float, half float, double) join here.
@@ -97,9 +107,16 @@ void AddMoleculeReaders(KxBinaryIOHandler& h) {
   h.AddReader(KxMCMolBaseReadFxn("zKxMCMolBase"), false);
   h.AddReader(KxMCMolBaseReadFxn("zstdKxMCMolBase"), false);
   h.AddReader(KxMCMolConfPODReadFxn(), false);
-  // The conformer annotation, energy, dimension, style, group and reaction
-  // readers, the six torsion readers (keeping or default by read bit 8) and
-  // the reader of the molecule part of a multi-conformer record join here.
+  h.AddReader(KxMCMolConfSDDataReadFxn(), false);
+  h.AddReader(KxMCMolConfPDBDataReadFxn(), false);
+  h.AddReader(KxMCMolConfCIFBlockReadFxn(), false);
+  // The conformer energy and dimension readers join here.
+  h.AddReader(KxMCMolStyleReadFxn(), false);
+  h.AddReader(KxMCMolKxGroupBaseReadFxn(), false);
+  h.AddReader(KxMCMolKxGroupPODReadFxn(), false);
+  h.AddReader(KxMCMolRxnComponentReadFxn(), false);
+  // The six torsion readers (keeping or default by read bit 8) and the
+  // reader of the molecule part of a multi-conformer record join here.
   h.AddReader(KxGroupReadFxn<KxContainer, KxBase>("KxBase"), false);
   h.AddReader(KxGroupReadFxn<KxBase, KxBase>("KxBase"), false);
   h.AddReader(KxExprReadFxn(), false);
@@ -133,9 +150,11 @@ void AddMoleculeWriters(KxBinaryIOHandler& h, const KxBitVector& w) {
   mol.AddWriter(KxMolAtomTypesWriteFxn());
   if (w.IsSet(kWriteAtomIntTypes)) mol.AddWriter(KxMolAtomIntTypeWriteFxn());
   if (w.IsSet(kWriteBondIntTypes)) mol.AddWriter(KxMolBondIntTypeWriteFxn());
-  // The residue writers (V3, then V2) join here.
+  mol.AddWriter(KxMolResidueWriteFxnV3());
+  mol.AddWriter(KxMolResidueWriteFxnV2());
   mol.AddWriter(KxMolSDDataWriteFxn());
-  // The PDB data and CIF block writers join here.
+  mol.AddWriter(KxMolPDBDataWriteFxn());
+  mol.AddWriter(KxMolCIFBlockWriteFxn());
   mol.AddWriter(KxMolPartialChargeWriteFxn());
   mol.AddWriter(KxMolEnergyWriteFxn());
   mol.AddWriter(KxMolRadiiWriteFxn());
@@ -143,8 +162,11 @@ void AddMoleculeWriters(KxBinaryIOHandler& h, const KxBitVector& w) {
   mol.AddWriter(KxMolBondPODWriteFxn());
   mol.AddWriter(KxMolFloatCoordWriteFxn());
   mol.AddWriter(KxMolDimensionWriteFxn());
-  // The rotor, style, group, group-data and reaction-component writers join
-  // here.
+  mol.AddWriter(KxMolRotorWriteFxn());
+  mol.AddWriter(KxMolStyleWriteFxn());
+  mol.AddWriter(KxMolKxGroupBaseWriteFxn());
+  mol.AddWriter(KxMolKxGroupPODWriteFxn());
+  mol.AddWriter(KxMolRxnComponentWriteFxn());
   KxBAddPrimaryScreenWriter(mol);
   mol.AddWriter(KxUnknownDataWriteFxn<KxMolBase>());
   h.AddWriter(mol, false);
@@ -173,8 +195,14 @@ KxCollectWriteFxn<KxMCMolBase>* KxBMakeMCMolWriter(bool gzip, bool zstd, bool fl
   KxWriteOneFxn<KxMCMolBase> coords;
   coords.AddWriter(KxMCMolConfCoordsUnavailableWriteFxn());
   writer->AddWriter(coords);
-  // The per-conformer annotation, data, energy, dimension, style, group and
-  // reaction writers join here.
+  writer->AddWriter(KxChem::KxMCMolConfSDDataWriteFxn());
+  writer->AddWriter(KxChem::KxMCMolConfPDBDataWriteFxn());
+  writer->AddWriter(KxChem::KxMCMolConfCIFBlockWriteFxn());
+  // The per-conformer data, energy and dimension writers join here.
+  writer->AddWriter(KxChem::KxMCMolStyleWriteFxn());
+  writer->AddWriter(KxChem::KxMCMolKxGroupBaseWriteFxn());
+  writer->AddWriter(KxChem::KxMCMolKxGroupPODWriteFxn());
+  writer->AddWriter(KxChem::KxMCMolRxnComponentWriteFxn());
   writer->AddWriter(KxUnknownDataWriteFxn<KxMCMolBase>());
   return writer;
 }

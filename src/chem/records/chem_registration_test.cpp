@@ -40,9 +40,12 @@ TEST(ChemRegistration, ReadersAndWritersInRegistrationOrder) {
   ASSERT_TRUE(KxSystem::KxBRegisterChemFunctors(h, false, false));
   EXPECT_EQ(ReaderList(h),
             "KxMolBase:M KxMolTitle:M KxMolCT:M KxMolFloatCoord:M KxMolAtomNames:M KxMolAtomTypes:M "
-            "KxMolAtomIntType:M KxMolBondIntType:M KxMolPartialCharge:M KxMolEnergy:M KxMolRadii:M "
-            "KxMolDimension:M KxBasePOD:M KxMolSDData:M KxAtomPOD:M KxBondPOD:M KxBase:M KxMCMolBase:C "
-            "zKxMCMolBase:C zstdKxMCMolBase:C KxConfPOD:C ");
+            "KxMolAtomIntType:M KxMolBondIntType:M KxMolResidueV3:M KxMolResidueV2:M KxMolResidue:M "
+            "KxMolPartialCharge:M KxMolEnergy:M KxMolRadii:M KxMolDimension:M KxMolRotor:M KxBasePOD:M "
+            "KxMolSDData:M KxMolPDBData:M KxMolCIFBlock:M KxAtomPOD:M KxBondPOD:M KxStyleList2:M KxGroup:M "
+            "KxGroupPOD:M KxMolRxnComponent:M KxBase:M KxMCMolBase:C zKxMCMolBase:C zstdKxMCMolBase:C "
+            "KxConfPOD:C KxConfSDData:C KxConfPDBData:C KxConfCIFBlock:C KxStyleList2:C KxGroup:C "
+            "KxGroupPOD:C KxMolRxnComponent:C ");
   EXPECT_EQ(WriterTags(h), "KxBase KxContainer KxHeader KxMolBase KxMCMolBase KxQMolBase KxExprBase KxIntGrid KxIntMultiGrid "
             "KxFloatGrid KxFloatMultiGrid KxFloatMultiGrid KxBitVector KxAnnotation ");
 }

@@ -5,7 +5,6 @@
 
 #include "binaryio/generic_data_record.h"
 #include "chem/molecule/mol_base.h"
-#include "chem/molecule/sd_data.h"
 #include "chem/records/records_internal.h"
 #include "system/error_handler.h"
 #include "system/generic_data.h"
@@ -16,7 +15,6 @@ using KxSystem::KxBIncorrectSize;
 using KxSystem::KxBNoParentClass;
 using KxSystem::KxBPayload;
 using KxSystem::KxBReadObject;
-using KxSystem::KxBReadTagFailed;
 using KxSystem::KxBSuccess;
 using KxSystem::KxErrorHandler;
 using KxSystem::KxGlobalErrorHandler;
@@ -66,51 +64,6 @@ bool KxMolTitleWriteFxn::Write(kxostream& out, const KxMolBase& mol, KxBinaryIOH
     }
   }
   return KxSystem::KxBWriteRecord(out, "KxMolTitle", title);
-}
-
-// ---------------------------------------------------------------- SD data
-
-bool KxMolSDDataWriteFxn::Write(kxostream& out, const KxMolBase& mol, KxBinaryIOHandlerBase&) {
-  KxSystem::KxBScratchOut entries;
-  kxostream& s = entries.Stream();
-  bool ok = true;
-  sd_data_internal::ForEachHolder(mol, KxSDDataTag(), [&](const KxTagData& holder) {
-    const KxSystem::KxBaseImpl* items = holder.GetImpl();
-    if (!items) return true;
-    for (const KxSystem::KxBaseData* item : items->Items()) {
-      if (item->GetType() != KxSystem::KxTypeHashes::String) continue;
-      const char* name = KxSystem::KxGetTagName(item->GetTag());
-      // A name the tag writer refuses (empty, or 1024 bytes and more) leaves
-      // its entry out rather than writing a value without its name.
-      if (!name || !*name || std::strlen(name) > KxSystem::kKxBMaxTagLength) continue;
-      const std::string& value = static_cast<const KxSystem::KxBaseDataT<std::string>*>(item)->GetValue();
-      ok = KxSystem::KxBWriteTag(s, name) && KxSystem::KxBWriteDataLength64(s, value.size()) &&
-           KxSystem::KxBWriteBytes(s, value.data(), value.size());
-      if (!ok) return false;
-    }
-    return true;
-  });
-  if (!ok) return false;
-  if (entries.Size() == 0) return true;
-  return KxSystem::KxBWriteRecord(out, "KxMolSDData", entries.Bytes());
-}
-
-KxBReturn KxMolSDDataReadFxn::Read(kxistream& in, KxMolBase& mol, uint64_t length, KxBinaryIOHandlerBase&) {
-  if (length == 0) return KxBSuccess;
-  KxBPayload payload(in, length);
-  if (!payload.Complete()) return KxBIncorrectSize;
-  kxistream& s = payload.Stream();
-  char name[1024];
-  while (!s.Exhausted()) {
-    if (!KxSystem::KxBReadTagName(s, name) || name[0] == '\0') return KxBReadTagFailed;
-    // A corrupt or cut length reads as 0, after the length reader's warning.
-    const uint64_t size = KxSystem::KxBReadDataLength(s, KxSystem::kKxBMaxPayload);
-    if (size > records_detail::Remaining(s)) return KxBIncorrectSize;
-    std::string value(reinterpret_cast<const char*>(s.BufferCursor()), static_cast<size_t>(size));
-    s.SetBufferCursor(s.BufferCursor() + size);
-    KxAddSDData(mol, KxSystem::KxGetTagId(name), value, KxSDDataTag());
-  }
-  return KxBSuccess;
 }
 
 // ---------------------------------------------------------------- multi-conformer

@@ -20,6 +20,10 @@
 //   "KxMolRadii"         atom radii as 4-byte floats
 //   "KxMolSDData"        the SD tag/value pairs
 //
+// The residue, PDB and CIF data, group, reaction, style and rotor records
+// have headers of their own (residue_records.h, annotation_records.h,
+// group_records.h, rxn_style_rotor_records.h).
+//
 // Per-atom and per-bond entries follow the molecule's atom (bond) iteration
 // order; a record naming one atom or bond uses its 0-based ordinal in that
 // order. The connection table creates the atoms in that order, so on a

@@ -7,11 +7,17 @@
 
 #include "binaryio/functor_templates.h"
 #include "chem/molecule/mol_base.h"
+#include "chem/biopolymer/residue.h"
+#include "chem/molecule/group.h"
 #include "chem/molecule/sd_data.h"
 #include "chem/records/chem_registration.h"
 #include "chem/records/mol_records.h"
+#include "chem/records/records_internal.h"
 #include "chem/records/records_test_util.h"
 #include "chem/smiles/smiles_writer.h"
+#include "chem/styles/style_json.h"
+#include "system/generic_data_holder.h"
+#include "system/tag_registry.h"
 #include "system/compress.h"
 #include "test_support.h"
 
@@ -303,6 +309,55 @@ TEST_F(MolRecords, SDDataEntries) {
   EXPECT_EQ(ReadWith<KxMolSDDataReadFxn>(*back, std::string("\x00\x81x\x85" "ab", 6), handler_),
             KxSystem::KxBIncorrectSize);
   EXPECT_EQ(ReadWith<KxMolSDDataReadFxn>(*back, std::string("\x00\x80", 2), handler_), KxSystem::KxBReadTagFailed);
+}
+
+// Residues, the three annotations, a rotor, a style list, groups and a
+// reaction travel in their places and come back; a second write gives the
+// same bytes.
+TEST_F(MolRecords, EveryKindOfSubRecordRoundTrips) {
+  auto mol = FromSmiles("CC(=O)NC");
+  const auto atoms = records_detail::AtomsInOrder(*mol);
+  const auto bonds = records_detail::BondsInOrder(*mol);
+  KxResidue r;
+  r.name = "ACE";
+  r.chain_id = "B";
+  r.hetero = true;
+  KxAtomSetResidue(*atoms[1], r);
+  KxAddSDData(*mol, "MW", "73.09");
+  const uint32_t pdb = KxSystem::KxGetTagId("PDBTagData"), cif = KxSystem::KxGetTagId("CIFBlockTagData");
+  KxAddSDData(*mol, KxSystem::KxGetTagId("REMARK"), "   1 x", pdb);
+  KxSetSDData(*mol, cif, "data_t\n", cif);
+  const std::pair<unsigned, unsigned> rotor{bonds[2]->GetEnd()->GetIdx(), bonds[2]->GetBgn()->GetIdx()};
+  bonds[2]->SetData(KxSystem::KxGetTagId("__rotorTag__"), rotor);
+  const std::string styles = R"({"stylelist":[{"atomstyle":"stick"}]})";
+  ASSERT_TRUE(KxStyleListFromJSONText(*mol, styles, false));
+  mol->NewGroup(KxGroupType::Abs, {atoms[0], atoms[1]}, {bonds[0]})->SetData<int>(KxSystem::KxGetTagId("g"), 3);
+  mol->SetRxn(true);
+  atoms[3]->SetRxnRole(1);
+
+  const std::string first = Write(*mol);
+  EXPECT_EQ(SubRecordTags(first),
+            "KxMolCT KxMolResidueV3 KxMolResidueV2 KxMolSDData KxMolPDBData KxMolCIFBlock KxMolDimension KxMolRotor "
+            "KxStyleList2 KxGroup KxGroupPOD KxMolRxnComponent");
+  auto back = NewMol();
+  ASSERT_EQ(Read(first, *back), KxSystem::KxBSuccess);
+  EXPECT_EQ(Write(*back), first);
+  const auto got = records_detail::AtomsInOrder(*back);
+  EXPECT_EQ(KxAtomGetResidue(*got[1]).name, "ACE");
+  EXPECT_EQ(KxAtomGetResidue(*got[1]).chain_id, "B");
+  EXPECT_EQ(KxAtomGetResidue(*got[0]).name, "UNL");
+  EXPECT_EQ(KxGetSDData(*back, KxSystem::KxGetTagId("MW"), KxSDDataTag()), "73.09");
+  EXPECT_EQ(KxGetSDData(*back, KxSystem::KxGetTagId("REMARK"), pdb), "   1 x");
+  EXPECT_EQ(KxGetSDData(*back, cif, cif), "data_t\n");
+  const auto gotBonds = records_detail::BondsInOrder(*back);
+  EXPECT_EQ((gotBonds[2]->GetData<std::pair<unsigned, unsigned>>(KxSystem::KxGetTagId("__rotorTag__"))), rotor);
+  EXPECT_EQ(KxStyleListToJSONText(*back), styles);
+  ASSERT_EQ(back->NumGroups(), 1u);
+  std::unique_ptr<KxSystem::KxIterBase<KxGroupBase>> group(back->GetGroups());
+  EXPECT_EQ(group->Current().NumAtoms(), 2u);
+  EXPECT_EQ(group->Current().GetData<int>(KxSystem::KxGetTagId("g")), 3);
+  EXPECT_TRUE(back->IsRxn());
+  EXPECT_EQ(got[3]->GetRxnRole(), 1u);
 }
 
 // A compressed multi-conformer payload that does not decode whole fails the

@@ -23,8 +23,8 @@ inline std::unique_ptr<KxChem::KxMolBase> FromSmiles(const std::string& smiles) 
 }
 
 // The bytes a writer functor writes for `mol`; `ok` gets its result.
-template <class Writer>
-std::string WriteWith(const KxChem::KxMolBase& mol, KxSystem::KxBinaryIOHandlerBase& handler, bool* ok = nullptr) {
+template <class Writer, class T>
+std::string WriteWith(const T& mol, KxSystem::KxBinaryIOHandlerBase& handler, bool* ok = nullptr) {
   KxSystem::KxBScratchOut out;
   Writer writer;
   const bool result = writer.Write(out.Stream(), mol, handler);

@@ -25,8 +25,8 @@ namespace {
 using kxtest::AtomsOf;
 using kxtest::BondsOf;
 
-// Builds sketch files record by record in either byte order, following the
-// published record layout (no sketch file from elsewhere is available).
+// Builds sketch files record by record in either byte order (no sketch file
+// from elsewhere is at hand).
 class Sketch {
  public:
   explicit Sketch(bool little) : little_(little) { bytes_ = std::string{1, little ? '\3' : '\0', little ? '\0' : '\3', 0}; }
