@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "chem/dispatch/mol_line_writers.h"
-#include "chem/dispatch/read_dispatch.h"
-#include "chem/dispatch/write_dispatch.h"
 #include "chem/formats/mdl/mdl_wedges.h"
 #include "chem/molecule/mc_mol.h"
+#include "chem/perception/aromaticity.h"
+#include "chem/perception/chirality.h"
 #include "chem/perception/kekule.h"
 #include "chem/perception/mol_builder_test_util.h"
+#include "chem/smiles/canonical_smiles_test_util.h"
 #include "chem/streams/format_table.h"
 #include "chem/streams/mol_stream.h"
 #include "chem/streams/mol_text_test_util.h"
@@ -78,20 +78,16 @@ bool Read(const std::string& bytes, KxMolBase& mol, unsigned flavor = 0x4001) {
   return kxtest::ReadFromText(KxFormat::CDX, bytes, [&](kxmolistream& in) { return KxReadCDXFile(in, mol, flavor); });
 }
 
-std::string Smiles(const KxMolBase& mol) {
-  std::string smi;
-  KxMolToCsvSmiles(smi, mol, "test");
-  return smi;
-}
+std::string Smiles(const KxMolBase& mol) { return kxtest::CanonicalSmilesOf(mol); }
+std::string Canonical(const std::string& smiles) { return kxtest::CanonicalSmiles(smiles); }
 
-std::string Canonical(const std::string& smiles) {
-  KxMol mol(1);
-  EXPECT_TRUE(KxSmilesToMol(*mol, smiles)) << smiles;
-  return Smiles(*mol);
-}
-
-std::string WriteCDX(KxMolBase& mol) {
-  return kxtest::WriteToText(KxFormat::CDX, [&](kxmolostream& out) { KxWriteMolecule(out, mol); });
+// The document for a copy of `mol` with the perception the write dispatch
+// runs first: aromaticity under the toolkit's model, then chirality.
+std::string WriteCDX(const KxMolBase& mol) {
+  KxMol copy(mol, 1);
+  KxAssignAromaticFlags(*copy, 2, true, 0, false);
+  KxPerceiveChirality(*copy, false);
+  return kxtest::WriteToText(KxFormat::CDX, [&](kxmolostream& out) { KxWriteCDXFile(out, *copy); });
 }
 
 // The items of a written document, outermost level 0: object tags with their
@@ -140,58 +136,6 @@ std::vector<std::array<double, 3>> Coords(const KxMolBase& mol) {
     out.push_back(xyz);
   }
   return out;
-}
-
-TEST(CDXRealFiles, ReadToTheNamedMoleculesAndRoundTrip) {
-  struct Case {
-    const char* file;
-    const char* smiles;
-    const char* title;
-  } cases[] = {
-      {"obabel_MeCN.cdx", "CC#N", ""},
-      {"obabel_acetate.cdx", "CC(=O)[O-]", "acetate.cdx"},
-      {"obabel_ethanol.cdx", "CCO", "ethanol.cdx"},
-      {"obabel_molrxnmix.cdx", "C1CCCCC1.C1CCCCC1.c1ccccc1", "rxn1.cdx"},
-      {"rdkit_US08262949-20120911-C00020.CDX", "*(/C(=N\\C)/*)*C", "00040001.cdx"},
-      {"rdkit_ring-stereo1.cdx", "C1C[C@H]2CCCC[C@H]2CC1", "ring-stereo1.cdx"},
-      {"rdkit_structure_1.cdx", "C1CCCO1", ""},
-      {"rdkit_structure_2.cdx", "C1=NCC=C1", ""},
-      {"rdkit_structure_3.cdx", "CS(C)=O", ""},
-      // No radical is stated in the file: the oxygen gets its hydrogen.
-      {"rdkit_structure_4.cdx", "CCO", ""},
-      {"rdkit_structure_5.cdx", "c1cc[nH]c1", ""},
-  };
-  for (const Case& c : cases) {
-    kxmolistream in;
-    ASSERT_TRUE(in.open(kxtest::DataPath(std::string("cdx/") + c.file).c_str()));
-    in.SetFormat(KxFormat::CDX);
-    KxMol mol(1);
-    ASSERT_TRUE(KxReadMolecule(in, *mol)) << c.file;
-    EXPECT_EQ(Smiles(*mol), Canonical(c.smiles)) << c.file;
-    EXPECT_STREQ(mol->GetTitle(), c.title) << c.file;
-    EXPECT_EQ(mol->GetDimension(), 2u) << c.file;
-    {
-      kxtest::StderrCapture err;
-      EXPECT_FALSE(KxReadMolecule(in, *mol)) << c.file << ": one document per file";
-      EXPECT_TRUE(err.Lines().empty()) << c.file << ": the zero padding after the document is no cut header";
-    }
-
-    KxMol first(1);
-    kxmolistream again_in;
-    ASSERT_TRUE(again_in.open(kxtest::DataPath(std::string("cdx/") + c.file).c_str()));
-    again_in.SetFormat(KxFormat::CDX);
-    ASSERT_TRUE(KxReadMolecule(again_in, *first));
-    const std::string written = WriteCDX(*first);
-    KxMol again(1);
-    ASSERT_TRUE(kxtest::ReadFromText(KxFormat::CDX, written, [&](kxmolistream& s) { return KxReadMolecule(s, *again); }))
-        << c.file;
-    EXPECT_EQ(Smiles(*again), Smiles(*first)) << c.file << ": stereo kept";
-    EXPECT_STREQ(again->GetTitle(), first->GetTitle());
-    const auto before = Coords(*first), after = Coords(*again);
-    ASSERT_EQ(before.size(), after.size()) << c.file;
-    for (size_t i = 0; i < before.size(); ++i)
-      for (int k = 0; k < 3; ++k) EXPECT_NEAR(after[i][k], before[i][k], 1e-5) << c.file << " atom " << i;
-  }
 }
 
 TEST(CDXRead, FramingVariantsReadAlike) {

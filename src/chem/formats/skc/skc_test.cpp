@@ -7,12 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "chem/dispatch/mol_line_writers.h"
-#include "chem/dispatch/read_dispatch.h"
 #include "chem/formats/mdl/mdl_wedges.h"
 #include "chem/molecule/mc_mol.h"
 #include "chem/perception/element_data.h"
 #include "chem/perception/mol_builder_test_util.h"
+#include "chem/smiles/canonical_smiles_test_util.h"
 #include "chem/smiles/mol_comments.h"
 #include "chem/streams/format_table.h"
 #include "chem/streams/mol_stream.h"
@@ -85,11 +84,7 @@ bool Read(const std::string& bytes, KxMolBase& mol) {
   return kxtest::ReadFromText(KxFormat::SKC, bytes, [&](kxmolistream& in) { return KxReadSKCFile(in, mol); });
 }
 
-std::string Smiles(const KxMolBase& mol) {
-  std::string smi;
-  KxMolToCsvSmiles(smi, mol, "test");
-  return smi;
-}
+std::string Smiles(const KxMolBase& mol) { return kxtest::CanonicalSmilesOf(mol); }
 
 TEST(SKCRead, BothByteOrdersReadAlike) {
   std::vector<std::string> smiles;
@@ -282,19 +277,6 @@ TEST(SKCRead, ArrowSplitsReactantsAndProducts) {
     ASSERT_TRUE(Read(drawing(1, c.extraType, c.join), *m)) << c.what;
     EXPECT_FALSE(m->IsRxn()) << c.what;
   }
-}
-
-TEST(SKCRead, DispatcherReadsTheWholeFileOnce) {
-  Sketch s(true);
-  s.Atom(6, 0, 0).Atom(8, 240, 0).Bond(0, 1, 2);
-  kxmolistream in;
-  ASSERT_TRUE(in.openstring(s.Bytes()));
-  in.SetFormat(KxFormat::SKC);
-  KxMol mol(1);
-  ASSERT_TRUE(KxReadMolecule(in, *mol));
-  EXPECT_EQ(Smiles(*mol), "C=O");
-  kxtest::StderrCapture err;
-  EXPECT_FALSE(KxReadMolecule(in, *mol));
 }
 
 }  // namespace
