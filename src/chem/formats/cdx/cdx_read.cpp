@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <map>
@@ -483,10 +484,16 @@ bool CDXReader::ReadCDXBond() {
 }
 
 void CDXReader::MakeBonds() {
+  std::unordered_set<uint64_t> pairs;
+  pairs.reserve(bonds_.size());
   for (const BondRecord& r : bonds_) {
     // A bond to itself or a second bond between the same two atoms would
     // corrupt the graph; the document's first bond stands.
-    if (!r.begin || !r.end || r.begin == r.end || r.begin->GetBond(r.end)) continue;
+    if (!r.begin || !r.end || r.begin == r.end) continue;
+    // Looked up by atom pair, not by scanning an atom's bonds: a drawing
+    // with one hub atom must not make this quadratic.
+    const uint32_t a = r.begin->GetIdx(), b = r.end->GetIdx();
+    if (!pairs.insert((static_cast<uint64_t>(std::min(a, b)) << 32) | std::max(a, b)).second) continue;
     KxBondBase* bond = mol_.NewBond(r.begin, r.end, r.type == 5 ? 1u : r.type);
     if (!bond) continue;
     bond->SetIntType(r.type);

@@ -1,7 +1,9 @@
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "chem/formats/mdl/mdl_valence.h"
@@ -347,10 +349,16 @@ bool SKCReader::MakeBonds() {
       *atom = places_[static_cast<size_t>(place)];
     }
   }
+  std::unordered_set<uint64_t> pairs;
+  pairs.reserve(bonds_.size());
   for (const BondRecord& r : bonds_) {
     // Two places may hold one atom only through the same index; a second
     // bond between the same atoms would corrupt the graph.
-    if (r.begin == r.end || r.begin->GetBond(r.end)) continue;
+    if (r.begin == r.end) continue;
+    // Looked up by atom pair, not by scanning an atom's bonds: a drawing
+    // with one hub atom must not make this quadratic.
+    const uint32_t a = r.begin->GetIdx(), b = r.end->GetIdx();
+    if (!pairs.insert((static_cast<uint64_t>(std::min(a, b)) << 32) | std::max(a, b)).second) continue;
     KxBondBase* bond = mol_.NewBond(r.begin, r.end, r.order);
     if (bond) bond->SetIntType(r.stereo);
   }
