@@ -1,5 +1,5 @@
 // What the dispatch gets from a format that is not part of the library: the
-// dispatch's own "not supported" warning and a failure, or no effect for a
+// writers' "not correctly defined" warning and a failure, or no effect for a
 // preparation step. Every definition is weak, so that the format's real
 // definition takes its place when it is linked in.
 #include <string>
@@ -18,11 +18,6 @@ using KxSystem::KxErrorHandler;
 using KxSystem::KxGlobalErrorHandler;
 
 namespace {
-
-bool NotReadable() {
-  KxErrorHandler::Warning(KxGlobalErrorHandler, "File format not supported for reading.");
-  return false;
-}
 
 bool NotWritable() {
   KxErrorHandler::Warning(KxGlobalErrorHandler, "Output molecule format not correctly defined.");
@@ -46,10 +41,6 @@ bool KxTakeResultlessWriterRefusal() {
   return refused;
 }
 
-
-KX_STAND_IN bool KxPerceiveSecondaryStructure(KxMolBase&, bool) { return false; }
-
-KX_STAND_IN bool KxReadCIFFile(kxmolistream&, KxMolBase&, unsigned int) { return NotReadable(); }
 KX_STAND_IN void KxWriteCIFFile(kxmolostream&, KxMolBase&, unsigned int) { RefuseResultless(); }
 
 }  // namespace KxChem
