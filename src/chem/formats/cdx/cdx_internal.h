@@ -1,5 +1,5 @@
 #pragma once
-// The byte-level pieces that cutting CDX records and reading CDX documents
+// The byte-level helpers that cutting CDX records and reading CDX documents
 // share: little-endian fields with the read warning, property lengths,
 // skipping whole objects, CDX strings and the file header.
 #include <cstddef>

@@ -505,7 +505,7 @@ void CDXReader::MakeBonds() {
 
 // An expansion atom whose abbreviation, or any abbreviation around it, has
 // no connection point: such an expansion cannot be joined to the drawing and
-// would only repeat the abbreviation as a loose piece.
+// would only repeat the abbreviation as a loose fragment.
 bool CDXReader::InDroppedExpansion(KxAtomBase* atom) {
   for (int guard = 0; guard <= kMaxNesting; ++guard) {
     const auto owner = expansionOf_.find(atom);
