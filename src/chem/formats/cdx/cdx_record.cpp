@@ -27,7 +27,7 @@ uint32_t LoadU32(const unsigned char* p) {
 // Appends exactly n bytes of `in` to `record`; false when fewer arrive (what
 // did arrive is appended all the same).
 bool MoveBytes(kxistream& in, std::string& record, uint64_t n) {
-  // In pieces, so that a stated length larger than the input never
+  // In chunks, so that a stated length larger than the input never
   // allocates more than the bytes that really arrive.
   while (n > 0) {
     const size_t want = static_cast<size_t>(std::min<uint64_t>(n, 65536));
