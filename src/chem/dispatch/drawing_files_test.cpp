@@ -94,6 +94,19 @@ TEST(CDXFiles, ReadToTheNamedMoleculesAndRoundTrip) {
   }
 }
 
+TEST(CDXFiles, StereoFromSmilesSurvivesTheLayoutAndTheDocument) {
+  for (const char* smiles : {"F[C@H](Cl)Br", "F[C@@H](Cl)Br", "C[C@H]1CC[C@@H](O)CC1", "F/C=C/F", "F/C=C\\F"}) {
+    KxMol mol(1);
+    ASSERT_TRUE(KxSmilesToMol(*mol, smiles));
+    const std::string doc = WriteCDX(*mol);
+    KxMol back(1);
+    ASSERT_TRUE(kxtest::ReadFromText(KxFormat::CDX, doc, [&](kxmolistream& s) { return KxReadMolecule(s, *back); }))
+        << smiles;
+    EXPECT_EQ(back->GetDimension(), 2u) << smiles;
+    EXPECT_EQ(Smiles(*back), Canonical(smiles)) << smiles;
+  }
+}
+
 TEST(SKCFiles, OneCallReadsTheWholeSketchInEitherByteOrder) {
   std::vector<std::string> smiles;
   for (const char* name : {"skc/le_ethanol.skc", "skc/be_ethanol.skc"}) {

@@ -259,6 +259,12 @@ TEST(CDXRead, WedgesAndCIPLabelsGiveAtomStereo) {
   EXPECT_EQ(Smiles(*plain), "C(F)(Cl)Br");
   EXPECT_FALSE(AtomsOf(*r)[0]->HasData("CDX_CIP_Stereo"));
   EXPECT_EQ(Smiles(*r), Canonical("F[C@H](Cl)Br")) << "R";
+
+  // A drawing whose centre has stereo but no marks gets marks on writing.
+  for (KxBondBase* bond : BondsOf(*r)) bond->DeleteData(KxBondMarkTag);
+  KxMol back(1);
+  ASSERT_TRUE(Read(WriteCDX(*r), *back));
+  EXPECT_EQ(Smiles(*back), Smiles(*r));
   EXPECT_EQ(Smiles(*s), Canonical("F[C@@H](Cl)Br")) << "S";
 }
 

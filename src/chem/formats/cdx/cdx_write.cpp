@@ -183,11 +183,28 @@ void WriteCDXBond(CDXWriter& w, const KxBondBase& bond, const std::vector<uint32
   w.EndObject();
 }
 
+// A drawing made without marks (a fresh 2D layout, say) would lose its atom
+// stereo: the document states stereocentres only through wedges and hashes.
+bool NeedsMarks(const KxMolBase& mol) {
+  {
+    const std::unique_ptr<KxIterBase<KxBondBase>> it(mol.GetBonds());
+    for (; it->IsValid(); it->Next()) {
+      const unsigned mark = KxGetBondMark(it->Current());
+      if (mark == KxBondMark::Hash || mark == KxBondMark::Wedge) return false;
+    }
+  }
+  const std::unique_ptr<KxIterBase<KxAtomBase>> it(mol.GetAtoms());
+  for (; it->IsValid(); it->Next())
+    if (it->Current().HasStereoSpecified(KxAtomStereoTag)) return true;
+  return false;
+}
+
 void WriteCDXFragment(CDXWriter& w, const KxMolBase& mol) {
   w.BeginObject(0x8003);
   // Mirroring works on a single-precision copy, never on the molecule given.
   const std::unique_ptr<KxMCMolBase> copy(KxNewMCMolOfPrecision(mol, 1));
   const bool twoD = copy->GetDimension() == 2;
+  if (twoD && NeedsMarks(*copy)) KxMDLPerceiveBondStereo(*copy);
   if (twoD) FlipCDXYCoordinates(*copy);
   std::vector<uint32_t> nodeIds(copy->GetMaxAtomIdx(), 0);
   {
