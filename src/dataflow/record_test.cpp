@@ -6,6 +6,7 @@
 
 #include "dataflow/field.h"
 #include "dataflow/field_types.h"
+#include "test_support.h"
 
 namespace KxData {
 namespace {
@@ -373,6 +374,36 @@ TEST(Records, ReaderRefusesDamagedRecords) {
     }
   }
   EXPECT_FALSE(KxReadRecord(Cat({good, {0x00}}), back));
+}
+
+}  // namespace
+}  // namespace KxData
+
+namespace KxData {
+namespace {
+
+// The seeds of the reader's fuzz target are written in the shortest forms and
+// in the writer's order, so each reads and writes back byte for byte.
+TEST(Records, SeedRecordsReadAndWriteBackUnchanged) {
+  for (const char* name : {"empty.record", "one_field.record", "rich.record"}) {
+    const std::string file = kxtest::ReadFileBytes(kxtest::DataPath(std::string("dataflow/") + name));
+    const KxBytes bytes(file.begin(), file.end());
+    KxRecord rec;
+    ASSERT_TRUE(KxReadRecord(bytes, rec)) << name;
+    EXPECT_EQ(KxSerializeRecord(rec), bytes) << name;
+  }
+  const std::string file = kxtest::ReadFileBytes(kxtest::DataPath("dataflow/rich.record"));
+  KxRecord rec;
+  ASSERT_TRUE(KxReadRecord(KxBytes(file.begin(), file.end()), rec));
+  int64_t v = 0;
+  EXPECT_TRUE(rec.GetValue(KxField<int64_t>("min"), v));
+  EXPECT_EQ(v, INT64_MIN);
+  std::map<std::string, std::shared_ptr<KxRecord>> kids;
+  ASSERT_TRUE(KxReadRecordChildren(rec, KxField<KxRecord>("kids"), kids));
+  ASSERT_EQ(kids.count("a"), 1u);
+  EXPECT_TRUE(kids["a"]->GetValue(KxField<int64_t>("v"), v));
+  EXPECT_EQ(v, -129);
+  EXPECT_EQ(rec.Impl().preserved.size(), 1u);
 }
 
 }  // namespace
