@@ -7,7 +7,7 @@
 namespace KxData {
 namespace {
 
-const bool kRegistered = [] {
+[[maybe_unused]] const bool kRegistered = [] {
   KxFieldTypeRegistryImpl& registry = KxFieldTypeRegistry();
   KxRegisterFieldType(registry, new KxFieldType<KxScalarGrid>, 0);
   KxRegisterFieldType(registry, new KxVectorFieldType<KxScalarGrid>, 0);

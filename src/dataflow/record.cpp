@@ -100,7 +100,7 @@ void KxRecord::AddField(const KxFieldBase& field, uint32_t id, bool isNull) {
   }
   const std::string name = ResolveFieldName(field);
   const auto old = impl_->fields.find(name);
-  if (old != impl_->fields.end() && old->second.field.typeName != field.typeName) {
+  if (old != impl_->fields.end() && old->second.field.GetTypeDescriptor() != field.GetTypeDescriptor()) {
     // Bytes of the old type must never be written under the new descriptor.
     impl_->data.erase(old->second.id);
     impl_->childBytes.erase(old->second.id);
@@ -157,7 +157,7 @@ void KxRecord::FlushValues() {
 
 uint32_t KxRecord::EnsureField(const KxFieldBase& field) {
   const KxFieldEntry* e = Entry(field);
-  if (e && e->field.typeName == field.typeName) {
+  if (e && e->field.GetTypeDescriptor() == field.GetTypeDescriptor()) {
     impl_->fields[ResolveFieldName(field)].isNull = false;
     return e->id;
   }

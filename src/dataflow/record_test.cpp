@@ -56,8 +56,8 @@ TEST(FieldTypes, BasicHandlersAndRegistryPriorities) {
     bool IsObjectType() const override { return true; }
     bool IsPrimitiveType() const override { return false; }
   };
+  int deleted = 0;  // outlives the registry, whose handlers count into it
   KxFieldTypeRegistryImpl registry;
-  int deleted = 0;
   auto* first = new Named("Chem.Mol", &deleted);
   KxRegisterFieldType(registry, first, 0);
   KxRegisterFieldType(registry, new Named("Chem.Mol", &deleted), 0);
