@@ -363,6 +363,7 @@ TEST(Records, ReaderRefusesDamagedRecords) {
   rec.Meta().SetIntAttribute(0x06020001u, 5);
   const KxBytes good = KxSerializeRecord(rec);
   KxRecord back;
+  kxtest::StderrCapture err;  // refusals warn, nothing more
   // Every cut and every single-byte change is refused or read cleanly.
   for (size_t n = 0; n < good.size(); ++n) {
     EXPECT_FALSE(KxReadRecord(KxBytes(good.begin(), good.begin() + n), back)) << n;
@@ -374,6 +375,7 @@ TEST(Records, ReaderRefusesDamagedRecords) {
     }
   }
   EXPECT_FALSE(KxReadRecord(Cat({good, {0x00}}), back));
+  for (const std::string& line : err.Lines()) EXPECT_EQ(line.rfind("Warning: Record: ", 0), 0u) << line;
 }
 
 }  // namespace
