@@ -35,7 +35,8 @@ class KxVectorFieldType<KxMol> : public KxFieldTypeHandler {
   KxBytes ValueToBytes(const void* value) const override;
 };
 
-// Unused by the registry: a molecule type of its own name-sake.
+// The same handler under another class name; nothing creates or registers
+// one.
 class KxROCMolType : public KxFieldType<KxMol> {};
 
 template <>
