@@ -8,6 +8,7 @@
 #include "chem/molecule/mol_factory.h"
 #include "chem/query/expr_records.h"
 #include "chem/records/annotation_records.h"
+#include "chem/records/conf_records.h"
 #include "chem/records/group_records.h"
 #include "chem/records/mol_records.h"
 #include "chem/records/residue_records.h"
@@ -51,20 +52,6 @@ enum ChemFlavorBit : unsigned {
   kWriteZstdConfs = 17,
 };
 
-// Stands where the conformer-coordinate writers go until they are part of
-// the library: a multi-conformer molecule with atoms and conformers is
-// refused rather than written without its coordinates.
-class KxMCMolConfCoordsUnavailableWriteFxn final : public KxWriteFxn<KxMCMolBase> {
- public:
-  const char* GetTagName() const override { return "KxMCMolCartConf"; }
-  KxMCMolConfCoordsUnavailableWriteFxn* CreateCopy() const override {
-    return new KxMCMolConfCoordsUnavailableWriteFxn;
-  }
-  bool Write(kxostream&, const KxMCMolBase& mol, KxBinaryIOHandlerBase&) override {
-    return mol.NumConfs() == 0 || mol.NumAtoms() == 0;
-  }
-};
-
 KxBitVector FlavorBits(const char* text) {
   KxBitVector bits(32);
   bits.FromHex(text);
@@ -102,7 +89,9 @@ void AddMoleculeReaders(KxBinaryIOHandler& h) {
   h.AddReader(KxMolRxnComponentReadFxn(), false);
   h.AddReader(KxGroupReadFxn<KxMolBase, KxBase>("KxBase"), false);
   KxBAddPrimaryScreenReader(h);
-  // The Cartesian conformer readers (float, half float, double) join here.
+  h.AddReader(KxMCMolCartConfReadFxn(), false);
+  h.AddReader(KxMCMolCartConfHalfFloatReadFxn(), false);
+  h.AddReader(KxMCMolCartConfDoubleReadFxn(), false);
   h.AddReader(KxMCMolBaseReadFxn("KxMCMolBase"), false);
   h.AddReader(KxMCMolBaseReadFxn("zKxMCMolBase"), false);
   h.AddReader(KxMCMolBaseReadFxn("zstdKxMCMolBase"), false);
@@ -110,13 +99,14 @@ void AddMoleculeReaders(KxBinaryIOHandler& h) {
   h.AddReader(KxMCMolConfSDDataReadFxn(), false);
   h.AddReader(KxMCMolConfPDBDataReadFxn(), false);
   h.AddReader(KxMCMolConfCIFBlockReadFxn(), false);
-  // The conformer energy and dimension readers join here.
+  h.AddReader(KxMCMolConfEnergyReadFxn(), false);
+  h.AddReader(KxMCMolConfDimensionReadFxn(), false);
   h.AddReader(KxMCMolStyleReadFxn(), false);
   h.AddReader(KxMCMolKxGroupBaseReadFxn(), false);
   h.AddReader(KxMCMolKxGroupPODReadFxn(), false);
   h.AddReader(KxMCMolRxnComponentReadFxn(), false);
-  // The six torsion readers (keeping or default by read bit 8) and the
-  // reader of the molecule part of a multi-conformer record join here.
+  // The six torsion readers (keeping or default by read bit 8) join here.
+  h.AddReader(KxMCMolBaseGroupReadFxn(), false);
   h.AddReader(KxGroupReadFxn<KxContainer, KxBase>("KxBase"), false);
   h.AddReader(KxGroupReadFxn<KxBase, KxBase>("KxBase"), false);
   h.AddReader(KxExprReadFxn(), false);
@@ -193,12 +183,18 @@ KxCollectWriteFxn<KxMCMolBase>* KxBMakeMCMolWriter(bool gzip, bool zstd, bool fl
                                                   : new KxCollectWriteFxn<KxMCMolBase>("KxMCMolBase", false, "");
   writer->AddWriter(KxTransmogWriteFxn<KxMCMolBase, KxMolBase>());
   KxWriteOneFxn<KxMCMolBase> coords;
-  coords.AddWriter(KxMCMolConfCoordsUnavailableWriteFxn());
+  // Torsion candidates come first once they exist; the Cartesian forms
+  // take every molecule they leave.
+  coords.AddWriter(KxChem::KxMCMolCartConfHalfFloatWriteFxn());
+  coords.AddWriter(KxChem::KxMCMolCartConfDoubleWriteFxn());
+  coords.AddWriter(KxChem::KxMCMolCartConfWriteFxn());
   writer->AddWriter(coords);
   writer->AddWriter(KxChem::KxMCMolConfSDDataWriteFxn());
   writer->AddWriter(KxChem::KxMCMolConfPDBDataWriteFxn());
   writer->AddWriter(KxChem::KxMCMolConfCIFBlockWriteFxn());
-  // The per-conformer data, energy and dimension writers join here.
+  writer->AddWriter(KxChem::KxMCMolConfPODWriteFxn());
+  writer->AddWriter(KxChem::KxMCMolConfEnergyWriteFxn());
+  writer->AddWriter(KxChem::KxMCMolConfDimensionWriteFxn());
   writer->AddWriter(KxChem::KxMCMolStyleWriteFxn());
   writer->AddWriter(KxChem::KxMCMolKxGroupBaseWriteFxn());
   writer->AddWriter(KxChem::KxMCMolKxGroupPODWriteFxn());
