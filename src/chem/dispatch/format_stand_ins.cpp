@@ -61,16 +61,4 @@ KX_STAND_IN void KxWriteCIFFile(kxmolostream&, KxMolBase&, unsigned int) { Refus
 
 }  // namespace KxChem
 
-namespace KxSystem {
-
-KX_STAND_IN KxRotorOffsetConverter KxMakeRotorOffsetConverter(KxChem::KxMCMolBase&) { return {nullptr, nullptr}; }
-
-KX_STAND_IN bool KxHasRotorOffsetData(const KxBase& object) { return object.HasData("KxMCMolRotorCart"); }
-
-KX_STAND_IN bool KxIsRotorOffsetConverterValid(const KxRotorOffsetConverter& converter) {
-  return converter.first && converter.first->HasReference();
-}
-
-}  // namespace KxSystem
-
 #undef KX_STAND_IN

@@ -13,6 +13,7 @@
 #include "chem/records/mol_records.h"
 #include "chem/records/residue_records.h"
 #include "chem/records/rxn_style_rotor_records.h"
+#include "chem/records/torsion_records.h"
 #include "system/json_data.h"
 
 namespace KxSystem {
@@ -58,7 +59,7 @@ KxBitVector FlavorBits(const char* text) {
   return bits;
 }
 
-void AddMoleculeReaders(KxBinaryIOHandler& h) {
+void AddMoleculeReaders(KxBinaryIOHandler& h, bool keepTorsions) {
   using namespace KxChem;
   h.AddReader(KxMolBaseReadFxn(), false);
   h.AddReader(KxMolTitleReadFxn(), false);
@@ -105,7 +106,15 @@ void AddMoleculeReaders(KxBinaryIOHandler& h) {
   h.AddReader(KxMCMolKxGroupBaseReadFxn(), false);
   h.AddReader(KxMCMolKxGroupPODReadFxn(), false);
   h.AddReader(KxMCMolRxnComponentReadFxn(), false);
-  // The six torsion readers (keeping or default by read bit 8) join here.
+  if (keepTorsions) {
+    h.AddReader(KxMCMolConfTorsionsReadFxn(), false);
+    h.AddReader(KxMCMolConfTorsionsHalfFloatReadFxn(), false);
+    h.AddReader(KxMCMolConfTorsionsDoubleReadFxn(), false);
+  } else {
+    h.AddReader(KxMCMolConfTorsionsDefaultReadFxn(), false);
+    h.AddReader(KxMCMolConfTorsionsHalfFloatDefaultReadFxn(), false);
+    h.AddReader(KxMCMolConfTorsionsDoubleDefaultReadFxn(), false);
+  }
   h.AddReader(KxMCMolBaseGroupReadFxn(), false);
   h.AddReader(KxGroupReadFxn<KxContainer, KxBase>("KxBase"), false);
   h.AddReader(KxGroupReadFxn<KxBase, KxBase>("KxBase"), false);
@@ -183,8 +192,11 @@ KxCollectWriteFxn<KxMCMolBase>* KxBMakeMCMolWriter(bool gzip, bool zstd, bool fl
                                                   : new KxCollectWriteFxn<KxMCMolBase>("KxMCMolBase", false, "");
   writer->AddWriter(KxTransmogWriteFxn<KxMCMolBase, KxMolBase>());
   KxWriteOneFxn<KxMCMolBase> coords;
-  // Torsion candidates come first once they exist; the Cartesian forms
-  // take every molecule they leave.
+  // The torsion forms act only when every conformer carries torsion data;
+  // the Cartesian forms take every molecule they leave.
+  coords.AddWriter(KxChem::KxMCMolConfTorsionsDoubleWriteFxn());
+  coords.AddWriter(KxChem::KxMCMolConfTorsionsHalfFloatWriteFxn());
+  coords.AddWriter(KxChem::KxMCMolConfTorsionsWriteFxn());
   coords.AddWriter(KxChem::KxMCMolCartConfHalfFloatWriteFxn());
   coords.AddWriter(KxChem::KxMCMolCartConfDoubleWriteFxn());
   coords.AddWriter(KxChem::KxMCMolCartConfWriteFxn());
@@ -206,7 +218,7 @@ KxCollectWriteFxn<KxMCMolBase>* KxBMakeMCMolWriter(bool gzip, bool zstd, bool fl
 bool KxBRegisterChemFunctorsByFlavor(KxBinaryIOHandler& handler, const char* readFlavor, const char* writeFlavor) {
   const KxBitVector r = FlavorBits(readFlavor);
   const KxBitVector w = FlavorBits(writeFlavor);
-  if (r.IsSet(kReadMolecules)) AddMoleculeReaders(handler);
+  if (r.IsSet(kReadMolecules)) AddMoleculeReaders(handler, r.IsSet(kReadKeepTorsions));
   if (w.IsSet(kWriteMolecules) && w.IsSet(kWriteGenericData)) {
     KxCollectWriteFxn<KxBase> data("KxBase", false, "gz");
     data.AddWriter(KxBasePODWriteFxn());
