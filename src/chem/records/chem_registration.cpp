@@ -8,6 +8,7 @@
 #include "chem/molecule/mol_factory.h"
 #include "chem/query/expr_records.h"
 #include "chem/records/annotation_records.h"
+#include "chem/records/compression/compressed_torsion_records.h"
 #include "chem/records/conf_records.h"
 #include "chem/records/group_records.h"
 #include "chem/records/mol_records.h"
@@ -110,10 +111,16 @@ void AddMoleculeReaders(KxBinaryIOHandler& h, bool keepTorsions) {
     h.AddReader(KxMCMolConfTorsionsReadFxn(), false);
     h.AddReader(KxMCMolConfTorsionsHalfFloatReadFxn(), false);
     h.AddReader(KxMCMolConfTorsionsDoubleReadFxn(), false);
+    h.AddReader(KxMCMolConfTorsionsCompressedReadFxn(), false);
+    h.AddReader(KxMCMolConfTorsionsHalfFloatCompressedReadFxn(), false);
+    h.AddReader(KxMCMolConfTorsionsDoubleCompressedReadFxn(), false);
   } else {
     h.AddReader(KxMCMolConfTorsionsDefaultReadFxn(), false);
     h.AddReader(KxMCMolConfTorsionsHalfFloatDefaultReadFxn(), false);
     h.AddReader(KxMCMolConfTorsionsDoubleDefaultReadFxn(), false);
+    h.AddReader(KxMCMolConfTorsionsDefaultCompressedReadFxn(), false);
+    h.AddReader(KxMCMolConfTorsionsHalfFloatDefaultCompressedReadFxn(), false);
+    h.AddReader(KxMCMolConfTorsionsDoubleDefaultCompressedReadFxn(), false);
   }
   h.AddReader(KxMCMolBaseGroupReadFxn(), false);
   h.AddReader(KxGroupReadFxn<KxContainer, KxBase>("KxBase"), false);
@@ -186,7 +193,6 @@ void AddMoleculeWriters(KxBinaryIOHandler& h, const KxBitVector& w) {
 }  // namespace
 
 KxCollectWriteFxn<KxMCMolBase>* KxBMakeMCMolWriter(bool gzip, bool zstd, bool floatCompressedTorsions) {
-  (void)floatCompressedTorsions;  // admits a writer that is not part of the library yet
   KxCollectWriteFxn<KxMCMolBase>* writer = zstd   ? new KxCollectWriteFxn<KxMCMolBase>("zstdKxMCMolBase", true, "zstd")
                                            : gzip ? new KxCollectWriteFxn<KxMCMolBase>("zKxMCMolBase", true, "gz")
                                                   : new KxCollectWriteFxn<KxMCMolBase>("KxMCMolBase", false, "");
@@ -194,8 +200,11 @@ KxCollectWriteFxn<KxMCMolBase>* KxBMakeMCMolWriter(bool gzip, bool zstd, bool fl
   KxWriteOneFxn<KxMCMolBase> coords;
   // The torsion forms act only when every conformer carries torsion data;
   // the Cartesian forms take every molecule they leave.
+  coords.AddWriter(KxChem::KxMCMolConfTorsionsDoubleCompressedWriteFxn());
   coords.AddWriter(KxChem::KxMCMolConfTorsionsDoubleWriteFxn());
+  coords.AddWriter(KxChem::KxMCMolConfTorsionsHalfFloatCompressedWriteFxn());
   coords.AddWriter(KxChem::KxMCMolConfTorsionsHalfFloatWriteFxn());
+  if (floatCompressedTorsions) coords.AddWriter(KxChem::KxMCMolConfTorsionsCompressedWriteFxn());
   coords.AddWriter(KxChem::KxMCMolConfTorsionsWriteFxn());
   coords.AddWriter(KxChem::KxMCMolCartConfHalfFloatWriteFxn());
   coords.AddWriter(KxChem::KxMCMolCartConfDoubleWriteFxn());

@@ -47,7 +47,8 @@ TEST(ChemRegistration, ReadersAndWritersInRegistrationOrder) {
             "KxMCMolCartConfDouble:C KxMCMolBase:C zKxMCMolBase:C zstdKxMCMolBase:C "
             "KxConfPOD:C KxConfSDData:C KxConfPDBData:C KxConfCIFBlock:C KxConfEnergy:C KxConfDimension:C "
             "KxStyleList2:C KxGroup:C KxGroupPOD:C KxMolRxnComponent:C KxConfTorsion:C KxConfTorsionHalfFloat:C "
-            "KxConfTorsionDouble:C KxMolBase:C ");
+            "KxConfTorsionDouble:C KxConfTorsionCompressed:C KxConfTorsionHalfFloatCompressed:C "
+            "KxConfTorsionDoubleCompressed:C KxMolBase:C ");
   EXPECT_EQ(WriterTags(h), "KxBase KxContainer KxHeader KxMolBase KxMCMolBase KxQMolBase KxExprBase KxIntGrid KxIntMultiGrid "
             "KxFloatGrid KxFloatMultiGrid KxFloatMultiGrid KxBitVector KxAnnotation ");
 }

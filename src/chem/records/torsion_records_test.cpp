@@ -13,6 +13,7 @@
 #include "chem/records/records_internal.h"
 #include "chem/records/records_test_util.h"
 #include "chem/records/torsion_records.h"
+#include "chem/records/torsion_test_util.h"
 #include "system/bit_vector.h"
 #include "system/generic_data.h"
 #include "system/tag_registry.h"
@@ -26,37 +27,13 @@ using kxtest_records::FromSmiles;
 using kxtest_records::PayloadOf;
 using kxtest_records::SubRecordTags;
 
-// Pentane with a zigzag reference conformer, rotors on bonds 1-2 (atom 2's
-// side moves) and 2-3, and one conformer per torsion pair.
-std::unique_ptr<KxMCMolBase> Rotamers(const std::vector<std::pair<uint32_t, std::vector<double>>>& confs,
+// Pentane with rotors on bonds 1-2 and 2-3.
+std::unique_ptr<KxMCMolBase> Rotamers(const std::vector<kxtest_records::TorsionEntry>& confs,
                                       unsigned type = KxMCMolBaseType::Float, unsigned references = 1) {
-  std::unique_ptr<KxMCMolBase> mol(KxNewMCMolBase(*FromSmiles("CCCCC"), type));
-  const auto bonds = records_detail::BondsInOrder(*mol);
-  bonds[1]->SetData(KxGetRotorTag(), std::pair<unsigned, unsigned>(1, 2));
-  bonds[2]->SetData(KxGetRotorTag(), std::pair<unsigned, unsigned>(2, 3));
-  std::vector<float> ref;
-  for (unsigned k = 0; k < references; ++k)
-    for (int a = 0; a < 5; ++a) ref.insert(ref.end(), {1.25f * a, (a % 2) * 0.9f, 0.5f * k});
-  mol->AddData(KxSystem::KxBaseDataTPtr<float*>(KxSystem::KxGetTagId("KxMCMolRotorCart"), ref.data(),
-                                                static_cast<uint32_t>(ref.size())));
-  mol->ClearConfs();
-  std::vector<double> zero(15, 0.0);
-  for (const auto& [reference, torsions] : confs) {
-    KxConfBase* conf = mol->NewConf(zero.data());
-    KxConfTorsion t;
-    t.reference = reference;
-    t.torsions = torsions;
-    conf->SetData<KxConfTorsion>(KxGetConfTorsionTag(), t);
-  }
-  return mol;
+  return kxtest_records::Rotamers(5, {1, 2}, confs, type, references);
 }
 
-std::vector<KxConfBase*> Confs(const KxMCMolBase& mol) {
-  std::vector<KxConfBase*> out;
-  std::unique_ptr<KxSystem::KxIterBase<KxConfBase>> it(mol.GetConfs());
-  for (; it->IsValid(); it->Next()) out.push_back(it->CurrentPtr());
-  return out;
-}
+std::vector<KxConfBase*> Confs(const KxMCMolBase& mol) { return kxtest_records::ConfsOf(mol); }
 
 std::vector<double> CoordsOf(const KxConfBase& conf) {
   std::vector<double> xyz(15);
@@ -109,22 +86,7 @@ class TorsionRecords : public testing::Test {
     in.open(bytes.data(), bytes.size(), false);
     return KxSystem::KxBReadObject<KxMCMolBase>(in, mol, h);
   }
-  // The sub-record of `record` that follows its "KxMolBase" part.
-  static std::string SecondSubRecord(const std::string& record) {
-    const std::string payload = PayloadOf(record);
-    KxPlatform::kxisstream in;
-    in.open(payload.data(), payload.size(), false);
-    char name[1024];
-    uint8_t id = 0;
-    uint64_t n = 0;
-    KxSystem::KxBReadTag(in, name, id);
-    KxSystem::KxBReadDataLengthChecked(in, KxSystem::kKxBMaxPayload, n);
-    in.skip(static_cast<int64_t>(n));
-    const size_t at = static_cast<size_t>(in.tell());
-    KxSystem::KxBReadTag(in, name, id);
-    KxSystem::KxBReadDataLengthChecked(in, KxSystem::kKxBMaxPayload, n);
-    return payload.substr(at, static_cast<size_t>(in.tell() + n) - at);
-  }
+  static std::string SecondSubRecord(const std::string& r) { return kxtest_records::SecondSubRecord(r); }
   KxSystem::KxBinaryIOHandler default_, keeping_;
 };
 

@@ -232,6 +232,7 @@ KxHuffmanDecoder<V>::KxHuffmanDecoder(KxPlatform::kxistream& in) : bits_(in) {
   AssignCanonical(view, &TableEntry<V>::code);
   for (size_t i = 0; i < table_.size(); ++i) table_[i].code = view[i].code;
   longest_ = table_.front().code.length;
+  codeStart_ = in.tell();
 }
 
 template <class V>
@@ -291,6 +292,7 @@ bool KxHuffmanDecoder<V>::Decode(V& value) {
                              [](uint64_t w, const Entry& e) { return w < e.code.aligned; });
   const Entry& e = *(it - 1);  // the first entry's code is 0, never above the window
   value = e.value;
+  bitsDecoded_ += e.code.length;
   windowCount_ = longest_ - e.code.length;
   window_ &= (uint64_t{1} << windowCount_) - 1;
   return true;

@@ -82,6 +82,11 @@ class KxHuffmanDecoder {
   // code length of bits read ahead.
   bool Decode(V& value);
   bool Valid() const { return !table_.empty(); }
+  // Stream offset where the code stream starts (just after the dictionary).
+  uint64_t CodeStart() const { return codeStart_; }
+  // Sum of the lengths of the codes decoded so far: the code stream ends
+  // ceil(bits / 8) bytes after its start, whatever was read ahead.
+  uint64_t BitsDecoded() const { return bitsDecoded_; }
 
  private:
   struct Entry {
@@ -95,6 +100,8 @@ class KxHuffmanDecoder {
   uint64_t window_ = 0;
   uint64_t windowCount_ = 0;
   uint64_t longest_ = ~uint64_t{0};
+  uint64_t codeStart_ = 0;
+  uint64_t bitsDecoded_ = 0;
 };
 
 extern template class KxHuffmanEncoder<float>;
