@@ -56,6 +56,18 @@ inline std::string PayloadOf(const std::string& record) {
   return record.substr(at, static_cast<size_t>(length));
 }
 
+// Bytes as upper-case hex pairs separated by blanks.
+inline std::string Hex(const std::string& bytes) {
+  static const char* digits = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : bytes) {
+    if (!out.empty()) out += ' ';
+    out += digits[c >> 4];
+    out += digits[c & 15];
+  }
+  return out;
+}
+
 // The tag names of the sub-records in one compound record's payload.
 inline std::string SubRecordTags(const std::string& record) {
   const std::string payload = PayloadOf(record);

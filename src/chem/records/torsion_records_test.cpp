@@ -67,12 +67,7 @@ class TorsionRecords : public testing::Test {
  protected:
   TorsionRecords() {
     KxSystem::KxBRegisterChemFunctors(default_, false, false);
-    KxSystem::KxBitVector bits(32);
-    bits.FromHex(KxSystem::kKxBDefaultChemFlavor);
-    bits.SetBit(8);
-    std::string flavor;
-    bits.ToString(flavor);
-    KxSystem::KxBRegisterChemFunctorsByFlavor(keeping_, flavor.c_str(), KxSystem::kKxBDefaultChemFlavor);
+    kxtest_records::RegisterKeepingTorsions(keeping_);
   }
   std::string Write(const KxMCMolBase& mol, bool* ok = nullptr) {
     std::unique_ptr<KxSystem::KxCollectWriteFxn<KxMCMolBase>> writer(KxSystem::KxBMakeMCMolWriter(false, false, false));

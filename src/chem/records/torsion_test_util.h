@@ -8,8 +8,10 @@
 #include "chem/molecule/mc_mol.h"
 #include "chem/molecule/mol_factory.h"
 #include "chem/records/records_internal.h"
+#include "chem/records/chem_registration.h"
 #include "chem/records/records_test_util.h"
 #include "chem/records/torsion_records.h"
+#include "system/bit_vector.h"
 #include "system/tag_registry.h"
 
 namespace kxtest_records {
@@ -51,6 +53,16 @@ inline std::vector<KxChem::KxConfBase*> ConfsOf(const KxChem::KxMCMolBase& mol) 
   std::unique_ptr<KxSystem::KxIterBase<KxChem::KxConfBase>> it(mol.GetConfs());
   for (; it->IsValid(); it->Next()) out.push_back(it->CurrentPtr());
   return out;
+}
+
+// Registers the default functors with keeping torsion readers.
+inline void RegisterKeepingTorsions(KxSystem::KxBinaryIOHandler& handler) {
+  KxSystem::KxBitVector bits(32);
+  bits.FromHex(KxSystem::kKxBDefaultChemFlavor);
+  bits.SetBit(8);
+  std::string flavor;
+  bits.ToString(flavor);
+  KxSystem::KxBRegisterChemFunctorsByFlavor(handler, flavor.c_str(), KxSystem::kKxBDefaultChemFlavor);
 }
 
 // The sub-record of a compound record that follows its "KxMolBase" part.

@@ -19,16 +19,7 @@ using kxtest_records::ConfsOf;
 using kxtest_records::PayloadOf;
 using kxtest_records::TorsionEntry;
 
-std::string Hex(const std::string& bytes) {
-  static const char* digits = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : bytes) {
-    if (!out.empty()) out += ' ';
-    out += digits[c >> 4];
-    out += digits[c & 15];
-  }
-  return out;
-}
+using kxtest_records::Hex;
 
 // Butane with its middle bond as the one rotor.
 std::unique_ptr<KxMCMolBase> Butane(const std::vector<TorsionEntry>& confs, unsigned type = KxMCMolBaseType::Float,
@@ -39,12 +30,7 @@ std::unique_ptr<KxMCMolBase> Butane(const std::vector<TorsionEntry>& confs, unsi
 class CompressedTorsions : public testing::Test {
  protected:
   CompressedTorsions() {
-    KxSystem::KxBitVector bits(32);
-    bits.FromHex(KxSystem::kKxBDefaultChemFlavor);
-    bits.SetBit(8);
-    std::string flavor;
-    bits.ToString(flavor);
-    KxSystem::KxBRegisterChemFunctorsByFlavor(keeping_, flavor.c_str(), KxSystem::kKxBDefaultChemFlavor);
+    kxtest_records::RegisterKeepingTorsions(keeping_);
   }
   template <class Writer = KxMCMolConfTorsionsCompressedWriteFxn>
   std::string Write(const KxMCMolBase& mol, bool* ok = nullptr) {

@@ -5,6 +5,7 @@
 
 #include "chem/records/compression/bit_stream.h"
 #include "chem/records/compression/huffman.h"
+#include "chem/records/records_test_util.h"
 #include "system/byte_stream.h"
 #include "test_support.h"
 
@@ -13,16 +14,7 @@ namespace {
 using namespace KxChem;
 using KxPlatform::KxHalfFloat;
 
-std::string Hex(const std::string& bytes) {
-  static const char* digits = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : bytes) {
-    if (!out.empty()) out += ' ';
-    out += digits[c >> 4];
-    out += digits[c & 15];
-  }
-  return out;
-}
+using kxtest_records::Hex;
 
 std::string Bytes(std::initializer_list<int> list) {
   std::string s;
