@@ -110,11 +110,12 @@ TEST(ResidueSets, WithoutPerceivedFlag) {
     EXPECT_EQ(Drain(KxGetResidueAtomsImpl(*b, KxResidueAtoms::Connected)), (Const{b}));
     EXPECT_EQ(err.CountStartingWith("Warning: "), 1);
   }
-  // Modifiable molecules perceive instead of warning; with nothing perceived
-  // the records stand as they are.
+  // Modifiable molecules perceive instead of warning: the lone oxygen becomes
+  // a water of its own, while the atom with a record keeps its residue.
   kxtest::StderrCapture err;
-  EXPECT_EQ(Drain(KxGetResidueAtomsOfAtomPerceiveImpl(*c, 0)), (Mut{b, c}));
-  EXPECT_EQ(Drain(KxGetResidueAtomsPerceiveImpl(mol, Res("ALA", 1), KxResidueAtoms::Connected)), (Mut{a}));
+  EXPECT_EQ(Drain(KxGetResidueAtomsOfAtomPerceiveImpl(*c, 0)), (Mut{c}));
+  EXPECT_EQ(KxAtomGetResidue(*c).name, "HOH");
+  EXPECT_EQ(Drain(KxGetResidueAtomsPerceiveImpl(mol, Res("ALA", 1, "A"), KxResidueAtoms::Connected)), (Mut{a}));
   EXPECT_EQ(err.Text(), "");
 }
 

@@ -47,16 +47,10 @@ bool KxTakeResultlessWriterRefusal() {
 }
 
 
-KX_STAND_IN bool KxPerceiveSecondaryStructure(KxMolBase&, bool) { return false; }
 
 KX_STAND_IN bool KxReadCDXFile(kxmolistream&, KxMolBase&, unsigned int) { return NotReadable(); }
 KX_STAND_IN bool KxWriteCDXFile(kxmolostream&, KxMolBase&) { return NotWritable(); }
 KX_STAND_IN bool KxReadSKCFile(kxmolistream&, KxMolBase&) { return NotReadable(); }
-KX_STAND_IN bool KxReadJSONFile(kxmolistream&, KxMolBase&) { return NotReadable(); }
-KX_STAND_IN bool KxReadJSONMCMolFile(kxmolistream&, KxMCMolBase&) { return NotReadable(); }
-KX_STAND_IN bool KxWriteJSONFile(kxmolostream&, KxMolBase&, unsigned int) { return NotWritable(); }
-KX_STAND_IN bool KxWriteJSONMCMolFile(kxmolostream&, KxMCMolBase&, unsigned int) { return NotWritable(); }
-KX_STAND_IN bool KxReadCIFFile(kxmolistream&, KxMolBase&, unsigned int) { return NotReadable(); }
 KX_STAND_IN void KxWriteCIFFile(kxmolostream&, KxMolBase&, unsigned int) { RefuseResultless(); }
 
 }  // namespace KxChem

@@ -1,5 +1,6 @@
 #include "chem/perception/hydrogens.h"
 
+#include <atomic>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -11,6 +12,8 @@
 
 namespace KxChem {
 namespace {
+
+constinit std::atomic<KxHydrogenNamingFn> namingHook{nullptr};
 
 using perception_internal::KxFindNbr;
 using perception_internal::KxScratchArena;
@@ -135,6 +138,8 @@ bool KxAssignImplicitHydrogens(KxMolBase& mol) {
   return changed;
 }
 
+void KxSetHydrogenNamingHook(KxHydrogenNamingFn fn) { namingHook.store(fn, std::memory_order_release); }
+
 bool KxAddAtomHydrogens(KxMolBase& mol, KxAtomBase& atom) {
   const unsigned int n = atom.GetImplicitHCount();
   if (n == 0) return true;
@@ -149,6 +154,7 @@ bool KxAddAtomHydrogens(KxMolBase& mol, KxAtomBase& atom) {
     mol.NewBond(&atom, h, 1);
   }
   atom.SetImplicitHCount(0);
+  if (const KxHydrogenNamingFn name = namingHook.load(std::memory_order_acquire)) name(atom);
   return true;
 }
 

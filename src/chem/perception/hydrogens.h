@@ -28,9 +28,17 @@ unsigned int KxCalcImplicitHCount(const KxAtomBase& atom);
 // stored count; true when some count changed.
 bool KxAssignImplicitHydrogens(KxMolBase& mol);
 
+// Residue code sits above this folder and names the hydrogens that
+// KxAddAtomHydrogens adds to an atom through this hook, which it installs
+// when the library loads; `fn` gives them PDB names when the atom carries a
+// residue record. Without a hook the new hydrogens stay unnamed.
+using KxHydrogenNamingFn = void (*)(KxAtomBase& atom);
+void KxSetHydrogenNamingHook(KxHydrogenNamingFn fn);
+
 // Makes the atom's implicit hydrogens explicit: one hydrogen atom per count,
 // bonded with order 1 and given exactly the atom's coordinates (the mark
-// KxPlaceHydrogens looks for); the count becomes 0. Always true.
+// KxPlaceHydrogens looks for); the count becomes 0; then the naming hook
+// runs on the atom. Always true.
 bool KxAddAtomHydrogens(KxMolBase& mol, KxAtomBase& atom);
 
 // KxAddAtomHydrogens on every atom with implicit hydrogens (with

@@ -63,6 +63,19 @@ namespace XYZ {
 inline constexpr unsigned int SinglePrecision = 0x4;
 inline constexpr unsigned int DoublePrecision = 0x8;
 }  // namespace XYZ
+namespace JSON {
+inline constexpr unsigned int AtomsBonds = 0x0001;
+inline constexpr unsigned int Coords = 0x0002;  // with AtomsBonds
+inline constexpr unsigned int Residues = 0x0004;
+inline constexpr unsigned int PartialCharges = 0x0008;
+inline constexpr unsigned int AtomNames = 0x0010;
+inline constexpr unsigned int Styles = 0x0020;
+inline constexpr unsigned int RGroups = 0x0080;
+inline constexpr unsigned int SDData = 0x0100;
+inline constexpr unsigned int GenericData = 0x0200;
+inline constexpr unsigned int Smiles = 0x0400;
+inline constexpr unsigned int EscapeMarkup = 0x0800;
+}  // namespace JSON
 }  // namespace KxOFlavor
 namespace KxIFlavor {
 namespace Any = KxOFlavor::Any;

@@ -1,0 +1,308 @@
+#include "chem/biopolymer/secondary_structure.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "chem/biopolymer/residue.h"
+#include "chem/biopolymer/residue_names.h"
+#include "chem/biopolymer/residue_sets.h"
+#include "chem/molecule/atom_bond.h"
+#include "chem/molecule/geometry.h"
+#include "chem/molecule/mol_factory.h"
+#include "chem/perception/hydrogens.h"
+
+namespace KxChem {
+
+namespace {
+
+constexpr uint32_t kNone = UINT32_MAX;
+constexpr uint32_t kSecondaryStructurePerceived = 512;
+
+bool IsCAlpha(const KxAtomBase& atom) {
+  return atom.IsCarbon() && KxHasResidue(atom) && KxGetPDBAtomIndex(atom) == 2;
+}
+
+std::vector<KxAtomBase*> AlphaCarbons(const KxMolBase& mol) {
+  std::vector<KxAtomBase*> out;
+  const std::unique_ptr<KxIterBase<KxAtomBase>> it(mol.GetAtoms());
+  for (; it->IsValid(); it->Next())
+    if (IsCAlpha(it->Current())) out.push_back(it->CurrentPtr());
+  return out;
+}
+
+struct Backbone {
+  const KxAtomBase* n = nullptr;
+  const KxAtomBase* h = nullptr;
+  const KxAtomBase* c = nullptr;
+  const KxAtomBase* o = nullptr;
+};
+
+// The last neighbour of `atom` for which `pred` holds, or null.
+template <class Pred>
+const KxAtomBase* LastNbr(const KxAtomBase& atom, Pred&& pred) {
+  const KxAtomBase* found = nullptr;
+  KxForEachLiveBond(atom, [&](KxBondBase* bond) {
+    const KxAtomBase* nbr = bond->GetNbr(&atom);
+    if (nbr && pred(*nbr)) found = nbr;
+  });
+  return found;
+}
+
+Backbone FindBackbone(const KxAtomBase& ca) {
+  Backbone b;
+  b.n = LastNbr(ca, [](const KxAtomBase& a) { return KxGetPDBAtomIndex(a) == 1; });
+  b.c = LastNbr(ca, [](const KxAtomBase& a) { return KxGetPDBAtomIndex(a) == 3; });
+  if (b.n) b.h = LastNbr(*b.n, [](const KxAtomBase& a) { return a.IsHydrogen(); });
+  if (b.c) b.o = LastNbr(*b.c, [](const KxAtomBase& a) { return a.IsOxygen(); });
+  return b;
+}
+
+bool Contains(const std::vector<uint32_t>& list, uint32_t value) {
+  return std::find(list.begin(), list.end(), value) != list.end();
+}
+
+class SecondaryStructure {
+ public:
+  explicit SecondaryStructure(KxMolBase& copy) : copy_(copy), ca_(AlphaCarbons(copy)) {
+    const size_t n = ca_.size();
+    hbonds_.resize(n);
+    bridge_.assign(n, 0);
+    code_.assign(n, 0);
+    element_.assign(n, 0);
+    strandNumber_.assign(n, 0);
+  }
+
+  void Run() {
+    FindHBonds();
+    AssignHelices();
+    AssignTurns();
+    FindBridges();
+    FindStrands();
+    AssignSheets();
+  }
+
+  size_t Size() const { return ca_.size(); }
+  bool Any() const {
+    return std::any_of(code_.begin(), code_.end(), [](uint32_t c) { return c != 0; });
+  }
+  int32_t Packed(size_t k) const {
+    return static_cast<int32_t>(code_[k] + (element_[k] % 65536) * 256 + (strandNumber_[k] % 256) * 16777216u);
+  }
+
+ private:
+  void FindHBonds() {
+    const size_t n = ca_.size();
+    std::vector<Backbone> bb(n);
+    for (size_t k = 0; k < n; ++k) bb[k] = FindBackbone(*ca_[k]);
+    std::vector<float> xyz(static_cast<size_t>(copy_.GetMaxAtomIdx()) * 3, 0.0f);
+    if (!copy_.GetCoords(xyz.data())) return;
+    auto at = [&](const KxAtomBase* a) { return xyz.data() + static_cast<size_t>(a->GetIdx()) * 3; };
+    auto dist = [&](const KxAtomBase* a, const KxAtomBase* b) {
+      const float* p = at(a);
+      const float* q = at(b);
+      const double dx = static_cast<double>(p[0]) - q[0], dy = static_cast<double>(p[1]) - q[1],
+                   dz = static_cast<double>(p[2]) - q[2];
+      return dx * dx + dy * dy + dz * dz;
+    };
+    for (size_t i = 0; i < n; ++i) {
+      if (!bb[i].c || !bb[i].o) continue;
+      for (size_t j = 0; j < n; ++j) {
+        if (j + 1 == i || j == i || j == i + 1 || !bb[j].n || !bb[j].h) continue;
+        if (dist(bb[j].h, bb[i].o) > 12.25) continue;
+        const double rON = std::sqrt(dist(bb[i].o, bb[j].n)), rCH = std::sqrt(dist(bb[i].c, bb[j].h)),
+                     rOH = std::sqrt(dist(bb[i].o, bb[j].h)), rCN = std::sqrt(dist(bb[i].c, bb[j].n));
+        if (rON < 0.5 || rCH < 0.5 || rOH < 0.5 || rCN < 0.5) continue;
+        const double e = 27.888 / rCH + 27.888 / rON - 27.888 / rOH - 27.888 / rCN;
+        if (!(e < -0.5)) continue;
+        hbonds_[i].push_back(static_cast<uint32_t>(j));
+        if (j > i && j - i >= 3 && j - i <= 5) turns_[j - i - 3].push_back(static_cast<uint32_t>(i));
+      }
+    }
+  }
+
+  void AssignHelices() {
+    uint32_t h = 0;
+    for (uint32_t n = 3; n <= 5; ++n) {
+      const uint32_t kind = n == 3 ? 1 : n == 4 ? 2 : 4;
+      const std::vector<uint32_t>& list = turns_[n - 3];
+      uint32_t s = kNone, p = kNone, e = 0;
+      for (size_t x = 0; x < list.size(); ++x) {
+        const uint32_t t = list[x];
+        if (p != kNone && t > p && t - p <= 2) {
+          e = t + n - 1;
+          if (x + 1 != list.size()) {
+            p = t;
+            continue;
+          }
+        }
+        if (e <= s) {
+          s = t;
+          p = t;
+          continue;
+        }
+        uint32_t code = 8 + kind;
+        if (static_cast<size_t>(s) + 4 < ca_.size() &&
+            KxGetTorsion(copy_, ca_[s + 1], ca_[s + 2], ca_[s + 3], ca_[s + 4]) < 0.0)
+          code += 0x80;
+        ++h;
+        for (uint32_t r = s + 1; r <= e && r < ca_.size(); ++r) {
+          code_[r] = code;
+          element_[r] = h;
+        }
+        s = t;
+        p = t;
+      }
+    }
+  }
+
+  void AssignTurns() {
+    uint32_t counter = 0;
+    for (uint32_t n = 3; n <= 5; ++n) {
+      const uint32_t kind = n == 3 ? 1 : n == 4 ? 2 : 4;
+      for (uint32_t i : turns_[n - 3]) {
+        if (static_cast<size_t>(i) + n >= ca_.size()) continue;
+        bool helix = false;
+        for (uint32_t r = i; r <= i + n; ++r) helix |= (code_[r] & 0x08) != 0;
+        if (helix) continue;
+        ++counter;
+        for (uint32_t r = i; r <= i + n; ++r) {
+          code_[r] = 16 + kind;
+          element_[r] = counter;
+        }
+      }
+    }
+  }
+
+  void FindBridges() {
+    const uint32_t n = static_cast<uint32_t>(ca_.size());
+    for (uint32_t i = 0; i < n; ++i) {
+      for (uint32_t j : hbonds_[i]) {
+        for (uint32_t x : hbonds_[j]) {
+          if (x == i) {
+            bridge_[i] = 2;
+            break;
+          }
+          if (x == i + 2) {
+            bridge_[i + 1] = 1;
+            bridge_[j] = 1;
+            break;
+          }
+        }
+        if ((j > i + 2 || j + 2 < i) && j >= 2 && i + 2 < n && Contains(hbonds_[j - 2], i + 2)) bridge_[i + 1] = 2;
+      }
+    }
+  }
+
+  void FindStrands() {
+    const uint32_t n = static_cast<uint32_t>(ca_.size());
+    bool open = false, gap = false;
+    uint32_t a = 0, b = 0;
+    auto close = [&] {
+      if (open) strands_.push_back({a, b});
+      open = false;
+      gap = false;
+    };
+    for (uint32_t r = 0; r < n; ++r) {
+      if (bridge_[r] != 0) {
+        b = r;
+        if (!open) a = r;
+        open = true;
+        gap = false;
+        if ((r + 2 < n && Contains(hbonds_[r], r + 2) && Contains(hbonds_[r + 2], r)) || r + 1 == n) close();
+      } else if (open && !gap) {
+        gap = true;
+        if (r + 1 == n) close();
+      } else {
+        close();
+      }
+    }
+    strandOf_.assign(n, kNone);
+    for (uint32_t k = 0; k < strands_.size(); ++k)
+      for (uint32_t r = strands_[k].first; r <= strands_[k].last; ++r)
+        if (strandOf_[r] == kNone) strandOf_[r] = k;
+  }
+
+  void MarkStrand(uint32_t strand, uint32_t code, uint32_t sheet, uint32_t number) {
+    for (uint32_t r = strands_[strand].first; r <= strands_[strand].last; ++r) {
+      code_[r] = code;
+      element_[r] = sheet;
+      strandNumber_[r] = number;
+    }
+  }
+
+  void AssignSheets() {
+    uint32_t k = 0;
+    std::unordered_map<uint32_t, uint32_t> strandCount;
+    for (;;) {
+      uint32_t first = kNone;
+      for (uint32_t s = 0; s < strands_.size() && first == kNone; ++s)
+        for (uint32_t r = strands_[s].first; r <= strands_[s].last; ++r)
+          if (element_[r] == 0) {
+            first = strandOf_[r];
+            break;
+          }
+      if (first == kNone) return;
+      ++k;
+      strandCount[k] = 1;
+      MarkStrand(first, 32, k, 1);
+      for (const Strand& strand : strands_)
+        for (uint32_t r = strand.first; r <= strand.last; ++r) {
+          const uint32_t v = element_[r];
+          if (v == 0) continue;
+          for (uint32_t j : hbonds_[r]) {
+            if (element_[j] != 0) continue;
+            const uint32_t count = ++strandCount[v];
+            const uint32_t direction = (code_[r] & 0x40) ^ (bridge_[r] == 2 ? 0x40 : 0);
+            if (bridge_[r] == bridge_[j] && strandOf_[j] != kNone)
+              MarkStrand(strandOf_[j], 32 | direction, v, count);
+          }
+        }
+    }
+  }
+
+  struct Strand {
+    uint32_t first;
+    uint32_t last;
+  };
+
+  KxMolBase& copy_;
+  std::vector<KxAtomBase*> ca_;
+  std::vector<uint32_t> turns_[3];
+  std::vector<std::vector<uint32_t>> hbonds_;
+  std::vector<uint32_t> bridge_, code_, element_, strandNumber_, strandOf_;
+  std::vector<Strand> strands_;
+};
+
+}  // namespace
+
+bool KxPerceiveSecondaryStructure(KxMolBase& mol, bool force) {
+  if (!force && mol.HasPerceived(kSecondaryStructurePerceived)) return true;
+  // The copy keeps the atom order, so its k-th alpha carbon is the caller's
+  // k-th: nothing needs to be stored on the caller's atoms to find them back.
+  const std::vector<KxAtomBase*> original = AlphaCarbons(mol);
+  if (original.empty()) return false;
+  const std::unique_ptr<KxMolBase> copy(KxNewMolBase(mol, KxMolBaseType::Graph));
+  KxAddPolarHydrogens(*copy, true, copy->GetDimension() == 3);
+  SecondaryStructure ss(*copy);
+  if (ss.Size() != original.size()) return false;
+  ss.Run();
+  if (!ss.Any()) return false;
+  for (size_t k = 0; k < original.size(); ++k) {
+    if (!KxHasResidue(*original[k])) continue;
+    const int32_t packed = ss.Packed(k);
+    const std::unique_ptr<KxIterBase<KxAtomBase>> it(
+        KxGetResidueAtomsOfAtomPerceiveImpl(*original[k], KxResidueAtoms::Connected | KxResidueAtoms::Perceived));
+    for (; it && it->IsValid(); it->Next()) {
+      KxResidue res = KxAtomGetResidue(it->Current());
+      res.secondary_structure = packed;
+      KxAtomSetResidue(it->Current(), res);
+    }
+  }
+  mol.SetPerceived(kSecondaryStructurePerceived, true);
+  return true;
+}
+
+}  // namespace KxChem
