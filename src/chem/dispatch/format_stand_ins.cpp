@@ -45,27 +45,4 @@ KX_STAND_IN void KxWriteCIFFile(kxmolostream&, KxMolBase&, unsigned int) { Refus
 
 }  // namespace KxChem
 
-namespace KxSystem {
-
-KX_STAND_IN KxRotorOffsetConverter KxMakeRotorOffsetConverter(KxChem::KxMCMolBase&) { return {nullptr, nullptr}; }
-
-KX_STAND_IN bool KxHasRotorOffsetData(const KxBase& object) { return object.HasData("KxMCMolRotorCart"); }
-
-KX_STAND_IN uint32_t KxGetMCMolCoordType(const KxChem::KxMCMolBase& mol) {
-  const KxChem::KxConfBase* conf = mol.GetActive();
-  if (!conf) {
-    std::unique_ptr<KxIterBase<KxChem::KxConfBase>> it(mol.GetConfs());
-    if (it && it->IsValid()) conf = it->CurrentPtr();
-  }
-  if (!conf) return 0;
-  const void* coords = nullptr;
-  return conf->GetCoordsPtr(coords);
-}
-
-KX_STAND_IN bool KxIsRotorOffsetConverterValid(const KxRotorOffsetConverter& converter) {
-  return converter.first && converter.first->HasReference();
-}
-
-}  // namespace KxSystem
-
 #undef KX_STAND_IN
