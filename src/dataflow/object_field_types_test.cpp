@@ -1,9 +1,9 @@
 // Grid and molecule fields: the handlers' byte and JSON forms, and records of
 // real maps and molecules written, read back and written again.
-#include <cstring>
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 
 #include "chem/dispatch/buffer_conversion.h"
 #include "chem/dispatch/read_dispatch.h"
