@@ -15,6 +15,7 @@
 #include "chem/formats/cif/cif_atom_sites.h"
 #include "chem/formats/cif/cif_read.h"
 #include "chem/formats/cif/cif_small_read.h"
+#include "chem/formats/cif/cif_small_write.h"
 #include "chem/formats/cif/cif_test_util.h"
 #include "chem/formats/cif/crystal_data.h"
 #include "chem/molecule/graph_mol.h"
@@ -520,6 +521,114 @@ TEST(CifSmallRead, RoundTripOfTheCrystalDataThroughCopies) {
   EXPECT_EQ(a.symmetryOperators, b.symmetryOperators);
   EXPECT_EQ(Formula(*copy), "H2O1");
   EXPECT_EQ(copy->NumBonds(), 2u);
+}
+
+// ------------------------------------------------------------ writer
+
+std::string Write(KxMolBase& mol, bool expected = true) {
+  kxmolostream out;
+  out.SetFormat(KxFormat::CIF);
+  out.openstring(false);
+  EXPECT_EQ(KxWriteCrystalCIFFile(out, mol, 0), expected);
+  std::string text;
+  out.GetString(text);
+  return text;
+}
+
+TEST(CifSmallWrite, RoundTripThroughGemmisParserAndOurReader) {
+  kxmolistream in;
+  ASSERT_TRUE(in.open(kxtest::DataPath("cif/obabel_1519159.cif").c_str()));
+  KxGraphMolecule mol;
+  ASSERT_TRUE(KxReadCIFFile(in, mol, in.GetFlavor(KxFormat::CIF)));
+  const std::string text = Write(mol);
+  Parse(text);  // gemmi's reader takes it
+  KxGraphMolecule back;
+  ASSERT_TRUE(ReadBlock(back, text)) << text;
+  const KxCifFileEntry a(mol), b(back);
+  ASSERT_TRUE(b.valid);
+  for (int i = 0; i < 6; ++i) EXPECT_NEAR(a.cell[i], b.cell[i], 1e-5);
+  EXPECT_EQ(a.symmetryOperators, b.symmetryOperators);
+  EXPECT_EQ(a.spaceGroupNameHM, b.spaceGroupNameHM);
+  EXPECT_EQ(a.spaceGroupNumber, b.spaceGroupNumber);
+  EXPECT_EQ(a.cellSetting, b.cellSetting);
+  EXPECT_EQ(back.GetTitle(), std::string(mol.GetTitle()));
+  const auto atomsA = Atoms(mol), atomsB = Atoms(back);
+  ASSERT_EQ(atomsA.size(), atomsB.size());
+  EXPECT_EQ(back.NumBonds(), mol.NumBonds());
+  for (size_t i = 0; i < atomsA.size(); ++i) {
+    EXPECT_STREQ(atomsA[i]->GetName(), atomsB[i]->GetName());
+    EXPECT_EQ(atomsA[i]->GetAtomicNum(), atomsB[i]->GetAtomicNum());
+    double p[3], q[3];
+    mol.GetCoords(atomsA[i], p);
+    back.GetCoords(atomsB[i], q);
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(p[k], q[k], 1e-3);
+  }
+}
+
+TEST(CifSmallWrite, Layout) {
+  KxGraphMolecule mol;
+  std::vector<std::string> ops;
+  for (int i = 1; i <= 12; ++i) ops.push_back("x,y,z+" + std::to_string(i));
+  ASSERT_TRUE(KxSetUnitCellInfoOnMol(mol, "w", "monoclinic", "P 21/c", "?", 0,
+                                     {10.5, 10, 0.1234567, std::numbers::pi / 2, std::numbers::pi / 2, std::numbers::pi / 2},
+                                     ops, {{"_cell_volume", "1"}}));
+  const std::string text = Write(mol);
+  EXPECT_EQ(text.substr(0, text.find("loop_")),
+            "data_w\n\n"
+            "_symmetry_cell_setting            Monoclinic\n"
+            "_symmetry_space_group_name_H-M    'P 21/c'\n"
+            "_space_group_name_Hall   ?\n");
+  EXPECT_NE(text.find("\n 9 'x,y,z+9'\n10 'x,y,z+10'\n"), std::string::npos);
+  EXPECT_NE(text.find("\n 1 'x,y,z+1'\n"), std::string::npos);
+  EXPECT_NE(text.find("_cell_length_a                    10.5\n"), std::string::npos);
+  EXPECT_NE(text.find("_cell_length_c                    0.123457\n"), std::string::npos);
+  EXPECT_NE(text.find("_cell_angle_gamma                 90\n"), std::string::npos);
+  EXPECT_EQ(text.find("_atom_site"), std::string::npos);  // no atoms, no site loop
+  EXPECT_EQ(text.find("_cell_volume"), std::string::npos);
+  EXPECT_EQ(text.find("_symmetry_Int_Tables_number"), std::string::npos);
+}
+
+TEST(CifSmallWrite, TitlesAndLabelsNeverShiftColumns) {
+  KxGraphMolecule mol;
+  ASSERT_TRUE(ReadBlock(mol, Block("O1 0.5 0.5 0.5\nH1 0.59 0.5 0.5\nH2 0.5 0.59 0.5\n")));
+  const auto atoms = Atoms(mol);
+  atoms[0]->SetName("");
+  atoms[1]->SetName("H 1");
+  atoms[2]->SetName("_h");
+  mol.SetTitle("two words\nand a (line)");
+  mol.SetData<std::string>("SpaceGroupNameHall", "P 2\"a'");
+  const std::string text = Write(mol);
+  const KxCIFDocument doc = Parse(text);
+  ASSERT_EQ(doc.size(), 1u);
+  EXPECT_EQ(doc[0].name, "twowordsanda_line");
+  const auto labels = KxCIFFindValues(doc[0], "_atom_site_label");
+  ASSERT_EQ(labels.size(), 3u);
+  EXPECT_EQ(*labels[0], "O1");
+  EXPECT_EQ(*labels[1], "H_1");
+  EXPECT_EQ(*labels[2], "'_h'");
+  EXPECT_EQ(KxCIFFindValues(doc[0], "_atom_site_fract_z").size(), 3u);
+}
+
+TEST(CifSmallWrite, RefusalsAreReported) {
+  KxGraphMolecule mol;
+  mol.SetTitle("plain");
+  kxtest::StderrCapture err;
+  EXPECT_EQ(Write(mol, false), "");
+  // Crystal data without operators: refused too.
+  ASSERT_TRUE(KxSetUnitCellInfoOnMol(mol, "noops", "?", "?", "?", 0, {5, 5, 5, 1.5, 1.5, 1.5}, {}, {}));
+  EXPECT_EQ(Write(mol, false), "");
+  EXPECT_EQ(Warnings(err, "Unable to write plain to a "), 1);
+  EXPECT_EQ(Warnings(err, "Unable to write noops to a "), 1);
+
+  // A stream that fails while writing: reported, not taken for success.
+  if (!std::ifstream("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  ASSERT_TRUE(KxSetUnitCellInfoOnMol(mol, "ttt", "?", "?", "?", 0, {5, 5, 5, 1.5, 1.5, 1.5}, {"x,y,z"}, {}));
+  for (int i = 0; i < 8000; ++i) mol.NewAtom(6u);  // more text than the stream buffers
+  kxmolostream out;
+  out.open("/dev/full");
+  out.SetFormat(KxFormat::CIF);
+  EXPECT_FALSE(KxWriteCrystalCIFFile(out, mol, 0));
+  EXPECT_EQ(Warnings(err, "Unable to write ttt"), 1);
 }
 
 }  // namespace
