@@ -205,12 +205,12 @@ bool GetCombinedMolFromCentralMolAndMolToBeTranslated(bool& combinedFlag, CifFra
 bool GetCombinedMolFromCentralMolAndOneFragmentFromVecOfFragmentMols(CifFragment& combined,
                                                                      std::vector<CifFragment>& leftOver,
                                                                      const CifFragment& central,
-                                                                     const std::vector<CifFragment>& fragments,
+                                                                     std::vector<CifFragment> fragments,
                                                                      const std::vector<double>& m) {
   combined = CifFragment();
   leftOver.clear();
   CifFragment current = central;
-  std::vector<CifFragment> list = fragments;
+  std::vector<CifFragment> list = std::move(fragments);
   while (!list.empty()) {
     leftOver.clear();
     bool joinedAny = false;
@@ -229,7 +229,7 @@ bool GetCombinedMolFromCentralMolAndOneFragmentFromVecOfFragmentMols(CifFragment
         joinedAny = true;
         break;
       }
-      leftOver.push_back(list[i]);
+      leftOver.push_back(std::move(list[i]));
     }
     if (!joinedAny) break;
     for (++i; i < list.size(); ++i) leftOver.push_back(std::move(list[i]));
@@ -278,7 +278,7 @@ bool AssembleFragmentsByLatticeTranslation(KxMolBase& mol, const std::vector<dou
   for (;;) {
     CifFragment combined;
     std::vector<CifFragment> leftOver;
-    if (!GetCombinedMolFromCentralMolAndOneFragmentFromVecOfFragmentMols(combined, leftOver, central, rest, m))
+    if (!GetCombinedMolFromCentralMolAndOneFragmentFromVecOfFragmentMols(combined, leftOver, central, std::move(rest), m))
       return false;
     assemblies.push_back(std::move(combined));
     if (leftOver.empty()) break;

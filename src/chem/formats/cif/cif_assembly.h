@@ -47,7 +47,7 @@ std::vector<CifFragment> GetCifFragments(const KxMolBase& mol);
 bool GetCombinedMolFromCentralMolAndOneFragmentFromVecOfFragmentMols(CifFragment& combined,
                                                                      std::vector<CifFragment>& leftOver,
                                                                      const CifFragment& central,
-                                                                     const std::vector<CifFragment>& fragments,
+                                                                     std::vector<CifFragment> fragments,
                                                                      const std::vector<double>& m);
 bool GetCombinedMolFromCentralMolAndMolToBeTranslated(bool& combinedFlag, CifFragment& joined,
                                                       const CifFragment& central, const CifFragment& fragment,

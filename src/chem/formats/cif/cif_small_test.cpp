@@ -441,7 +441,10 @@ TEST(CifSmallRead, RefusedBlocks) {
     const char* warning;  // null: refused without a message
   };
   const std::string site = "C1 0.5 0.5 0.5\n";
+  std::string manySites;
+  for (int i = 0; i <= 3000; ++i) manySites += "C" + std::to_string(i) + " 0 0 0\n";
   const Case cases[] = {
+      {"more sites than the bond matrices may hold", Block(manySites), "too many atom sites (3001, at most 3000)"},
       {"no operator", Block(site, "10 10 10 90 90 90", ""), nullptr},
       {"gamma 181", Block(site, "10 10 10 90 90 181"), "unit cell angle gamma ( 181.000000 ) out of range"},
       {"negative b", Block(site, "10 -3 10 90 90 90"), "unit cell sides a,b,c (10.000000 -3.000000 10.000000) are out of range"},
@@ -467,6 +470,22 @@ TEST(CifSmallRead, RefusedBlocks) {
     else
       EXPECT_EQ(err.Text(), "");
   }
+}
+
+TEST(CifSmallRead, BrokenBlockInTheMiddleIsSkippedAndReadingGoesOn) {
+  const std::string site = "O1 0.5 0.5 0.5\n";
+  kxmolistream in;
+  in.SetFormat(KxFormat::CIF);
+  in.openstring(Block(site, "10 10 10 90 90 90", "'x,y,z'", "", "a") +
+                Block(site, "10 10 10 90 90 181", "'x,y,z'", "", "b") + Block(site, "10 10 10 90 90 90", "'x,y,z'", "", "c"));
+  kxtest::StderrCapture err;
+  std::vector<std::string> titles;
+  for (int i = 0; i < 3; ++i) {
+    KxGraphMolecule mol;
+    titles.push_back(KxReadCIFFile(in, mol, in.GetFlavor(KxFormat::CIF)) ? mol.GetTitle() : "-");
+  }
+  EXPECT_EQ(titles, (std::vector<std::string>{"a", "-", "c"}));
+  EXPECT_EQ(Warnings(err, "unit cell angle gamma"), 1);
 }
 
 TEST(CifSmallRead, PartialCellAcceptedWithAWarning) {
