@@ -33,12 +33,9 @@ bool NotWritable() {
 // takes it right after the call.
 thread_local bool resultlessWriterRefused = false;
 
-void RefuseResultless() {
-  NotWritable();
-  resultlessWriterRefused = true;
-}
-
 }  // namespace
+
+void KxMarkResultlessWriterRefusal() { resultlessWriterRefused = true; }
 
 bool KxTakeResultlessWriterRefusal() {
   const bool refused = resultlessWriterRefused;
@@ -52,7 +49,6 @@ KX_STAND_IN bool KxReadCDXFile(kxmolistream&, KxMolBase&, unsigned int) { return
 KX_STAND_IN bool KxWriteCDXFile(kxmolostream&, KxMolBase&) { return NotWritable(); }
 KX_STAND_IN bool KxReadSKCFile(kxmolistream&, KxMolBase&) { return NotReadable(); }
 KX_STAND_IN bool KxReadCIFFile(kxmolistream&, KxMolBase&, unsigned int) { return NotReadable(); }
-KX_STAND_IN void KxWriteCIFFile(kxmolostream&, KxMolBase&, unsigned int) { RefuseResultless(); }
 
 }  // namespace KxChem
 
