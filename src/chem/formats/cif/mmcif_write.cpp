@@ -164,7 +164,9 @@ KxMMCIFWriteAddress AddressOf(const KxAtomBase& atom) {
   address.chain = record.chain_id;
   address.number = record.residue_number;
   address.icode = record.insertion_code;
-  address.residue = record.name;
+  // gemmi finds partners by the trimmed residue names of its residues: a
+  // padded name (" ZN") would drop the connection from the written block.
+  address.residue = KxTrim(record.name);
   address.atom = NameOf(atom);
   return address;
 }

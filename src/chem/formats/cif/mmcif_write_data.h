@@ -46,7 +46,7 @@ struct KxMMCIFWriteAddress {
   std::string chain;
   int32_t number = 1;
   char icode = ' ';
-  std::string residue;            // as stored
+  std::string residue;            // trimmed
   std::string atom;               // trimmed
 };
 
