@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <exception>
 #include <set>
 #include <sstream>
@@ -168,6 +169,50 @@ void Finish(cif::Block& block, KxMMCIFStructure& s, const gemmi::MmcifOutputGrou
   if (groups.atoms) AddAuthorNameColumns(block);
 }
 
+// mmCIF gives each subchain (label_asym_id) one entity. Molecules read from
+// PDB carry the chain id as their subchain label, which would put a chain's
+// polymer, ligands and waters in one subchain and so one entity: a chain
+// whose labels mix entity types gets gemmi's subchain names instead, and its
+// residues outside the polymer lose their sequence numbers.
+void SplitMixedSubchains(gemmi::Structure& st) {
+  for (gemmi::Chain& chain : st.models[0].chains) {
+    std::map<std::string, gemmi::EntityType> types;
+    bool mixed = false;
+    for (const gemmi::Residue& res : chain.residues) {
+      if (res.subchain.empty()) continue;
+      auto inserted = types.emplace(res.subchain, res.entity_type);
+      if (!inserted.second && inserted.first->second != res.entity_type) mixed = true;
+    }
+    if (!mixed) continue;
+    gemmi::assign_subchain_names(chain);
+    for (gemmi::Residue& res : chain.residues)
+      if (res.entity_type != gemmi::EntityType::Polymer) res.label_seq = gemmi::SeqId::OptionalNum();
+  }
+}
+
+// The header's SEQRES records give each chain's sequence (gemmi names that
+// entity after the chain). gemmi's own PDB reader learns from TER records
+// which residues form the polymer; the molecule has no such records, so the
+// leading residues that follow the sequence are marked as polymer here.
+// Without this a chain that starts with a modified residue (a HETATM)
+// would become non-polymer throughout.
+void MarkSequencedResidues(gemmi::Structure& st) {
+  for (gemmi::Chain& chain : st.models[0].chains) {
+    const gemmi::Entity* ent = nullptr;
+    for (const gemmi::Entity& e : st.entities)
+      if (e.name == chain.name && e.entity_type == gemmi::EntityType::Polymer && !e.full_sequence.empty()) ent = &e;
+    if (ent == nullptr) continue;
+    size_t i = 0;
+    for (gemmi::Residue& res : chain.residues) {
+      if (i >= ent->full_sequence.size() || res.is_water()) break;
+      const std::string& expected = ent->full_sequence[i];
+      if (expected.substr(0, expected.find(',')) != res.name) break;
+      res.entity_type = gemmi::EntityType::Polymer;
+      ++i;
+    }
+  }
+}
+
 }  // namespace
 
 void KxMolToStructure(KxMMCIFStructure& out, const KxMMCIFWriteData& data) {
@@ -226,7 +271,9 @@ void KxMolToStructure(KxMMCIFStructure& out, const KxMMCIFWriteData& data) {
     }
     chain->residues.push_back(std::move(res));
   }
+  MarkSequencedResidues(st);
   gemmi::add_entity_types(st, false);
+  SplitMixedSubchains(st);
   gemmi::assign_subchains(st, false);
   gemmi::ensure_entities(st);
   gemmi::deduplicate_entities(st);
