@@ -262,7 +262,7 @@ TEST(CIFMetadataText, RealFilesRoundTrip) {
     EXPECT_TRUE(first == second) << path << "\n" << written;
     EXPECT_EQ(ToText(second), written) << path;
     const std::string file = path.filename().string();
-    if (path.string().find("mmcif") != std::string::npos || file.find("ATP") != std::string::npos ||
+    if (path.parent_path().filename() == "mmcif" || file.find("ATP") != std::string::npos ||
         file.find("3dg1") != std::string::npos) {
       EXPECT_GE(first.GetCategoryNames().size(), 3u) << path;
     }

@@ -3,17 +3,13 @@
 // are linked in.
 #include "chem/formats/cif/cif_document.h"
 #include "chem/formats/cif/mmcif_write.h"
-#include "chem/streams/format_table.h"
-#include "chem/streams/mol_stream.h"
 #include "system/error_handler.h"
 
 namespace KxChem {
 
-// Refuses every molecule, as the writer does one without crystal data.
-[[gnu::weak]] bool KxWriteCrystalCIFFile(kxmolostream& out, KxMolBase& mol, unsigned int) {
-  const char* title = mol.GetTitle();
-  KxSystem::KxErrorHandler::Warning(KxSystem::KxGlobalErrorHandler, "Unable to write %s to a %s",
-                                    title != nullptr ? title : "", KxFormatName(out.GetFormat()));
+// The small-molecule writer: refuses, as every writer not yet built does.
+[[gnu::weak]] bool KxWriteCrystalCIFFile(kxmolostream&, KxMolBase&, unsigned int) {
+  KxSystem::KxErrorHandler::Warning(KxSystem::KxGlobalErrorHandler, "Output molecule format not correctly defined.");
   return false;
 }
 
