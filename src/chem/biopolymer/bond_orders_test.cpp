@@ -4,9 +4,11 @@
 
 #include <cmath>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "chem/biopolymer/connectivity.h"
+#include "chem/biopolymer/residue.h"
 #include "chem/biopolymer/residue_test_support.h"
 #include "chem/molecule/mol_factory.h"
 #include "chem/perception/rings.h"
@@ -119,6 +121,28 @@ TEST(BondOrdersRings, QuinoneOnlyWithShortCarbonOxygenBonds) {
   }
 }
 
+TEST(BondOrdersRings, RingsThatAreNeverAromatic) {
+  // A flat five-ring with phosphorus or with a nitrogen anion gets no ring
+  // repairs and no aromatic marks; a flat seven-ring is never examined. The
+  // Kekule step may still pair their unsaturated atoms.
+  struct Case {
+    std::vector<unsigned int> elements;
+    int charge;  // on the first atom
+  };
+  for (const Case& c : {Case{{15, 6, 6, 6, 6}, 0}, Case{{7, 6, 6, 6, 6}, -1}, Case{{6, 6, 6, 6, 6, 6, 6}, 0}}) {
+    Builder b;
+    const auto ring = b.Ring(c.elements, 1.40);
+    b.Atom(ring[0])->SetFormalCharge(c.charge);
+    b.Perceive();
+    for (unsigned int a : ring) EXPECT_FALSE(b.Atom(a)->IsAromatic()) << c.elements.size() << " " << c.charge;
+    if (c.elements[0] == 15) {
+      EXPECT_EQ(b.Doubles(ring[0]), 0u);
+    }
+    EXPECT_EQ(b.Atom(ring[0])->GetFormalCharge(), c.charge);
+    EXPECT_EQ(b.Atom(ring[0])->GetImplicitHCount(), 0u);
+  }
+}
+
 // Unit vectors of a tetrahedron and of a trigonal plane.
 constexpr double kT = 0.5773502691896258;
 const double kTetra[4][3] = {{kT, kT, kT}, {kT, -kT, -kT}, {-kT, kT, -kT}, {-kT, -kT, kT}};
@@ -189,6 +213,29 @@ TEST(BondOrdersGroups, SulfonamideAndAzide) {
   EXPECT_EQ(az.Atom(n2)->GetFormalCharge(), 1);
   EXPECT_EQ(az.Atom(n3)->GetFormalCharge(), -1);
   EXPECT_EQ(az.Atom(n1)->GetFormalCharge(), 0);
+}
+
+TEST(BondOrdersGroups, BackboneAlphaCarbonStaysSingle) {
+  // A flat alpha carbon with a short bond to a terminal carbon (as in
+  // dehydroalanine) takes no double bond when it is the " CA " of an amino
+  // acid; the same atoms without residue names do.
+  for (const bool named : {true, false}) {
+    Builder b;
+    const unsigned int ca = b.Add(6, 0, 0);
+    const unsigned int cb = b.Add(6, 1.34 * kTrig[0][0], 1.34 * kTrig[0][1]);
+    const unsigned int n = b.Add(7, 1.45 * kTrig[1][0], 1.45 * kTrig[1][1]);
+    const unsigned int c = b.Add(6, 1.52 * kTrig[2][0], 1.52 * kTrig[2][1]);
+    if (named) {
+      const std::pair<unsigned int, const char*> names[] = {{ca, " CA "}, {cb, " CB "}, {n, " N  "}, {c, " C  "}};
+      for (const auto& [idx, name] : names) {
+        KxAtomSetResidue(*b.Atom(idx), residue_testing::Res("ALA"));
+        b.Atom(idx)->SetName(name);
+      }
+    }
+    b.Perceive();
+    EXPECT_EQ(b.Order(ca, cb), named ? 1 : 2);
+    EXPECT_EQ(b.Doubles(n), 0u);
+  }
 }
 
 TEST(BondOrdersGroups, NitrileTripleAndSaturatedCarbonUntouched) {

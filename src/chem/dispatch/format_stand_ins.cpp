@@ -48,7 +48,6 @@ bool KxTakeResultlessWriterRefusal() {
 KX_STAND_IN bool KxReadCDXFile(kxmolistream&, KxMolBase&, unsigned int) { return NotReadable(); }
 KX_STAND_IN bool KxWriteCDXFile(kxmolostream&, KxMolBase&) { return NotWritable(); }
 KX_STAND_IN bool KxReadSKCFile(kxmolistream&, KxMolBase&) { return NotReadable(); }
-KX_STAND_IN bool KxReadCIFFile(kxmolistream&, KxMolBase&, unsigned int) { return NotReadable(); }
 
 }  // namespace KxChem
 

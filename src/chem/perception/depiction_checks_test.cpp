@@ -54,8 +54,11 @@ TEST(DepictionChecks, EmptyPassesAndNon2DWarns) {
   EXPECT_EQ(err.Lines(), (std::vector<std::string>{
                              "Warning: KxHasCorrectAtomStereoDepiction : molecule has to have 2D coordinates!",
                              "Warning: KxHasCorrectBondStereoDepiction : molecule has to have 2D coordinates!"}));
-  // No layout is installed: a molecule with atoms cannot be laid out.
+  // A layout that fails (as none installed would): the check fails at once.
   mol->SetDimension(2);
+  KxChem::KxSetLayout2DHook([](KxChem::KxMolBase&, bool) { return false; });
+  EXPECT_FALSE(KxChem::KxLayout2DAndCheckStereo(*mol));
+  KxChem::KxSetLayout2DHook(nullptr);
   EXPECT_FALSE(KxChem::KxLayout2DAndCheckStereo(*mol));
 }
 

@@ -257,9 +257,6 @@ const KxBInitializerRegistration ring_dictionary_initializer(Kx2DRingDictionaryO
 
 [[gnu::weak]] void KxBRegisterGridReadersByFlavor(KxBinaryIOHandlerBase&, const KxBitVector&) {}
 [[gnu::weak]] void KxBRegisterGridWritersByFlavor(KxBinaryIOHandlerBase&, const KxBitVector&) {}
-[[gnu::weak]] void KxBAddPrimaryScreenReader(KxBinaryIOHandlerBase&) {}
-[[gnu::weak]] void KxBAddPrimaryScreenWriter(KxCollectWriteFxn<KxChem::KxMolBase>&) {}
-[[gnu::weak]] void KxBRegisterScreenFunctors(KxBinaryIOHandlerBase&) {}
 [[gnu::weak]] bool KxGridBinaryInitializer(KxBinaryIOHandler&) { return true; }
 [[gnu::weak]] bool Kx2DRingDictionaryOptionsInitializer(KxBinaryIOHandler&) { return true; }
 

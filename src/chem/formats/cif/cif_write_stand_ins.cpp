@@ -1,7 +1,6 @@
-// Writers that the CIF writer hands molecules to but that are not part of
-// the library yet. Weak definitions: the real ones replace them when they
-// are linked in.
-#include "chem/formats/cif/cif_document.h"
+// The small-molecule writer, which the CIF writing entry hands molecules
+// without residues to, is not part of the library yet. A weak definition:
+// the real one replaces it when it is linked in.
 #include "chem/formats/cif/mmcif_write.h"
 #include "system/error_handler.h"
 
@@ -12,8 +11,5 @@ namespace KxChem {
   KxSystem::KxErrorHandler::Warning(KxSystem::KxGlobalErrorHandler, "Output molecule format not correctly defined.");
   return false;
 }
-
-// Adds no component loops: the blocks then carry only the _chem_comp rows.
-[[gnu::weak]] bool KxMolToChemComp(KxCIFTextBlock&, const KxMolBase&, bool) { return true; }
 
 }  // namespace KxChem

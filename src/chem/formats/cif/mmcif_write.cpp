@@ -15,6 +15,7 @@
 #include "chem/biopolymer/residue.h"
 #include "chem/biopolymer/residue_names.h"
 #include "chem/biopolymer/residue_sets.h"
+#include "chem/formats/cif/chem_comp_records.h"
 #include "chem/formats/cif/cif_block_update.h"
 #include "chem/formats/cif/cif_predicates.h"
 #include "chem/formats/cif/mmcif_write_data.h"
@@ -29,11 +30,6 @@
 #include "system/string_util.h"
 
 namespace KxChem {
-
-// Component atoms and bonds of the molecule's residue names, appended to a
-// block as its _chem_comp_atom and _chem_comp_bond loops (the chemical
-// component code defines it).
-bool KxMolToChemComp(KxCIFTextBlock& block, const KxMolBase& mol, bool withCoordinates);
 
 namespace {
 

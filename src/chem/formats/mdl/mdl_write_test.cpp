@@ -227,9 +227,10 @@ TEST(V3000Writer, AtomPropertiesAndGroupsRoundTrip) {
   m->NewGroup(3, std::vector<KxAtomBase*>{c});
   m->NewGroup(2, std::vector<KxAtomBase*>{n});
   const std::string text = Write(*m, 0x4117 | 0x800 | 0x8);
+  // No coordinates: the writer draws the molecule with the 2D layout.
   EXPECT_NE(text.find("M  V30 1 C 0.000000 0.000000 0.000000 0 RAD=2 VAL=3\n"), std::string::npos) << text;
-  EXPECT_NE(text.find("M  V30 2 O 0.000000 0.000000 0.000000 0 MASS=18\n"), std::string::npos) << text;
-  EXPECT_NE(text.find("M  V30 3 N 0.000000 0.000000 0.000000 0 CHG=-1\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("M  V30 2 O 1.000000 0.000000 0.000000 0 MASS=18\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("M  V30 3 N -0.500000 -0.866025 0.000000 0 CHG=-1\n"), std::string::npos) << text;
   EXPECT_NE(text.find("M  V30 MDLV30/STERAC1 ATOMS=(1 1)\nM  V30 MDLV30/STEREL1 ATOMS=(1 3)\n"), std::string::npos)
       << text;
   bool ok = false;

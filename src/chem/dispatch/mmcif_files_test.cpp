@@ -1,0 +1,192 @@
+// mmCIF and component files from other projects read through the molecule
+// streams: the same atoms, residues, chains and models as gemmi's own
+// structure reader gives, the same structure as the PDB form of one entry,
+// and component molecules with the right bond orders and charges.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "chem/biopolymer/residue.h"
+#include "chem/dispatch/mmcif_gemmi_reference.h"
+#include "chem/dispatch/read_dispatch.h"
+#include "chem/formats/cif/pdb_cif_data.h"
+#include "chem/molecule/graph_mol.h"
+#include "chem/smiles/smiles_writer.h"
+#include "chem/streams/format_table.h"
+#include "chem/streams/mol_stream.h"
+#include "test_support.h"
+
+namespace KxChem {
+namespace {
+
+std::vector<std::unique_ptr<KxGraphMolecule>> ReadAll(kxmolistream& in) {
+  std::vector<std::unique_ptr<KxGraphMolecule>> out;
+  for (;;) {
+    auto mol = std::make_unique<KxGraphMolecule>();
+    if (!KxReadMolecule(in, *mol)) break;
+    out.push_back(std::move(mol));
+  }
+  return out;
+}
+
+std::vector<std::unique_ptr<KxGraphMolecule>> ReadFile(const std::string& path) {
+  kxmolistream in;
+  EXPECT_TRUE(in.open(path.c_str())) << path;
+  return ReadAll(in);
+}
+
+std::vector<KxAtomBase*> Atoms(const KxMolBase& mol) {
+  std::vector<KxAtomBase*> out;
+  for (std::unique_ptr<KxIterBase<KxAtomBase>> it(mol.GetAtoms()); it->IsValid(); it->Next())
+    out.push_back(&it->Current());
+  return out;
+}
+
+std::string Trim(std::string s) {
+  s.erase(0, s.find_first_not_of(' '));
+  s.erase(s.find_last_not_of(' ') + 1);
+  return s;
+}
+
+// (chain, residue, number, insertion code, atom name, rounded x, y, z).
+using AtomKey = std::tuple<std::string, std::string, int, char, std::string, long, long, long>;
+
+long Milli(double v) { return std::lround(v * 1000.0); }
+
+std::vector<AtomKey> Keys(const KxMolBase& mol) {
+  std::vector<AtomKey> out;
+  for (KxAtomBase* a : Atoms(mol)) {
+    const KxResidue& r = KxAtomGetResidue(*a);
+    double xyz[3];
+    mol.GetCoords(a, xyz);
+    out.emplace_back(r.chain_id, Trim(r.name), r.residue_number, r.insertion_code, Trim(a->GetName()), Milli(xyz[0]),
+                     Milli(xyz[1]), Milli(xyz[2]));
+  }
+  return out;
+}
+
+// The atoms the reader keeps by default: no alternate location, A or "!".
+std::vector<AtomKey> Keys(const std::vector<kxtest::GemmiAtom>& atoms) {
+  std::vector<AtomKey> out;
+  for (const kxtest::GemmiAtom& a : atoms) {
+    if (a.altloc != '\0' && a.altloc != 'A' && a.altloc != '!') continue;
+    out.emplace_back(a.chain, a.residue, a.number, a.icode, a.name, Milli(std::isfinite(a.x) ? a.x : 0),
+                     Milli(std::isfinite(a.y) ? a.y : 0), Milli(std::isfinite(a.z) ? a.z : 0));
+  }
+  return out;
+}
+
+KxAtomBase* FindAtom(const KxMolBase& mol, const kxtest::GemmiAtom& g) {
+  for (KxAtomBase* a : Atoms(mol)) {
+    const KxResidue& r = KxAtomGetResidue(*a);
+    if (r.chain_id == g.chain && r.residue_number == g.number && Trim(a->GetName()) == g.name &&
+        (g.altloc == '\0' || r.alternate_location == g.altloc))
+      return a;
+  }
+  return nullptr;
+}
+
+class MMCIFRealFile : public testing::TestWithParam<const char*> {};
+
+TEST_P(MMCIFRealFile, AgreesWithGemmi) {
+  const std::string path = kxtest::DataPath(GetParam());
+  kxtest::GemmiStructure ref;
+  std::string error;
+  ASSERT_TRUE(kxtest::GemmiReadStructure(path, ref, error)) << error;
+  ASSERT_FALSE(ref.models.empty());
+  const auto mols = ReadFile(path);
+  ASSERT_EQ(mols.size(), ref.models.size());
+  for (size_t m = 0; m < mols.size(); ++m) {
+    EXPECT_EQ(Keys(*mols[m]), Keys(ref.models[m])) << "model " << m;
+    EXPECT_EQ(KxAtomGetResidue(*Atoms(*mols[m]).front()).model_number, static_cast<int>(m + 1));
+  }
+  // Covalent and disulfide connections of bondable length are bonds.
+  const KxMolBase& first = *mols.front();
+  for (const kxtest::GemmiConnection& c : ref.connections) {
+    if (c.type > 1) continue;
+    KxAtomBase* a = FindAtom(first, c.partner[0]);
+    KxAtomBase* b = FindAtom(first, c.partner[1]);
+    if (!a || !b) continue;
+    const double d = std::hypot(c.partner[0].x - c.partner[1].x, c.partner[0].y - c.partner[1].y,
+                                c.partner[0].z - c.partner[1].z);
+    if (d < 2.1) {
+      EXPECT_NE(first.GetBond(a, b), nullptr) << c.partner[0].name << "-" << c.partner[1].name;
+    }
+  }
+  // Every protein residue is joined to the next one it touches.
+  EXPECT_GT(first.NumBonds(), first.NumAtoms() / 2);
+  for (const auto& mol : mols)
+    for (std::unique_ptr<KxIterBase<KxBondBase>> it(mol->GetBonds()); it->IsValid(); it->Next())
+      EXPECT_FALSE(it->Current().HasData("__MMCIF_SPEC_BOND_FLAG__"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, MMCIFRealFile,
+                         testing::Values("mmcif/biopython_1A8O.cif", "mmcif/biopython_3JQH.cif",
+                                         "mmcif/gemmi_1pfe.cif.gz", "mmcif/gemmi_5i55.cif",
+                                         "cif/gemmi_3dg1_final.cif"));
+
+TEST(MMCIFFiles, PDBAndMMCIFFormsOfOneEntryGiveTheSameAtoms) {
+  const auto cif = ReadFile(kxtest::DataPath("mmcif/biopython_1A8O.cif"));
+  const auto pdb = ReadFile(kxtest::DataPath("pdb/biopython_1A8O.pdb"));
+  ASSERT_EQ(cif.size(), 1u);
+  ASSERT_EQ(pdb.size(), 1u);
+  EXPECT_EQ(Keys(*cif[0]), Keys(*pdb[0]));
+  // Names and elements too. (The hetero flags differ: the mmCIF file itself
+  // writes its selenomethionines as ATOM, the PDB file as HETATM.)
+  const std::vector<KxAtomBase*> a = Atoms(*cif[0]), b = Atoms(*pdb[0]);
+  ASSERT_EQ(a.size(), b.size());
+  for (size_t i = 0; i < a.size(); ++i) {
+    EXPECT_STREQ(a[i]->GetName(), b[i]->GetName()) << i;
+    EXPECT_EQ(a[i]->GetAtomicNum(), b[i]->GetAtomicNum()) << i;
+  }
+}
+
+TEST(MMCIFFiles, ComponentFilesGiveTheirMolecules) {
+  // Flavor 0: the component's own bond orders and charges, no perception.
+  struct Case { const char* file; unsigned flavor; size_t atoms; const char* smiles; };
+  const Case cases[] = {
+      {"cif/gemmi_ATP.cif", 0, 47, "c1nc(c2c(n1)n(cn2)C3C(C(C(O3)COP(=O)(O)OP(=O)(O)OP(=O)(O)O)O)O)N"},
+      {"cif/gemmi_ATP.cif", 0x403f, 47, "c1nc(c2c(n1)n(cn2)C3C(C(C(O3)COP(=O)(O)OP(=O)(O)OP(=O)(O)O)O)O)N"},
+      // Two pyrrole nitrogens with a double bond in the ring, all four bound
+      // to the iron, every charge 0 as the component states.
+      {"mmcif/gemmi_HEM.cif", 0, 75,
+       "Cc1c2=CC3=[N]4C(=Cc5c(c(c6n5[Fe]47n2c(=CC8=[N]7C(=C6)C(=C8C)CCC(=O)O)c1C=C)CCC(=O)O)C)C(=C3C=C)C"},
+  };
+  for (const Case& c : cases) {
+    kxmolistream in;
+    ASSERT_TRUE(in.open(kxtest::DataPath(c.file).c_str()));
+    in.SetFlavor(KxFormat::MMCIF, c.flavor);
+    const auto mols = ReadAll(in);
+    ASSERT_EQ(mols.size(), 1u) << c.file;
+    EXPECT_EQ(mols[0]->NumAtoms(), c.atoms);
+    EXPECT_EQ(KxGenerateSmiles(*mols[0], KxSmilesFlavor::Canonical), c.smiles) << c.file;
+  }
+}
+
+TEST(MMCIFFiles, ComponentLoopsOfAnEntryGiveBondOrders) {
+  const auto mols = ReadFile(kxtest::DataPath("mmcif/gemmi_5i55.cif"));
+  ASSERT_EQ(mols.size(), 1u);
+  const KxMolBase& mol = *mols[0];
+  std::vector<KxAtomBase*> acetate;
+  for (KxAtomBase* a : Atoms(mol))
+    if (KxAtomGetResidue(*a).name == "ACT" && KxAtomGetResidue(*a).chain_id == "A") acetate.push_back(a);
+  ASSERT_GE(acetate.size(), 3u);
+  const auto named = [&](const char* name) {
+    for (KxAtomBase* a : acetate)
+      if (std::string(a->GetName()) == name) return a;
+    return static_cast<KxAtomBase*>(nullptr);
+  };
+  ASSERT_NE(mol.GetBond(named(" C  "), named(" O  ")), nullptr);
+  EXPECT_EQ(mol.GetBond(named(" C  "), named(" O  "))->GetOrder(), 2u);
+  EXPECT_EQ(mol.GetBond(named(" C  "), named(" OXT"))->GetOrder(), 1u);
+  // The atom mark stays after the read; the bond mark was removed.
+  EXPECT_TRUE(named(" C  ")->HasData("__ChemComp_FLAG__"));
+}
+
+}  // namespace
+}  // namespace KxChem

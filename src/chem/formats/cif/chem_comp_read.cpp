@@ -1,0 +1,109 @@
+// Chemical-component blocks (single-component files of the component
+// dictionary's kind) read into molecules.
+#include <cmath>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "chem/biopolymer/residue.h"
+#include "chem/formats/cif/cif_metadata.h"
+#include "chem/formats/cif/cif_predicates.h"
+#include "chem/formats/cif/cif_read.h"
+#include "chem/formats/cif/pdb_cif_data.h"
+#include "system/error_handler.h"
+#include "system/string_util.h"
+
+namespace KxChem {
+
+using KxSystem::KxErrorHandler;
+using KxSystem::KxGlobalErrorHandler;
+using KxSystem::KxSplitAny;
+using KxSystem::KxTrim;
+
+bool KxChemCompToMol(KxMolBase& mol, const KxCIFChemComp& comp) {
+  KxResidue residue;
+  residue.name = comp.name;
+  mol.Clear();
+  mol.SetDimension(3);
+  mol.SetTitle(comp.name);
+  std::vector<KxAtomBase*> atoms;
+  atoms.reserve(comp.atoms.size());
+  // The last atom of each trimmed name, as a walk over the atoms would leave it.
+  std::unordered_map<std::string, KxAtomBase*> byName;
+  for (const KxCIFChemCompAtom& in : comp.atoms) {
+    KxAtomBase* atom = mol.NewAtom(static_cast<unsigned int>(in.atomic_number));
+    if (!atom) continue;
+    KxSetPDBAlignedAtomName(*atom, in.id);
+    KxAtomSetResidue(*atom, residue);
+    if (comp.has_coordinates) {
+      double xyz[3];
+      for (int k = 0; k < 3; ++k) xyz[k] = std::isfinite(in.xyz[k]) ? in.xyz[k] : 0.0;
+      mol.SetCoords(atom, xyz);
+    }
+    atom->SetPartialCharge(in.charge);
+    // Every whole-number charge is formal, negative ones included: a
+    // carboxylate oxygen left neutral would gain a hydrogen later.
+    if (std::isfinite(in.charge) && in.charge == std::trunc(in.charge) && std::fabs(in.charge) <= 16.0f)
+      atom->SetFormalCharge(static_cast<int>(in.charge));
+    byName[KxTrim(atom->GetName())] = atom;
+  }
+  bool ok = true;
+  for (const KxCIFChemCompBond& bond : comp.bonds) {
+    const auto first = byName.find(bond.atom1);
+    // An atom never serves as both ends: with equal names the second is missing.
+    const auto second = bond.atom1 == bond.atom2 ? byName.end() : byName.find(bond.atom2);
+    if (first == byName.end() || second == byName.end()) {
+      KxErrorHandler::Warning(KxGlobalErrorHandler, "Bond between %s and %s is incorrect.", bond.atom1.c_str(),
+                              bond.atom2.c_str());
+      ok = false;
+      continue;
+    }
+    unsigned int order = 0;
+    switch (bond.type) {
+      case KxCIFBondType::Single: order = 1; break;
+      case KxCIFBondType::Double: order = 2; break;
+      case KxCIFBondType::Triple: order = 3; break;
+      case KxCIFBondType::Aromatic:
+      case KxCIFBondType::Deloc: return false;
+      default: order = 0; break;
+    }
+    KxBondBase* made = mol.NewBond(first->second, second->second, order);
+    if (made && bond.aromatic) made->SetAromatic(true);
+  }
+  return ok;
+}
+
+bool KxReadChemCompDataBlock(kxmolistream&, KxMolBase& mol, const std::string& name, const std::string& text) {
+  KxErrorHandler::Debug(KxGlobalErrorHandler, "Reading datablock: %s", name.c_str());
+  KxCIFChemComp comp;
+  KxCIFParseFault fault;
+  std::string error;
+  switch (KxParseChemCompBlock(text, comp, fault, error)) {
+    case KxChemCompParse::Ok: break;
+    case KxChemCompParse::NotChemComp:
+      KxErrorHandler::Warning(KxGlobalErrorHandler,
+                              "Content does not follow the expected form for a chemical component CIF file.");
+      return false;
+    case KxChemCompParse::Failed:
+      KxErrorHandler::Warning(KxGlobalErrorHandler,
+                              "Failed to parse Chem Comp file, header data is potentially incomplete or corrupted: %s",
+                              error.c_str());
+      return false;
+  }
+  if (comp.name.empty()) {
+    std::vector<std::string> pieces;
+    KxSplitAny(pieces, name, "_", true);
+    comp.name = pieces.size() >= 2 ? pieces[1] : name;
+  }
+  if (!KxChemCompToMol(mol, comp)) return false;
+  KxCIFMetadata meta(text);
+  meta.RemoveCategory("_chem_comp_atom.");
+  meta.RemoveCategory("_chem_comp_bond.");
+  std::string rest;
+  meta.ToText(rest);
+  KxSetCIFBlock(mol, rest);
+  return true;
+}
+
+}  // namespace KxChem

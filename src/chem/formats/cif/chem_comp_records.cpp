@@ -1,0 +1,209 @@
+// Component records from a molecule's residues and their CIF loops.
+#include "chem/formats/cif/chem_comp_records.h"
+
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <utility>
+
+#include "chem/biopolymer/residue.h"
+#include "chem/formats/cif/cif_metadata.h"
+#include "chem/formats/cif/cif_predicates.h"
+#include "chem/molecule/geometry.h"
+#include "chem/perception/element_data.h"
+#include "system/string_util.h"
+
+namespace KxChem {
+
+using KxSystem::KxTrim;
+
+namespace {
+
+std::vector<KxAtomBase*> AllAtoms(const KxMolBase& mol) {
+  std::vector<KxAtomBase*> out;
+  out.reserve(mol.NumAtoms());
+  for (std::unique_ptr<KxIterBase<KxAtomBase>> it(mol.GetAtoms()); it && it->IsValid(); it->Next())
+    out.push_back(&it->Current());
+  return out;
+}
+
+// The record that represents each residue name.
+std::map<std::string, KxResidue> Representatives(const std::vector<KxAtomBase*>& atoms) {
+  struct Run {
+    KxResidue residue;
+    size_t count;
+  };
+  std::vector<Run> runs;
+  for (KxAtomBase* atom : atoms) {
+    const KxResidue& r = KxAtomGetResidue(*atom);
+    if (!runs.empty() && runs.back().residue == r) ++runs.back().count;
+    else runs.push_back({r, 1});
+  }
+  // A run of default records counts with the run that follows it.
+  const KxResidue& none = KxGetDefaultResidue();
+  std::vector<Run> merged;
+  size_t carried = 0;
+  for (size_t i = 0; i < runs.size(); ++i) {
+    if (runs[i].residue == none && i + 1 < runs.size()) {
+      carried += runs[i].count;
+      continue;
+    }
+    merged.push_back({runs[i].residue, runs[i].count + carried});
+    carried = 0;
+  }
+  std::map<std::string, std::pair<KxResidue, size_t>> best;
+  for (const Run& run : merged) {
+    auto found = best.find(run.residue.name);
+    if (found == best.end()) best.emplace(run.residue.name, std::make_pair(run.residue, run.count));
+    else if (run.count > found->second.second) found->second = {run.residue, run.count};
+  }
+  std::map<std::string, KxResidue> out;
+  for (auto& [name, entry] : best) out.emplace(name, std::move(entry.first));
+  return out;
+}
+
+KxCIFBondType TypeOfOrder(unsigned int order) {
+  switch (order) {
+    case 1: return KxCIFBondType::Single;
+    case 2: return KxCIFBondType::Double;
+    case 3: return KxCIFBondType::Triple;
+    default: return KxCIFBondType::Unspec;
+  }
+}
+
+KxCIFChemComp MakeRecord(const KxMolBase& mol, const std::vector<KxAtomBase*>& atoms, const KxResidue& rep,
+                         bool withCoordinates) {
+  KxCIFChemComp comp;
+  comp.name = KxTrim(rep.name);
+  const KxAtomIsInResidue inResidue(rep);
+  const std::string label = KxGetResidueLabel(rep, " ");
+  std::vector<KxAtomBase*> members;
+  for (KxAtomBase* atom : atoms) {
+    if (!KxHasResidue(*atom) || !inResidue(*atom)) continue;
+    members.push_back(atom);
+    KxCIFChemCompAtom a;
+    a.id = KxTrim(atom->GetName());
+    a.alt_id = " ";
+    const char* symbol = KxGetAtomicSymbol(atom->GetAtomicNum());
+    a.symbol = symbol ? symbol : "";
+    a.atomic_number = static_cast<int>(atom->GetAtomicNum());
+    a.charge = static_cast<float>(atom->GetFormalCharge());
+    if (withCoordinates) {
+      mol.GetCoords(atom, a.xyz);
+      if (a.xyz[0] != 0.0 || a.xyz[1] != 0.0 || a.xyz[2] != 0.0) comp.has_coordinates = true;
+    }
+    comp.atoms.push_back(std::move(a));
+  }
+  std::set<std::pair<std::string, std::string>> taken;
+  for (KxAtomBase* atom : members) {
+    const std::string first = KxTrim(atom->GetName());
+    for (std::unique_ptr<KxIterBase<KxBondBase>> it(atom->GetBonds()); it && it->IsValid(); it->Next()) {
+      KxBondBase& bond = it->Current();
+      KxAtomBase* nbr = bond.GetNbr(atom);
+      if (!nbr || KxGetResidueLabel(KxAtomGetResidue(*nbr), " ") != label) continue;
+      const std::string second = KxTrim(nbr->GetName());
+      if (taken.count({first, second}) || taken.count({second, first})) continue;
+      taken.insert({first, second});
+      KxCIFChemCompBond b;
+      b.atom1 = first;
+      b.atom2 = second;
+      b.type = TypeOfOrder(bond.GetOrder());
+      b.aromatic = bond.IsAromatic();
+      b.distance = KxGetDistance(mol, atom, nbr);
+      comp.bonds.push_back(std::move(b));
+    }
+  }
+  return comp;
+}
+
+// The loop of `block` whose first tag is `first`, made with `tags` when the
+// block has none.
+KxCIFTextItem& Loop(KxCIFTextBlock& block, const std::vector<std::string>& tags) {
+  for (KxCIFTextItem& item : block.items)
+    if (item.is_loop && item.tags == tags) return item;
+  KxCIFTextItem loop;
+  loop.is_loop = true;
+  loop.tags = tags;
+  block.items.push_back(std::move(loop));
+  return block.items.back();
+}
+
+void Append(KxCIFTextItem& loop, std::string value) {
+  KxFormatCIFValue(value, KxCIFValueWidth);
+  loop.values.push_back(std::move(value));
+}
+
+std::string Number(double v, const char* format) {
+  if (!std::isfinite(v)) return "?";
+  char text[48];
+  std::snprintf(text, sizeof text, format, v);
+  return text;
+}
+
+}  // namespace
+
+std::vector<KxCIFChemComp> KxMolToChemCompRecords(const KxMolBase& mol, bool withCoordinates) {
+  const std::vector<KxAtomBase*> atoms = AllAtoms(mol);
+  std::vector<KxCIFChemComp> out;
+  const std::map<std::string, KxResidue> reps = Representatives(atoms);
+  if (reps.empty()) {
+    out.emplace_back();
+    out.back().name = KxGetDefaultResidue().name;
+    return out;
+  }
+  for (const auto& [name, rep] : reps) out.push_back(MakeRecord(mol, atoms, rep, withCoordinates));
+  return out;
+}
+
+bool KxMolToChemComp(KxCIFTextBlock& block, const KxMolBase& mol, bool withCoordinates) {
+  const std::vector<KxCIFChemComp> records = KxMolToChemCompRecords(mol, withCoordinates);
+  bool coordinates = false;
+  for (const KxCIFChemComp& r : records) coordinates = coordinates || r.has_coordinates;
+  std::vector<std::string> atomTags = {"_chem_comp_atom.comp_id", "_chem_comp_atom.atom_id",
+                                       "_chem_comp_atom.alt_atom_id", "_chem_comp_atom.type_symbol",
+                                       "_chem_comp_atom.charge"};
+  if (coordinates)
+    for (const char* axis : {"x", "y", "z"}) atomTags.push_back(std::string("_chem_comp_atom.model_Cartn_") + axis);
+  bool anyAtom = false, anyBond = false;
+  for (const KxCIFChemComp& r : records) {
+    anyAtom = anyAtom || !r.atoms.empty();
+    anyBond = anyBond || !r.bonds.empty();
+  }
+  if (anyAtom) {
+    KxCIFTextItem& loop = Loop(block, atomTags);
+    for (const KxCIFChemComp& r : records)
+      for (const KxCIFChemCompAtom& a : r.atoms) {
+        Append(loop, r.name);
+        Append(loop, a.id);
+        Append(loop, a.alt_id);
+        Append(loop, a.symbol);
+        Append(loop, Number(a.charge, "%.0f"));
+        if (coordinates)
+          for (double v : a.xyz) Append(loop, r.has_coordinates ? Number(v, "%.3f") : "?");
+      }
+  }
+  if (anyBond) {
+    KxCIFTextItem& loop =
+        Loop(block, {"_chem_comp_bond.comp_id", "_chem_comp_bond.atom_id_1", "_chem_comp_bond.atom_id_2",
+                     "_chem_comp_bond.value_order", "_chem_comp_bond.pdbx_aromatic_flag",
+                     "_chem_comp_bond.pdbx_stereo_config", "_chem_comp_bond.value_dist",
+                     "_chem_comp_bond.value_dist_esd"});
+    for (const KxCIFChemComp& r : records)
+      for (const KxCIFChemCompBond& b : r.bonds) {
+        Append(loop, r.name);
+        Append(loop, b.atom1);
+        Append(loop, b.atom2);
+        Append(loop, b.type == KxCIFBondType::Unspec ? "." : KxCIFBondTypeWord(b.type));
+        Append(loop, b.aromatic ? "Y" : "N");
+        Append(loop, "N");
+        Append(loop, Number(b.distance, "%.3f"));
+        Append(loop, "0.000");
+      }
+  }
+  return true;
+}
+
+}  // namespace KxChem

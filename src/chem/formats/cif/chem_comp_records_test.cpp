@@ -1,0 +1,119 @@
+// Component records made from molecules, and a component file read, written
+// as component loops and read again.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "chem/biopolymer/residue.h"
+#include "chem/formats/cif/chem_comp_records.h"
+#include "chem/formats/cif/cif_document.h"
+#include "chem/formats/cif/cif_read.h"
+#include "chem/formats/cif/cif_test_util.h"
+#include "chem/molecule/graph_mol.h"
+#include "chem/streams/format_table.h"
+#include "chem/streams/mol_stream.h"
+#include "test_support.h"
+
+namespace KxChem {
+namespace {
+
+using ciftest::Atoms;
+
+// A chain of residues, each a run of carbons bonded in a line; consecutive
+// residues joined by one bond.
+void AddResidue(KxMolBase& mol, const char* name, int number, int atoms, char alt = ' ') {
+  KxResidue r;
+  r.name = name;
+  r.residue_number = number;
+  r.alternate_location = alt;
+  r.chain_id = "A";
+  KxAtomBase* previous = nullptr;
+  const std::vector<KxAtomBase*> before = Atoms(mol);
+  for (int i = 0; i < atoms; ++i) {
+    KxAtomBase* a = mol.NewAtom(6u);
+    a->SetName(" C" + std::to_string(i + 1) + (i + 1 < 10 ? " " : ""));
+    KxAtomSetResidue(*a, r);
+    const double xyz[3] = {static_cast<double>(number), static_cast<double>(i), 0.0};
+    mol.SetCoords(a, xyz);
+    if (previous) mol.NewBond(previous, a, 1);
+    else if (!before.empty()) mol.NewBond(before.back(), a, 1);
+    previous = a;
+  }
+}
+
+TEST(ChemCompRecords, OneRecordPerNameFromItsLargestResidue) {
+  KxGraphMolecule mol;
+  AddResidue(mol, "ALA", 1, 5);
+  AddResidue(mol, "GLY", 2, 4);
+  AddResidue(mol, "ALA", 3, 6);
+  const std::vector<KxCIFChemComp> records = KxMolToChemCompRecords(mol, false);
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_EQ(records[0].name, "ALA");
+  EXPECT_EQ(records[0].atoms.size(), 6u);
+  EXPECT_EQ(records[0].bonds.size(), 5u);  // the bond to GLY 2 is not in it
+  EXPECT_EQ(records[1].name, "GLY");
+  EXPECT_EQ(records[1].bonds.size(), 3u);
+  EXPECT_FALSE(records[0].has_coordinates);
+  EXPECT_EQ(records[0].atoms[0].id, "C1");
+
+  KxGraphMolecule bare;
+  bare.NewAtom(6u);
+  const std::vector<KxCIFChemComp> unl = KxMolToChemCompRecords(bare, true);
+  ASSERT_EQ(unl.size(), 1u);
+  EXPECT_EQ(unl[0].name, "UNL");
+  EXPECT_TRUE(unl[0].atoms.empty());
+}
+
+TEST(ChemCompRecords, RepeatedNamesOfAlternateLocationsGiveOneBondPerPair) {
+  KxGraphMolecule mol;
+  AddResidue(mol, "SER", 1, 2, 'A');
+  AddResidue(mol, "SER", 1, 2, 'B');
+  const std::vector<KxCIFChemComp> records = KxMolToChemCompRecords(mol, true);
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].atoms.size(), 4u);
+  // C1-C2 of A, C2(A)-C1(B) and C1-C2 of B: the pairs C1-C2 and C2-C1 are one.
+  EXPECT_EQ(records[0].bonds.size(), 1u);
+  EXPECT_TRUE(records[0].has_coordinates);
+}
+
+TEST(ChemCompRecords, ComponentFileReadWrittenAndReadAgain) {
+  kxmolistream in;
+  ASSERT_TRUE(in.open(kxtest::DataPath("cif/gemmi_ATP.cif").c_str()));
+  KxGraphMolecule first;
+  ASSERT_TRUE(KxReadCIFFile(in, first, 0));
+  KxCIFTextBlock block;
+  block.name = "ATP";
+  ASSERT_TRUE(KxMolToChemComp(block, first, true));
+  const std::string text = KxWriteCIFBlock(block);
+  kxmolistream again;
+  again.SetFormat(KxFormat::MMCIF);
+  ASSERT_TRUE(again.openstring(text));
+  KxGraphMolecule second;
+  ASSERT_TRUE(KxReadCIFFile(again, second, 0)) << text;
+  ASSERT_EQ(second.NumAtoms(), first.NumAtoms());
+  ASSERT_EQ(second.NumBonds(), first.NumBonds());
+  const std::vector<KxAtomBase*> a = Atoms(first), b = Atoms(second);
+  for (size_t i = 0; i < a.size(); ++i) {
+    EXPECT_STREQ(a[i]->GetName(), b[i]->GetName());
+    EXPECT_EQ(a[i]->GetAtomicNum(), b[i]->GetAtomicNum());
+    EXPECT_EQ(a[i]->GetFormalCharge(), b[i]->GetFormalCharge());
+    double p[3], q[3];
+    first.GetCoords(a[i], p);
+    second.GetCoords(b[i], q);
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(p[k], q[k], 1e-3);
+    for (size_t j = 0; j < i; ++j) {
+      KxBondBase* x = first.GetBond(a[i], a[j]);
+      KxBondBase* y = second.GetBond(b[i], b[j]);
+      ASSERT_EQ(x == nullptr, y == nullptr) << a[i]->GetName() << "-" << a[j]->GetName();
+      if (x) {
+        EXPECT_EQ(x->GetOrder(), y->GetOrder());
+        EXPECT_EQ(x->IsAromatic(), y->IsAromatic());
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace KxChem

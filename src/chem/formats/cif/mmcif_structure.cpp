@@ -1,0 +1,314 @@
+// gemmi's macromolecular structure and component records, copied out as
+// plain data (compiled as C++17 beside cif_document.cpp: see
+// mmcif_structure.h).
+#include "chem/formats/cif/mmcif_structure.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <exception>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+
+#include <gemmi/chemcomp.hpp>
+#include <gemmi/chemcomp_xyz.hpp>
+#include <gemmi/cif.hpp>
+#include <gemmi/mmcif.hpp>
+
+namespace KxChem {
+
+namespace {
+
+namespace cif = gemmi::cif;
+
+KxCIFBondType FromGemmi(gemmi::BondType type) {
+  switch (type) {
+    case gemmi::BondType::Single: return KxCIFBondType::Single;
+    case gemmi::BondType::Double: return KxCIFBondType::Double;
+    case gemmi::BondType::Triple: return KxCIFBondType::Triple;
+    case gemmi::BondType::Aromatic: return KxCIFBondType::Aromatic;
+    case gemmi::BondType::Deloc: return KxCIFBondType::Deloc;
+    case gemmi::BondType::Metal: return KxCIFBondType::Metal;
+    default: return KxCIFBondType::Unspec;
+  }
+}
+
+// A model name is a number written as text; anything else counts as 0.
+int32_t ModelNumber(const std::string& name) {
+  char* end = nullptr;
+  const long n = std::strtol(name.c_str(), &end, 10);
+  if (end == name.c_str() || n < INT32_MIN || n > INT32_MAX) return 0;
+  return static_cast<int32_t>(n);
+}
+
+void CopyResidue(const gemmi::Residue& in, KxMMCIFResidue& out) {
+  out.name = in.name;
+  out.has_number = in.seqid.num.has_value();
+  out.number = out.has_number ? static_cast<int32_t>(in.seqid.num.value) : 0;
+  out.icode = in.seqid.icode;
+  out.has_label_seq = in.label_seq.has_value();
+  out.label_seq = out.has_label_seq ? static_cast<int32_t>(in.label_seq.value) : 0;
+  out.subchain = in.subchain;
+  out.entity_id = in.entity_id;
+  out.het_flag = in.het_flag;
+}
+
+void CopyStructure(const gemmi::Structure& st, KxMMCIFStructure& out) {
+  out.name = st.name;
+  size_t atoms = 0, residues = 0, chains = 0;
+  for (const gemmi::Model& model : st.models)
+    for (const gemmi::Chain& chain : model.chains) {
+      ++chains;
+      residues += chain.residues.size();
+      for (const gemmi::Residue& res : chain.residues) atoms += res.atoms.size();
+    }
+  // Sizes counted from the structure gemmi already holds, not from the text.
+  out.models.reserve(st.models.size());
+  out.chains.reserve(chains);
+  out.residues.reserve(residues);
+  out.atoms.reserve(atoms);
+  for (const gemmi::Model& model : st.models) {
+    KxMMCIFModel m;
+    m.number = ModelNumber(model.name);
+    m.chain_begin = static_cast<uint32_t>(out.chains.size());
+    for (const gemmi::Chain& chain : model.chains) {
+      KxMMCIFChain c;
+      c.name = chain.name;
+      c.residue_begin = static_cast<uint32_t>(out.residues.size());
+      for (const gemmi::Residue& res : chain.residues) {
+        out.residues.emplace_back();
+        KxMMCIFResidue& r = out.residues.back();
+        CopyResidue(res, r);
+        r.atom_begin = static_cast<uint32_t>(out.atoms.size());
+        for (const gemmi::Atom& atom : res.atoms) {
+          out.atoms.emplace_back();
+          KxMMCIFAtom& a = out.atoms.back();
+          a.name = atom.name;
+          a.atomic_number = atom.element.atomic_number();
+          a.altloc = atom.altloc;
+          a.charge = atom.charge;
+          a.serial = atom.serial;
+          a.xyz[0] = atom.pos.x;
+          a.xyz[1] = atom.pos.y;
+          a.xyz[2] = atom.pos.z;
+          a.occupancy = atom.occ;
+          a.b_iso = atom.b_iso;
+          const gemmi::SMat33<float>& u = atom.aniso;
+          const float aniso[6] = {u.u11, u.u22, u.u33, u.u12, u.u13, u.u23};
+          std::copy(aniso, aniso + 6, a.aniso);
+        }
+        r.atom_end = static_cast<uint32_t>(out.atoms.size());
+      }
+      c.residue_end = static_cast<uint32_t>(out.residues.size());
+      out.chains.push_back(std::move(c));
+    }
+    m.chain_end = static_cast<uint32_t>(out.chains.size());
+    out.models.push_back(m);
+  }
+}
+
+void FindPartner(gemmi::Model& model, const gemmi::AtomAddress& address, KxMMCIFPartner& out) {
+  const gemmi::CRA cra = model.find_cra(address, true);
+  if (!cra.residue || !cra.chain) return;
+  out.found = true;
+  out.chain = cra.chain->name;
+  CopyResidue(*cra.residue, out.residue);
+  if (cra.atom) {
+    out.has_atom = true;
+    out.atom_name = cra.atom->name;
+    if (cra.atom->altloc) out.altloc = cra.atom->altloc;
+  }
+}
+
+void CopyConnections(gemmi::Structure& st, KxMMCIFStructure& out) {
+  if (st.models.empty()) return;
+  gemmi::Model& first = st.models.front();
+  out.connections.reserve(st.connections.size());
+  for (const gemmi::Connection& conn : st.connections) {
+    out.connections.emplace_back();
+    KxMMCIFConnection& c = out.connections.back();
+    c.name = conn.name;
+    switch (conn.type) {
+      case gemmi::Connection::Covale: c.type = KxMMCIFConnType::Covale; break;
+      case gemmi::Connection::Disulf: c.type = KxMMCIFConnType::Disulf; break;
+      case gemmi::Connection::Hydrog: c.type = KxMMCIFConnType::Hydrog; break;
+      case gemmi::Connection::MetalC: c.type = KxMMCIFConnType::MetalC; break;
+      default: c.type = KxMMCIFConnType::Unknown; break;
+    }
+    FindPartner(first, conn.partner1, c.partner[0]);
+    FindPartner(first, conn.partner2, c.partner[1]);
+  }
+}
+
+// Twin of a component bond for deuterated forms of its hydrogen.
+void AddDeuteriumTwin(KxCIFChemComp& comp) {
+  KxCIFChemCompBond twin = comp.bonds.back();
+  if (!twin.atom1.empty() && twin.atom1[0] == 'H') twin.atom1[0] = 'D';
+  else if (!twin.atom2.empty() && twin.atom2[0] == 'H') twin.atom2[0] = 'D';
+  else return;
+  comp.bonds.push_back(std::move(twin));
+}
+
+// The component records of the first block's own _chem_comp_atom and
+// _chem_comp_bond loops; true when at least one was made. Bond rows are
+// indexed by comp_id once, so that files with many records stay linear.
+bool KxReadMMCIFChemComps(cif::Document& doc, std::vector<KxCIFChemComp>& comps) {
+  const size_t before = comps.size();
+  if (doc.blocks.empty()) return false;
+  cif::Block& block = doc.blocks.front();
+  cif::Table atoms = block.find("_chem_comp_atom.", {"comp_id", "atom_id", "type_symbol", "?type_energy", "?charge",
+                                                     "?partial_charge", "?alt_atom_id"});
+  if (!atoms.ok() || atoms.length() == 0) return false;
+  cif::Table bonds = block.find("_chem_comp_bond.", {"comp_id", "atom_id_1", "atom_id_2", "value_order",
+                                                     "pdbx_aromatic_flag", "pdbx_stereo_config"});
+  std::vector<std::string> bondComp;
+  std::unordered_map<std::string_view, std::vector<size_t>> bondRows;
+  if (bonds.ok()) {
+    bondComp.reserve(bonds.length());
+    for (size_t i = 0; i < bonds.length(); ++i) bondComp.push_back(bonds[i].str(0));
+    for (size_t i = 0; i < bondComp.size(); ++i) bondRows[bondComp[i]].push_back(i);
+  }
+  static const std::string kNull = ".";
+  // A comp_id met again after another one starts a second record; its bonds
+  // are already on the first record of the name, and applying them twice
+  // makes nothing new, so they are not copied again (a file alternating two
+  // ids would otherwise hold rows times bonds).
+  std::unordered_map<std::string, bool> named;
+  for (auto row : atoms) {
+    const std::string compId = row.str(0);
+    if (comps.empty() || comps.back().name != compId) {
+      comps.emplace_back();
+      KxCIFChemComp& comp = comps.back();
+      comp.name = compId;
+      const bool repeated = !named.emplace(compId, true).second;
+      const auto found = repeated ? bondRows.end() : bondRows.find(compId);
+      if (found != bondRows.end()) {
+        comp.bonds.reserve(found->second.size() + found->second.size() / 2);
+        for (size_t i : found->second) {
+          cif::Table::Row b = bonds[i];
+          KxCIFChemCompBond bond;
+          bond.atom1 = b.str(1);
+          bond.atom2 = b.str(2);
+          bond.type = FromGemmi(gemmi::bond_type_from_string(b[3]));
+          const std::string flag = b.str(4);
+          bond.aromatic = !flag.empty() && flag[0] == 'Y';
+          comp.bonds.push_back(std::move(bond));
+          AddDeuteriumTwin(comp);
+        }
+      }
+    }
+    KxCIFChemCompAtom atom;
+    atom.id = row.str(1);
+    if (row.has(6)) atom.alt_id = row.str(6);
+    atom.atomic_number = gemmi::Element(row.str(2)).atomic_number();
+    if (row.has(3)) atom.energy_type = row.str(3);
+    const std::string* charge = &kNull;
+    if (row.has(4) && !cif::is_null(row[4])) charge = &row[4];
+    else if (row.has(5)) charge = &row[5];
+    atom.charge = static_cast<float>(cif::as_number(*charge, 0.0));
+    comps.back().atoms.push_back(std::move(atom));
+  }
+  return comps.size() > before;
+}
+
+// Coordinates of the component atoms, from the first column set that has a
+// value, as gemmi's own component structure takes them.
+void ReadChemCompCoordinates(cif::Block& block, KxCIFChemComp& comp) {
+  static const char* const kSets[3][4] = {
+      {"_chem_comp_atom.x", "x", "y", "z"},
+      {"_chem_comp_atom.model_Cartn_x", "model_Cartn_x", "model_Cartn_y", "model_Cartn_z"},
+      {"_chem_comp_atom.pdbx_model_Cartn_x_ideal", "pdbx_model_Cartn_x_ideal", "pdbx_model_Cartn_y_ideal",
+       "pdbx_model_Cartn_z_ideal"},
+  };
+  for (const auto& set : kSets) {
+    if (!block.has_any_value(set[0])) continue;
+    cif::Table table = block.find("_chem_comp_atom.", {"atom_id", "type_symbol", set[1], set[2], set[3]});
+    if (!table.ok() || table.length() != comp.atoms.size()) return;
+    comp.has_coordinates = true;
+    for (size_t i = 0; i < table.length(); ++i) {
+      cif::Table::Row row = table[i];
+      for (int k = 0; k < 3; ++k) comp.atoms[i].xyz[k] = cif::as_number(row[2 + k]);
+    }
+    return;
+  }
+}
+
+// Runs `read`, turning whatever gemmi throws into `fault` and `error`:
+// false then, else true.
+template <class Read>
+bool Guarded(KxCIFParseFault& fault, std::string& error, Read&& read) {
+  fault = KxCIFParseFault::None;
+  try {
+    read();
+    return true;
+  } catch (const tao::pegtl::parse_error& e) {
+    fault = KxCIFParseFault::Syntax;
+    error = e.what();
+  } catch (const std::exception& e) {
+    fault = KxCIFParseFault::Content;
+    error = e.what();
+  } catch (...) {
+    fault = KxCIFParseFault::Content;
+    error = "unknown error";
+  }
+  return false;
+}
+
+}  // namespace
+
+const char* KxCIFBondTypeWord(KxCIFBondType type) {
+  static const char* const kWords[] = {".", "sing", "doub", "trip", "arom", "delo", "metal"};
+  const auto i = static_cast<size_t>(type);
+  return i < sizeof kWords / sizeof kWords[0] ? kWords[i] : ".";
+}
+
+bool KxParseMMCIFBlock(const std::string& text, KxMMCIFStructure& structure, std::vector<KxCIFChemComp>& comps,
+                       KxCIFParseFault& fault, std::string& error) {
+  return Guarded(fault, error, [&] {
+    cif::Document doc = cif::read_memory(text.data(), text.size(), "string");
+    if (doc.blocks.empty()) return;
+    KxReadMMCIFChemComps(doc, comps);
+    gemmi::Structure st = gemmi::make_structure_from_block(doc.blocks.front());
+    CopyStructure(st, structure);
+    CopyConnections(st, structure);
+  });
+}
+
+KxChemCompParse KxParseChemCompBlock(const std::string& text, KxCIFChemComp& comp, KxCIFParseFault& fault,
+                                     std::string& error) {
+  bool isChemComp = true;
+  const bool ok = Guarded(fault, error, [&] {
+    cif::Document doc = cif::read_memory(text.data(), text.size(), "string");
+    if (gemmi::check_chemcomp_block_number(doc) != 0) {
+      isChemComp = false;
+      return;
+    }
+    cif::Block& block = doc.blocks.front();
+    const gemmi::ChemComp cc = gemmi::make_chemcomp_from_block(block);
+    comp.name = cc.name;
+    comp.atoms.resize(cc.atoms.size());
+    for (size_t i = 0; i < cc.atoms.size(); ++i) {
+      const gemmi::ChemComp::Atom& in = cc.atoms[i];
+      KxCIFChemCompAtom& atom = comp.atoms[i];
+      atom.id = in.id;
+      atom.atomic_number = in.el.atomic_number();
+      atom.charge = in.charge;
+      atom.energy_type = in.chem_type;
+    }
+    // gemmi's component record keeps no alternative ids: they come from the
+    // same loop, row for row.
+    cif::Table alt = block.find("_chem_comp_atom.", {"atom_id", "type_symbol", "alt_atom_id"});
+    if (alt.ok() && alt.length() == comp.atoms.size())
+      for (size_t i = 0; i < alt.length(); ++i) comp.atoms[i].alt_id = alt[i].str(2);
+    ReadChemCompCoordinates(block, comp);
+    comp.bonds.reserve(cc.rt.bonds.size());
+    for (const gemmi::Restraints::Bond& b : cc.rt.bonds)
+      comp.bonds.push_back({b.id1.atom, b.id2.atom, FromGemmi(b.type), b.aromatic, 0.0});
+  });
+  if (!ok) return KxChemCompParse::Failed;
+  return isChemComp ? KxChemCompParse::Ok : KxChemCompParse::NotChemComp;
+}
+
+}  // namespace KxChem
