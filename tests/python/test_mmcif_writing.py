@@ -61,3 +61,34 @@ def test_gemmi_reads_the_mmcif_we_write(path, tmp_path):
     # Every atom site names an entity of the block.
     entity_ids = set(doc[0].find_values("_entity.id"))
     assert set(doc[0].find_values("_atom_site.label_entity_id")) <= entity_ids
+
+
+MMCIF_FILES = sorted(p for p in glob.glob(data_path("mmcif", "*.cif")) if "HEM" not in os.path.basename(p))
+
+
+def first_model_atoms(path):
+    st = gemmi.read_structure(path)
+    return sorted((ch.name, r.name, r.seqid.num, a.name, a.element.atomic_number,
+                   round(a.pos.x, 3), round(a.pos.y, 3), round(a.pos.z, 3))
+                  for ch in st[0] for r in ch for a in r if a.altloc in ("\0", "A", "!"))
+
+
+@pytest.mark.parametrize("path", MMCIF_FILES, ids=os.path.basename)
+def test_mmcif_read_write_read(path, tmp_path):
+    """An mmCIF file read, written and read again: gemmi and our reader find
+    the first model's atoms, and the stored experimental categories stay."""
+    out = str(tmp_path / "written.cif")
+    with kxio.open_reader(path) as reader, kxio.open_writer(out) as writer:
+        mol = next(iter(reader))
+        assert writer.append(mol)
+    doc = gemmi.cif.read(out)
+    assert len(doc) == 1
+    assert first_model_atoms(out) == first_model_atoms(path)
+    with kxio.open_reader(out) as reader:
+        again = list(reader)
+    assert len(again) == 1
+    assert [a.GetAtomicNum() for a in again[0].GetAtoms()] == [a.GetAtomicNum() for a in mol.GetAtoms()]
+    assert again[0].NumBonds() == mol.NumBonds()
+    original = gemmi.cif.read(path)[0]
+    for tag in ("_exptl.method", "_software.name", "_entity.pdbx_description"):
+        assert list(doc[0].find_values(tag)) == list(original.find_values(tag)), tag

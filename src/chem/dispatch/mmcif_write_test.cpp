@@ -288,12 +288,31 @@ TEST(MMCIFWriter, OneResidueGivesComponentBlock) {
   KxResidue r;
   r.name = "ATP";
   r.hetero = true;
-  for (unsigned z : {7u, 6u, 8u}) KxAtomSetResidue(*mol.NewAtom(z), r);
-  const KxCIFTextBlock block = Parse(ToText(mol));
+  std::vector<KxAtomBase*> atoms;
+  const char* names[] = {"N1", "C2", "O3"};
+  for (unsigned z : {7u, 6u, 8u}) {
+    atoms.push_back(mol.NewAtom(z));
+    atoms.back()->SetName(names[atoms.size() - 1]);
+    const double xyz[3] = {1.5 * atoms.size(), 0.0, 0.0};
+    mol.SetCoords(atoms.back(), xyz);
+    KxAtomSetResidue(*atoms.back(), r);
+  }
+  mol.NewBond(atoms[0], atoms[1], 1);
+  mol.NewBond(atoms[1], atoms[2], 2);
+  const std::string text = ToText(mol);
+  const KxCIFTextBlock block = Parse(text);
   EXPECT_EQ(block.name, "ATP");
-  ASSERT_GE(block.items.size(), 2u);
-  EXPECT_EQ(block.items[0].tags[0], "_entry.id");
-  EXPECT_EQ(block.items[1].tags[0], "_chem_comp.id");
+  // _entry.id, the component row, its atoms (with coordinates), its bonds.
+  std::vector<std::string> order;
+  for (const KxCIFTextItem& item : block.items) {
+    const std::string category = item.tags[0].substr(0, item.tags[0].find('.'));
+    if (order.empty() || order.back() != category) order.push_back(category);
+  }
+  order.resize(std::min<size_t>(order.size(), 4));
+  EXPECT_EQ(order, (std::vector<std::string>{"_entry", "_chem_comp", "_chem_comp_atom", "_chem_comp_bond"})) << text;
+  EXPECT_EQ(Column(block, "_chem_comp_atom.atom_id"), (std::vector<std::string>{"N1", "C2", "O3"}));
+  EXPECT_EQ(Column(block, "_chem_comp_atom.model_Cartn_x").size(), 3u);
+  EXPECT_EQ(Column(block, "_chem_comp_bond.value_order"), (std::vector<std::string>{"sing", "doub"}));
   EXPECT_FALSE(Has(block, "_atom_site."));
   EXPECT_FALSE(Has(block, "_cell."));
   EXPECT_EQ(Column(block, "_chem_comp.type"), std::vector<std::string>{"non-polymer"});
