@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <map>
 #include <exception>
 #include <set>
@@ -163,10 +164,36 @@ std::string WriteDocument(const cif::Document& doc) {
   return os.str();
 }
 
+// gemmi 0.5.7 numbers the atom sites 1, 2, ... whatever the atoms' serial
+// numbers; the atoms' own serials go out when they are all positive and
+// distinct (the anisotropic rows refer to the same ids).
+void WriteAtomSerials(cif::Block& block, const gemmi::Structure& st) {
+  std::vector<std::string> serials;
+  std::set<int> seen;
+  for (const gemmi::Model& model : st.models)
+    for (const gemmi::Chain& chain : model.chains)
+      for (const gemmi::Residue& res : chain.residues)
+        for (const gemmi::Atom& atom : res.atoms) {
+          if (atom.serial <= 0 || !seen.insert(atom.serial).second) return;
+          serials.push_back(std::to_string(atom.serial));
+        }
+  for (const char* tag : {"_atom_site.id", "_atom_site_anisotrop.id"}) {
+    cif::Column column = block.find_values(tag);
+    for (std::string& value : column) {
+      const long index = std::strtol(value.c_str(), nullptr, 10);
+      if (index < 1 || static_cast<size_t>(index) > serials.size()) return;
+      value = serials[static_cast<size_t>(index - 1)];
+    }
+  }
+}
+
 void Finish(cif::Block& block, KxMMCIFStructure& s, const gemmi::MmcifOutputGroups& groups) {
   gemmi::update_mmcif_block(s.st, block, groups);
   if (groups.chem_comp) WriteChemCompRows(block, s.chem_comps);
-  if (groups.atoms) AddAuthorNameColumns(block);
+  if (groups.atoms) {
+    AddAuthorNameColumns(block);
+    WriteAtomSerials(block, s.st);
+  }
 }
 
 // mmCIF gives each subchain (label_asym_id) one entity. Molecules read from
