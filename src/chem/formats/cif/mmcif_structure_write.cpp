@@ -74,7 +74,7 @@ bool HasCategory(cif::Block& block, const std::string& category) {
 // Steps shared by both blocks: the structure, the stored block read into the
 // document and the structure, one block left. False with the warning text
 // in `error` when the stored block does not read.
-bool StartBlock(cif::Document& doc, KxMMCIFStructure& s, const KxMMCIFWriteData& data, std::string& error) {
+bool StartBlock(cif::Document& doc, KxMMCIFWriteStructure& s, const KxMMCIFWriteData& data, std::string& error) {
   KxMolToStructure(s, data);
   if (data.has_stored_block) {
     try {
@@ -187,7 +187,7 @@ void WriteAtomSerials(cif::Block& block, const gemmi::Structure& st) {
   }
 }
 
-void Finish(cif::Block& block, KxMMCIFStructure& s, const gemmi::MmcifOutputGroups& groups) {
+void Finish(cif::Block& block, KxMMCIFWriteStructure& s, const gemmi::MmcifOutputGroups& groups) {
   gemmi::update_mmcif_block(s.st, block, groups);
   if (groups.chem_comp) WriteChemCompRows(block, s.chem_comps);
   if (groups.atoms) {
@@ -242,7 +242,7 @@ void MarkSequencedResidues(gemmi::Structure& st) {
 
 }  // namespace
 
-void KxMolToStructure(KxMMCIFStructure& out, const KxMMCIFWriteData& data) {
+void KxMolToStructure(KxMMCIFWriteStructure& out, const KxMMCIFWriteData& data) {
   out.st = gemmi::Structure();
   out.chem_comps.clear();
   gemmi::Structure& st = out.st;
@@ -310,14 +310,14 @@ void KxMolToStructure(KxMMCIFStructure& out, const KxMMCIFWriteData& data) {
   KxAddMolChemComps(out, data);
 }
 
-void KxRemoveMolChemComps(KxMMCIFStructure& s, const KxMMCIFWriteData& data) {
+void KxRemoveMolChemComps(KxMMCIFWriteStructure& s, const KxMMCIFWriteData& data) {
   const std::set<std::string> names(data.residue_names.begin(), data.residue_names.end());
   s.chem_comps.erase(std::remove_if(s.chem_comps.begin(), s.chem_comps.end(),
                                     [&](const KxChemCompDescription& d) { return names.count(d.id) != 0; }),
                      s.chem_comps.end());
 }
 
-void KxAddMolChemComps(KxMMCIFStructure& s, const KxMMCIFWriteData& data) {
+void KxAddMolChemComps(KxMMCIFWriteStructure& s, const KxMMCIFWriteData& data) {
   std::set<std::string> ids;
   for (const KxChemCompDescription& d : s.chem_comps) ids.insert(d.id);
   for (const KxChemCompDescription& d : data.chem_comps)
@@ -445,7 +445,7 @@ void KxRemoveEmptyCIFItems(cif::Document& doc) {
 
 bool KxWriteMacroMolBlock(cif::Document& doc, const KxMMCIFWriteData& data, const KxMMCIFWriteOptions& options,
                           std::string& error) {
-  KxMMCIFStructure s;
+  KxMMCIFWriteStructure s;
   if (!StartBlock(doc, s, data, error)) return false;
   cif::Block& block = doc.blocks[0];
   auto on = [&](size_t index) { return options[index]; };
@@ -487,7 +487,7 @@ bool KxWriteMacroMolBlock(cif::Document& doc, const KxMMCIFWriteData& data, cons
 
 bool KxWriteChemCompBlock(cif::Document& doc, const KxMMCIFWriteData& data, const KxMMCIFWriteOptions& options,
                           std::string& error) {
-  KxMMCIFStructure s;
+  KxMMCIFWriteStructure s;
   if (!StartBlock(doc, s, data, error)) return false;
   cif::Block& block = doc.blocks[0];
   AddComponentLoops(block, data, true);

@@ -4,7 +4,7 @@
 // built as C++17 include this header (gemmi's headers do not compile as
 // C++20 with clang).
 //
-//   KxMMCIFStructure s;
+//   KxMMCIFWriteStructure s;
 //   KxMolToStructure(s, data);
 //   KxAddStructConn(s.st, data);
 #include <string>
@@ -19,18 +19,18 @@ namespace KxChem {
 
 // gemmi 0.5.7 keeps no component descriptions on its structure, so they
 // travel beside it and are written after gemmi's update.
-struct KxMMCIFStructure {
+struct KxMMCIFWriteStructure {
   gemmi::Structure st;
   std::vector<KxChemCompDescription> chem_comps;
 };
 
 // The PDB header, residues, atoms and entities as a structure with one
 // model. Never fails; no residues give one empty model.
-void KxMolToStructure(KxMMCIFStructure& out, const KxMMCIFWriteData& data);
+void KxMolToStructure(KxMMCIFWriteStructure& out, const KxMMCIFWriteData& data);
 // Drops the descriptions of the data's residue names.
-void KxRemoveMolChemComps(KxMMCIFStructure& s, const KxMMCIFWriteData& data);
+void KxRemoveMolChemComps(KxMMCIFWriteStructure& s, const KxMMCIFWriteData& data);
 // Adds the data's descriptions whose ids are not present yet.
-void KxAddMolChemComps(KxMMCIFStructure& s, const KxMMCIFWriteData& data);
+void KxAddMolChemComps(KxMMCIFWriteStructure& s, const KxMMCIFWriteData& data);
 
 // One connection per link, unless the two atoms are connected already.
 void KxAddStructConn(gemmi::Structure& st, const KxMMCIFWriteData& data);
