@@ -43,6 +43,9 @@ class kxmolostream;
 // True once after a stand-in of a writer without a result refused its
 // molecule in this thread; the mark is cleared by taking it.
 bool KxTakeResultlessWriterRefusal();
+// Leaves that mark: a writer without a result that could not write its
+// molecule calls it.
+void KxMarkResultlessWriterRefusal();
 
 // The formats with headers of their own declare their entry points there
 // (included above): KxParseSmiles, KxGenerateSmiles and KxGenerateSln; the

@@ -19,29 +19,19 @@ using KxSystem::KxGlobalErrorHandler;
 
 namespace {
 
-bool NotWritable() {
-  KxErrorHandler::Warning(KxGlobalErrorHandler, "Output molecule format not correctly defined.");
-  return false;
-}
-
 // Writers without a result have only this mark to fail with; the dispatch
 // takes it right after the call.
 thread_local bool resultlessWriterRefused = false;
 
-void RefuseResultless() {
-  NotWritable();
-  resultlessWriterRefused = true;
-}
-
 }  // namespace
+
+void KxMarkResultlessWriterRefusal() { resultlessWriterRefused = true; }
 
 bool KxTakeResultlessWriterRefusal() {
   const bool refused = resultlessWriterRefused;
   resultlessWriterRefused = false;
   return refused;
 }
-
-KX_STAND_IN void KxWriteCIFFile(kxmolostream&, KxMolBase&, unsigned int) { RefuseResultless(); }
 
 }  // namespace KxChem
 

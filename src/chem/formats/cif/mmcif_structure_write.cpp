@@ -1,0 +1,550 @@
+// The mmCIF writer's gemmi side: the molecule's data as a gemmi structure
+// (header, residues, atoms, entities, component descriptions, connections),
+// what a stored block adds to it, and the block merged and written by
+// gemmi's category writer; PDB header text made from a block. Built as C++17
+// (gemmi); the one source that compiles gemmi's writer implementations.
+#define GEMMI_WRITE_IMPLEMENTATION
+// Numbers through the C library: the packaged gemmi ships without the
+// formatting library it bundles elsewhere.
+#define USE_STD_SNPRINTF
+#include "chem/formats/cif/mmcif_structure_write.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <map>
+#include <exception>
+#include <set>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+// gemmi's PDB record formatting leaves the C library's truncation checks
+// unsure of field widths it bounds itself.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-truncation"
+#endif
+#include <gemmi/align.hpp>
+#include <gemmi/cif.hpp>
+#include <gemmi/mmcif.hpp>
+#include <gemmi/pdb.hpp>
+#include <gemmi/polyheur.hpp>
+#include <gemmi/to_cif.hpp>
+#include <gemmi/to_mmcif.hpp>
+#include <gemmi/to_pdb.hpp>
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+
+namespace KxChem {
+
+namespace {
+
+namespace cif = gemmi::cif;
+
+// gemmi 0.5.7 names entities after chains and components ("A", "HOH!",
+// "water"); mmCIF numbers them. The residues take the number of their
+// subchain's entity.
+void NumberEntities(gemmi::Structure& st) {
+  int n = 0;
+  for (gemmi::Entity& ent : st.entities) ent.name = std::to_string(++n);
+  for (gemmi::Model& model : st.models)
+    for (gemmi::Chain& chain : model.chains)
+      for (gemmi::Residue& res : chain.residues)
+        if (const gemmi::Entity* ent = gemmi::find_entity_of_subchain(res.subchain, st.entities))
+          res.entity_id = ent->name;
+}
+
+// The block has a pair or a loop column of the tag (letter case ignored).
+bool HasTag(const cif::Block& block, const std::string& tag) {
+  const std::string lower = gemmi::to_lower(tag);
+  for (const cif::Item& item : block.items)
+    if ((item.type == cif::ItemType::Pair && gemmi::iequal(item.pair[0], lower)) ||
+        (item.type == cif::ItemType::Loop && item.loop.find_tag_lc(lower) != -1))
+      return true;
+  return false;
+}
+
+bool HasCategory(cif::Block& block, const std::string& category) {
+  return block.find_mmcif_category(category).ok();
+}
+
+// Steps shared by both blocks: the structure, the stored block read into the
+// document and the structure, one block left. False with the warning text
+// in `error` when the stored block does not read.
+bool StartBlock(cif::Document& doc, KxMMCIFWriteStructure& s, const KxMMCIFWriteData& data, std::string& error) {
+  KxMolToStructure(s, data);
+  if (data.has_stored_block) {
+    try {
+      doc = cif::read_memory(data.stored_block.data(), data.stored_block.size(), "string");
+      if (!doc.blocks.empty()) KxFillStructureFromCIFBlock(doc.blocks[0], s.st);
+    } catch (const std::exception& e) {
+      error = "Failed to read stored MMCIF data for " + data.title +
+              ", header data is potentially incomplete or corrupted: " + e.what();
+      return false;
+    }
+  }
+  if (doc.blocks.size() > 1) doc.blocks.resize(1);
+  if (doc.blocks.empty()) doc.blocks.emplace_back("");
+  return true;
+}
+
+// The component loops of the molecule's residues, moved from the text block
+// that the component code fills into the gemmi block (a category already
+// there is replaced in place).
+void AddComponentLoops(cif::Block& block, const KxMMCIFWriteData& data, bool withCoordinates) {
+  if (!data.component_loops) return;
+  KxCIFTextBlock text;
+  data.component_loops(text, withCoordinates);
+  for (KxCIFTextItem& item : text.items) {
+    if (item.tags.empty()) continue;
+    const std::string& first = item.tags[0];
+    const std::string category = first.substr(0, first.find('.') + 1);
+    if (!item.is_loop) {
+      block.set_pair(first, item.values.empty() ? "?" : item.values[0]);
+      continue;
+    }
+    std::vector<std::string> attributes;
+    for (const std::string& tag : item.tags) attributes.push_back(tag.substr(category.size()));
+    cif::Loop& loop = block.init_mmcif_loop(category, attributes);
+    loop.values = std::move(item.values);
+  }
+}
+
+// gemmi 0.5.7 writes only the component id and a "." type; the rows made
+// from the molecule's residues replace them.
+void WriteChemCompRows(cif::Block& block, const std::vector<KxChemCompDescription>& rows) {
+  cif::Loop& loop = block.init_mmcif_loop(
+      "_chem_comp.", {"id", "type", "mon_nstd_flag", "name", "pdbx_synonyms", "formula", "formula_weight"});
+  for (const KxChemCompDescription& d : rows)
+    loop.add_row({cif::quote(d.id), cif::quote(d.type), d.mon_nstd_flag.empty() ? "." : cif::quote(d.mon_nstd_flag),
+                  cif::quote(d.name), d.pdbx_synonyms.empty() ? "?" : cif::quote(d.pdbx_synonyms),
+                  d.formula.empty() ? "?" : cif::quote(d.formula), gemmi::to_str(d.formula_weight)});
+}
+
+// gemmi 0.5.7 writes no author component and atom names; readers that
+// prefer the author columns find them equal to the label columns.
+void AddAuthorNameColumns(cif::Block& block) {
+  cif::Table table = block.find_mmcif_category("_atom_site.");
+  if (!table.ok() || table.loop_item == nullptr) return;
+  cif::Loop& loop = table.loop_item->loop;
+  const int comp = loop.find_tag("_atom_site.label_comp_id");
+  const int atom = loop.find_tag("_atom_site.label_atom_id");
+  if (comp < 0 || atom < 0 || loop.find_tag("_atom_site.auth_comp_id") >= 0 ||
+      loop.find_tag("_atom_site.auth_atom_id") >= 0)
+    return;
+  const size_t width = loop.width();
+  const size_t rows = loop.length();
+  std::vector<std::string> values;
+  values.reserve(rows * (width + 2));
+  for (size_t r = 0; r < rows; ++r) {
+    for (size_t c = 0; c < width; ++c) values.push_back(std::move(loop.values[r * width + c]));
+    values.push_back(values[values.size() - width + static_cast<size_t>(comp)]);
+    values.push_back(values[values.size() - width - 1 + static_cast<size_t>(atom)]);
+  }
+  loop.tags.push_back("_atom_site.auth_comp_id");
+  loop.tags.push_back("_atom_site.auth_atom_id");
+  loop.values = std::move(values);
+}
+
+void MoveToHead(cif::Block& block, const std::string& tag, int& place) {
+  if (!HasTag(block, tag)) return;
+  block.move_item(static_cast<int>(block.get_index(tag)), place);
+  ++place;
+}
+
+std::string WriteDocument(const cif::Document& doc) {
+  std::ostringstream os;
+  for (size_t i = 0; i < doc.blocks.size(); ++i) {
+    if (i > 0) os << '\n';
+    cif::write_cif_block_to_stream(os, doc.blocks[i], cif::Style::Pdbx);
+  }
+  return os.str();
+}
+
+// gemmi 0.5.7 numbers the atom sites 1, 2, ... whatever the atoms' serial
+// numbers; the atoms' own serials go out when they are all positive and
+// distinct (the anisotropic rows refer to the same ids).
+void WriteAtomSerials(cif::Block& block, const gemmi::Structure& st) {
+  std::vector<std::string> serials;
+  std::set<int> seen;
+  for (const gemmi::Model& model : st.models)
+    for (const gemmi::Chain& chain : model.chains)
+      for (const gemmi::Residue& res : chain.residues)
+        for (const gemmi::Atom& atom : res.atoms) {
+          if (atom.serial <= 0 || !seen.insert(atom.serial).second) return;
+          serials.push_back(std::to_string(atom.serial));
+        }
+  for (const char* tag : {"_atom_site.id", "_atom_site_anisotrop.id"}) {
+    cif::Column column = block.find_values(tag);
+    for (std::string& value : column) {
+      const long index = std::strtol(value.c_str(), nullptr, 10);
+      if (index < 1 || static_cast<size_t>(index) > serials.size()) return;
+      value = serials[static_cast<size_t>(index - 1)];
+    }
+  }
+}
+
+void Finish(cif::Block& block, KxMMCIFWriteStructure& s, const gemmi::MmcifOutputGroups& groups) {
+  gemmi::update_mmcif_block(s.st, block, groups);
+  if (groups.chem_comp) WriteChemCompRows(block, s.chem_comps);
+  if (groups.atoms) {
+    AddAuthorNameColumns(block);
+    WriteAtomSerials(block, s.st);
+  }
+}
+
+// mmCIF gives each subchain (label_asym_id) one entity. Molecules read from
+// PDB carry the chain id as their subchain label, which would put a chain's
+// polymer, ligands and waters in one subchain and so one entity: a chain
+// whose labels mix entity types gets gemmi's subchain names instead, and its
+// residues outside the polymer lose their sequence numbers.
+void SplitMixedSubchains(gemmi::Structure& st) {
+  for (gemmi::Chain& chain : st.models[0].chains) {
+    std::map<std::string, gemmi::EntityType> types;
+    bool mixed = false;
+    for (const gemmi::Residue& res : chain.residues) {
+      if (res.subchain.empty()) continue;
+      auto inserted = types.emplace(res.subchain, res.entity_type);
+      if (!inserted.second && inserted.first->second != res.entity_type) mixed = true;
+    }
+    if (!mixed) continue;
+    gemmi::assign_subchain_names(chain);
+    for (gemmi::Residue& res : chain.residues)
+      if (res.entity_type != gemmi::EntityType::Polymer) res.label_seq = gemmi::SeqId::OptionalNum();
+  }
+}
+
+// The header's SEQRES records give each chain's sequence (gemmi names that
+// entity after the chain). gemmi's own PDB reader learns from TER records
+// which residues form the polymer; the molecule has no such records, so the
+// leading residues that follow the sequence are marked as polymer here.
+// Without this a chain that starts with a modified residue (a HETATM)
+// would become non-polymer throughout.
+void MarkSequencedResidues(gemmi::Structure& st) {
+  for (gemmi::Chain& chain : st.models[0].chains) {
+    const gemmi::Entity* ent = nullptr;
+    for (const gemmi::Entity& e : st.entities)
+      if (e.name == chain.name && e.entity_type == gemmi::EntityType::Polymer && !e.full_sequence.empty()) ent = &e;
+    if (ent == nullptr) continue;
+    size_t i = 0;
+    for (gemmi::Residue& res : chain.residues) {
+      if (i >= ent->full_sequence.size() || res.is_water()) break;
+      const std::string& expected = ent->full_sequence[i];
+      if (expected.substr(0, expected.find(',')) != res.name) break;
+      res.entity_type = gemmi::EntityType::Polymer;
+      ++i;
+    }
+  }
+}
+
+}  // namespace
+
+void KxMolToStructure(KxMMCIFWriteStructure& out, const KxMMCIFWriteData& data) {
+  out.st = gemmi::Structure();
+  out.chem_comps.clear();
+  gemmi::Structure& st = out.st;
+  if (!data.pdb_header.empty()) {
+    std::string header;
+    for (const auto& record : data.pdb_header) {
+      header += record.first;
+      header += record.second;
+      header += '\n';
+    }
+    try {
+      st = gemmi::read_pdb_from_memory(header.data(), header.size(), "pdb.pdb");
+    } catch (const std::exception&) {
+      // A header gemmi cannot read adds nothing; the atoms still go out.
+      st = gemmi::Structure();
+    }
+    st.models.clear();
+  }
+  st.name = data.structure_name;
+  st.models.emplace_back("1");
+  gemmi::Model& model = st.models.back();
+  for (const KxMMCIFWriteResidue& record : data.residues) {
+    gemmi::Chain* chain = model.find_chain(record.chain);
+    if (chain == nullptr) {
+      model.chains.emplace_back(record.chain);
+      chain = &model.chains.back();
+    }
+    gemmi::Residue res;
+    res.seqid.num = record.number;
+    res.seqid.icode = record.icode;
+    res.name = record.name;
+    if (record.label_seq > 0) res.label_seq = record.label_seq;
+    res.het_flag = record.hetero ? 'H' : 'A';
+    res.subchain = record.subchain;
+    res.entity_id = record.entity_id;
+    res.atoms.reserve(record.atoms.size());
+    for (const KxMMCIFWriteAtom& source : record.atoms) {
+      gemmi::Atom atom;
+      atom.name = source.name;
+      atom.serial = source.serial;
+      atom.altloc = source.altloc;
+      atom.pos = gemmi::Position(source.xyz[0], source.xyz[1], source.xyz[2]);
+      atom.occ = source.occupancy;
+      atom.b_iso = source.b_iso;
+      atom.element = (source.atomic_number >= 1 && source.atomic_number <= 118)
+                         ? gemmi::Element(source.atomic_number)
+                         : gemmi::Element(gemmi::El::X);
+      atom.charge = static_cast<signed char>(std::clamp(source.charge, -128, 127));
+      if (source.has_aniso)
+        atom.aniso = {source.aniso[0], source.aniso[1], source.aniso[2],
+                      source.aniso[3], source.aniso[4], source.aniso[5]};
+      res.atoms.push_back(std::move(atom));
+    }
+    chain->residues.push_back(std::move(res));
+  }
+  MarkSequencedResidues(st);
+  gemmi::add_entity_types(st, false);
+  SplitMixedSubchains(st);
+  gemmi::assign_subchains(st, false);
+  gemmi::ensure_entities(st);
+  gemmi::deduplicate_entities(st);
+  NumberEntities(st);
+  gemmi::assign_label_seq_id(st, false);
+  KxRemoveMolChemComps(out, data);
+  KxAddMolChemComps(out, data);
+}
+
+void KxRemoveMolChemComps(KxMMCIFWriteStructure& s, const KxMMCIFWriteData& data) {
+  const std::set<std::string> names(data.residue_names.begin(), data.residue_names.end());
+  s.chem_comps.erase(std::remove_if(s.chem_comps.begin(), s.chem_comps.end(),
+                                    [&](const KxChemCompDescription& d) { return names.count(d.id) != 0; }),
+                     s.chem_comps.end());
+}
+
+void KxAddMolChemComps(KxMMCIFWriteStructure& s, const KxMMCIFWriteData& data) {
+  std::set<std::string> ids;
+  for (const KxChemCompDescription& d : s.chem_comps) ids.insert(d.id);
+  for (const KxChemCompDescription& d : data.chem_comps)
+    if (ids.insert(d.id).second) s.chem_comps.push_back(d);
+}
+
+// ---------------------------------------------------------------------------
+// Connections
+
+gemmi::AtomAddress KxAtomToAtomAddress(const KxMMCIFWriteAddress& address) {
+  return gemmi::AtomAddress(address.chain, gemmi::SeqId(address.number, address.icode), address.residue,
+                            address.atom);
+}
+
+void KxNameStructConn(const gemmi::Structure& st, gemmi::Connection& conn, const std::string& word, int& counter) {
+  std::string candidate = word + std::to_string(counter);
+  auto taken = [&](const std::string& name) {
+    for (const gemmi::Connection& c : st.connections)
+      if (c.name == name) return true;
+    return false;
+  };
+  while (taken(candidate)) candidate = word + std::to_string(++counter);
+  conn.name = candidate;
+  static const char* const kTypes[] = {"covale", "disulf", "hydrog", "metalc"};
+  conn.type = gemmi::Connection::Unknown;
+  for (int i = 0; i < 4; ++i)
+    if (word == kTypes[i]) conn.type = static_cast<gemmi::Connection::Type>(i);
+}
+
+void KxAddStructConn(gemmi::Structure& st, const KxMMCIFWriteData& data) {
+  int disulf = 1, covale = 1, metalc = 1;
+  for (const KxMMCIFWriteLink& link : data.links) {
+    gemmi::Connection conn;
+    int& counter = link.word == "disulf" ? disulf : link.word == "metalc" ? metalc : covale;
+    KxNameStructConn(st, conn, link.word, counter);
+    conn.asu = gemmi::Asu::Any;
+    conn.partner1 = KxAtomToAtomAddress(link.partner1);
+    conn.partner2 = KxAtomToAtomAddress(link.partner2);
+    if (st.find_connection(conn.partner1, conn.partner2) != nullptr) continue;
+    st.connections.push_back(std::move(conn));
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Stored block
+
+void KxFillStructureFromCIFBlock(const gemmi::cif::Block& constBlock, gemmi::Structure& st) {
+  // gemmi's lookups are not const; nothing here changes the block.
+  cif::Block& block = const_cast<cif::Block&>(constBlock);
+  for (auto row : block.find("_entity_poly_seq.", {"entity_id", "num", "mon_id"}))
+    if (gemmi::Entity* ent = st.get_entity(row.str(0))) {
+      const int pos = cif::as_int(row[1], 0) - 1;
+      if (pos == static_cast<int>(ent->full_sequence.size()))
+        ent->full_sequence.push_back(row.str(2));
+      else if (pos >= 0 && pos < static_cast<int>(ent->full_sequence.size()))
+        ent->full_sequence[pos] += "," + row.str(2);
+    }
+
+  cif::Table structRef =
+      block.find("_struct_ref.", {"id", "entity_id", "db_name", "db_code", "?pdbx_db_accession", "?pdbx_db_isoform"});
+  cif::Table structRefSeq = block.find(
+      "_struct_ref_seq.", {"ref_id", "seq_align_beg", "seq_align_end", "db_align_beg", "db_align_end",
+                           "?pdbx_auth_seq_align_beg", "?pdbx_seq_align_beg_ins_code", "?pdbx_auth_seq_align_end",
+                           "?pdbx_seq_align_end_ins_code"});
+  std::set<std::string> seen;
+  for (cif::Table::Row seq : structRefSeq) {
+    std::string key = seq[0];
+    for (int i = 1; i < 5; ++i) key += '\t' + seq[i];
+    if (!seen.insert(key).second) continue;
+    cif::Table::Row row = structRef.find_row(seq.str(0));
+    gemmi::Entity* ent = st.get_entity(row.str(1));
+    if (ent == nullptr) continue;
+    gemmi::Entity::DbRef dbref;
+    dbref.db_name = row.str(2);
+    dbref.id_code = row.str(3);
+    if (row.has(4)) dbref.accession_code = row.str(4);
+    if (row.has(5)) dbref.isoform = row.str(5);
+    constexpr int None = gemmi::SeqId::OptionalNum::None;
+    dbref.label_seq_begin = cif::as_int(seq[1], None);
+    dbref.label_seq_end = cif::as_int(seq[2], None);
+    dbref.db_begin.num = cif::as_int(seq[3], None);
+    dbref.db_end.num = cif::as_int(seq[4], None);
+    if (seq.has(5)) dbref.seq_begin = gemmi::impl::make_seqid(seq.str(5), seq.ptr_at(6));
+    if (seq.has(7)) dbref.seq_end = gemmi::impl::make_seqid(seq.str(7), seq.ptr_at(8));
+    ent->dbrefs.push_back(std::move(dbref));
+  }
+  // gemmi 0.5.7 keeps no sequence differences on its entities, so
+  // _struct_ref_seq_dif stays as the stored block has it.
+
+  gemmi::impl::set_cell_from_mmcif(block, st.cell);
+
+  cif::Table fract = block.find("_atom_sites.fract_transf_", gemmi::impl::transform_tags("matrix", "vector"));
+  if (fract.length() > 0) {
+    const gemmi::Transform given = gemmi::impl::get_transform_matrix(fract[0]);
+    bool differs = false;
+    for (int i = 0; i < 3; ++i) {
+      for (int j = 0; j < 3; ++j)
+        if (std::fabs(given.mat[i][j] - st.cell.frac.mat[i][j]) > 0.0001) differs = true;
+      if (std::fabs(given.vec.at(i) - st.cell.frac.vec.at(i)) >= 0.000001) differs = true;
+    }
+    const double first = given.mat[0][0];
+    if (differs && (st.cell.frac.mat[0][0] != 1.0 || (first > 0.0 && first <= 1.0))) {
+      st.cell.frac = given;
+      st.cell.orth = given.inverse();
+      st.cell.explicit_matrices = true;
+    }
+  }
+
+  const std::string* hm = block.find_value("_symmetry.space_group_name_H-M");
+  st.spacegroup_hm = hm != nullptr ? cif::as_string(*hm) : std::string();
+}
+
+void KxRemoveEmptyCIFItems(cif::Document& doc) {
+  if (doc.blocks.empty()) return;
+  std::vector<cif::Item>& items = doc.blocks[0].items;
+  std::vector<cif::Item> kept;
+  kept.reserve(items.size());
+  for (cif::Item& item : items) {
+    if (item.type == cif::ItemType::Pair && item.pair[0].empty()) continue;
+    if (item.type == cif::ItemType::Loop && item.loop.values.empty()) continue;
+    kept.push_back(std::move(item));
+  }
+  items = std::move(kept);
+}
+
+bool KxWriteMacroMolBlock(cif::Document& doc, const KxMMCIFWriteData& data, const KxMMCIFWriteOptions& options,
+                          std::string& error) {
+  KxMMCIFWriteStructure s;
+  if (!StartBlock(doc, s, data, error)) return false;
+  cif::Block& block = doc.blocks[0];
+  auto on = [&](size_t index) { return options[index]; };
+  auto missing = [&](const char* tag) { return !HasTag(block, tag); };
+  auto noCategory = [&](const char* category) { return !HasCategory(block, category); };
+  const bool perceiveStruct = on(4);
+  const bool experiment = on(5);
+  const bool other = on(6);
+
+  gemmi::MmcifOutputGroups groups(false);
+  groups.atoms = groups.block_name = groups.entry = groups.atom_type = groups.group_pdb = true;
+  groups.entity = on(0) || missing("_entity.id") || missing("_entity.type");
+  groups.entity_poly =
+      on(0) || missing("_entity_poly.entity_id") || missing("_entity_poly.type");
+  groups.entity_poly_seq = on(0) || missing("_entity_poly_seq.entity_id") ||
+                           missing("_entity_poly_seq.num") || missing("_entity_poly_seq.mon_id");
+  groups.chem_comp = on(1) || noCategory("_chem_comp.");
+  groups.cell = on(2) || noCategory("_cell.");
+  groups.scale = on(2);
+  groups.symmetry =
+      on(3) || missing("_symmetry.entry_id") || missing("_symmetry.space_group_name_H-M");
+  groups.struct_asym = perceiveStruct || noCategory("_struct_asym.");
+  groups.conn = perceiveStruct || noCategory("_struct_conn.");
+  groups.assembly = perceiveStruct || noCategory("_pdbx_struct_assembly.");
+  groups.struct_ref = groups.title_keywords = groups.ncs = groups.struct_conf = groups.struct_sheet =
+      groups.struct_biol = groups.cis = perceiveStruct;
+  groups.exptl = groups.diffrn = groups.reflns = groups.refine = groups.tls = experiment;
+  groups.database_status = groups.author = groups.origx = groups.software = other;
+
+  if (groups.chem_comp) AddComponentLoops(block, data, false);
+  if (perceiveStruct) s.st.connections.clear();
+  if (groups.conn) KxAddStructConn(s.st, data);
+  Finish(block, s, groups);
+  KxRemoveEmptyCIFItems(doc);
+  int place = 0;
+  MoveToHead(doc.blocks[0], "_entry.id", place);
+  return true;
+}
+
+bool KxWriteChemCompBlock(cif::Document& doc, const KxMMCIFWriteData& data, const KxMMCIFWriteOptions& options,
+                          std::string& error) {
+  KxMMCIFWriteStructure s;
+  if (!StartBlock(doc, s, data, error)) return false;
+  cif::Block& block = doc.blocks[0];
+  AddComponentLoops(block, data, true);
+  const bool entity = options[0];
+  const bool perceiveStruct = options[4];
+  auto missing = [&](const char* tag) { return !HasTag(block, tag); };
+  auto noCategory = [&](const char* category) { return !HasCategory(block, category); };
+
+  gemmi::MmcifOutputGroups groups(false);
+  groups.block_name = groups.entry = groups.chem_comp = groups.atom_type = groups.group_pdb = true;
+  groups.entity = entity || missing("_entity.id") || missing("_entity.type");
+  groups.entity_poly = entity || missing("_entity_poly.entity_id") || missing("_entity_poly.type");
+  groups.entity_poly_seq = entity;
+  groups.struct_asym = perceiveStruct || noCategory("_struct_asym.");
+  groups.conn = perceiveStruct || noCategory("_struct_conn.");
+  groups.assembly = perceiveStruct || noCategory("_pdbx_struct_assembly.");
+  groups.struct_ref = groups.title_keywords = groups.ncs = groups.struct_conf = groups.struct_sheet =
+      groups.struct_biol = groups.cis = perceiveStruct;
+
+  if (perceiveStruct) s.st.connections.clear();
+  if (groups.conn) KxAddStructConn(s.st, data);
+  Finish(block, s, groups);
+  KxRemoveEmptyCIFItems(doc);
+  int place = 0;
+  cif::Block& out = doc.blocks[0];
+  MoveToHead(out, "_entry.id", place);
+  MoveToHead(out, "_chem_comp.id", place);
+  MoveToHead(out, "_chem_comp_atom.comp_id", place);
+  MoveToHead(out, "_chem_comp_bond.comp_id", place);
+  return true;
+}
+
+bool KxMMCIFWriteDataToText(const KxMMCIFWriteData& data, const KxMMCIFWriteOptions& options, std::string& text,
+                            std::string& error) {
+  cif::Document doc;
+  try {
+    const bool written = data.residue_records < 2 ? KxWriteChemCompBlock(doc, data, options, error)
+                                                  : KxWriteMacroMolBlock(doc, data, options, error);
+    if (!written) return false;
+    text = WriteDocument(doc);
+  } catch (const std::exception& e) {
+    error = e.what();
+    return false;
+  }
+  return true;
+}
+
+bool KxPDBHeaderTextFromCIF(const std::string& cifText, std::string& header) {
+  try {
+    cif::Document doc = cif::read_memory(cifText.data(), cifText.size(), "string");
+    if (doc.blocks.empty()) return false;
+    const gemmi::Structure st = gemmi::make_structure_from_block(doc.blocks[0]);
+    header = gemmi::make_pdb_headers(st);
+  } catch (const std::exception&) {
+    return false;
+  }
+  return true;
+}
+
+}  // namespace KxChem

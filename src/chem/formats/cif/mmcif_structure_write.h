@@ -1,0 +1,57 @@
+#pragma once
+// The molecule's data as a gemmi structure, the form from which gemmi writes
+// the categories of an mmCIF block, and the two block writers. Only sources
+// built as C++17 include this header (gemmi's headers do not compile as
+// C++20 with clang).
+//
+//   KxMMCIFWriteStructure s;
+//   KxMolToStructure(s, data);
+//   KxAddStructConn(s.st, data);
+#include <string>
+#include <vector>
+
+#include <gemmi/cifdoc.hpp>
+#include <gemmi/model.hpp>
+
+#include "chem/formats/cif/mmcif_write_data.h"
+
+namespace KxChem {
+
+// gemmi 0.5.7 keeps no component descriptions on its structure, so they
+// travel beside it and are written after gemmi's update.
+struct KxMMCIFWriteStructure {
+  gemmi::Structure st;
+  std::vector<KxChemCompDescription> chem_comps;
+};
+
+// The PDB header, residues, atoms and entities as a structure with one
+// model. Never fails; no residues give one empty model.
+void KxMolToStructure(KxMMCIFWriteStructure& out, const KxMMCIFWriteData& data);
+// Drops the descriptions of the data's residue names.
+void KxRemoveMolChemComps(KxMMCIFWriteStructure& s, const KxMMCIFWriteData& data);
+// Adds the data's descriptions whose ids are not present yet.
+void KxAddMolChemComps(KxMMCIFWriteStructure& s, const KxMMCIFWriteData& data);
+
+// One connection per link, unless the two atoms are connected already.
+void KxAddStructConn(gemmi::Structure& st, const KxMMCIFWriteData& data);
+gemmi::AtomAddress KxAtomToAtomAddress(const KxMMCIFWriteAddress& address);
+// Names the connection `word` + the first free number from `counter` on
+// (the counter keeps that number) and sets its type from the word.
+void KxNameStructConn(const gemmi::Structure& st, gemmi::Connection& conn, const std::string& word, int& counter);
+
+// Sequences, database references, cell, fractionalisation and space-group
+// name of a stored block taken into the structure. Throws what gemmi's
+// table access and number parsing throw.
+void KxFillStructureFromCIFBlock(const gemmi::cif::Block& block, gemmi::Structure& st);
+
+// The macromolecular (chemical-component) block in the document. False with
+// the warning text in `error` when the stored block cannot be read.
+bool KxWriteMacroMolBlock(gemmi::cif::Document& doc, const KxMMCIFWriteData& data,
+                          const KxMMCIFWriteOptions& options, std::string& error);
+bool KxWriteChemCompBlock(gemmi::cif::Document& doc, const KxMMCIFWriteData& data,
+                          const KxMMCIFWriteOptions& options, std::string& error);
+// Removes item pairs with an empty tag and loops without values from the
+// first block.
+void KxRemoveEmptyCIFItems(gemmi::cif::Document& doc);
+
+}  // namespace KxChem

@@ -1,0 +1,317 @@
+// The mmCIF writer's molecule side: what the gemmi side needs is taken from
+// the molecule as plain data (residues with their atoms, component
+// descriptions, inter-residue links, the stored block and header), the text
+// made from it is written to the stream; and PDB header records are made
+// from a stored block.
+#include "chem/formats/cif/mmcif_write.h"
+
+#include <algorithm>
+#include <memory>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "chem/biopolymer/residue.h"
+#include "chem/biopolymer/residue_names.h"
+#include "chem/biopolymer/residue_sets.h"
+#include "chem/formats/cif/chem_comp_records.h"
+#include "chem/formats/cif/cif_block_update.h"
+#include "chem/formats/cif/cif_predicates.h"
+#include "chem/formats/cif/mmcif_write_data.h"
+#include "chem/formats/cif/pdb_cif_data.h"
+#include "chem/molecule/mol_copy.h"
+#include "chem/molecule/mol_factory.h"
+#include "chem/perception/formula.h"
+#include "chem/perception/predicates.h"
+#include "chem/streams/format_table.h"
+#include "chem/streams/mol_stream.h"
+#include "system/error_handler.h"
+#include "system/string_util.h"
+
+namespace KxChem {
+
+namespace {
+
+using KxSystem::KxErrorHandler;
+using KxSystem::KxGlobalErrorHandler;
+using KxSystem::KxTrim;
+
+const char* TitleOf(const KxMolBase& mol) {
+  const char* title = mol.GetTitle();
+  return title != nullptr ? title : "";
+}
+
+bool BlankOrEmpty(const std::string& text) {
+  return text.empty() || text[0] == ' ' || text[0] == '\t' || text[0] == '\n' || text[0] == '\r';
+}
+
+void ReplaceAll(std::string& text, const std::string& from, const std::string& to) {
+  size_t pos = 0;
+  while ((pos = text.find(from, pos)) != std::string::npos) {
+    text.replace(pos, from.size(), to);
+    pos += to.size();
+  }
+}
+
+template <class T>
+struct IterDeleter {
+  void operator()(KxIterBase<T>* it) const { delete it; }
+};
+template <class T>
+using IterPtr = std::unique_ptr<KxIterBase<T>, IterDeleter<T>>;
+
+std::string NameOf(const KxAtomBase& atom) {
+  const char* name = atom.GetName();
+  return KxTrim(name != nullptr ? name : "");
+}
+
+// The distinct residue records of the molecule and, for each, its atoms in
+// atom order: one pass over the atoms (neighbouring atoms mostly share a
+// record, and a binary search finds the others), not one scan per residue.
+struct ResidueAtoms {
+  std::vector<KxResidue> residues;
+  std::vector<std::vector<const KxAtomBase*>> atoms;
+};
+
+ResidueAtoms GroupAtomsByResidue(const KxMolBase& mol) {
+  ResidueAtoms out;
+  for (IterPtr<KxResidue> it(KxGetResidues(mol)); it->IsValid(); it->Next()) out.residues.push_back(it->Current());
+  out.atoms.resize(out.residues.size());
+  if (out.residues.empty()) return out;
+  size_t last = 0;
+  for (IterPtr<KxAtomBase> it(mol.GetAtoms()); it->IsValid(); it->Next()) {
+    const KxAtomBase& atom = it->Current();
+    if (!KxHasResidue(atom)) continue;
+    const KxResidue& record = KxAtomGetResidue(atom);
+    const size_t none = out.residues.size();
+    size_t found = none;
+    if (out.residues[last] == record) {
+      found = last;
+    } else {
+      auto pos = std::lower_bound(out.residues.begin(), out.residues.end(), record);
+      if (pos != out.residues.end() && *pos == record) found = static_cast<size_t>(pos - out.residues.begin());
+      // The residue order is not transitive across fragment numbers, so a
+      // search may miss: look at every record then.
+      for (size_t i = 0; found == none && i < none; ++i)
+        if (out.residues[i] == record) found = i;
+    }
+    if (found == none) continue;
+    out.atoms[found].push_back(&atom);
+    last = found;
+  }
+  return out;
+}
+
+// The formula with a blank before each capital after the first character,
+// cut before a charge mark ("C3H7NO2" gives "C3 H7 N O2").
+std::string SpacedFormula(const std::string& formula) {
+  std::string out;
+  for (size_t i = 0; i < formula.size(); ++i) {
+    const char c = formula[i];
+    if (i > 0 && (c == '+' || c == '-')) break;
+    if (i > 0 && c >= 'A' && c <= 'Z') out += ' ';
+    out += c;
+  }
+  return out;
+}
+
+// Ribonucleotides are typed "DNA linking" too: older files name DNA
+// residues A, C, G and T, so the name alone tells no better type.
+std::string ComponentType(const KxResidue& residue, const std::vector<const KxAtomBase*>& atoms) {
+  int backbone = 0;
+  for (const KxAtomBase* atom : atoms) {
+    const int index = KxGetPDBAtomIndex(*atom);
+    if ((index >= 1 && index <= 4) || index == 44) ++backbone;
+  }
+  if (backbone >= 4) return "L-peptide linking";
+  const int index = KxGetResidueIndex(residue);
+  if (index >= 35 && index <= 46) return "DNA linking";
+  return "non-polymer";
+}
+
+void AddDescriptions(KxMMCIFWriteData& data, const KxMolBase& mol, const ResidueAtoms& groups) {
+  std::set<std::string> ids;
+  for (size_t r = 0; r < groups.residues.size(); ++r) {
+    const KxResidue& residue = groups.residues[r];
+    const std::string id = KxTrim(residue.name);
+    if (ids.count(id) != 0) continue;
+    KxIsMemberPtr<KxAtomBase> inResidue(
+        std::set<const KxAtomBase*>(groups.atoms[r].begin(), groups.atoms[r].end()));
+    KxGraphMol copy;
+    if (!KxSubsetMol(*copy, mol, inResidue, false, false) || !copy->IsValid()) continue;
+    KxChemCompDescription d;
+    d.id = id;
+    d.type = ComponentType(residue, groups.atoms[r]);
+    if (KxIsStandardAminoAcidIndex(KxGetResidueIndex(residue))) d.mon_nstd_flag = "y";
+    d.name = id == "ACE" ? "ACETYL" : id == "NME" ? "N-Methyl" : id;
+    std::string formula;
+    KxMolecularFormula(formula, *copy, false);
+    d.formula = SpacedFormula(formula);
+    d.formula_weight = KxCalculateMolecularWeight(*copy, false);
+    data.chem_comps.push_back(std::move(d));
+    ids.insert(id);
+  }
+}
+
+KxMMCIFWriteAddress AddressOf(const KxAtomBase& atom) {
+  const KxResidue& record = KxAtomGetResidue(atom);
+  KxMMCIFWriteAddress address;
+  address.chain = record.chain_id;
+  address.number = record.residue_number;
+  address.icode = record.insertion_code;
+  // gemmi finds partners by the trimmed residue names of its residues: a
+  // padded name (" ZN") would drop the connection from the written block.
+  address.residue = KxTrim(record.name);
+  address.atom = NameOf(atom);
+  return address;
+}
+
+// Bonds between residues other than peptide bonds, in bond order.
+void AddLinks(KxMMCIFWriteData& data, const KxMolBase& mol) {
+  const KxIsIntraResidueBond intra;
+  const KxIsAmideBond amide(false);
+  const KxIsDisulfideBridgeBond bridge;
+  for (IterPtr<KxBondBase> it(mol.GetBonds()); it->IsValid(); it->Next()) {
+    const KxBondBase& bond = it->Current();
+    if (intra(bond) || amide(bond)) continue;
+    const KxAtomBase& begin = *bond.GetBgn();
+    const KxAtomBase& end = *bond.GetEnd();
+    KxMMCIFWriteLink link;
+    link.word = bridge(bond) ? "disulf" : (begin.IsMetal() || end.IsMetal()) ? "metalc" : "covale";
+    link.partner1 = AddressOf(begin);
+    link.partner2 = AddressOf(end);
+    data.links.push_back(std::move(link));
+  }
+}
+
+void FillResidues(KxMMCIFWriteData& data, const KxMolBase& mol, const ResidueAtoms& groups) {
+  data.residues.reserve(groups.residues.size());
+  for (size_t r = 0; r < groups.residues.size(); ++r) {
+    const KxResidue& record = groups.residues[r];
+    KxMMCIFWriteResidue res;
+    res.chain = BlankOrEmpty(record.chain_id) ? "?" : record.chain_id;
+    res.name = KxTrim(record.name);
+    res.number = record.residue_number;
+    res.icode = record.insertion_code;
+    res.label_seq = record.sequence_index;
+    res.hetero = record.hetero;
+    // A blank label is left to gemmi's subchain assignment: one "?" label
+    // shared by every chain would fold all chains into one entity.
+    if (!BlankOrEmpty(record.subchain_id)) res.subchain = record.subchain_id;
+    res.entity_id = BlankOrEmpty(record.entity_id) ? std::to_string(record.fragment_number) : record.entity_id;
+    res.atoms.reserve(groups.atoms[r].size());
+    for (const KxAtomBase* source : groups.atoms[r]) {
+      const KxResidue& own = KxAtomGetResidue(*source);
+      KxMMCIFWriteAtom atom;
+      atom.name = NameOf(*source);
+      atom.serial = own.serial_number;
+      const char alt = own.alternate_location;
+      atom.altloc = (alt == '\0' || alt == ' ' || alt == '\t' || alt == '\n' || alt == '\r') ? '\0' : alt;
+      mol.GetCoords(source, atom.xyz);
+      atom.occupancy = own.occupancy;
+      atom.b_iso = own.bfactor;
+      atom.atomic_number = static_cast<int>(source->GetAtomicNum());
+      atom.charge = source->GetFormalCharge();
+      int u[6];
+      if (KxHasAnisou()(*source) && KxGetAnisouArray(u, *source)) {
+        atom.has_aniso = true;
+        for (int i = 0; i < 6; ++i) atom.aniso[i] = static_cast<float>(u[i] * 0.0001);
+      }
+      res.atoms.push_back(std::move(atom));
+    }
+    data.residues.push_back(std::move(res));
+  }
+}
+
+KxMMCIFWriteData MakeWriteData(const KxMolBase& mol) {
+  KxMMCIFWriteData data;
+  data.title = TitleOf(mol);
+  data.structure_name = KxMolTitleToCIFBlockName(mol);
+  if (data.structure_name.empty()) data.structure_name = "molecule";
+  if (KxHasPDBData(mol))
+    for (IterPtr<KxSDDataPair> it(KxGetPDBDataList(mol)); it->IsValid(); it->Next())
+      data.pdb_header.emplace_back(it->Current().tag, it->Current().value);
+  data.has_stored_block = KxHasCIFBlock(mol);
+  if (data.has_stored_block) data.stored_block = KxGetCIFBlock(mol);
+  const ResidueAtoms groups = GroupAtomsByResidue(mol);
+  data.residue_records = groups.residues.size();
+  for (const KxResidue& residue : groups.residues) data.residue_names.push_back(residue.name);
+  FillResidues(data, mol, groups);
+  AddDescriptions(data, mol, groups);
+  AddLinks(data, mol);
+  data.component_loops = [&mol](KxCIFTextBlock& block, bool withCoordinates) {
+    KxMolToChemComp(block, mol, withCoordinates);
+  };
+  return data;
+}
+
+}  // namespace
+
+std::string KxMolTitleToCIFBlockName(const KxMolBase& mol) {
+  std::string name = TitleOf(mol);
+  ReplaceAll(name, " > ", "__DU__");
+  ReplaceAll(name, " ", "");
+  ReplaceAll(name, "(", "_");
+  ReplaceAll(name, ")", "");
+  return name;
+}
+
+bool KxMolToMMCIFText(const KxMolBase& mol, std::string& text, size_t& length, const KxCIFOptions& options) {
+  KxMMCIFWriteOptions flags{};
+  for (size_t i = 0; i < flags.size(); ++i) flags[i] = KxGetCIFOption(options, i);
+  const KxMMCIFWriteData data = MakeWriteData(mol);
+  std::string written;
+  std::string error;
+  if (!KxMMCIFWriteDataToText(data, flags, written, error)) {
+    // The stored-block message comes whole; gemmi's own faults are named.
+    if (error.rfind("Failed to read stored MMCIF data", 0) == 0)
+      KxErrorHandler::Warning(KxGlobalErrorHandler, "%s", error.c_str());
+    else
+      KxErrorHandler::Warning(KxGlobalErrorHandler, "Failed to write MMCIF data for %s: %s", TitleOf(mol),
+                              error.c_str());
+    return false;
+  }
+  text = std::move(written);
+  length = text.size();
+  return true;
+}
+
+bool KxMolToMMCIFText(const KxMolBase& mol, std::string& text, const KxCIFOptions& options) {
+  size_t length = 0;
+  return KxMolToMMCIFText(mol, text, length, options);
+}
+
+bool KxWriteMMCIFFile(kxmolostream& out, KxMolBase& mol, unsigned int flavor) {
+  KxCIFOptions options;
+  if ((flavor & 0x1) != 0)
+    for (size_t i = KxCIFOptions::kPerceiveEntity; i <= KxCIFOptions::kPerceiveStruct; ++i)
+      KxSetCIFOption(options, i, true);
+  std::string text;
+  size_t length = 0;
+  bool written = KxMolToMMCIFText(mol, text, length, options);
+  if (written) {
+    out.GetStream().write(text.data(), length);
+    written = out.IsGood();
+  }
+  if (!written)
+    KxErrorHandler::Warning(KxGlobalErrorHandler, "Unable to write %s to a %s", TitleOf(mol),
+                            KxFormatName(out.GetFormat()));
+  return written;
+}
+
+bool KxGetPDBHeaderFromCIFBlock(KxMolBase& mol) {
+  std::string header;
+  if (!KxPDBHeaderTextFromCIF(KxGetCIFBlock(mol), header)) return false;
+  size_t start = 0;
+  while (start < header.size()) {
+    size_t end = header.find('\n', start);
+    if (end == std::string::npos) end = header.size();
+    if (end - start < 6) return false;
+    KxAddPDBData(mol, header.substr(start, 6), header.substr(start + 6, end - start - 6));
+    start = end + 1;
+  }
+  return true;
+}
+
+}  // namespace KxChem

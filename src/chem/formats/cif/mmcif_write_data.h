@@ -1,0 +1,102 @@
+#pragma once
+// A molecule as plain data for the mmCIF writer's gemmi side. gemmi's
+// structure and CIF headers do not compile as C++20 with clang (see
+// cif_document.h) and the molecule headers need C++20, so the writer takes
+// what it needs from the molecule into these types (mmcif_write.cpp) and
+// mmcif_structure_write.cpp, compiled as C++17, turns them into a gemmi
+// structure and CIF text. This header must stay valid C++17.
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "chem/formats/cif/cif_document.h"
+
+namespace KxChem {
+
+struct KxMMCIFWriteAtom {
+  std::string name;               // trimmed
+  int32_t serial = 0;
+  char altloc = '\0';             // '\0' for none
+  double xyz[3] = {0.0, 0.0, 0.0};
+  float occupancy = 1.0f;
+  float b_iso = 20.0f;
+  int atomic_number = 0;          // outside 1-118: unknown element
+  int charge = 0;
+  bool has_aniso = false;
+  float aniso[6] = {0, 0, 0, 0, 0, 0};  // U11, U22, U33, U12, U13, U23
+};
+
+struct KxMMCIFWriteResidue {
+  std::string chain;              // "?" for a blank chain id
+  std::string name;               // trimmed
+  int32_t number = 1;
+  char icode = ' ';
+  int32_t label_seq = -1;         // unset when not above 0
+  bool hetero = false;
+  std::string subchain;           // empty: left to gemmi's assignment
+  std::string entity_id;
+  std::vector<KxMMCIFWriteAtom> atoms;
+};
+
+// An atom address of a connection partner, fields as stored on the record.
+struct KxMMCIFWriteAddress {
+  std::string chain;
+  int32_t number = 1;
+  char icode = ' ';
+  std::string residue;            // trimmed
+  std::string atom;               // trimmed
+};
+
+// A bond between residues that is no peptide bond, with its type word
+// ("disulf", "metalc" or "covale").
+struct KxMMCIFWriteLink {
+  std::string word;
+  KxMMCIFWriteAddress partner1;
+  KxMMCIFWriteAddress partner2;
+};
+
+// One `_chem_comp` row.
+struct KxChemCompDescription {
+  std::string id;
+  std::string type;
+  std::string mon_nstd_flag;      // "y" or empty (written ".")
+  std::string name;
+  std::string pdbx_synonyms;      // empty (written "?")
+  std::string formula;
+  double formula_weight = 0.0;
+};
+
+struct KxMMCIFWriteData {
+  std::string title;              // for messages
+  std::string structure_name;     // block name from the title, "molecule" when empty
+  std::vector<std::pair<std::string, std::string>> pdb_header;  // (key, text) in stored order
+  bool has_stored_block = false;
+  std::string stored_block;
+  size_t residue_records = 0;     // distinct records, counted up to 2
+  std::vector<KxMMCIFWriteResidue> residues;  // in residue order
+  std::vector<std::string> residue_names;     // of the distinct records, as stored
+  std::vector<KxChemCompDescription> chem_comps;
+  std::vector<KxMMCIFWriteLink> links;        // in bond order
+  // Appends the component loops of the molecule's residue names, with or
+  // without coordinates, to a text block.
+  std::function<void(KxCIFTextBlock&, bool)> component_loops;
+};
+
+// The seven writer options by index ("-perceive_entity" ... "-perceive_other").
+using KxMMCIFWriteOptions = std::array<bool, 7>;
+
+// The mmCIF text of the data: a chemical-component block for fewer than two
+// residue records, else a macromolecular one. False with `error` holding the
+// whole warning text when the stored block cannot be read, or gemmi's
+// message when gemmi fails.
+bool KxMMCIFWriteDataToText(const KxMMCIFWriteData& data, const KxMMCIFWriteOptions& options, std::string& text,
+                            std::string& error);
+
+// The PDB header text gemmi makes from the first block of `cifText` (header
+// records only). False when the text does not read or has no block.
+bool KxPDBHeaderTextFromCIF(const std::string& cifText, std::string& header);
+
+}  // namespace KxChem
