@@ -5,7 +5,8 @@
 // double exactly when some structure agrees with every earlier decision and
 // has it double, which is what a backtracking search trying double first
 // returns. Keeping a perfect matching of the undecided part answers that
-// with at most one augmenting-path search per bond.
+// with at most one augmenting-path search per bond. When some set has no
+// structure, the backtracking search runs as such (KekuleBacktrack).
 #include "chem/perception/kekule.h"
 
 #include <algorithm>
@@ -430,7 +431,7 @@ bool KekuleMatchAll(KxBondBase* const* cand, unsigned int* need, unsigned int nu
 // bonds looked at while propagating plus entries scanned while undoing.
 // Backtracking is exponential on a large odd system (an 11 x 11 grid);
 // past this the matching's result stands instead.
-constexpr uint64_t kKekuleBacktrackBudget = uint64_t{1} << 24;
+constexpr uint64_t kKekuleBacktrackBudget = uint64_t{1} << 22;
 
 // The backtracking search itself, step for step. Where some connected set
 // has no structure, the orders every candidate keeps are those its last

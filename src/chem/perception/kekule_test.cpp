@@ -470,8 +470,16 @@ Mol AromaticRing(unsigned n) {
 TEST(Kekulize, LargeAndDenselyFusedSystemsFinish) {
   // 121 atoms that all need a double bond: no structure, and a search
   // trying choices would meet an exponential number of dead ends.
+  // Past its work budget the search gives way to the matching: at most one
+  // double bond per atom, as many as fit.
   const Mol odd = AromaticGrid(11, 11);
   EXPECT_FALSE(KxKekulize(*odd));
+  unsigned oddDoubles = 0;
+  for (const KxAtomBase* atom : AtomsOf(*odd)) {
+    ASSERT_LE(DoubleBondsAt(*atom), 1u);
+    oddDoubles += DoubleBondsAt(*atom);
+  }
+  EXPECT_EQ(oddDoubles, 120u);
   const Mol even = AromaticGrid(10, 12);
   EXPECT_TRUE(KxKekulize(*even));
   const std::unique_ptr<KxIterBase<KxAtomBase>> it(even->GetAtoms());
