@@ -463,7 +463,9 @@ class KekuleBacktrack {
     }
     std::sort(atoms.begin(), atoms.end());
     first_ = arena.Array<uint32_t>(numAtoms + size_t{1}, 0);
-    for (const auto& [a, atom] : atoms) {
+    for (const auto& entry : atoms) {
+      const uint32_t a = entry.first;
+      const KxAtomBase* atom = entry.second;
       atoms_.push_back(a);
       if (!atom) continue;
       KxForEachLiveBond(*atom, [&](KxBondBase* bond) {
