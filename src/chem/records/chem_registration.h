@@ -46,9 +46,10 @@ bool KxBDefaultChemInitializer(KxBinaryIOHandler& handler);
 KxCollectWriteFxn<KxChem::KxMCMolBase>* KxBMakeMCMolWriter(bool gzip, bool zstd, bool floatCompressedTorsions);
 
 // ---------------------------------------------------------------------------
-// Functors of folders that lie above this one. Each has a weak definition
-// here that registers nothing, replaced by the folder's own when it is part
-// of the library.
+// Functors of folders that lie above this one. The grid functors and the
+// two initialisers have a weak definition here that registers nothing,
+// replaced by the folder's own when it is part of the library; the screen
+// functors are defined with the screens (chem/screens/screen_records.cpp).
 
 // The readers (W: writers) of the value-grid records whose flavour bits are
 // set: read bits 11-14, write bits 11-15.

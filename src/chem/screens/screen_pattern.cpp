@@ -1,0 +1,228 @@
+#include "chem/screens/screen_pattern.h"
+
+#include <deque>
+
+#include "chem/query/expr.h"
+#include "chem/query/expr_analysis.h"
+#include "chem/screens/screen_bits.h"
+
+namespace KxChem {
+
+namespace {
+
+// Ring-size primitives of a screen pattern test any ring of their size: the
+// smallest ring through a fusion atom of a 6- and a 7-ring has 6 atoms, yet
+// a 7-ring pattern must find it. Recursive patterns are not entered.
+void ClearSmallestRingFlags(KxExprBase* expr) {
+  if (!expr) return;
+  switch (expr->GetType()) {
+    case KxExprType::And:
+      ClearSmallestRingFlags(static_cast<KxAndExpr*>(expr)->GetLeft());
+      ClearSmallestRingFlags(static_cast<KxAndExpr*>(expr)->GetRight());
+      break;
+    case KxExprType::Or:
+      ClearSmallestRingFlags(static_cast<KxOrExpr*>(expr)->GetLeft());
+      ClearSmallestRingFlags(static_cast<KxOrExpr*>(expr)->GetRight());
+      break;
+    case KxExprType::Not:
+      ClearSmallestRingFlags(const_cast<KxExprBase*>(static_cast<KxNotExpr*>(expr)->GetOperand()));
+      break;
+    case KxExprType::Size:
+      static_cast<KxSizeExpr*>(expr)->SetSmallest(false);
+      break;
+    default:
+      break;
+  }
+}
+
+// Runs `fn` on every unique match of the pattern on `target`.
+template <class Fn>
+void ForEachUniqueMatch(const KxScreenPatternBase& pattern, const KxMolBase& target, Fn fn) {
+  if (pattern.IsFailed()) return;
+  std::unique_ptr<KxIterBase<KxMatchBase>> it(pattern.GetSearch().Match(target, true));
+  if (!it) return;
+  for (; it->IsValid(); it->Next()) {
+    if (!fn(it->Current())) return;
+  }
+}
+
+const KxQAtomBase* AtomWithIdx(const KxQMolBase& query, unsigned idx) {
+  if (idx < query.GetMaxAtomIdx()) {
+    std::unique_ptr<KxIterBase<KxAtomBase>> it(query.GetAtoms());
+    for (; it->IsValid(); it->Next())
+      if (it->Current().GetIdx() == idx) return dynamic_cast<const KxQAtomBase*>(&it->Current());
+  }
+  return nullptr;
+}
+
+bool HasDeterminedElement(const KxQAtomBase& atom) {
+  uint32_t element = 0;
+  return KxExprRequiredElement(atom.GetExpr(), element).IsTrue();
+}
+
+// The one atom's expression of a one-atom query, else null.
+const KxExprBase* SingleAtomExpr(const KxQMolBase& query) {
+  if (query.NumAtoms() != 1) return nullptr;
+  std::unique_ptr<KxIterBase<KxQAtomBase>> it(query.GetQAtoms());
+  return it->IsValid() ? it->Current().GetExpr() : nullptr;
+}
+
+// Breadth-first walk of a tree of `Code` nodes collecting the patterns of
+// its recursive SMARTS operands; `skipNot` passes over Not operands.
+template <class Node>
+uint32_t ExpandTree(std::vector<const KxQMolBase*>& out, const KxExprBase* root, bool skipNot) {
+  std::deque<const Node*> queue{static_cast<const Node*>(root)};
+  while (!queue.empty()) {
+    const Node* node = queue.front();
+    queue.pop_front();
+    for (const KxExprBase* operand : {node->GetLeft(), node->GetRight()}) {
+      const uint32_t type = operand ? operand->GetType() : 0;
+      if (type == KxExprType::Recurs) {
+        const KxQMolBase* pattern = static_cast<const KxRecursExpr*>(operand)->GetPattern();
+        if (!pattern) {
+          out.clear();
+          return 0;
+        }
+        out.push_back(pattern);
+      } else if (type == root->GetType()) {
+        queue.push_back(static_cast<const Node*>(operand));
+      } else if (!(skipNot && type == KxExprType::Not)) {
+        out.clear();
+        return 0;
+      }
+    }
+  }
+  return static_cast<uint32_t>(out.size());
+}
+
+}  // namespace
+
+KxScreenPatternBase::KxScreenPatternBase(const std::string& smarts) : smarts_(smarts) {
+  KxQMolHolder query;
+  KxMakeQMol(query, 1);
+  failed_ = !KxParseSmarts(*query, smarts.c_str(), 3);
+  // The parser has reported the failure; what it left half built is dropped
+  // so that the search adds no warnings of its own.
+  if (failed_) query->Clear();
+  std::unique_ptr<KxIterBase<KxQAtomBase>> it(query->GetQAtoms());
+  for (; it->IsValid(); it->Next()) ClearSmallestRingFlags(it->Current().GetExpr());
+  search_ = std::make_unique<KxSubSearch>(*query);
+  search_->SetMaxMatches(kKxScreenPatternMaxMatches);
+  failed_ = failed_ || search_->IsFailed();
+}
+
+KxScreenPatternBase::~KxScreenPatternBase() = default;
+
+bool KxScreenPattern::SetBits(KxSystem::KxBitVector& screen, const KxMolBase& mol) const {
+  const bool matched = KxScreenPatternSingleMatch(*this, mol);
+  if (bit_ != kKxScreenNoBit) KxScreenSetBitIf(screen, bit_, matched);
+  return matched;
+}
+
+bool KxMultiScreenPattern::SetBits(KxSystem::KxBitVector& screen, const KxMolBase& mol) const {
+  const uint32_t count = KxScreenPatternCountMatches(*this, mol);
+  if (count == 0) return false;
+  for (const auto& [bit, threshold] : thresholds_) KxScreenSetBitIfAtLeast(screen, bit, count, threshold);
+  return true;
+}
+
+bool KxScreenPatternSingleMatch(const KxScreenPatternBase& pattern, const KxMolBase& mol) {
+  return !pattern.IsFailed() && pattern.GetSearch().SingleMatch(mol);
+}
+
+uint32_t KxScreenPatternCountMatches(const KxScreenPatternBase& pattern, const KxMolBase& mol) {
+  uint32_t n = 0;
+  ForEachUniqueMatch(pattern, mol, [&](const KxMatchBase&) {
+    ++n;
+    return true;
+  });
+  return n;
+}
+
+bool KxScreenPatternQueryMatch(const KxScreenPatternBase& pattern, const KxQMolBase& query) {
+  bool found = false;
+  ForEachUniqueMatch(pattern, query, [&](const KxMatchBase& m) {
+    found = !KxQueryMatchHasUndeterminedElement(query, m);
+    return !found;
+  });
+  return found;
+}
+
+uint32_t KxScreenPatternCountQueryMatches(const KxScreenPatternBase& pattern, const KxQMolBase& query) {
+  uint32_t n = 0;
+  ForEachUniqueMatch(pattern, query, [&](const KxMatchBase& m) {
+    if (!KxQueryMatchHasUndeterminedElement(query, m)) ++n;
+    return true;
+  });
+  return n;
+}
+
+void KxScreenMakePatterns(KxScreenPatternList& patterns, const std::vector<std::string>& smarts) {
+  for (const std::string& s : smarts) patterns.push_back(std::make_unique<KxScreenPattern>(s));
+}
+
+std::string KxScreenRecursiveSmarts(const std::vector<std::string>& smarts) {
+  std::string out = "[";
+  for (size_t i = 0; i < smarts.size(); ++i) {
+    out += "$(";
+    out += smarts[i];
+    out += i + 1 < smarts.size() ? ")," : ")";
+  }
+  return out + "]";
+}
+
+std::string KxScreenSmartsDescription(const std::string& smarts) {
+  static constexpr std::pair<std::string_view, std::string_view> kRewrites[] = {
+      {"[#6]", "C"},  {"[#7]", "N"},   {"[#8]", "O"},  {"[#9]", "F"},   {"#9", "F"},
+      {"[#15]", "P"}, {"[#16]", "S"},  {"[#17]", "Cl"}, {"#17", "Cl"}, {"[#35]", "Br"},
+      {"#35", "Br"},  {"[#53]", "I"},  {"#53", "I"},
+  };
+  std::string out = smarts;
+  for (const auto& [found, by] : kRewrites) {
+    size_t at = out.find(found);
+    while (at != std::string::npos) {
+      out.replace(at, found.size(), by);
+      at = out.find(found, at + 1);
+    }
+  }
+  return out;
+}
+
+bool KxQueryHasUndeterminedElement(const KxQMolBase& query) {
+  std::unique_ptr<KxIterBase<KxQAtomBase>> it(query.GetQAtoms());
+  for (; it->IsValid(); it->Next())
+    if (!HasDeterminedElement(it->Current())) return true;
+  return false;
+}
+
+bool KxQueryMatchHasUndeterminedElement(const KxQMolBase& query, const KxMatchBase& match) {
+  std::unique_ptr<KxIterBase<KxAtomBase>> it(match.GetTargetAtoms());
+  for (; it && it->IsValid(); it->Next()) {
+    const KxQAtomBase* atom = AtomWithIdx(query, it->Current().GetIdx());
+    if (!atom || !HasDeterminedElement(*atom)) return true;
+  }
+  return false;
+}
+
+uint32_t KxQueryExpandAlternatives(std::vector<const KxQMolBase*>& out, const KxQMolBase& query) {
+  out.clear();
+  const KxExprBase* expr = SingleAtomExpr(query);
+  if (!expr) return 0;
+  if (expr->GetType() == KxExprType::Recurs) {
+    const KxQMolBase* pattern = static_cast<const KxRecursExpr*>(expr)->GetPattern();
+    if (!pattern) return 0;
+    out.push_back(pattern);
+    return 1;
+  }
+  if (expr->GetType() != KxExprType::Or) return 0;
+  return ExpandTree<KxOrExpr>(out, expr, false);
+}
+
+uint32_t KxQueryExpandAlternativesAnd(std::vector<const KxQMolBase*>& out, const KxQMolBase& query) {
+  out.clear();
+  const KxExprBase* expr = SingleAtomExpr(query);
+  if (!expr || expr->GetType() != KxExprType::And) return 0;
+  return ExpandTree<KxAndExpr>(out, expr, true);
+}
+
+}  // namespace KxChem

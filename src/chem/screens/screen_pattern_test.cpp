@@ -1,0 +1,129 @@
+// Screen patterns: matching, counting on molecules and queries, the query
+// expansions and the description rewrite.
+#include "chem/screens/screen_pattern.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "chem/query/expr.h"
+#include "chem/screens/screens_test_util.h"
+#include "test_support.h"
+
+namespace {
+
+using namespace KxChem;
+using KxSystem::KxBitVector;
+using kxtest_screens::MolQuery;
+using kxtest_screens::Smarts;
+using kxtest_screens::Smiles;
+
+TEST(ScreenPattern, RingSizeTestsAnyRingNotTheSmallest) {
+  KxScreenPattern p("[r3,r4,r7,r8](~[!r0])(~[!r0])-C");
+  // The fusion atoms of a 6- and a 7-ring lie in the 7-ring although their
+  // smallest ring has 6 atoms.
+  EXPECT_TRUE(KxScreenPatternSingleMatch(p, *Smiles("CC12CCCCC1CCCCC2")));
+  EXPECT_FALSE(KxScreenPatternSingleMatch(p, *Smiles("CC12CCCCC1CCCC2")));
+}
+
+TEST(ScreenPattern, MultiPatternSetsTheThresholdsReached) {
+  KxMultiScreenPattern p("[#7]-[#8]", {{10, 1}, {20, 2}, {30, 3}});
+  KxBitVector screen(64);
+  EXPECT_TRUE(p.SetBits(screen, *Smiles("ONCCNO")));
+  EXPECT_TRUE(screen.IsSet(10));
+  EXPECT_TRUE(screen.IsSet(20));
+  EXPECT_FALSE(screen.IsSet(30));
+  KxBitVector none(64);
+  EXPECT_FALSE(p.SetBits(none, *Smiles("CCC")));
+  EXPECT_EQ(none.Count(), 0);
+}
+
+TEST(ScreenPattern, SymmetricMatchesCountOnce) {
+  KxScreenPattern p("[#6]-[#6]");
+  EXPECT_EQ(KxScreenPatternCountMatches(p, *Smiles("CC")), 1u);
+  EXPECT_EQ(KxScreenPatternCountMatches(p, *Smiles("CCCC")), 3u);
+}
+
+TEST(ScreenPattern, BrokenSmartsNeverSetsItsBit) {
+  kxtest::StderrCapture err;
+  KxScreenPattern broken("[#6](", 3);
+  KxMultiScreenPattern brokenMulti("C[Q]", {{4, 1}});
+  EXPECT_TRUE(broken.IsFailed());
+  EXPECT_EQ(err.CountStartingWith("Warning: Unable to parse SMARTS"), 2);
+  EXPECT_EQ(err.Lines().size(), 6u);  // two error blocks, nothing more
+  KxBitVector screen(8);
+  for (const char* smiles : {"C", "CCO", "c1ccccc1"}) {
+    auto mol = Smiles(smiles);
+    EXPECT_FALSE(broken.SetBits(screen, *mol)) << smiles;
+    EXPECT_FALSE(brokenMulti.SetBits(screen, *mol)) << smiles;
+    EXPECT_EQ(KxScreenPatternCountMatches(broken, *mol), 0u) << smiles;
+  }
+  EXPECT_EQ(screen.Count(), 0);
+  EXPECT_EQ(KxScreenPatternCountQueryMatches(broken, *MolQuery("CC")), 0u);
+
+  // An empty pattern parsed fine: it keeps its one empty match.
+  KxScreenPattern empty("", 5);
+  EXPECT_FALSE(empty.IsFailed());
+  EXPECT_TRUE(empty.SetBits(screen, *Smiles("C")));
+  EXPECT_TRUE(screen.IsSet(5));
+}
+
+TEST(ScreenPattern, QueryMatchesCountOnlyWithDeterminedElements) {
+  KxScreenPattern p("*~*");
+  auto q = MolQuery("CC");
+  EXPECT_EQ(KxScreenPatternCountQueryMatches(p, *q), 1u);
+  EXPECT_TRUE(KxScreenPatternQueryMatch(p, *q));
+  EXPECT_FALSE(KxQueryHasUndeterminedElement(*q));
+  // One end becomes the any-atom primitive: a molecule still has one match,
+  // the query promises none.
+  std::unique_ptr<KxIterBase<KxQAtomBase>> it(q->GetQAtoms());
+  it->Current().SetExpr(KxConstExpr());
+  EXPECT_EQ(KxScreenPatternCountMatches(p, *Smiles("CC")), 1u);
+  EXPECT_EQ(KxScreenPatternCountQueryMatches(p, *q), 0u);
+  EXPECT_FALSE(KxScreenPatternQueryMatch(p, *q));
+  EXPECT_TRUE(KxQueryHasUndeterminedElement(*q));
+}
+
+// Atom counts of the expanded patterns, in expansion order.
+std::vector<unsigned> Expanded(const std::string& smarts, bool conjuncts) {
+  std::vector<const KxQMolBase*> parts;
+  auto q = Smarts(smarts);
+  const uint32_t n = conjuncts ? KxQueryExpandAlternativesAnd(parts, *q) : KxQueryExpandAlternatives(parts, *q);
+  EXPECT_EQ(n, parts.size()) << smarts;
+  std::vector<unsigned> sizes;
+  for (const KxQMolBase* p : parts) sizes.push_back(p->NumAtoms());
+  return sizes;
+}
+
+TEST(ScreenQueryExpansion, OrAndAndTreesOfRecursiveSmarts) {
+  using V = std::vector<unsigned>;
+  EXPECT_EQ(Expanded("[$(C)]", false), V({1}));
+  // The parser nests a list to the left, Or(Or(A, B), C): breadth first,
+  // left before right, meets C first.
+  EXPECT_EQ(Expanded("[$(C),$(CC),$(CCC)]", false), V({3, 1, 2}));
+  EXPECT_EQ(Expanded("[$(C),#6]", false), V());
+  EXPECT_EQ(Expanded("[$(C)]C", false), V());
+  EXPECT_EQ(Expanded("[$(CC);!$(CCC)]", false), V());
+  EXPECT_EQ(Expanded("[$(CC);!$(CCC)]", true), V({2}));
+  EXPECT_EQ(Expanded("[$(CC);$(CCCC)]", true), V({2, 4}));
+  EXPECT_EQ(Expanded("[$(CC);#6]", true), V());
+  EXPECT_EQ(Expanded("[$(C),$(CC)]", true), V());
+}
+
+TEST(ScreenPatternText, DescriptionsAndRecursiveSmarts) {
+  struct Case { const char* smarts; const char* description; };
+  const Case cases[] = {
+      {"[#7]1-[#6]-[#6]-[#6]-[#6]-1", "N1-C-C-C-C-1"},
+      {"[#6]1~[#7]~[#6]~[#8]~1", "C1~N~C~O~1"},
+      {"[#9,#17]", "[F,Cl]"},
+      {"[#35,#53]-[#15]=[#16]", "[Br,I]-P=S"},
+      {"[#6,#7]", "[#6,#7]"},
+      {"*1~*~*~*2~*~1~*~*~*~2", "*1~*~*~*2~*~1~*~*~*~2"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(KxScreenSmartsDescription(c.smarts), c.description) << c.smarts;
+  EXPECT_EQ(KxScreenRecursiveSmarts({"s"}), "[$(s)]");
+  EXPECT_EQ(KxScreenRecursiveSmarts({"s", "t"}), "[$(s),$(t)]");
+}
+
+}  // namespace

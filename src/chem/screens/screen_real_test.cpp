@@ -1,0 +1,161 @@
+// The screen contract over real molecules: whenever a query matches a
+// molecule, every query counter is at most the molecule counter of the same
+// feature (so no query bit can be missing from a matching molecule's
+// screen); and real molecules carry their primary screens through the
+// binary record unchanged.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "binaryio/functor_templates.h"
+#include "chem/perception/canonical_rank_test_util.h"
+#include "chem/perception/rings.h"
+#include "chem/query/expr_analysis.h"
+#include "chem/screens/screen_bits.h"
+#include "chem/screens/screen_counters.h"
+#include "chem/screens/screen_creator.h"
+#include "chem/screens/screen_element_props.h"
+#include "chem/screens/screen_prepare.h"
+#include "chem/screens/screen_records.h"
+#include "chem/screens/screen_setters.h"
+#include "chem/screens/screens_test_util.h"
+#include "system/file_stream.h"
+#include "system/gzip_stream.h"
+#include "test_support.h"
+
+namespace KxChem {
+namespace {
+
+std::vector<std::string> Patterns() {
+  std::ifstream in(kxtest::DataPath("smarts/patterns.txt"));
+  std::vector<std::string> out;
+  for (std::string line; std::getline(in, line);) {
+    if (line.empty() || line[0] == '#') continue;
+    out.push_back(line.substr(0, line.find('\t')));
+  }
+  return out;
+}
+
+// The first `n` ZINC molecules, prepared as the screen creators prepare them.
+std::vector<std::unique_ptr<KxMolBase>> PreparedZinc(size_t n) {
+  const std::string path = kxtest::DataPath("python/zinc_300.sdf.gz");
+  KxPlatform::kxigzstream in(new KxPlatform::kxifstream(path.c_str()), true);
+  std::string text;
+  char buf[1 << 16];
+  for (size_t got; (got = in.read(buf, sizeof buf)) > 0;) text.append(buf, got);
+  auto mols = kxtest::ReadV2000Records(text);
+  if (mols.size() > n) mols.resize(n);
+  for (auto& m : mols) KxScreenPrepareMolecule(*m);
+  return mols;
+}
+
+KxBitVector Elements(std::initializer_list<uint32_t> z) {
+  KxBitVector s(118);
+  for (uint32_t e : z) s.SetBit(e);
+  return s;
+}
+
+TEST(ScreenCountersOverZinc, QueryCountsNeverExceedThoseOfMatchingMolecules) {
+  const KxScreenThresholdBits none;
+  std::vector<std::unique_ptr<KxScreenSetterBase>> setters;
+  for (uint32_t z : {6u, 7u, 8u, 9u, 16u, 17u, 35u})
+    setters.push_back(std::make_unique<KxScreenElementSetter>(z, none));
+  setters.push_back(std::make_unique<KxScreenAromaticElementSetter>(7, none));
+  setters.push_back(std::make_unique<KxScreenAromaticElementSetter>(6, none));
+  setters.push_back(std::make_unique<KxScreenAliphaticElementSetter>(6, none));
+  setters.push_back(std::make_unique<KxScreenAliphaticElementSetter>(8, none));
+  setters.push_back(std::make_unique<KxScreenRingElementSetter>(6, none));
+  setters.push_back(std::make_unique<KxScreenRingElementSetter>(7, none));
+  setters.push_back(std::make_unique<KxScreenChargeSetter>(1, 7, none));
+  setters.push_back(std::make_unique<KxScreenChargeSetter>(-1, 8, none));
+  setters.push_back(std::make_unique<KxScreenChargeSetter>(1, 0, none));
+  setters.push_back(std::make_unique<KxScreenAnyChargeSetter>(none));
+  setters.push_back(std::make_unique<KxScreenBondOrderElementSetter>(6, 2, 1, none));
+  setters.push_back(std::make_unique<KxScreenBondOrderElementSetter>(7, 1, 2, none));
+  setters.push_back(std::make_unique<KxScreenBondOrderElementSetSetter>(Elements({7, 8}), 2, 1, none));
+  setters.push_back(std::make_unique<KxScreenTripleBondSetter>(none));
+  setters.push_back(std::make_unique<KxScreenAliphaticBondSetter>(0, 0, 0, none));
+  setters.push_back(std::make_unique<KxScreenAliphaticBondSetter>(2, 6, 8, none));
+  setters.push_back(std::make_unique<KxScreenAliphaticBondSetter>(1, 7, 0, none));
+  setters.push_back(std::make_unique<KxScreenChainBondSetter>(0, 0, 0, none));
+  setters.push_back(std::make_unique<KxScreenChainBondSetter>(1, 6, 7, none));
+  setters.push_back(std::make_unique<KxScreenHalideSetter>(none));
+  setters.push_back(std::make_unique<KxScreenElementSetSetter>(KxScreenElementsNOS(), none));
+  setters.push_back(std::make_unique<KxScreenElementSetSetter>(KxScreenElementsNotHCNO(), none));
+  setters.push_back(std::make_unique<KxScreenAdjacentElementSetter>(Elements({7, 8}), Elements({7, 8}), none));
+  setters.push_back(std::make_unique<KxScreenExoElementSetSetter>(Elements({8}), 2, none));
+  setters.push_back(std::make_unique<KxScreenExoElementSetSetter>(Elements({6, 7}), 1, none));
+  for (uint32_t v : {1u, 2u, 3u}) {
+    setters.push_back(std::make_unique<KxScreenConnectionElementSetter>(6, v + 1, none));
+    setters.push_back(std::make_unique<KxScreenConnectionElementSetter>(7, v, none));
+    setters.push_back(std::make_unique<KxScreenHCountElementSetter>(6, v - 1, none));
+    setters.push_back(std::make_unique<KxScreenHCountElementSetter>(7, v - 1, none));
+    setters.push_back(std::make_unique<KxScreenMinHvyValenceElementSetter>(7, v + 1, none));
+    setters.push_back(std::make_unique<KxScreenMinHvyValenceElementSetter>(16, v + 1, none));
+    setters.push_back(std::make_unique<KxScreenMinHvyValenceElementSetSetter>(KxScreenElementsNOS(), v + 1, none));
+  }
+
+  const auto mols = PreparedZinc(300);
+  ASSERT_EQ(mols.size(), 300u);
+  const auto patterns = Patterns();
+  ASSERT_GE(patterns.size(), 300u);
+  size_t pairs = 0;
+  size_t forced = 0;
+  for (const std::string& p : patterns) {
+    auto query = kxtest_screens::Smarts(p);
+    KxSubSearch search(*query);
+    if (search.IsFailed()) continue;
+    std::vector<uint32_t> queryCounts;
+    for (const auto& s : setters) queryCounts.push_back(s->CountInQuery(*query));
+    for (uint32_t c : queryCounts) forced += c != 0;
+    for (const auto& m : mols) {
+      if (!search.SingleMatch(*m)) continue;
+      ++pairs;
+      for (size_t i = 0; i < setters.size(); ++i)
+        ASSERT_LE(queryCounts[i], setters[i]->CountInMolecule(*m))
+            << "setter " << i << ", query " << p << ", molecule " << m->GetTitle();
+    }
+  }
+  // The check has teeth: many matching pairs, many counts the queries force.
+  EXPECT_GT(pairs, 10000u);
+  EXPECT_GT(forced, 500u);
+}
+
+TEST(ScreenRecordOverZinc, PrimaryScreensTravelUnchanged) {
+  KxSystem::KxBinaryIOHandler handler;
+  KxSystem::KxBRunDefaultInitializers(handler);
+  const KxSubSearchScreenType* type = KxGetSubSearchScreenType(KxMoleculeScreenTypeId, 144);
+  ASSERT_NE(type, nullptr);
+  KxScreenElementSetter carbon(6, {{0, 1, ""}, {1, 10, ""}, {2, 20, ""}});
+  KxScreenAromaticElementSetter aromaticN(7, {{3, 1, ""}, {4, 2, ""}});
+  KxScreenHalideSetter halide({{767, 1, ""}});
+  auto mols = PreparedZinc(40);
+  for (auto& m : mols) {
+    KxPrimarySubSearchScreen screen;
+    screen.SetScreenType(type);
+    carbon.SetMoleculeBits(screen, *m);
+    aromaticN.SetMoleculeBits(screen, *m);
+    halide.SetMoleculeBits(screen, *m);
+    m->AddData<KxPrimarySubSearchScreen>(KxPrimarySubSearchScreenTag(), screen);
+
+    KxSystem::KxBScratchOut out;
+    ASSERT_TRUE(KxSystem::KxBWriteObject<KxMolBase>(out.Stream(), *m, handler));
+    const std::string bytes(out.Bytes());
+    std::unique_ptr<KxMolBase> back(KxNewMolBase(KxMolBaseType::Graph));
+    KxPlatform::kxisstream in;
+    in.open(bytes.data(), bytes.size(), false);
+    ASSERT_EQ(KxSystem::KxBReadObject<KxMolBase>(in, *back, handler), KxSystem::KxBSuccess) << m->GetTitle();
+    const auto* read = KxSystem::KxFindDataValue<KxPrimarySubSearchScreen>(*back, KxPrimarySubSearchScreenTag());
+    ASSERT_NE(read, nullptr) << m->GetTitle();
+    EXPECT_TRUE(*read == screen) << m->GetTitle();
+    EXPECT_EQ(read->GetScreenType(), type);
+  }
+}
+
+}  // namespace
+}  // namespace KxChem

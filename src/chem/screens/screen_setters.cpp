@@ -1,0 +1,145 @@
+#include "chem/screens/screen_setters.h"
+
+#include "chem/query/expr_analysis.h"
+#include "chem/screens/screen_bits.h"
+#include "chem/screens/screen_counters.h"
+#include "chem/screens/screens_internal.h"
+
+namespace KxChem {
+
+using screens_internal::CountIf;
+
+namespace {
+bool OfOrder(const KxBondBase& b, uint32_t order) { return order == 0 || b.GetOrder() == order; }
+}  // namespace
+
+KxScreenSetterBase::~KxScreenSetterBase() = default;
+
+uint32_t KxScreenSetterBase::SetBits(KxBitVector& screen, uint32_t count) const {
+  for (const KxScreenThresholdBit& b : bits_) KxScreenSetBitIfAtLeast(screen, b.bit, count, b.threshold);
+  return count;
+}
+
+uint32_t KxScreenSetterBase::SetMoleculeBits(KxBitVector& screen, const KxMolBase& mol) const {
+  return SetBits(screen, CountInMolecule(mol));
+}
+
+uint32_t KxScreenSetterBase::SetQueryBits(KxBitVector& screen, const KxQMolBase& query) const {
+  return SetBits(screen, CountInQuery(query));
+}
+
+uint32_t KxScreenAliphaticBondSetter::CountInMolecule(const KxMolBase& mol) const {
+  return CountIf(mol.GetBonds(), [&](const KxBondBase& b) {
+    return !b.IsAromatic() && OfOrder(b, order_) && KxScreenBondHasElements(b, first_, second_);
+  });
+}
+uint32_t KxScreenAliphaticBondSetter::CountInQuery(const KxQMolBase& query) const {
+  return KxScreenQueryCountAliphaticBonds(query, order_, first_, second_);
+}
+
+uint32_t KxScreenBondOrderElementSetSetter::CountInMolecule(const KxMolBase& mol) const {
+  return KxScreenCountElementSetBondOrder(mol, set_, order_, minBonds_);
+}
+uint32_t KxScreenBondOrderElementSetSetter::CountInQuery(const KxQMolBase& query) const {
+  return KxScreenQueryCountElementSetBondOrder(query, set_, order_, minBonds_);
+}
+
+uint32_t KxScreenBondOrderElementSetter::CountInMolecule(const KxMolBase& mol) const {
+  return KxScreenCountElementBondOrder(mol, element_, order_, minBonds_);
+}
+uint32_t KxScreenBondOrderElementSetter::CountInQuery(const KxQMolBase& query) const {
+  return KxScreenQueryCountElementBondOrder(query, element_, order_, minBonds_);
+}
+
+uint32_t KxScreenChainBondSetter::CountInMolecule(const KxMolBase& mol) const {
+  return CountIf(mol.GetBonds(), [&](const KxBondBase& b) {
+    return !b.IsInRing() && OfOrder(b, order_) && KxScreenBondHasElements(b, first_, second_);
+  });
+}
+uint32_t KxScreenChainBondSetter::CountInQuery(const KxQMolBase& query) const {
+  return KxScreenQueryCountChainBonds(query, order_, first_, second_);
+}
+
+uint32_t KxScreenTripleBondSetter::CountInMolecule(const KxMolBase& mol) const {
+  return KxScreenCountTripleBonds(mol);
+}
+uint32_t KxScreenTripleBondSetter::CountInQuery(const KxQMolBase& query) const {
+  return KxScreenQueryCountTripleBonds(query);
+}
+
+uint32_t KxScreenAnyChargeSetter::CountInMolecule(const KxMolBase& mol) const {
+  return CountIf(mol.GetAtoms(), [](const KxAtomBase& a) { return a.GetFormalCharge() != 0; });
+}
+uint32_t KxScreenAnyChargeSetter::CountInQuery(const KxQMolBase& query) const {
+  return KxScreenQueryCountAnyCharge(query);
+}
+
+uint32_t KxScreenChargeSetter::CountInMolecule(const KxMolBase& mol) const {
+  return KxScreenCountCharge(mol, charge_, element_);
+}
+uint32_t KxScreenChargeSetter::CountInQuery(const KxQMolBase& query) const {
+  return KxScreenQueryCountCharge(query, charge_, element_);
+}
+
+uint32_t KxScreenAliphaticElementSetter::CountInMolecule(const KxMolBase& mol) const {
+  return KxScreenCountAliphaticElement(mol, element_);
+}
+uint32_t KxScreenAliphaticElementSetter::CountInQuery(const KxQMolBase& query) const {
+  return KxScreenQueryCountAliphaticElement(query, element_);
+}
+
+uint32_t KxScreenAromaticElementSetter::CountInMolecule(const KxMolBase& mol) const {
+  return KxScreenCountAromaticElement(mol, element_);
+}
+uint32_t KxScreenAromaticElementSetter::CountInQuery(const KxQMolBase& query) const {
+  return KxScreenQueryCountAromaticElement(query, element_);
+}
+
+uint32_t KxScreenElementSetSetter::CountInMolecule(const KxMolBase& mol) const {
+  return CountIf(mol.GetAtoms(), [&](const KxAtomBase& a) { return set_.IsSet(a.GetAtomicNum()); });
+}
+uint32_t KxScreenElementSetSetter::CountInQuery(const KxQMolBase& query) const {
+  return KxScreenQueryCountElementSet(query, set_);
+}
+
+uint32_t KxScreenElementSetter::CountInMolecule(const KxMolBase& mol) const {
+  return KxScreenCountElement(mol, element_);
+}
+uint32_t KxScreenElementSetter::CountInQuery(const KxQMolBase& query) const {
+  return KxScreenQueryCountElement(query, element_);
+}
+
+uint32_t KxScreenHalideSetter::CountInMolecule(const KxMolBase& mol) const {
+  return CountIf(mol.GetAtoms(), [](const KxAtomBase& a) { return a.IsHalogen(); });
+}
+uint32_t KxScreenHalideSetter::CountInQuery(const KxQMolBase& query) const {
+  return KxScreenQueryCountAtomsByFold(query, KxScreenExprRequiresHalogen);
+}
+
+uint32_t KxScreenRingElementSetter::CountInMolecule(const KxMolBase& mol) const {
+  return KxScreenCountRingElement(mol, element_);
+}
+uint32_t KxScreenRingElementSetter::CountInQuery(const KxQMolBase& query) const {
+  return KxScreenQueryCountRingElement(query, element_);
+}
+
+uint32_t KxScreenAdjacentElementSetter::CountInMolecule(const KxMolBase& mol) const {
+  return KxScreenCountAdjacentElements(mol, first_, second_);
+}
+uint32_t KxScreenAdjacentElementSetter::CountInQuery(const KxQMolBase& query) const {
+  return KxScreenQueryCountAdjacentElements(query, first_, second_);
+}
+
+uint32_t KxScreenExoElementSetSetter::CountInMolecule(const KxMolBase& mol) const {
+  return CountIf(mol.GetAtoms(), [&](const KxAtomBase& a) {
+    return set_.IsSet(a.GetAtomicNum()) && KxScreenAtomExoBondTest(mol, &a, order_, 0, nullptr);
+  });
+}
+uint32_t KxScreenExoElementSetSetter::CountInQuery(const KxQMolBase& query) const {
+  return CountIf(query.GetQAtoms(), [&](const KxQAtomBase& a) {
+    return KxScreenExprWithinElementSet(a.GetExpr(), set_).IsTrue() &&
+           KxScreenQueryAtomExoBondTest(query, &a, order_, 0, nullptr);
+  });
+}
+
+}  // namespace KxChem
