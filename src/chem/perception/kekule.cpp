@@ -5,13 +5,15 @@
 // double exactly when some structure agrees with every earlier decision and
 // has it double, which is what a backtracking search trying double first
 // returns. Keeping a perfect matching of the undecided part answers that
-// with at most one augmenting-path search per bond.
+// with at most one augmenting-path search per bond. When some set has no
+// structure, the backtracking search runs as such (KekuleBacktrack).
 #include "chem/perception/kekule.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "chem/perception/mol_graph.h"
@@ -307,25 +309,32 @@ bool KekuleIsEvenRing(std::span<const uint32_t> atoms, size_t numBonds, std::spa
   return true;
 }
 
-// KxKekuleSearch over the end atom indices of the candidates (by bond
-// index; read only for open candidates), as GetBgnIdx and GetEndIdx give
-// them, in `arena`.
-bool KekuleSearchOver(KxBondBase* const* cand, unsigned int* need, unsigned int numAtoms, unsigned int* fixed,
-                      unsigned int numBonds, unsigned char* order, const uint32_t* bgnIdx, const uint32_t* endIdx,
-                      KxScratchArena& arena) {
-  if (numBonds == 0) return true;
-  // Open candidates that cannot become double are settled first.
-  std::span<uint32_t> degree = arena.Array<uint32_t>(numAtoms + size_t{1}, 0);
+// Open candidates that cannot become double (an end out of range, both
+// ends one atom, an end that needs nothing) are settled single first.
+void KekuleSettleUnusable(KxBondBase* const* cand, const unsigned int* need, unsigned int numAtoms,
+                          unsigned int* fixed, unsigned int numBonds, unsigned char* order, const uint32_t* bgnIdx,
+                          const uint32_t* endIdx) {
   for (unsigned int i = 0; i < numBonds; ++i) {
     if (!cand[i] || fixed[i] != 0) continue;
     const uint32_t b = bgnIdx[i], e = endIdx[i];
     if (b >= numAtoms || e >= numAtoms || b == e || need[b] != 0 || need[e] != 0) {
       order[i] = 1;
       fixed[i] = 1;
-      continue;
     }
-    ++degree[b + 1];
-    ++degree[e + 1];
+  }
+}
+
+// The component search by matching over settled arrays: the first
+// structure of every connected set that has one; a maximum matching's
+// double bonds in each set that has none.
+bool KekuleMatchAll(KxBondBase* const* cand, unsigned int* need, unsigned int numAtoms, unsigned int* fixed,
+                    unsigned int numBonds, unsigned char* order, const uint32_t* bgnIdx, const uint32_t* endIdx,
+                    KxScratchArena& arena) {
+  std::span<uint32_t> degree = arena.Array<uint32_t>(numAtoms + size_t{1}, 0);
+  for (unsigned int i = 0; i < numBonds; ++i) {
+    if (!cand[i] || fixed[i] != 0) continue;
+    ++degree[bgnIdx[i] + 1];
+    ++degree[endIdx[i] + 1];
   }
   // Open candidates by atom, to gather the connected sets.
   for (unsigned int a = 0; a < numAtoms; ++a) degree[a + 1] += degree[a];
@@ -418,6 +427,270 @@ bool KekuleSearchOver(KxBondBase* const* cand, unsigned int* need, unsigned int 
   return result;
 }
 
+// Work allowed to the step-by-step search before it gives up: a count of
+// bonds looked at while propagating plus entries scanned while undoing.
+// Backtracking is exponential on a large odd system (an 11 x 11 grid);
+// past this the matching's result stands instead.
+constexpr uint64_t kKekuleBacktrackBudget = uint64_t{1} << 22;
+
+// The backtracking search itself, step for step. Where some connected set
+// has no structure, the orders every candidate keeps are those its last
+// failed attempt left behind, so only the search itself can say which
+// bonds they are. Undo is by stamp comparison and leaves order[] alone;
+// both the choices and the propagation run on explicit stacks.
+class KekuleBacktrack {
+ public:
+  KekuleBacktrack(KxBondBase* const* cand, unsigned int* need, unsigned int numAtoms, unsigned int* fixed,
+                  unsigned int numBonds, unsigned char* order, const uint32_t* bgnIdx, const uint32_t* endIdx,
+                  KxScratchArena& arena)
+      : cand_(cand), need_(need), fixed_(fixed), order_(order), bgn_(bgnIdx), end_(endIdx),
+        numBonds_(numBonds), member_(arena.Array<uint32_t>(numBonds, 0)) {
+    // The open candidates, and each atom's open candidates in the order
+    // the atom lists its bonds (propagation walks them in that order).
+    std::span<uint8_t> open = arena.Array<uint8_t>(numBonds, 0);
+    std::span<uint8_t> seen = arena.Array<uint8_t>(numAtoms, 0);
+    std::vector<std::pair<uint32_t, const KxAtomBase*>> atoms;
+    for (unsigned int i = 0; i < numBonds; ++i) {
+      if (!cand[i] || fixed[i] != 0) continue;
+      open[i] = 1;
+      openBonds_.push_back(i);
+      const uint32_t ends[2] = {bgnIdx[i], endIdx[i]};
+      for (int k = 0; k < 2; ++k) {
+        if (seen[ends[k]]) continue;
+        seen[ends[k]] = 1;
+        atoms.emplace_back(ends[k], k == 0 ? cand[i]->GetBgn() : cand[i]->GetEnd());
+      }
+    }
+    std::sort(atoms.begin(), atoms.end());
+    first_ = arena.Array<uint32_t>(numAtoms + size_t{1}, 0);
+    for (const auto& entry : atoms) {
+      const uint32_t a = entry.first;
+      const KxAtomBase* atom = entry.second;
+      atoms_.push_back(a);
+      if (!atom) continue;
+      KxForEachLiveBond(*atom, [&](KxBondBase* bond) {
+        const unsigned int idx = bond->GetIdx();
+        if (idx < numBonds && open[idx] && cand[idx] == bond && (bgnIdx[idx] == a || endIdx[idx] == a)) {
+          arcs_.push_back(idx);
+          ++first_[a + 1];
+        }
+      });
+    }
+    for (unsigned int a = 0; a < numAtoms; ++a) first_[a + 1] += first_[a];
+    frames_.resize(arcs_.size() + 1);
+    steps_.resize(openBonds_.size() + 1);
+  }
+
+  // The joint search over every open candidate from stamp 2, and when it
+  // fails the component search over what it left; the joint result.
+  bool Joint() {
+    const bool ok = Assign(openBonds_, 0, 2);
+    if (!ok && !exhausted_) Components();
+    return ok;
+  }
+
+  // Connected set by connected set in bond index order, stamps going on
+  // from 2 by one more than the bonds each set adds to its first.
+  bool Components() {
+    bool result = true;
+    unsigned int stamp = 2;
+    std::vector<uint32_t> list, stack;
+    for (unsigned int i = 0; i < numBonds_; ++i) {
+      if (!cand_[i] || fixed_[i] != 0) continue;
+      ++generation_;
+      list.assign(1, i);
+      member_[i] = generation_;
+      stack.assign({bgn_[i], end_[i]});
+      while (!stack.empty()) {
+        const uint32_t a = stack.back();
+        stack.pop_back();
+        for (uint32_t p = first_[a]; p < first_[a + 1]; ++p) {
+          const uint32_t b = arcs_[p];
+          if (fixed_[b] != 0 || member_[b] == generation_) continue;
+          member_[b] = generation_;
+          list.push_back(b);
+          stack.push_back(Other(b, a));
+        }
+      }
+      const unsigned int added = static_cast<unsigned int>(list.size() - 1);
+      std::sort(list.begin(), list.end());
+      const size_t from = static_cast<size_t>(std::lower_bound(list.begin(), list.end(), i) - list.begin());
+      if (!Assign(list, from, stamp)) result = false;
+      if (exhausted_) return false;
+      stamp += 1 + added;
+    }
+    return result;
+  }
+
+  bool Exhausted() const { return exhausted_; }
+
+ private:
+  struct Frame {
+    uint32_t atom;
+    uint32_t arc;  // next of its bonds to make single
+  };
+  struct Step {
+    size_t pos;
+    unsigned int stamp;
+  };
+
+  uint32_t Other(uint32_t bond, uint32_t atom) const { return bgn_[bond] == atom ? end_[bond] : bgn_[bond]; }
+
+  bool Spend(uint64_t work) {
+    spent_ += work;
+    if (spent_ <= kKekuleBacktrackBudget) return true;
+    exhausted_ = true;
+    return false;
+  }
+
+  // The forced choices from one atom: an atom with a double bond makes its
+  // open bonds single and goes on from their other atoms; an atom needing
+  // one with a single open bond makes it double and goes on from the
+  // other atom. Fails at an atom that needs one and has no open bond left,
+  // or at a forced double bond to an atom that already has one.
+  bool Propagate(uint32_t atom, unsigned int stamp) {
+    size_t top = 0;
+    for (;;) {
+      if (!Spend(first_[atom + 1] - first_[atom] + 1)) return false;
+      unsigned int numOpen = 0;
+      uint32_t lastOpen = 0;
+      for (uint32_t p = first_[atom]; p < first_[atom + 1]; ++p) {
+        if (fixed_[arcs_[p]] != 0) continue;
+        ++numOpen;
+        lastOpen = arcs_[p];
+      }
+      if (numOpen == 0) {
+        if (need_[atom] == 0) return false;
+      } else if (need_[atom] != 0) {
+        frames_[top++] = {atom, first_[atom]};
+      } else if (numOpen == 1) {
+        need_[atom] = stamp;
+        order_[lastOpen] = 2;
+        fixed_[lastOpen] = stamp;
+        const uint32_t other = Other(lastOpen, atom);
+        if (need_[other] != 0) return false;
+        need_[other] = stamp;
+        atom = other;
+        continue;
+      }
+      // Back to the closest atom with open bonds still to make single.
+      bool next = false;
+      while (top != 0 && !next) {
+        Frame& f = frames_[top - 1];
+        while (f.arc < first_[f.atom + 1] && fixed_[arcs_[f.arc]] != 0) ++f.arc;
+        if (f.arc == first_[f.atom + 1]) {
+          --top;
+          continue;
+        }
+        const uint32_t bond = arcs_[f.arc++];
+        order_[bond] = 1;
+        fixed_[bond] = stamp;
+        atom = Other(bond, f.atom);
+        next = true;
+      }
+      if (!next) return true;
+    }
+  }
+
+  // Every need and fixed entry at or above `stamp` back to 0.
+  void Undo(unsigned int stamp) {
+    Spend(atoms_.size() + openBonds_.size());
+    for (const uint32_t a : atoms_)
+      if (need_[a] >= stamp) need_[a] = 0;
+    for (const uint32_t i : openBonds_)
+      if (fixed_[i] >= stamp) fixed_[i] = 0;
+  }
+
+  bool Choose(uint32_t bond, unsigned int stamp) {
+    return Propagate(bgn_[bond], stamp + 1) && Propagate(end_[bond], stamp + 2);
+  }
+
+  // The first open bond of `list` from `pos` tries double, then single;
+  // each choice propagates from its begin atom, then its end atom, and the
+  // search goes on with the next open bond and the stamp three higher.
+  // Only steps still on their double choice are kept: a failure returns to
+  // the latest of them and undoes everything it and its successors did.
+  bool Assign(std::span<const uint32_t> list, size_t pos, unsigned int stamp) {
+    size_t top = 0;
+    for (;;) {
+      while (pos < list.size() && fixed_[list[pos]] != 0) ++pos;
+      if (pos == list.size()) return true;
+      uint32_t bond = list[pos];
+      order_[bond] = 2;
+      fixed_[bond] = stamp;
+      need_[bgn_[bond]] = need_[end_[bond]] = stamp + 1;
+      if (Choose(bond, stamp)) {
+        steps_[top++] = {pos, stamp};
+        ++pos;
+        stamp += 3;
+        continue;
+      }
+      for (;;) {
+        if (exhausted_) return false;
+        Undo(stamp + 1);
+        order_[bond] = 1;
+        if (Choose(bond, stamp)) break;
+        if (exhausted_ || top == 0) return false;
+        --top;
+        pos = steps_[top].pos;
+        stamp = steps_[top].stamp;
+        bond = list[pos];
+      }
+      ++pos;
+      stamp += 3;
+    }
+  }
+
+  KxBondBase* const* cand_;
+  unsigned int* need_;
+  unsigned int* fixed_;
+  unsigned char* order_;
+  const uint32_t* bgn_;
+  const uint32_t* end_;
+  unsigned int numBonds_;
+  std::span<uint32_t> member_;  // the generation of the set a bond was gathered into
+  uint32_t generation_ = 0;
+  std::vector<uint32_t> openBonds_;  // ascending
+  std::vector<uint32_t> atoms_;      // ascending
+  std::span<uint32_t> first_;
+  std::vector<uint32_t> arcs_;  // open candidates by atom
+  std::vector<Frame> frames_;
+  std::vector<Step> steps_;
+  uint64_t spent_ = 0;
+  bool exhausted_ = false;
+};
+
+// The search over the caller's arrays: `joint` for KxKekulize's joint
+// search below 256 atom indices followed by the component search, else the
+// component search alone. A matching first tells whether every connected
+// set has a structure; when it does, its orders are the search's. When one
+// has none, the search runs step for step from the same starting arrays;
+// should that run past its budget, the matching's result stands.
+bool KekuleSearchOver(KxBondBase* const* cand, unsigned int* need, unsigned int numAtoms, unsigned int* fixed,
+                      unsigned int numBonds, unsigned char* order, const uint32_t* bgnIdx, const uint32_t* endIdx,
+                      bool joint, KxScratchArena& arena) {
+  if (numBonds == 0) return true;
+  KekuleSettleUnusable(cand, need, numAtoms, fixed, numBonds, order, bgnIdx, endIdx);
+  std::span<unsigned int> need0 = arena.Uninit<unsigned int>(numAtoms);
+  std::span<unsigned int> fixed0 = arena.Uninit<unsigned int>(numBonds);
+  std::span<unsigned char> order0 = arena.Uninit<unsigned char>(numBonds);
+  std::copy(need, need + numAtoms, need0.begin());
+  std::copy(fixed, fixed + numBonds, fixed0.begin());
+  std::copy(order, order + numBonds, order0.begin());
+  const auto restore = [&] {
+    std::copy(need0.begin(), need0.end(), need);
+    std::copy(fixed0.begin(), fixed0.end(), fixed);
+    std::copy(order0.begin(), order0.end(), order);
+  };
+  if (KekuleMatchAll(cand, need, numAtoms, fixed, numBonds, order, bgnIdx, endIdx, arena)) return true;
+  restore();
+  KekuleBacktrack search(cand, need, numAtoms, fixed, numBonds, order, bgnIdx, endIdx, arena);
+  const bool ok = joint ? search.Joint() : search.Components();
+  if (!search.Exhausted()) return ok;
+  restore();
+  return KekuleMatchAll(cand, need, numAtoms, fixed, numBonds, order, bgnIdx, endIdx, arena);
+}
+
 }  // namespace
 
 bool KxKekuleSearch(KxBondBase** cand, unsigned int* need, unsigned int numAtoms, unsigned int* fixed,
@@ -431,7 +704,7 @@ bool KxKekuleSearch(KxBondBase** cand, unsigned int* need, unsigned int numAtoms
     bgnIdx[i] = cand[i]->GetBgnIdx();
     endIdx[i] = cand[i]->GetEndIdx();
   }
-  return KekuleSearchOver(cand, need, numAtoms, fixed, numBonds, order, bgnIdx.data(), endIdx.data(), arena);
+  return KekuleSearchOver(cand, need, numAtoms, fixed, numBonds, order, bgnIdx.data(), endIdx.data(), false, arena);
 }
 
 namespace {
@@ -495,11 +768,11 @@ bool KekulizeOver(KxMolBase& mol, std::span<KxBondBase* const> bondList, std::sp
       fixed[i] = 1;
     }
   }
-  // With fewer than 256 atom indices the whole molecule is one joint
-  // search; its first structure is the union of the components' first
-  // structures, so the component search gives the same orders.
+  // With a structure, the joint search's first one (below 256 atom
+  // indices) is the union of the components' first ones; without, the
+  // two differ in what they leave behind.
   const bool ok = KekuleSearchOver(cand.data(), need.data(), numAtoms, fixed.data(), numBonds, order.data(),
-                                   bgnIdx.data(), endIdx.data(), arena);
+                                   bgnIdx.data(), endIdx.data(), numAtoms < 256, arena);
   for (unsigned int i = 0; i < numBonds; ++i)
     if (cand[i]) static_cast<Bond*>(cand[i])->SetOrder(order[i]);
   return ok;

@@ -6,9 +6,10 @@
 // The result is the first Kekule structure in bond index order, double
 // before single, as an exhaustive backtracking search would give it; but
 // every choice is checked against a perfect matching of the atoms still
-// needing a double bond, so the search never backtracks and a molecule
-// without a Kekule structure (an odd ring, an 11 x 11 grid) fails in
-// polynomial time, with no recursion.
+// needing a double bond, so where a structure exists nothing backtracks.
+// Where none exists, the orders are those the backtracking search itself
+// leaves behind, so that search runs then, on explicit stacks and within
+// a work budget (past it, as many double bonds as fit, one per atom).
 #include "chem/molecule/mol_base.h"
 
 namespace KxChem {
@@ -17,12 +18,14 @@ namespace KxChem {
 // the type-5 bonds orders 1 or 2. An atom on a type-5 bond needs a double
 // bond when its valence (type-5 bonds counted single) is below the target
 // of its element and charge. True when every such atom joined by type-5
-// bonds to other such atoms got one; false when no structure exists (the
-// components that have one are complete, the others get as many double
-// bonds as can be placed, at most one per atom). Another integer type
-// warns "KxKekulize invalid integer bond type!" and returns false, bonds
-// before it converted and those after it untouched. Aromatic flags, types,
-// charges and hydrogen counts are never changed.
+// bonds to other such atoms got one; false when no structure exists: the
+// candidates keep the orders the search's last attempt left (the joint
+// search below 256 atom indices, then the search set by set over what it
+// left; from 256 on, the set-by-set search alone), where an atom may end
+// with two double bonds or none. Another integer type warns "KxKekulize
+// invalid integer bond type!" and returns false, bonds before it converted
+// and those after it untouched. Aromatic flags, types, charges and
+// hydrogen counts are never changed.
 bool KxKekulize(KxMolBase& mol);
 
 // The search over caller-owned arrays: `cand` (by bond index, numBonds
@@ -32,7 +35,8 @@ bool KxKekulize(KxMolBase& mol);
 // candidate. Candidates touching an atom that needs nothing, joining an
 // atom to itself or out of the arrays' range stay single. Each connected
 // set of open candidates is solved on its own; decided bonds and satisfied
-// atoms get nonzero stamps. True when every set could be assigned.
+// atoms get nonzero stamps. True when every set could be assigned; where
+// one could not, the arrays hold what the search's last attempt left.
 bool KxKekuleSearch(KxBondBase** cand, unsigned int* need, unsigned int numAtoms, unsigned int* fixed,
                     unsigned int numBonds, unsigned char* order);
 

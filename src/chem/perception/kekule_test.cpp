@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "chem/molecule/mol_factory.h"
@@ -58,6 +59,129 @@ struct Reference {
     }
     choice[k] = '1';
     return Search(k + 1);
+  }
+};
+
+std::vector<KxBondBase*> AtomBonds(const KxAtomBase& atom) {
+  std::vector<KxBondBase*> out;
+  const std::unique_ptr<KxIterBase<KxBondBase>> it(atom.GetBonds());
+  for (; it->IsValid(); it->Next()) out.push_back(it->CurrentPtr());
+  return out;
+}
+
+// The backtracking search written out plainly, recursion and all, over
+// the molecule's own bond lists: what the failure path must leave behind
+// to the byte. Carbons only; one needs a double bond when its valence,
+// aromatic bonds counted single, is below 4.
+struct Literal {
+  std::vector<KxBondBase*> bonds;  // by bond index
+  std::vector<unsigned> need, fixed;
+  std::vector<unsigned char> order;
+
+  bool Propagate(const KxAtomBase* atom, unsigned s) {
+    const unsigned a = atom->GetIdx();
+    std::vector<KxBondBase*> open;
+    for (KxBondBase* b : AtomBonds(*atom))
+      if (fixed[b->GetIdx()] == 0) open.push_back(b);
+    if (open.empty()) return need[a] != 0;
+    if (need[a] != 0) {
+      for (KxBondBase* b : AtomBonds(*atom)) {
+        if (fixed[b->GetIdx()] != 0) continue;
+        order[b->GetIdx()] = 1;
+        fixed[b->GetIdx()] = s;
+        if (!Propagate(b->GetNbr(atom), s)) return false;
+      }
+      return true;
+    }
+    if (open.size() > 1) return true;
+    need[a] = s;
+    order[open[0]->GetIdx()] = 2;
+    fixed[open[0]->GetIdx()] = s;
+    const KxAtomBase* other = open[0]->GetNbr(atom);
+    if (need[other->GetIdx()] != 0) return false;
+    need[other->GetIdx()] = s;
+    return Propagate(other, s);
+  }
+
+  bool Assign(const std::vector<KxBondBase*>& cand, unsigned start, unsigned s) {
+    unsigned i = start;
+    while (i < cand.size() && (!cand[i] || fixed[i] != 0)) ++i;
+    if (i == cand.size()) return true;
+    order[i] = 2;
+    fixed[i] = s;
+    need[cand[i]->GetBgnIdx()] = need[cand[i]->GetEndIdx()] = s + 1;
+    if (Propagate(cand[i]->GetBgn(), s + 1) && Propagate(cand[i]->GetEnd(), s + 2) && Assign(cand, i + 1, s + 3))
+      return true;
+    for (unsigned& n : need) n = n >= s + 1 ? 0 : n;
+    for (unsigned& f : fixed) f = f >= s + 1 ? 0 : f;
+    order[i] = 1;
+    if (!Propagate(cand[i]->GetBgn(), s + 1) || !Propagate(cand[i]->GetEnd(), s + 2)) return false;
+    return Assign(cand, i + 1, s + 3);
+  }
+
+  void Collect(const KxAtomBase* atom, std::vector<KxBondBase*>& in, unsigned& k) {
+    for (KxBondBase* b : AtomBonds(*atom)) {
+      if (fixed[b->GetIdx()] != 0 || in[b->GetIdx()]) continue;
+      in[b->GetIdx()] = b;
+      ++k;
+      Collect(b->GetNbr(atom), in, k);
+    }
+  }
+
+  bool Search() {
+    bool result = true;
+    unsigned s = 2;
+    for (unsigned i = 0; i < bonds.size(); ++i) {
+      if (!bonds[i] || fixed[i] != 0) continue;
+      std::vector<KxBondBase*> in(bonds.size(), nullptr);
+      in[i] = bonds[i];
+      unsigned k = 0;
+      Collect(bonds[i]->GetBgn(), in, k);
+      Collect(bonds[i]->GetEnd(), in, k);
+      if (!Assign(in, i, s)) result = false;
+      s += 1 + k;
+    }
+    return result;
+  }
+
+  // KxKekulize's result and orders (in GetBonds order), worked this way.
+  std::pair<bool, std::string> Kekulize(const KxMolBase& mol) {
+    const std::vector<KxBondBase*> all = BondsOf(mol);
+    bonds.assign(mol.GetMaxBondIdx(), nullptr);
+    need.assign(mol.GetMaxAtomIdx(), 1);
+    fixed.assign(bonds.size(), 1);
+    order.assign(bonds.size(), 1);
+    for (KxBondBase* b : all) {
+      if (b->GetIntType() != 5) {
+        order[b->GetIdx()] = static_cast<unsigned char>(b->GetIntType());
+        continue;
+      }
+      bonds[b->GetIdx()] = b;
+      fixed[b->GetIdx()] = 0;
+    }
+    for (const KxAtomBase* atom : AtomsOf(mol)) {
+      unsigned valence = atom->GetImplicitHCount(), onAromatic = 0;
+      for (const KxBondBase* b : AtomBonds(*atom)) {
+        valence += b->GetIntType() == 5 ? 1 : b->GetIntType();
+        onAromatic += b->GetIntType() == 5 ? 1 : 0;
+      }
+      need[atom->GetIdx()] = onAromatic != 0 && valence < 4 ? 0 : 1;
+    }
+    for (KxBondBase*& b : bonds)
+      if (b && (need[b->GetBgnIdx()] != 0 || need[b->GetEndIdx()] != 0)) {
+        fixed[b->GetIdx()] = 1;
+        b = nullptr;
+      }
+    bool ok = true;
+    if (mol.GetMaxAtomIdx() < 256) {
+      ok = Assign(bonds, 0, 2);
+      if (!ok) Search();
+    } else {
+      ok = Search();
+    }
+    std::string out;
+    for (const KxBondBase* b : all) out += static_cast<char>('0' + order[b->GetIdx()]);
+    return {ok, out};
   }
 };
 
@@ -169,10 +293,12 @@ TEST(Kekulize, RandomGraphsAgreeWithExhaustiveSearch) {
     ref.doubles.assign(n, 0);
     ref.choice.assign(ref.cand.size(), '1');
     const bool exists = ref.Search(0);
+    const auto [literalOk, literalOrders] = Literal().Kekulize(*mol);
+    ASSERT_EQ(literalOk, exists) << "round " << round;
     ASSERT_EQ(KxKekulize(*mol), exists) << "round " << round;
-    for (const KxAtomBase* a : atoms) EXPECT_LE(DoubleBondsAt(*a), 1u) << "round " << round;
     if (!exists) {
       ++unsolvable;
+      EXPECT_EQ(Orders(*mol), literalOrders) << "round " << round;
       continue;
     }
     ++solved;
@@ -219,24 +345,91 @@ TEST(Kekulize, SingleRingsWithBondsMadeInAnyOrder) {
   }
 }
 
-TEST(Kekulize, FailuresAndInvalidTypes) {
-  // Five carbons that each need a double bond.
-  const Mol five = kxtest::BuildMol("c1cccc1");
-  EXPECT_FALSE(KxKekulize(*five));
-  unsigned doubles = 0;
-  const std::unique_ptr<KxIterBase<KxAtomBase>> it(five->GetAtoms());
-  for (; it->IsValid(); it->Next()) {
-    EXPECT_LE(DoubleBondsAt(it->Current()), 1u);
-    doubles += DoubleBondsAt(it->Current());
+// Carbons joined by aromatic bonds in the order given, each with
+// hydrogens up to three bonds: every one needs a double bond.
+Mol CarbonGraph(unsigned numAtoms, const std::vector<std::pair<unsigned, unsigned>>& bonds) {
+  Mol mol(KxNewMolBase(KxMolBaseType::Graph));
+  std::vector<KxAtomBase*> a;
+  for (unsigned i = 0; i < numAtoms; ++i) a.push_back(mol->NewAtom(6));
+  for (const auto& [p, q] : bonds) mol->NewBond(a[p], a[q], 1)->SetIntType(5);
+  for (KxAtomBase* atom : a) atom->SetImplicitHCount(3 - atom->GetExplicitDegree());
+  return mol;
+}
+
+std::vector<std::pair<unsigned, unsigned>> Chain(unsigned from, unsigned n, bool closed) {
+  std::vector<std::pair<unsigned, unsigned>> out;
+  for (unsigned i = 0; i + 1 < n; ++i) out.emplace_back(from + i, from + i + 1);
+  if (closed) out.emplace_back(from + n - 1, from);
+  return out;
+}
+
+// Without a Kekule structure every candidate keeps what the last attempt of
+// the search left: bonds of a failed attempt may stay double (an atom can
+// end with two), and a set that has a structure may get its second one.
+TEST(Kekulize, FailuresLeaveTheLastAttempt) {
+  struct Case {
+    const char* name;
+    Mol mol;
+    const char* orders;  // worked by hand; empty: the plain search's only
+  };
+  std::vector<Case> cases;
+  cases.push_back({"five-ring", kxtest::BuildMol("c1cccc1"), "11212"});
+  cases.push_back({"seven-ring", kxtest::BuildMol("c1cccccc1"), ""});
+  // The benzene's first structure was undone with everything after it: the
+  // last attempt has its first bond single. In the chain of five the last
+  // attempt leaves its first bond single and the last double; the second,
+  // left open by the undo, is then a set of its own and gets double.
+  cases.push_back({"benzene beside a saturated ring", kxtest::BuildMol("c1ccccc1.c1cc[cH2]cc1"), "121212121112"});
+  cases.push_back({"odd ring, then benzene", kxtest::BuildMol("c1cccc1.c1ccccc1"), ""});
+  cases.push_back({"indenyl", kxtest::BuildMol("c1ccc2cccc2c1"), ""});
+  cases.push_back({"naphthalene and a five-ring", kxtest::BuildMol("c1ccc2ccccc2c1-c1cccc1"), ""});
+  cases.push_back({"three-chain", CarbonGraph(3, Chain(0, 3, false)), ""});
+  cases.push_back({"five-chain from its middle", CarbonGraph(5, {{2, 3}, {3, 4}, {2, 1}, {1, 0}}), ""});
+  cases.push_back({"eleven-ring bonds reversed", CarbonGraph(11, [] {
+                     auto b = Chain(0, 11, true);
+                     return std::vector(b.rbegin(), b.rend());
+                   }()),
+                   ""});
+  {
+    // 263 atom indices: the component search alone, an odd ring first and
+    // a seven-ring among benzenes.
+    std::vector<std::pair<unsigned, unsigned>> bonds = Chain(0, 5, true);
+    unsigned n = 5;
+    for (unsigned r = 0; r < 43; ++r, n += 6)
+      for (const auto& b : r == 20 ? Chain(n, 7, true) : Chain(n, 6, true)) bonds.push_back(b);
+    ++n;
+    cases.push_back({"263 atoms", CarbonGraph(n, bonds), ""});
   }
-  EXPECT_EQ(doubles, 4u);  // as many as fit
+  for (Case& c : cases) {
+    const auto [ok, orders] = Literal().Kekulize(*c.mol);
+    EXPECT_FALSE(ok) << c.name;
+    if (*c.orders) {
+      EXPECT_EQ(orders, c.orders) << c.name;
+    }
+    EXPECT_FALSE(KxKekulize(*c.mol)) << c.name;
+    EXPECT_EQ(Orders(*c.mol), orders) << c.name;
+  }
 
-  // The second ring has a saturated carbon; the first still gets its full
-  // structure, bonds numbered ring by ring.
-  const Mol two = kxtest::BuildMol("c1ccccc1.c1cc[cH2]cc1");
-  EXPECT_FALSE(KxKekulize(*two));
-  EXPECT_EQ(Orders(*two).substr(0, 6), "212121");
+  // The component search on caller arrays, as bond perception from 3D uses
+  // it: indenyl, then benzene.
+  const Mol mol = kxtest::BuildMol("c1ccc2cccc2c1.c1ccccc1");
+  Literal ref;
+  ref.bonds = BondsOf(*mol);
+  ref.need.assign(mol->GetMaxAtomIdx(), 0);
+  ref.fixed.assign(ref.bonds.size(), 0);
+  ref.order.assign(ref.bonds.size(), 1);
+  std::vector<KxBondBase*> cand = ref.bonds;
+  std::vector<unsigned> need = ref.need, fixed = ref.fixed;
+  std::vector<unsigned char> order = ref.order;
+  EXPECT_FALSE(ref.Search());
+  EXPECT_FALSE(KxKekuleSearch(cand.data(), need.data(), static_cast<unsigned>(need.size()), fixed.data(),
+                              static_cast<unsigned>(fixed.size()), order.data()));
+  EXPECT_EQ(order, ref.order);
+  EXPECT_EQ(need, ref.need);
+  EXPECT_EQ(fixed, ref.fixed);
+}
 
+TEST(Kekulize, InvalidTypes) {
   for (unsigned bad : {0u, 6u}) {
     const Mol mol = kxtest::BuildMol("c1ccccc1CC");
     const std::vector<KxBondBase*> bonds = BondsOf(*mol);
@@ -277,8 +470,16 @@ Mol AromaticRing(unsigned n) {
 TEST(Kekulize, LargeAndDenselyFusedSystemsFinish) {
   // 121 atoms that all need a double bond: no structure, and a search
   // trying choices would meet an exponential number of dead ends.
+  // Past its work budget the search gives way to the matching: at most one
+  // double bond per atom, as many as fit.
   const Mol odd = AromaticGrid(11, 11);
   EXPECT_FALSE(KxKekulize(*odd));
+  unsigned oddDoubles = 0;
+  for (const KxAtomBase* atom : AtomsOf(*odd)) {
+    ASSERT_LE(DoubleBondsAt(*atom), 1u);
+    oddDoubles += DoubleBondsAt(*atom);
+  }
+  EXPECT_EQ(oddDoubles, 120u);
   const Mol even = AromaticGrid(10, 12);
   EXPECT_TRUE(KxKekulize(*even));
   const std::unique_ptr<KxIterBase<KxAtomBase>> it(even->GetAtoms());
