@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "chem/formats/cif/cif_text_internal.h"
 #include "chem/perception/element_data.h"
 #include "chem/streams/format_table.h"
 #include "chem/streams/mol_stream.h"
@@ -33,9 +34,7 @@ std::string Item(const char* name, size_t width, const std::string& value) {
 
 bool IsBlankOrControl(char c) { return static_cast<unsigned char>(c) <= 0x20 || c == 0x7f; }
 
-void ReplaceAll(std::string& text, const std::string& from, const std::string& to) {
-  for (size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size()) text.replace(at, from.size(), to);
-}
+using cif_text_internal::ReplaceAll;
 
 // The data_ name: the title as the mmCIF writer makes it, less anything a
 // block name cannot hold (blanks, tabs, line breaks), so that the block

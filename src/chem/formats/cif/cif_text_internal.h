@@ -18,4 +18,10 @@ bool IsBareToken(const std::string& v);
 // ";" is its last.
 bool IsCIFToken(const std::string& v);
 
+// Every occurrence of `from` in `text` replaced by `to`, left to right, never
+// rescanning what was put in.
+inline void ReplaceAll(std::string& text, const std::string& from, const std::string& to) {
+  for (size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size()) text.replace(at, from.size(), to);
+}
+
 }  // namespace KxChem::cif_text_internal

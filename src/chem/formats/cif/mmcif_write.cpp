@@ -18,6 +18,7 @@
 #include "chem/formats/cif/chem_comp_records.h"
 #include "chem/formats/cif/cif_block_update.h"
 #include "chem/formats/cif/cif_predicates.h"
+#include "chem/formats/cif/cif_text_internal.h"
 #include "chem/formats/cif/mmcif_write_data.h"
 #include "chem/formats/cif/pdb_cif_data.h"
 #include "chem/molecule/mol_copy.h"
@@ -46,13 +47,7 @@ bool BlankOrEmpty(const std::string& text) {
   return text.empty() || text[0] == ' ' || text[0] == '\t' || text[0] == '\n' || text[0] == '\r';
 }
 
-void ReplaceAll(std::string& text, const std::string& from, const std::string& to) {
-  size_t pos = 0;
-  while ((pos = text.find(from, pos)) != std::string::npos) {
-    text.replace(pos, from.size(), to);
-    pos += to.size();
-  }
-}
+using cif_text_internal::ReplaceAll;
 
 template <class T>
 struct IterDeleter {
