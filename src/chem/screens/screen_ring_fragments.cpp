@@ -52,7 +52,7 @@ std::vector<const KxAtomBase*> PathAtoms(const KxAtomBase* from, const KxAtomBas
 
 // How the two sides read an atom: the element it has (molecule) or
 // requires (query, 0 when open), and whether it is hetero for sure.
-struct MoleculeSide {
+struct MoleculeFragmentSide {
   static uint32_t Element(const KxAtomBase& a) { return a.GetAtomicNum(); }
   static bool Hetero(const KxAtomBase& a) { return !a.IsCarbon() && !a.IsHydrogen(); }
 };
@@ -62,7 +62,7 @@ const KxBitVector& NotHC() {
   return set;
 }
 
-struct QuerySide {
+struct QueryFragmentSide {
   static uint32_t Element(const KxAtomBase& a) {
     const KxQAtomBase* q = QueryAtomOf(&a);
     uint32_t value = 0;
@@ -204,25 +204,25 @@ bool KxScreenRingFragmentWalkEntry(const KxMolBase& mol, uint32_t n, uint32_t ri
 bool KxScreenRingFragmentElementTest(const KxMolBase& mol, uint32_t n, uint32_t ringSize, uint32_t elementA,
                                      uint32_t elementB, uint32_t partCount, const std::vector<unsigned>& atomParts,
                                      const std::vector<unsigned>& bondParts) {
-  return ElementTest<MoleculeSide>(mol, n, ringSize, elementA, elementB, partCount, atomParts, bondParts);
+  return ElementTest<MoleculeFragmentSide>(mol, n, ringSize, elementA, elementB, partCount, atomParts, bondParts);
 }
 
 bool KxScreenQueryRingFragmentElementTest(const KxQMolBase& query, uint32_t n, uint32_t ringSize,
                                           uint32_t elementA, uint32_t elementB, uint32_t partCount,
                                           const std::vector<unsigned>& atomParts,
                                           const std::vector<unsigned>& bondParts) {
-  return ElementTest<QuerySide>(query, n, ringSize, elementA, elementB, partCount, atomParts, bondParts);
+  return ElementTest<QueryFragmentSide>(query, n, ringSize, elementA, elementB, partCount, atomParts, bondParts);
 }
 
 bool KxScreenRingFragmentHeteroTest(const KxMolBase& mol, uint32_t n, uint32_t ringSize, uint32_t partCount,
                                     const std::vector<unsigned>& atomParts, const std::vector<unsigned>& bondParts) {
-  return HeteroTest<MoleculeSide>(mol, n, ringSize, partCount, atomParts, bondParts);
+  return HeteroTest<MoleculeFragmentSide>(mol, n, ringSize, partCount, atomParts, bondParts);
 }
 
 bool KxScreenQueryRingFragmentHeteroTest(const KxQMolBase& query, uint32_t n, uint32_t ringSize, uint32_t partCount,
                                          const std::vector<unsigned>& atomParts,
                                          const std::vector<unsigned>& bondParts) {
-  return HeteroTest<QuerySide>(query, n, ringSize, partCount, atomParts, bondParts);
+  return HeteroTest<QueryFragmentSide>(query, n, ringSize, partCount, atomParts, bondParts);
 }
 
 bool KxScreenRingFragmentElementPairTest(const KxMolBase& mol, uint32_t n, uint32_t ringSize, uint32_t elementA,
@@ -230,14 +230,14 @@ bool KxScreenRingFragmentElementPairTest(const KxMolBase& mol, uint32_t n, uint3
                                          const std::vector<unsigned>& atomParts,
                                          const std::vector<unsigned>& bondParts) {
   if (KxIsGridShapedMolecule(mol)) return false;
-  return ElementPairTest<MoleculeSide>(mol, n, ringSize, elementA, elementB, partCount, atomParts, bondParts);
+  return ElementPairTest<MoleculeFragmentSide>(mol, n, ringSize, elementA, elementB, partCount, atomParts, bondParts);
 }
 
 bool KxScreenQueryRingFragmentElementPairTest(const KxQMolBase& query, uint32_t n, uint32_t ringSize,
                                               uint32_t elementA, uint32_t elementB, uint32_t partCount,
                                               const std::vector<unsigned>& atomParts,
                                               const std::vector<unsigned>& bondParts) {
-  return ElementPairTest<QuerySide>(query, n, ringSize, elementA, elementB, partCount, atomParts, bondParts);
+  return ElementPairTest<QueryFragmentSide>(query, n, ringSize, elementA, elementB, partCount, atomParts, bondParts);
 }
 
 }  // namespace KxChem
