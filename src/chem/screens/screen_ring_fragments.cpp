@@ -57,11 +57,6 @@ struct MoleculeFragmentSide {
   static bool Hetero(const KxAtomBase& a) { return !a.IsCarbon() && !a.IsHydrogen(); }
 };
 
-const KxBitVector& NotHC() {
-  static const KxBitVector set = KxScreenElementsNotHC();
-  return set;
-}
-
 struct QueryFragmentSide {
   static uint32_t Element(const KxAtomBase& a) {
     const KxQAtomBase* q = QueryAtomOf(&a);
@@ -70,7 +65,7 @@ struct QueryFragmentSide {
   }
   static bool Hetero(const KxAtomBase& a) {
     const KxQAtomBase* q = QueryAtomOf(&a);
-    return q && q->GetExpr() && KxExprWithinElementSet(q->GetExpr(), NotHC(), true).IsTrue();
+    return q && q->GetExpr() && KxExprWithinElementSet(q->GetExpr(), screens_internal::ElementsNotHC(), true).IsTrue();
   }
 };
 
