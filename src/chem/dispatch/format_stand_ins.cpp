@@ -1,5 +1,5 @@
 // What the dispatch gets from a format that is not part of the library: the
-// dispatch's own "not supported" warning and a failure, or no effect for a
+// writers' "not correctly defined" warning and a failure, or no effect for a
 // preparation step. Every definition is weak, so that the format's real
 // definition takes its place when it is linked in.
 #include <string>
@@ -18,11 +18,6 @@ using KxSystem::KxErrorHandler;
 using KxSystem::KxGlobalErrorHandler;
 
 namespace {
-
-bool NotReadable() {
-  KxErrorHandler::Warning(KxGlobalErrorHandler, "File format not supported for reading.");
-  return false;
-}
 
 bool NotWritable() {
   KxErrorHandler::Warning(KxGlobalErrorHandler, "Output molecule format not correctly defined.");
@@ -46,36 +41,8 @@ bool KxTakeResultlessWriterRefusal() {
   return refused;
 }
 
-
-
-KX_STAND_IN bool KxReadCDXFile(kxmolistream&, KxMolBase&, unsigned int) { return NotReadable(); }
-KX_STAND_IN bool KxWriteCDXFile(kxmolostream&, KxMolBase&) { return NotWritable(); }
-KX_STAND_IN bool KxReadSKCFile(kxmolistream&, KxMolBase&) { return NotReadable(); }
 KX_STAND_IN void KxWriteCIFFile(kxmolostream&, KxMolBase&, unsigned int) { RefuseResultless(); }
 
 }  // namespace KxChem
-
-namespace KxSystem {
-
-KX_STAND_IN KxRotorOffsetConverter KxMakeRotorOffsetConverter(KxChem::KxMCMolBase&) { return {nullptr, nullptr}; }
-
-KX_STAND_IN bool KxHasRotorOffsetData(const KxBase& object) { return object.HasData("KxMCMolRotorCart"); }
-
-KX_STAND_IN uint32_t KxGetMCMolCoordType(const KxChem::KxMCMolBase& mol) {
-  const KxChem::KxConfBase* conf = mol.GetActive();
-  if (!conf) {
-    std::unique_ptr<KxIterBase<KxChem::KxConfBase>> it(mol.GetConfs());
-    if (it && it->IsValid()) conf = it->CurrentPtr();
-  }
-  if (!conf) return 0;
-  const void* coords = nullptr;
-  return conf->GetCoordsPtr(coords);
-}
-
-KX_STAND_IN bool KxIsRotorOffsetConverterValid(const KxRotorOffsetConverter& converter) {
-  return converter.first && converter.first->HasReference();
-}
-
-}  // namespace KxSystem
 
 #undef KX_STAND_IN

@@ -8,10 +8,13 @@
 #include "chem/molecule/mol_factory.h"
 #include "chem/query/expr_records.h"
 #include "chem/records/annotation_records.h"
+#include "chem/records/compression/compressed_torsion_records.h"
+#include "chem/records/conf_records.h"
 #include "chem/records/group_records.h"
 #include "chem/records/mol_records.h"
 #include "chem/records/residue_records.h"
 #include "chem/records/rxn_style_rotor_records.h"
+#include "chem/records/torsion_records.h"
 #include "system/json_data.h"
 
 namespace KxSystem {
@@ -51,27 +54,13 @@ enum ChemFlavorBit : unsigned {
   kWriteZstdConfs = 17,
 };
 
-// Stands where the conformer-coordinate writers go until they are part of
-// the library: a multi-conformer molecule with atoms and conformers is
-// refused rather than written without its coordinates.
-class KxMCMolConfCoordsUnavailableWriteFxn final : public KxWriteFxn<KxMCMolBase> {
- public:
-  const char* GetTagName() const override { return "KxMCMolCartConf"; }
-  KxMCMolConfCoordsUnavailableWriteFxn* CreateCopy() const override {
-    return new KxMCMolConfCoordsUnavailableWriteFxn;
-  }
-  bool Write(kxostream&, const KxMCMolBase& mol, KxBinaryIOHandlerBase&) override {
-    return mol.NumConfs() == 0 || mol.NumAtoms() == 0;
-  }
-};
-
 KxBitVector FlavorBits(const char* text) {
   KxBitVector bits(32);
   bits.FromHex(text);
   return bits;
 }
 
-void AddMoleculeReaders(KxBinaryIOHandler& h) {
+void AddMoleculeReaders(KxBinaryIOHandler& h, bool keepTorsions) {
   using namespace KxChem;
   h.AddReader(KxMolBaseReadFxn(), false);
   h.AddReader(KxMolTitleReadFxn(), false);
@@ -102,7 +91,9 @@ void AddMoleculeReaders(KxBinaryIOHandler& h) {
   h.AddReader(KxMolRxnComponentReadFxn(), false);
   h.AddReader(KxGroupReadFxn<KxMolBase, KxBase>("KxBase"), false);
   KxBAddPrimaryScreenReader(h);
-  // The Cartesian conformer readers (float, half float, double) join here.
+  h.AddReader(KxMCMolCartConfReadFxn(), false);
+  h.AddReader(KxMCMolCartConfHalfFloatReadFxn(), false);
+  h.AddReader(KxMCMolCartConfDoubleReadFxn(), false);
   h.AddReader(KxMCMolBaseReadFxn("KxMCMolBase"), false);
   h.AddReader(KxMCMolBaseReadFxn("zKxMCMolBase"), false);
   h.AddReader(KxMCMolBaseReadFxn("zstdKxMCMolBase"), false);
@@ -110,13 +101,28 @@ void AddMoleculeReaders(KxBinaryIOHandler& h) {
   h.AddReader(KxMCMolConfSDDataReadFxn(), false);
   h.AddReader(KxMCMolConfPDBDataReadFxn(), false);
   h.AddReader(KxMCMolConfCIFBlockReadFxn(), false);
-  // The conformer energy and dimension readers join here.
+  h.AddReader(KxMCMolConfEnergyReadFxn(), false);
+  h.AddReader(KxMCMolConfDimensionReadFxn(), false);
   h.AddReader(KxMCMolStyleReadFxn(), false);
   h.AddReader(KxMCMolKxGroupBaseReadFxn(), false);
   h.AddReader(KxMCMolKxGroupPODReadFxn(), false);
   h.AddReader(KxMCMolRxnComponentReadFxn(), false);
-  // The six torsion readers (keeping or default by read bit 8) and the
-  // reader of the molecule part of a multi-conformer record join here.
+  if (keepTorsions) {
+    h.AddReader(KxMCMolConfTorsionsReadFxn(), false);
+    h.AddReader(KxMCMolConfTorsionsHalfFloatReadFxn(), false);
+    h.AddReader(KxMCMolConfTorsionsDoubleReadFxn(), false);
+    h.AddReader(KxMCMolConfTorsionsCompressedReadFxn(), false);
+    h.AddReader(KxMCMolConfTorsionsHalfFloatCompressedReadFxn(), false);
+    h.AddReader(KxMCMolConfTorsionsDoubleCompressedReadFxn(), false);
+  } else {
+    h.AddReader(KxMCMolConfTorsionsDefaultReadFxn(), false);
+    h.AddReader(KxMCMolConfTorsionsHalfFloatDefaultReadFxn(), false);
+    h.AddReader(KxMCMolConfTorsionsDoubleDefaultReadFxn(), false);
+    h.AddReader(KxMCMolConfTorsionsDefaultCompressedReadFxn(), false);
+    h.AddReader(KxMCMolConfTorsionsHalfFloatDefaultCompressedReadFxn(), false);
+    h.AddReader(KxMCMolConfTorsionsDoubleDefaultCompressedReadFxn(), false);
+  }
+  h.AddReader(KxMCMolBaseGroupReadFxn(), false);
   h.AddReader(KxGroupReadFxn<KxContainer, KxBase>("KxBase"), false);
   h.AddReader(KxGroupReadFxn<KxBase, KxBase>("KxBase"), false);
   h.AddReader(KxExprReadFxn(), false);
@@ -187,18 +193,29 @@ void AddMoleculeWriters(KxBinaryIOHandler& h, const KxBitVector& w) {
 }  // namespace
 
 KxCollectWriteFxn<KxMCMolBase>* KxBMakeMCMolWriter(bool gzip, bool zstd, bool floatCompressedTorsions) {
-  (void)floatCompressedTorsions;  // admits a writer that is not part of the library yet
   KxCollectWriteFxn<KxMCMolBase>* writer = zstd   ? new KxCollectWriteFxn<KxMCMolBase>("zstdKxMCMolBase", true, "zstd")
                                            : gzip ? new KxCollectWriteFxn<KxMCMolBase>("zKxMCMolBase", true, "gz")
                                                   : new KxCollectWriteFxn<KxMCMolBase>("KxMCMolBase", false, "");
   writer->AddWriter(KxTransmogWriteFxn<KxMCMolBase, KxMolBase>());
   KxWriteOneFxn<KxMCMolBase> coords;
-  coords.AddWriter(KxMCMolConfCoordsUnavailableWriteFxn());
+  // The torsion forms act only when every conformer carries torsion data;
+  // the Cartesian forms take every molecule they leave.
+  coords.AddWriter(KxChem::KxMCMolConfTorsionsDoubleCompressedWriteFxn());
+  coords.AddWriter(KxChem::KxMCMolConfTorsionsDoubleWriteFxn());
+  coords.AddWriter(KxChem::KxMCMolConfTorsionsHalfFloatCompressedWriteFxn());
+  coords.AddWriter(KxChem::KxMCMolConfTorsionsHalfFloatWriteFxn());
+  if (floatCompressedTorsions) coords.AddWriter(KxChem::KxMCMolConfTorsionsCompressedWriteFxn());
+  coords.AddWriter(KxChem::KxMCMolConfTorsionsWriteFxn());
+  coords.AddWriter(KxChem::KxMCMolCartConfHalfFloatWriteFxn());
+  coords.AddWriter(KxChem::KxMCMolCartConfDoubleWriteFxn());
+  coords.AddWriter(KxChem::KxMCMolCartConfWriteFxn());
   writer->AddWriter(coords);
   writer->AddWriter(KxChem::KxMCMolConfSDDataWriteFxn());
   writer->AddWriter(KxChem::KxMCMolConfPDBDataWriteFxn());
   writer->AddWriter(KxChem::KxMCMolConfCIFBlockWriteFxn());
-  // The per-conformer data, energy and dimension writers join here.
+  writer->AddWriter(KxChem::KxMCMolConfPODWriteFxn());
+  writer->AddWriter(KxChem::KxMCMolConfEnergyWriteFxn());
+  writer->AddWriter(KxChem::KxMCMolConfDimensionWriteFxn());
   writer->AddWriter(KxChem::KxMCMolStyleWriteFxn());
   writer->AddWriter(KxChem::KxMCMolKxGroupBaseWriteFxn());
   writer->AddWriter(KxChem::KxMCMolKxGroupPODWriteFxn());
@@ -210,7 +227,7 @@ KxCollectWriteFxn<KxMCMolBase>* KxBMakeMCMolWriter(bool gzip, bool zstd, bool fl
 bool KxBRegisterChemFunctorsByFlavor(KxBinaryIOHandler& handler, const char* readFlavor, const char* writeFlavor) {
   const KxBitVector r = FlavorBits(readFlavor);
   const KxBitVector w = FlavorBits(writeFlavor);
-  if (r.IsSet(kReadMolecules)) AddMoleculeReaders(handler);
+  if (r.IsSet(kReadMolecules)) AddMoleculeReaders(handler, r.IsSet(kReadKeepTorsions));
   if (w.IsSet(kWriteMolecules) && w.IsSet(kWriteGenericData)) {
     KxCollectWriteFxn<KxBase> data("KxBase", false, "gz");
     data.AddWriter(KxBasePODWriteFxn());

@@ -43,9 +43,12 @@ TEST(ChemRegistration, ReadersAndWritersInRegistrationOrder) {
             "KxMolAtomIntType:M KxMolBondIntType:M KxMolResidueV3:M KxMolResidueV2:M KxMolResidue:M "
             "KxMolPartialCharge:M KxMolEnergy:M KxMolRadii:M KxMolDimension:M KxMolRotor:M KxBasePOD:M "
             "KxMolSDData:M KxMolPDBData:M KxMolCIFBlock:M KxAtomPOD:M KxBondPOD:M KxStyleList2:M KxGroup:M "
-            "KxGroupPOD:M KxMolRxnComponent:M KxBase:M KxPrimarySubSearchScreen:M KxMCMolBase:C zKxMCMolBase:C "
-            "zstdKxMCMolBase:C KxConfPOD:C KxConfSDData:C KxConfPDBData:C KxConfCIFBlock:C KxStyleList2:C KxGroup:C "
-            "KxGroupPOD:C KxMolRxnComponent:C ");
+            "KxGroupPOD:M KxMolRxnComponent:M KxBase:M KxPrimarySubSearchScreen:M KxMCMolCartConf:C "
+            "KxMCMolCartConfHalfFloat:C KxMCMolCartConfDouble:C KxMCMolBase:C zKxMCMolBase:C zstdKxMCMolBase:C "
+            "KxConfPOD:C KxConfSDData:C KxConfPDBData:C KxConfCIFBlock:C KxConfEnergy:C KxConfDimension:C "
+            "KxStyleList2:C KxGroup:C KxGroupPOD:C KxMolRxnComponent:C KxConfTorsion:C KxConfTorsionHalfFloat:C "
+            "KxConfTorsionDouble:C KxConfTorsionCompressed:C KxConfTorsionHalfFloatCompressed:C "
+            "KxConfTorsionDoubleCompressed:C KxMolBase:C ");
   EXPECT_EQ(WriterTags(h), "KxBase KxContainer KxHeader KxMolBase KxMCMolBase KxQMolBase KxExprBase KxIntGrid KxIntMultiGrid "
             "KxFloatGrid KxFloatMultiGrid KxFloatMultiGrid KxBitVector KxSubSearchScreen KxAnnotation ");
 }

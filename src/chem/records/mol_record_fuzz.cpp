@@ -1,7 +1,7 @@
 // Molecule records read from arbitrary bytes with the default registration:
 // each record read into a fresh graph molecule (or, when the first byte is
 // odd, a multi-conformer molecule), what was read written back and read
-// again, and for graph molecules the second write compared with the first.
+// again, and the second write compared with the first.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -45,11 +45,8 @@ void ReadWriteRead(const uint8_t* data, size_t size, T* (*make)()) {
     again.open(first.data(), first.size(), false);
     std::unique_ptr<T> back(make());
     if (KxSystem::KxBReadObject<T>(again, *back, Handler()) != KxSystem::KxBSuccess) continue;
-    // A graph molecule read back from our own bytes writes those bytes
-    // again. (A multi-conformer record's molecule part has no reader yet, so
-    // it comes back as a kept record and the second write differs.)
-    if constexpr (std::is_same_v<T, KxChem::KxMolBase>)
-      if (WriteBack(*back) != first) std::abort();
+    // A molecule read back from our own bytes writes those bytes again.
+    if (WriteBack(*back) != first) std::abort();
   }
 }
 

@@ -46,21 +46,7 @@ class MolRecords : public testing::Test {
     return KxSystem::KxBReadObject<KxMolBase>(in, mol, handler_);
   }
   // The tags of the records inside a "KxMolBase" record, in order.
-  std::string SubRecordTags(const std::string& record) {
-    const std::string payload = PayloadOf(record);
-    KxPlatform::kxisstream in;
-    in.open(payload.data(), payload.size(), false);
-    std::string tags;
-    char name[1024];
-    uint8_t id = 0;
-    while (!in.Exhausted() && KxSystem::KxBReadTag(in, name, id)) {
-      uint64_t n = 0;
-      KxSystem::KxBReadDataLengthChecked(in, KxSystem::kKxBMaxPayload, n);
-      in.skip(static_cast<int64_t>(n));
-      tags += std::string(tags.empty() ? "" : " ") + name;
-    }
-    return tags;
-  }
+  static std::string SubRecordTags(const std::string& record) { return kxtest_records::SubRecordTags(record); }
 
   KxSystem::KxBinaryIOHandler handler_;
 };

@@ -33,8 +33,8 @@ std::string WriteWith(const T& mol, KxSystem::KxBinaryIOHandlerBase& handler, bo
 }
 
 // Runs a reader functor on `payload` (the bytes after tag and length).
-template <class Reader>
-KxSystem::KxBReturn ReadWith(KxChem::KxMolBase& mol, const std::string& payload,
+template <class Reader, class T = KxChem::KxMolBase>
+KxSystem::KxBReturn ReadWith(T& mol, const std::string& payload,
                              KxSystem::KxBinaryIOHandlerBase& handler) {
   KxPlatform::kxisstream in;
   in.open(payload.data(), payload.size(), false);
@@ -54,6 +54,35 @@ inline std::string PayloadOf(const std::string& record) {
   if (!KxSystem::KxBReadDataLengthChecked(in, KxSystem::kKxBMaxPayload, length)) return "";
   const size_t at = static_cast<size_t>(in.tell());
   return record.substr(at, static_cast<size_t>(length));
+}
+
+// Bytes as upper-case hex pairs separated by blanks.
+inline std::string Hex(const std::string& bytes) {
+  static const char* digits = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : bytes) {
+    if (!out.empty()) out += ' ';
+    out += digits[c >> 4];
+    out += digits[c & 15];
+  }
+  return out;
+}
+
+// The tag names of the sub-records in one compound record's payload.
+inline std::string SubRecordTags(const std::string& record) {
+  const std::string payload = PayloadOf(record);
+  KxPlatform::kxisstream in;
+  in.open(payload.data(), payload.size(), false);
+  std::string tags;
+  char name[1024];
+  uint8_t id = 0;
+  while (!in.Exhausted() && KxSystem::KxBReadTag(in, name, id)) {
+    uint64_t n = 0;
+    KxSystem::KxBReadDataLengthChecked(in, KxSystem::kKxBMaxPayload, n);
+    in.skip(static_cast<int64_t>(n));
+    tags += std::string(tags.empty() ? "" : " ") + name;
+  }
+  return tags;
 }
 
 }  // namespace kxtest_records

@@ -1,5 +1,7 @@
 #include "chem/formats/cdx/cdx_record.h"
 
+#include "chem/formats/cdx/cdx_internal.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -9,21 +11,12 @@
 
 namespace KxChem {
 
+using namespace cdx_internal;
 using KxPlatform::kxistream;
 using KxSystem::KxErrorHandler;
 using KxSystem::KxGlobalErrorHandler;
 
 namespace {
-
-constexpr size_t kCDXHeaderSize = 28;
-constexpr uint16_t kCDXDocumentTag = 0x8000;
-constexpr uint16_t kCDXNameTag = 0x0008;
-
-[[gnu::cold]] bool CDXReadFailed(int64_t position) {
-  KxErrorHandler::Warning(KxGlobalErrorHandler, "Error: %s failed at position: %d", "ReadData",
-                          static_cast<int>(position));
-  return false;
-}
 
 uint16_t LoadU16(const unsigned char* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 uint32_t LoadU32(const unsigned char* p) {
@@ -34,7 +27,7 @@ uint32_t LoadU32(const unsigned char* p) {
 // Appends exactly n bytes of `in` to `record`; false when fewer arrive (what
 // did arrive is appended all the same).
 bool MoveBytes(kxistream& in, std::string& record, uint64_t n) {
-  // In pieces, so that a stated length larger than the input never
+  // In chunks, so that a stated length larger than the input never
   // allocates more than the bytes that really arrive.
   while (n > 0) {
     const size_t want = static_cast<size_t>(std::min<uint64_t>(n, 65536));
@@ -48,7 +41,18 @@ bool MoveBytes(kxistream& in, std::string& record, uint64_t n) {
   return true;
 }
 
+}  // namespace
+
+namespace cdx_internal {
+
+[[gnu::cold]] bool CDXReadFailed(int64_t position) {
+  KxErrorHandler::Warning(KxGlobalErrorHandler, "Error: %s failed at position: %d", "ReadData",
+                          static_cast<int>(position));
+  return false;
+}
+
 // A little-endian integer, with the read warning on failure.
+namespace {
 template <class T>
 bool ReadLE(kxistream& in, T& v) {
   const int64_t at = static_cast<int64_t>(in.tell());
@@ -58,6 +62,8 @@ bool ReadLE(kxistream& in, T& v) {
   for (size_t i = sizeof b; i-- > 0;) v = static_cast<T>((static_cast<uint64_t>(v) << 8) | b[i]);
   return true;
 }
+}  // namespace
+
 bool ReadU16(kxistream& in, uint16_t& v) { return ReadLE(in, v); }
 bool ReadU32(kxistream& in, uint32_t& v) { return ReadLE(in, v); }
 
@@ -112,7 +118,10 @@ bool ReadCDXHeader(kxistream& in) {
   unsigned char header[kCDXHeaderSize];
   const size_t got = in.read(header, kCDXHeaderSize);
   if (got < kCDXHeaderSize) {
-    if (got > 0 || !in.Exhausted())
+    // Files often end in a few zero bytes of padding after the last
+    // document: that is the end of the input, not a cut header.
+    const bool padding = std::all_of(header, header + got, [](unsigned char c) { return c == 0; });
+    if (!padding || !in.Exhausted())
       KxErrorHandler::Warning(KxGlobalErrorHandler, "CDX file header truncated!");
     return false;
   }
@@ -125,7 +134,7 @@ bool ReadCDXHeader(kxistream& in) {
   return true;
 }
 
-}  // namespace
+}  // namespace cdx_internal
 
 std::string* KxReadCDXRecordText(kxistream& in) {
   auto record = std::make_unique<std::string>();

@@ -1,0 +1,42 @@
+#pragma once
+// The byte-level helpers that cutting CDX records and reading CDX documents
+// share: little-endian fields with the read warning, property lengths,
+// skipping whole objects, CDX strings and the file header.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "system/byte_stream.h"
+
+namespace KxChem::cdx_internal {
+
+inline constexpr size_t kCDXHeaderSize = 28;
+inline constexpr uint16_t kCDXDocumentTag = 0x8000;
+inline constexpr uint16_t kCDXNameTag = 0x0008;
+
+// Warns "Error: ReadData failed at position: %d"; false.
+bool CDXReadFailed(int64_t position);
+
+// Little-endian fields; on a short read the warning above and false.
+bool ReadU16(KxPlatform::kxistream& in, uint16_t& v);
+bool ReadU32(KxPlatform::kxistream& in, uint32_t& v);
+
+// A property's length after its tag (0xFFFF: a UINT32 length follows).
+bool ReadPropertyLength(KxPlatform::kxistream& in, uint32_t& length);
+
+// Skips one object after its tag: its id, properties and nested objects
+// down to its closing tag. Iterative, so nesting depth costs no stack.
+bool SkipCDXObject(KxPlatform::kxistream& in);
+
+// A CDX string value of `length` bytes: a UINT16 count of 12-byte style
+// runs, the runs (passed over), then the characters. A length of at most
+// 2 + 12 n gives the empty string.
+bool ReadCDXPropertyString(KxPlatform::kxistream& in, uint32_t length, std::string& text);
+
+// The 28-byte header: false at the end of input (quietly, also when only
+// zero bytes of padding remain), for a short
+// header ("CDX file header truncated!") or a wrong magic number ("Incorrect
+// CDX file magic number"); another version warns and is accepted.
+bool ReadCDXHeader(KxPlatform::kxistream& in);
+
+}  // namespace KxChem::cdx_internal
