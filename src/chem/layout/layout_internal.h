@@ -180,7 +180,7 @@ bool KxTakeOverRingGeometry(KxLayoutContext& c, const std::vector<KxRingCopyAtom
 KxRingPlacementResult KxPlaceRingSystems(KxLayoutContext& c, uint32_t root, float dirX, float dirY,
                                          const uint8_t* mask, bool macrocycle);
 
-// --- macrocycle route (built elsewhere; until then no ring system qualifies)
+// --- macrocycle route (macrocycle.h)
 bool KxIsMacrocycleLayoutCase(const KxMolBase& mol, unsigned minSize);
 bool KxLayoutMacrocycle(KxMolBase& mol);
 

@@ -55,9 +55,8 @@ bool KxNextCIFDataBlock(kxmolistream& in, std::string& name, std::string& text);
 // without `item`, comes back unchanged.
 std::string KxQuoteCIFItemValue(const std::string& line, const std::string& item);
 
-// The small-molecule crystal reader. Until it is part of the library, a
-// weak stand-in answers with the warning "Small-molecule CIF reading is not
-// available" and false.
+// The small-molecule crystal reader (cif_small_read.h): true with nothing
+// added, after a warning, for a block without a complete unit cell.
 bool KxReadCrystalCIFDataBlock(kxmolistream& in, KxMolBase& mol, const std::string& name, const std::string& text,
                                unsigned int flavor);
 

@@ -166,8 +166,12 @@ TEST(CIFDataBlock, PdbxMentionSwitchesTheStreamToMMCIFForGood) {
   EXPECT_FALSE(s.Read(mol));  // read as mmCIF too, not as a crystal block
   EXPECT_EQ(Warnings(err, "Content does not follow the expected form for a chemical component CIF file."), 2);
 
+  // The crystal reader: a block with only part of a cell holds nothing; it
+  // is accepted empty, with a warning.
   Stream crystal("data_c\n_cell_length_a 5\n", KxFormat::CIF);
-  EXPECT_FALSE(crystal.Read(mol));
+  EXPECT_TRUE(crystal.Read(mol));
+  EXPECT_EQ(mol.NumAtoms(), 0u);
+  EXPECT_EQ(Warnings(err, "CIF block c has no complete unit cell"), 1);
   EXPECT_EQ(crystal.in.GetFormat(), KxFormat::CIF);
 }
 
