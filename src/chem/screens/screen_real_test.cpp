@@ -20,8 +20,11 @@
 #include "chem/screens/screen_counters.h"
 #include "chem/screens/screen_creator.h"
 #include "chem/screens/screen_element_props.h"
+#include "chem/screens/screen_fragments.h"
+#include "chem/screens/screen_paths.h"
 #include "chem/screens/screen_prepare.h"
 #include "chem/screens/screen_records.h"
+#include "chem/screens/screen_rings.h"
 #include "chem/screens/screen_setters.h"
 #include "chem/screens/screens_test_util.h"
 #include "system/file_stream.h"
@@ -124,6 +127,111 @@ TEST(ScreenCountersOverZinc, QueryCountsNeverExceedThoseOfMatchingMolecules) {
   // The check has teeth: many matching pairs, many counts the queries force.
   EXPECT_GT(pairs, 10000u);
   EXPECT_GT(forced, 500u);
+}
+
+// The ring, path, fragment and neighbourhood counters keep the same
+// contract: a query's count is reached by every molecule it matches, and a
+// pattern a query is sure to hold is held by every molecule it matches.
+TEST(ScreenRingCountersOverZinc, QueryCountsNeverExceedThoseOfMatchingMolecules) {
+  using Counter = std::function<uint32_t(const KxMolBase&)>;
+  using QueryCounter = std::function<uint32_t(const KxQMolBase&)>;
+  std::vector<std::pair<Counter, QueryCounter>> counters;
+  const auto add = [&](Counter m, QueryCounter q) { counters.emplace_back(std::move(m), std::move(q)); };
+  for (uint32_t n : {3u, 5u, 6u, 7u}) {
+    add([n](const KxMolBase& m) { return KxScreenCountRingsOfSize(m, n); },
+        [n](const KxQMolBase& q) { return KxScreenQueryCountRingsOfSize(q, n); });
+    for (uint32_t k : {1u, 2u})
+      add([n, k](const KxMolBase& m) { return KxScreenCountRingsWithHetero(m, n, k); },
+          [n, k](const KxQMolBase& q) { return KxScreenQueryCountRingsWithHetero(q, n, k); });
+    for (uint32_t e : {7u, 8u, 16u})
+      add([n, e](const KxMolBase& m) { return KxScreenCountRingsWithElement(m, n, e, 1); },
+          [n, e](const KxQMolBase& q) { return KxScreenQueryCountRingsWithElement(q, n, e, 1); });
+    add([n](const KxMolBase& m) { return KxScreenCountCarbonRings(m, n); },
+        [n](const KxQMolBase& q) { return KxScreenQueryCountCarbonRings(q, n); });
+    add([n](const KxMolBase& m) { return KxScreenCountSaturatedRings(m, n); },
+        [n](const KxQMolBase& q) { return KxScreenQueryCountSaturatedRings(q, n); });
+    for (uint32_t t : {1u, 2u, 3u}) {
+      add([n, t](const KxMolBase& m) { return KxScreenCountAromaticRings(m, n, t); },
+          [n, t](const KxQMolBase& q) { return KxScreenQueryCountAromaticRings(q, n, t); });
+      add([n, t](const KxMolBase& m) { return KxScreenCountAromaticRingsWithElement(m, n, 7, 1, t); },
+          [n, t](const KxQMolBase& q) { return KxScreenQueryCountAromaticRingsWithElement(q, n, 7, 1, t); });
+    }
+  }
+  for (uint32_t size : {0u, 5u, 6u})
+    add([size](const KxMolBase& m) { return KxScreenCountExoBonds(m, 8, 2, size); },
+        [size](const KxQMolBase& q) { return KxScreenQueryCountExoBonds(q, 8, 2, size); });
+  add(KxScreenCarbonFragmentSize, KxScreenQueryCarbonFragmentSize);
+  add(KxScreenCarbonRingFragmentSize, KxScreenQueryCarbonRingFragmentSize);
+  add(KxScreenSaturatedCarbonFragmentSize, KxScreenQuerySaturatedCarbonFragmentSize);
+  add(KxScreenSaturatedFragmentSize, KxScreenQuerySaturatedFragmentSize);
+  add(KxScreenRingSystemSize, [](const KxQMolBase& q) { return KxScreenRingSystemSize(q); });
+  for (uint32_t r : {1u, 2u})
+    for (uint32_t k : {1u, 2u, 3u})
+      add([k, r](const KxMolBase& m) { return KxScreenCountAtomsWithHeteroNeighbours(m, k, r); },
+          [k, r](const KxQMolBase& q) { return KxScreenQueryCountAtomsWithHeteroNeighbours(q, k, r); });
+  add([](const KxMolBase& m) { return KxScreenCountRingElementNeighbours(m, 7, 2, 2); },
+      [](const KxQMolBase& q) { return KxScreenQueryCountRingElementNeighbours(q, 7, 2, 2); });
+  const std::vector<KxScreenNumberList> paths = {
+      {6, 1, 6, 1, 8}, {6, 2, 8}, {7, 1, 6, 2, 8}, {6, 0, 6, 0, 6, 0, 7}, {6, 1, 6, 1, 6, 1, 6}, {7, 0, 6, 0, 6, 0, 8}};
+  for (const auto& path : paths)
+    add([path](const KxMolBase& m) { return KxScreenHasPath(m, path) ? 1u : 0u; },
+        [path](const KxQMolBase& q) { return KxScreenQueryHasPath(q, path) ? 1u : 0u; });
+  const std::vector<KxScreenNumberList> neighbours = {{2, 8, 1, 6, 1, 6}, {0, 6, 0, 6, 0, 6}, {1, 8, 0, 6}};
+  for (const auto& list : neighbours)
+    for (bool ring : {false, true})
+      add([list, ring](const KxMolBase& m) { return KxScreenHasNeighbourElements(m, 6, list, ring) ? 1u : 0u; },
+          [list, ring](const KxQMolBase& q) { return KxScreenQueryHasNeighbourElements(q, 6, list, ring) ? 1u : 0u; });
+  const KxScreenNumberList pyridine{7, 0, 6, 0, 6, 0, 6, 0, 6, 0, 6, 0};
+  add(
+      [&](const KxMolBase& m) {
+        std::vector<bool> mask;
+        KxScreenMarkRingAtomsOfSize(m, 6, mask);
+        return KxScreenHasRingPath(m, pyridine, mask) ? 1u : 0u;
+      },
+      [&](const KxQMolBase& q) {
+        std::vector<bool> mask;
+        KxScreenMarkRingAtomsOfSize(q, 6, mask);
+        return KxScreenQueryHasRingPath(q, pyridine, mask) ? 1u : 0u;
+      });
+
+  const auto mols = PreparedZinc(300);
+  const auto patterns = Patterns();
+  size_t pairs = 0, forced = 0;
+  for (const std::string& p : patterns) {
+    auto query = kxtest_screens::Smarts(p);
+    KxSubSearch search(*query);
+    if (search.IsFailed()) continue;
+    std::vector<uint32_t> queryCounts;
+    for (const auto& c : counters) queryCounts.push_back(c.second(*query));
+    for (uint32_t c : queryCounts) forced += c != 0;
+    for (const auto& m : mols) {
+      if (!search.SingleMatch(*m)) continue;
+      ++pairs;
+      for (size_t i = 0; i < counters.size(); ++i) {
+        if (queryCounts[i] == 0) continue;
+        ASSERT_LE(queryCounts[i], counters[i].first(*m))
+            << "counter " << i << ", query " << p << ", molecule " << m->GetTitle();
+      }
+    }
+  }
+  EXPECT_GT(pairs, 10000u);
+  EXPECT_GT(forced, 300u);
+}
+
+// Every atom the ring perception puts on a ring of size n lies on an
+// enumerated ring of that size, and no other atom does.
+TEST(ScreenRingsOverZinc, EnumerationAgreesWithRingPerception) {
+  for (const auto& m : PreparedZinc(300)) {
+    for (unsigned n = 3; n <= 9; ++n) {
+      std::vector<bool> onRing(m->GetMaxAtomIdx(), false);
+      for (const KxAtomBondSet& r : KxScreenRingSetsOfSize(*m, n))
+        for (const KxAtomBase* a : r.Atoms()) onRing[a->GetIdx()] = true;
+      std::unique_ptr<KxIterBase<KxAtomBase>> it(m->GetAtoms());
+      for (; it->IsValid(); it->Next())
+        ASSERT_EQ(onRing[it->Current().GetIdx()], KxAtomIsInRingSize(it->Current(), n))
+            << m->GetTitle() << " size " << n << " atom " << it->Current().GetIdx();
+    }
+  }
 }
 
 TEST(ScreenRecordOverZinc, PrimaryScreensTravelUnchanged) {

@@ -6,6 +6,7 @@
 
 #include "chem/molecule/mol_base.h"
 #include "chem/query/expr_analysis.h"
+#include "chem/screens/screen_bits.h"
 #include "chem/screens/screen_pattern.h"
 
 namespace KxChem::screens_internal {
@@ -30,6 +31,12 @@ inline const KxQAtomBase* QueryAtomOf(const KxAtomBase* atom) { return dynamic_c
 template <class Test>
 uint32_t CountQueryAtoms(const KxQMolBase& query, Test test) {
   return CountIf(query.GetQAtoms(), [&](const KxQAtomBase& a) { return test(a, a.GetExpr()); });
+}
+
+// All elements but hydrogen and carbon, built once per process.
+inline const KxSystem::KxBitVector& ElementsNotHC() {
+  static const KxSystem::KxBitVector set = KxScreenElementsNotHC();
+  return set;
 }
 
 inline bool RequiresElement(const KxExprBase* expr, uint32_t element) {

@@ -1,0 +1,36 @@
+#pragma once
+// Small connected patterns given as number lists: a chain of elements and
+// bond orders (e0, o1, e1, ..., on, en), a ring (e0, o1, ..., e(n-1), on,
+// the last order closing the ring) on atoms allowed by a mask, and a
+// central atom with (order, element) neighbour pairs. Order 0 is any order;
+// a path with an order-0 bond and no triple bond lets aromatic bonds stand
+// for any order it names. The query forms answer from what the query's
+// expressions require.
+#include <cstdint>
+#include <vector>
+
+#include "chem/molecule/mol_base.h"
+
+namespace KxChem {
+
+using KxScreenNumberList = std::vector<uint32_t>;
+
+bool KxScreenPathMayBeAromatic(const KxScreenNumberList& path);
+// Whether a query bond requires `order` (0: any); lenient, an aromatic
+// bond of open order passes too.
+bool KxScreenQueryBondHasOrder(const KxQBondBase* bond, uint32_t order, bool lenient);
+
+bool KxScreenHasPath(const KxMolBase& mol, const KxScreenNumberList& path);
+// Every alternative of a one-atom choice of recursive SMARTS must hold it.
+bool KxScreenQueryHasPath(const KxQMolBase& query, const KxScreenNumberList& path);
+// `mask`: by atom index, the atoms the ring may use.
+bool KxScreenHasRingPath(const KxMolBase& mol, const KxScreenNumberList& ring, const std::vector<bool>& mask);
+bool KxScreenQueryHasRingPath(const KxQMolBase& query, const KxScreenNumberList& ring, const std::vector<bool>& mask);
+// An atom of the central element with heavy degree 3 or more whose
+// neighbours can be assigned to the pairs (ordered pairs first, greedily).
+bool KxScreenHasNeighbourElements(const KxMolBase& mol, uint32_t central, const KxScreenNumberList& neighbours,
+                                  bool ringOnly);
+bool KxScreenQueryHasNeighbourElements(const KxQMolBase& query, uint32_t central,
+                                       const KxScreenNumberList& neighbours, bool ringOnly);
+
+}  // namespace KxChem

@@ -1,0 +1,516 @@
+#include "chem/screens/screen_rings.h"
+
+#include <algorithm>
+#include <memory>
+#include <string>
+
+#include "chem/perception/rings.h"
+#include "chem/query/expr_analysis.h"
+#include "chem/query/match.h"
+#include "chem/screens/screen.h"
+#include "chem/screens/screen_bits.h"
+#include "chem/screens/screen_counters.h"
+#include "chem/screens/screen_pattern.h"
+#include "chem/screens/screens_internal.h"
+#include "system/iterator_kinds.h"
+
+namespace KxChem {
+
+using screens_internal::CountIf;
+using screens_internal::ForEach;
+using screens_internal::QueryAtomOf;
+using screens_internal::RequiresElement;
+using screens_internal::RequiresOrder;
+
+namespace {
+
+constexpr unsigned kMinRing = 3;
+constexpr unsigned kMaxRing = 30;
+
+struct RingTable {
+  std::vector<KxSubSearch*> searches = KxScreenMakeRingPatterns();
+  ~RingTable() {
+    for (KxSubSearch* s : searches) delete s;
+  }
+};
+
+const RingTable& Table() {
+  static const RingTable table;
+  return table;
+}
+
+KxIterBase<KxAtomBondSet>* Owning(std::vector<KxAtomBondSet>&& rings) {
+  return new KxSystem::KxVectorCacheIter<KxAtomBondSet>(new std::vector<KxAtomBondSet>(std::move(rings)), true);
+}
+
+uint32_t RingAtomCount(const KxMolBase& mol) {
+  return CountIf(mol.GetAtoms(), [](const KxAtomBase& a) { return a.IsInRing(); });
+}
+
+uint32_t RingBondsOf(const KxAtomBase& atom) {
+  return CountIf(atom.GetBonds(), [](const KxBondBase& b) { return b.IsInRing(); });
+}
+
+template <class Test>
+uint32_t CountRings(const KxMolBase& mol, uint32_t size, Test test) {
+  uint32_t n = 0;
+  for (const KxAtomBondSet& r : KxScreenRingSetsOfSize(mol, size)) n += test(r) ? 1u : 0u;
+  return n;
+}
+
+template <class Test>
+uint32_t AtomsPassing(const KxAtomBondSet& ring, Test test) {
+  uint32_t n = 0;
+  for (const KxAtomBase* a : ring.Atoms()) n += test(*a) ? 1u : 0u;
+  return n;
+}
+
+template <class Test>
+bool AllBonds(const KxAtomBondSet& ring, Test test) {
+  return std::all_of(ring.Bonds().begin(), ring.Bonds().end(), [&](const KxBondBase* b) { return test(*b); });
+}
+
+// Query side: the expression of a ring member, null when it is no query item.
+const KxExprBase* AtomExpr(const KxAtomBase& a) {
+  const KxQAtomBase* q = QueryAtomOf(&a);
+  return q ? q->GetExpr() : nullptr;
+}
+const KxExprBase* BondExpr(const KxBondBase& b) {
+  const auto* q = dynamic_cast<const KxQBondBase*>(&b);
+  return q ? q->GetExpr() : nullptr;
+}
+
+uint32_t AtomsRequiring(const KxAtomBondSet& ring, uint32_t element) {
+  return AtomsPassing(ring, [&](const KxAtomBase& a) { return RequiresElement(AtomExpr(a), element); });
+}
+
+bool AllBondsSingle(const KxAtomBondSet& ring) {
+  return AllBonds(ring, [](const KxBondBase& b) { return RequiresOrder(BondExpr(b), 1); });
+}
+
+const KxBitVector& NOPS() {
+  static const KxBitVector set = KxScreenElementsNOPS();
+  return set;
+}
+
+// Hetero for sure: another element than carbon required, or, with none
+// required, an expression confined to N, O, P and S.
+bool QueryHetero(const KxExprBase* expr) {
+  uint32_t element = 0;
+  if (KxExprRequiredElement(expr, element).IsTrue()) return element != 6;
+  return expr && KxExprWithinElementSet(expr, NOPS(), false).IsTrue();
+}
+
+// The smallest count over the alternatives of a one-atom choice of
+// recursive SMARTS, else the count of the query itself.
+template <class Self, class Walk>
+uint32_t MinOverAlternatives(const KxQMolBase& query, Self self, Walk walk) {
+  std::vector<const KxQMolBase*> parts;
+  if (KxQueryExpandAlternatives(parts, query) > 0) {
+    uint32_t least = 0xFFFFFFFFu;
+    for (const KxQMolBase* p : parts) least = std::min(least, self(*p));
+    return least;
+  }
+  return walk(query);
+}
+
+// A ring of `size` that every matching molecule has although the query
+// graph does not show it: an atom outside the query's rings of that size
+// requiring the size and passing `test`.
+template <class Test>
+uint32_t ImpliedRing(const KxQMolBase& query, uint32_t size, Test test) {
+  uint32_t found = 0;
+  ForEach(query.GetQAtoms(), [&](const KxQAtomBase& a) {
+    if (found || KxAtomIsInRingSize(a, size)) return;
+    uint32_t ring = 0;
+    if (KxExprRequiredRingSize(a.GetExpr(), ring).IsTrue() && ring == size && test(a.GetExpr())) found = 1;
+  });
+  return found;
+}
+
+bool AlternatingBonds(const KxAtomBondSet& ring) {
+  uint32_t previous = 0;
+  for (const KxBondBase* b : ring.Bonds()) {
+    const uint32_t order = b->GetOrder();
+    if (order != 1 && order != 2) return false;
+    if (previous != 0 && previous + order != 3) return false;
+    previous = order;
+  }
+  return true;
+}
+
+bool MoleculeRingAromatic(const KxAtomBondSet& ring, unsigned size, unsigned screenType) {
+  if (AtomsPassing(ring, [](const KxAtomBase& a) { return a.IsAromatic(); }) == size) return true;
+  if (size != 6 || screenType != KxMDLScreenTypeId) return false;
+  if (AlternatingBonds(ring)) return true;
+  uint32_t aromatic = 0, single = 0, dbl = 0;
+  for (const KxBondBase* b : ring.Bonds()) {
+    aromatic += b->IsAromatic() ? 1u : 0u;
+    single += (b->IsAromatic() || b->GetOrder() == 1) ? 1u : 0u;
+    dbl += (b->IsAromatic() || b->GetOrder() == 2) ? 1u : 0u;
+  }
+  if (aromatic == 0 || single == 0 || dbl == 0) return false;
+  return 2 * single >= 6;
+}
+
+// Whether the fold of the aromaticity an expression requires is aromatic,
+// and settled for sure (`sure`) or left open.
+bool RequiredAromatic(const KxExprBase* expr, bool sure) {
+  uint8_t value = 0;
+  const KxTriState t = KxExprRequiredAromaticity(expr, value);
+  return (sure ? t.IsTrue() : t.IsUnknown()) && value != 0;
+}
+
+bool QueryRingAromatic(const KxAtomBondSet& ring, unsigned size, unsigned screenType) {
+  if (screenType == KxMoleculeScreenTypeId || screenType == KxSMARTSScreenTypeId) {
+    return std::all_of(ring.Atoms().begin(), ring.Atoms().end(),
+                       [](const KxAtomBase* a) { return RequiredAromatic(AtomExpr(*a), true); });
+  }
+  if (screenType != KxMDLScreenTypeId) return false;
+  uint32_t bonds = 0, sure = 0, open = 0;
+  for (const KxBondBase* b : ring.Bonds()) {
+    ++bonds;
+    sure += RequiredAromatic(BondExpr(*b), true) ? 1u : 0u;
+    if (size == 6) open += RequiredAromatic(BondExpr(*b), false) ? 1u : 0u;
+  }
+  return bonds == sure + open || bonds == sure + 1;
+}
+
+template <class Keep>
+std::vector<KxAtomBondSet> KeptRings(const KxMolBase& mol, unsigned size, Keep keep) {
+  std::vector<KxAtomBondSet> kept;
+  for (KxAtomBondSet& r : KxScreenRingSetsOfSize(mol, size))
+    if (keep(r)) kept.push_back(std::move(r));
+  return kept;
+}
+
+std::vector<KxAtomBondSet> AromaticRings(const KxMolBase& mol, unsigned size, unsigned type) {
+  return KeptRings(mol, size, [&](const KxAtomBondSet& r) { return MoleculeRingAromatic(r, size, type); });
+}
+std::vector<KxAtomBondSet> QueryAromaticRings(const KxQMolBase& q, unsigned size, unsigned type) {
+  return KeptRings(q, size, [&](const KxAtomBondSet& r) { return QueryRingAromatic(r, size, type); });
+}
+
+// Bridged bicycles: [2.2.1], [3.1.1], [2.1.1], [2.2.2], [3.2.1], [4.3.1].
+const KxScreenPattern& Bridged(unsigned i) {
+  static const KxScreenPattern p0("*1~*~*~2~*~*~*~1~*~2");
+  if (i == 0) return p0;
+  static const KxScreenPattern p1("*1~*2~*~*(~*~2)~*~*1");
+  if (i == 1) return p1;
+  static const KxScreenPattern p2("*1~*~*~2*~*~1~*~2");
+  if (i == 2) return p2;
+  static const KxScreenPattern p3("*1~*~*~2~*~*~*~1~*~*~2");
+  if (i == 3) return p3;
+  static const KxScreenPattern p4("*1~*~*~2~*~*~*(~*~1)~*~2");
+  if (i == 4) return p4;
+  static const KxScreenPattern p5("*1~*~*~*~~2*~*~*~*(~*~1)~*~2");
+  return p5;
+}
+
+KxBitVector ToBits(const std::vector<bool>& mask) {
+  KxBitVector bits(static_cast<uint32_t>(mask.size()));
+  for (uint32_t i = 0; i < mask.size(); ++i)
+    if (mask[i]) bits.SetBit(i);
+  return bits;
+}
+
+}  // namespace
+
+std::vector<KxSubSearch*> KxScreenMakeRingPatterns() {
+  std::vector<KxSubSearch*> table;
+  for (unsigned n = kMinRing; n <= kMaxRing; ++n) {
+    std::string text = "*1";
+    for (unsigned i = 1; i < n; ++i) text += "~*";
+    text += "~1";
+    auto* search = new KxSubSearch(text.c_str());
+    search->SetMaxMatches(kKxScreenRingMatchLimit);
+    table.push_back(search);
+  }
+  return table;
+}
+
+const KxSubSearch* KxScreenRingPattern(unsigned size) {
+  if (size < kMinRing || size > kMaxRing) return nullptr;
+  return Table().searches[size - kMinRing];
+}
+
+std::vector<KxAtomBondSet> KxScreenRingSetsOfSize(const KxMolBase& mol, unsigned size) {
+  std::vector<KxAtomBondSet> rings;
+  const KxSubSearch* search = KxScreenRingPattern(size);
+  if (!search) return rings;
+  std::unique_ptr<KxIterBase<KxMatchBase>> matches(search->Match(mol, true));
+  for (; matches && matches->IsValid(); matches->Next()) {
+    // The bonds are taken walking round the mapped atoms, so the closing
+    // bond comes last whatever order the match lists its bonds in.
+    KxAtomBondSet& ring = rings.emplace_back(matches->Current().GetTargetAtoms(), nullptr);
+    const std::vector<KxAtomBase*>& atoms = ring.Atoms();
+    std::vector<KxBondBase*> bonds;
+    bonds.reserve(atoms.size());
+    for (size_t i = 0; i < atoms.size(); ++i) bonds.push_back(atoms[i]->GetBond(atoms[(i + 1) % atoms.size()]));
+    ring.AddBonds(bonds);
+  }
+  return rings;
+}
+
+KxIterBase<KxAtomBondSet>* KxScreenRingsOfSize(const KxMolBase& mol, unsigned size) {
+  if (!KxScreenRingPattern(size)) return new KxSystem::KxEmptyIter<KxAtomBondSet>();
+  return Owning(KxScreenRingSetsOfSize(mol, size));
+}
+
+bool KxScreenHasRingOfSizes(const KxMolBase& mol, unsigned partCount, const std::vector<unsigned>& parts,
+                            const std::vector<unsigned>& sizes) {
+  if (partCount == 0 || sizes.empty()) return false;
+  const unsigned least = *std::min_element(sizes.begin(), sizes.end());
+  if (RingAtomCount(mol) < least) return false;
+  std::vector<uint32_t> perPart(partCount + 1, 0);
+  ForEach(mol.GetAtoms(), [&](const KxAtomBase& a) {
+    const unsigned idx = a.GetIdx();
+    if (idx < parts.size() && parts[idx] >= 1 && parts[idx] <= partCount) ++perPart[parts[idx]];
+  });
+  const uint32_t largest = *std::max_element(perPart.begin() + 1, perPart.end());
+  if (largest < least) return false;
+  for (unsigned s : sizes) {
+    const KxSubSearch* search = KxScreenRingPattern(s);
+    if (s <= largest && search && search->SingleMatch(mol)) return true;
+  }
+  return false;
+}
+
+KxIterBase<KxAtomBondSet>* KxScreenAromaticRingsOfSize(const KxMolBase& mol, unsigned size, unsigned screenType) {
+  return Owning(AromaticRings(mol, size, screenType));
+}
+
+KxIterBase<KxAtomBondSet>* KxScreenQueryAromaticRingsOfSize(const KxQMolBase& query, unsigned size,
+                                                            unsigned screenType) {
+  return Owning(QueryAromaticRings(query, size, screenType));
+}
+
+bool KxScreenHasHighDegreeRingSystem(const KxMolBase& mol) {
+  const uint32_t crowded =
+      CountIf(mol.GetAtoms(), [](const KxAtomBase& a) { return a.IsInRing() && a.GetHvyDegree() >= 5; });
+  if (crowded > 0) return true;
+  for (unsigned i = 0; i < 6; ++i)
+    if (KxScreenPatternSingleMatch(Bridged(i), mol)) return true;
+  return false;
+}
+
+bool KxScreenMarkRingsOfSize(const KxMolBase& mol, uint32_t size, std::vector<bool>& atomMask,
+                             std::vector<bool>& bondMask) {
+  atomMask.assign(mol.GetMaxAtomIdx(), false);
+  bondMask.assign(mol.GetMaxBondIdx(), false);
+  bool marked = false;
+  std::vector<KxAtomBase*> ring;
+  ForEach(mol.GetAtoms(), [&](const KxAtomBase& a) {
+    if (!a.IsInRing() || a.GetIdx() >= atomMask.size() || atomMask[a.GetIdx()]) return;
+    if (!KxGetAtomRingOfSize(&a, size, ring)) return;
+    for (size_t i = 0; i < ring.size(); ++i) {
+      if (ring[i]->GetIdx() < atomMask.size()) atomMask[ring[i]->GetIdx()] = true;
+      const KxBondBase* b = ring[i]->GetBond(ring[(i + 1) % ring.size()]);
+      if (b && b->GetIdx() < bondMask.size()) bondMask[b->GetIdx()] = true;
+    }
+    marked = true;
+  });
+  return marked;
+}
+
+bool KxScreenMarkRingAtomsOfSize(const KxMolBase& mol, uint32_t size, std::vector<bool>& atomMask) {
+  std::vector<bool> bonds;
+  return KxScreenMarkRingsOfSize(mol, size, atomMask, bonds);
+}
+
+uint32_t KxScreenLabelRingSystemsOfSize(const KxMolBase& mol, uint32_t size, std::vector<uint32_t>& atomLabels,
+                                        std::vector<uint32_t>& bondLabels) {
+  atomLabels.assign(mol.GetMaxAtomIdx(), 0);
+  std::vector<bool> atomMask, bondMask;
+  if (!KxScreenMarkRingsOfSize(mol, size, atomMask, bondMask)) return 0;
+  uint32_t count = 0;
+  std::vector<const KxAtomBase*> stack;
+  ForEach(mol.GetAtoms(), [&](const KxAtomBase& start) {
+    if (!start.IsInRing() || atomLabels[start.GetIdx()] != 0 || !atomMask[start.GetIdx()]) return;
+    ++count;
+    stack.assign(1, &start);
+    while (!stack.empty()) {
+      const KxAtomBase* a = stack.back();
+      stack.pop_back();
+      if (atomLabels[a->GetIdx()] != 0) continue;
+      atomLabels[a->GetIdx()] = count;
+      ForEach(a->GetBonds(), [&](const KxBondBase& b) {
+        if (b.GetIdx() >= bondMask.size() || !bondMask[b.GetIdx()]) return;
+        const KxAtomBase* other = b.GetNbr(a);
+        if (other && other->GetIdx() < atomMask.size() && atomMask[other->GetIdx()]) stack.push_back(other);
+      });
+    }
+  });
+  bondLabels.assign(mol.GetMaxBondIdx(), 0);
+  ForEach(mol.GetBonds(), [&](const KxBondBase& b) {
+    if (!b.IsInRing()) return;
+    const uint32_t l = atomLabels[b.GetBgn()->GetIdx()];
+    if (l != 0 && l == atomLabels[b.GetEnd()->GetIdx()]) bondLabels[b.GetIdx()] = l;
+  });
+  return count;
+}
+
+uint32_t KxScreenCountRingsOfSize(const KxMolBase& mol, uint32_t size) {
+  if (RingAtomCount(mol) < size) return 0;
+  return static_cast<uint32_t>(KxScreenRingSetsOfSize(mol, size).size());
+}
+
+uint32_t KxScreenCountRingsWithHetero(const KxMolBase& mol, uint32_t size, uint32_t k) {
+  return CountRings(mol, size, [&](const KxAtomBondSet& r) {
+    return AtomsPassing(r, [](const KxAtomBase& a) { return !a.IsCarbon() && !a.IsHydrogen(); }) >= k;
+  });
+}
+
+uint32_t KxScreenCountRingsWithCarbons(const KxMolBase& mol, uint32_t size, uint32_t k) {
+  return KxScreenCountRingsWithElement(mol, size, 6, k);
+}
+
+uint32_t KxScreenCountRingsWithElement(const KxMolBase& mol, uint32_t size, uint32_t element, uint32_t k) {
+  return CountRings(mol, size, [&](const KxAtomBondSet& r) {
+    return AtomsPassing(r, [&](const KxAtomBase& a) { return a.GetAtomicNum() == element; }) >= k;
+  });
+}
+
+uint32_t KxScreenCountCarbonRings(const KxMolBase& mol, uint32_t size) {
+  return KxScreenCountRingsWithElement(mol, size, 6, size);
+}
+
+uint32_t KxScreenCountSaturatedRings(const KxMolBase& mol, uint32_t size) {
+  return CountRings(mol, size,
+                    [](const KxAtomBondSet& r) { return AllBonds(r, [](const KxBondBase& b) { return b.GetOrder() == 1; }); });
+}
+
+uint32_t KxScreenCountSaturatedRingsWithElement(const KxMolBase& mol, uint32_t size, uint32_t element, uint32_t k) {
+  return CountRings(mol, size, [&](const KxAtomBondSet& r) {
+    return AllBonds(r, [](const KxBondBase& b) { return b.GetOrder() == 1; }) &&
+           AtomsPassing(r, [&](const KxAtomBase& a) { return a.GetAtomicNum() == element; }) >= k;
+  });
+}
+
+uint32_t KxScreenCountAromaticRings(const KxMolBase& mol, uint32_t size, uint32_t screenType) {
+  return static_cast<uint32_t>(AromaticRings(mol, size, screenType).size());
+}
+
+uint32_t KxScreenCountAromaticRingsExactElement(const KxMolBase& mol, uint32_t size, uint32_t element, uint32_t k,
+                                                uint32_t screenType) {
+  uint32_t n = 0;
+  for (const KxAtomBondSet& r : AromaticRings(mol, size, screenType))
+    n += AtomsPassing(r, [&](const KxAtomBase& a) { return a.GetAtomicNum() == element; }) == k ? 1u : 0u;
+  return n;
+}
+
+uint32_t KxScreenCountAromaticRingsWithElement(const KxMolBase& mol, uint32_t size, uint32_t element, uint32_t k,
+                                               uint32_t screenType) {
+  uint32_t n = 0;
+  for (const KxAtomBondSet& r : AromaticRings(mol, size, screenType))
+    n += AtomsPassing(r, [&](const KxAtomBase& a) { return a.GetAtomicNum() == element; }) >= k ? 1u : 0u;
+  return n;
+}
+
+uint32_t KxScreenQueryCountRingsOfSize(const KxQMolBase& query, uint32_t size) {
+  return MinOverAlternatives(
+      query, [&](const KxQMolBase& p) { return KxScreenQueryCountRingsOfSize(p, size); },
+      [&](const KxQMolBase& q) { return KxScreenCountRingsOfSize(q, size); });
+}
+
+uint32_t KxScreenQueryCountRingsWithHetero(const KxQMolBase& query, uint32_t size, uint32_t k) {
+  return MinOverAlternatives(
+      query, [&](const KxQMolBase& p) { return KxScreenQueryCountRingsWithHetero(p, size, k); },
+      [&](const KxQMolBase& q) {
+        const uint32_t extra = k == 1 ? ImpliedRing(q, size, QueryHetero) : 0u;
+        return extra + CountRings(q, size, [&](const KxAtomBondSet& r) {
+                 return AtomsPassing(r, [](const KxAtomBase& a) { return QueryHetero(AtomExpr(a)); }) >= k;
+               });
+      });
+}
+
+uint32_t KxScreenQueryCountRingsWithElement(const KxQMolBase& query, uint32_t size, uint32_t element, uint32_t k) {
+  return MinOverAlternatives(
+      query, [&](const KxQMolBase& p) { return KxScreenQueryCountRingsWithElement(p, size, element, k); },
+      [&](const KxQMolBase& q) {
+        const uint32_t extra =
+            k == 1 ? ImpliedRing(q, size, [&](const KxExprBase* e) { return RequiresElement(e, element); }) : 0u;
+        return extra + CountRings(q, size, [&](const KxAtomBondSet& r) { return AtomsRequiring(r, element) >= k; });
+      });
+}
+
+uint32_t KxScreenQueryCountRingsWithCarbons(const KxQMolBase& query, uint32_t size, uint32_t k) {
+  return CountRings(query, size, [&](const KxAtomBondSet& r) { return AtomsRequiring(r, 6) >= k; });
+}
+
+uint32_t KxScreenQueryCountCarbonRings(const KxQMolBase& query, uint32_t size) {
+  return CountRings(query, size, [&](const KxAtomBondSet& r) { return AtomsRequiring(r, 6) == size; });
+}
+
+uint32_t KxScreenQueryCountSaturatedRings(const KxQMolBase& query, uint32_t size) {
+  return CountRings(query, size, AllBondsSingle);
+}
+
+uint32_t KxScreenQueryCountSaturatedRingsWithElement(const KxQMolBase& query, uint32_t size, uint32_t element,
+                                                     uint32_t k) {
+  return CountRings(query, size,
+                    [&](const KxAtomBondSet& r) { return AllBondsSingle(r) && AtomsRequiring(r, element) >= k; });
+}
+
+uint32_t KxScreenQueryCountAromaticRings(const KxQMolBase& query, uint32_t size, uint32_t screenType) {
+  const auto walk = [&](const KxQMolBase& q) {
+    return static_cast<uint32_t>(QueryAromaticRings(q, size, screenType).size());
+  };
+  if (screenType != KxSMARTSScreenTypeId) return walk(query);
+  return MinOverAlternatives(
+      query, [&](const KxQMolBase& p) { return KxScreenQueryCountAromaticRings(p, size, screenType); }, walk);
+}
+
+uint32_t KxScreenQueryCountAromaticRingsExactElement(const KxQMolBase& query, uint32_t size, uint32_t element,
+                                                     uint32_t k, uint32_t screenType) {
+  uint32_t n = 0;
+  for (const KxAtomBondSet& r : QueryAromaticRings(query, size, screenType))
+    n += AtomsRequiring(r, element) == k ? 1u : 0u;
+  return n;
+}
+
+uint32_t KxScreenQueryCountAromaticRingsWithElement(const KxQMolBase& query, uint32_t size, uint32_t element,
+                                                    uint32_t k, uint32_t screenType) {
+  uint32_t n = 0;
+  for (const KxAtomBondSet& r : QueryAromaticRings(query, size, screenType))
+    n += AtomsRequiring(r, element) >= k ? 1u : 0u;
+  return n;
+}
+
+uint32_t KxScreenCountMaskedExoBonds(const KxMolBase& mol, uint32_t element, uint32_t order, uint32_t size,
+                                     const std::vector<bool>& atomMask) {
+  const KxBitVector mask = ToBits(atomMask);
+  return CountIf(mol.GetAtoms(), [&](const KxAtomBase& a) {
+    return a.GetAtomicNum() == element && KxScreenAtomExoBondTest(mol, &a, order, size, &mask);
+  });
+}
+
+uint32_t KxScreenCountExoBonds(const KxMolBase& mol, uint32_t element, uint32_t order, uint32_t size) {
+  std::vector<bool> mask;
+  if (size != 0 && !KxScreenMarkRingAtomsOfSize(mol, size, mask)) return 0;
+  return KxScreenCountMaskedExoBonds(mol, element, order, size, mask);
+}
+
+uint32_t KxScreenQueryCountMaskedExoBonds(const KxQMolBase& query, uint32_t element, uint32_t order, uint32_t size,
+                                          const std::vector<bool>& atomMask) {
+  const KxBitVector mask = ToBits(atomMask);
+  return CountIf(query.GetQAtoms(), [&](const KxQAtomBase& a) {
+    return RequiresElement(a.GetExpr(), element) && KxScreenQueryAtomExoBondTest(query, &a, order, size, &mask);
+  });
+}
+
+uint32_t KxScreenQueryCountExoBonds(const KxQMolBase& query, uint32_t element, uint32_t order, uint32_t size) {
+  std::vector<bool> mask;
+  if (size != 0 && !KxScreenMarkRingAtomsOfSize(query, size, mask)) return 0;
+  return KxScreenQueryCountMaskedExoBonds(query, element, order, size, mask);
+}
+
+uint32_t KxScreenCountRingAtoms4RingBonds(const KxMolBase& mol) {
+  return CountIf(mol.GetAtoms(), [](const KxAtomBase& a) { return a.IsInRing() && RingBondsOf(a) >= 4; });
+}
+
+uint32_t KxScreenCountRingAtoms3RingBonds(const KxMolBase& mol) {
+  return CountIf(mol.GetAtoms(), [](const KxAtomBase& a) { return a.IsInRing() && RingBondsOf(a) >= 3; });
+}
+
+}  // namespace KxChem

@@ -1,0 +1,101 @@
+#pragma once
+// Rings for the screens: every simple cycle of a given size found by
+// substructure search (envelopes of fused systems included), the rings that
+// count as aromatic under a screen type, bridged ring systems, and the
+// counters and ring-system labels built on them.
+//
+//   std::unique_ptr<KxIterBase<KxAtomBondSet>> rings(KxScreenRingsOfSize(mol, 6));
+//
+// Query counters return a count every matching molecule reaches: a query
+// atom or bond counts only where its expression requires the property, and
+// (where noted) a one-atom choice of recursive SMARTS takes the smallest
+// count of its alternatives.
+#include <cstdint>
+#include <vector>
+
+#include "chem/molecule/atom_bond_set.h"
+#include "chem/molecule/mol_base.h"
+#include "chem/query/sub_search.h"
+
+namespace KxChem {
+
+// Ring searches list at most this many rings of one size.
+inline constexpr unsigned kKxScreenRingMatchLimit = 4096;
+
+// The 28 ring searches of sizes 3 to 30, in increasing size.
+std::vector<KxSubSearch*> KxScreenMakeRingPatterns();
+// The shared search for `size`, or null outside 3 to 30. Not to be deleted.
+const KxSubSearch* KxScreenRingPattern(unsigned size);
+
+// Distinct rings of `size` (each atom set once), atoms walking round the
+// ring and bonds following with the closing bond last. The caller deletes.
+KxIterBase<KxAtomBondSet>* KxScreenRingsOfSize(const KxMolBase& mol, unsigned size);
+// The same as a vector.
+std::vector<KxAtomBondSet> KxScreenRingSetsOfSize(const KxMolBase& mol, unsigned size);
+// Whether a ring of one of `sizes` exists; `parts` numbers the ring system
+// of each atom index (0 for none), `partCount` systems. Cheap counts (ring
+// atoms, largest system) decide before any search.
+bool KxScreenHasRingOfSizes(const KxMolBase& mol, unsigned partCount, const std::vector<unsigned>& parts,
+                            const std::vector<unsigned>& sizes);
+KxIterBase<KxAtomBondSet>* KxScreenAromaticRingsOfSize(const KxMolBase& mol, unsigned size, unsigned screenType);
+KxIterBase<KxAtomBondSet>* KxScreenQueryAromaticRingsOfSize(const KxQMolBase& query, unsigned size,
+                                                            unsigned screenType);
+// A ring atom with five or more heavy neighbours, or a bridged bicycle.
+bool KxScreenHasHighDegreeRingSystem(const KxMolBase& mol);
+
+// Ring marking: atoms and bonds of the rings of `size` (one ring per
+// unmarked start atom); true when some atom was marked.
+bool KxScreenMarkRingsOfSize(const KxMolBase& mol, uint32_t size, std::vector<bool>& atomMask,
+                             std::vector<bool>& bondMask);
+bool KxScreenMarkRingAtomsOfSize(const KxMolBase& mol, uint32_t size, std::vector<bool>& atomMask);
+// Numbers the systems of rings of `size` 1..n by atom and ring bond; returns
+// n. With no such ring the bond labels are left untouched.
+uint32_t KxScreenLabelRingSystemsOfSize(const KxMolBase& mol, uint32_t size, std::vector<uint32_t>& atomLabels,
+                                        std::vector<uint32_t>& bondLabels);
+
+uint32_t KxScreenCountRingsOfSize(const KxMolBase& mol, uint32_t size);
+uint32_t KxScreenCountRingsWithHetero(const KxMolBase& mol, uint32_t size, uint32_t k);
+uint32_t KxScreenCountRingsWithCarbons(const KxMolBase& mol, uint32_t size, uint32_t k);
+uint32_t KxScreenCountRingsWithElement(const KxMolBase& mol, uint32_t size, uint32_t element, uint32_t k);
+uint32_t KxScreenCountCarbonRings(const KxMolBase& mol, uint32_t size);
+uint32_t KxScreenCountSaturatedRings(const KxMolBase& mol, uint32_t size);
+uint32_t KxScreenCountSaturatedRingsWithElement(const KxMolBase& mol, uint32_t size, uint32_t element, uint32_t k);
+uint32_t KxScreenCountAromaticRings(const KxMolBase& mol, uint32_t size, uint32_t screenType);
+uint32_t KxScreenCountAromaticRingsExactElement(const KxMolBase& mol, uint32_t size, uint32_t element, uint32_t k,
+                                                uint32_t screenType);
+uint32_t KxScreenCountAromaticRingsWithElement(const KxMolBase& mol, uint32_t size, uint32_t element, uint32_t k,
+                                               uint32_t screenType);
+
+// Minimum over alternatives.
+uint32_t KxScreenQueryCountRingsOfSize(const KxQMolBase& query, uint32_t size);
+// Minimum over alternatives; with k = 1 one ring is added for an atom that
+// requires the ring size (and the element) outside the query's own rings.
+uint32_t KxScreenQueryCountRingsWithHetero(const KxQMolBase& query, uint32_t size, uint32_t k);
+uint32_t KxScreenQueryCountRingsWithElement(const KxQMolBase& query, uint32_t size, uint32_t element, uint32_t k);
+uint32_t KxScreenQueryCountRingsWithCarbons(const KxQMolBase& query, uint32_t size, uint32_t k);
+uint32_t KxScreenQueryCountCarbonRings(const KxQMolBase& query, uint32_t size);
+uint32_t KxScreenQueryCountSaturatedRings(const KxQMolBase& query, uint32_t size);
+uint32_t KxScreenQueryCountSaturatedRingsWithElement(const KxQMolBase& query, uint32_t size, uint32_t element,
+                                                     uint32_t k);
+// Minimum over alternatives for the SMARTS screen type only.
+uint32_t KxScreenQueryCountAromaticRings(const KxQMolBase& query, uint32_t size, uint32_t screenType);
+uint32_t KxScreenQueryCountAromaticRingsExactElement(const KxQMolBase& query, uint32_t size, uint32_t element,
+                                                     uint32_t k, uint32_t screenType);
+uint32_t KxScreenQueryCountAromaticRingsWithElement(const KxQMolBase& query, uint32_t size, uint32_t element,
+                                                    uint32_t k, uint32_t screenType);
+
+// Atoms of `element` exocyclic to a ring by a bond of `order`; size 0 is
+// any ring, otherwise only rings of that size (marked here, or by the
+// caller's mask for the masked forms).
+uint32_t KxScreenCountExoBonds(const KxMolBase& mol, uint32_t element, uint32_t order, uint32_t size);
+uint32_t KxScreenCountMaskedExoBonds(const KxMolBase& mol, uint32_t element, uint32_t order, uint32_t size,
+                                     const std::vector<bool>& atomMask);
+uint32_t KxScreenQueryCountExoBonds(const KxQMolBase& query, uint32_t element, uint32_t order, uint32_t size);
+uint32_t KxScreenQueryCountMaskedExoBonds(const KxQMolBase& query, uint32_t element, uint32_t order, uint32_t size,
+                                          const std::vector<bool>& atomMask);
+
+// Ring atoms with at least 4 (3) ring bonds.
+uint32_t KxScreenCountRingAtoms4RingBonds(const KxMolBase& mol);
+uint32_t KxScreenCountRingAtoms3RingBonds(const KxMolBase& mol);
+
+}  // namespace KxChem
