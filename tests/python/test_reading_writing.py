@@ -265,7 +265,8 @@ def test_text_with_surrogate_escapes_goes_back_in_unchanged():
 
 @pytest.mark.parametrize("ext", [".xyz", ".mol2", ".csv", ".cif", ".mopac"])
 def test_append_is_true_only_when_the_record_was_written(tmp_path, capfd, ext):
-    # Holds for a format's real writer and for its stand-in, which refuses.
+    # Holds for a format's real writer and for its stand-in, which refuses;
+    # a real writer that refuses (CIF without crystal data) names the record.
     mol = kxchem.KxMolBase()
     assert kxio.mol_from_string(mol, "CCO ethanol", "smi")
     path = tmp_path / ("out" + ext)
@@ -273,7 +274,9 @@ def test_append_is_true_only_when_the_record_was_written(tmp_path, capfd, ext):
         written = w.append(mol)
     assert written == (path.stat().st_size > 0)
     if not written:
-        assert "Output molecule format not correctly defined." in capfd.readouterr().err
+        err = capfd.readouterr().err
+        assert ("Output molecule format not correctly defined." in err or
+                "Unable to write ethanol to a " in err)
 
 
 @needs_mdl
