@@ -39,8 +39,5 @@ class StandInScreenCreator final : public KxSubSearchScreenCreatorBase {
 [[gnu::weak]] KxSubSearchScreenCreatorBase* KxNewMDLSubSearchScreenCreator() {
   return new StandInScreenCreator(KxMDLScreenTypeId, 896, "MDL SubSearch Screen");
 }
-[[gnu::weak]] KxSubSearchScreenCreatorBase* KxNewSMARTSSubSearchScreenCreator() {
-  return new StandInScreenCreator(KxSMARTSScreenTypeId, 896, "SMARTS SubSearch Screen");
-}
 
 }  // namespace KxChem

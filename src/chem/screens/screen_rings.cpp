@@ -191,22 +191,6 @@ std::vector<KxAtomBondSet> QueryAromaticRings(const KxQMolBase& q, unsigned size
   return KeptRings(q, size, [&](const KxAtomBondSet& r) { return QueryRingAromatic(r, size, type); });
 }
 
-// Bridged bicycles: [2.2.1], [3.1.1], [2.1.1], [2.2.2], [3.2.1], [4.3.1].
-const KxScreenPattern& Bridged(unsigned i) {
-  static const KxScreenPattern p0("*1~*~*~2~*~*~*~1~*~2");
-  if (i == 0) return p0;
-  static const KxScreenPattern p1("*1~*2~*~*(~*~2)~*~*1");
-  if (i == 1) return p1;
-  static const KxScreenPattern p2("*1~*~*~2*~*~1~*~2");
-  if (i == 2) return p2;
-  static const KxScreenPattern p3("*1~*~*~2~*~*~*~1~*~*~2");
-  if (i == 3) return p3;
-  static const KxScreenPattern p4("*1~*~*~2~*~*~*(~*~1)~*~2");
-  if (i == 4) return p4;
-  static const KxScreenPattern p5("*1~*~*~*~~2*~*~*~*(~*~1)~*~2");
-  return p5;
-}
-
 KxBitVector ToBits(const std::vector<bool>& mask) {
   KxBitVector bits(static_cast<uint32_t>(mask.size()));
   for (uint32_t i = 0; i < mask.size(); ++i)
@@ -285,12 +269,28 @@ KxIterBase<KxAtomBondSet>* KxScreenQueryAromaticRingsOfSize(const KxQMolBase& qu
   return Owning(QueryAromaticRings(query, size, screenType));
 }
 
+const KxScreenPattern& KxScreenBridgedRingPattern(unsigned i) {
+  // Bicyclo [2.2.1], [3.1.1], [2.1.1], [2.2.2], [3.2.1] and [4.3.1].
+  static const KxScreenPattern p0("*1~*~*~2~*~*~*~1~*~2");
+  if (i == 0) return p0;
+  static const KxScreenPattern p1("*1~*2~*~*(~*~2)~*~*1");
+  if (i == 1) return p1;
+  static const KxScreenPattern p2("*1~*~*~2*~*~1~*~2");
+  if (i == 2) return p2;
+  static const KxScreenPattern p3("*1~*~*~2~*~*~*~1~*~*~2");
+  if (i == 3) return p3;
+  static const KxScreenPattern p4("*1~*~*~2~*~*~*(~*~1)~*~2");
+  if (i == 4) return p4;
+  static const KxScreenPattern p5("*1~*~*~*~~2*~*~*~*(~*~1)~*~2");
+  return p5;
+}
+
 bool KxScreenHasHighDegreeRingSystem(const KxMolBase& mol) {
   const uint32_t crowded =
       CountIf(mol.GetAtoms(), [](const KxAtomBase& a) { return a.IsInRing() && a.GetHvyDegree() >= 5; });
   if (crowded > 0) return true;
-  for (unsigned i = 0; i < 6; ++i)
-    if (KxScreenPatternSingleMatch(Bridged(i), mol)) return true;
+  for (unsigned i = 0; i < kKxScreenBridgedRingPatterns; ++i)
+    if (KxScreenPatternSingleMatch(KxScreenBridgedRingPattern(i), mol)) return true;
   return false;
 }
 

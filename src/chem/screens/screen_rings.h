@@ -42,6 +42,11 @@ KxIterBase<KxAtomBondSet>* KxScreenQueryAromaticRingsOfSize(const KxQMolBase& qu
                                                             unsigned screenType);
 // A ring atom with five or more heavy neighbours, or a bridged bicycle.
 bool KxScreenHasHighDegreeRingSystem(const KxMolBase& mol);
+// The bridged bicycles behind it, in the order they are tried: [2.2.1],
+// [3.1.1], [2.1.1], [2.2.2], [3.2.1], [4.3.1]; built on first use.
+inline constexpr unsigned kKxScreenBridgedRingPatterns = 6;
+class KxScreenPattern;
+const KxScreenPattern& KxScreenBridgedRingPattern(unsigned i);
 
 // Ring marking: atoms and bonds of the rings of `size` (one ring per
 // unmarked start atom); true when some atom was marked.

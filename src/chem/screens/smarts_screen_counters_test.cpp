@@ -1,0 +1,262 @@
+// The SMARTS screen's feature counters, each on molecules and on queries.
+#include "chem/screens/smarts_screen_counters.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "chem/molecule/mol_counts.h"
+#include "chem/screens/screen_prepare.h"
+#include "chem/screens/screens_test_util.h"
+
+namespace KxChem {
+namespace {
+
+using kxtest_screens::Smarts;
+using kxtest_screens::Smiles;
+
+const KxSMARTSSubSearchScreenCreator& Creator() {
+  static const KxSMARTSSubSearchScreenCreator creator;
+  return creator;
+}
+
+std::unique_ptr<KxMolBase> Prepared(const std::string& smiles) {
+  auto mol = Smiles(smiles);
+  Creator().PrepareMolecule(*mol);
+  return mol;
+}
+
+KxQMolHolder PreparedQuery(const std::string& smarts) {
+  auto query = Smarts(smarts);
+  Creator().PrepareQuery(*query);
+  return query;
+}
+
+KxSubSearchScreen Typed() {
+  KxSubSearchScreen screen;
+  screen.SetScreenType(&Creator().GetScreenType());
+  return screen;
+}
+
+// The features among [first, last] that `screen` has.
+std::set<uint32_t> Features(const KxSubSearchScreen& screen, uint32_t first, uint32_t last) {
+  std::set<uint32_t> out;
+  for (uint32_t f = first; f <= last; ++f)
+    if (screen.IsSet(Creator().FeatureBit(f))) out.insert(f);
+  return out;
+}
+
+using MolCounter = void (*)(const KxSMARTSSubSearchScreenCreator&, KxSubSearchScreen&, const KxMolBase&);
+using QueryCounter = void (*)(const KxSMARTSSubSearchScreenCreator&, KxSubSearchScreen&, const KxQMolBase&);
+
+std::set<uint32_t> RingFeatures(const std::string& smiles) {
+  KxSubSearchScreen screen = Typed();
+  const auto mol = Prepared(smiles);
+  for (MolCounter c : {&KxSMARTSScreenSetRing3Bits, &KxSMARTSScreenSetRing4Bits, &KxSMARTSScreenSetRing5Bits,
+                       &KxSMARTSScreenSetRing6Bits})
+    c(Creator(), screen, *mol);
+  return Features(screen, 47, 116);
+}
+
+std::set<uint32_t> QueryRingFeatures(const std::string& smarts) {
+  KxSubSearchScreen screen = Typed();
+  const auto query = PreparedQuery(smarts);
+  for (QueryCounter c : {&KxSMARTSScreenQuerySetRing3Bits, &KxSMARTSScreenQuerySetRing4Bits,
+                         &KxSMARTSScreenQuerySetRing5Bits, &KxSMARTSScreenQuerySetRing6Bits})
+    c(Creator(), screen, *query);
+  return Features(screen, 47, 116);
+}
+
+TEST(SmartsRingCounters, FeaturesOfEachRingSize) {
+  struct Case {
+    const char* smiles;
+    std::set<uint32_t> features;
+  };
+  const Case cases[] = {
+      // The common list holds the all-carbon and the oxygen 3-ring.
+      {"C1CC1", {47, 49}},
+      {"C1CO1", {47, 48, 50}},
+      {"C1CSC1", {53, 54, 58}},
+      // Four carbons set "min 5 carbons"; saturated, carbon ring, path.
+      {"C1CCCCC1", {88, 95, 105, 108, 110}},
+      // Kekulé orders keep benzene out of the saturated rings.
+      {"c1ccccc1", {88, 95, 100, 108, 110}},
+      {"C1CNCCN1", {88, 91, 93, 95, 96, 97, 105, 106, 114}},
+      // Three carbons: no "min 5 carbons"; no common ring, so uncommon.
+      {"C1NCNCN1", {88, 91, 93, 94, 96, 97, 105, 106, 116}},
+      {"c1ccsc1", {59, 61, 65, 69, 70, 74, 85, 87}},
+      {"c1cc[nH]c1", {59, 61, 65, 66, 70, 71, 72, 80}},
+      {"c1cnc[nH]1", {59, 61, 63, 66, 67, 70, 72, 82}},
+      {"C1CCOC1", {59, 61, 65, 68, 75, 77, 83}},
+      {"C1CCC2(CC1)CCCC2", {59, 65, 75, 78, 79, 88, 95, 105, 108, 110}},
+      {"CCCCCC", {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(RingFeatures(c.smiles), c.features) << c.smiles;
+}
+
+TEST(SmartsRingCounters, QueriesCountOnlyWhatTheyRequire) {
+  struct Case {
+    const char* smarts;
+    std::set<uint32_t> features;
+  };
+  const Case cases[] = {
+      // Atoms given by number only do not require aromaticity.
+      {"[#6]1[#6][#6][#6][#6][#6]1", {88, 95, 108, 110}},
+      {"c1ccccc1", {88, 95, 100, 108, 110}},
+      // An open element: five carbons still count, but no hetero count, no
+      // path, no carbon ring, and the uncommon feature stays clear.
+      {"C1CC[C,N]CC1", {88, 95}},
+      {"C1CO1", {47, 48, 50}},
+      {"[#6]1~[#6]~[#6]~1", {47, 49}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(QueryRingFeatures(c.smarts), c.features) << c.smarts;
+}
+
+TEST(SmartsRingBandCounter, AnySimpleCycleOfTheBand) {
+  struct Case {
+    const char* smiles;
+    std::set<uint32_t> features;
+  };
+  const Case cases[] = {
+      {"c1ccc2ccccc2c1", {128}},  // the 10-atom rim
+      {"C1CCCCCCCC1", {}},        // nine ring atoms in all
+      {"C1CCCCC1C1CC1", {}},
+      {"C1CCCCCCCCCCCCC1", {129}},
+      {"C1CCCCCCCCCCCCCCCCCCCCCC1", {131}},
+      {"C1CCC2CCCCC2C1CCC1CCCCCCCCCCCCCCC1", {128, 130}},
+  };
+  for (const Case& c : cases) {
+    KxSubSearchScreen screen = Typed();
+    KxSMARTSScreenSetRingBandBits(Creator(), screen, *Prepared(c.smiles));
+    EXPECT_EQ(Features(screen, 128, 132), c.features) << c.smiles;
+  }
+  KxSubSearchScreen screen = Typed();
+  KxSMARTSScreenSetRingBandBits(Creator(), screen, *PreparedQuery("c1ccc2ccccc2c1"));
+  EXPECT_EQ(Features(screen, 128, 132), std::set<uint32_t>{128});
+}
+
+std::set<uint32_t> PathFeatures(const std::string& smiles) {
+  KxSubSearchScreen screen = Typed();
+  const auto mol = Prepared(smiles);
+  for (MolCounter c : {&KxSMARTSScreenSetNitrogenBits, &KxSMARTSScreenSetOxygenBits, &KxSMARTSScreenSetSulphurBits,
+                       &KxSMARTSScreenSetNitrogenOxygenBits})
+    c(Creator(), screen, *mol);
+  return Features(screen, 143, 180);
+}
+
+TEST(SmartsPathCounters, PathsAndNeighbourLists) {
+  struct Case {
+    const char* smiles;
+    std::set<uint32_t> features;
+  };
+  const Case cases[] = {
+      {"CCN", {143}},
+      // "C(~C)(~C)=N" takes any bond to the carbons; "N-C-C" needs singles.
+      {"CC(C)=N", {151}},
+      // "(in ring)": three ring neighbours, while the centre is a chain atom.
+      {"C(C1CC1)(C1CC1)N1CC1", {143, 149, 152, 153}},
+      {"CC(=O)OC", {156, 159, 167}},
+      {"SCS", {169}},
+      {"CC(C)(C)S", {170}},
+      {"NC(C)=O", {143, 172, 178}},
+      {"N=C=O", {173}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(PathFeatures(c.smiles), c.features) << c.smiles;
+}
+
+TEST(HighDegreeRingAtom, FiveHeavyNeighboursInARing) {
+  const auto spiro = Prepared("C1CCC2(CC1)CCCC2");
+  EXPECT_EQ(KxCountAtoms(*spiro, KxHighDegreeRingAtom()), 0u);
+  const auto crowded = Prepared("C1CC[S](F)(F)(F)C1");
+  EXPECT_EQ(KxCountAtoms(*crowded, KxHighDegreeRingAtom()), 1u);
+  const auto chain = Prepared("CS(F)(F)(F)(F)F");
+  EXPECT_EQ(KxCountAtoms(*chain, KxHighDegreeRingAtom()), 0u);
+}
+
+std::set<uint32_t> SubstitutionFeatures(const std::string& smiles) {
+  KxSubSearchScreen screen = Typed();
+  KxSMARTSScreenSetRingSubstitutionBits(Creator(), screen, *Prepared(smiles), true);
+  return Features(screen, 133, 142);
+}
+
+TEST(SmartsRingSubstitutionCounter, UnusualRingSystemsAndGroups) {
+  const std::set<uint32_t> all = {133, 134, 135, 136, 137, 138, 139, 140, 141, 142};
+  EXPECT_EQ(SubstitutionFeatures("C1CC2CCC1C2"), all);           // norbornane
+  EXPECT_EQ(SubstitutionFeatures("CC1CC2CCC1(C)C2"), all);       // substituted
+  EXPECT_EQ(SubstitutionFeatures("C1CC[S](F)(F)(F)C1"), all);     // five heavy neighbours
+  EXPECT_EQ(SubstitutionFeatures("CC1(C)CCCCC1"), std::set<uint32_t>{});  // four are not enough
+
+  // o-Xylene: one orto match, accounted for by the two-carbon pattern.
+  KxSubSearchScreen screen = Typed();
+  const auto xylene = Prepared("Cc1ccccc1C");
+  KxSMARTSScreenSetRingSubstitutionBits(Creator(), screen, *xylene, true);
+  const KxSMARTSScreenSubstitutionGroup& orto6 = Creator().GetSubstitutionGroup(2);
+  const auto* general = dynamic_cast<const KxMultiScreenPattern*>(orto6.general.get());
+  ASSERT_NE(general, nullptr);
+  EXPECT_TRUE(screen.IsSet(general->GetThresholds()[0].first));
+  EXPECT_FALSE(screen.IsSet(general->GetThresholds()[1].first));
+  EXPECT_TRUE(screen.IsSet(dynamic_cast<const KxScreenPattern&>(*orto6.elements[0]).GetBit()));
+  EXPECT_EQ(Features(screen, 133, 142), std::set<uint32_t>{});
+
+  // An uncommon pair: chlorine beside a sulphur substituent, no pattern of
+  // either list.
+  EXPECT_EQ(SubstitutionFeatures("Clc1ccccc1S"), (std::set<uint32_t>{137, 138}));
+  // Fluorine beside carbon is uncommon but listed among the uncommon
+  // patterns, so not rare.
+  EXPECT_EQ(SubstitutionFeatures("Fc1ccccc1C"), std::set<uint32_t>{137});
+
+  // No 5-ring with two adjacent substituents: the orto element patterns stay
+  // clear, the atom patterns still apply.
+  KxSubSearchScreen pyrrole = Typed();
+  KxSMARTSScreenSetRingSubstitutionBits(Creator(), pyrrole, *Prepared("Cc1ccc[nH]1"), true);
+  const KxSMARTSScreenSubstitutionGroup& orto5 = Creator().GetSubstitutionGroup(0);
+  for (const auto& p : orto5.elements) EXPECT_FALSE(pyrrole.IsSet(dynamic_cast<const KxScreenPattern&>(*p).GetBit()));
+  EXPECT_TRUE(pyrrole.IsSet(dynamic_cast<const KxScreenPattern&>(*orto5.atoms[0]).GetBit()));
+}
+
+TEST(SmartsRingSubstitutionCounter, QueriesGetNoUncommonOrRareOfAnUnusualSystem) {
+  for (const char* smarts : {"C1CC2CCC1C2", "CC1CC2CCC1(Cl)C2", "C1CC[S](F)(F)(F)C1"}) {
+    KxSubSearchScreen screen = Typed();
+    KxSMARTSScreenQuerySetRingSubstitutionBits(Creator(), screen, *PreparedQuery(smarts), false);
+    EXPECT_EQ(Features(screen, 133, 142), std::set<uint32_t>{}) << smarts;
+  }
+  KxSubSearchScreen screen = Typed();
+  KxSMARTSScreenQuerySetRingSubstitutionBits(Creator(), screen, *PreparedQuery("Clc1ccccc1S"), false);
+  EXPECT_EQ(Features(screen, 133, 142), (std::set<uint32_t>{137, 138}));
+}
+
+TEST(SmartsPropaneCounter, UncommonAndRareChains) {
+  struct Case {
+    const char* smiles;
+    std::set<uint32_t> features;
+  };
+  const Case cases[] = {
+      {"C", {}},
+      {"CC", {}},
+      {"CCC", {}},                 // one chain, the all-carbon pattern
+      {"C1CC1", {181, 182}},       // a 3-ring, on the molecule side
+      {"CC[Si]", {181}},           // listed among the uncommon chains
+      {"CC[Se]", {181, 182}},      // in no list
+  };
+  for (const Case& c : cases) {
+    KxSubSearchScreen screen = Typed();
+    KxSMARTSScreenSetPropaneBits(Creator(), screen, *Prepared(c.smiles), true);
+    EXPECT_EQ(Features(screen, 181, 182), c.features) << c.smiles;
+  }
+  // The three-atom list is applied with or without a 3-ring, on both sides;
+  // a query with a 3-ring gets neither feature.
+  KxSubSearchScreen query = Typed();
+  KxSMARTSScreenQuerySetPropaneBits(Creator(), query, *PreparedQuery("C1CC1"), false);
+  EXPECT_EQ(Features(query, 181, 182), std::set<uint32_t>{});
+  const auto& carbons = dynamic_cast<const KxScreenPattern&>(*Creator().GetThreeAtomPatterns()[0]);
+  EXPECT_TRUE(query.IsSet(carbons.GetBit()));
+  KxSubSearchScreen selenium = Typed();
+  KxSMARTSScreenQuerySetPropaneBits(Creator(), selenium, *PreparedQuery("CC[Se]"), false);
+  EXPECT_EQ(Features(selenium, 181, 182), (std::set<uint32_t>{181, 182}));
+}
+
+}  // namespace
+}  // namespace KxChem

@@ -1,0 +1,214 @@
+#include "chem/screens/smarts_screen_creator.h"
+
+#include <set>
+
+#include "chem/perception/rings.h"
+#include "chem/query/expr_analysis.h"
+#include "chem/screens/mdl_screen_counters.h"
+#include "chem/screens/screen_prepare.h"
+#include "chem/screens/smarts_screen_bit_order.h"
+#include "chem/screens/smarts_screen_counters.h"
+#include "chem/screens/smarts_screen_sides.h"
+#include "system/error_handler.h"
+
+namespace KxChem {
+
+using KxSystem::KxErrorHandler;
+using KxSystem::KxGlobalErrorHandler;
+using smarts_screen_internal::SmartsApplyAll;
+using smarts_screen_internal::SmartsMoleculeSide;
+using smarts_screen_internal::SmartsQuerySide;
+
+namespace {
+
+// The expression types the screen reads with certainty; any other type
+// (isotopes, implicit hydrogens, hybridisation, metals, halogen classes,
+// symmetry classes, reaction changes, recursive or aromatic-or bonds) gets
+// no screen.
+const std::set<uint32_t>& SmartsAllowedAtomExprTypes() {
+  static const std::set<uint32_t> types = {1, 2, 3, 4, 21, 7, 6, 41, 11, 43, 12, 13, 5,
+                                           9, 10, 42, 14, 44, 45, 16, 40, 18, 17, 22, 19};
+  return types;
+}
+const std::set<uint32_t>& SmartsAllowedBondExprTypes() {
+  static const std::set<uint32_t> types = {1, 2, 3, 4, 7, 24, 51, 50, 22, 23, 53, 16};
+  return types;
+}
+
+// The side-specific calls of a screen's steps that the counters do not
+// cover: the ring counts of 7 to 9 atoms and the shared saturated-fragment
+// counter.
+struct SmartsMoleculeSteps : SmartsMoleculeSide {
+  static void SaturatedFragmentBits(const KxSMARTSSubSearchScreenCreator& c, KxSubSearchScreen& s, const Graph& g) {
+    KxMDLScreenSetSaturatedFragmentBits(c.GetFeatureBits(), s, g);
+  }
+  static void RingBits(const KxSMARTSSubSearchScreenCreator& c, KxSubSearchScreen& s, const Graph& g) {
+    KxSMARTSScreenSetRing3Bits(c, s, g);
+    KxSMARTSScreenSetRing4Bits(c, s, g);
+    KxSMARTSScreenSetRing5Bits(c, s, g);
+    KxSMARTSScreenSetRing6Bits(c, s, g);
+  }
+  static void SubstitutionBits(const KxSMARTSSubSearchScreenCreator& c, KxSubSearchScreen& s, const Graph& g) {
+    KxSMARTSScreenSetRingSubstitutionBits(c, s, g, true);
+  }
+  static void ElementPathBits(const KxSMARTSSubSearchScreenCreator& c, KxSubSearchScreen& s, const Graph& g) {
+    KxSMARTSScreenSetNitrogenBits(c, s, g);
+    KxSMARTSScreenSetOxygenBits(c, s, g);
+    KxSMARTSScreenSetSulphurBits(c, s, g);
+    KxSMARTSScreenSetNitrogenOxygenBits(c, s, g);
+  }
+  static void PropaneBits(const KxSMARTSSubSearchScreenCreator& c, KxSubSearchScreen& s, const Graph& g) {
+    KxSMARTSScreenSetPropaneBits(c, s, g, true);
+  }
+};
+
+struct SmartsQuerySteps : SmartsQuerySide {
+  static void SaturatedFragmentBits(const KxSMARTSSubSearchScreenCreator& c, KxSubSearchScreen& s, const Graph& g) {
+    KxMDLScreenQuerySetSaturatedFragmentBits(c.GetFeatureBits(), s, g);
+  }
+  static void RingBits(const KxSMARTSSubSearchScreenCreator& c, KxSubSearchScreen& s, const Graph& g) {
+    KxSMARTSScreenQuerySetRing3Bits(c, s, g);
+    KxSMARTSScreenQuerySetRing4Bits(c, s, g);
+    KxSMARTSScreenQuerySetRing5Bits(c, s, g);
+    KxSMARTSScreenQuerySetRing6Bits(c, s, g);
+  }
+  static void SubstitutionBits(const KxSMARTSSubSearchScreenCreator& c, KxSubSearchScreen& s, const Graph& g) {
+    KxSMARTSScreenQuerySetRingSubstitutionBits(c, s, g, false);
+  }
+  static void ElementPathBits(const KxSMARTSSubSearchScreenCreator& c, KxSubSearchScreen& s, const Graph& g) {
+    KxSMARTSScreenQuerySetNitrogenBits(c, s, g);
+    KxSMARTSScreenQuerySetOxygenBits(c, s, g);
+    KxSMARTSScreenQuerySetSulphurBits(c, s, g);
+    KxSMARTSScreenQuerySetNitrogenOxygenBits(c, s, g);
+  }
+  static void PropaneBits(const KxSMARTSSubSearchScreenCreator& c, KxSubSearchScreen& s, const Graph& g) {
+    KxSMARTSScreenQuerySetPropaneBits(c, s, g, false);
+  }
+};
+
+// Sets the features first, first + 1, ... as `count` reaches the
+// thresholds from, from + step, ...
+void SmartsSetThresholdRun(const KxSMARTSSubSearchScreenCreator& c, KxBitVector& screen, uint32_t first,
+                           uint32_t last, uint32_t count, uint32_t from, uint32_t step) {
+  for (uint32_t i = first; i <= last; ++i) KxScreenSetBitIfAtLeast(screen, c.FeatureBit(i), count, from + (i - first) * step);
+}
+
+template <class Steps>
+bool SmartsMakeScreen(const KxSMARTSSubSearchScreenCreator& c, KxSubSearchScreen& screen,
+                      const typename Steps::Graph& g) {
+  screen.SetScreenType(&c.GetScreenType());
+  SmartsSetThresholdRun(c, screen, 0, 4, Steps::CarbonFragmentSize(g), 8, 2);
+  SmartsSetThresholdRun(c, screen, 5, 11, Steps::SaturatedCarbonFragmentSize(g), 4, 2);
+  SmartsSetThresholdRun(c, screen, 12, 16, Steps::CarbonRingFragmentSize(g), 8, 2);
+  Steps::SaturatedFragmentBits(c, screen, g);
+
+  if (const uint32_t system = KxScreenRingSystemSize(g); system != 0) {
+    SmartsSetThresholdRun(c, screen, 40, 42, system, 10, 2);
+    SmartsSetThresholdRun(c, screen, 43, 45, KxScreenCountRingAtoms3RingBonds(g), 1, 2);
+    KxScreenSetBitIfAtLeast(screen, c.FeatureBit(46), KxScreenCountRingAtoms4RingBonds(g), 1);
+    SmartsApplyAll<Steps>(c.GetFusedRingPatterns(), screen, g);
+    SmartsApplyAll<Steps>(c.GetRingFrameworkPatterns(), screen, g);
+  }
+
+  Steps::RingBits(c, screen, g);
+  static constexpr struct {
+    uint32_t size, base;
+  } kMediumRings[] = {{7, 117}, {8, 122}, {9, 125}};
+  for (const auto& [size, base] : kMediumRings) {
+    const uint32_t n = Steps::RingsOfSize(g, size);
+    if (n == 0) continue;
+    KxScreenSetBitIfAtLeast(screen, c.FeatureBit(base), n, 1);
+    KxScreenSetBitIfAtLeast(screen, c.FeatureBit(base + 1), Steps::RingsWithHetero(g, size, 1), 1);
+    KxScreenSetBitIfAtLeast(screen, c.FeatureBit(base + 2), Steps::RingsWithHetero(g, size, 2), 1);
+    if (size == 7) {
+      KxScreenSetBitIfAtLeast(screen, c.FeatureBit(120), Steps::AromaticRings(g, 7, c.GetScreenType().GetType()), 1);
+      KxScreenSetBitIfAtLeast(screen, c.FeatureBit(121), Steps::SaturatedRings(g, 7), 1);
+    }
+  }
+  KxSMARTSScreenSetRingBandBits(c, screen, g);
+  Steps::SubstitutionBits(c, screen, g);
+  SmartsApplyAll<Steps>(c.GetRingExoPatterns(), screen, g);
+
+  SmartsApplyAll<Steps>(c.GetBondSetters(), screen, g);
+  SmartsApplyAll<Steps>(c.GetChargeSetters(), screen, g);
+  SmartsApplyAll<Steps>(c.GetCarbonSetters(), screen, g);
+  for (const KxSMARTSScreenGatedSetters& group : c.GetElementGroups())
+    if (Steps::Apply(*group.gate, screen, g) != 0) SmartsApplyAll<Steps>(group.setters, screen, g);
+  SmartsApplyAll<Steps>(c.GetFurtherElementSetters(), screen, g);
+  for (const KxSMARTSScreenGatedSetters& group : c.GetElementSetGroups())
+    if (Steps::Apply(*group.gate, screen, g) != 0) SmartsApplyAll<Steps>(group.setters, screen, g);
+
+  Steps::ElementPathBits(c, screen, g);
+  SmartsApplyAll<Steps>(c.GetNitrogenSulphurPathPatterns(), screen, g);
+  SmartsApplyAll<Steps>(c.GetOxygenSulphurPathPatterns(), screen, g);
+  SmartsApplyAll<Steps>(c.GetPhosphorusOxygenPathPatterns(), screen, g);
+  SmartsApplyAll<Steps>(c.GetNitrogenOxygenSulphurPathPatterns(), screen, g);
+  SmartsApplyAll<Steps>(c.GetHalidePathPatterns(), screen, g);
+  Steps::PropaneBits(c, screen, g);
+  SmartsApplyAll<Steps>(c.GetFourAtomPatterns(), screen, g);
+  return screen.HasScreenType();
+}
+
+}  // namespace
+
+KxSMARTSSubSearchScreenCreator::KxSMARTSSubSearchScreenCreator()
+    : KxSubSearchScreenCreatorBase(KxSMARTSScreenTypeId, 896, 0, 0, kKxSMARTSScreenBitOrder.data(),
+                                   "SMARTS SubSearch Screen", "0.9.0"),
+      featureBits_(kFeatureCount, 0) {
+  RegisterRingFeatures();
+  RegisterAtomFeatures();
+}
+
+KxSMARTSSubSearchScreenCreator::~KxSMARTSSubSearchScreenCreator() = default;
+
+bool KxSMARTSSubSearchScreenCreator::CheckQuery(const KxQMolBase& query, const char* label) const {
+  const std::string name = GetScreenType().GetName();
+  if (!KxQueryHasAllExprs(query)) {
+    if (label) KxErrorHandler::Warning(KxGlobalErrorHandler, "%s : '%s' invalid query molecule!", label, name.c_str());
+    return false;
+  }
+  if (KxQueryHasHydrogenAtom(query)) {
+    if (label)
+      KxErrorHandler::Warning(KxGlobalErrorHandler, "%s : '%s' can not be generated for a query with explicit hydrogen!",
+                              label, name.c_str());
+    return false;
+  }
+  if (KxQueryAtomExprTypesAllowed(query, SmartsAllowedAtomExprTypes()) &&
+      KxQueryBondExprTypesAllowed(query, SmartsAllowedBondExprTypes()))
+    return true;
+  // The name comes first in this warning.
+  if (label)
+    KxErrorHandler::Warning(KxGlobalErrorHandler, "%s : '%s' can not be generated for a query!", name.c_str(), label);
+  return false;
+}
+
+bool KxSMARTSSubSearchScreenCreator::PrepareQuery(KxQMolBase& query) const {
+  {
+    std::unique_ptr<KxIterBase<KxQAtomBase>> atoms(query.GetQAtoms());
+    for (; atoms->IsValid(); atoms->Next()) {
+      uint32_t element = 0;
+      if (KxExprRequiredElement(atoms->Current().GetExpr(), element).IsTrue()) atoms->Current().SetAtomicNum(element);
+    }
+    std::unique_ptr<KxIterBase<KxQBondBase>> bonds(query.GetQBonds());
+    for (; bonds->IsValid(); bonds->Next()) {
+      uint32_t order = 0;
+      if (KxExprRequiredBondOrder(bonds->Current().GetExpr(), order).IsTrue()) bonds->Current().SetOrder(order);
+    }
+  }
+  KxFindRingAtomsAndBonds(query);
+  return true;
+}
+
+bool KxSMARTSSubSearchScreenCreator::PrepareMolecule(KxMolBase& mol) const { return KxScreenPrepareMolecule(mol); }
+
+bool KxSMARTSSubSearchScreenCreator::MakeQueryScreen(KxSubSearchScreen& screen, const KxQMolBase& query) const {
+  return SmartsMakeScreen<SmartsQuerySteps>(*this, screen, query);
+}
+
+bool KxSMARTSSubSearchScreenCreator::MakeMoleculeScreen(KxSubSearchScreen& screen, const KxMolBase& mol) const {
+  return SmartsMakeScreen<SmartsMoleculeSteps>(*this, screen, mol);
+}
+
+KxSubSearchScreenCreatorBase* KxNewSMARTSSubSearchScreenCreator() { return new KxSMARTSSubSearchScreenCreator; }
+
+}  // namespace KxChem

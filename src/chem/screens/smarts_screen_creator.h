@@ -1,0 +1,135 @@
+#pragma once
+// The creator of the 896-bit SMARTS screen (type 3): ring, fragment and
+// substitution features, SMARTS-style atom properties (H, X, D, heavy
+// valence), aliphatic and chain bonds, charges, element groups and path
+// patterns. The constructor registers all 876 features; making a screen
+// afterwards only reads the creator, so one creator serves every thread.
+//
+//   const auto* c = KxSubSearchScreenRegistry::Instance().FindCreator(KxSMARTSScreenTypeId);
+//   KxSubSearchScreen screen;
+//   KxMakeMoleculeScreenOf(*c, screen, mol);
+//
+// Features named by feature index (0 to 182) keep their bit in the feature
+// bit array; the others keep it in their pattern or setter.
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "chem/screens/screen_creator.h"
+#include "chem/screens/screen_pattern.h"
+#include "chem/screens/screen_setters.h"
+
+namespace KxChem {
+
+using KxScreenSetterList = std::vector<std::unique_ptr<KxScreenSetterBase>>;
+
+// Two substituents on a 5- or 6-membered ring: the general pattern (its
+// count features), single-bit element patterns, uncommon patterns that only
+// count, and single-bit atom patterns; `uncommonFeature` and `rareFeature`
+// are feature indices.
+struct KxSMARTSScreenSubstitutionGroup {
+  std::unique_ptr<KxScreenPatternBase> general;
+  KxScreenPatternList elements;
+  KxScreenPatternList uncommon;
+  KxScreenPatternList atoms;
+  uint32_t uncommonFeature = 0;
+  uint32_t rareFeature = 0;
+};
+
+// A setter list applied only when its gate counts something.
+struct KxSMARTSScreenGatedSetters {
+  std::unique_ptr<KxScreenSetterBase> gate;
+  KxScreenSetterList setters;
+};
+
+class KxSMARTSSubSearchScreenCreator final : public KxSubSearchScreenCreatorBase {
+ public:
+  static constexpr uint32_t kFeatureCount = 896;
+  // Substitution groups in their order: 5-membered orto and meta, then
+  // 6-membered orto, meta and para.
+  static constexpr size_t kSubstitutionGroups = 5;
+
+  KxSMARTSSubSearchScreenCreator();
+  ~KxSMARTSSubSearchScreenCreator() override;
+
+  // False, with a warning naming `label` when it is not null, for a query
+  // without atoms or expressions, with a hydrogen atom, or using an
+  // expression type the screen cannot read.
+  bool CheckQuery(const KxQMolBase& query, const char* label) const override;
+  // Writes the element and bond order each expression requires into its
+  // atom or bond, then perceives the query's rings. True.
+  bool PrepareQuery(KxQMolBase& query) const override;
+  bool PrepareMolecule(KxMolBase& mol) const override;
+  bool MakeQueryScreen(KxSubSearchScreen& screen, const KxQMolBase& query) const override;
+  bool MakeMoleculeScreen(KxSubSearchScreen& screen, const KxMolBase& mol) const override;
+
+  // The bit of the feature with feature index `index`.
+  uint32_t FeatureBit(uint32_t index) const { return featureBits_[index]; }
+  const std::vector<uint32_t>& GetFeatureBits() const { return featureBits_; }
+
+  const KxScreenPatternList& GetFusedRingPatterns() const { return fusedRings_; }
+  const KxScreenPatternList& GetRingFrameworkPatterns() const { return ringFrameworks_; }
+  // The patterns of the common rings of `size` (3 to 6), without bits.
+  const KxScreenPatternList& GetCommonRingPatterns(uint32_t size) const { return commonRings_[size - 3]; }
+  const KxSMARTSScreenSubstitutionGroup& GetSubstitutionGroup(size_t i) const { return substitution_[i]; }
+  const KxScreenPatternList& GetRingExoPatterns() const { return ringExo_; }
+  const KxScreenSetterList& GetBondSetters() const { return bondSetters_; }
+  const KxScreenSetterList& GetChargeSetters() const { return chargeSetters_; }
+  const KxScreenSetterList& GetCarbonSetters() const { return carbonSetters_; }
+  // Nitrogen, oxygen, sulphur, phosphorus and halide groups, in this order.
+  const std::array<KxSMARTSScreenGatedSetters, 5>& GetElementGroups() const { return elementGroups_; }
+  const KxScreenSetterList& GetFurtherElementSetters() const { return furtherSetters_; }
+  // [N,O], [O,S] and [N,O,S] groups, in this order.
+  const std::array<KxSMARTSScreenGatedSetters, 3>& GetElementSetGroups() const { return elementSetGroups_; }
+  const KxScreenPatternList& GetNitrogenPathPatterns() const { return nPaths_; }
+  const KxScreenPatternList& GetOxygenPathPatterns() const { return oPaths_; }
+  const KxScreenPatternList& GetSulphurPathPatterns() const { return sPaths_; }
+  const KxScreenPatternList& GetNitrogenOxygenPathPatterns() const { return noPaths_; }
+  const KxScreenPatternList& GetNitrogenSulphurPathPatterns() const { return nsPaths_; }
+  const KxScreenPatternList& GetOxygenSulphurPathPatterns() const { return osPaths_; }
+  const KxScreenPatternList& GetPhosphorusOxygenPathPatterns() const { return poPaths_; }
+  const KxScreenPatternList& GetNitrogenOxygenSulphurPathPatterns() const { return nosPaths_; }
+  const KxScreenPatternList& GetHalidePathPatterns() const { return halidePaths_; }
+  const KxScreenPatternList& GetThreeAtomPatterns() const { return threeAtoms_; }
+  const KxScreenPatternList& GetUncommonThreeAtomPatterns() const { return uncommonThreeAtoms_; }
+  const KxScreenPatternList& GetFourAtomPatterns() const { return fourAtoms_; }
+
+ private:
+  // Registration numbers 0 to 314: fragments, neighbourhoods, rings,
+  // substitution and exocyclic patterns.
+  void RegisterRingFeatures();
+  // Registration numbers 315 to 875: bond and atom setters, element groups
+  // and path patterns.
+  void RegisterAtomFeatures();
+  // Registers `description` and keeps its bit at feature index `index`.
+  void AddFeature(uint32_t index, const std::string& description);
+
+  std::vector<uint32_t> featureBits_;
+  KxScreenPatternList fusedRings_;
+  KxScreenPatternList ringFrameworks_;
+  std::array<KxScreenPatternList, 4> commonRings_;
+  std::array<KxSMARTSScreenSubstitutionGroup, kSubstitutionGroups> substitution_;
+  KxScreenPatternList ringExo_;
+  KxScreenSetterList bondSetters_;
+  KxScreenSetterList chargeSetters_;
+  KxScreenSetterList carbonSetters_;
+  std::array<KxSMARTSScreenGatedSetters, 5> elementGroups_;
+  KxScreenSetterList furtherSetters_;
+  KxScreenPatternList nPaths_;
+  KxScreenPatternList oPaths_;
+  KxScreenPatternList sPaths_;
+  std::array<KxSMARTSScreenGatedSetters, 3> elementSetGroups_;
+  KxScreenPatternList noPaths_;
+  KxScreenPatternList nsPaths_;
+  KxScreenPatternList osPaths_;
+  KxScreenPatternList poPaths_;
+  KxScreenPatternList nosPaths_;
+  KxScreenPatternList halidePaths_;
+  KxScreenPatternList threeAtoms_;
+  KxScreenPatternList uncommonThreeAtoms_;
+  KxScreenPatternList fourAtoms_;
+};
+
+}  // namespace KxChem
