@@ -6,6 +6,7 @@
 // Operations that only read the graph (ring marks and labels, fragment
 // walks, patterns applied as they stand) take `Graph()` on both sides.
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "chem/screens/screen_bits.h"
@@ -16,6 +17,19 @@
 #include "chem/screens/screen_pattern.h"
 #include "chem/screens/screen_ring_fragments.h"
 #include "chem/screens/screen_rings.h"
+
+namespace KxChem {
+
+// A copy of `query` whose atoms carry the element their expressions
+// require (the others keep theirs). Patterns written with element
+// primitives read the atomic number of the atoms they meet, and a query
+// parsed from SMARTS keeps its elements only in its expressions; counted on
+// the query itself, such a pattern would find nothing, and an uncommon test
+// ("fewer common matches than rings") would set a bit that the molecules
+// the query matches do not have.
+std::unique_ptr<KxQMolBase> KxScreenQueryWithRequiredElements(const KxQMolBase& query);
+
+}  // namespace KxChem
 
 namespace KxChem::mdl_screen_internal {
 
@@ -133,7 +147,15 @@ struct MoleculeSide {
 };
 
 struct QuerySide {
+  explicit QuerySide(const KxQMolBase& q) : query(q) {}
   const KxQMolBase& query;
+
+  // The graph on which counted patterns see the required elements.
+  const KxQMolBase& Typed() const {
+    if (!typed) typed = KxScreenQueryWithRequiredElements(query);
+    return *typed;
+  }
+  mutable std::unique_ptr<KxQMolBase> typed;
 
   const KxMolBase& Graph() const { return query; }
 
@@ -162,12 +184,12 @@ struct QuerySide {
   }
   void SetIfPatternSumBelow(KxBitVector& screen, uint32_t bit, uint32_t count,
                             const KxScreenPatternList& patterns) const {
-    KxScreenQuerySetBitIfPatternSumBelow(screen, query, bit, count, patterns);
+    KxScreenQuerySetBitIfPatternSumBelow(screen, Typed(), bit, count, patterns);
   }
   void SetUncommonRare(KxBitVector& screen, const KxScreenPatternBase& general, uint32_t uncommonBit,
                        const KxScreenPatternList& common, uint32_t rareBit,
                        const KxScreenPatternList& uncommon) const {
-    KxScreenQuerySetUncommonRareBits(screen, query, general, uncommonBit, common, rareBit, uncommon);
+    KxScreenQuerySetUncommonRareBits(screen, Typed(), general, uncommonBit, common, rareBit, uncommon);
   }
 
   uint32_t ExoBonds(uint32_t e, uint32_t order) const { return KxScreenQueryCountExoBonds(query, e, order, 0); }
