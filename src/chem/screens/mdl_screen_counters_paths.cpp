@@ -89,7 +89,7 @@ template <class Side>
 void PathFlow(const FeatureScreen& f, const Side& side, uint32_t family, const KxScreenPatternList& patterns) {
   for (const ChainFeature& c : ChainFeaturesOf(family))
     f.SetIf(c.feature, c.centre == 0 ? side.HasPath(c.list) : side.HasNeighbours(c.centre, c.list, c.ringOnly));
-  f.Apply(patterns, side.Graph());
+  side.Apply(patterns, f.Bits());
 }
 
 template <class Side>
@@ -97,7 +97,7 @@ void BranchFlow(const FeatureScreen& f, const Side& side, uint32_t branches, boo
                 const KxScreenPatternList& patterns, const KxScreenPatternList& common,
                 const KxScreenPatternList& uncommon) {
   const uint32_t uncommonFeature = branches == 4 ? 409 : 407;
-  f.Apply(patterns, side.Graph());
+  side.Apply(patterns, f.Bits());
   if (side.RingsOfSize(3) != 0) {
     f.SetIf(uncommonFeature, setOnSmallRing);
     f.SetIf(uncommonFeature + 1, setOnSmallRing);

@@ -54,7 +54,7 @@ KxScreenPatternList PatternsOf(const std::vector<std::string>& smarts) {
 // index i to bit i. The patterns of the uncommon tests are element
 // patterns like those the creator holds.
 template <class Side>
-KxBitVector AllCounters(const Side& side) {
+KxSubSearchScreen AllCounters(const Side& side) {
   static const std::vector<uint32_t> identity = [] {
     std::vector<uint32_t> v(896);
     std::iota(v.begin(), v.end(), 0u);
@@ -69,7 +69,8 @@ KxBitVector AllCounters(const Side& side) {
   };
   static const KxScreenPatternList commonBranches = PatternsOf({"[#6]~[#6](~[#6])~[#6]", "[#6]~[#6](~[#6])~[#8]"});
   static const KxScreenPatternList rareBranches = PatternsOf({"[#6]~[#7](~[#6])~[#6]"});
-  KxBitVector bits(896);
+  KxSubSearchScreen bits;
+  bits.SetScreenType(KxGetSubSearchScreenType(KxMDLScreenTypeId, 144));
   const FeatureScreen f(identity, bits);
   SaturatedFragmentFlow(f, side);
   for (uint32_t size = 3; size <= 6; ++size) RingFlow(f, side, size, 2, common[size - 3]);
@@ -87,7 +88,7 @@ KxBitVector AllCounters(const Side& side) {
 TEST(MDLScreenCountersOverZinc, QueryFeaturesAreHeldByEveryMatchingMolecule) {
   const auto mols = PreparedZincRecords();
   ASSERT_EQ(mols.size(), 300u);
-  std::vector<KxBitVector> moleculeBits;
+  std::vector<KxSubSearchScreen> moleculeBits;
   for (const auto& m : mols) moleculeBits.push_back(AllCounters(MoleculeSide{*m}));
 
   size_t pairs = 0, misses = 0, rejected = 0, queryFeatures = 0;
@@ -95,10 +96,10 @@ TEST(MDLScreenCountersOverZinc, QueryFeaturesAreHeldByEveryMatchingMolecule) {
     auto query = kxtest_screens::Smarts(p);
     KxSubSearch search(*query);
     if (search.IsFailed()) continue;
-    const KxBitVector q = AllCounters(QuerySide{*query});
+    const KxSubSearchScreen q = AllCounters(QuerySide{*query});
     queryFeatures += static_cast<size_t>(q.Count());
     for (size_t i = 0; i < mols.size(); ++i) {
-      const KxBitVector& m = moleculeBits[i];
+      const KxSubSearchScreen& m = moleculeBits[i];
       const bool matches = search.SingleMatch(*mols[i]);
       bool held = true;
       for (uint32_t b = 0; b < 896; ++b) {
@@ -118,6 +119,41 @@ TEST(MDLScreenCountersOverZinc, QueryFeaturesAreHeldByEveryMatchingMolecule) {
   EXPECT_GT(queryFeatures, 1000u);
   EXPECT_GT(rejected * 4, misses) << rejected << " of " << misses;
   std::printf("pairs %zu, misses %zu, rejected %zu\n", pairs, misses, rejected);
+}
+
+// The whole MDL screen: every bit of a query screen is in the screen of
+// every molecule the query matches.
+TEST(MDLScreenOverZinc, QueryScreensAreHeldByEveryMatchingMolecule) {
+  const KxMDLSubSearchScreenCreator creator;
+  const auto mols = PreparedZincRecords();
+  std::vector<KxSubSearchScreen> screens(mols.size());
+  for (size_t i = 0; i < mols.size(); ++i) ASSERT_TRUE(creator.MakeMoleculeScreen(screens[i], *mols[i]));
+
+  size_t pairs = 0, misses = 0, rejected = 0, checked = 0;
+  for (const std::string& p : SmartsTable()) {
+    auto query = kxtest_screens::Smarts(p);
+    KxSubSearch search(*query);
+    if (search.IsFailed()) continue;
+    checked += creator.CheckQuery(*query, nullptr) ? 1 : 0;
+    KxSubSearchScreen q;
+    ASSERT_TRUE(creator.MakeQueryScreen(q, *query));
+    for (size_t i = 0; i < mols.size(); ++i) {
+      const bool matches = search.SingleMatch(*mols[i]);
+      bool held = true;
+      for (uint32_t b = 0; b < 896; ++b) {
+        if (!q.IsSet(b) || screens[i].IsSet(b)) continue;
+        held = false;
+        if (matches) ADD_FAILURE() << "bit " << b << " of query " << p << " missing from " << mols[i]->GetTitle();
+      }
+      pairs += matches ? 1 : 0;
+      misses += matches ? 0 : 1;
+      rejected += matches || held ? 0 : 1;
+    }
+  }
+  EXPECT_GT(pairs, 10000u);
+  EXPECT_GT(rejected * 4, misses) << rejected << " of " << misses;
+  std::printf("screen: %zu queries pass the check; pairs %zu, misses %zu, rejected %zu\n", checked, pairs, misses,
+              rejected);
 }
 
 }  // namespace

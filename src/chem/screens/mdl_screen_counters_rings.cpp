@@ -223,7 +223,7 @@ void RingSubstitutionFlow(const FeatureScreen& f, const Side& side, const KxScre
   if (parts7 > 0)
     for (uint32_t d = 1; d <= 3; ++d)
       f.SetIf(201 + d, KxScreenRingFragmentWalkEntry(graph, d, 7, parts7, atoms, bonds));
-  f.Apply(ringPatterns, graph);
+  side.Apply(ringPatterns, f.Bits());
 }
 
 template <class Side>

@@ -38,7 +38,8 @@ std::unique_ptr<KxMolBase> Prepared(const std::string& smiles) {
 // The features from `first` to `last` that `flow` sets.
 template <class Flow>
 Features Within(uint32_t first, uint32_t last, Flow flow) {
-  KxBitVector bits(896);
+  KxSubSearchScreen bits;
+  bits.SetScreenType(KxGetSubSearchScreenType(KxMDLScreenTypeId, 144));
   flow(FeatureScreen(Identity(), bits));
   Features out;
   for (uint32_t i = first; i <= last; ++i)
@@ -276,7 +277,8 @@ TEST(MDLScreenRingSubstitution, RingPatternsApplyWithoutRingsOfTheSizes) {
   KxScreenPatternList bitPatterns;
   bitPatterns.push_back(std::make_unique<KxScreenPattern>("[R](~[R])(~[R])~[*]~N", 700));
   auto mol = Prepared("NCC1CCC1");
-  KxBitVector bits(896);
+  KxSubSearchScreen bits;
+  bits.SetScreenType(KxGetSubSearchScreenType(KxMDLScreenTypeId, 144));
   RingSubstitutionFlow(FeatureScreen(Identity(), bits), MoleculeSide{*mol}, bitPatterns);
   EXPECT_TRUE(bits.IsSet(700));
 }

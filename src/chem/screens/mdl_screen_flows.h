@@ -12,7 +12,7 @@
 
 namespace KxChem::mdl_screen_internal {
 
-inline FeatureScreen FeaturesOf(const KxMDLSubSearchScreenCreator& creator, KxBitVector& screen) {
+inline FeatureScreen FeaturesOf(const KxMDLSubSearchScreenCreator& creator, KxSubSearchScreen& screen) {
   return FeatureScreen(creator.GetFeatureBits(), screen);
 }
 

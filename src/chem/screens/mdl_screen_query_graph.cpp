@@ -2,6 +2,7 @@
 #include <memory>
 
 #include "chem/query/expr_analysis.h"
+#include "chem/screens/mdl_screen_creator.h"
 #include "chem/screens/mdl_screen_sides.h"
 
 namespace KxChem {
@@ -15,6 +16,10 @@ std::unique_ptr<KxQMolBase> KxScreenQueryWithRequiredElements(const KxQMolBase& 
     if (KxExprRequiredElement(atom.GetExpr(), element).IsTrue()) atom.SetAtomicNum(element);
   }
   return copy;
+}
+
+void mdl_screen_internal::QuerySide::Apply(const KxScreenPatternList& patterns, KxSubSearchScreen& screen) const {
+  KxMDLScreenQueryApplyPatterns(patterns, screen, query);
 }
 
 }  // namespace KxChem

@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "chem/screens/screen.h"
 #include "chem/screens/screen_bits.h"
 #include "chem/screens/screen_counters.h"
 #include "chem/screens/screen_element_props.h"
@@ -43,8 +44,8 @@ inline constexpr uint32_t kNoFeature = 0xFFFFFFFFu;
 // feature bit array; an index beyond the array names no bit.
 class FeatureScreen {
  public:
-  FeatureScreen(const std::vector<uint32_t>& features, KxBitVector& screen) : features_(features), screen_(screen) {}
-  KxBitVector& Bits() const { return screen_; }
+  FeatureScreen(const std::vector<uint32_t>& features, KxSubSearchScreen& screen) : features_(features), screen_(screen) {}
+  KxSubSearchScreen& Bits() const { return screen_; }
   bool Has(uint32_t feature) const { return feature < features_.size(); }
   uint32_t Bit(uint32_t feature) const { return features_[feature]; }
   void SetIf(uint32_t feature, bool flag) const {
@@ -60,13 +61,10 @@ class FeatureScreen {
   void Run(uint32_t first, uint32_t n, uint32_t count) const {
     for (uint32_t i = 0; i < n && first != kNoFeature; ++i) AtLeast(first + i, count, i + 1);
   }
-  void Apply(const KxScreenPatternList& patterns, const KxMolBase& graph) const {
-    for (const auto& p : patterns) p->SetBits(screen_, graph);
-  }
 
  private:
   const std::vector<uint32_t>& features_;
-  KxBitVector& screen_;
+  KxSubSearchScreen& screen_;
 };
 
 struct MoleculeSide {
@@ -140,6 +138,10 @@ struct MoleculeSide {
   }
   uint32_t SaturatedFragmentSize() const { return KxScreenSaturatedFragmentSize(mol); }
 
+  // Lets each pattern of the list set its bits from its matches.
+  void Apply(const KxScreenPatternList& patterns, KxSubSearchScreen& screen) const {
+    for (const auto& p : patterns) p->SetBits(screen, mol);
+  }
   bool HasPath(const KxScreenNumberList& path) const { return KxScreenHasPath(mol, path); }
   bool HasNeighbours(uint32_t centre, const KxScreenNumberList& pairs, bool ringOnly) const {
     return KxScreenHasNeighbourElements(mol, centre, pairs, ringOnly);
@@ -229,6 +231,8 @@ struct QuerySide {
   }
   uint32_t SaturatedFragmentSize() const { return KxScreenQuerySaturatedFragmentSize(query); }
 
+  // Only matches through query atoms of determined element count.
+  void Apply(const KxScreenPatternList& patterns, KxSubSearchScreen& screen) const;
   bool HasPath(const KxScreenNumberList& path) const { return KxScreenQueryHasPath(query, path); }
   bool HasNeighbours(uint32_t centre, const KxScreenNumberList& pairs, bool ringOnly) const {
     return KxScreenQueryHasNeighbourElements(query, centre, pairs, ringOnly);
