@@ -4,7 +4,6 @@
 // of them never turns away a true match.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <fstream>
 #include <memory>
 #include <numeric>
@@ -85,58 +84,16 @@ KxSubSearchScreen AllCounters(const Side& side) {
   return bits;
 }
 
-TEST(MDLScreenCountersOverZinc, QueryFeaturesAreHeldByEveryMatchingMolecule) {
-  const auto mols = PreparedZincRecords();
-  ASSERT_EQ(mols.size(), 300u);
-  std::vector<KxSubSearchScreen> moleculeBits;
-  for (const auto& m : mols) moleculeBits.push_back(AllCounters(MoleculeSide{*m}));
+// Tallies of queries against molecule screens.
+struct PairTally {
+  size_t pairs = 0, misses = 0, rejected = 0, queryBits = 0;
 
-  size_t pairs = 0, misses = 0, rejected = 0, queryFeatures = 0;
-  for (const std::string& p : SmartsTable()) {
-    auto query = kxtest_screens::Smarts(p);
-    KxSubSearch search(*query);
-    if (search.IsFailed()) continue;
-    const KxSubSearchScreen q = AllCounters(QuerySide{*query});
-    queryFeatures += static_cast<size_t>(q.Count());
-    for (size_t i = 0; i < mols.size(); ++i) {
-      const KxSubSearchScreen& m = moleculeBits[i];
-      const bool matches = search.SingleMatch(*mols[i]);
-      bool held = true;
-      for (uint32_t b = 0; b < 896; ++b) {
-        if (!q.IsSet(b) || m.IsSet(b)) continue;
-        held = false;
-        if (matches) ADD_FAILURE() << "feature " << b << " of query " << p << " missing from " << mols[i]->GetTitle();
-      }
-      pairs += matches ? 1 : 0;
-      misses += matches ? 0 : 1;
-      rejected += matches || held ? 0 : 1;
-    }
-  }
-  // The check has teeth: many matching pairs, queries with many features,
-  // and a screen that turns away a good share of the molecules that do not
-  // match.
-  EXPECT_GT(pairs, 10000u);
-  EXPECT_GT(queryFeatures, 1000u);
-  EXPECT_GT(rejected * 4, misses) << rejected << " of " << misses;
-  std::printf("pairs %zu, misses %zu, rejected %zu\n", pairs, misses, rejected);
-}
-
-// The whole MDL screen: every bit of a query screen is in the screen of
-// every molecule the query matches.
-TEST(MDLScreenOverZinc, QueryScreensAreHeldByEveryMatchingMolecule) {
-  const KxMDLSubSearchScreenCreator creator;
-  const auto mols = PreparedZincRecords();
-  std::vector<KxSubSearchScreen> screens(mols.size());
-  for (size_t i = 0; i < mols.size(); ++i) ASSERT_TRUE(creator.MakeMoleculeScreen(screens[i], *mols[i]));
-
-  size_t pairs = 0, misses = 0, rejected = 0, checked = 0;
-  for (const std::string& p : SmartsTable()) {
-    auto query = kxtest_screens::Smarts(p);
-    KxSubSearch search(*query);
-    if (search.IsFailed()) continue;
-    checked += creator.CheckQuery(*query, nullptr) ? 1 : 0;
-    KxSubSearchScreen q;
-    ASSERT_TRUE(creator.MakeQueryScreen(q, *query));
+  // Checks query screen `q` of SMARTS `p` against the molecules' screens:
+  // a bit missing from a matching molecule is a failure, one missing from
+  // a molecule that does not match a rejection.
+  void Add(const std::string& p, const KxSubSearch& search, const KxBitVector& q,
+           const std::vector<std::unique_ptr<KxMolBase>>& mols, const std::vector<KxSubSearchScreen>& screens) {
+    queryBits += static_cast<size_t>(q.Count());
     for (size_t i = 0; i < mols.size(); ++i) {
       const bool matches = search.SingleMatch(*mols[i]);
       bool held = true;
@@ -150,10 +107,47 @@ TEST(MDLScreenOverZinc, QueryScreensAreHeldByEveryMatchingMolecule) {
       rejected += matches || held ? 0 : 1;
     }
   }
-  EXPECT_GT(pairs, 10000u);
-  EXPECT_GT(rejected * 4, misses) << rejected << " of " << misses;
-  std::printf("screen: %zu queries pass the check; pairs %zu, misses %zu, rejected %zu\n", checked, pairs, misses,
-              rejected);
+};
+
+TEST(MDLScreenCountersOverZinc, QueryFeaturesAreHeldByEveryMatchingMolecule) {
+  const auto mols = PreparedZincRecords();
+  ASSERT_EQ(mols.size(), 300u);
+  std::vector<KxSubSearchScreen> screens;
+  for (const auto& m : mols) screens.push_back(AllCounters(MoleculeSide{*m}));
+
+  PairTally tally;
+  for (const std::string& p : SmartsTable()) {
+    auto query = kxtest_screens::Smarts(p);
+    KxSubSearch search(*query);
+    if (!search.IsFailed()) tally.Add(p, search, AllCounters(QuerySide{*query}), mols, screens);
+  }
+  // The check has teeth: many matching pairs, queries with many features,
+  // and counters that turn away a good share of the molecules that do not
+  // match.
+  EXPECT_GT(tally.pairs, 10000u);
+  EXPECT_GT(tally.queryBits, 1000u);
+  EXPECT_GT(tally.rejected * 4, tally.misses) << tally.rejected << " of " << tally.misses;
+}
+
+// The whole MDL screen: every bit of a query screen is in the screen of
+// every molecule the query matches.
+TEST(MDLScreenOverZinc, QueryScreensAreHeldByEveryMatchingMolecule) {
+  const KxMDLSubSearchScreenCreator creator;
+  const auto mols = PreparedZincRecords();
+  std::vector<KxSubSearchScreen> screens(mols.size());
+  for (size_t i = 0; i < mols.size(); ++i) ASSERT_TRUE(creator.MakeMoleculeScreen(screens[i], *mols[i]));
+
+  PairTally tally;
+  for (const std::string& p : SmartsTable()) {
+    auto query = kxtest_screens::Smarts(p);
+    KxSubSearch search(*query);
+    if (search.IsFailed()) continue;
+    KxSubSearchScreen q;
+    ASSERT_TRUE(creator.MakeQueryScreen(q, *query));
+    tally.Add(p, search, q, mols, screens);
+  }
+  EXPECT_GT(tally.pairs, 10000u);
+  EXPECT_GT(tally.rejected * 4, tally.misses) << tally.rejected << " of " << tally.misses;
 }
 
 }  // namespace
