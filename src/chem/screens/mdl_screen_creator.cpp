@@ -1,4 +1,5 @@
 #include "chem/screens/mdl_screen_creator.h"
+#include "chem/screens/mdl_screen_sides.h"
 
 #include "chem/perception/rings.h"
 #include "chem/query/expr.h"
@@ -114,7 +115,16 @@ struct MDLQuerySide {
   static constexpr auto NitrogenOxygenBits = &KxMDLScreenQuerySetNitrogenOxygenBits;
   static constexpr auto TertiaryBits = &KxMDLScreenQuerySetTertiaryBits;
   static constexpr auto QuaternaryBits = &KxMDLScreenQuerySetQuaternaryBits;
-  static constexpr auto UncommonRareBits = &KxScreenQuerySetUncommonRareBits;
+  // The path patterns test elements, which a query parsed from SMARTS keeps
+  // in its expressions only: counted on the query itself they find nothing,
+  // and the path features would be set for queries whose molecules lack
+  // them.
+  static void UncommonRareBits(KxSubSearchScreen& screen, const Mol& query, const KxScreenPatternBase& general,
+                               uint32_t uncommonBit, const KxScreenPatternList& common, uint32_t rareBit,
+                               const KxScreenPatternList& uncommon) {
+    KxScreenQuerySetUncommonRareBits(screen, *KxScreenQueryWithRequiredElements(query), general, uncommonBit, common,
+                                     rareBit, uncommon);
+  }
   static constexpr auto ApplyPatterns = &KxMDLScreenQueryApplyPatterns;
   static uint32_t ApplySetter(const KxScreenSetterBase& s, KxSubSearchScreen& screen, const Mol& query) {
     return s.SetQueryBits(screen, query);
