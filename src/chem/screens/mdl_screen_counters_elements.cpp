@@ -138,52 +138,53 @@ template void SaturatedFragmentFlow(const FeatureScreen&, const QuerySide&);
 }  // namespace mdl_screen_internal
 
 using mdl_screen_internal::FeatureScreen;
+using mdl_screen_internal::FeaturesOf;
 using mdl_screen_internal::MoleculeSide;
 using mdl_screen_internal::QuerySide;
 
 void KxMDLScreenSetNitrogenCountBits(const KxMDLSubSearchScreenCreator& creator, KxSubSearchScreen& screen,
                                      const KxMolBase& mol) {
-  mdl_screen_internal::ElementCountFlow(FeatureScreen(creator.GetFeatureBits(), screen), MoleculeSide{mol}, 7);
+  mdl_screen_internal::ElementCountFlow(FeaturesOf(creator, screen), MoleculeSide{mol}, 7);
 }
 void KxMDLScreenQuerySetNitrogenCountBits(const KxMDLSubSearchScreenCreator& creator, KxSubSearchScreen& screen,
                                           const KxQMolBase& query) {
-  mdl_screen_internal::ElementCountFlow(FeatureScreen(creator.GetFeatureBits(), screen), QuerySide{query}, 7);
+  mdl_screen_internal::ElementCountFlow(FeaturesOf(creator, screen), QuerySide{query}, 7);
 }
 void KxMDLScreenSetOxygenCountBits(const KxMDLSubSearchScreenCreator& creator, KxSubSearchScreen& screen,
                                    const KxMolBase& mol) {
-  mdl_screen_internal::ElementCountFlow(FeatureScreen(creator.GetFeatureBits(), screen), MoleculeSide{mol}, 8);
+  mdl_screen_internal::ElementCountFlow(FeaturesOf(creator, screen), MoleculeSide{mol}, 8);
 }
 void KxMDLScreenQuerySetOxygenCountBits(const KxMDLSubSearchScreenCreator& creator, KxSubSearchScreen& screen,
                                         const KxQMolBase& query) {
-  mdl_screen_internal::ElementCountFlow(FeatureScreen(creator.GetFeatureBits(), screen), QuerySide{query}, 8);
+  mdl_screen_internal::ElementCountFlow(FeaturesOf(creator, screen), QuerySide{query}, 8);
 }
 void KxMDLScreenSetSulphurCountBits(const KxMDLSubSearchScreenCreator& creator, KxSubSearchScreen& screen,
                                     const KxMolBase& mol) {
-  mdl_screen_internal::ElementCountFlow(FeatureScreen(creator.GetFeatureBits(), screen), MoleculeSide{mol},
+  mdl_screen_internal::ElementCountFlow(FeaturesOf(creator, screen), MoleculeSide{mol},
                                         16);
 }
 void KxMDLScreenQuerySetSulphurCountBits(const KxMDLSubSearchScreenCreator& creator, KxSubSearchScreen& screen,
                                          const KxQMolBase& query) {
-  mdl_screen_internal::ElementCountFlow(FeatureScreen(creator.GetFeatureBits(), screen), QuerySide{query},
+  mdl_screen_internal::ElementCountFlow(FeaturesOf(creator, screen), QuerySide{query},
                                         16);
 }
 void KxMDLScreenSetPhosphorusCountBits(const KxMDLSubSearchScreenCreator& creator, KxSubSearchScreen& screen,
                                        const KxMolBase& mol) {
-  mdl_screen_internal::ElementCountFlow(FeatureScreen(creator.GetFeatureBits(), screen), MoleculeSide{mol},
+  mdl_screen_internal::ElementCountFlow(FeaturesOf(creator, screen), MoleculeSide{mol},
                                         15);
 }
 void KxMDLScreenQuerySetPhosphorusCountBits(const KxMDLSubSearchScreenCreator& creator, KxSubSearchScreen& screen,
                                             const KxQMolBase& query) {
-  mdl_screen_internal::ElementCountFlow(FeatureScreen(creator.GetFeatureBits(), screen), QuerySide{query},
+  mdl_screen_internal::ElementCountFlow(FeaturesOf(creator, screen), QuerySide{query},
                                         15);
 }
 void KxMDLScreenSetHeteroNeighbourBits(const KxMDLSubSearchScreenCreator& creator, KxSubSearchScreen& screen,
                                        const KxMolBase& mol) {
-  mdl_screen_internal::HeteroNeighbourFlow(FeatureScreen(creator.GetFeatureBits(), screen), MoleculeSide{mol});
+  mdl_screen_internal::HeteroNeighbourFlow(FeaturesOf(creator, screen), MoleculeSide{mol});
 }
 void KxMDLScreenQuerySetHeteroNeighbourBits(const KxMDLSubSearchScreenCreator& creator, KxSubSearchScreen& screen,
                                             const KxQMolBase& query) {
-  mdl_screen_internal::HeteroNeighbourFlow(FeatureScreen(creator.GetFeatureBits(), screen), QuerySide{query});
+  mdl_screen_internal::HeteroNeighbourFlow(FeaturesOf(creator, screen), QuerySide{query});
 }
 void KxMDLScreenSetSaturatedFragmentBits(const KxScreenFeatureBits& features, KxSubSearchScreen& screen,
                                          const KxMolBase& mol) {

@@ -117,6 +117,8 @@ class KxMDLSubSearchScreenCreator final : public KxSubSearchScreenCreatorBase {
  private:
   // Registers `description` as feature `index`.
   void AddFeature(uint32_t index, const std::string& description);
+  // Registers the table's texts of feature indices first .. end - 1.
+  void AddFeatures(uint32_t first, uint32_t end);
 
   KxScreenFeatureBits features_;
   KxScreenPatternList fusedRingPatterns_;
@@ -154,5 +156,14 @@ class KxMDLSubSearchScreenCreator final : public KxSubSearchScreenCreatorBase {
   KxScreenPatternList commonPathPatterns_;
   KxScreenPatternList uncommonPathPatterns_;
 };
+
+// Lets every pattern of the list set its bits from its matches on `mol`.
+void KxMDLScreenApplyPatterns(const KxScreenPatternList& patterns, KxSubSearchScreen& screen, const KxMolBase& mol);
+// The same on a query graph, counting only matches whose query atoms all
+// have a determined element: a query atom that allows several elements
+// stands in the graph with one of them, and a match through it promises
+// nothing to the molecules the query matches.
+void KxMDLScreenQueryApplyPatterns(const KxScreenPatternList& patterns, KxSubSearchScreen& screen,
+                                   const KxQMolBase& query);
 
 }  // namespace KxChem

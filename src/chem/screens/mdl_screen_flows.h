@@ -6,10 +6,15 @@
 // their own to read features by index.
 #include <cstdint>
 
+#include "chem/screens/mdl_screen_creator.h"
 #include "chem/screens/mdl_screen_sides.h"
 #include "chem/screens/screen_pattern.h"
 
 namespace KxChem::mdl_screen_internal {
+
+inline FeatureScreen FeaturesOf(const KxMDLSubSearchScreenCreator& creator, KxSubSearchScreen& screen) {
+  return FeatureScreen(creator.GetFeatureBits(), screen);
+}
 
 // Element counts: nitrogen, oxygen, sulphur, phosphorus (7, 8, 16, 15).
 template <class Side>

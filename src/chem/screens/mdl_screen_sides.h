@@ -6,8 +6,10 @@
 // Operations that only read the graph (ring marks and labels, fragment
 // walks, patterns applied as they stand) take `Graph()` on both sides.
 #include <cstdint>
+#include <memory>
 #include <vector>
 
+#include "chem/screens/screen.h"
 #include "chem/screens/screen_bits.h"
 #include "chem/screens/screen_counters.h"
 #include "chem/screens/screen_element_props.h"
@@ -16,6 +18,19 @@
 #include "chem/screens/screen_pattern.h"
 #include "chem/screens/screen_ring_fragments.h"
 #include "chem/screens/screen_rings.h"
+
+namespace KxChem {
+
+// A copy of `query` whose atoms carry the element their expressions
+// require (the others keep theirs). Patterns written with element
+// primitives read the atomic number of the atoms they meet, and a query
+// parsed from SMARTS keeps its elements only in its expressions; counted on
+// the query itself, such a pattern would find nothing, and an uncommon test
+// ("fewer common matches than rings") would set a bit that the molecules
+// the query matches do not have.
+std::unique_ptr<KxQMolBase> KxScreenQueryWithRequiredElements(const KxQMolBase& query);
+
+}  // namespace KxChem
 
 namespace KxChem::mdl_screen_internal {
 
@@ -29,8 +44,8 @@ inline constexpr uint32_t kNoFeature = 0xFFFFFFFFu;
 // feature bit array; an index beyond the array names no bit.
 class FeatureScreen {
  public:
-  FeatureScreen(const std::vector<uint32_t>& features, KxBitVector& screen) : features_(features), screen_(screen) {}
-  KxBitVector& Bits() const { return screen_; }
+  FeatureScreen(const std::vector<uint32_t>& features, KxSubSearchScreen& screen) : features_(features), screen_(screen) {}
+  KxSubSearchScreen& Bits() const { return screen_; }
   bool Has(uint32_t feature) const { return feature < features_.size(); }
   uint32_t Bit(uint32_t feature) const { return features_[feature]; }
   void SetIf(uint32_t feature, bool flag) const {
@@ -46,13 +61,10 @@ class FeatureScreen {
   void Run(uint32_t first, uint32_t n, uint32_t count) const {
     for (uint32_t i = 0; i < n && first != kNoFeature; ++i) AtLeast(first + i, count, i + 1);
   }
-  void Apply(const KxScreenPatternList& patterns, const KxMolBase& graph) const {
-    for (const auto& p : patterns) p->SetBits(screen_, graph);
-  }
 
  private:
   const std::vector<uint32_t>& features_;
-  KxBitVector& screen_;
+  KxSubSearchScreen& screen_;
 };
 
 struct MoleculeSide {
@@ -126,6 +138,10 @@ struct MoleculeSide {
   }
   uint32_t SaturatedFragmentSize() const { return KxScreenSaturatedFragmentSize(mol); }
 
+  // Lets each pattern of the list set its bits from its matches.
+  void Apply(const KxScreenPatternList& patterns, KxSubSearchScreen& screen) const {
+    for (const auto& p : patterns) p->SetBits(screen, mol);
+  }
   bool HasPath(const KxScreenNumberList& path) const { return KxScreenHasPath(mol, path); }
   bool HasNeighbours(uint32_t centre, const KxScreenNumberList& pairs, bool ringOnly) const {
     return KxScreenHasNeighbourElements(mol, centre, pairs, ringOnly);
@@ -133,7 +149,15 @@ struct MoleculeSide {
 };
 
 struct QuerySide {
+  explicit QuerySide(const KxQMolBase& q) : query(q) {}
   const KxQMolBase& query;
+
+  // The graph on which counted patterns see the required elements.
+  const KxQMolBase& Typed() const {
+    if (!typed) typed = KxScreenQueryWithRequiredElements(query);
+    return *typed;
+  }
+  mutable std::unique_ptr<KxQMolBase> typed;
 
   const KxMolBase& Graph() const { return query; }
 
@@ -162,12 +186,12 @@ struct QuerySide {
   }
   void SetIfPatternSumBelow(KxBitVector& screen, uint32_t bit, uint32_t count,
                             const KxScreenPatternList& patterns) const {
-    KxScreenQuerySetBitIfPatternSumBelow(screen, query, bit, count, patterns);
+    KxScreenQuerySetBitIfPatternSumBelow(screen, Typed(), bit, count, patterns);
   }
   void SetUncommonRare(KxBitVector& screen, const KxScreenPatternBase& general, uint32_t uncommonBit,
                        const KxScreenPatternList& common, uint32_t rareBit,
                        const KxScreenPatternList& uncommon) const {
-    KxScreenQuerySetUncommonRareBits(screen, query, general, uncommonBit, common, rareBit, uncommon);
+    KxScreenQuerySetUncommonRareBits(screen, Typed(), general, uncommonBit, common, rareBit, uncommon);
   }
 
   uint32_t ExoBonds(uint32_t e, uint32_t order) const { return KxScreenQueryCountExoBonds(query, e, order, 0); }
@@ -207,6 +231,8 @@ struct QuerySide {
   }
   uint32_t SaturatedFragmentSize() const { return KxScreenQuerySaturatedFragmentSize(query); }
 
+  // Only matches through query atoms of determined element count.
+  void Apply(const KxScreenPatternList& patterns, KxSubSearchScreen& screen) const;
   bool HasPath(const KxScreenNumberList& path) const { return KxScreenQueryHasPath(query, path); }
   bool HasNeighbours(uint32_t centre, const KxScreenNumberList& pairs, bool ringOnly) const {
     return KxScreenQueryHasNeighbourElements(query, centre, pairs, ringOnly);

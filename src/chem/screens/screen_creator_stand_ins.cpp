@@ -36,8 +36,5 @@ class StandInScreenCreator final : public KxSubSearchScreenCreatorBase {
 [[gnu::weak]] KxSubSearchScreenCreatorBase* KxNewMoleculeSubSearchScreenCreator() {
   return new StandInScreenCreator(KxMoleculeScreenTypeId, 768, "Molecule SubSearch Screen");
 }
-[[gnu::weak]] KxSubSearchScreenCreatorBase* KxNewMDLSubSearchScreenCreator() {
-  return new StandInScreenCreator(KxMDLScreenTypeId, 896, "MDL SubSearch Screen");
-}
 
 }  // namespace KxChem
