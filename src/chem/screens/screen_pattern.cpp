@@ -1,5 +1,6 @@
 #include "chem/screens/screen_pattern.h"
 
+#include <algorithm>
 #include <deque>
 
 #include "chem/query/expr.h"
@@ -120,7 +121,12 @@ bool KxScreenPattern::SetBits(KxSystem::KxBitVector& screen, const KxMolBase& mo
 }
 
 bool KxMultiScreenPattern::SetBits(KxSystem::KxBitVector& screen, const KxMolBase& mol) const {
-  const uint32_t count = KxScreenPatternCountMatches(*this, mol);
+  // With no threshold above 1 one match decides every bit, and finding one
+  // costs far less than listing them all.
+  uint32_t highest = 0;
+  for (const auto& pair : thresholds_) highest = std::max(highest, pair.second);
+  const uint32_t count = highest <= 1 ? (KxScreenPatternSingleMatch(*this, mol) ? 1u : 0u)
+                                      : KxScreenPatternCountMatches(*this, mol);
   if (count == 0) return false;
   for (const auto& [bit, threshold] : thresholds_) KxScreenSetBitIfAtLeast(screen, bit, count, threshold);
   return true;

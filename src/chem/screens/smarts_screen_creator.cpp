@@ -1,5 +1,6 @@
 #include "chem/screens/smarts_screen_creator.h"
 
+#include <initializer_list>
 #include <set>
 
 #include "chem/perception/rings.h"
@@ -93,6 +94,14 @@ void SmartsSetThresholdRun(const KxSMARTSSubSearchScreenCreator& c, KxBitVector&
   for (uint32_t i = first; i <= last; ++i) KxScreenSetBitIfAtLeast(screen, c.FeatureBit(i), count, from + (i - first) * step);
 }
 
+// Whether the graph itself (a molecule, or a query's own atoms and bonds)
+// has a simple cycle of one of `sizes`.
+bool SmartsHasCycleOfSize(const KxMolBase& g, std::initializer_list<unsigned> sizes) {
+  for (unsigned s : sizes)
+    if (const KxSubSearch* cycle = KxScreenRingPattern(s); cycle && cycle->SingleMatch(g)) return true;
+  return false;
+}
+
 template <class Steps>
 bool SmartsMakeScreen(const KxSMARTSSubSearchScreenCreator& c, KxSubSearchScreen& screen,
                       const typename Steps::Graph& g) {
@@ -127,7 +136,11 @@ bool SmartsMakeScreen(const KxSMARTSSubSearchScreenCreator& c, KxSubSearchScreen
   }
   KxSMARTSScreenSetRingBandBits(c, screen, g);
   Steps::SubstitutionBits(c, screen, g);
-  SmartsApplyAll<Steps>(c.GetRingExoPatterns(), screen, g);
+  // Testing "on a ring of 3, 4, 7 or 8 atoms" atom by atom is slow; without
+  // such a cycle in the graph those patterns cannot match.
+  const bool oddRings = SmartsHasCycleOfSize(g, {3, 4, 7, 8});
+  for (size_t i = 0; i < c.GetRingExoPatterns().size(); ++i)
+    if (oddRings || !c.RingExoNeedsOddRing(i)) Steps::Apply(*c.GetRingExoPatterns()[i], screen, g);
 
   SmartsApplyAll<Steps>(c.GetBondSetters(), screen, g);
   SmartsApplyAll<Steps>(c.GetChargeSetters(), screen, g);

@@ -75,6 +75,9 @@ class KxSMARTSSubSearchScreenCreator final : public KxSubSearchScreenCreatorBase
   const KxScreenPatternList& GetCommonRingPatterns(uint32_t size) const { return commonRings_[size - 3]; }
   const KxSMARTSScreenSubstitutionGroup& GetSubstitutionGroup(size_t i) const { return substitution_[i]; }
   const KxScreenPatternList& GetRingExoPatterns() const { return ringExo_; }
+  // Whether ring-exo pattern i can match only atoms on rings of 3, 4, 7 or
+  // 8 atoms.
+  bool RingExoNeedsOddRing(size_t i) const { return ringExoNeedsOddRing_[i]; }
   const KxScreenSetterList& GetBondSetters() const { return bondSetters_; }
   const KxScreenSetterList& GetChargeSetters() const { return chargeSetters_; }
   const KxScreenSetterList& GetCarbonSetters() const { return carbonSetters_; }
@@ -112,6 +115,7 @@ class KxSMARTSSubSearchScreenCreator final : public KxSubSearchScreenCreatorBase
   std::array<KxScreenPatternList, 4> commonRings_;
   std::array<KxSMARTSScreenSubstitutionGroup, kSubstitutionGroups> substitution_;
   KxScreenPatternList ringExo_;
+  std::vector<bool> ringExoNeedsOddRing_;
   KxScreenSetterList bondSetters_;
   KxScreenSetterList chargeSetters_;
   KxScreenSetterList carbonSetters_;

@@ -286,6 +286,7 @@ void KxSMARTSSubSearchScreenCreator::RegisterRingFeatures() {
        {"[!r0](~[!r0])(~[!r0])~*~[#9,#17,#35,#53]", "[!r0](~[!r0])(~[!r0])~*~*~[#9,#17,#35,#53]",
         "[!r0](~[!r0])(~[!r0])~*~*~*~[#9,#17,#35,#53]", "[!r0](~[!r0])(~[!r0])~*~*~*~*~[#9,#17,#35,#53]"})
     KxScreenCreatorAddMultiPattern(*this, ringExo_, smarts, "ring exo ", {1, 2});
+  for (const auto& p : ringExo_) ringExoNeedsOddRing_.push_back(p->GetSmarts().rfind("[r3,r4,r7,r8]", 0) == 0);
 }
 
 }  // namespace KxChem
