@@ -303,6 +303,26 @@ TEST(SmartsScreen, RingFeaturesNeedTheirRings) {
   EXPECT_FALSE(HasFeature(naphthalene, 129));
 }
 
+// The screen sets the bits of its ring-exo patterns exactly as the patterns
+// themselves do, also where it skips those on rings of 3, 4, 7 or 8 atoms.
+TEST(SmartsScreen, RingExoBitsAreThoseOfThePatterns) {
+  for (const char* smiles : {"CC1CC1", "OC1CCC1", "C1CCCCC1CCN", "CN1CCCCCC1", "ClC1CCCCCCC1", "c1ccccc1OC"}) {
+    const KxSubSearchScreen screen = MoleculeScreen(smiles);
+    auto mol = Smiles(smiles);
+    Creator().PrepareMolecule(*mol);
+    KxSubSearchScreen expected;
+    expected.SetScreenType(&Creator().GetScreenType());
+    for (const auto& p : Creator().GetRingExoPatterns()) p->SetBits(expected, *mol);
+    for (const auto& p : Creator().GetRingExoPatterns())
+      for (const auto& [bit, threshold] : dynamic_cast<const KxMultiScreenPattern&>(*p).GetThresholds())
+        EXPECT_EQ(screen.IsSet(bit), expected.IsSet(bit)) << smiles << " " << p->GetSmarts() << " " << threshold;
+  }
+  uint32_t bit = 0;
+  ASSERT_TRUE(Creator().GetBitTable().FindBit("ring exo [r3,r4,r7,r8](~[!r0])(~[!r0])-C (1X)", bit));
+  EXPECT_TRUE(MoleculeScreen("CC1CC1").IsSet(bit));
+  EXPECT_FALSE(MoleculeScreen("CC1CCCC1").IsSet(bit));
+}
+
 TEST(SmartsScreen, GatedGroupsNeedTheirGate) {
   // Without nitrogen the nitrogen list is not applied, so "nitrogen [NH0]"
   // stays clear although no nitrogen has hydrogens; likewise for sulphur.
