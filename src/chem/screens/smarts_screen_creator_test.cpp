@@ -324,8 +324,8 @@ TEST(SmartsScreen, RingExoBitsAreThoseOfThePatterns) {
 }
 
 TEST(SmartsScreen, GatedGroupsNeedTheirGate) {
-  // Without nitrogen the nitrogen list is not applied, so "nitrogen [NH0]"
-  // stays clear although no nitrogen has hydrogens; likewise for sulphur.
+  // The element groups' lists under their gates: present elements set their
+  // features, absent ones none.
   const KxSubSearchScreen screen = MoleculeScreen("CCO");
   uint32_t bit = 0;
   ASSERT_TRUE(Creator().GetBitTable().FindBit("nitrogen [NH0]", bit));
