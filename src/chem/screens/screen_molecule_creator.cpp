@@ -73,10 +73,27 @@ struct QueryScreenSide {
   static uint32_t ApplySetter(const KxScreenSetterBase& s, KxSubSearchScreen& screen, const Graph& g) {
     return s.SetQueryBits(screen, g);
   }
+  // The rule compares how many general matches the element patterns
+  // explain. Matched on a query graph, those patterns see the atoms'
+  // stored elements, and a query parsed from SMARTS stores none (its
+  // expressions carry them), so its sums fall short and would claim an
+  // uncommon feature every matching molecule lacks. The rule runs only on
+  // queries whose atoms store the element their expressions require.
   static void UncommonRare(KxSubSearchScreen& screen, const Graph& g, const KxScreenPatternBase& general,
                            uint32_t uncommonBit, const KxScreenPatternList& common, uint32_t rareBit,
                            const KxScreenPatternList& uncommon) {
-    KxScreenQuerySetUncommonRareBits(screen, g, general, uncommonBit, common, rareBit, uncommon);
+    if (StoresRequiredElements(g))
+      KxScreenQuerySetUncommonRareBits(screen, g, general, uncommonBit, common, rareBit, uncommon);
+  }
+  static bool StoresRequiredElements(const Graph& g) {
+    std::unique_ptr<KxIterBase<KxQAtomBase>> it(g.GetQAtoms());
+    for (; it->IsValid(); it->Next()) {
+      uint32_t element = 0;
+      if (!KxExprRequiredElement(it->Current().GetExpr(), element).IsTrue() ||
+          element != it->Current().GetAtomicNum())
+        return false;
+    }
+    return true;
   }
 };
 
@@ -209,7 +226,7 @@ bool KxMoleculeSubSearchScreenCreator::MakeScreen(KxSubSearchScreen& screen, con
     SetQueryLargeRingBits(screen, mol);
     SetQueryRingSubstitutionBits(screen, mol, false);
   }
-  ApplyPatterns(screen, mol, exocyclic_);
+  ExocyclicBits(screen, mol);
 
   // Bonds, charges, halogens (only with a halide) and elements.
   for (const auto& s : bondSetters_) Side::ApplySetter(*s, screen, mol);
@@ -250,6 +267,19 @@ bool KxMoleculeSubSearchScreenCreator::MakeScreen(KxSubSearchScreen& screen, con
     SetQueryPropaneBits(screen, mol, false);
   ApplyPatterns(screen, mol, butane_);
   return screen.HasScreenType();
+}
+
+void KxMoleculeSubSearchScreenCreator::ExocyclicBits(KxSubSearchScreen& screen, const KxMolBase& mol) const {
+  // The patterns led by [r3,r4,r7,r8] cannot match without a ring of one of
+  // those sizes, and testing ring sizes atom by atom is costly: they are
+  // skipped, with the same result, when the cheap ring counts rule it out.
+  std::vector<unsigned> parts(mol.GetMaxAtomIdx(), 0);
+  const unsigned systems = parts.empty() ? 0 : KxDetermineRingSystems(mol, parts.data());
+  if (systems == 0) return;  // every exocyclic pattern starts in a ring
+  static const std::vector<unsigned> kOddSizes = {3, 4, 7, 8};
+  const bool oddRings = KxScreenHasRingOfSizes(mol, systems, parts, kOddSizes);
+  for (size_t i = 0; i < exocyclic_.size(); ++i)
+    if (oddRings || !exocyclicOddRing_[i]) exocyclic_[i]->SetBits(screen, mol);
 }
 
 template <class Side>

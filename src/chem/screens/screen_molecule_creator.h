@@ -73,6 +73,7 @@ class KxMoleculeSubSearchScreenCreator final : public KxSubSearchScreenCreatorBa
   void RegisterChainTest(std::vector<ChainTest>& tests, uint32_t feature, const std::string& description,
                          bool isPath, uint32_t centre, const KxScreenNumberList& numbers, bool ringOnly);
 
+  void ExocyclicBits(KxSubSearchScreen& screen, const KxMolBase& mol) const;
   template <class Side>
   bool MakeScreen(KxSubSearchScreen& screen, const typename Side::Graph& mol) const;
 
@@ -125,6 +126,7 @@ class KxMoleculeSubSearchScreenCreator final : public KxSubSearchScreenCreatorBa
   KxScreenPatternList sixAliphatic_;
   SubstitutionFamily fiveOrto_, fiveMeta_, sixOrto_, sixMeta_, sixPara_;
   KxScreenPatternList exocyclic_;
+  std::vector<bool> exocyclicOddRing_;  // led by [r3,r4,r7,r8]
   std::vector<std::unique_ptr<KxScreenSetterBase>> bondSetters_, chargeSetters_;
   std::unique_ptr<KxScreenSetterBase> halideSetter_;
   std::vector<std::unique_ptr<KxScreenSetterBase>> halogenSetters_, elementSetters_;

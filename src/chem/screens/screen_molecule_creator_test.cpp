@@ -319,4 +319,28 @@ TEST(MoleculeScreenMaking, QueryChecks) {
   EXPECT_EQ(err.Text(), "Warning: q : 'Molecule SubSearch Screen' invalid query molecule!\n");
 }
 
+// Patterns matched on a query graph see only the elements its atoms store; a
+// SMARTS query stores none, so the uncommon and rare rule, which compares
+// element-pattern sums with a total, is not run on it.
+TEST(MoleculeScreenMaking, UncommonRuleNeedsStoredElements) {
+  const KxSubSearchScreen molecule = MoleculeScreen("C=CC=O");
+  const KxSubSearchScreen smarts = QueryScreen("C=C-C=O");
+  const KxSubSearchScreen fromMolecule = [] {
+    KxSubSearchScreen s;
+    EXPECT_TRUE(KxMakeQueryScreenOf(Creator(), s, *kxtest_screens::MolQuery("C=CC=O"), nullptr));
+    return s;
+  }();
+  for (uint32_t f : {136u, 137u, 138u, 139u}) {
+    EXPECT_FALSE(FeatureSet(molecule, f)) << f;
+    EXPECT_FALSE(FeatureSet(smarts, f)) << f;
+    EXPECT_FALSE(FeatureSet(fromMolecule, f)) << f;
+  }
+  // A selenium-carbon bond is no common pair: every side calls it uncommon.
+  EXPECT_TRUE(FeatureSet(MoleculeScreen("C[Se]C"), 136));
+  KxSubSearchScreen rare;
+  ASSERT_TRUE(KxMakeQueryScreenOf(Creator(), rare, *kxtest_screens::MolQuery("C[Se]"), nullptr));
+  EXPECT_TRUE(FeatureSet(rare, 136));
+  EXPECT_FALSE(FeatureSet(QueryScreen("C-[Se]"), 136));
+}
+
 }  // namespace
