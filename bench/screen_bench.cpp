@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "bench_data.h"
+#include "bench_fragment_queries.h"
 #include "chem/dispatch/read_dispatch.h"
 #include "chem/molecule/mol_factory.h"
 #include "chem/molecule/query_mol.h"
@@ -111,62 +112,6 @@ std::vector<Query> PatternQueries() {
   return out;
 }
 
-// A query of the given atoms of `mol` with the bonds among them (ring bonds
-// only when asked), expressions built from the molecule.
-std::unique_ptr<KxQMolBase> Fragment(const KxMolBase& mol, const std::vector<KxAtomBase*>& atoms, bool ringBondsOnly) {
-  auto q = std::make_unique<KxQueryMolecule>();
-  std::map<const KxAtomBase*, KxAtomBase*> copy;
-  for (KxAtomBase* a : atoms) copy[a] = q->NewAtom(*a);
-  std::unique_ptr<KxIterBase<KxBondBase>> bonds(mol.GetBonds());
-  for (; bonds->IsValid(); bonds->Next()) {
-    KxBondBase& b = bonds->Current();
-    const auto x = copy.find(b.GetBgn());
-    const auto y = copy.find(b.GetEnd());
-    if (x == copy.end() || y == copy.end() || (ringBondsOnly && !b.IsInRing())) continue;
-    KxBondBase* nb = q->NewBond(x->second, y->second, b.GetOrder());
-    nb->SetAromatic(b.IsAromatic());
-  }
-  q->BuildExpressions(KxExprOpts::DefaultAtoms, KxExprOpts::DefaultBonds);
-  return q;
-}
-
-std::vector<Query> FragmentQueries(const std::vector<std::unique_ptr<KxMolBase>>& mols, size_t count) {
-  std::vector<Query> out;
-  std::set<std::string> seen;
-  const auto add = [&](std::unique_ptr<KxQMolBase> q, const std::string& what) {
-    if (q->NumAtoms() < 2) return;
-    std::string key;
-    std::unique_ptr<KxIterBase<KxAtomBase>> it(q->GetAtoms());
-    std::multiset<std::string> atoms;
-    for (; it->IsValid(); it->Next())
-      atoms.insert(std::to_string(it->Current().GetAtomicNum()) + (it->Current().IsAromatic() ? "a" : "") + "/" +
-                   std::to_string(it->Current().GetExplicitDegree()));
-    key = std::to_string(q->NumBonds()) + ":";
-    for (const std::string& s : atoms) key += s + ",";
-    if (seen.insert(key).second) out.push_back({what, std::move(q)});
-  };
-  for (size_t k = 0; k < count && k < mols.size(); ++k) {
-    const KxMolBase& mol = *mols[k];
-    std::vector<unsigned int> systems(mol.GetMaxAtomIdx() + 1, 0);
-    const unsigned n = KxDetermineRingSystems(mol, systems.data());
-    std::vector<std::vector<KxAtomBase*>> ringAtoms(n + 1);
-    std::unique_ptr<KxIterBase<KxAtomBase>> it(mol.GetAtoms());
-    for (; it->IsValid(); it->Next()) {
-      KxAtomBase* a = it->CurrentPtr();
-      if (systems[a->GetIdx()]) ringAtoms[systems[a->GetIdx()]].push_back(a);
-      if (a->GetAtomicNum() == 6 || a->GetAtomicNum() == 1) continue;
-      std::vector<KxAtomBase*> group{a};
-      std::unique_ptr<KxIterBase<KxAtomBase>> nbrs(a->GetAtoms());
-      for (; nbrs->IsValid(); nbrs->Next())
-        if (nbrs->Current().GetAtomicNum() != 1) group.push_back(nbrs->CurrentPtr());
-      add(Fragment(mol, group, false), "record " + std::to_string(k + 1) + " group at atom " + std::to_string(a->GetIdx()));
-    }
-    for (unsigned s = 1; s <= n; ++s)
-      add(Fragment(mol, ringAtoms[s], true), "record " + std::to_string(k + 1) + " ring system " + std::to_string(s));
-  }
-  return out;
-}
-
 std::vector<uint32_t> SetBits(const KxSubSearchScreen& s) {
   std::vector<uint32_t> bits;
   for (uint32_t b = 0; b < s.GetSize(); ++b)
@@ -207,7 +152,7 @@ void Soundness(const KxSubSearchScreenCreatorBase& creator, const std::vector<st
 
   std::vector<Query> queries = PatternQueries();
   const size_t patternCount = queries.size();
-  for (Query& q : FragmentQueries(prepared, 100)) queries.push_back(std::move(q));
+  for (auto& [what, q] : kxbench::FragmentQueries(prepared, 100)) queries.push_back({what, std::move(q)});
 
   std::map<uint32_t, std::string> descriptions;
   for (const auto& [text, bit] : creator.GetBitTable().GetDescriptions()) descriptions[bit] = text;
