@@ -9,7 +9,7 @@
 //
 // Speed: every record copied, prepared and screened (KxMakeMoleculeScreenOf),
 // and the screens of the prepared molecules made again alone; molecules per
-// second, best of three passes.
+// second, best of three passes (one pass over more than 5,000 records).
 //
 // Soundness: queries are the SMARTS of tests/data/smarts/patterns.txt and the
 // ring systems and heteroatom groups of the first 100 prepared records made
@@ -123,7 +123,8 @@ void Speed(const KxSubSearchScreenCreatorBase& creator, const std::vector<std::u
            const std::vector<std::unique_ptr<KxMolBase>>& prepared) {
   double bestFull = 1e300, bestMake = 1e300;
   size_t setBits = 0;
-  for (int pass = 0; pass < 3; ++pass) {
+  const int passes = raw.size() > 5000 ? 1 : 3;
+  for (int pass = 0; pass < passes; ++pass) {
     auto start = std::chrono::steady_clock::now();
     for (const auto& m : raw) {
       KxSubSearchScreen s;
