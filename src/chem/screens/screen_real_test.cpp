@@ -34,25 +34,11 @@
 namespace KxChem {
 namespace {
 
-std::vector<std::string> Patterns() {
-  std::ifstream in(kxtest::DataPath("smarts/patterns.txt"));
-  std::vector<std::string> out;
-  for (std::string line; std::getline(in, line);) {
-    if (line.empty() || line[0] == '#') continue;
-    out.push_back(line.substr(0, line.find('\t')));
-  }
-  return out;
-}
+using kxtest_screens::PatternSmarts;
 
 // The first `n` ZINC molecules, prepared as the screen creators prepare them.
 std::vector<std::unique_ptr<KxMolBase>> PreparedZinc(size_t n) {
-  const std::string path = kxtest::DataPath("python/zinc_300.sdf.gz");
-  KxPlatform::kxigzstream in(new KxPlatform::kxifstream(path.c_str()), true);
-  std::string text;
-  char buf[1 << 16];
-  for (size_t got; (got = in.read(buf, sizeof buf)) > 0;) text.append(buf, got);
-  auto mols = kxtest::ReadV2000Records(text);
-  if (mols.size() > n) mols.resize(n);
+  auto mols = kxtest_screens::ZincRecords(n);
   for (auto& m : mols) KxScreenPrepareMolecule(*m);
   return mols;
 }
@@ -105,7 +91,7 @@ TEST(ScreenCountersOverZinc, QueryCountsNeverExceedThoseOfMatchingMolecules) {
 
   const auto mols = PreparedZinc(300);
   ASSERT_EQ(mols.size(), 300u);
-  const auto patterns = Patterns();
+  const auto patterns = PatternSmarts();
   ASSERT_GE(patterns.size(), 300u);
   size_t pairs = 0;
   size_t forced = 0;
@@ -195,7 +181,7 @@ TEST(ScreenRingCountersOverZinc, QueryCountsNeverExceedThoseOfMatchingMolecules)
       });
 
   const auto mols = PreparedZinc(300);
-  const auto patterns = Patterns();
+  const auto patterns = PatternSmarts();
   size_t pairs = 0, forced = 0;
   for (const std::string& p : patterns) {
     auto query = kxtest_screens::Smarts(p);
@@ -276,7 +262,7 @@ TEST(MoleculeScreenOverZinc, QueryScreensFitTheScreensOfMatchingMolecules) {
   for (size_t i = 0; i < mols.size(); ++i) ASSERT_TRUE(creator.MakeMoleculeScreen(screens[i], *mols[i]));
 
   std::vector<std::pair<std::string, KxQMolHolder>> queries;
-  for (const std::string& p : Patterns()) queries.emplace_back(p, kxtest_screens::Smarts(p));
+  for (const std::string& p : PatternSmarts()) queries.emplace_back(p, kxtest_screens::Smarts(p));
   for (const char* smiles : {"c1ccccc1", "C(=O)N", "c1ccncc1", "C1CCNCC1", "CS(=O)(=O)N", "C(=O)O", "c1ccc2[nH]ccc2c1",
                              "CC(C)C", "OCCO", "C1CC1", "FC(F)F", "CCl", "c1cscn1", "C=CC=O", "c1ccc(cc1)N",
                              "O=C1CCCN1", "c1cc[nH]c1", "CN(C)C", "COc1ccccc1", "C1CCOC1", "NC(=O)c1ccccc1",

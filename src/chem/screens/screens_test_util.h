@@ -1,15 +1,22 @@
 #pragma once
 // Test-only helpers of the screen tests: molecules from SMILES with rings
-// and aromaticity perceived, and queries from SMARTS.
+// and aromaticity perceived, queries from SMARTS, and the real queries and
+// ZINC records of the test data.
+#include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "chem/molecule/mol_factory.h"
 #include "chem/molecule/query_mol.h"
+#include "chem/perception/canonical_rank_test_util.h"
 #include "chem/perception/rings.h"
 #include "chem/query/build_exprs.h"
 #include "chem/query/sub_search.h"
 #include "chem/smiles/smiles_parser.h"
+#include "system/file_stream.h"
+#include "system/gzip_stream.h"
+#include "test_support.h"
 
 namespace kxtest_screens {
 
@@ -37,6 +44,28 @@ inline KxChem::KxQMolHolder MolQuery(const std::string& smiles) {
   KxChem::KxMakeQMolFromMol(q, *Smiles(smiles), 1);
   q->BuildExpressions(KxChem::KxExprOpts::DefaultAtoms, KxChem::KxExprOpts::DefaultBonds);
   return q;
+}
+
+// The SMARTS of tests/data/smarts/patterns.txt, in file order.
+inline std::vector<std::string> PatternSmarts() {
+  std::ifstream in(kxtest::DataPath("smarts/patterns.txt"));
+  std::vector<std::string> out;
+  for (std::string line; std::getline(in, line);) {
+    if (line.empty() || line[0] == '#') continue;
+    out.push_back(line.substr(0, line.find('\t')));
+  }
+  return out;
+}
+
+// The first `n` records of tests/data/python/zinc_300.sdf.gz, as read
+// (canonical_rank_test_util.cpp must be linked).
+inline std::vector<std::unique_ptr<KxChem::KxMolBase>> ZincRecords(size_t n) {
+  const std::string path = kxtest::DataPath("python/zinc_300.sdf.gz");
+  KxPlatform::kxigzstream in(new KxPlatform::kxifstream(path.c_str()), true);
+  std::string text;
+  char buf[1 << 16];
+  for (size_t got; (got = in.read(buf, sizeof buf)) > 0;) text.append(buf, got);
+  return kxtest::ReadV2000Records(text, n);
 }
 
 }  // namespace kxtest_screens

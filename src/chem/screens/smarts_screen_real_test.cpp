@@ -3,40 +3,16 @@
 // screen, so the screen never rejects a true match.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "chem/perception/canonical_rank_test_util.h"
 #include "chem/screens/screen_creator.h"
 #include "chem/screens/screens_test_util.h"
 #include "chem/screens/smarts_screen_creator.h"
-#include "system/file_stream.h"
-#include "system/gzip_stream.h"
-#include "test_support.h"
 
 namespace KxChem {
 namespace {
-
-std::vector<std::string> SmartsScreenPatterns() {
-  std::ifstream in(kxtest::DataPath("smarts/patterns.txt"));
-  std::vector<std::string> out;
-  for (std::string line; std::getline(in, line);) {
-    if (line.empty() || line[0] == '#') continue;
-    out.push_back(line.substr(0, line.find('\t')));
-  }
-  return out;
-}
-
-std::vector<std::unique_ptr<KxMolBase>> SmartsScreenZinc() {
-  const std::string path = kxtest::DataPath("python/zinc_300.sdf.gz");
-  KxPlatform::kxigzstream in(new KxPlatform::kxifstream(path.c_str()), true);
-  std::string text;
-  char buf[1 << 16];
-  for (size_t got; (got = in.read(buf, sizeof buf)) > 0;) text.append(buf, got);
-  return kxtest::ReadV2000Records(text);
-}
 
 // Every bit of `query` is set in `mol` (both of one screen type).
 bool SmartsScreenContained(const KxSubSearchScreen& query, const KxSubSearchScreen& mol) {
@@ -48,7 +24,7 @@ bool SmartsScreenContained(const KxSubSearchScreen& query, const KxSubSearchScre
 TEST(SmartsScreenOverZinc, QueryScreensAreContainedInThoseOfMatchingMolecules) {
   const auto* creator = KxSubSearchScreenRegistry::Instance().FindCreator(KxSMARTSScreenTypeId);
   ASSERT_NE(dynamic_cast<const KxSMARTSSubSearchScreenCreator*>(creator), nullptr);
-  auto mols = SmartsScreenZinc();
+  auto mols = kxtest_screens::ZincRecords(300);
   ASSERT_EQ(mols.size(), 300u);
   std::vector<KxSubSearchScreen> screens(mols.size());
   for (size_t i = 0; i < mols.size(); ++i) {
@@ -57,7 +33,7 @@ TEST(SmartsScreenOverZinc, QueryScreensAreContainedInThoseOfMatchingMolecules) {
   }
   size_t pairs = 0, screened = 0, bitsRequired = 0, rejected = 0, nonMatching = 0;
   std::string failures;
-  for (const std::string& p : SmartsScreenPatterns()) {
+  for (const std::string& p : kxtest_screens::PatternSmarts()) {
     auto query = kxtest_screens::Smarts(p);
     KxSubSearch search(*query);
     if (search.IsFailed()) continue;
