@@ -270,13 +270,6 @@ bool KxReadFASTAFile(kxmolistream& in, KxMolBase& mol, bool customResidues, bool
     if (!AddFASTASMILESResidue(mol, *residue, record, serial)) return false;
     link = nullptr;
   }
-  // A title line with no sequence after it would come back as an empty
-  // molecule, which readers drop without a word; report it instead, so that
-  // the record is named even when it is the last one of the file.
-  if (residueNumber == 1) {
-    in.NoteRecordDamaged();
-    return false;
-  }
   if (link) AddTerminalOxygen(mol, *link, record, serial);
   return true;
 }
