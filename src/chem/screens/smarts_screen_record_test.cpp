@@ -9,7 +9,9 @@
 
 #include "chem/dispatch/read_dispatch.h"
 #include "chem/molecule/mol_factory.h"
+#include "chem/screens/mdl_screen_creator.h"
 #include "chem/screens/screen_creator.h"
+#include "chem/screens/screen_molecule_creator.h"
 #include "chem/screens/screen_records.h"
 #include "chem/screens/smarts_screen_creator.h"
 #include "chem/streams/mol_stream.h"
@@ -45,6 +47,9 @@ TEST(SmartsScreenRecord, ReadingAStoredScreenBuildsTheRegistryOnce) {
   ASSERT_EQ(creators.size(), 3u);
   for (uint32_t id = 1; id <= 3; ++id) EXPECT_EQ(creators[id - 1]->GetScreenType().GetType(), id);
   EXPECT_EQ(&creators[2]->GetScreenType(), type);
+  // The real creators of the three types, not placeholders.
+  EXPECT_NE(dynamic_cast<const KxMoleculeSubSearchScreenCreator*>(creators[0].get()), nullptr);
+  EXPECT_NE(dynamic_cast<const KxMDLSubSearchScreenCreator*>(creators[1].get()), nullptr);
   const auto* smarts = dynamic_cast<const KxSMARTSSubSearchScreenCreator*>(creators[2].get());
   ASSERT_NE(smarts, nullptr);
   EXPECT_EQ(smarts->GetBitTable().GetRegisteredCount(), 876u);
