@@ -63,9 +63,10 @@ KxBinaryIOHandler& KxDBMolReadHandler() {
 // ---------------------------------------------------------------------------
 // The database molecule
 
-KxDBMolecule::KxMolTmplt() : graph_(std::make_unique<KxGraphMolImpl>(this)) {}
+KxDBMolecule::KxMolTmplt() : graph_(std::make_unique<database_mol_internal::Graph>(this)) {}
 
-KxDBMolecule::KxMolTmplt(const KxMolBase& source) : modified_(true), graph_(std::make_unique<KxGraphMolImpl>(this)) {
+KxDBMolecule::KxMolTmplt(const KxMolBase& source)
+    : modified_(true), graph_(std::make_unique<database_mol_internal::Graph>(this)) {
   KxMolStorage::CopyGraph(*graph_, source, true, true);
 }
 
@@ -73,7 +74,7 @@ KxDBMolecule::KxMolTmplt(const KxMolBase& source) : modified_(true), graph_(std:
 KxDBMolecule::~KxMolTmplt() { graph_.reset(); }
 
 void KxDBMolecule::NewGraph() const {
-  graph_ = std::make_unique<KxGraphMolImpl>(const_cast<KxDBMolecule*>(this));
+  graph_ = std::make_unique<database_mol_internal::Graph>(const_cast<KxDBMolecule*>(this));
 }
 
 void KxDBMolecule::Clear() {

@@ -111,6 +111,13 @@ class Forward : public Base {
   const Derived& D() const { return static_cast<const Derived&>(*this); }
 };
 
+// The graph storage as the database molecule holds it: final, so that it
+// can be deleted through its own type.
+class Graph final : public KxGraphMolImpl {
+ public:
+  using KxGraphMolImpl::KxGraphMolImpl;
+};
+
 }  // namespace database_mol_internal
 
 
@@ -195,7 +202,7 @@ class KxMolTmplt<KxMolBaseDBImpl> final
   mutable bool modified_ = false;
   // The generic data are only in the image (after SetImage).
   mutable bool dataInImage_ = false;
-  mutable std::unique_ptr<KxGraphMolImpl> graph_;
+  mutable std::unique_ptr<database_mol_internal::Graph> graph_;
   std::string image_;
 };
 

@@ -268,6 +268,29 @@ TEST(DatabaseMolecule, ClearCopyAndEmptyMolecules) {
   EXPECT_EQ(KxGenerateSmiles(*copy, kCanonical), KxGenerateSmiles(*FromSmiles("c1ccccc1"), kCanonical));
 }
 
+// A molecule the binary format refuses to write stays as it was.
+TEST(DatabaseMolecules, FailedWriteLeavesTheMoleculeExpanded) {
+  const uint32_t unwritable = KxSystem::KxGetTagId("UnknownKxB200");  // no record tag can carry it
+  std::unique_ptr<KxMolBase> mol(KxNewMolBase(*Ethanol(), KxMolBaseType::Database));
+  ASSERT_TRUE(mol->Compress());
+  const std::string image = AsDB(*mol).GetImage();
+  ASSERT_TRUE(mol->UnCompress());
+  mol->SetTitle("changed");
+  mol->SetData<int>(unwritable, 1);
+  EXPECT_FALSE(mol->Compress());
+  EXPECT_FALSE(AsDB(*mol).IsCompressed());
+  EXPECT_TRUE(AsDB(*mol).IsModified());
+  EXPECT_EQ(AsDB(*mol).GetImage(), image);
+  EXPECT_STREQ(mol->GetTitle(), "changed");
+
+  std::unique_ptr<KxMCMolBase> mc(KxNewMCMolBase(*Ethanol(), KxMCMolBaseType::Database));
+  mc->SetData<int>(unwritable, 1);
+  EXPECT_FALSE(mc->Compress());
+  EXPECT_FALSE(AsDBMC(*mc).IsCompressed());
+  EXPECT_TRUE(AsDBMC(*mc).IsModified());
+  EXPECT_EQ(mc->NumAtoms(), 3u);
+}
+
 // An image cut short or damaged fails UnCompress cleanly and leaves a
 // molecule that can still be used.
 TEST(DatabaseMolecule, DamagedImagesFailCleanly) {
@@ -420,12 +443,22 @@ TEST(DatabaseMCMolecule, GroupGenericDataAndConformerChangesAreKept) {
 TEST(DatabaseMCMolecule, EmptyCopyClearAndEnergyEdges) {
   // A new empty molecule writes an image; uncompressing gives it back.
   std::unique_ptr<KxMCMolBase> empty(KxNewMCMolBase(KxMCMolBaseType::Database));
+  empty->SetData<int>(KxSystem::KxGetTagId("DBTestCount"), 5);
   ASSERT_TRUE(empty->Compress());
   EXPECT_FALSE(AsDBMC(*empty).GetImage().empty());
   ASSERT_TRUE(empty->UnCompress());
   EXPECT_EQ(empty->NumAtoms(), 0u);
   EXPECT_FALSE(AsDBMC(*empty).IsModified());
   EXPECT_NE(empty->GetActive(), nullptr);
+  EXPECT_EQ(empty->GetData<int>(KxSystem::KxGetTagId("DBTestCount")), 5) << "generic data of an empty molecule";
+
+  // CopyFrom onto a compressed molecule: groups where the group operations
+  // see them.
+  ASSERT_TRUE(empty->Compress());
+  ASSERT_TRUE(empty->CopyFrom(*Ethanol()));
+  EXPECT_EQ(empty->NumGroups(), 1u);
+  EXPECT_EQ(empty->NumConfs(), 1u);
+  EXPECT_EQ(SD(*empty->GetActive(), "ID"), "E1");
 
   // An empty image gives an empty molecule with one active conformer.
   KxDBMCMolecule blank;
