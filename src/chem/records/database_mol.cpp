@@ -98,6 +98,7 @@ KxMolBase* KxDBMolecule::CreateMolCopy() const {
   } else {
     copy->KxBase::operator=(*this);
     copy->graph_.reset();
+    copy->dataInImage_ = dataInImage_;
   }
   copy->modified_ = modified_;
   return copy;
@@ -135,7 +136,13 @@ void KxDBMolecule::SetImage(std::string image) {
 
 void KxDBMolecule::Expand() const {
   NewGraph();
-  if (image_.empty()) return;
+  if (image_.empty()) {
+    // The record writes nothing at all only for a molecule without atoms,
+    // title, energy, data and with dimension 3, the dimension the record
+    // reader starts from: an empty image is that molecule.
+    graph_->SetDimension(3);
+    return;
+  }
   auto& self = const_cast<KxDBMolecule&>(*this);
   if (dataInImage_) {
     dataInImage_ = false;
@@ -272,6 +279,7 @@ KxDBMCMolecule* KxDBMCMolecule::CreateCopy() const {
   } else {
     copy->inner_.reset();
     copy->modified_ = modified_;
+    copy->dataInImage_ = dataInImage_;
   }
   return copy;
 }

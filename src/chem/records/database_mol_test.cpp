@@ -320,10 +320,13 @@ TEST(DatabaseMolecule, DamagedImagesFailCleanly) {
     KxGenerateSmiles(mol, kCanonical);
     EXPECT_TRUE(mol.Compress()) << at;
   }
-  // A stored image read on its own brings its generic data along.
+  // A stored image read on its own brings its generic data along, also
+  // into a copy made before it was read.
   KxDBMolecule whole;
   whole.SetImage(image);
+  std::unique_ptr<KxMolBase> copy(whole.CreateMolCopy());
   EXPECT_EQ(Summarize(whole), Summarize(*source));
+  EXPECT_EQ(Summarize(*copy), Summarize(*source));
 }
 
 // Records of real files (written from NCI and ZINC SD records), held as
