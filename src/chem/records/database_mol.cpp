@@ -98,7 +98,6 @@ KxMolBase* KxDBMolecule::CreateMolCopy() const {
   } else {
     copy->KxBase::operator=(*this);
     copy->graph_.reset();
-    copy->dataInImage_ = dataInImage_;
   }
   copy->modified_ = modified_;
   return copy;
@@ -126,15 +125,17 @@ bool KxDBMolecule::Compress() {
   return true;
 }
 
-void KxDBMolecule::SetImage(std::string image) {
+bool KxDBMolecule::SetImage(std::string image) {
   graph_.reset();
   KxBase::Clear();
   image_ = std::move(image);
   modified_ = false;
-  dataInImage_ = true;
+  Expand(false);
+  if (modified_) return false;
+  return Compress();
 }
 
-void KxDBMolecule::Expand() const {
+void KxDBMolecule::Expand(bool keepData) const {
   NewGraph();
   if (image_.empty()) {
     // The record writes nothing at all only for a molecule without atoms,
@@ -144,8 +145,7 @@ void KxDBMolecule::Expand() const {
     return;
   }
   auto& self = const_cast<KxDBMolecule&>(*this);
-  if (dataInImage_) {
-    dataInImage_ = false;
+  if (!keepData) {
     modified_ = !ReadImage<KxMolBase>(self, image_);
     return;
   }
@@ -167,7 +167,7 @@ void KxDBMolecule::Expand() const {
 
 bool KxDBMolecule::UnCompress() {
   if (graph_) return true;
-  Expand();
+  Expand(true);
   return !modified_;
 }
 
@@ -250,7 +250,8 @@ void KxDBMCMolecule::ClearGraphAndData() {
 }
 
 bool KxDBMCMolecule::CopyFrom(const KxMolBase& mol) {
-  if (&mol == this) return true;
+  // The inner molecule is reachable as the parent of our atoms.
+  if (&mol == this || &mol == inner_.get()) return true;
   modified_ = true;
   if (!inner_) inner_ = std::make_unique<Inner>();
   const bool ok = inner_->CopyFrom(mol);
@@ -261,7 +262,7 @@ bool KxDBMCMolecule::CopyFrom(const KxMolBase& mol) {
 bool KxDBMCMolecule::CopyFrom(const KxMCMolBase& mol) { return CopyFrom(static_cast<const KxMolBase&>(mol)); }
 
 bool KxDBMCMolecule::CopyWithMaps(const KxMCMolBase& mol, KxAtomBase** atomMap, KxBondBase** bondMap) {
-  if (&mol == this) return true;
+  if (&mol == this || &mol == inner_.get()) return true;
   modified_ = true;
   if (!inner_) inner_ = std::make_unique<Inner>();
   const bool ok = inner_->CopyWithMaps(mol, atomMap, bondMap);
@@ -279,7 +280,6 @@ KxDBMCMolecule* KxDBMCMolecule::CreateCopy() const {
   } else {
     copy->inner_.reset();
     copy->modified_ = modified_;
-    copy->dataInImage_ = dataInImage_;
   }
   return copy;
 }
@@ -312,13 +312,12 @@ bool KxDBMCMolecule::Compress() {
   return true;
 }
 
-void KxDBMCMolecule::Expand() const {
+void KxDBMCMolecule::Expand(bool keepData) const {
   inner_ = std::make_unique<Inner>();  // one empty active conformer
   modified_ = true;
   if (image_.empty()) return;
   auto& self = const_cast<KxDBMCMolecule&>(*this);
-  if (dataInImage_) {
-    dataInImage_ = false;
+  if (!keepData) {
     modified_ = !ReadImage<KxMCMolBase>(self, image_);
     return;
   }
@@ -331,17 +330,18 @@ void KxDBMCMolecule::Expand() const {
   modified_ = !whole;
 }
 
-void KxDBMCMolecule::SetImage(std::string image) {
+bool KxDBMCMolecule::SetImage(std::string image) {
   inner_.reset();
   KxBase::Clear();
   image_ = std::move(image);
-  modified_ = false;
-  dataInImage_ = true;
+  Expand(false);
+  if (modified_) return image_.empty();  // an empty image: a new molecule
+  return Compress();
 }
 
 bool KxDBMCMolecule::UnCompress() {
   if (inner_) return true;
-  Expand();
+  Expand(true);
   // An empty image gives a new molecule, modified but complete.
   return image_.empty() || !modified_;
 }

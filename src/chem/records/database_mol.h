@@ -173,9 +173,11 @@ class KxMolTmplt<KxMolBaseDBImpl> final
   KxIterBase<KxGroupBase>* GetGroups() const override;
 
   // Replaces the contents by a stored image (one "KxMolBase" record, as
-  // GetImage gives): compressed, unmodified, no generic data on the object
-  // (they come from the image on expanding).
-  void SetImage(std::string image);
+  // GetImage gives), read once for the generic data the object keeps, then
+  // compressed again without writing. False when the image does not read
+  // back whole: the molecule is then expanded with what was read, marked
+  // modified.
+  bool SetImage(std::string image);
 
   // State, for callers that manage memory and for tests.
   bool IsCompressed() const { return !graph_; }
@@ -186,7 +188,7 @@ class KxMolTmplt<KxMolBaseDBImpl> final
   friend class database_mol_internal::Forward<KxMolBase, KxMolTmplt>;
   // The expanded graph, expanding a compressed molecule first.
   KxGraphMolImpl& Look() const {
-    if (!graph_) Expand();
+    if (!graph_) Expand(true);
     return *graph_;
   }
   // The same, for an operation that may change the molecule.
@@ -195,13 +197,14 @@ class KxMolTmplt<KxMolBaseDBImpl> final
     modified_ = true;
     return g;
   }
-  void Expand() const;
+  // Reads the image into a new graph. With `keepData` the object's generic
+  // data stay as they are (they were kept while compressed); else those of
+  // the image are taken.
+  void Expand(bool keepData) const;
   // A new empty graph storage owned by this molecule.
   void NewGraph() const;
 
   mutable bool modified_ = false;
-  // The generic data are only in the image (after SetImage).
-  mutable bool dataInImage_ = false;
   mutable std::unique_ptr<database_mol_internal::Graph> graph_;
   std::string image_;
 };
@@ -312,8 +315,9 @@ class KxDBMCMolecule final : public database_mol_internal::Forward<KxMCMolBase, 
   static constexpr uint64_t kTypeHash = 0x76f63859e69b852full;
 
   // Replaces the contents by a stored image (one multi-conformer record, as
-  // GetImage gives): compressed, unmodified, no generic data on the object.
-  void SetImage(std::string image);
+  // GetImage gives), as the single molecule's SetImage does. An empty image
+  // gives an expanded new molecule (true).
+  bool SetImage(std::string image);
 
   bool IsCompressed() const { return !inner_; }
   bool IsModified() const { return modified_; }
@@ -323,7 +327,7 @@ class KxDBMCMolecule final : public database_mol_internal::Forward<KxMCMolBase, 
   friend class database_mol_internal::Forward<KxMCMolBase, KxDBMCMolecule>;
   using Inner = KxMCMolOf<float>;
   Inner& Look() const {
-    if (!inner_) Expand();
+    if (!inner_) Expand(true);
     return *inner_;
   }
   Inner& Edit() const {
@@ -331,10 +335,9 @@ class KxDBMCMolecule final : public database_mol_internal::Forward<KxMCMolBase, 
     modified_ = true;
     return in;
   }
-  void Expand() const;
+  void Expand(bool keepData) const;
 
   mutable bool modified_ = true;
-  mutable bool dataInImage_ = false;
   std::string image_;
   mutable std::unique_ptr<Inner> inner_;
 };

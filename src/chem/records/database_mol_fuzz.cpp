@@ -26,7 +26,6 @@ template <class Mol>
 void Exercise(const uint8_t* data, size_t size) {
   Mol mol;
   mol.SetImage(std::string(reinterpret_cast<const char*>(data), size));
-  mol.UnCompress();
   Touch(mol);
   if (!mol.Compress()) return;
   const std::string first = mol.GetImage();

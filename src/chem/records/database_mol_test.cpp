@@ -301,12 +301,11 @@ TEST(DatabaseMolecule, DamagedImagesFailCleanly) {
   unsigned failed = 0;
   for (size_t cut = 1; cut < image.size(); ++cut) {
     KxDBMolecule mol;
-    mol.SetImage(image.substr(0, cut));
-    if (!mol.UnCompress()) {
+    if (!mol.SetImage(image.substr(0, cut))) {
       ++failed;
       EXPECT_TRUE(mol.IsModified()) << cut;
+      EXPECT_FALSE(mol.IsCompressed()) << cut;
     }
-    EXPECT_FALSE(mol.IsCompressed());
     KxGenerateSmiles(mol, kCanonical);
     EXPECT_TRUE(mol.Compress()) << cut;
   }
@@ -316,14 +315,14 @@ TEST(DatabaseMolecule, DamagedImagesFailCleanly) {
     bad[at] = static_cast<char>(bad[at] ^ 0xA5);
     KxDBMolecule mol;
     mol.SetImage(bad);
-    mol.UnCompress();
     KxGenerateSmiles(mol, kCanonical);
     EXPECT_TRUE(mol.Compress()) << at;
   }
   // A stored image read on its own brings its generic data along, also
   // into a copy made before it was read.
   KxDBMolecule whole;
-  whole.SetImage(image);
+  ASSERT_TRUE(whole.SetImage(image));
+  EXPECT_TRUE(whole.IsCompressed());
   std::unique_ptr<KxMolBase> copy(whole.CreateMolCopy());
   EXPECT_EQ(Summarize(whole), Summarize(*source));
   EXPECT_EQ(Summarize(*copy), Summarize(*source));
@@ -465,7 +464,7 @@ TEST(DatabaseMCMolecule, EmptyCopyClearAndEnergyEdges) {
 
   // An empty image gives an empty molecule with one active conformer.
   KxDBMCMolecule blank;
-  blank.SetImage("");
+  ASSERT_TRUE(blank.SetImage(""));
   ASSERT_TRUE(blank.UnCompress());
   EXPECT_EQ(blank.NumConfs(), 1u);
   EXPECT_TRUE(blank.IsModified());
@@ -509,8 +508,7 @@ TEST(DatabaseMCMolecule, DamagedImagesFailCleanly) {
   unsigned failed = 0;
   for (size_t cut = 1; cut < image.size(); ++cut) {
     KxDBMCMolecule back;
-    back.SetImage(image.substr(0, cut));
-    if (!back.UnCompress()) ++failed;
+    if (!back.SetImage(image.substr(0, cut))) ++failed;
     KxGenerateSmiles(back, kCanonical);
     ConfCoords(back);
     EXPECT_TRUE(back.Compress()) << cut;
@@ -521,7 +519,6 @@ TEST(DatabaseMCMolecule, DamagedImagesFailCleanly) {
     bad[at] = static_cast<char>(bad[at] ^ 0x5A);
     KxDBMCMolecule back;
     back.SetImage(bad);
-    back.UnCompress();
     ConfCoords(back);
     EXPECT_TRUE(back.Compress()) << at;
   }
