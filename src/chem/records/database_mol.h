@@ -17,7 +17,8 @@
 //
 // Operations on a compressed molecule expand it first (from a const
 // operation too): a compressed molecule answers every question as the
-// expanded one would. Pointers to atoms, bonds, groups and conformers do not
+// expanded one would, except IsValid of the multi-conformer molecule
+// (false while compressed). Pointers to atoms, bonds, groups and conformers do not
 // survive a Compress.
 //
 // The molecule's own generic data stays on the object while it is
@@ -25,6 +26,9 @@
 // not added a second time on expanding, and changes made while compressed
 // are kept. Groups are the exception: they name atoms, so they leave with
 // the graph and come back from the image.
+//
+// Multi-conformer images are gzip-compressed records; single-molecule ones
+// plain "KxMolBase" records.
 //
 // A failed write leaves the molecule expanded and unchanged and returns
 // false; an image that does not read back whole (damage) returns false and
