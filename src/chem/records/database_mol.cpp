@@ -212,21 +212,21 @@ KxIterBase<KxGroupBase>* KxDBMolecule::GetGroups() const {
 // ---------------------------------------------------------------------------
 // The database multi-conformer molecule
 
-namespace {
+KxDBMCMolecule::KxDBMCMolecule() { NewInner(); }
 
-// The generic data the inner molecule took in a copy belong to the outer
-// one: writers, readers and callers see the outer object's.
-void TakeData(KxBase& to, KxBase& from) { to = std::move(from); }
-
-}  // namespace
-
-KxDBMCMolecule::KxDBMCMolecule() : inner_(std::make_unique<Inner>()) {}
-
-KxDBMCMolecule::KxDBMCMolecule(const KxMolBase& source) : inner_(std::make_unique<Inner>(source)) {
-  TakeData(*this, *inner_);
+KxDBMCMolecule::KxDBMCMolecule(const KxMolBase& source) {
+  inner_ = std::make_unique<Inner>(this);
+  inner_->CopyFrom(source);
 }
 
 KxDBMCMolecule::~KxDBMCMolecule() = default;
+
+void KxDBMCMolecule::NewInner() const {
+  // Installed before its first conformer: a conformer asks its parent, this
+  // molecule, about the graph as soon as it is made.
+  inner_ = std::make_unique<Inner>(const_cast<KxDBMCMolecule*>(this));
+  inner_->SetActive(inner_->NewConf());
+}
 
 void KxDBMCMolecule::Clear() {
   modified_ = true;
@@ -235,7 +235,7 @@ void KxDBMCMolecule::Clear() {
   if (inner_)
     inner_->Clear();
   else
-    inner_ = std::make_unique<Inner>();
+    NewInner();
   KxBase::Clear();
 }
 
@@ -253,10 +253,8 @@ bool KxDBMCMolecule::CopyFrom(const KxMolBase& mol) {
   // The inner molecule is reachable as the parent of our atoms.
   if (&mol == this || &mol == inner_.get()) return true;
   modified_ = true;
-  if (!inner_) inner_ = std::make_unique<Inner>();
-  const bool ok = inner_->CopyFrom(mol);
-  TakeData(*this, *inner_);
-  return ok;
+  if (!inner_) NewInner();
+  return inner_->CopyFrom(mol);
 }
 
 bool KxDBMCMolecule::CopyFrom(const KxMCMolBase& mol) { return CopyFrom(static_cast<const KxMolBase&>(mol)); }
@@ -264,23 +262,23 @@ bool KxDBMCMolecule::CopyFrom(const KxMCMolBase& mol) { return CopyFrom(static_c
 bool KxDBMCMolecule::CopyWithMaps(const KxMCMolBase& mol, KxAtomBase** atomMap, KxBondBase** bondMap) {
   if (&mol == this || &mol == inner_.get()) return true;
   modified_ = true;
-  if (!inner_) inner_ = std::make_unique<Inner>();
-  const bool ok = inner_->CopyWithMaps(mol, atomMap, bondMap);
-  TakeData(*this, *inner_);
-  return ok;
+  if (!inner_) NewInner();
+  return inner_->CopyWithMaps(mol, atomMap, bondMap);
 }
 
 KxDBMCMolecule* KxDBMCMolecule::CreateCopy() const {
   auto* copy = new KxDBMCMolecule;
-  copy->KxBase::operator=(*this);
   copy->image_ = image_;
   if (inner_) {
+    // From the inner molecule: reading the source through this one would
+    // mark it modified.
     copy->inner_->CopyWithMaps(*inner_, nullptr, nullptr);
     copy->modified_ = true;
   } else {
     copy->inner_.reset();
     copy->modified_ = modified_;
   }
+  copy->KxBase::operator=(*this);
   return copy;
 }
 
@@ -313,7 +311,7 @@ bool KxDBMCMolecule::Compress() {
 }
 
 void KxDBMCMolecule::Expand(bool keepData) const {
-  inner_ = std::make_unique<Inner>();  // one empty active conformer
+  NewInner();
   modified_ = true;
   if (image_.empty()) return;
   auto& self = const_cast<KxDBMCMolecule&>(*this);

@@ -217,8 +217,9 @@ using KxDBMolecule = KxMolTmplt<KxMolBaseDBImpl>;
 
 // The database multi-conformer molecule (factory type 5 of KxNewMCMolBase):
 // float conformers. Expanded, it behaves as the float multi-conformer
-// molecule held inside it: atoms, bonds and conformers name that inner
-// molecule as their parent, and every operation is passed to it.
+// molecule held inside it, to which every operation is passed; atoms, bonds
+// and conformers name this molecule as their parent, and the generic data
+// are this molecule's own.
 class KxDBMCMolecule final : public database_mol_internal::Forward<KxMCMolBase, KxDBMCMolecule> {
  public:
   using KxMCMolBase::CopyFrom;
@@ -340,6 +341,8 @@ class KxDBMCMolecule final : public database_mol_internal::Forward<KxMCMolBase, 
     return in;
   }
   void Expand(bool keepData) const;
+  // A new expanded form with one empty active conformer.
+  void NewInner() const;
 
   mutable bool modified_ = true;
   std::string image_;

@@ -384,6 +384,8 @@ TEST(DatabaseMCMolecule, CompressThenUseGivesTheSameConformers) {
   EXPECT_FALSE(AsDBMC(*mol).IsModified());
   EXPECT_EQ(mol->NumConfs(), 3u);
   EXPECT_EQ(ConfCoords(*mol), want);
+  EXPECT_EQ(Atoms(*mol)[0]->GetParent(), mol.get()) << "atoms name the molecule the caller holds";
+  EXPECT_EQ(mol->GetActive()->GetMCMol(), mol.get());
   EXPECT_EQ(KxGenerateSmiles(*mol, kCanonical), smiles);
   EXPECT_STREQ(mol->GetTitle(), "ethanol");
   EXPECT_EQ(SD(*mol->GetActive(), "ID"), "E1");
@@ -391,6 +393,12 @@ TEST(DatabaseMCMolecule, CompressThenUseGivesTheSameConformers) {
   it->Next();
   EXPECT_EQ(it->Current().GetEnergy(), 1.0);
   EXPECT_STREQ(it->Current().GetTitle(), "conf 1");
+
+  // On demand: a compressed molecule expands for whatever needs the graph.
+  ASSERT_TRUE(mol->Compress());
+  EXPECT_EQ(KxGenerateSmiles(*mol, kCanonical), smiles);
+  ASSERT_TRUE(mol->Compress());
+  EXPECT_EQ(mol->NumConfs(), 3u);
 
   // Unchanged: the second Compress keeps the image as it is.
   ASSERT_TRUE(mol->Compress());
