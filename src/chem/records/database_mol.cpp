@@ -212,14 +212,14 @@ KxIterBase<KxGroupBase>* KxDBMolecule::GetGroups() const {
 // ---------------------------------------------------------------------------
 // The database multi-conformer molecule
 
-KxDBMCMolecule::KxDBMCMolecule() { NewInner(); }
+KxDBMCMolecule::KxDBMCMolTmplt() { NewInner(); }
 
-KxDBMCMolecule::KxDBMCMolecule(const KxMolBase& source) {
+KxDBMCMolecule::KxDBMCMolTmplt(const KxMolBase& source) {
   inner_ = std::make_unique<Inner>(this);
   inner_->CopyFrom(source);
 }
 
-KxDBMCMolecule::~KxDBMCMolecule() = default;
+KxDBMCMolecule::~KxDBMCMolTmplt() = default;
 
 void KxDBMCMolecule::NewInner() const {
   // Installed before its first conformer: a conformer asks its parent, this
@@ -313,7 +313,12 @@ bool KxDBMCMolecule::Compress() {
 void KxDBMCMolecule::Expand(bool keepData) const {
   NewInner();
   modified_ = true;
-  if (image_.empty()) return;
+  if (image_.empty()) {
+    // As for the single molecule: nothing at all is written only for an
+    // empty molecule whose conformer has dimension 3.
+    inner_->GetActive()->SetDimension(3);
+    return;
+  }
   auto& self = const_cast<KxDBMCMolecule&>(*this);
   if (!keepData) {
     modified_ = !ReadImage<KxMCMolBase>(self, image_);

@@ -220,20 +220,26 @@ using KxDBMolecule = KxMolTmplt<KxMolBaseDBImpl>;
 // molecule held inside it, to which every operation is passed; atoms, bonds
 // and conformers name this molecule as their parent, and the generic data
 // are this molecule's own.
-class KxDBMCMolecule final : public database_mol_internal::Forward<KxMCMolBase, KxDBMCMolecule> {
+template <class T, unsigned Dim, class Graph, class ConfList, class Conf>
+class KxDBMCMolTmplt;
+using KxDBMCMolecule = KxDBMCMolTmplt<float, 3, KxGraphMolImpl, KxMCMolImpl<float, 3>, KxConfCart<float>>;
+
+template <>
+class KxDBMCMolTmplt<float, 3, KxGraphMolImpl, KxMCMolImpl<float, 3>, KxConfCart<float>> final
+    : public database_mol_internal::Forward<KxMCMolBase, KxDBMCMolecule> {
  public:
   using KxMCMolBase::CopyFrom;
   using Forward::GetBond;
   using Forward::IsDeleted;
 
   // Expanded, one empty active conformer, marked modified, no image.
-  KxDBMCMolecule();
+  KxDBMCMolTmplt();
   // Graph, generic data and one active conformer copied from `source`
   // (any class); marked modified, no image.
-  explicit KxDBMCMolecule(const KxMolBase& source);
-  KxDBMCMolecule(const KxDBMCMolecule&) = delete;
-  KxDBMCMolecule& operator=(const KxDBMCMolecule&) = delete;
-  ~KxDBMCMolecule() override;
+  explicit KxDBMCMolTmplt(const KxMolBase& source);
+  KxDBMCMolTmplt(const KxDBMCMolTmplt&) = delete;
+  KxDBMCMolTmplt& operator=(const KxDBMCMolTmplt&) = delete;
+  ~KxDBMCMolTmplt() override;
 
   // ---- KxMolBase
   void Clear() override;
