@@ -10,6 +10,7 @@
 
 #include "chem/biopolymer/residue.h"
 #include "chem/dispatch/mol2_stream_test_util.h"
+#include "chem/dispatch/read_dispatch.h"
 #include "chem/dispatch/write_dispatch.h"
 #include "chem/formats/cif/cif_block_update.h"
 #include "chem/formats/cif/cif_document.h"
@@ -265,6 +266,84 @@ TEST(MMCIFWriter, UnreadableStoredBlockIsNotWritten) {
   EXPECT_EQ(mol2test::Write(*mol, KxFormat::MMCIF, 0, &code), "");
   EXPECT_FALSE(KxWriteResultWritten(code));
   EXPECT_EQ(err2.CountStartingWith("Warning: Unable to write test protein to a "), 1);
+}
+
+// The writer passes stored loops that nothing reads on from the stored text
+// instead of parsing every value into gemmi's document; the text must be
+// the one gemmi's document and writer give, whatever the lexical form of
+// the values.
+KxCIFOptions OptionsUpTo(size_t last) {
+  KxCIFOptions options;
+  for (size_t i = 0; i <= last && i < KxCIFOptions::kCount; ++i) KxSetCIFOption(options, i, true);
+  return options;
+}
+
+void ExpectSameAsThroughGemmi(const KxMolBase& mol, const std::string& what) {
+  for (const KxCIFOptions& options : {KxCIFOptions(), OptionsUpTo(KxCIFOptions::kPerceiveStruct),
+                                      OptionsUpTo(KxCIFOptions::kCount)}) {
+    std::string fast, reference;
+    ASSERT_TRUE(KxMolToMMCIFText(mol, fast, options)) << what;
+    ASSERT_TRUE(KxMolToMMCIFTextThroughGemmi(mol, reference, options)) << what;
+    EXPECT_EQ(fast, reference) << what;
+  }
+}
+
+TEST(MMCIFWriter, RealFilesWriteAsThroughGemmi) {
+  for (const char* file : {"mmcif/gemmi_5i55.cif", "mmcif/biopython_1A8O.cif", "mmcif/biopython_3JQH.cif",
+                           "mmcif/gemmi_1pfe.cif.gz", "mmcif/gemmi_HEM.cif", "pdb/biopython_1A8O.pdb",
+                           "pdb/gemmi_4oz7.pdb"}) {
+    kxmolistream in;
+    ASSERT_TRUE(in.open(kxtest::DataPath(file).c_str())) << file;
+    KxGraphMolecule mol;
+    ASSERT_TRUE(KxReadMolecule(in, mol)) << file;
+    ExpectSameAsThroughGemmi(mol, file);
+  }
+}
+
+TEST(MMCIFWriter, StoredValuesOfEveryLexicalFormPassOnUnchanged) {
+  // Text fields (one with CRLF line ends) in a loop and as a pair, quotes
+  // holding "#" and the other quote, comments between values, a value with
+  // "#" inside, a single-row loop (written as pairs), a save frame, and a
+  // second block.
+  const std::string stored =
+      "data_LEX\n_entry.id LEX\n"
+      "loop_\n_software.name\n_software.version\n_software.details\n"
+      "'a # b' \"it's\" # a comment\n"
+      ";line one\r\nline two\r\n;\n"
+      "plain v#1 ?\n  . 'x'  \"y z\"\n"
+      "loop_\n_exptl.method\n_exptl.crystals_number\n'X-RAY DIFFRACTION' 1\n"
+      "_struct.title\n;A title\non two lines\n;\n"
+      "save_frame\n_frame.item value\nsave_\n"
+      "data_SECOND\n_entry.id SECOND\n";
+  auto mol = Protein();
+  KxSetCIFBlock(*mol, stored);
+  ExpectSameAsThroughGemmi(*mol, "lexical forms");
+  const KxCIFTextBlock block = Parse(ToText(*mol));
+  EXPECT_EQ(Column(block, "_software.name"), (std::vector<std::string>{"a # b", "plain", ""}));  // "." is null
+  EXPECT_EQ(Column(block, "_software.version"), (std::vector<std::string>{"it's", "v#1", "x"}));
+  EXPECT_EQ(Column(block, "_software.details")[0], "line one\nline two");
+  EXPECT_EQ(Column(block, "_exptl.method"), std::vector<std::string>{"X-RAY DIFFRACTION"});
+  EXPECT_EQ(Column(block, "_struct.title"), std::vector<std::string>{"A title\non two lines"});
+}
+
+TEST(MMCIFWriter, StoredBlockRefusedAsGemmiRefusesIt) {
+  // Faults inside loops whose values the writer passes on unread must still
+  // refuse the block: the grammar is gemmi's, and so are its checks.
+  const char* cases[] = {
+      "data_x\nloop_\n_software.name\n_software.version\na b c\n",       // values not a whole row
+      "data_x\nloop_\n_software.name\n_software.name\na b\n",            // a tag twice
+      "data_x\nloop_\n_software.name\n'open\n",                          // unterminated string
+      "data_x\nloop_\n_software.name\n;never closed\n",                  // unterminated text field
+      "data_x\n_software.name a\nloop_\n_software.name\nb\nc\n",          // a tag twice across items
+  };
+  for (const char* stored : cases) {
+    auto mol = Protein();
+    KxSetCIFBlock(*mol, stored);
+    kxtest::StderrCapture err;
+    std::string text;
+    EXPECT_FALSE(KxMolToMMCIFText(*mol, text, KxCIFOptions())) << stored;
+    EXPECT_EQ(err.CountStartingWith("Warning: Failed to read stored MMCIF data for test protein"), 1) << stored;
+  }
 }
 
 TEST(MMCIFWriter, CIFStreamChoosesWriterByResidues) {

@@ -16,7 +16,9 @@
 #include <exception>
 #include <set>
 #include <sstream>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -71,14 +73,106 @@ bool HasCategory(cif::Block& block, const std::string& category) {
   return block.find_mmcif_category(category).ok();
 }
 
+// The stored block read with gemmi's own grammar, so a text gemmi refuses is
+// refused the same way, but the values of most loops are not copied into
+// the document: a stored block holds the atom sites and component loops of
+// the whole entry, and a string per value (and the memory behind them) was
+// most of the writer's time. Such a loop keeps its tags and gets one marker
+// row (a value no CIF token can begin with, then the loop's index in `kept`);
+// only where its values lie in the stored text is kept, and the writer reads
+// them from there again with the same grammar. The categories whose values
+// the writer or gemmi's category writer read are stored whole.
+constexpr char kKeptMark = '\x01';
+
+bool ReadInWhole(const std::string& tag) {
+  static const char* const kRead[] = {"_entry.",  "_entity_poly_seq.", "_struct_ref.", "_struct_ref_seq.",
+                                      "_cell.",   "_atom_sites.",      "_symmetry."};
+  for (const char* category : kRead) {
+    const size_t n = std::char_traits<char>::length(category);
+    if (tag.size() > n && gemmi::iequal(tag.substr(0, n), category)) return true;
+  }
+  return false;
+}
+
+struct SkimDocument : cif::Document {
+  KxCIFKeptLoops* kept = nullptr;
+  bool decided = false;  // for the loop being read
+  bool skimmed = false;
+};
+
+template <typename Rule>
+struct SkimAction : cif::Action<Rule> {};
+
+template <>
+struct SkimAction<cif::rules::str_loop> {
+  template <typename Input>
+  static void apply(const Input& in, SkimDocument& out) {
+    cif::Action<cif::rules::str_loop>::apply(in, out);
+    out.decided = out.skimmed = false;
+  }
+};
+
+template <>
+struct SkimAction<cif::rules::loop_value> {
+  template <typename Input>
+  static void apply(const Input& in, SkimDocument& out) {
+    cif::Loop& loop = out.items_->back().loop;
+    if (!out.decided) {
+      out.decided = true;
+      // Loops of the first block only, outside save frames: later blocks are
+      // dropped anyway.
+      out.skimmed = out.blocks.size() == 1 && out.items_ == &out.blocks[0].items && !ReadInWhole(loop.tags[0]);
+      if (out.skimmed) out.kept->push_back({in.begin(), in.end(), in.iterator().column, 0});
+    }
+    if (!out.skimmed) {
+      loop.values.emplace_back(in.string());
+      return;
+    }
+    out.kept->back().end = in.end();
+    ++out.kept->back().count;
+  }
+};
+
+template <>
+struct SkimAction<cif::rules::loop> {
+  template <typename Input>
+  static void apply(const Input& in, SkimDocument& out) {
+    cif::Loop& loop = out.items_->back().loop;
+    if (!out.skimmed) {
+      cif::Action<cif::rules::loop>::apply(in, out);
+      return;
+    }
+    if (out.kept->back().count % loop.tags.size() != 0)
+      throw tao::pegtl::parse_error("Wrong number of values in the loop", in);
+    loop.values.assign(loop.tags.size(), std::string());
+    loop.values[0] = kKeptMark + std::to_string(out.kept->size() - 1);
+    out.decided = out.skimmed = false;
+  }
+};
+
+// As gemmi::cif::read_memory does, with the loops skimmed into `kept`.
+cif::Document ReadStoredBlock(const std::string& text, KxCIFKeptLoops& kept) {
+  SkimDocument doc;
+  doc.kept = &kept;
+  tao::pegtl::memory_input<> in(text.data(), text.size(), "string");
+  doc.source = in.source();
+  tao::pegtl::parse<cif::rules::file, SkimAction, cif::Errors>(in, doc);
+  cif::check_for_missing_values(doc);
+  cif::check_for_duplicates(doc);
+  return cif::Document(std::move(static_cast<cif::Document&>(doc)));
+}
+
 // Steps shared by both blocks: the structure, the stored block read into the
 // document and the structure, one block left. False with the warning text
-// in `error` when the stored block does not read.
-bool StartBlock(cif::Document& doc, KxMMCIFWriteStructure& s, const KxMMCIFWriteData& data, std::string& error) {
+// in `error` when the stored block does not read. Without `kept` every
+// stored value is read into the document.
+bool StartBlock(cif::Document& doc, KxMMCIFWriteStructure& s, const KxMMCIFWriteData& data, KxCIFKeptLoops* kept,
+                std::string& error) {
   KxMolToStructure(s, data);
   if (data.has_stored_block) {
     try {
-      doc = cif::read_memory(data.stored_block.data(), data.stored_block.size(), "string");
+      doc = kept != nullptr ? ReadStoredBlock(data.stored_block, *kept)
+                            : cif::read_memory(data.stored_block.data(), data.stored_block.size(), "string");
       if (!doc.blocks.empty()) KxFillStructureFromCIFBlock(doc.blocks[0], s.st);
     } catch (const std::exception& e) {
       error = "Failed to read stored MMCIF data for " + data.title +
@@ -155,13 +249,165 @@ void MoveToHead(cif::Block& block, const std::string& tag, int& place) {
   ++place;
 }
 
-std::string WriteDocument(const cif::Document& doc) {
-  std::ostringstream os;
-  for (size_t i = 0; i < doc.blocks.size(); ++i) {
-    if (i > 0) os << '\n';
-    cif::write_cif_block_to_stream(os, doc.blocks[i], cif::Style::Pdbx);
+// gemmi's block writer (prefer pairs, "#" between categories, nothing
+// aligned) into a string, writing skimmed loops from their views: the text
+// is that of gemmi::cif::write_cif_block_to_stream, character for
+// character (the tests compare the two).
+bool IsTextField(std::string_view v) {
+  return v.size() > 2 && v[0] == ';' && (v[v.size() - 2] == '\n' || v[v.size() - 2] == '\r');
+}
+
+void AppendTextField(std::string& out, std::string_view v) {
+  // Line ends "\r\n" lose their "\r", as in gemmi.
+  for (size_t pos = 0, end = 0; end != std::string_view::npos; pos = end + 1) {
+    end = v.find("\r\n", pos);
+    out.append(v.substr(pos, (end == std::string_view::npos ? v.size() : end) - pos));
   }
-  return os.str();
+}
+
+void AppendPair(std::string& out, std::string_view name, std::string_view value) {
+  out.append(name);
+  if (IsTextField(value)) {
+    out += '\n';
+    AppendTextField(out, value);
+  } else {
+    out += name.size() + value.size() > 120 ? '\n' : ' ';
+    out.append(value);
+  }
+  out += '\n';
+}
+
+// Writes loop values one at a time: as pairs for a single row, else rows
+// on lines of their own and text fields on theirs.
+struct LoopWriter {
+  std::string& out;
+  const std::vector<std::string>& tags;
+  bool pairs;
+  size_t col = 0;
+  bool newLine = true;
+
+  void Start() {
+    if (pairs) return;
+    out += "loop_";
+    for (const std::string& tag : tags) {
+      out += '\n';
+      out += tag;
+    }
+  }
+  void Value(std::string_view v) {
+    if (pairs) {
+      AppendPair(out, tags[col++], v);
+      return;
+    }
+    const bool field = IsTextField(v);
+    out += newLine || field ? '\n' : ' ';
+    newLine = field;
+    if (field)
+      AppendTextField(out, v);
+    else
+      out.append(v);
+    if (++col == tags.size()) {
+      col = 0;
+      newLine = true;
+    }
+  }
+  void Finish() {
+    if (!pairs) out += '\n';
+  }
+};
+
+void AppendLoop(std::string& out, const cif::Loop& loop) {
+  if (loop.values.empty()) return;
+  LoopWriter w{out, loop.tags, loop.values.size() == loop.tags.size()};
+  w.Start();
+  for (const std::string& v : loop.values) w.Value(v);
+  w.Finish();
+}
+
+template <typename Rule>
+struct RewriteAction : tao::pegtl::nothing<Rule> {};
+
+template <>
+struct RewriteAction<cif::rules::loop_value> {
+  template <typename Input>
+  static void apply(const Input& in, LoopWriter& w) {
+    w.Value(std::string_view(in.begin(), in.size()));
+  }
+};
+
+// The values of a kept loop read again from the stored text, where they
+// were read before with the same rules, so the tokens are the same.
+void AppendKeptLoop(std::string& out, const std::vector<std::string>& tags, const KxCIFKeptLoop& kept) {
+  using Values = tao::pegtl::plus<tao::pegtl::seq<cif::rules::loop_value, cif::rules::ws_or_eof, tao::pegtl::discard>>;
+  LoopWriter w{out, tags, kept.count == tags.size()};
+  w.Start();
+  tao::pegtl::memory_input<> in(kept.begin, kept.end, "string", 0, 1, kept.column);
+  if (!tao::pegtl::parse<tao::pegtl::seq<Values, tao::pegtl::eof>, RewriteAction>(in, w) ||
+      w.col != (w.pairs ? tags.size() : 0))
+    throw std::runtime_error("a stored loop did not read again");
+  w.Finish();
+}
+
+void AppendItem(std::string& out, const cif::Item& item, const KxCIFKeptLoops* kept) {
+  switch (item.type) {
+    case cif::ItemType::Pair:
+      AppendPair(out, item.pair[0], item.pair[1]);
+      break;
+    case cif::ItemType::Loop: {
+      const std::vector<std::string>& values = item.loop.values;
+      if (kept != nullptr && !values.empty() && !values[0].empty() && values[0][0] == kKeptMark) {
+        const size_t index = std::strtoul(values[0].c_str() + 1, nullptr, 10);
+        if (index < kept->size()) {
+          AppendKeptLoop(out, item.loop.tags, (*kept)[index]);
+          break;
+        }
+      }
+      AppendLoop(out, item.loop);
+      break;
+    }
+    case cif::ItemType::Frame:
+      out += "save_";
+      out += item.frame.name;
+      out += '\n';
+      for (const cif::Item& inner : item.frame.items) AppendItem(out, inner, kept);
+      out += "save_\n";
+      break;
+    case cif::ItemType::Comment:
+      out += item.pair[1];
+      out += '\n';
+      break;
+    case cif::ItemType::Erased:
+      break;
+  }
+}
+
+std::string WriteDocument(const cif::Document& doc, const KxCIFKeptLoops* kept, size_t sizeHint) {
+  if (kept == nullptr) {
+    std::ostringstream os;
+    for (size_t i = 0; i < doc.blocks.size(); ++i) {
+      if (i > 0) os << '\n';
+      cif::write_cif_block_to_stream(os, doc.blocks[i], cif::Style::Pdbx);
+    }
+    return os.str();
+  }
+  std::string out;
+  out.reserve(sizeHint);
+  for (size_t i = 0; i < doc.blocks.size(); ++i) {
+    if (i > 0) out += '\n';
+    const cif::Block& block = doc.blocks[i];
+    out += "data_";
+    out += block.name;
+    out += "\n#\n";
+    const cif::Item* prev = nullptr;
+    for (const cif::Item& item : block.items) {
+      if (item.type == cif::ItemType::Erased) continue;
+      if (prev != nullptr && cif::should_be_separated_(*prev, item)) out += "#\n";
+      AppendItem(out, item, kept);
+      prev = &item;
+    }
+    out += "#\n";
+  }
+  return out;
 }
 
 // gemmi 0.5.7 numbers the atom sites 1, 2, ... whatever the atoms' serial
@@ -444,9 +690,9 @@ void KxRemoveEmptyCIFItems(cif::Document& doc) {
 }
 
 bool KxWriteMacroMolBlock(cif::Document& doc, const KxMMCIFWriteData& data, const KxMMCIFWriteOptions& options,
-                          std::string& error) {
+                          std::string& error, KxCIFKeptLoops* kept) {
   KxMMCIFWriteStructure s;
-  if (!StartBlock(doc, s, data, error)) return false;
+  if (!StartBlock(doc, s, data, kept, error)) return false;
   cif::Block& block = doc.blocks[0];
   auto on = [&](size_t index) { return options[index]; };
   auto missing = [&](const char* tag) { return !HasTag(block, tag); };
@@ -486,9 +732,9 @@ bool KxWriteMacroMolBlock(cif::Document& doc, const KxMMCIFWriteData& data, cons
 }
 
 bool KxWriteChemCompBlock(cif::Document& doc, const KxMMCIFWriteData& data, const KxMMCIFWriteOptions& options,
-                          std::string& error) {
+                          std::string& error, KxCIFKeptLoops* kept) {
   KxMMCIFWriteStructure s;
-  if (!StartBlock(doc, s, data, error)) return false;
+  if (!StartBlock(doc, s, data, kept, error)) return false;
   cif::Block& block = doc.blocks[0];
   AddComponentLoops(block, data, true);
   const bool entity = options[0];
@@ -521,13 +767,19 @@ bool KxWriteChemCompBlock(cif::Document& doc, const KxMMCIFWriteData& data, cons
 }
 
 bool KxMMCIFWriteDataToText(const KxMMCIFWriteData& data, const KxMMCIFWriteOptions& options, std::string& text,
-                            std::string& error) {
+                            std::string& error, bool wholeDocument) {
   cif::Document doc;
+  KxCIFKeptLoops kept;
+  KxCIFKeptLoops* skim = wholeDocument ? nullptr : &kept;
   try {
-    const bool written = data.residue_records < 2 ? KxWriteChemCompBlock(doc, data, options, error)
-                                                  : KxWriteMacroMolBlock(doc, data, options, error);
+    const bool written = data.residue_records < 2 ? KxWriteChemCompBlock(doc, data, options, error, skim)
+                                                  : KxWriteMacroMolBlock(doc, data, options, error, skim);
     if (!written) return false;
-    text = WriteDocument(doc);
+    // The stored text and some 120 bytes an atom site: one allocation, not
+    // a series of copies as the text grows.
+    size_t atoms = 0;
+    for (const KxMMCIFWriteResidue& r : data.residues) atoms += r.atoms.size();
+    text = WriteDocument(doc, skim, data.stored_block.size() + 128 * atoms + 4096);
   } catch (const std::exception& e) {
     error = e.what();
     return false;

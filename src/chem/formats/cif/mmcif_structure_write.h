@@ -44,12 +44,26 @@ void KxNameStructConn(const gemmi::Structure& st, gemmi::Connection& conn, const
 // table access and number parsing throw.
 void KxFillStructureFromCIFBlock(const gemmi::cif::Block& block, gemmi::Structure& st);
 
+// Where the values of a stored loop that is passed on as read lie in the
+// stored block text, which must outlive it: from the first value to the end
+// of the last, the first value's column (a text field begins a line) and the
+// number of values.
+struct KxCIFKeptLoop {
+  const char* begin;
+  const char* end;
+  size_t column;
+  size_t count;
+};
+using KxCIFKeptLoops = std::vector<KxCIFKeptLoop>;
+
 // The macromolecular (chemical-component) block in the document. False with
-// the warning text in `error` when the stored block cannot be read.
+// the warning text in `error` when the stored block cannot be read. With
+// `kept`, the values of stored loops that nothing reads go there instead of
+// into the document, which then holds a marker row for each such loop.
 bool KxWriteMacroMolBlock(gemmi::cif::Document& doc, const KxMMCIFWriteData& data,
-                          const KxMMCIFWriteOptions& options, std::string& error);
+                          const KxMMCIFWriteOptions& options, std::string& error, KxCIFKeptLoops* kept = nullptr);
 bool KxWriteChemCompBlock(gemmi::cif::Document& doc, const KxMMCIFWriteData& data,
-                          const KxMMCIFWriteOptions& options, std::string& error);
+                          const KxMMCIFWriteOptions& options, std::string& error, KxCIFKeptLoops* kept = nullptr);
 // Removes item pairs with an empty tag and loops without values from the
 // first block.
 void KxRemoveEmptyCIFItems(gemmi::cif::Document& doc);

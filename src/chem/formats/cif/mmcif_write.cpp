@@ -6,11 +6,15 @@
 #include "chem/formats/cif/mmcif_write.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <memory>
 #include <set>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include <fast_float/fast_float.h>
 
 #include "chem/biopolymer/residue.h"
 #include "chem/biopolymer/residue_names.h"
@@ -180,6 +184,21 @@ void AddLinks(KxMMCIFWriteData& data, const KxMolBase& mol) {
   }
 }
 
+// A coordinate held in single precision as the double nearest to its
+// shortest decimal: gemmi writes doubles with nine digits, which shows the
+// widened float's noise ("2.46399999" for 2.464) in every atom site and
+// makes the text longer and slower to write. A value that is no float (a
+// double-precision coordinate) stays as it is.
+double ShortestOfFloat(double v) {
+  const float f = static_cast<float>(v);
+  if (!std::isfinite(f) || static_cast<double>(f) != v) return v;
+  char buf[32];
+  const auto r = std::to_chars(buf, buf + sizeof buf, f);
+  double out = v;
+  if (r.ec != std::errc() || fast_float::from_chars(buf, r.ptr, out).ec != std::errc()) return v;
+  return out;
+}
+
 void FillResidues(KxMMCIFWriteData& data, const KxMolBase& mol, const ResidueAtoms& groups) {
   data.residues.reserve(groups.residues.size());
   for (size_t r = 0; r < groups.residues.size(); ++r) {
@@ -204,6 +223,7 @@ void FillResidues(KxMMCIFWriteData& data, const KxMolBase& mol, const ResidueAto
       const char alt = own.alternate_location;
       atom.altloc = (alt == '\0' || alt == ' ' || alt == '\t' || alt == '\n' || alt == '\r') ? '\0' : alt;
       mol.GetCoords(source, atom.xyz);
+      for (double& c : atom.xyz) c = ShortestOfFloat(c);
       atom.occupancy = own.occupancy;
       atom.b_iso = own.bfactor;
       atom.atomic_number = static_cast<int>(source->GetAtomicNum());
@@ -252,13 +272,15 @@ std::string KxMolTitleToCIFBlockName(const KxMolBase& mol) {
   return name;
 }
 
-bool KxMolToMMCIFText(const KxMolBase& mol, std::string& text, size_t& length, const KxCIFOptions& options) {
+namespace {
+
+bool MolToText(const KxMolBase& mol, std::string& text, const KxCIFOptions& options, bool wholeDocument) {
   KxMMCIFWriteOptions flags{};
   for (size_t i = 0; i < flags.size(); ++i) flags[i] = KxGetCIFOption(options, i);
   const KxMMCIFWriteData data = MakeWriteData(mol);
   std::string written;
   std::string error;
-  if (!KxMMCIFWriteDataToText(data, flags, written, error)) {
+  if (!KxMMCIFWriteDataToText(data, flags, written, error, wholeDocument)) {
     // The stored-block message comes whole; gemmi's own faults are named.
     if (error.rfind("Failed to read stored MMCIF data", 0) == 0)
       KxErrorHandler::Warning(KxGlobalErrorHandler, "%s", error.c_str());
@@ -268,8 +290,19 @@ bool KxMolToMMCIFText(const KxMolBase& mol, std::string& text, size_t& length, c
     return false;
   }
   text = std::move(written);
+  return true;
+}
+
+}  // namespace
+
+bool KxMolToMMCIFText(const KxMolBase& mol, std::string& text, size_t& length, const KxCIFOptions& options) {
+  if (!MolToText(mol, text, options, false)) return false;
   length = text.size();
   return true;
+}
+
+bool KxMolToMMCIFTextThroughGemmi(const KxMolBase& mol, std::string& text, const KxCIFOptions& options) {
+  return MolToText(mol, text, options, true);
 }
 
 bool KxMolToMMCIFText(const KxMolBase& mol, std::string& text, const KxCIFOptions& options) {

@@ -91,9 +91,11 @@ using KxMMCIFWriteOptions = std::array<bool, 7>;
 // The mmCIF text of the data: a chemical-component block for fewer than two
 // residue records, else a macromolecular one. False with `error` holding the
 // whole warning text when the stored block cannot be read, or gemmi's
-// message when gemmi fails.
+// message when gemmi fails. `wholeDocument` takes the long way, every
+// stored value read into gemmi's document and the block written by gemmi's
+// writer: the text must be the same (the tests compare the two).
 bool KxMMCIFWriteDataToText(const KxMMCIFWriteData& data, const KxMMCIFWriteOptions& options, std::string& text,
-                            std::string& error);
+                            std::string& error, bool wholeDocument = false);
 
 // The PDB header text gemmi makes from the first block of `cifText` (header
 // records only). False when the text does not read or has no block.
