@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
@@ -343,6 +344,83 @@ TEST(MMCIFWriter, StoredBlockRefusedAsGemmiRefusesIt) {
     std::string text;
     EXPECT_FALSE(KxMolToMMCIFText(*mol, text, KxCIFOptions())) << stored;
     EXPECT_EQ(err.CountStartingWith("Warning: Failed to read stored MMCIF data for test protein"), 1) << stored;
+  }
+}
+
+std::vector<std::string> AtomRecords(const std::string& pdb) {
+  std::vector<std::string> out;
+  size_t start = 0;
+  while (start < pdb.size()) {
+    size_t end = pdb.find('\n', start);
+    if (end == std::string::npos) end = pdb.size();
+    const std::string line = pdb.substr(start, end - start);
+    if (line.rfind("ATOM  ", 0) == 0 || line.rfind("HETATM", 0) == 0) out.push_back(line);
+    start = end + 1;
+  }
+  return out;
+}
+
+// The atom site ids are the atoms' serial numbers, gaps and repeats kept,
+// except that anisotropic rows need ids that name one site each.
+TEST(MMCIFWriter, AtomSiteIdsAreTheAtomSerials) {
+  struct Case {
+    std::vector<int> serials;
+    bool anisou;
+    std::vector<std::string> ids;
+  };
+  const Case cases[] = {
+      {{5, 6, 8, 9}, false, {"5", "6", "8", "9"}},
+      {{10, 20, 10, 20}, false, {"10", "20", "10", "20"}},
+      {{5, 6, 8, 9}, true, {"5", "6", "8", "9"}},
+      {{10, 20, 10, 20}, true, {"1", "2", "3", "4"}},
+  };
+  for (const Case& c : cases) {
+    std::string text;
+    for (size_t i = 0; i < c.serials.size(); ++i) {
+      AtomLine a;
+      a.serial = c.serials[i];
+      a.number = static_cast<int>(i / 2) + 1;
+      a.name = i % 2 == 0 ? " CA " : " CB ";
+      a.x = static_cast<double>(i);
+      const std::string atom = Atom(a);
+      text += atom;
+      // The same columns up to the residue, then the six factors.
+      if (c.anisou) text += "ANISOU" + atom.substr(6, 22) + "    100    200    300     10     20     30\n";
+    }
+    auto mol = pdbtest::ReadOne(text, 0x16);
+    const KxCIFTextBlock block = Parse(ToText(*mol));
+    EXPECT_EQ(Column(block, "_atom_site.id"), c.ids) << text;
+    // Every anisotropic row names exactly one site.
+    const std::vector<std::string> ids = Column(block, "_atom_site.id");
+    const std::vector<std::string> anisotropic = Column(block, "_atom_site_anisotrop.id");
+    EXPECT_EQ(anisotropic.empty(), !c.anisou) << text;
+    for (const std::string& id : anisotropic) EXPECT_EQ(std::count(ids.begin(), ids.end(), id), 1) << id;
+  }
+}
+
+// PDB -> mmCIF -> PDB: the atom records come back as the PDB writer writes
+// them straight from the PDB read, serial numbers included (one file repeats
+// serials, and the TER records leave gaps).
+TEST(MMCIFWriter, PDBFilesKeepTheirAtomRecordsThroughMMCIF) {
+  std::vector<std::string> files;
+  for (const auto& entry : std::filesystem::directory_iterator(kxtest::DataPath("pdb")))
+    files.push_back(entry.path().string());
+  std::sort(files.begin(), files.end());
+  ASSERT_GE(files.size(), 8u);
+  for (const std::string& file : files) {
+    kxmolistream in;
+    ASSERT_TRUE(in.open(file.c_str())) << file;
+    KxGraphMolecule mol;
+    if (!KxReadMolecule(in, mol) || mol.NumAtoms() == 0) continue;  // a header-only file
+    const std::vector<std::string> direct = AtomRecords(mol2test::Write(mol, KxFormat::PDB));
+    ASSERT_EQ(direct.size(), mol.NumAtoms()) << file;
+    const std::string cif = mol2test::Write(mol, KxFormat::MMCIF);
+    kxmolistream back;
+    ASSERT_TRUE(back.openstring(cif));
+    back.SetFormat(KxFormat::MMCIF);
+    KxGraphMolecule again;
+    ASSERT_TRUE(KxReadMolecule(back, again)) << file;
+    EXPECT_EQ(AtomRecords(mol2test::Write(again, KxFormat::PDB)), direct) << file;
   }
 }
 

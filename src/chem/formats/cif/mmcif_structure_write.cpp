@@ -411,24 +411,31 @@ std::string WriteDocument(const cif::Document& doc, const KxCIFKeptLoops* kept, 
 }
 
 // gemmi 0.5.7 numbers the atom sites 1, 2, ... whatever the atoms' serial
-// numbers; the atoms' own serials go out when they are all positive and
-// distinct (the anisotropic rows refer to the same ids).
+// numbers; the atoms' own serials go out when they are all positive. PDB
+// files may repeat a serial (edited or merged files), and renumbering those
+// lost every serial of the file on the way back to PDB; repeats are kept
+// unless anisotropic rows are written, whose ids must each name one site.
 void WriteAtomSerials(cif::Block& block, const gemmi::Structure& st) {
-  std::vector<std::string> serials;
-  std::set<int> seen;
+  std::vector<int> serials;
   for (const gemmi::Model& model : st.models)
     for (const gemmi::Chain& chain : model.chains)
       for (const gemmi::Residue& res : chain.residues)
         for (const gemmi::Atom& atom : res.atoms) {
-          if (atom.serial <= 0 || !seen.insert(atom.serial).second) return;
-          serials.push_back(std::to_string(atom.serial));
+          if (atom.serial <= 0) return;
+          serials.push_back(atom.serial);
         }
+  const bool hasAniso = block.find_mmcif_category("_atom_site_anisotrop.").ok();
+  if (hasAniso) {
+    std::vector<int> sorted = serials;
+    std::sort(sorted.begin(), sorted.end());
+    if (std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end()) return;
+  }
   for (const char* tag : {"_atom_site.id", "_atom_site_anisotrop.id"}) {
     cif::Column column = block.find_values(tag);
     for (std::string& value : column) {
       const long index = std::strtol(value.c_str(), nullptr, 10);
       if (index < 1 || static_cast<size_t>(index) > serials.size()) return;
-      value = serials[static_cast<size_t>(index - 1)];
+      value = std::to_string(serials[static_cast<size_t>(index - 1)]);
     }
   }
 }
