@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -421,6 +422,55 @@ TEST(MMCIFWriter, PDBFilesKeepTheirAtomRecordsThroughMMCIF) {
     KxGraphMolecule again;
     ASSERT_TRUE(KxReadMolecule(back, again)) << file;
     EXPECT_EQ(AtomRecords(mol2test::Write(again, KxFormat::PDB)), direct) << file;
+  }
+}
+
+// The header records that come back through mmCIF are those of the groups
+// the options regenerate: with the default flavor the cell and the header
+// line; flavor bit 0x1 adds the title and keywords (structure groups); the
+// experiment and author groups need options the flavor never sets.
+TEST(MMCIFWriter, HeaderRecordsBackThroughMMCIFFollowTheOptions) {
+  std::string text =
+      "HEADER    HYDROLASE                               01-JAN-00   1ABC              \n"
+      "TITLE     A TEST TITLE                                                          \n"
+      "KEYWDS    TEST, KEYWORDS                                                        \n"
+      "EXPDTA    X-RAY DIFFRACTION                                                     \n"
+      "AUTHOR    A.N.AUTHOR                                                            \n"
+      "CRYST1   10.000   20.000   30.000  90.00  90.00  90.00 P 1           1          \n";
+  for (int i = 0; i < 4; ++i) {
+    AtomLine a;
+    a.serial = i + 1;
+    a.number = i / 2 + 1;
+    a.name = i % 2 == 0 ? " CA " : " CB ";
+    a.x = i;
+    text += Atom(a);
+  }
+  auto mol = pdbtest::ReadOne(text, 0x16);
+  ASSERT_TRUE(KxHasPDBData(*mol));
+  struct Case {
+    unsigned flavor;
+    std::set<std::string> back;
+  };
+  const Case cases[] = {{0x0, {"HEADER", "CRYST1"}}, {0x1, {"HEADER", "CRYST1", "TITLE ", "KEYWDS"}}};
+  for (const Case& c : cases) {
+    kxmolostream out;
+    out.openstring(false);
+    out.SetFormat(KxFormat::MMCIF);
+    out.SetFlavor(KxFormat::MMCIF, c.flavor);
+    KxMol copy(*mol, 1);
+    ASSERT_TRUE(KxWriteResultWritten(KxWriteMolecule(out, *copy)));
+    std::string cif;
+    out.GetString(cif);
+    kxmolistream back;
+    ASSERT_TRUE(back.openstring(cif));
+    back.SetFormat(KxFormat::MMCIF);
+    KxGraphMolecule again;
+    ASSERT_TRUE(KxReadMolecule(back, again));
+    std::set<std::string> keys;
+    const std::string pdb = mol2test::Write(again, KxFormat::PDB);
+    for (const char* record : {"HEADER", "TITLE ", "KEYWDS", "EXPDTA", "AUTHOR", "CRYST1"})
+      if (pdb.rfind(record, 0) == 0 || pdb.find(std::string("\n") + record) != std::string::npos) keys.insert(record);
+    EXPECT_EQ(keys, c.back) << "flavor " << c.flavor << "\n" << cif;
   }
 }
 
