@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <map>
 #include <exception>
@@ -112,24 +113,69 @@ struct SkimAction<cif::rules::str_loop> {
   }
 };
 
+// The length of an unquoted value of ordinary characters followed by white
+// space at the input's position, else 0. Most values are such; this is the
+// grammar's first alternative for a value, so where it matches, the grammar
+// matches the same characters, without its machinery.
+template <typename Input>
+size_t PlainValueLength(const Input& in) {
+  const char* p = in.current();
+  const char* end = in.end();
+  const char* q = p;
+  while (q != end && cif::char_table(*q) == 1) ++q;
+  return q != p && q != end && cif::char_table(*q) == 2 ? static_cast<size_t>(q - p) : 0;
+}
+
+bool Blank(char c) { return cif::char_table(c) == 2; }
+bool Ordinary(char c) { return cif::char_table(c) == 1; }
+
+// Past blanks, line ends and comments: what the grammar reads as white
+// space.
+const char* SkipWhiteSpace(const char* p, const char* end) {
+  while (p != end) {
+    if (Blank(*p)) {
+      ++p;
+    } else if (*p == '#') {
+      while (p != end && *p != '\n') ++p;
+    } else {
+      break;
+    }
+  }
+  return p;
+}
+
+void TakeValue(SkimDocument& out, const char* begin, const char* end, size_t column) {
+  cif::Loop& loop = out.items_->back().loop;
+  if (!out.decided) {
+    out.decided = true;
+    // Loops of the first block only, outside save frames: later blocks are
+    // dropped anyway.
+    out.skimmed = out.blocks.size() == 1 && out.items_ == &out.blocks[0].items && !ReadInWhole(loop.tags[0]);
+    if (out.skimmed) out.kept->push_back({begin, end, column, 0});
+  }
+  if (!out.skimmed) {
+    loop.values.emplace_back(begin, end);
+    return;
+  }
+  out.kept->back().end = end;
+  ++out.kept->back().count;
+}
+
 template <>
 struct SkimAction<cif::rules::loop_value> {
+  template <typename Rule, tao::pegtl::apply_mode A, tao::pegtl::rewind_mode M, template <typename...> class Action,
+            template <typename...> class Control, typename Input>
+  static bool match(Input& in, SkimDocument& out) {
+    const size_t n = PlainValueLength(in);
+    if (n == 0) return tao::pegtl::match<Rule, A, M, Action, Control>(in, out);
+    if constexpr (A == tao::pegtl::apply_mode::action)
+      TakeValue(out, in.current(), in.current() + n, in.column());
+    in.bump_in_this_line(n);
+    return true;
+  }
   template <typename Input>
   static void apply(const Input& in, SkimDocument& out) {
-    cif::Loop& loop = out.items_->back().loop;
-    if (!out.decided) {
-      out.decided = true;
-      // Loops of the first block only, outside save frames: later blocks are
-      // dropped anyway.
-      out.skimmed = out.blocks.size() == 1 && out.items_ == &out.blocks[0].items && !ReadInWhole(loop.tags[0]);
-      if (out.skimmed) out.kept->push_back({in.begin(), in.end(), in.iterator().column, 0});
-    }
-    if (!out.skimmed) {
-      loop.values.emplace_back(in.string());
-      return;
-    }
-    out.kept->back().end = in.end();
-    ++out.kept->back().count;
+    TakeValue(out, in.begin(), in.end(), in.iterator().column);
   }
 };
 
@@ -138,17 +184,41 @@ struct SkimAction<cif::rules::loop> {
   template <typename Input>
   static void apply(const Input& in, SkimDocument& out) {
     cif::Loop& loop = out.items_->back().loop;
-    if (!out.skimmed) {
-      cif::Action<cif::rules::loop>::apply(in, out);
-      return;
-    }
-    if (out.kept->back().count % loop.tags.size() != 0)
+    if (out.skimmed && out.kept->back().count % loop.tags.size() != 0)
       throw tao::pegtl::parse_error("Wrong number of values in the loop", in);
-    loop.values.assign(loop.tags.size(), std::string());
-    loop.values[0] = kKeptMark + std::to_string(out.kept->size() - 1);
+    if (!out.skimmed) cif::Action<cif::rules::loop>::apply(in, out);
+    Finish(out);
+  }
+  static void Finish(SkimDocument& out) {
+    if (out.skimmed) {
+      cif::Loop& loop = out.items_->back().loop;
+      loop.values.assign(loop.tags.size(), std::string());
+      loop.values[0] = kKeptMark + std::to_string(out.kept->size() - 1);
+    }
     out.decided = out.skimmed = false;
   }
 };
+
+// False when no tag of the document's one block can be repeated (their
+// hashes, letter case ignored, all differ): gemmi's check, which makes a
+// lower-case copy of every tag, then has nothing to find.
+bool MayHaveDuplicates(const cif::Document& doc) {
+  if (doc.blocks.size() != 1) return true;
+  std::vector<uint64_t> hashes;
+  auto add = [&hashes](const std::string& tag) {
+    uint64_t h = 14695981039346656037ull;
+    for (const char c : tag) h = (h ^ static_cast<unsigned char>(gemmi::lower(c))) * 1099511628211ull;
+    hashes.push_back(h);
+  };
+  for (const cif::Item& item : doc.blocks[0].items) {
+    if (item.type == cif::ItemType::Pair) add(item.pair[0]);
+    if (item.type == cif::ItemType::Loop)
+      for (const std::string& tag : item.loop.tags) add(tag);
+    if (item.type == cif::ItemType::Frame) return true;
+  }
+  std::sort(hashes.begin(), hashes.end());
+  return std::adjacent_find(hashes.begin(), hashes.end()) != hashes.end();
+}
 
 // As gemmi::cif::read_memory does, with the loops skimmed into `kept`.
 cif::Document ReadStoredBlock(const std::string& text, KxCIFKeptLoops& kept) {
@@ -158,7 +228,7 @@ cif::Document ReadStoredBlock(const std::string& text, KxCIFKeptLoops& kept) {
   doc.source = in.source();
   tao::pegtl::parse<cif::rules::file, SkimAction, cif::Errors>(in, doc);
   cif::check_for_missing_values(doc);
-  cif::check_for_duplicates(doc);
+  if (MayHaveDuplicates(doc)) cif::check_for_duplicates(doc);
   return cif::Document(std::move(static_cast<cif::Document&>(doc)));
 }
 
@@ -329,6 +399,15 @@ struct RewriteAction : tao::pegtl::nothing<Rule> {};
 
 template <>
 struct RewriteAction<cif::rules::loop_value> {
+  template <typename Rule, tao::pegtl::apply_mode A, tao::pegtl::rewind_mode M, template <typename...> class Action,
+            template <typename...> class Control, typename Input>
+  static bool match(Input& in, LoopWriter& w) {
+    const size_t n = PlainValueLength(in);
+    if (n == 0) return tao::pegtl::match<Rule, A, M, Action, Control>(in, w);
+    if constexpr (A == tao::pegtl::apply_mode::action) w.Value(std::string_view(in.current(), n));
+    in.bump_in_this_line(n);
+    return true;
+  }
   template <typename Input>
   static void apply(const Input& in, LoopWriter& w) {
     w.Value(std::string_view(in.begin(), in.size()));
@@ -341,10 +420,23 @@ void AppendKeptLoop(std::string& out, const std::vector<std::string>& tags, cons
   using Values = tao::pegtl::plus<tao::pegtl::seq<cif::rules::loop_value, cif::rules::ws_or_eof, tao::pegtl::discard>>;
   LoopWriter w{out, tags, kept.count == tags.size()};
   w.Start();
-  tao::pegtl::memory_input<> in(kept.begin, kept.end, "string", 0, 1, kept.column);
-  if (!tao::pegtl::parse<tao::pegtl::seq<Values, tao::pegtl::eof>, RewriteAction>(in, w) ||
-      w.col != (w.pairs ? tags.size() : 0))
-    throw std::runtime_error("a stored loop did not read again");
+  // Plain words between blanks need no grammar to be told apart.
+  bool plain = true;
+  for (const char* p = kept.begin; plain && p != kept.end; ++p)
+    plain = Ordinary(*p) || Blank(*p);
+  if (plain) {
+    for (const char* p = kept.begin; p != kept.end;) {
+      const char* q = p;
+      while (q != kept.end && Ordinary(*q)) ++q;
+      w.Value(std::string_view(p, static_cast<size_t>(q - p)));
+      p = SkipWhiteSpace(q, kept.end);
+    }
+  } else {
+    tao::pegtl::memory_input<> in(kept.begin, kept.end, "string", 0, 1, kept.column);
+    if (!tao::pegtl::parse<tao::pegtl::seq<Values, tao::pegtl::eof>, RewriteAction>(in, w))
+      throw std::runtime_error("a stored loop did not read again");
+  }
+  if (w.col != (w.pairs ? tags.size() : 0)) throw std::runtime_error("a stored loop did not read again");
   w.Finish();
 }
 
@@ -440,9 +532,16 @@ void WriteAtomSerials(cif::Block& block, const gemmi::Structure& st) {
   }
 }
 
-void Finish(cif::Block& block, KxMMCIFWriteStructure& s, const gemmi::MmcifOutputGroups& groups) {
+void Finish(cif::Block& block, KxMMCIFWriteStructure& s, const KxMMCIFWriteData& data,
+            const gemmi::MmcifOutputGroups& groups) {
   gemmi::update_mmcif_block(s.st, block, groups);
-  if (groups.chem_comp) WriteChemCompRows(block, s.chem_comps);
+  if (groups.chem_comp) {
+    // The structure's component list feeds only these rows, so it is made
+    // only for them.
+    KxRemoveMolChemComps(s, data);
+    KxAddMolChemComps(s, data);
+    WriteChemCompRows(block, s.chem_comps);
+  }
   if (groups.atoms) {
     AddAuthorNameColumns(block);
     WriteAtomSerials(block, s.st);
@@ -559,8 +658,6 @@ void KxMolToStructure(KxMMCIFWriteStructure& out, const KxMMCIFWriteData& data) 
   gemmi::deduplicate_entities(st);
   NumberEntities(st);
   gemmi::assign_label_seq_id(st, false);
-  KxRemoveMolChemComps(out, data);
-  KxAddMolChemComps(out, data);
 }
 
 void KxRemoveMolChemComps(KxMMCIFWriteStructure& s, const KxMMCIFWriteData& data) {
@@ -573,8 +670,9 @@ void KxRemoveMolChemComps(KxMMCIFWriteStructure& s, const KxMMCIFWriteData& data
 void KxAddMolChemComps(KxMMCIFWriteStructure& s, const KxMMCIFWriteData& data) {
   std::set<std::string> ids;
   for (const KxChemCompDescription& d : s.chem_comps) ids.insert(d.id);
-  for (const KxChemCompDescription& d : data.chem_comps)
-    if (ids.insert(d.id).second) s.chem_comps.push_back(d);
+  if (!data.chem_comp_rows) return;
+  for (KxChemCompDescription& d : data.chem_comp_rows())
+    if (ids.insert(d.id).second) s.chem_comps.push_back(std::move(d));
 }
 
 // ---------------------------------------------------------------------------
@@ -731,7 +829,7 @@ bool KxWriteMacroMolBlock(cif::Document& doc, const KxMMCIFWriteData& data, cons
   if (groups.chem_comp) AddComponentLoops(block, data, false);
   if (perceiveStruct) s.st.connections.clear();
   if (groups.conn) KxAddStructConn(s.st, data);
-  Finish(block, s, groups);
+  Finish(block, s, data, groups);
   KxRemoveEmptyCIFItems(doc);
   int place = 0;
   MoveToHead(doc.blocks[0], "_entry.id", place);
@@ -762,7 +860,7 @@ bool KxWriteChemCompBlock(cif::Document& doc, const KxMMCIFWriteData& data, cons
 
   if (perceiveStruct) s.st.connections.clear();
   if (groups.conn) KxAddStructConn(s.st, data);
-  Finish(block, s, groups);
+  Finish(block, s, data, groups);
   KxRemoveEmptyCIFItems(doc);
   int place = 0;
   cif::Block& out = doc.blocks[0];

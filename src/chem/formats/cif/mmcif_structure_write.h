@@ -25,11 +25,13 @@ struct KxMMCIFWriteStructure {
 };
 
 // The PDB header, residues, atoms and entities as a structure with one
-// model. Never fails; no residues give one empty model.
+// model. Never fails; no residues give one empty model. The component
+// descriptions are left to the two calls below, which the block writers
+// make only when they write the `_chem_comp` rows.
 void KxMolToStructure(KxMMCIFWriteStructure& out, const KxMMCIFWriteData& data);
 // Drops the descriptions of the data's residue names.
 void KxRemoveMolChemComps(KxMMCIFWriteStructure& s, const KxMMCIFWriteData& data);
-// Adds the data's descriptions whose ids are not present yet.
+// Adds the data's descriptions (made now) whose ids are not present yet.
 void KxAddMolChemComps(KxMMCIFWriteStructure& s, const KxMMCIFWriteData& data);
 
 // One connection per link, unless the two atoms are connected already.

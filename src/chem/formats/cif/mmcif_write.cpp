@@ -129,7 +129,8 @@ std::string ComponentType(const KxResidue& residue, const std::vector<const KxAt
   return "non-polymer";
 }
 
-void AddDescriptions(KxMMCIFWriteData& data, const KxMolBase& mol, const ResidueAtoms& groups) {
+std::vector<KxChemCompDescription> Descriptions(const KxMolBase& mol, const ResidueAtoms& groups) {
+  std::vector<KxChemCompDescription> out;
   std::set<std::string> ids;
   for (size_t r = 0; r < groups.residues.size(); ++r) {
     const KxResidue& residue = groups.residues[r];
@@ -148,9 +149,10 @@ void AddDescriptions(KxMMCIFWriteData& data, const KxMolBase& mol, const Residue
     KxMolecularFormula(formula, *copy, false);
     d.formula = SpacedFormula(formula);
     d.formula_weight = KxCalculateMolecularWeight(*copy, false);
-    data.chem_comps.push_back(std::move(d));
+    out.push_back(std::move(d));
     ids.insert(id);
   }
+  return out;
 }
 
 KxMMCIFWriteAddress AddressOf(const KxAtomBase& atom) {
@@ -249,11 +251,11 @@ KxMMCIFWriteData MakeWriteData(const KxMolBase& mol) {
       data.pdb_header.emplace_back(it->Current().tag, it->Current().value);
   data.has_stored_block = KxHasCIFBlock(mol);
   if (data.has_stored_block) data.stored_block = KxGetCIFBlock(mol);
-  const ResidueAtoms groups = GroupAtomsByResidue(mol);
-  data.residue_records = groups.residues.size();
-  for (const KxResidue& residue : groups.residues) data.residue_names.push_back(residue.name);
-  FillResidues(data, mol, groups);
-  AddDescriptions(data, mol, groups);
+  auto groups = std::make_shared<const ResidueAtoms>(GroupAtomsByResidue(mol));
+  data.residue_records = groups->residues.size();
+  for (const KxResidue& residue : groups->residues) data.residue_names.push_back(residue.name);
+  FillResidues(data, mol, *groups);
+  data.chem_comp_rows = [&mol, groups] { return Descriptions(mol, *groups); };
   AddLinks(data, mol);
   data.component_loops = [&mol](KxCIFTextBlock& block, bool withCoordinates) {
     KxMolToChemComp(block, mol, withCoordinates);

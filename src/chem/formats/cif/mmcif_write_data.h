@@ -78,7 +78,10 @@ struct KxMMCIFWriteData {
   size_t residue_records = 0;     // distinct records, counted up to 2
   std::vector<KxMMCIFWriteResidue> residues;  // in residue order
   std::vector<std::string> residue_names;     // of the distinct records, as stored
-  std::vector<KxChemCompDescription> chem_comps;
+  // The `_chem_comp` rows of the residue names, made when asked for: each
+  // takes a copy of a residue for its formula and weight, and only a block
+  // whose component category is regenerated writes them.
+  std::function<std::vector<KxChemCompDescription>()> chem_comp_rows;
   std::vector<KxMMCIFWriteLink> links;        // in bond order
   // Appends the component loops of the molecule's residue names, with or
   // without coordinates, to a text block.
