@@ -151,14 +151,14 @@ void TakeValue(SkimDocument& out, const char* begin, const char* end, size_t col
     // Loops of the first block only, outside save frames: later blocks are
     // dropped anyway.
     out.skimmed = out.blocks.size() == 1 && out.items_ == &out.blocks[0].items && !ReadInWhole(loop.tags[0]);
-    if (out.skimmed) out.kept->push_back({begin, end, column, 0});
+    if (out.skimmed) out.kept->loops.push_back({begin, end, column, 0});
   }
   if (!out.skimmed) {
     loop.values.emplace_back(begin, end);
     return;
   }
-  out.kept->back().end = end;
-  ++out.kept->back().count;
+  out.kept->loops.back().end = end;
+  ++out.kept->loops.back().count;
 }
 
 template <>
@@ -184,7 +184,7 @@ struct SkimAction<cif::rules::loop> {
   template <typename Input>
   static void apply(const Input& in, SkimDocument& out) {
     cif::Loop& loop = out.items_->back().loop;
-    if (out.skimmed && out.kept->back().count % loop.tags.size() != 0)
+    if (out.skimmed && out.kept->loops.back().count % loop.tags.size() != 0)
       throw tao::pegtl::parse_error("Wrong number of values in the loop", in);
     if (!out.skimmed) cif::Action<cif::rules::loop>::apply(in, out);
     Finish(out);
@@ -193,7 +193,7 @@ struct SkimAction<cif::rules::loop> {
     if (out.skimmed) {
       cif::Loop& loop = out.items_->back().loop;
       loop.values.assign(loop.tags.size(), std::string());
-      loop.values[0] = kKeptMark + std::to_string(out.kept->size() - 1);
+      loop.values[0] = kKeptMark + std::to_string(out.kept->loops.size() - 1);
     }
     out.decided = out.skimmed = false;
   }
@@ -289,8 +289,11 @@ void WriteChemCompRows(cif::Block& block, const std::vector<KxChemCompDescriptio
 }
 
 // gemmi 0.5.7 writes no author component and atom names; readers that
-// prefer the author columns find them equal to the label columns.
-void AddAuthorNameColumns(cif::Block& block) {
+// prefer the author columns find them equal to the label columns. With
+// `later`, only the tags are added and the writer copies the two columns
+// as it writes the rows (a second copy of every atom site costs more than
+// the rest of the write on large structures).
+void AddAuthorNameColumns(cif::Block& block, KxCIFKeptLoops* later) {
   cif::Table table = block.find_mmcif_category("_atom_site.");
   if (!table.ok() || table.loop_item == nullptr) return;
   cif::Loop& loop = table.loop_item->loop;
@@ -299,6 +302,13 @@ void AddAuthorNameColumns(cif::Block& block) {
   if (comp < 0 || atom < 0 || loop.find_tag("_atom_site.auth_comp_id") >= 0 ||
       loop.find_tag("_atom_site.auth_atom_id") >= 0)
     return;
+  if (later != nullptr) {
+    later->auth_comp = comp;
+    later->auth_atom = atom;
+    loop.tags.push_back("_atom_site.auth_comp_id");
+    loop.tags.push_back("_atom_site.auth_atom_id");
+    return;
+  }
   const size_t width = loop.width();
   const size_t rows = loop.length();
   std::vector<std::string> values;
@@ -386,11 +396,22 @@ struct LoopWriter {
   }
 };
 
-void AppendLoop(std::string& out, const cif::Loop& loop) {
+// With `comp` and `atom` (column indices, else -1) each row's values are
+// followed by copies of those two columns, for the two last tags.
+void AppendLoop(std::string& out, const cif::Loop& loop, int comp, int atom) {
   if (loop.values.empty()) return;
-  LoopWriter w{out, loop.tags, loop.values.size() == loop.tags.size()};
+  const size_t width = loop.tags.size() - (comp >= 0 ? 2 : 0);
+  const size_t rows = loop.values.size() / width;
+  LoopWriter w{out, loop.tags, rows == 1};
   w.Start();
-  for (const std::string& v : loop.values) w.Value(v);
+  for (size_t r = 0; r < rows; ++r) {
+    const std::string* row = &loop.values[r * width];
+    for (size_t c = 0; c < width; ++c) w.Value(row[c]);
+    if (comp >= 0) {
+      w.Value(row[comp]);
+      w.Value(row[atom]);
+    }
+  }
   w.Finish();
 }
 
@@ -449,12 +470,14 @@ void AppendItem(std::string& out, const cif::Item& item, const KxCIFKeptLoops* k
       const std::vector<std::string>& values = item.loop.values;
       if (kept != nullptr && !values.empty() && !values[0].empty() && values[0][0] == kKeptMark) {
         const size_t index = std::strtoul(values[0].c_str() + 1, nullptr, 10);
-        if (index < kept->size()) {
-          AppendKeptLoop(out, item.loop.tags, (*kept)[index]);
+        if (index < kept->loops.size()) {
+          AppendKeptLoop(out, item.loop.tags, kept->loops[index]);
           break;
         }
       }
-      AppendLoop(out, item.loop);
+      const bool authorLater = kept != nullptr && kept->auth_comp >= 0 && item.loop.tags.size() > 2 &&
+                               item.loop.tags[item.loop.tags.size() - 2] == "_atom_site.auth_comp_id";
+      AppendLoop(out, item.loop, authorLater ? kept->auth_comp : -1, authorLater ? kept->auth_atom : -1);
       break;
     }
     case cif::ItemType::Frame:
@@ -533,7 +556,7 @@ void WriteAtomSerials(cif::Block& block, const gemmi::Structure& st) {
 }
 
 void Finish(cif::Block& block, KxMMCIFWriteStructure& s, const KxMMCIFWriteData& data,
-            const gemmi::MmcifOutputGroups& groups) {
+            const gemmi::MmcifOutputGroups& groups, KxCIFKeptLoops* kept) {
   gemmi::update_mmcif_block(s.st, block, groups);
   if (groups.chem_comp) {
     // The structure's component list feeds only these rows, so it is made
@@ -543,8 +566,8 @@ void Finish(cif::Block& block, KxMMCIFWriteStructure& s, const KxMMCIFWriteData&
     WriteChemCompRows(block, s.chem_comps);
   }
   if (groups.atoms) {
-    AddAuthorNameColumns(block);
     WriteAtomSerials(block, s.st);
+    AddAuthorNameColumns(block, kept);
   }
 }
 
@@ -829,7 +852,7 @@ bool KxWriteMacroMolBlock(cif::Document& doc, const KxMMCIFWriteData& data, cons
   if (groups.chem_comp) AddComponentLoops(block, data, false);
   if (perceiveStruct) s.st.connections.clear();
   if (groups.conn) KxAddStructConn(s.st, data);
-  Finish(block, s, data, groups);
+  Finish(block, s, data, groups, kept);
   KxRemoveEmptyCIFItems(doc);
   int place = 0;
   MoveToHead(doc.blocks[0], "_entry.id", place);
@@ -860,7 +883,7 @@ bool KxWriteChemCompBlock(cif::Document& doc, const KxMMCIFWriteData& data, cons
 
   if (perceiveStruct) s.st.connections.clear();
   if (groups.conn) KxAddStructConn(s.st, data);
-  Finish(block, s, data, groups);
+  Finish(block, s, data, groups, kept);
   KxRemoveEmptyCIFItems(doc);
   int place = 0;
   cif::Block& out = doc.blocks[0];

@@ -56,7 +56,13 @@ struct KxCIFKeptLoop {
   size_t column;
   size_t count;
 };
-using KxCIFKeptLoops = std::vector<KxCIFKeptLoop>;
+struct KxCIFKeptLoops {
+  std::vector<KxCIFKeptLoop> loops;
+  // Columns of `_atom_site` whose copies the writer appends to each row for
+  // the author name tags (-1: none).
+  int auth_comp = -1;
+  int auth_atom = -1;
+};
 
 // The macromolecular (chemical-component) block in the document. False with
 // the warning text in `error` when the stored block cannot be read. With
