@@ -129,17 +129,46 @@ std::string ComponentType(const KxResidue& residue, const std::vector<const KxAt
   return "non-polymer";
 }
 
+// One row per residue name, from the first residue of that name whose copy
+// holds atoms. The residues are copied out of one pool that holds the first
+// residue of every name: a copy from the whole molecule walks all its atoms
+// and bonds and takes all its data (the PDB header, the stored block) each
+// time, which made these rows most of the write of a protein.
 std::vector<KxChemCompDescription> Descriptions(const KxMolBase& mol, const ResidueAtoms& groups) {
   std::vector<KxChemCompDescription> out;
   std::set<std::string> ids;
+  std::vector<bool> pooled(groups.residues.size(), false);
+  std::set<const KxAtomBase*> poolAtoms;
+  for (size_t r = 0; r < groups.residues.size(); ++r)
+    if (ids.insert(KxTrim(groups.residues[r].name)).second) {
+      pooled[r] = true;
+      poolAtoms.insert(groups.atoms[r].begin(), groups.atoms[r].end());
+    }
+  ids.clear();
+  KxGraphMol pool;
+  std::vector<KxAtomBase*> toPool(static_cast<size_t>(mol.GetMaxAtomIdx()) + 1, nullptr);
+  const bool havePool = KxSubsetMol(*pool, mol, KxIsMemberPtr<KxAtomBase>(std::move(poolAtoms)), false, false,
+                                    toPool.data(), nullptr);
+  KxClearPDBData(*pool);
+  KxClearCIFBlock(*pool);
+  KxGraphMol copy;
   for (size_t r = 0; r < groups.residues.size(); ++r) {
     const KxResidue& residue = groups.residues[r];
     const std::string id = KxTrim(residue.name);
     if (ids.count(id) != 0) continue;
-    KxIsMemberPtr<KxAtomBase> inResidue(
-        std::set<const KxAtomBase*>(groups.atoms[r].begin(), groups.atoms[r].end()));
-    KxGraphMol copy;
-    if (!KxSubsetMol(*copy, mol, inResidue, false, false) || !copy->IsValid()) continue;
+    bool copied;
+    if (pooled[r] && havePool) {
+      std::set<const KxAtomBase*> inPool;
+      for (const KxAtomBase* atom : groups.atoms[r])
+        if (KxAtomBase* p = toPool[atom->GetIdx()]) inPool.insert(p);
+      copied = KxSubsetMol(*copy, *pool, KxIsMemberPtr<KxAtomBase>(std::move(inPool)), false, false);
+    } else {
+      copied = KxSubsetMol(*copy, mol,
+                           KxIsMemberPtr<KxAtomBase>(std::set<const KxAtomBase*>(groups.atoms[r].begin(),
+                                                                                groups.atoms[r].end())),
+                           false, false);
+    }
+    if (!copied || !copy->IsValid()) continue;
     KxChemCompDescription d;
     d.id = id;
     d.type = ComponentType(residue, groups.atoms[r]);
