@@ -2,10 +2,9 @@
 // (header, residues, atoms, entities, component descriptions, connections),
 // what a stored block adds to it, and the block merged and written by
 // gemmi's category writer; PDB header text made from a block. Built as C++17
-// (gemmi); the one source that compiles gemmi's writer implementations.
-#define GEMMI_WRITE_IMPLEMENTATION
-// Numbers through the C library: the packaged gemmi ships without the
-// formatting library it bundles elsewhere.
+// (gemmi); gemmi's writers themselves are compiled in gemmi_write.cpp.
+// Numbers through the C library, as there: the packaged gemmi ships without
+// the formatting library it bundles elsewhere.
 #define USE_STD_SNPRINTF
 #include "chem/formats/cif/mmcif_structure_write.h"
 
@@ -34,6 +33,7 @@
 #include <gemmi/mmcif.hpp>
 #include <gemmi/pdb.hpp>
 #include <gemmi/polyheur.hpp>
+#include <gemmi/sprintf.hpp>
 #include <gemmi/to_cif.hpp>
 #include <gemmi/to_mmcif.hpp>
 #include <gemmi/to_pdb.hpp>
