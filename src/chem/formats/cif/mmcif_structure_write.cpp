@@ -22,12 +22,6 @@
 #include <utility>
 #include <vector>
 
-// gemmi's PDB record formatting leaves the C library's truncation checks
-// unsure of field widths it bounds itself.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wformat-truncation"
-#endif
 #include <gemmi/align.hpp>
 #include <gemmi/cif.hpp>
 #include <gemmi/mmcif.hpp>
@@ -37,9 +31,6 @@
 #include <gemmi/to_cif.hpp>
 #include <gemmi/to_mmcif.hpp>
 #include <gemmi/to_pdb.hpp>
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
 
 namespace KxChem {
 
