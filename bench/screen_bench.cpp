@@ -149,7 +149,9 @@ void Speed(const KxSubSearchScreenCreatorBase& creator, const std::vector<std::u
 void Soundness(const KxSubSearchScreenCreatorBase& creator, const std::vector<std::unique_ptr<KxMolBase>>& prepared,
                size_t examples) {
   std::vector<KxSubSearchScreen> screens(prepared.size());
-  for (size_t i = 0; i < prepared.size(); ++i) creator.MakeMoleculeScreen(screens[i], *prepared[i]);
+  size_t unscreened = 0;
+  for (size_t i = 0; i < prepared.size(); ++i) unscreened += !creator.MakeMoleculeScreen(screens[i], *prepared[i]);
+  if (unscreened) std::printf("  %zu records got no molecule screen\n", unscreened);
 
   std::vector<Query> queries = PatternQueries();
   const size_t patternCount = queries.size();
