@@ -122,11 +122,10 @@ bool KxScreenPattern::SetBits(KxSystem::KxBitVector& screen, const KxMolBase& mo
 
 bool KxMultiScreenPattern::SetBits(KxSystem::KxBitVector& screen, const KxMolBase& mol) const {
   // With no threshold above 1 one match decides every bit, and finding one
-  // costs far less than listing them all.
-  uint32_t highest = 0;
-  for (const auto& pair : thresholds_) highest = std::max(highest, pair.second);
-  const uint32_t count = highest <= 1 ? (KxScreenPatternSingleMatch(*this, mol) ? 1u : 0u)
-                                      : KxScreenPatternCountMatches(*this, mol);
+  // is much cheaper than listing them all.
+  const bool countNeeded = std::any_of(thresholds_.begin(), thresholds_.end(),
+                                       [](const std::pair<uint32_t, uint32_t>& t) { return t.second > 1; });
+  const uint32_t count = countNeeded ? KxScreenPatternCountMatches(*this, mol) : KxScreenPatternSingleMatch(*this, mol);
   if (count == 0) return false;
   for (const auto& [bit, threshold] : thresholds_) KxScreenSetBitIfAtLeast(screen, bit, count, threshold);
   return true;
