@@ -1,10 +1,12 @@
 #include "chem/screens/mdl_screen_creator.h"
-#include "chem/screens/mdl_screen_sides.h"
+
+#include <memory>
 
 #include "chem/perception/rings.h"
 #include "chem/query/expr.h"
 #include "chem/query/expr_analysis.h"
 #include "chem/screens/mdl_screen_counters.h"
+#include "chem/screens/mdl_screen_sides.h"
 #include "chem/screens/screen_bits.h"
 #include "chem/screens/screen_counters.h"
 #include "chem/screens/screen_element_props.h"
@@ -18,18 +20,41 @@ namespace KxChem {
 using KxSystem::KxErrorHandler;
 using KxSystem::KxGlobalErrorHandler;
 
+namespace {
+// Some atom's required element is not its atomic number.
+bool MDLQueryNeedsElements(const KxQMolBase& query) {
+  std::unique_ptr<KxIterBase<KxQAtomBase>> it(query.GetQAtoms());
+  for (; it->IsValid(); it->Next()) {
+    uint32_t element = 0;
+    if (KxExprRequiredElement(it->Current().GetExpr(), element).IsTrue() && element != it->Current().GetAtomicNum())
+      return true;
+  }
+  return false;
+}
+}  // namespace
+
 void KxMDLScreenApplyPatterns(const KxScreenPatternList& patterns, KxSubSearchScreen& screen, const KxMolBase& mol) {
   for (const auto& p : patterns) p->SetBits(screen, mol);
 }
 
 void KxMDLScreenQueryApplyPatterns(const KxScreenPatternList& patterns, KxSubSearchScreen& screen,
                                    const KxQMolBase& query) {
+  if (patterns.empty()) return;
+  // Patterns test elements by atomic number, which a query parsed from
+  // SMARTS keeps in its expressions only: match on a copy whose atoms carry
+  // the elements their expressions require.
+  std::unique_ptr<KxQMolBase> typed;
+  const KxQMolBase* graph = &query;
+  if (MDLQueryNeedsElements(query)) {
+    typed = KxScreenQueryWithRequiredElements(query);
+    graph = typed.get();
+  }
   for (const auto& p : patterns) {
     if (const auto* single = dynamic_cast<const KxScreenPattern*>(p.get())) {
-      if (single->GetBit() != kKxScreenNoBit && KxScreenPatternQueryMatch(*single, query))
+      if (single->GetBit() != kKxScreenNoBit && KxScreenPatternQueryMatch(*single, *graph))
         KxScreenSetBitIf(screen, single->GetBit(), true);
     } else if (const auto* multi = dynamic_cast<const KxMultiScreenPattern*>(p.get())) {
-      const uint32_t count = KxScreenPatternCountQueryMatches(*multi, query);
+      const uint32_t count = KxScreenPatternCountQueryMatches(*multi, *graph);
       for (const auto& [bit, threshold] : multi->GetThresholds()) KxScreenSetBitIfAtLeast(screen, bit, count, threshold);
     }
   }
