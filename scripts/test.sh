@@ -12,8 +12,10 @@ jobs=$(nproc)
 TIMEFORMAT='-- %R s wall, %U s user, %S s sys'
 
 echo "== build (optimised, g++)"
+# KX_BENCH=OFF (as .ci/run sets it) leaves the benchmark programs out: they
+# run no test and cost a tenth of the build.
 time bash scripts/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKX_WERROR=ON -DKX_DEBUG_INFO=none \
-  -DCMAKE_CXX_COMPILER=g++ -DCMAKE_C_COMPILER=gcc
+  -DKX_BENCH="${KX_BENCH:-ON}" -DCMAKE_CXX_COMPILER=g++ -DCMAKE_C_COMPILER=gcc
 echo "== tests (optimised)"
 time ctest --test-dir build --output-on-failure -j "$jobs" --timeout 600
 

@@ -47,3 +47,12 @@ def test_fasta_peptide_read_written_and_read_again():
     assert kxio.mol_to_string(back, "smi") == kxio.mol_to_string(mol, "smi")
     # A blank inside the sequence fails the record.
     assert not kxio.mol_from_string(back, ">x\nA C\n", "fasta")
+
+
+def test_fasta_record_without_sequence_is_named_not_dropped(tmp_path, capfd):
+    path = tmp_path / "gaps.fasta"
+    path.write_text(">a first\nACDE\n>b empty\n>c third\nGG\n>d last\n")
+    with kxio.open_reader(str(path)) as reader:
+        assert [m.GetTitle() for m in reader] == ["a first", "c third"]
+    err = capfd.readouterr().err
+    assert '"b empty"' in err and '"d last"' in err

@@ -403,7 +403,10 @@ bool KxReadMolecule(kxmolistream& in, KxMolBase& mol) {
     const bool ok = KxReadMoleculeByFormat(in, mol);
     const bool hasData = KxMolIStreamHasData(in);
     const bool damaged = in.TakeRecordDamaged();
-    if (!ok && (hasData || mol.IsValid() || damaged)) {
+    // A FASTA title line with no sequence reads as an empty molecule, which
+    // would otherwise be passed over like a blank line, without a word.
+    const bool emptyRecord = ok && format == KxFormat::FASTA && !mol.IsValid();
+    if ((!ok && (hasData || mol.IsValid() || damaged)) || emptyRecord) {
       WarnRecordFailed(mol, format);
       in.IncrementErrorCount();
     }

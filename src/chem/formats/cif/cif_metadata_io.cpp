@@ -47,6 +47,12 @@ bool ParseDocument(const std::string& text, KxCIFTextBlock& block) {
   return false;
 }
 
+bool SplitsAsItemOf(const std::string& tag, const std::string& category) {
+  std::string itsCategory, attribute;
+  return KxCIFCategoryOfPair(tag, itsCategory, attribute) && itsCategory == category &&
+         tag.size() == category.size() + attribute.size() && tag.ends_with(attribute);
+}
+
 }  // namespace
 
 bool KxCIFMetadata::ParseText(const std::string& text, const std::vector<std::string>& skip) {
@@ -106,9 +112,12 @@ bool KxCIFMetadata::ParseText(const std::string& text, const std::vector<std::st
         // A tag that is the category name alone names no item: kept whole, it
         // was written back as the category twice over and read as another
         // item, so such a loop is refused like any other bad tag.
+        // A tag of another category, or one whose item the single-item rule
+        // would read differently ("_..y" as "_.y"), would be written back as
+        // a tag that reads as some other item: such loops are refused too.
         bool namesItems = true;
         for (const std::string& tag : loop.tags) {
-          namesItems = namesItems && tag.size() > category.size();
+          namesItems = namesItems && tag.size() > category.size() && SplitsAsItemOf(tag, category);
           fresh.attributes_.push_back(tag.size() > category.size() && tag.compare(0, category.size(), category) == 0
                                           ? tag.substr(category.size())
                                           : tag);

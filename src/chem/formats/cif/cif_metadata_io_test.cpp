@@ -106,6 +106,27 @@ TEST(CIFMetadataText, ItemsWithoutCategoryAreLeftOut) {
   EXPECT_EQ(meta.GetCategory("_a.")->GetAttributes(), (Strings{"b"}));
 }
 
+// A loop tag of another category, or one with empty pieces between its
+// periods, would be written back as a tag that reads as some other item.
+TEST(CIFMetadataText, LoopTagsThatWouldReadBackAsOtherItemsAreRefused) {
+  const std::string text =
+      "data_L\nloop_\n_..y\n1\n"
+      "loop_\n_p.i\n_q.\n2 r\n"
+      "loop_\n_s.a\n_s..b\n3 4\n"
+      "loop_\n_t.a\n_t.b\n5 6\n";
+  kxtest::StderrCapture err;
+  KxCIFMetadata meta;
+  ASSERT_TRUE(meta.ParseText(text, {}));
+  EXPECT_EQ(meta.GetCategoryNames(), (Strings{"_t."}));
+  for (const char* name : {"_.", "_p.", "_s."})
+    EXPECT_EQ(err.CountStartingWith(std::string("Warning: Invalid content for CIF metadata for ") + name + ", skipping"),
+              1)
+        << name;
+  KxCIFMetadata back;
+  ASSERT_TRUE(back.ParseText(ToText(meta), {}));
+  EXPECT_EQ(ToText(back), ToText(meta));
+}
+
 TEST(CIFMetadataText, MalformedTextFailsAndKeepsTheModel) {
   KxCIFMetadata meta;
   ASSERT_TRUE(meta.ParseText("data_A\n_entry.id A\n", {}));
