@@ -29,6 +29,7 @@
 #include "chem/query/build_exprs.h"
 #include "chem/query/sub_search.h"
 #include "chem/query/sub_search_internal.h"
+#include "bench_fragment_queries.h"
 #include "bench_smiles_data.h"
 #include "chem/dispatch/read_dispatch.h"
 #include "system/file_stream.h"
@@ -48,67 +49,10 @@ const std::vector<std::unique_ptr<KxMolBase>>& Molecules() {
   return kMols;
 }
 
-// A query molecule of the given atoms of `mol` and the bonds among them
-// (ring bonds only when `ringBondsOnly`), with expressions.
-std::unique_ptr<KxQMolBase> Fragment(const KxMolBase& mol, const std::vector<KxAtomBase*>& atoms, bool ringBondsOnly) {
-  auto q = std::make_unique<KxQueryMolecule>();
-  std::map<const KxAtomBase*, KxAtomBase*> copy;
-  for (KxAtomBase* a : atoms) copy[a] = q->NewAtom(*a);
-  std::unique_ptr<KxIterBase<KxBondBase>> bonds(mol.GetBonds());
-  for (; bonds->IsValid(); bonds->Next()) {
-    KxBondBase& b = bonds->Current();
-    auto x = copy.find(b.GetBgn());
-    auto y = copy.find(b.GetEnd());
-    if (x == copy.end() || y == copy.end() || (ringBondsOnly && !b.IsInRing())) continue;
-    KxBondBase* nb = q->NewBond(x->second, y->second, b.GetOrder());
-    nb->SetAromatic(b.IsAromatic());
-    nb->SetInRing(b.IsInRing());
-  }
-  q->BuildExpressions(KxExprOpts::DefaultAtoms, KxExprOpts::DefaultBonds);
-  return q;
-}
-
-// A key telling fragments apart well enough to drop repeats.
-std::string Key(const KxQMolBase& q) {
-  std::multiset<std::string> atoms;
-  std::unique_ptr<KxIterBase<KxAtomBase>> it(q.GetAtoms());
-  for (; it->IsValid(); it->Next()) {
-    const KxAtomBase& a = it->Current();
-    atoms.insert(std::to_string(a.GetAtomicNum()) + (a.IsAromatic() ? "a" : "") + std::to_string(a.GetFormalCharge()) +
-                 "/" + std::to_string(a.GetExplicitDegree()));
-  }
-  std::string key = std::to_string(q.NumBonds()) + ":";
-  for (const std::string& s : atoms) key += s + ",";
-  return key;
-}
-
 const std::vector<std::unique_ptr<KxSubSearch>>& Searches() {
   static const std::vector<std::unique_ptr<KxSubSearch>> kSearches = [] {
     std::vector<std::unique_ptr<KxSubSearch>> out;
-    std::set<std::string> seen;
-    const auto& mols = Molecules();
-    auto add = [&](std::unique_ptr<KxQMolBase> q) {
-      if (q->NumAtoms() < 2 || !seen.insert(Key(*q)).second) return;
-      out.push_back(std::make_unique<KxSubSearch>(*q));
-    };
-    for (size_t k = 0; k < 100 && k < mols.size(); ++k) {
-      const KxMolBase& mol = *mols[k];
-      std::vector<unsigned int> systems(mol.GetMaxAtomIdx() + 1, 0);
-      const unsigned n = KxDetermineRingSystems(mol, systems.data());
-      std::vector<std::vector<KxAtomBase*>> ringAtoms(n + 1);
-      std::unique_ptr<KxIterBase<KxAtomBase>> it(mol.GetAtoms());
-      for (; it->IsValid(); it->Next()) {
-        KxAtomBase* a = it->CurrentPtr();
-        if (systems[a->GetIdx()]) ringAtoms[systems[a->GetIdx()]].push_back(a);
-        if (a->GetAtomicNum() == 6 || a->GetAtomicNum() == 1) continue;
-        std::vector<KxAtomBase*> group{a};
-        std::unique_ptr<KxIterBase<KxAtomBase>> nbrs(a->GetAtoms());
-        for (; nbrs->IsValid(); nbrs->Next())
-          if (nbrs->Current().GetAtomicNum() != 1) group.push_back(nbrs->CurrentPtr());
-        add(Fragment(mol, group, false));
-      }
-      for (unsigned s = 1; s <= n; ++s) add(Fragment(mol, ringAtoms[s], true));
-    }
+    for (const auto& [what, q] : kxbench::FragmentQueries(Molecules(), 100)) out.push_back(std::make_unique<KxSubSearch>(*q));
     return out;
   }();
   return kSearches;

@@ -1,4 +1,4 @@
-// Placeholders for the creators of the three screen types until their
+// Placeholders for the creators of the MDL and SMARTS screen types until their
 // feature tables are part of the library: each defines its screen type (id,
 // bit count, name, version) so that screen records can be read and written,
 // registers no feature and makes no screen. Every definition is weak, so a
@@ -33,9 +33,6 @@ class StandInScreenCreator final : public KxSubSearchScreenCreatorBase {
 
 }  // namespace
 
-[[gnu::weak]] KxSubSearchScreenCreatorBase* KxNewMoleculeSubSearchScreenCreator() {
-  return new StandInScreenCreator(KxMoleculeScreenTypeId, 768, "Molecule SubSearch Screen");
-}
 [[gnu::weak]] KxSubSearchScreenCreatorBase* KxNewSMARTSSubSearchScreenCreator() {
   return new StandInScreenCreator(KxSMARTSScreenTypeId, 896, "SMARTS SubSearch Screen");
 }

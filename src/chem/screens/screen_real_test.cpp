@@ -265,5 +265,48 @@ TEST(ScreenRecordOverZinc, PrimaryScreensTravelUnchanged) {
   }
 }
 
+// The molecule screen's promise over real molecules: a query screen holds no
+// bit that the screen of a molecule the query matches lacks. Queries: the
+// SMARTS table (most are refused: their default bonds fix no order) and
+// functional groups and rings made into queries from molecules.
+TEST(MoleculeScreenOverZinc, QueryScreensFitTheScreensOfMatchingMolecules) {
+  const KxSubSearchScreenCreatorBase& creator = *KxSubSearchScreenRegistry::Instance().FindCreator(1);
+  const auto mols = PreparedZinc(150);
+  std::vector<KxSubSearchScreen> screens(mols.size());
+  for (size_t i = 0; i < mols.size(); ++i) ASSERT_TRUE(creator.MakeMoleculeScreen(screens[i], *mols[i]));
+
+  std::vector<std::pair<std::string, KxQMolHolder>> queries;
+  for (const std::string& p : Patterns()) queries.emplace_back(p, kxtest_screens::Smarts(p));
+  for (const char* smiles : {"c1ccccc1", "C(=O)N", "c1ccncc1", "C1CCNCC1", "CS(=O)(=O)N", "C(=O)O", "c1ccc2[nH]ccc2c1",
+                             "CC(C)C", "OCCO", "C1CC1", "FC(F)F", "CCl", "c1cscn1", "C=CC=O", "c1ccc(cc1)N",
+                             "O=C1CCCN1", "c1cc[nH]c1", "CN(C)C", "COc1ccccc1", "C1CCOC1", "NC(=O)c1ccccc1",
+                             "c1ccc2ccccc2c1", "CC(=O)Nc1ccccc1", "O=C(O)CCC(=O)O", "c1ccc(cc1)-c1ccccc1"})
+    queries.emplace_back(smiles, kxtest_screens::MolQuery(smiles));
+
+  size_t accepted = 0, matching = 0, apart = 0, nonMatching = 0;
+  for (const auto& [text, query] : queries) {
+    KxSubSearchScreen qs;
+    if (!KxMakeQueryScreenOf(creator, qs, *query, nullptr)) continue;
+    ++accepted;
+    KxSubSearch search(*query);
+    for (size_t i = 0; i < mols.size(); ++i) {
+      bool fits = true;
+      for (uint32_t b = 0; b < qs.GetSize(); ++b) fits = fits && (!qs.IsSet(b) || screens[i].IsSet(b));
+      if (!search.SingleMatch(*mols[i])) {
+        ++nonMatching;
+        apart += !fits;
+        continue;
+      }
+      ++matching;
+      for (uint32_t b = 0; b < qs.GetSize(); ++b)
+        EXPECT_FALSE(qs.IsSet(b) && !screens[i].IsSet(b)) << text << " vs " << mols[i]->GetTitle() << ", bit " << b;
+    }
+  }
+  EXPECT_GT(accepted, 40u);
+  EXPECT_GT(matching, 1000u);
+  // The screens do their work: most pairs that do not match are told apart.
+  EXPECT_GT(apart * 10, nonMatching * 8);
+}
+
 }  // namespace
 }  // namespace KxChem

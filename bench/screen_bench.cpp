@@ -1,0 +1,274 @@
+// Substructure screens of one screen type over the 50,000 ZINC records of
+// ../shared/bench-data/zinc50k_2d.sdf.gz (or $KX_BENCH_DATA), one thread.
+//
+//   kx_screen_bench [type] [--limit N] [--speed-only] [--soundness-only] [--unchecked] [--examples K]
+//
+// The type is a screen-type id (1, 2, 3) or name ("Molecule SubSearch
+// Screen", or the first word of one, case-insensitive), looked up through the
+// screen registry; 1 by default. --limit keeps the first N records.
+//
+// Speed: every record copied, prepared and screened (KxMakeMoleculeScreenOf),
+// and the screens of the prepared molecules made again alone; molecules per
+// second, best of three passes (one pass over more than 5,000 records).
+//
+// Soundness: queries are the SMARTS of tests/data/smarts/patterns.txt and the
+// ring systems and heteroatom groups of the first 100 prepared records made
+// into queries with BuildExpressions. A query the creator refuses has no
+// screen and passes every molecule; --unchecked screens every query anyway.
+// For every accepted query and every prepared molecule the substructure
+// search decides whether they match; a
+// matching pair whose query screen holds a bit the molecule screen lacks is a
+// false negative, counted per query bit (with the feature text and a few
+// query/record examples to trace it). Power: the fraction of non-matching
+// pairs whose screens already tell them apart.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "bench_data.h"
+#include "bench_fragment_queries.h"
+#include "chem/dispatch/read_dispatch.h"
+#include "chem/molecule/mol_factory.h"
+#include "chem/molecule/query_mol.h"
+#include "chem/perception/rings.h"
+#include "chem/query/build_exprs.h"
+#include "chem/query/sub_search.h"
+#include "chem/screens/screen_creator.h"
+#include "chem/streams/format_table.h"
+#include "chem/streams/mol_stream.h"
+#include "system/error_handler.h"
+
+using namespace KxChem;
+
+namespace {
+
+struct Options {
+  std::string type = "1";
+  size_t limit = SIZE_MAX;
+  bool speed = true;
+  bool soundness = true;
+  size_t examples = 3;
+  bool unchecked = false;
+};
+
+std::string Lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+const KxSubSearchScreenCreatorBase* FindCreator(const std::string& type) {
+  const KxSubSearchScreenRegistry& registry = KxSubSearchScreenRegistry::Instance();
+  char* end = nullptr;
+  const unsigned long id = std::strtoul(type.c_str(), &end, 10);
+  if (!type.empty() && *end == '\0') return registry.FindCreator(static_cast<uint32_t>(id));
+  const std::string wanted = Lower(type);
+  for (const auto& c : registry.GetCreators()) {
+    const std::string name = Lower(c->GetScreenType().GetName());
+    if (name == wanted || name.substr(0, name.find(' ')) == wanted) return c.get();
+  }
+  return nullptr;
+}
+
+std::vector<std::unique_ptr<KxMolBase>> ReadRecords(size_t limit) {
+  const std::string sd = kxbench::ReadBenchDataGz("zinc50k_2d.sdf.gz");
+  kxmolistream in;
+  in.openstring(sd);
+  in.SetFormat(KxFormat::SDF);
+  std::vector<std::unique_ptr<KxMolBase>> mols;
+  while (mols.size() < limit) {
+    std::unique_ptr<KxMolBase> mol(KxNewMolBase(KxMolBaseType::Graph));
+    if (!KxReadMolecule(in, *mol)) break;
+    mols.push_back(std::move(mol));
+  }
+  return mols;
+}
+
+double Seconds(std::chrono::steady_clock::time_point since) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+struct Query {
+  std::string text;  // SMARTS, or a description of the fragment
+  std::unique_ptr<KxQMolBase> query;
+};
+
+std::vector<Query> PatternQueries() {
+  std::vector<Query> out;
+  std::ifstream in(KX_SCREEN_PATTERNS);
+  for (std::string line; std::getline(in, line);) {
+    if (line.empty() || line[0] == '#') continue;
+    const std::string smarts = line.substr(0, line.find('\t'));
+    KxQMolHolder holder;
+    KxMakeQMol(holder, 1);
+    if (!KxParseSmarts(*holder, smarts.c_str(), 3)) continue;
+    out.push_back({smarts, std::unique_ptr<KxQMolBase>(holder->CreateCopy())});
+  }
+  return out;
+}
+
+std::vector<uint32_t> SetBits(const KxSubSearchScreen& s) {
+  std::vector<uint32_t> bits;
+  for (uint32_t b = 0; b < s.GetSize(); ++b)
+    if (s.IsSet(b)) bits.push_back(b);
+  return bits;
+}
+
+void Speed(const KxSubSearchScreenCreatorBase& creator, const std::vector<std::unique_ptr<KxMolBase>>& raw,
+           const std::vector<std::unique_ptr<KxMolBase>>& prepared) {
+  double bestFull = 1e300, bestMake = 1e300;
+  size_t setBits = 0;
+  const int passes = raw.size() > 5000 ? 1 : 3;
+  for (int pass = 0; pass < passes; ++pass) {
+    auto start = std::chrono::steady_clock::now();
+    for (const auto& m : raw) {
+      KxSubSearchScreen s;
+      KxMakeMoleculeScreenOf(creator, s, *m);
+    }
+    bestFull = std::min(bestFull, Seconds(start));
+    start = std::chrono::steady_clock::now();
+    setBits = 0;
+    for (const auto& m : prepared) {
+      KxSubSearchScreen s;
+      creator.MakeMoleculeScreen(s, *m);
+      setBits += SetBits(s).size();
+    }
+    bestMake = std::min(bestMake, Seconds(start));
+  }
+  const double n = static_cast<double>(raw.size());
+  std::printf("speed: %zu records; copy, prepare and screen %.0f molecules/s; screen alone %.0f molecules/s; "
+              "%.1f bits set per screen\n",
+              raw.size(), n / bestFull, n / bestMake, static_cast<double>(setBits) / n);
+}
+
+// The query screen as a search would make it: refused queries get none. With
+// `unchecked` every query gets one (copied and prepared, CheckQuery
+// skipped), so soundness is tried on queries the creator would refuse too.
+bool QueryScreen(const KxSubSearchScreenCreatorBase& creator, KxSubSearchScreen& screen, const KxQMolBase& query,
+                 bool unchecked) {
+  if (!unchecked) return KxMakeQueryScreenOf(creator, screen, query, nullptr);
+  std::unique_ptr<KxQMolBase> copy(query.CreateCopy());
+  creator.PrepareQuery(*copy);
+  return creator.MakeQueryScreen(screen, *copy);
+}
+
+void Soundness(const KxSubSearchScreenCreatorBase& creator, const std::vector<std::unique_ptr<KxMolBase>>& prepared,
+               size_t examples, bool unchecked) {
+  std::vector<KxSubSearchScreen> screens(prepared.size());
+  for (size_t i = 0; i < prepared.size(); ++i) creator.MakeMoleculeScreen(screens[i], *prepared[i]);
+
+  std::vector<Query> queries = PatternQueries();
+  const size_t patternCount = queries.size();
+  for (auto& [what, q] : kxbench::FragmentQueries(prepared, 100)) queries.push_back({what, std::move(q)});
+
+  std::map<uint32_t, std::string> descriptions;
+  for (const auto& [text, bit] : creator.GetBitTable().GetDescriptions()) descriptions[bit] = text;
+
+  struct Miss {
+    size_t pairs = 0;
+    std::vector<std::string> examples;
+  };
+  std::map<uint32_t, Miss> missesByBit;
+  size_t accepted[2] = {0, 0}, matches = 0, nonMatches = 0, rejected = 0, falsePairs = 0;
+  std::set<size_t> queriesWithMisses;
+  const auto start = std::chrono::steady_clock::now();
+  for (size_t qi = 0; qi < queries.size(); ++qi) {
+    const Query& q = queries[qi];
+    KxSubSearchScreen qs;
+    if (!QueryScreen(creator, qs, *q.query, unchecked)) continue;
+    ++accepted[qi < patternCount ? 0 : 1];
+    const std::vector<uint32_t> bits = SetBits(qs);
+    const KxSubSearch search(*q.query);
+    for (size_t mi = 0; mi < prepared.size(); ++mi) {
+      const KxSubSearchScreen& ms = screens[mi];
+      const bool contained =
+          std::all_of(bits.begin(), bits.end(), [&](uint32_t b) { return ms.IsSet(b); });
+      if (!search.SingleMatch(*prepared[mi])) {
+        ++nonMatches;
+        rejected += !contained;
+        continue;
+      }
+      ++matches;
+      if (contained) continue;
+      ++falsePairs;
+      queriesWithMisses.insert(qi);
+      for (uint32_t b : bits) {
+        if (ms.IsSet(b)) continue;
+        Miss& miss = missesByBit[b];
+        ++miss.pairs;
+        if (miss.examples.size() < examples)
+          miss.examples.push_back(q.text + "  vs record " + std::to_string(mi + 1) + " (" +
+                                  prepared[mi]->GetTitle() + ")");
+      }
+    }
+  }
+  std::printf("soundness: %zu records; %zu of %zu pattern queries and %zu of %zu fragment queries accepted "
+              "(%.1f s)\n",
+              prepared.size(), accepted[0], patternCount, accepted[1], queries.size() - patternCount,
+              Seconds(start));
+  std::printf("  matching pairs %zu, false negatives %zu (in %zu queries)\n", matches, falsePairs,
+              queriesWithMisses.size());
+  std::printf("  non-matching pairs %zu, rejected by the screens %zu: power %.4f\n", nonMatches, rejected,
+              nonMatches ? static_cast<double>(rejected) / static_cast<double>(nonMatches) : 0.0);
+  for (const auto& [bit, miss] : missesByBit) {
+    std::printf("  bit %u \"%s\": %zu pairs\n", bit, descriptions[bit].c_str(), miss.pairs);
+    for (const std::string& e : miss.examples) std::printf("      %s\n", e.c_str());
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options opt;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--limit" && i + 1 < argc) {
+      opt.limit = std::strtoull(argv[++i], nullptr, 10);
+    } else if (a == "--examples" && i + 1 < argc) {
+      opt.examples = std::strtoull(argv[++i], nullptr, 10);
+    } else if (a == "--speed-only") {
+      opt.soundness = false;
+    } else if (a == "--soundness-only") {
+      opt.speed = false;
+    } else if (a == "--unchecked") {
+      opt.unchecked = true;
+    } else if (a.rfind("--", 0) == 0) {
+      std::fprintf(stderr, "usage: %s [type] [--limit N] [--speed-only] [--soundness-only] [--unchecked] [--examples K]\n",
+                   argv[0]);
+      return 2;
+    } else {
+      opt.type = a;
+    }
+  }
+  const KxSubSearchScreenCreatorBase* creator = FindCreator(opt.type);
+  if (!creator) {
+    std::fprintf(stderr, "no screen type '%s'\n", opt.type.c_str());
+    return 2;
+  }
+  std::printf("screen type %u \"%s\", %u bits\n", creator->GetScreenType().GetType(),
+              creator->GetScreenType().GetName().c_str(), creator->GetScreenType().GetBitCount());
+  // Per-record readiness warnings of the searches would drown the report.
+  KxSystem::KxErrorHandler::SetLevel(KxSystem::KxGlobalErrorHandler, KxSystem::KxErrorLevel::Error);
+
+  const std::vector<std::unique_ptr<KxMolBase>> raw = ReadRecords(opt.limit);
+  if (raw.empty()) {
+    std::fprintf(stderr, "no records in zinc50k_2d.sdf.gz (set KX_BENCH_DATA to the bench-data folder)\n");
+    return 1;
+  }
+  std::vector<std::unique_ptr<KxMolBase>> prepared;
+  prepared.reserve(raw.size());
+  for (const auto& m : raw) {
+    prepared.emplace_back(m->CreateMolCopy());
+    creator->PrepareMolecule(*prepared.back());
+  }
+  if (opt.speed) Speed(*creator, raw, prepared);
+  if (opt.soundness) Soundness(*creator, prepared, opt.examples, opt.unchecked);
+  return 0;
+}
