@@ -2,6 +2,7 @@
 // ../shared/bench-data/zinc50k_2d.sdf.gz (or $KX_BENCH_DATA), one thread.
 //
 //   kx_screen_bench [type] [--limit N] [--speed-only] [--soundness-only] [--unchecked] [--examples K]
+//                   [--fragments N]
 //
 // The type is a screen-type id (1, 2, 3) or name ("Molecule SubSearch
 // Screen", or the first word of one, case-insensitive), looked up through the
@@ -12,13 +13,12 @@
 // second, best of three passes (one pass over more than 5,000 records).
 //
 // Soundness: queries are the SMARTS of tests/data/smarts/patterns.txt and the
-// ring systems and heteroatom groups of the first 100 prepared records made
-// into queries with BuildExpressions. A query the creator refuses has no
-// screen and passes every molecule; --unchecked screens every query anyway.
-// For every accepted query and every prepared molecule the substructure
-// search decides whether they match; a
-// matching pair whose query screen holds a bit the molecule screen lacks is a
-// false negative, counted per query bit (with the feature text and a few
+// ring systems and heteroatom groups of the first 100 (--fragments) prepared
+// records made into queries with BuildExpressions. A query the creator
+// refuses has no screen and passes every molecule; --unchecked screens every
+// query anyway. For every accepted query and every prepared molecule the
+// substructure search decides whether they match; a matching pair whose
+// query screen holds a bit the molecule screen lacks is a false negative, counted per query bit (with the feature text and a few
 // query/record examples to trace it). Power: the fraction of non-matching
 // pairs whose screens already tell them apart.
 #include <algorithm>
@@ -57,6 +57,7 @@ struct Options {
   bool soundness = true;
   size_t examples = 3;
   bool unchecked = false;
+  size_t fragmentRecords = 100;
 };
 
 std::string Lower(std::string s) {
@@ -160,13 +161,15 @@ bool QueryScreen(const KxSubSearchScreenCreatorBase& creator, KxSubSearchScreen&
 }
 
 void Soundness(const KxSubSearchScreenCreatorBase& creator, const std::vector<std::unique_ptr<KxMolBase>>& prepared,
-               size_t examples, bool unchecked) {
+               size_t examples, size_t fragmentRecords, bool unchecked) {
   std::vector<KxSubSearchScreen> screens(prepared.size());
-  for (size_t i = 0; i < prepared.size(); ++i) creator.MakeMoleculeScreen(screens[i], *prepared[i]);
+  size_t unscreened = 0;
+  for (size_t i = 0; i < prepared.size(); ++i) unscreened += !creator.MakeMoleculeScreen(screens[i], *prepared[i]);
+  if (unscreened) std::printf("  %zu records got no molecule screen\n", unscreened);
 
   std::vector<Query> queries = PatternQueries();
   const size_t patternCount = queries.size();
-  for (auto& [what, q] : kxbench::FragmentQueries(prepared, 100)) queries.push_back({what, std::move(q)});
+  for (auto& [what, q] : kxbench::FragmentQueries(prepared, fragmentRecords)) queries.push_back({what, std::move(q)});
 
   std::map<uint32_t, std::string> descriptions;
   for (const auto& [text, bit] : creator.GetBitTable().GetDescriptions()) descriptions[bit] = text;
@@ -233,6 +236,8 @@ int main(int argc, char** argv) {
       opt.limit = std::strtoull(argv[++i], nullptr, 10);
     } else if (a == "--examples" && i + 1 < argc) {
       opt.examples = std::strtoull(argv[++i], nullptr, 10);
+    } else if (a == "--fragments" && i + 1 < argc) {
+      opt.fragmentRecords = std::strtoull(argv[++i], nullptr, 10);
     } else if (a == "--speed-only") {
       opt.soundness = false;
     } else if (a == "--soundness-only") {
@@ -240,7 +245,9 @@ int main(int argc, char** argv) {
     } else if (a == "--unchecked") {
       opt.unchecked = true;
     } else if (a.rfind("--", 0) == 0) {
-      std::fprintf(stderr, "usage: %s [type] [--limit N] [--speed-only] [--soundness-only] [--unchecked] [--examples K]\n",
+      std::fprintf(stderr,
+                   "usage: %s [type] [--limit N] [--speed-only] [--soundness-only] [--unchecked] [--examples K] "
+                   "[--fragments N]\n",
                    argv[0]);
       return 2;
     } else {
@@ -269,6 +276,6 @@ int main(int argc, char** argv) {
     creator->PrepareMolecule(*prepared.back());
   }
   if (opt.speed) Speed(*creator, raw, prepared);
-  if (opt.soundness) Soundness(*creator, prepared, opt.examples, opt.unchecked);
+  if (opt.soundness) Soundness(*creator, prepared, opt.examples, opt.fragmentRecords, opt.unchecked);
   return 0;
 }

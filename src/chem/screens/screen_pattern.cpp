@@ -1,5 +1,6 @@
 #include "chem/screens/screen_pattern.h"
 
+#include <algorithm>
 #include <deque>
 
 #include "chem/query/expr.h"
@@ -120,7 +121,11 @@ bool KxScreenPattern::SetBits(KxSystem::KxBitVector& screen, const KxMolBase& mo
 }
 
 bool KxMultiScreenPattern::SetBits(KxSystem::KxBitVector& screen, const KxMolBase& mol) const {
-  const uint32_t count = KxScreenPatternCountMatches(*this, mol);
+  // With no threshold above 1 one match decides every bit, and finding one
+  // is much cheaper than listing them all.
+  const bool countNeeded = std::any_of(thresholds_.begin(), thresholds_.end(),
+                                       [](const std::pair<uint32_t, uint32_t>& t) { return t.second > 1; });
+  const uint32_t count = countNeeded ? KxScreenPatternCountMatches(*this, mol) : KxScreenPatternSingleMatch(*this, mol);
   if (count == 0) return false;
   for (const auto& [bit, threshold] : thresholds_) KxScreenSetBitIfAtLeast(screen, bit, count, threshold);
   return true;
