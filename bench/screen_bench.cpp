@@ -18,8 +18,9 @@
 // refuses has no screen and passes every molecule; --unchecked screens every
 // query anyway. For every accepted query and every prepared molecule the
 // substructure search decides whether they match; a matching pair whose
-// query screen holds a bit the molecule screen lacks is a false negative, counted per query bit (with the feature text and a few
-// query/record examples to trace it). Power: the fraction of non-matching
+// query screen holds a bit the molecule screen lacks is a false negative,
+// counted per query bit (with the feature text and a few query/record
+// examples to trace it). Power: the fraction of non-matching
 // pairs whose screens already tell them apart.
 #include <algorithm>
 #include <chrono>
