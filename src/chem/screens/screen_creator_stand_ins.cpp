@@ -33,9 +33,6 @@ class StandInScreenCreator final : public KxSubSearchScreenCreatorBase {
 
 }  // namespace
 
-[[gnu::weak]] KxSubSearchScreenCreatorBase* KxNewMDLSubSearchScreenCreator() {
-  return new StandInScreenCreator(KxMDLScreenTypeId, 896, "MDL SubSearch Screen");
-}
 [[gnu::weak]] KxSubSearchScreenCreatorBase* KxNewSMARTSSubSearchScreenCreator() {
   return new StandInScreenCreator(KxSMARTSScreenTypeId, 896, "SMARTS SubSearch Screen");
 }
