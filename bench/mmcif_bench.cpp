@@ -7,12 +7,9 @@
 
 #include <gemmi/mmread.hpp>
 
-#include <cstdlib>
-#include <ctime>
-#include <fstream>
-#include <sstream>
 #include <string>
 
+#include "bench_file.h"
 #include "chem/dispatch/read_dispatch.h"
 #include "chem/formats/cif/cif_read.h"
 #include "chem/molecule/graph_mol.h"
@@ -21,18 +18,12 @@
 
 namespace {
 
-const char* Path() {
-  const char* path = std::getenv("KX_MMCIF_BENCH_FILE");
-  return path ? path : KX_DEFAULT_MMCIF_FILE;
-}
+using kxbench::ThreadSeconds;
+
+const char* Path() { return kxbench::BenchFilePath("KX_MMCIF_BENCH_FILE", KX_DEFAULT_MMCIF_FILE); }
 
 const std::string& Text() {
-  static const std::string text = [] {
-    std::ifstream in(Path(), std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }();
+  static const std::string text = kxbench::ReadFileText(Path());
   return text;
 }
 
@@ -92,12 +83,6 @@ void BM_ReadMMCIFDispatch(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ReadMMCIFDispatch)->Unit(benchmark::kMicrosecond);
-
-double ThreadSeconds() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
-}
 
 // The ratio asked for, robust to a busy machine: the reader and gemmi's
 // read_structure take turns within every iteration, each timed in thread CPU

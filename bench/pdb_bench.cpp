@@ -9,10 +9,11 @@
 #include <gemmi/pdb.hpp>
 
 #include <cstdio>
-#include <cstdlib>
-#include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
+
+#include "bench_file.h"
 
 #include "chem/formats/pdb/pdb_read.h"
 #include "chem/molecule/graph_mol.h"
@@ -21,18 +22,10 @@
 
 namespace {
 
-const char* Path() {
-  const char* path = std::getenv("KX_PDB_BENCH_FILE");
-  return path ? path : KX_DEFAULT_PDB_FILE;
-}
+const char* Path() { return kxbench::BenchFilePath("KX_PDB_BENCH_FILE", KX_DEFAULT_PDB_FILE); }
 
 const std::string& Original() {
-  static const std::string text = [] {
-    std::ifstream in(Path(), std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }();
+  static const std::string text = kxbench::ReadFileText(Path());
   return text;
 }
 

@@ -1,6 +1,7 @@
 // Fuzz target of the mmCIF writer: any stored block text on a small protein
 // is written or refused cleanly, what is written reads back strictly, and
-// the block update and the PDB header from the block never crash.
+// the block update and the PDB header from the block never crash; the text
+// is the one gemmi's own document and writer make.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -46,11 +47,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   AddResidue(mol, "GLY", 2, {" N  ", " CA ", " C  ", " O  "});
   KxChem::KxSetCIFBlock(mol, text);
   std::string written;
-  if (KxChem::KxMolToMMCIFText(mol, written, KxChem::KxCIFOptions())) {
+  const bool ok = KxChem::KxMolToMMCIFText(mol, written, KxChem::KxCIFOptions());
+  if (ok) {
     std::vector<KxChem::KxCIFTextBlock> blocks;
     std::string error;
     if (!KxChem::KxReadCIFStrict(written, blocks, error) || blocks.size() != 1) std::abort();
   }
+  // The stored loops passed on from the text must give what gemmi's own
+  // document and writer give, refusals included.
+  std::string reference;
+  if (KxChem::KxMolToMMCIFTextThroughGemmi(mol, reference, KxChem::KxCIFOptions()) != ok ||
+      (ok && reference != written))
+    std::abort();
   KxChem::KxGetPDBHeaderFromCIFBlock(mol);
   KxChem::KxCIFOptions options;
   KxChem::KxSetCIFOption(options, KxChem::KxCIFOptions::kPerceiveChemComp, true);

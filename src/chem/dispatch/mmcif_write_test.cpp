@@ -3,13 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "chem/biopolymer/residue.h"
 #include "chem/dispatch/mol2_stream_test_util.h"
+#include "chem/dispatch/read_dispatch.h"
 #include "chem/dispatch/write_dispatch.h"
 #include "chem/formats/cif/cif_block_update.h"
 #include "chem/formats/cif/cif_document.h"
@@ -265,6 +268,210 @@ TEST(MMCIFWriter, UnreadableStoredBlockIsNotWritten) {
   EXPECT_EQ(mol2test::Write(*mol, KxFormat::MMCIF, 0, &code), "");
   EXPECT_FALSE(KxWriteResultWritten(code));
   EXPECT_EQ(err2.CountStartingWith("Warning: Unable to write test protein to a "), 1);
+}
+
+// The writer passes stored loops that nothing reads on from the stored text
+// instead of parsing every value into gemmi's document; the text must be
+// the one gemmi's document and writer give, whatever the lexical form of
+// the values.
+KxCIFOptions OptionsUpTo(size_t last) {
+  KxCIFOptions options;
+  for (size_t i = 0; i <= last && i < KxCIFOptions::kCount; ++i) KxSetCIFOption(options, i, true);
+  return options;
+}
+
+void ExpectSameAsThroughGemmi(const KxMolBase& mol, const std::string& what) {
+  for (const KxCIFOptions& options : {KxCIFOptions(), OptionsUpTo(KxCIFOptions::kPerceiveStruct),
+                                      OptionsUpTo(KxCIFOptions::kCount)}) {
+    std::string fast, reference;
+    ASSERT_TRUE(KxMolToMMCIFText(mol, fast, options)) << what;
+    ASSERT_TRUE(KxMolToMMCIFTextThroughGemmi(mol, reference, options)) << what;
+    EXPECT_EQ(fast, reference) << what;
+  }
+}
+
+TEST(MMCIFWriter, RealFilesWriteAsThroughGemmi) {
+  for (const char* file : {"mmcif/gemmi_5i55.cif", "mmcif/biopython_1A8O.cif", "mmcif/biopython_3JQH.cif",
+                           "mmcif/gemmi_1pfe.cif.gz", "mmcif/gemmi_HEM.cif", "pdb/biopython_1A8O.pdb",
+                           "pdb/gemmi_4oz7.pdb"}) {
+    kxmolistream in;
+    ASSERT_TRUE(in.open(kxtest::DataPath(file).c_str())) << file;
+    KxGraphMolecule mol;
+    ASSERT_TRUE(KxReadMolecule(in, mol)) << file;
+    ExpectSameAsThroughGemmi(mol, file);
+  }
+}
+
+TEST(MMCIFWriter, StoredValuesOfEveryLexicalFormPassOnUnchanged) {
+  // Text fields (one with CRLF line ends) in a loop and as a pair, quotes
+  // holding "#" and the other quote, comments between values, a value with
+  // "#" inside, a single-row loop (written as pairs), a save frame, and a
+  // second block.
+  const std::string stored =
+      "data_LEX\n_entry.id LEX\n"
+      "loop_\n_software.name\n_software.version\n_software.details\n"
+      "'a # b' \"it's\" # a comment\n"
+      ";line one\r\nline two\r\n;\n"
+      "plain v#1 ?\n  . 'x'  \"y z\"\n"
+      "loop_\n_exptl.method\n_exptl.crystals_number\n'X-RAY DIFFRACTION' 1\n"
+      "_struct.title\n;A title\non two lines\n;\n"
+      "save_frame\n_frame.item value\nsave_\n"
+      "data_SECOND\n_entry.id SECOND\n";
+  auto mol = Protein();
+  KxSetCIFBlock(*mol, stored);
+  ExpectSameAsThroughGemmi(*mol, "lexical forms");
+  const KxCIFTextBlock block = Parse(ToText(*mol));
+  EXPECT_EQ(Column(block, "_software.name"), (std::vector<std::string>{"a # b", "plain", ""}));  // "." is null
+  EXPECT_EQ(Column(block, "_software.version"), (std::vector<std::string>{"it's", "v#1", "x"}));
+  EXPECT_EQ(Column(block, "_software.details")[0], "line one\nline two");
+  EXPECT_EQ(Column(block, "_exptl.method"), std::vector<std::string>{"X-RAY DIFFRACTION"});
+  EXPECT_EQ(Column(block, "_struct.title"), std::vector<std::string>{"A title\non two lines"});
+}
+
+TEST(MMCIFWriter, StoredBlockRefusedAsGemmiRefusesIt) {
+  // Faults inside loops whose values the writer passes on unread must still
+  // refuse the block: the grammar is gemmi's, and so are its checks.
+  const char* cases[] = {
+      "data_x\nloop_\n_software.name\n_software.version\na b c\n",       // values not a whole row
+      "data_x\nloop_\n_software.name\n_software.name\na b\n",            // a tag twice
+      "data_x\nloop_\n_software.name\n'open\n",                          // unterminated string
+      "data_x\nloop_\n_software.name\n;never closed\n",                  // unterminated text field
+      "data_x\n_software.name a\nloop_\n_software.name\nb\nc\n",          // a tag twice across items
+  };
+  for (const char* stored : cases) {
+    auto mol = Protein();
+    KxSetCIFBlock(*mol, stored);
+    kxtest::StderrCapture err;
+    std::string text;
+    EXPECT_FALSE(KxMolToMMCIFText(*mol, text, KxCIFOptions())) << stored;
+    EXPECT_EQ(err.CountStartingWith("Warning: Failed to read stored MMCIF data for test protein"), 1) << stored;
+  }
+}
+
+std::vector<std::string> AtomRecords(const std::string& pdb) {
+  std::vector<std::string> out;
+  size_t start = 0;
+  while (start < pdb.size()) {
+    size_t end = pdb.find('\n', start);
+    if (end == std::string::npos) end = pdb.size();
+    const std::string line = pdb.substr(start, end - start);
+    if (line.rfind("ATOM  ", 0) == 0 || line.rfind("HETATM", 0) == 0) out.push_back(line);
+    start = end + 1;
+  }
+  return out;
+}
+
+// The atom site ids are the atoms' serial numbers, gaps and repeats kept,
+// except that anisotropic rows need ids that name one site each.
+TEST(MMCIFWriter, AtomSiteIdsAreTheAtomSerials) {
+  struct Case {
+    std::vector<int> serials;
+    bool anisou;
+    std::vector<std::string> ids;
+  };
+  const Case cases[] = {
+      {{5, 6, 8, 9}, false, {"5", "6", "8", "9"}},
+      {{10, 20, 10, 20}, false, {"10", "20", "10", "20"}},
+      {{5, 6, 8, 9}, true, {"5", "6", "8", "9"}},
+      {{10, 20, 10, 20}, true, {"1", "2", "3", "4"}},
+  };
+  for (const Case& c : cases) {
+    std::string text;
+    for (size_t i = 0; i < c.serials.size(); ++i) {
+      AtomLine a;
+      a.serial = c.serials[i];
+      a.number = static_cast<int>(i / 2) + 1;
+      a.name = i % 2 == 0 ? " CA " : " CB ";
+      a.x = static_cast<double>(i);
+      const std::string atom = Atom(a);
+      text += atom;
+      // The same columns up to the residue, then the six factors.
+      if (c.anisou) text += "ANISOU" + atom.substr(6, 22) + "    100    200    300     10     20     30\n";
+    }
+    auto mol = pdbtest::ReadOne(text, 0x16);
+    const KxCIFTextBlock block = Parse(ToText(*mol));
+    EXPECT_EQ(Column(block, "_atom_site.id"), c.ids) << text;
+    // Every anisotropic row names exactly one site.
+    const std::vector<std::string> ids = Column(block, "_atom_site.id");
+    const std::vector<std::string> anisotropic = Column(block, "_atom_site_anisotrop.id");
+    EXPECT_EQ(anisotropic.empty(), !c.anisou) << text;
+    for (const std::string& id : anisotropic) EXPECT_EQ(std::count(ids.begin(), ids.end(), id), 1) << id;
+  }
+}
+
+// PDB -> mmCIF -> PDB: the atom records come back as the PDB writer writes
+// them straight from the PDB read, serial numbers included (one file repeats
+// serials, and the TER records leave gaps).
+TEST(MMCIFWriter, PDBFilesKeepTheirAtomRecordsThroughMMCIF) {
+  std::vector<std::string> files;
+  for (const auto& entry : std::filesystem::directory_iterator(kxtest::DataPath("pdb")))
+    files.push_back(entry.path().string());
+  std::sort(files.begin(), files.end());
+  ASSERT_GE(files.size(), 8u);
+  for (const std::string& file : files) {
+    kxmolistream in;
+    ASSERT_TRUE(in.open(file.c_str())) << file;
+    KxGraphMolecule mol;
+    if (!KxReadMolecule(in, mol) || mol.NumAtoms() == 0) continue;  // a header-only file
+    const std::vector<std::string> direct = AtomRecords(mol2test::Write(mol, KxFormat::PDB));
+    ASSERT_EQ(direct.size(), mol.NumAtoms()) << file;
+    const std::string cif = mol2test::Write(mol, KxFormat::MMCIF);
+    kxmolistream back;
+    ASSERT_TRUE(back.openstring(cif));
+    back.SetFormat(KxFormat::MMCIF);
+    KxGraphMolecule again;
+    ASSERT_TRUE(KxReadMolecule(back, again)) << file;
+    EXPECT_EQ(AtomRecords(mol2test::Write(again, KxFormat::PDB)), direct) << file;
+  }
+}
+
+// The header records that come back through mmCIF are those of the groups
+// the options regenerate: with the default flavor the cell and the header
+// line; flavor bit 0x1 adds the title and keywords (structure groups); the
+// experiment and author groups need options the flavor never sets.
+TEST(MMCIFWriter, HeaderRecordsBackThroughMMCIFFollowTheOptions) {
+  std::string text =
+      "HEADER    HYDROLASE                               01-JAN-00   1ABC              \n"
+      "TITLE     A TEST TITLE                                                          \n"
+      "KEYWDS    TEST, KEYWORDS                                                        \n"
+      "EXPDTA    X-RAY DIFFRACTION                                                     \n"
+      "AUTHOR    A.N.AUTHOR                                                            \n"
+      "CRYST1   10.000   20.000   30.000  90.00  90.00  90.00 P 1           1          \n";
+  for (int i = 0; i < 4; ++i) {
+    AtomLine a;
+    a.serial = i + 1;
+    a.number = i / 2 + 1;
+    a.name = i % 2 == 0 ? " CA " : " CB ";
+    a.x = i;
+    text += Atom(a);
+  }
+  auto mol = pdbtest::ReadOne(text, 0x16);
+  ASSERT_TRUE(KxHasPDBData(*mol));
+  struct Case {
+    unsigned flavor;
+    std::set<std::string> back;
+  };
+  const Case cases[] = {{0x0, {"HEADER", "CRYST1"}}, {0x1, {"HEADER", "CRYST1", "TITLE ", "KEYWDS"}}};
+  for (const Case& c : cases) {
+    kxmolostream out;
+    out.openstring(false);
+    out.SetFormat(KxFormat::MMCIF);
+    out.SetFlavor(KxFormat::MMCIF, c.flavor);
+    KxMol copy(*mol, 1);
+    ASSERT_TRUE(KxWriteResultWritten(KxWriteMolecule(out, *copy)));
+    std::string cif;
+    out.GetString(cif);
+    kxmolistream back;
+    ASSERT_TRUE(back.openstring(cif));
+    back.SetFormat(KxFormat::MMCIF);
+    KxGraphMolecule again;
+    ASSERT_TRUE(KxReadMolecule(back, again));
+    std::set<std::string> keys;
+    const std::string pdb = mol2test::Write(again, KxFormat::PDB);
+    for (const char* record : {"HEADER", "TITLE ", "KEYWDS", "EXPDTA", "AUTHOR", "CRYST1"})
+      if (pdb.rfind(record, 0) == 0 || pdb.find(std::string("\n") + record) != std::string::npos) keys.insert(record);
+    EXPECT_EQ(keys, c.back) << "flavor " << c.flavor << "\n" << cif;
+  }
 }
 
 TEST(MMCIFWriter, CIFStreamChoosesWriterByResidues) {

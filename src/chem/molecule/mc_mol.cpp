@@ -242,20 +242,24 @@ KxConfBase* KxMCMolImpl<T, Dim>::GetConf(const KxUnaryPredicate<KxConfBase>& pre
 // Construction and copies
 
 template <class T, unsigned Dim, class Graph, class ConfList, class Conf>
-KxMCMolTmplt<T, Dim, Graph, ConfList, Conf>::KxMCMolTmplt() : confs_(this), graph_(this) {
+KxMCMolTmplt<T, Dim, Graph, ConfList, Conf>::KxMCMolTmplt() : owner_(this), confs_(this), graph_(this) {
   NewConf();
 }
 
 template <class T, unsigned Dim, class Graph, class ConfList, class Conf>
+KxMCMolTmplt<T, Dim, Graph, ConfList, Conf>::KxMCMolTmplt(KxMCMolBase* owner)
+    : owner_(owner), confs_(owner), graph_(owner) {}
+
+template <class T, unsigned Dim, class Graph, class ConfList, class Conf>
 KxMCMolTmplt<T, Dim, Graph, ConfList, Conf>::KxMCMolTmplt(const KxMolBase& source)
-    : KxMCMolBase(), confs_(this), graph_(this) {
+    : KxMCMolBase(), owner_(this), confs_(this), graph_(this) {
   KxBase::operator=(source);
   CopyAsSingle(source);
 }
 
 template <class T, unsigned Dim, class Graph, class ConfList, class Conf>
 KxMCMolTmplt<T, Dim, Graph, ConfList, Conf>::KxMCMolTmplt(const KxMCMolTmplt& source)
-    : KxMCMolBase(), confs_(this), graph_(this) {
+    : KxMCMolBase(), owner_(this), confs_(this), graph_(this) {
   KxBase::operator=(source);
   CopyAllConfs(source, nullptr, nullptr);
 }
@@ -271,8 +275,8 @@ void KxMCMolTmplt<T, Dim, Graph, ConfList, Conf>::CopyAsSingle(const KxMolBase& 
   CopyMaps maps(source);
   KxMolStorage::CopyGraph(graph_, source, false, false, maps.atoms.data(), maps.bonds.data());
   confs_.ClearConfs();
-  KxConfBase* conf = Adopt(new Conf(this, source));  // the first conformer: active
-  KxClearSDDataAll(*this);
+  KxConfBase* conf = Adopt(new Conf(owner_, source));  // the first conformer: active
+  KxClearSDDataAll(*owner_);
   conf->KxBase::operator=(source);
   KxRemoveGroupList(*conf);
   if (source.NumGroups() != 0) KxCopyGroupsWithMaps(*conf, source, maps.atoms.data(), maps.bonds.data());
@@ -297,7 +301,7 @@ bool KxMCMolTmplt<T, Dim, Graph, ConfList, Conf>::CopyAllConfs(const KxMCMolBase
   IterPtr<KxConfBase> it(source.GetConfs());
   for (; it->IsValid(); it->Next()) {
     const KxConfBase& c = it->Current();
-    KxConfBase* copy = Adopt(new Conf(this, c));
+    KxConfBase* copy = Adopt(new Conf(owner_, c));
     // A copied group list names the source's atoms: always replaced.
     KxRemoveGroupList(*copy);
     if (c.NumGroups() != 0) KxCopyGroupsWithMaps(*copy, c, atomMap, bondMap);
@@ -309,7 +313,7 @@ bool KxMCMolTmplt<T, Dim, Graph, ConfList, Conf>::CopyAllConfs(const KxMCMolBase
 template <class T, unsigned Dim, class Graph, class ConfList, class Conf>
 bool KxMCMolTmplt<T, Dim, Graph, ConfList, Conf>::CopyFrom(const KxMolBase& mol) {
   if (&mol == this) return true;
-  if (IsOwnConf(mol, this)) {
+  if (IsOwnConf(mol, owner_)) {
     // Copy it out first: replacing the graph destroys the source itself.
     std::unique_ptr<KxMolBase> detached(mol.CreateMolCopy());
     return CopyFrom(*detached);
@@ -668,48 +672,48 @@ bool KxMCMolTmplt<T, Dim, Graph, ConfList, Conf>::Sweep() {
 
 template <class T, unsigned Dim, class Graph, class ConfList, class Conf>
 KxConfBase* KxMCMolTmplt<T, Dim, Graph, ConfList, Conf>::NewConf() {
-  return Adopt(new Conf(this));
+  return Adopt(new Conf(owner_));
 }
 template <class T, unsigned Dim, class Graph, class ConfList, class Conf>
 KxConfBase* KxMCMolTmplt<T, Dim, Graph, ConfList, Conf>::NewConf(const long double* xyz) {
-  return xyz ? Adopt(new Conf(this, xyz)) : nullptr;
+  return xyz ? Adopt(new Conf(owner_, xyz)) : nullptr;
 }
 template <class T, unsigned Dim, class Graph, class ConfList, class Conf>
 KxConfBase* KxMCMolTmplt<T, Dim, Graph, ConfList, Conf>::NewConf(const double* xyz) {
-  return xyz ? Adopt(new Conf(this, xyz)) : nullptr;
+  return xyz ? Adopt(new Conf(owner_, xyz)) : nullptr;
 }
 template <class T, unsigned Dim, class Graph, class ConfList, class Conf>
 KxConfBase* KxMCMolTmplt<T, Dim, Graph, ConfList, Conf>::NewConf(const float* xyz) {
-  return xyz ? Adopt(new Conf(this, xyz)) : nullptr;
+  return xyz ? Adopt(new Conf(owner_, xyz)) : nullptr;
 }
 template <class T, unsigned Dim, class Graph, class ConfList, class Conf>
 KxConfBase* KxMCMolTmplt<T, Dim, Graph, ConfList, Conf>::NewConf(const KxHalfFloat* xyz) {
-  return xyz ? Adopt(new Conf(this, xyz)) : nullptr;
+  return xyz ? Adopt(new Conf(owner_, xyz)) : nullptr;
 }
 template <class T, unsigned Dim, class Graph, class ConfList, class Conf>
 KxConfBase* KxMCMolTmplt<T, Dim, Graph, ConfList, Conf>::NewConf(const KxConfBase* conf) {
-  return conf ? Adopt(new Conf(this, *conf)) : nullptr;
+  return conf ? Adopt(new Conf(owner_, *conf)) : nullptr;
 }
 template <class T, unsigned Dim, class Graph, class ConfList, class Conf>
 KxConfBase* KxMCMolTmplt<T, Dim, Graph, ConfList, Conf>::NewConf(const KxMolBase* mol) {
-  return mol ? Adopt(new Conf(this, *mol)) : nullptr;
+  return mol ? Adopt(new Conf(owner_, *mol)) : nullptr;
 }
 template <class T, unsigned Dim, class Graph, class ConfList, class Conf>
 KxConfBase* KxMCMolTmplt<T, Dim, Graph, ConfList, Conf>::NewConfTransformed(
     const KxConfBase* conf, const std::deque<KxTransBase*>& transforms) {
-  return conf ? Adopt(new Conf(this, *conf, transforms)) : nullptr;
+  return conf ? Adopt(new Conf(owner_, *conf, transforms)) : nullptr;
 }
 template <class T, unsigned Dim, class Graph, class ConfList, class Conf>
 KxConfBase* KxMCMolTmplt<T, Dim, Graph, ConfList, Conf>::NewConfWithTorsions(
     const KxConfBase* conf, const std::vector<KxTorsionRecord>& torsions) {
-  return conf ? Adopt(new Conf(this, *conf, torsions)) : nullptr;
+  return conf ? Adopt(new Conf(owner_, *conf, torsions)) : nullptr;
 }
 
 template <class T, unsigned Dim, class Graph, class ConfList, class Conf>
 bool KxMCMolTmplt<T, Dim, Graph, ConfList, Conf>::ReplaceConf(KxConfBase* oldConf, KxConfBase* newConf) {
   if (!oldConf || !newConf || !confs_.IsMember(oldConf)) return false;
   if (oldConf == newConf) return true;
-  return confs_.Replace(oldConf, new Conf(this, *newConf));
+  return confs_.Replace(oldConf, new Conf(owner_, *newConf));
 }
 
 template class KxMCMolImpl<float, 3>;

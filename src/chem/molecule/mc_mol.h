@@ -126,6 +126,10 @@ class KxMCMolTmplt final : public KxMCMolBase {
 
   // One empty active conformer of index 0.
   KxMCMolTmplt();
+  // No conformer, for a molecule that holds this one as its expanded form
+  // and passes its operations here: `owner` is the parent of every atom,
+  // bond and conformer, and receives the generic data of copies.
+  explicit KxMCMolTmplt(KxMCMolBase* owner);
   // A copy of any molecule as the single molecule its KxMolBase interface
   // shows: its graph and generic data on the molecule, one active conformer
   // with its coordinates, energy, dimension, SD data, groups and title.
@@ -277,6 +281,7 @@ class KxMCMolTmplt final : public KxMCMolBase {
   // "KxMol::<op>() : no active conformer".
   KxConfBase* ActiveOrWarn(const char* op) const;
 
+  KxMCMolBase* owner_;  // this, or the molecule holding this one
   ConfList confs_;
   Graph graph_;
 };

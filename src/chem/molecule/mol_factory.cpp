@@ -23,35 +23,42 @@ namespace {
   KxErrorHandler::Warning(KxGlobalErrorHandler, "nonexistent KxQMolBase type requested");
 }
 
-// Each set's codes, the classes behind them case by case. A code whose class
-// is not in the toolkit yet falls to the set's warning and its first type:
-// so do, until they join here, the database molecule (KxMolBase code 2) and
-// the database multi-conformer molecule (KxMCMolBase code 5).
-
 }  // namespace
+
+// Replaced by the binary-record layer's definitions (database_mol.cpp).
+[[gnu::weak]] KxMolBase* KxNewDatabaseMol(const KxMolBase*) { return nullptr; }
+[[gnu::weak]] KxMCMolBase* KxNewDatabaseMCMol(const KxMolBase*) { return nullptr; }
 
 KxMolBase* KxNewMolBase(unsigned int type) {
   switch (type) {
     case KxMolBaseType::Graph:
       return new KxGraphMolecule();
+    case KxMolBaseType::Database:
+      if (KxMolBase* mol = KxNewDatabaseMol(nullptr)) return mol;
+      break;
     case KxMolBaseType::Compact:
       return KxNewMiniMol();  // from the 72-byte object cache
     default:
-      WarnNoMolBaseType();
-      return new KxGraphMolecule();
+      break;
   }
+  WarnNoMolBaseType();
+  return new KxGraphMolecule();
 }
 
 KxMolBase* KxNewMolBase(const KxMolBase& source, unsigned int type) {
   switch (type) {
     case KxMolBaseType::Graph:
       return new KxGraphMolecule(source);
+    case KxMolBaseType::Database:
+      if (KxMolBase* mol = KxNewDatabaseMol(&source)) return mol;
+      break;
     case KxMolBaseType::Compact:
       return KxNewMiniMol(source);
     default:
-      WarnNoMolBaseType();
-      return new KxGraphMolecule(source);
+      break;
   }
+  WarnNoMolBaseType();
+  return new KxGraphMolecule(source);
 }
 
 KxMCMolBase* KxNewMCMolBase(unsigned int type) {
@@ -61,10 +68,14 @@ KxMCMolBase* KxNewMCMolBase(unsigned int type) {
     case KxMCMolBaseType::LongDouble:
     case KxMCMolBaseType::Half:
       return KxNewMCMolOfPrecision(type);
+    case KxMCMolBaseType::Database:
+      if (KxMCMolBase* mol = KxNewDatabaseMCMol(nullptr)) return mol;
+      break;
     default:
-      WarnNoMCMolBaseType();
-      return KxNewMCMolOfPrecision(KxMCMolBaseType::Float);
+      break;
   }
+  WarnNoMCMolBaseType();
+  return KxNewMCMolOfPrecision(KxMCMolBaseType::Float);
 }
 
 KxMCMolBase* KxNewMCMolBase(const KxMolBase& source, unsigned int type) {
@@ -74,10 +85,14 @@ KxMCMolBase* KxNewMCMolBase(const KxMolBase& source, unsigned int type) {
     case KxMCMolBaseType::LongDouble:
     case KxMCMolBaseType::Half:
       return KxNewMCMolOfPrecision(source, type);
+    case KxMCMolBaseType::Database:
+      if (KxMCMolBase* mol = KxNewDatabaseMCMol(&source)) return mol;
+      break;
     default:
-      WarnNoMCMolBaseType();
-      return KxNewMCMolOfPrecision(source, KxMCMolBaseType::Float);
+      break;
   }
+  WarnNoMCMolBaseType();
+  return KxNewMCMolOfPrecision(source, KxMCMolBaseType::Float);
 }
 
 KxQMolBase* KxNewQMolBase(unsigned int type) {

@@ -57,6 +57,14 @@ KxMCMolBase* KxNewMCMolBase(unsigned int type);
 // The same, constructed from `source` (any molecule class).
 KxMCMolBase* KxNewMCMolBase(const KxMolBase& source, unsigned int type);
 
+// The database molecule (KxMolBase code 2) and database multi-conformer
+// molecule (KxMCMolBase code 5), empty for a null `source`, else copied
+// from it. They keep their contents as binary records, a layer above the
+// molecule model, which defines these; null when that layer is not part of
+// the library (the factories then warn as for an unknown code).
+KxMolBase* KxNewDatabaseMol(const KxMolBase* source);
+KxMCMolBase* KxNewDatabaseMCMol(const KxMolBase* source);
+
 // A new query molecule, empty or built from `source`. Codes other than 1
 // warn "nonexistent KxQMolBase type requested" and make it all the same.
 KxQMolBase* KxNewQMolBase(unsigned int type);

@@ -11,7 +11,6 @@
 
 #include "chem/biopolymer/residue.h"
 #include "chem/formats/cif/cif_metadata.h"
-#include "chem/formats/cif/cif_predicates.h"
 #include "chem/molecule/geometry.h"
 #include "chem/perception/element_data.h"
 #include "system/string_util.h"
@@ -78,11 +77,14 @@ KxCIFChemComp MakeRecord(const KxMolBase& mol, const std::vector<KxAtomBase*>& a
                          bool withCoordinates) {
   KxCIFChemComp comp;
   comp.name = KxTrim(rep.name);
-  const KxAtomIsInResidue inResidue(rep);
   const std::string label = KxGetResidueLabel(rep, " ");
   std::vector<KxAtomBase*> members;
   for (KxAtomBase* atom : atoms) {
-    if (!KxHasResidue(*atom) || !inResidue(*atom)) continue;
+    // Called once per residue name over all atoms: the residue number rules
+    // out nearly every other residue before the whole record is compared.
+    if (!KxHasResidue(*atom)) continue;
+    const KxResidue& own = KxAtomGetResidue(*atom);
+    if (own.residue_number != rep.residue_number || !(own == rep)) continue;
     members.push_back(atom);
     KxCIFChemCompAtom a;
     a.id = KxTrim(atom->GetName());

@@ -2,41 +2,35 @@
 // (header, residues, atoms, entities, component descriptions, connections),
 // what a stored block adds to it, and the block merged and written by
 // gemmi's category writer; PDB header text made from a block. Built as C++17
-// (gemmi); the one source that compiles gemmi's writer implementations.
-#define GEMMI_WRITE_IMPLEMENTATION
-// Numbers through the C library: the packaged gemmi ships without the
-// formatting library it bundles elsewhere.
+// (gemmi); gemmi's writers themselves are compiled in gemmi_write.cpp.
+// Numbers through the C library, as there: the packaged gemmi ships without
+// the formatting library it bundles elsewhere.
 #define USE_STD_SNPRINTF
 #include "chem/formats/cif/mmcif_structure_write.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <map>
 #include <exception>
 #include <set>
 #include <sstream>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
-// gemmi's PDB record formatting leaves the C library's truncation checks
-// unsure of field widths it bounds itself.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wformat-truncation"
-#endif
 #include <gemmi/align.hpp>
 #include <gemmi/cif.hpp>
 #include <gemmi/mmcif.hpp>
 #include <gemmi/pdb.hpp>
 #include <gemmi/polyheur.hpp>
+#include <gemmi/sprintf.hpp>
 #include <gemmi/to_cif.hpp>
 #include <gemmi/to_mmcif.hpp>
 #include <gemmi/to_pdb.hpp>
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
 
 namespace KxChem {
 
@@ -71,14 +65,175 @@ bool HasCategory(cif::Block& block, const std::string& category) {
   return block.find_mmcif_category(category).ok();
 }
 
+// The stored block read with gemmi's own grammar, so a text gemmi refuses is
+// refused the same way, but the values of most loops are not copied into
+// the document: a stored block holds the atom sites and component loops of
+// the whole entry, and a string per value (and the memory behind them) was
+// most of the writer's time. Such a loop keeps its tags and gets one marker
+// row (a value no CIF token can begin with, then the loop's index in `kept`);
+// only where its values lie in the stored text is kept, and the writer reads
+// them from there again with the same grammar. The categories whose values
+// the writer or gemmi's category writer read are stored whole.
+constexpr char kKeptMark = '\x01';
+
+bool ReadInWhole(const std::string& tag) {
+  static const char* const kRead[] = {"_entry.",  "_entity_poly_seq.", "_struct_ref.", "_struct_ref_seq.",
+                                      "_cell.",   "_atom_sites.",      "_symmetry."};
+  for (const char* category : kRead) {
+    const size_t n = std::char_traits<char>::length(category);
+    if (tag.size() > n && gemmi::iequal(tag.substr(0, n), category)) return true;
+  }
+  return false;
+}
+
+struct SkimDocument : cif::Document {
+  KxCIFKeptLoops* kept = nullptr;
+  bool decided = false;  // for the loop being read
+  bool skimmed = false;
+};
+
+template <typename Rule>
+struct SkimAction : cif::Action<Rule> {};
+
+template <>
+struct SkimAction<cif::rules::str_loop> {
+  template <typename Input>
+  static void apply(const Input& in, SkimDocument& out) {
+    cif::Action<cif::rules::str_loop>::apply(in, out);
+    out.decided = out.skimmed = false;
+  }
+};
+
+// The length of an unquoted value of ordinary characters followed by white
+// space at the input's position, else 0. Most values are such; this is the
+// grammar's first alternative for a value, so where it matches, the grammar
+// matches the same characters, without its machinery.
+template <typename Input>
+size_t PlainValueLength(const Input& in) {
+  const char* p = in.current();
+  const char* end = in.end();
+  const char* q = p;
+  while (q != end && cif::char_table(*q) == 1) ++q;
+  return q != p && q != end && cif::char_table(*q) == 2 ? static_cast<size_t>(q - p) : 0;
+}
+
+bool Blank(char c) { return cif::char_table(c) == 2; }
+bool Ordinary(char c) { return cif::char_table(c) == 1; }
+
+// Past blanks, line ends and comments: what the grammar reads as white
+// space.
+const char* SkipWhiteSpace(const char* p, const char* end) {
+  while (p != end) {
+    if (Blank(*p)) {
+      ++p;
+    } else if (*p == '#') {
+      while (p != end && *p != '\n') ++p;
+    } else {
+      break;
+    }
+  }
+  return p;
+}
+
+void TakeValue(SkimDocument& out, const char* begin, const char* end, size_t column) {
+  cif::Loop& loop = out.items_->back().loop;
+  if (!out.decided) {
+    out.decided = true;
+    // Loops of the first block only, outside save frames: later blocks are
+    // dropped anyway.
+    out.skimmed = out.blocks.size() == 1 && out.items_ == &out.blocks[0].items && !ReadInWhole(loop.tags[0]);
+    if (out.skimmed) out.kept->loops.push_back({begin, end, column, 0});
+  }
+  if (!out.skimmed) {
+    loop.values.emplace_back(begin, end);
+    return;
+  }
+  out.kept->loops.back().end = end;
+  ++out.kept->loops.back().count;
+}
+
+template <>
+struct SkimAction<cif::rules::loop_value> {
+  template <typename Rule, tao::pegtl::apply_mode A, tao::pegtl::rewind_mode M, template <typename...> class Action,
+            template <typename...> class Control, typename Input>
+  static bool match(Input& in, SkimDocument& out) {
+    const size_t n = PlainValueLength(in);
+    if (n == 0) return tao::pegtl::match<Rule, A, M, Action, Control>(in, out);
+    if constexpr (A == tao::pegtl::apply_mode::action)
+      TakeValue(out, in.current(), in.current() + n, in.column());
+    in.bump_in_this_line(n);
+    return true;
+  }
+  template <typename Input>
+  static void apply(const Input& in, SkimDocument& out) {
+    TakeValue(out, in.begin(), in.end(), in.iterator().column);
+  }
+};
+
+template <>
+struct SkimAction<cif::rules::loop> {
+  template <typename Input>
+  static void apply(const Input& in, SkimDocument& out) {
+    cif::Loop& loop = out.items_->back().loop;
+    if (out.skimmed && out.kept->loops.back().count % loop.tags.size() != 0)
+      throw tao::pegtl::parse_error("Wrong number of values in the loop", in);
+    if (!out.skimmed) cif::Action<cif::rules::loop>::apply(in, out);
+    Finish(out);
+  }
+  static void Finish(SkimDocument& out) {
+    if (out.skimmed) {
+      cif::Loop& loop = out.items_->back().loop;
+      loop.values.assign(loop.tags.size(), std::string());
+      loop.values[0] = kKeptMark + std::to_string(out.kept->loops.size() - 1);
+    }
+    out.decided = out.skimmed = false;
+  }
+};
+
+// False when no tag of the document's one block can be repeated (their
+// hashes, letter case ignored, all differ): gemmi's check, which makes a
+// lower-case copy of every tag, then has nothing to find.
+bool MayHaveDuplicates(const cif::Document& doc) {
+  if (doc.blocks.size() != 1) return true;
+  std::vector<uint64_t> hashes;
+  auto add = [&hashes](const std::string& tag) {
+    uint64_t h = 14695981039346656037ull;
+    for (const char c : tag) h = (h ^ static_cast<unsigned char>(gemmi::lower(c))) * 1099511628211ull;
+    hashes.push_back(h);
+  };
+  for (const cif::Item& item : doc.blocks[0].items) {
+    if (item.type == cif::ItemType::Pair) add(item.pair[0]);
+    if (item.type == cif::ItemType::Loop)
+      for (const std::string& tag : item.loop.tags) add(tag);
+    if (item.type == cif::ItemType::Frame) return true;
+  }
+  std::sort(hashes.begin(), hashes.end());
+  return std::adjacent_find(hashes.begin(), hashes.end()) != hashes.end();
+}
+
+// As gemmi::cif::read_memory does, with the loops skimmed into `kept`.
+cif::Document ReadStoredBlock(const std::string& text, KxCIFKeptLoops& kept) {
+  SkimDocument doc;
+  doc.kept = &kept;
+  tao::pegtl::memory_input<> in(text.data(), text.size(), "string");
+  doc.source = in.source();
+  tao::pegtl::parse<cif::rules::file, SkimAction, cif::Errors>(in, doc);
+  cif::check_for_missing_values(doc);
+  if (MayHaveDuplicates(doc)) cif::check_for_duplicates(doc);
+  return cif::Document(std::move(static_cast<cif::Document&>(doc)));
+}
+
 // Steps shared by both blocks: the structure, the stored block read into the
 // document and the structure, one block left. False with the warning text
-// in `error` when the stored block does not read.
-bool StartBlock(cif::Document& doc, KxMMCIFWriteStructure& s, const KxMMCIFWriteData& data, std::string& error) {
+// in `error` when the stored block does not read. Without `kept` every
+// stored value is read into the document.
+bool StartBlock(cif::Document& doc, KxMMCIFWriteStructure& s, const KxMMCIFWriteData& data, KxCIFKeptLoops* kept,
+                std::string& error) {
   KxMolToStructure(s, data);
   if (data.has_stored_block) {
     try {
-      doc = cif::read_memory(data.stored_block.data(), data.stored_block.size(), "string");
+      doc = kept != nullptr ? ReadStoredBlock(data.stored_block, *kept)
+                            : cif::read_memory(data.stored_block.data(), data.stored_block.size(), "string");
       if (!doc.blocks.empty()) KxFillStructureFromCIFBlock(doc.blocks[0], s.st);
     } catch (const std::exception& e) {
       error = "Failed to read stored MMCIF data for " + data.title +
@@ -125,8 +280,11 @@ void WriteChemCompRows(cif::Block& block, const std::vector<KxChemCompDescriptio
 }
 
 // gemmi 0.5.7 writes no author component and atom names; readers that
-// prefer the author columns find them equal to the label columns.
-void AddAuthorNameColumns(cif::Block& block) {
+// prefer the author columns find them equal to the label columns. With
+// `later`, only the tags are added and the writer copies the two columns
+// as it writes the rows (a second copy of every atom site costs more than
+// the rest of the write on large structures).
+void AddAuthorNameColumns(cif::Block& block, KxCIFKeptLoops* later) {
   cif::Table table = block.find_mmcif_category("_atom_site.");
   if (!table.ok() || table.loop_item == nullptr) return;
   cif::Loop& loop = table.loop_item->loop;
@@ -135,6 +293,13 @@ void AddAuthorNameColumns(cif::Block& block) {
   if (comp < 0 || atom < 0 || loop.find_tag("_atom_site.auth_comp_id") >= 0 ||
       loop.find_tag("_atom_site.auth_atom_id") >= 0)
     return;
+  if (later != nullptr) {
+    later->auth_comp = comp;
+    later->auth_atom = atom;
+    loop.tags.push_back("_atom_site.auth_comp_id");
+    loop.tags.push_back("_atom_site.auth_atom_id");
+    return;
+  }
   const size_t width = loop.width();
   const size_t rows = loop.length();
   std::vector<std::string> values;
@@ -155,44 +320,245 @@ void MoveToHead(cif::Block& block, const std::string& tag, int& place) {
   ++place;
 }
 
-std::string WriteDocument(const cif::Document& doc) {
-  std::ostringstream os;
-  for (size_t i = 0; i < doc.blocks.size(); ++i) {
-    if (i > 0) os << '\n';
-    cif::write_cif_block_to_stream(os, doc.blocks[i], cif::Style::Pdbx);
+// gemmi's block writer (prefer pairs, "#" between categories, nothing
+// aligned) into a string, writing skimmed loops from their views: the text
+// is that of gemmi::cif::write_cif_block_to_stream, character for
+// character (the tests compare the two).
+bool IsTextField(std::string_view v) {
+  return v.size() > 2 && v[0] == ';' && (v[v.size() - 2] == '\n' || v[v.size() - 2] == '\r');
+}
+
+void AppendTextField(std::string& out, std::string_view v) {
+  // Line ends "\r\n" lose their "\r", as in gemmi.
+  for (size_t pos = 0, end = 0; end != std::string_view::npos; pos = end + 1) {
+    end = v.find("\r\n", pos);
+    out.append(v.substr(pos, (end == std::string_view::npos ? v.size() : end) - pos));
   }
-  return os.str();
+}
+
+void AppendPair(std::string& out, std::string_view name, std::string_view value) {
+  out.append(name);
+  if (IsTextField(value)) {
+    out += '\n';
+    AppendTextField(out, value);
+  } else {
+    out += name.size() + value.size() > 120 ? '\n' : ' ';
+    out.append(value);
+  }
+  out += '\n';
+}
+
+// Writes loop values one at a time: as pairs for a single row, else rows
+// on lines of their own and text fields on theirs.
+struct LoopWriter {
+  std::string& out;
+  const std::vector<std::string>& tags;
+  bool pairs;
+  size_t col = 0;
+  bool newLine = true;
+
+  void Start() {
+    if (pairs) return;
+    out += "loop_";
+    for (const std::string& tag : tags) {
+      out += '\n';
+      out += tag;
+    }
+  }
+  void Value(std::string_view v) {
+    if (pairs) {
+      AppendPair(out, tags[col++], v);
+      return;
+    }
+    const bool field = IsTextField(v);
+    out += newLine || field ? '\n' : ' ';
+    newLine = field;
+    if (field)
+      AppendTextField(out, v);
+    else
+      out.append(v);
+    if (++col == tags.size()) {
+      col = 0;
+      newLine = true;
+    }
+  }
+  void Finish() {
+    if (!pairs) out += '\n';
+  }
+};
+
+// With `comp` and `atom` (column indices, else -1) each row's values are
+// followed by copies of those two columns, for the two last tags.
+void AppendLoop(std::string& out, const cif::Loop& loop, int comp, int atom) {
+  if (loop.values.empty()) return;
+  const size_t width = loop.tags.size() - (comp >= 0 ? 2 : 0);
+  const size_t rows = loop.values.size() / width;
+  LoopWriter w{out, loop.tags, rows == 1};
+  w.Start();
+  for (size_t r = 0; r < rows; ++r) {
+    const std::string* row = &loop.values[r * width];
+    for (size_t c = 0; c < width; ++c) w.Value(row[c]);
+    if (comp >= 0) {
+      w.Value(row[comp]);
+      w.Value(row[atom]);
+    }
+  }
+  w.Finish();
+}
+
+template <typename Rule>
+struct RewriteAction : tao::pegtl::nothing<Rule> {};
+
+template <>
+struct RewriteAction<cif::rules::loop_value> {
+  template <typename Rule, tao::pegtl::apply_mode A, tao::pegtl::rewind_mode M, template <typename...> class Action,
+            template <typename...> class Control, typename Input>
+  static bool match(Input& in, LoopWriter& w) {
+    const size_t n = PlainValueLength(in);
+    if (n == 0) return tao::pegtl::match<Rule, A, M, Action, Control>(in, w);
+    if constexpr (A == tao::pegtl::apply_mode::action) w.Value(std::string_view(in.current(), n));
+    in.bump_in_this_line(n);
+    return true;
+  }
+  template <typename Input>
+  static void apply(const Input& in, LoopWriter& w) {
+    w.Value(std::string_view(in.begin(), in.size()));
+  }
+};
+
+// The values of a kept loop read again from the stored text, where they
+// were read before with the same rules, so the tokens are the same.
+void AppendKeptLoop(std::string& out, const std::vector<std::string>& tags, const KxCIFKeptLoop& kept) {
+  using Values = tao::pegtl::plus<tao::pegtl::seq<cif::rules::loop_value, cif::rules::ws_or_eof, tao::pegtl::discard>>;
+  LoopWriter w{out, tags, kept.count == tags.size()};
+  w.Start();
+  // Plain words between blanks need no grammar to be told apart.
+  bool plain = true;
+  for (const char* p = kept.begin; plain && p != kept.end; ++p)
+    plain = Ordinary(*p) || Blank(*p);
+  if (plain) {
+    for (const char* p = kept.begin; p != kept.end;) {
+      const char* q = p;
+      while (q != kept.end && Ordinary(*q)) ++q;
+      w.Value(std::string_view(p, static_cast<size_t>(q - p)));
+      p = SkipWhiteSpace(q, kept.end);
+    }
+  } else {
+    tao::pegtl::memory_input<> in(kept.begin, kept.end, "string", 0, 1, kept.column);
+    if (!tao::pegtl::parse<tao::pegtl::seq<Values, tao::pegtl::eof>, RewriteAction>(in, w))
+      throw std::runtime_error("a stored loop did not read again");
+  }
+  if (w.col != (w.pairs ? tags.size() : 0)) throw std::runtime_error("a stored loop did not read again");
+  w.Finish();
+}
+
+void AppendItem(std::string& out, const cif::Item& item, const KxCIFKeptLoops* kept) {
+  switch (item.type) {
+    case cif::ItemType::Pair:
+      AppendPair(out, item.pair[0], item.pair[1]);
+      break;
+    case cif::ItemType::Loop: {
+      const std::vector<std::string>& values = item.loop.values;
+      if (kept != nullptr && !values.empty() && !values[0].empty() && values[0][0] == kKeptMark) {
+        const size_t index = std::strtoul(values[0].c_str() + 1, nullptr, 10);
+        if (index < kept->loops.size()) {
+          AppendKeptLoop(out, item.loop.tags, kept->loops[index]);
+          break;
+        }
+      }
+      const bool authorLater = kept != nullptr && kept->auth_comp >= 0 && item.loop.tags.size() > 2 &&
+                               item.loop.tags[item.loop.tags.size() - 2] == "_atom_site.auth_comp_id";
+      AppendLoop(out, item.loop, authorLater ? kept->auth_comp : -1, authorLater ? kept->auth_atom : -1);
+      break;
+    }
+    case cif::ItemType::Frame:
+      out += "save_";
+      out += item.frame.name;
+      out += '\n';
+      for (const cif::Item& inner : item.frame.items) AppendItem(out, inner, kept);
+      out += "save_\n";
+      break;
+    case cif::ItemType::Comment:
+      out += item.pair[1];
+      out += '\n';
+      break;
+    case cif::ItemType::Erased:
+      break;
+  }
+}
+
+std::string WriteDocument(const cif::Document& doc, const KxCIFKeptLoops* kept, size_t sizeHint) {
+  if (kept == nullptr) {
+    std::ostringstream os;
+    for (size_t i = 0; i < doc.blocks.size(); ++i) {
+      if (i > 0) os << '\n';
+      cif::write_cif_block_to_stream(os, doc.blocks[i], cif::Style::Pdbx);
+    }
+    return os.str();
+  }
+  std::string out;
+  out.reserve(sizeHint);
+  for (size_t i = 0; i < doc.blocks.size(); ++i) {
+    if (i > 0) out += '\n';
+    const cif::Block& block = doc.blocks[i];
+    out += "data_";
+    out += block.name;
+    out += "\n#\n";
+    const cif::Item* prev = nullptr;
+    for (const cif::Item& item : block.items) {
+      if (item.type == cif::ItemType::Erased) continue;
+      if (prev != nullptr && cif::should_be_separated_(*prev, item)) out += "#\n";
+      AppendItem(out, item, kept);
+      prev = &item;
+    }
+    out += "#\n";
+  }
+  return out;
 }
 
 // gemmi 0.5.7 numbers the atom sites 1, 2, ... whatever the atoms' serial
-// numbers; the atoms' own serials go out when they are all positive and
-// distinct (the anisotropic rows refer to the same ids).
+// numbers; the atoms' own serials go out when they are all positive. PDB
+// files may repeat a serial (edited or merged files), and renumbering those
+// lost every serial of the file on the way back to PDB; repeats are kept
+// unless anisotropic rows are written, whose ids must each name one site.
 void WriteAtomSerials(cif::Block& block, const gemmi::Structure& st) {
-  std::vector<std::string> serials;
-  std::set<int> seen;
+  std::vector<int> serials;
   for (const gemmi::Model& model : st.models)
     for (const gemmi::Chain& chain : model.chains)
       for (const gemmi::Residue& res : chain.residues)
         for (const gemmi::Atom& atom : res.atoms) {
-          if (atom.serial <= 0 || !seen.insert(atom.serial).second) return;
-          serials.push_back(std::to_string(atom.serial));
+          if (atom.serial <= 0) return;
+          serials.push_back(atom.serial);
         }
+  const bool hasAniso = block.find_mmcif_category("_atom_site_anisotrop.").ok();
+  if (hasAniso) {
+    std::vector<int> sorted = serials;
+    std::sort(sorted.begin(), sorted.end());
+    if (std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end()) return;
+  }
   for (const char* tag : {"_atom_site.id", "_atom_site_anisotrop.id"}) {
     cif::Column column = block.find_values(tag);
     for (std::string& value : column) {
       const long index = std::strtol(value.c_str(), nullptr, 10);
       if (index < 1 || static_cast<size_t>(index) > serials.size()) return;
-      value = serials[static_cast<size_t>(index - 1)];
+      value = std::to_string(serials[static_cast<size_t>(index - 1)]);
     }
   }
 }
 
-void Finish(cif::Block& block, KxMMCIFWriteStructure& s, const gemmi::MmcifOutputGroups& groups) {
+void Finish(cif::Block& block, KxMMCIFWriteStructure& s, const KxMMCIFWriteData& data,
+            const gemmi::MmcifOutputGroups& groups, KxCIFKeptLoops* kept) {
   gemmi::update_mmcif_block(s.st, block, groups);
-  if (groups.chem_comp) WriteChemCompRows(block, s.chem_comps);
+  if (groups.chem_comp) {
+    // The structure's component list feeds only these rows, so it is made
+    // only for them.
+    KxRemoveMolChemComps(s, data);
+    KxAddMolChemComps(s, data);
+    WriteChemCompRows(block, s.chem_comps);
+  }
   if (groups.atoms) {
-    AddAuthorNameColumns(block);
     WriteAtomSerials(block, s.st);
+    AddAuthorNameColumns(block, kept);
   }
 }
 
@@ -306,8 +672,6 @@ void KxMolToStructure(KxMMCIFWriteStructure& out, const KxMMCIFWriteData& data) 
   gemmi::deduplicate_entities(st);
   NumberEntities(st);
   gemmi::assign_label_seq_id(st, false);
-  KxRemoveMolChemComps(out, data);
-  KxAddMolChemComps(out, data);
 }
 
 void KxRemoveMolChemComps(KxMMCIFWriteStructure& s, const KxMMCIFWriteData& data) {
@@ -320,8 +684,9 @@ void KxRemoveMolChemComps(KxMMCIFWriteStructure& s, const KxMMCIFWriteData& data
 void KxAddMolChemComps(KxMMCIFWriteStructure& s, const KxMMCIFWriteData& data) {
   std::set<std::string> ids;
   for (const KxChemCompDescription& d : s.chem_comps) ids.insert(d.id);
-  for (const KxChemCompDescription& d : data.chem_comps)
-    if (ids.insert(d.id).second) s.chem_comps.push_back(d);
+  if (!data.chem_comp_rows) return;
+  for (KxChemCompDescription& d : data.chem_comp_rows())
+    if (ids.insert(d.id).second) s.chem_comps.push_back(std::move(d));
 }
 
 // ---------------------------------------------------------------------------
@@ -444,9 +809,9 @@ void KxRemoveEmptyCIFItems(cif::Document& doc) {
 }
 
 bool KxWriteMacroMolBlock(cif::Document& doc, const KxMMCIFWriteData& data, const KxMMCIFWriteOptions& options,
-                          std::string& error) {
+                          std::string& error, KxCIFKeptLoops* kept) {
   KxMMCIFWriteStructure s;
-  if (!StartBlock(doc, s, data, error)) return false;
+  if (!StartBlock(doc, s, data, kept, error)) return false;
   cif::Block& block = doc.blocks[0];
   auto on = [&](size_t index) { return options[index]; };
   auto missing = [&](const char* tag) { return !HasTag(block, tag); };
@@ -478,7 +843,7 @@ bool KxWriteMacroMolBlock(cif::Document& doc, const KxMMCIFWriteData& data, cons
   if (groups.chem_comp) AddComponentLoops(block, data, false);
   if (perceiveStruct) s.st.connections.clear();
   if (groups.conn) KxAddStructConn(s.st, data);
-  Finish(block, s, groups);
+  Finish(block, s, data, groups, kept);
   KxRemoveEmptyCIFItems(doc);
   int place = 0;
   MoveToHead(doc.blocks[0], "_entry.id", place);
@@ -486,9 +851,9 @@ bool KxWriteMacroMolBlock(cif::Document& doc, const KxMMCIFWriteData& data, cons
 }
 
 bool KxWriteChemCompBlock(cif::Document& doc, const KxMMCIFWriteData& data, const KxMMCIFWriteOptions& options,
-                          std::string& error) {
+                          std::string& error, KxCIFKeptLoops* kept) {
   KxMMCIFWriteStructure s;
-  if (!StartBlock(doc, s, data, error)) return false;
+  if (!StartBlock(doc, s, data, kept, error)) return false;
   cif::Block& block = doc.blocks[0];
   AddComponentLoops(block, data, true);
   const bool entity = options[0];
@@ -509,7 +874,7 @@ bool KxWriteChemCompBlock(cif::Document& doc, const KxMMCIFWriteData& data, cons
 
   if (perceiveStruct) s.st.connections.clear();
   if (groups.conn) KxAddStructConn(s.st, data);
-  Finish(block, s, groups);
+  Finish(block, s, data, groups, kept);
   KxRemoveEmptyCIFItems(doc);
   int place = 0;
   cif::Block& out = doc.blocks[0];
@@ -521,13 +886,19 @@ bool KxWriteChemCompBlock(cif::Document& doc, const KxMMCIFWriteData& data, cons
 }
 
 bool KxMMCIFWriteDataToText(const KxMMCIFWriteData& data, const KxMMCIFWriteOptions& options, std::string& text,
-                            std::string& error) {
+                            std::string& error, bool wholeDocument) {
   cif::Document doc;
+  KxCIFKeptLoops kept;
+  KxCIFKeptLoops* skim = wholeDocument ? nullptr : &kept;
   try {
-    const bool written = data.residue_records < 2 ? KxWriteChemCompBlock(doc, data, options, error)
-                                                  : KxWriteMacroMolBlock(doc, data, options, error);
+    const bool written = data.residue_records < 2 ? KxWriteChemCompBlock(doc, data, options, error, skim)
+                                                  : KxWriteMacroMolBlock(doc, data, options, error, skim);
     if (!written) return false;
-    text = WriteDocument(doc);
+    // The stored text and some 120 bytes an atom site: one allocation, not
+    // a series of copies as the text grows.
+    size_t atoms = 0;
+    for (const KxMMCIFWriteResidue& r : data.residues) atoms += r.atoms.size();
+    text = WriteDocument(doc, skim, data.stored_block.size() + 128 * atoms + 4096);
   } catch (const std::exception& e) {
     error = e.what();
     return false;

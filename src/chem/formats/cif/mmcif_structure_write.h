@@ -25,11 +25,13 @@ struct KxMMCIFWriteStructure {
 };
 
 // The PDB header, residues, atoms and entities as a structure with one
-// model. Never fails; no residues give one empty model.
+// model. Never fails; no residues give one empty model. The component
+// descriptions are left to the two calls below, which the block writers
+// make only when they write the `_chem_comp` rows.
 void KxMolToStructure(KxMMCIFWriteStructure& out, const KxMMCIFWriteData& data);
 // Drops the descriptions of the data's residue names.
 void KxRemoveMolChemComps(KxMMCIFWriteStructure& s, const KxMMCIFWriteData& data);
-// Adds the data's descriptions whose ids are not present yet.
+// Adds the data's descriptions (made now) whose ids are not present yet.
 void KxAddMolChemComps(KxMMCIFWriteStructure& s, const KxMMCIFWriteData& data);
 
 // One connection per link, unless the two atoms are connected already.
@@ -44,12 +46,32 @@ void KxNameStructConn(const gemmi::Structure& st, gemmi::Connection& conn, const
 // table access and number parsing throw.
 void KxFillStructureFromCIFBlock(const gemmi::cif::Block& block, gemmi::Structure& st);
 
+// Where the values of a stored loop that is passed on as read lie in the
+// stored block text, which must outlive it: from the first value to the end
+// of the last, the first value's column (a text field begins a line) and the
+// number of values.
+struct KxCIFKeptLoop {
+  const char* begin;
+  const char* end;
+  size_t column;
+  size_t count;
+};
+struct KxCIFKeptLoops {
+  std::vector<KxCIFKeptLoop> loops;
+  // Columns of `_atom_site` whose copies the writer appends to each row for
+  // the author name tags (-1: none).
+  int auth_comp = -1;
+  int auth_atom = -1;
+};
+
 // The macromolecular (chemical-component) block in the document. False with
-// the warning text in `error` when the stored block cannot be read.
+// the warning text in `error` when the stored block cannot be read. With
+// `kept`, the values of stored loops that nothing reads go there instead of
+// into the document, which then holds a marker row for each such loop.
 bool KxWriteMacroMolBlock(gemmi::cif::Document& doc, const KxMMCIFWriteData& data,
-                          const KxMMCIFWriteOptions& options, std::string& error);
+                          const KxMMCIFWriteOptions& options, std::string& error, KxCIFKeptLoops* kept = nullptr);
 bool KxWriteChemCompBlock(gemmi::cif::Document& doc, const KxMMCIFWriteData& data,
-                          const KxMMCIFWriteOptions& options, std::string& error);
+                          const KxMMCIFWriteOptions& options, std::string& error, KxCIFKeptLoops* kept = nullptr);
 // Removes item pairs with an empty tag and loops without values from the
 // first block.
 void KxRemoveEmptyCIFItems(gemmi::cif::Document& doc);

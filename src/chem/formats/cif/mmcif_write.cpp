@@ -6,11 +6,15 @@
 #include "chem/formats/cif/mmcif_write.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <memory>
 #include <set>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include <fast_float/fast_float.h>
 
 #include "chem/biopolymer/residue.h"
 #include "chem/biopolymer/residue_names.h"
@@ -125,16 +129,46 @@ std::string ComponentType(const KxResidue& residue, const std::vector<const KxAt
   return "non-polymer";
 }
 
-void AddDescriptions(KxMMCIFWriteData& data, const KxMolBase& mol, const ResidueAtoms& groups) {
+// One row per residue name, from the first residue of that name whose copy
+// holds atoms. The residues are copied out of one pool that holds the first
+// residue of every name: a copy from the whole molecule walks all its atoms
+// and bonds and takes all its data (the PDB header, the stored block) each
+// time, which made these rows most of the write of a protein.
+std::vector<KxChemCompDescription> Descriptions(const KxMolBase& mol, const ResidueAtoms& groups) {
+  std::vector<KxChemCompDescription> out;
   std::set<std::string> ids;
+  std::vector<bool> pooled(groups.residues.size(), false);
+  std::set<const KxAtomBase*> poolAtoms;
+  for (size_t r = 0; r < groups.residues.size(); ++r)
+    if (ids.insert(KxTrim(groups.residues[r].name)).second) {
+      pooled[r] = true;
+      poolAtoms.insert(groups.atoms[r].begin(), groups.atoms[r].end());
+    }
+  ids.clear();
+  KxGraphMol pool;
+  std::vector<KxAtomBase*> toPool(static_cast<size_t>(mol.GetMaxAtomIdx()) + 1, nullptr);
+  const bool havePool = KxSubsetMol(*pool, mol, KxIsMemberPtr<KxAtomBase>(std::move(poolAtoms)), false, false,
+                                    toPool.data(), nullptr);
+  KxClearPDBData(*pool);
+  KxClearCIFBlock(*pool);
+  KxGraphMol copy;
   for (size_t r = 0; r < groups.residues.size(); ++r) {
     const KxResidue& residue = groups.residues[r];
     const std::string id = KxTrim(residue.name);
     if (ids.count(id) != 0) continue;
-    KxIsMemberPtr<KxAtomBase> inResidue(
-        std::set<const KxAtomBase*>(groups.atoms[r].begin(), groups.atoms[r].end()));
-    KxGraphMol copy;
-    if (!KxSubsetMol(*copy, mol, inResidue, false, false) || !copy->IsValid()) continue;
+    bool copied;
+    if (pooled[r] && havePool) {
+      std::set<const KxAtomBase*> inPool;
+      for (const KxAtomBase* atom : groups.atoms[r])
+        if (KxAtomBase* p = toPool[atom->GetIdx()]) inPool.insert(p);
+      copied = KxSubsetMol(*copy, *pool, KxIsMemberPtr<KxAtomBase>(std::move(inPool)), false, false);
+    } else {
+      copied = KxSubsetMol(*copy, mol,
+                           KxIsMemberPtr<KxAtomBase>(std::set<const KxAtomBase*>(groups.atoms[r].begin(),
+                                                                                groups.atoms[r].end())),
+                           false, false);
+    }
+    if (!copied || !copy->IsValid()) continue;
     KxChemCompDescription d;
     d.id = id;
     d.type = ComponentType(residue, groups.atoms[r]);
@@ -144,9 +178,10 @@ void AddDescriptions(KxMMCIFWriteData& data, const KxMolBase& mol, const Residue
     KxMolecularFormula(formula, *copy, false);
     d.formula = SpacedFormula(formula);
     d.formula_weight = KxCalculateMolecularWeight(*copy, false);
-    data.chem_comps.push_back(std::move(d));
+    out.push_back(std::move(d));
     ids.insert(id);
   }
+  return out;
 }
 
 KxMMCIFWriteAddress AddressOf(const KxAtomBase& atom) {
@@ -180,6 +215,21 @@ void AddLinks(KxMMCIFWriteData& data, const KxMolBase& mol) {
   }
 }
 
+// A coordinate held in single precision as the double nearest to its
+// shortest decimal: gemmi writes doubles with nine digits, which shows the
+// widened float's noise ("2.46399999" for 2.464) in every atom site and
+// makes the text longer and slower to write. A value that is no float (a
+// double-precision coordinate) stays as it is.
+double ShortestOfFloat(double v) {
+  const float f = static_cast<float>(v);
+  if (!std::isfinite(f) || static_cast<double>(f) != v) return v;
+  char buf[32];
+  const auto r = std::to_chars(buf, buf + sizeof buf, f);
+  double out = v;
+  if (r.ec != std::errc() || fast_float::from_chars(buf, r.ptr, out).ec != std::errc()) return v;
+  return out;
+}
+
 void FillResidues(KxMMCIFWriteData& data, const KxMolBase& mol, const ResidueAtoms& groups) {
   data.residues.reserve(groups.residues.size());
   for (size_t r = 0; r < groups.residues.size(); ++r) {
@@ -204,6 +254,7 @@ void FillResidues(KxMMCIFWriteData& data, const KxMolBase& mol, const ResidueAto
       const char alt = own.alternate_location;
       atom.altloc = (alt == '\0' || alt == ' ' || alt == '\t' || alt == '\n' || alt == '\r') ? '\0' : alt;
       mol.GetCoords(source, atom.xyz);
+      for (double& c : atom.xyz) c = ShortestOfFloat(c);
       atom.occupancy = own.occupancy;
       atom.b_iso = own.bfactor;
       atom.atomic_number = static_cast<int>(source->GetAtomicNum());
@@ -229,11 +280,11 @@ KxMMCIFWriteData MakeWriteData(const KxMolBase& mol) {
       data.pdb_header.emplace_back(it->Current().tag, it->Current().value);
   data.has_stored_block = KxHasCIFBlock(mol);
   if (data.has_stored_block) data.stored_block = KxGetCIFBlock(mol);
-  const ResidueAtoms groups = GroupAtomsByResidue(mol);
-  data.residue_records = groups.residues.size();
-  for (const KxResidue& residue : groups.residues) data.residue_names.push_back(residue.name);
-  FillResidues(data, mol, groups);
-  AddDescriptions(data, mol, groups);
+  auto groups = std::make_shared<const ResidueAtoms>(GroupAtomsByResidue(mol));
+  data.residue_records = groups->residues.size();
+  for (const KxResidue& residue : groups->residues) data.residue_names.push_back(residue.name);
+  FillResidues(data, mol, *groups);
+  data.chem_comp_rows = [&mol, groups] { return Descriptions(mol, *groups); };
   AddLinks(data, mol);
   data.component_loops = [&mol](KxCIFTextBlock& block, bool withCoordinates) {
     KxMolToChemComp(block, mol, withCoordinates);
@@ -252,13 +303,15 @@ std::string KxMolTitleToCIFBlockName(const KxMolBase& mol) {
   return name;
 }
 
-bool KxMolToMMCIFText(const KxMolBase& mol, std::string& text, size_t& length, const KxCIFOptions& options) {
+namespace {
+
+bool MolToText(const KxMolBase& mol, std::string& text, const KxCIFOptions& options, bool wholeDocument) {
   KxMMCIFWriteOptions flags{};
   for (size_t i = 0; i < flags.size(); ++i) flags[i] = KxGetCIFOption(options, i);
   const KxMMCIFWriteData data = MakeWriteData(mol);
   std::string written;
   std::string error;
-  if (!KxMMCIFWriteDataToText(data, flags, written, error)) {
+  if (!KxMMCIFWriteDataToText(data, flags, written, error, wholeDocument)) {
     // The stored-block message comes whole; gemmi's own faults are named.
     if (error.rfind("Failed to read stored MMCIF data", 0) == 0)
       KxErrorHandler::Warning(KxGlobalErrorHandler, "%s", error.c_str());
@@ -268,8 +321,19 @@ bool KxMolToMMCIFText(const KxMolBase& mol, std::string& text, size_t& length, c
     return false;
   }
   text = std::move(written);
+  return true;
+}
+
+}  // namespace
+
+bool KxMolToMMCIFText(const KxMolBase& mol, std::string& text, size_t& length, const KxCIFOptions& options) {
+  if (!MolToText(mol, text, options, false)) return false;
   length = text.size();
   return true;
+}
+
+bool KxMolToMMCIFTextThroughGemmi(const KxMolBase& mol, std::string& text, const KxCIFOptions& options) {
+  return MolToText(mol, text, options, true);
 }
 
 bool KxMolToMMCIFText(const KxMolBase& mol, std::string& text, const KxCIFOptions& options) {

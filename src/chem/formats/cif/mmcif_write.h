@@ -29,6 +29,11 @@ std::string KxMolTitleToCIFBlockName(const KxMolBase& mol);
 // fails; the reason has been warned.
 bool KxMolToMMCIFText(const KxMolBase& mol, std::string& text, size_t& length, const KxCIFOptions& options);
 bool KxMolToMMCIFText(const KxMolBase& mol, std::string& text, const KxCIFOptions& options);
+// The same text made the long way: every value of the stored block read into
+// gemmi's document and the block written by gemmi's own writer. The writer
+// passes the stored loops that nothing reads on as read instead; its output
+// must not differ from this one (the tests compare the two).
+bool KxMolToMMCIFTextThroughGemmi(const KxMolBase& mol, std::string& text, const KxCIFOptions& options);
 
 // One data block to the stream. Output flavor bit 0x1 regenerates entities,
 // components, cell, symmetry and the structure groups. False, after the

@@ -78,7 +78,10 @@ struct KxMMCIFWriteData {
   size_t residue_records = 0;     // distinct records, counted up to 2
   std::vector<KxMMCIFWriteResidue> residues;  // in residue order
   std::vector<std::string> residue_names;     // of the distinct records, as stored
-  std::vector<KxChemCompDescription> chem_comps;
+  // The `_chem_comp` rows of the residue names, made when asked for: each
+  // takes a copy of a residue for its formula and weight, and only a block
+  // whose component category is regenerated writes them.
+  std::function<std::vector<KxChemCompDescription>()> chem_comp_rows;
   std::vector<KxMMCIFWriteLink> links;        // in bond order
   // Appends the component loops of the molecule's residue names, with or
   // without coordinates, to a text block.
@@ -91,9 +94,11 @@ using KxMMCIFWriteOptions = std::array<bool, 7>;
 // The mmCIF text of the data: a chemical-component block for fewer than two
 // residue records, else a macromolecular one. False with `error` holding the
 // whole warning text when the stored block cannot be read, or gemmi's
-// message when gemmi fails.
+// message when gemmi fails. `wholeDocument` takes the long way, every
+// stored value read into gemmi's document and the block written by gemmi's
+// writer: the text must be the same (the tests compare the two).
 bool KxMMCIFWriteDataToText(const KxMMCIFWriteData& data, const KxMMCIFWriteOptions& options, std::string& text,
-                            std::string& error);
+                            std::string& error, bool wholeDocument = false);
 
 // The PDB header text gemmi makes from the first block of `cifText` (header
 // records only). False when the text does not read or has no block.
