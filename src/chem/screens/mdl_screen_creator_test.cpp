@@ -435,6 +435,14 @@ TEST(MDLScreenMake, QueryPatternsCountOnlyAtomsOfAFixedElement) {
   EXPECT_TRUE(screenWithElements("[#17]~[#6]~[#7]").IsSet(bit));
   EXPECT_FALSE(screenWithElements("[#17]~[#6]~[#7,#8]").IsSet(bit));
   EXPECT_FALSE(MoleculeScreen("ClCO").IsSet(bit));  // matches the second query
+
+  // Parsed SMARTS keep elements in expressions only; wildcard patterns need
+  // none.
+  EXPECT_TRUE(QueryScreen("[#17]~[#6]~[#7]").IsSet(bit));
+  const uint32_t fused = BitOf("fused ring *1~*~*~*~*2~*~1~*~*~*~*~2 (1X)");
+  EXPECT_TRUE(QueryScreen("*1~*~*~*2~*~*~*~*~*~2~*~1").IsSet(fused));
+  EXPECT_TRUE(QueryScreen("[#6]1~[#6]~[#6]~[#6]2~[#6]~[#6]~[#6]~[#6]~[#7,#8]~2~[#6]~1").IsSet(fused));
+  EXPECT_TRUE(MoleculeScreen("C1CCC2CCCCC2C1").IsSet(fused));
 }
 
 }  // namespace
