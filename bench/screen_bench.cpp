@@ -1,7 +1,8 @@
 // Substructure screens of one screen type over the 50,000 ZINC records of
 // ../shared/bench-data/zinc50k_2d.sdf.gz (or $KX_BENCH_DATA), one thread.
 //
-//   kx_screen_bench [type] [--limit N] [--speed-only] [--soundness-only] [--examples K] [--fragments N]
+//   kx_screen_bench [type] [--limit N] [--speed-only] [--soundness-only] [--unchecked] [--examples K]
+//                   [--fragments N]
 //
 // The type is a screen-type id (1, 2, 3) or name ("Molecule SubSearch
 // Screen", or the first word of one, case-insensitive), looked up through the
@@ -12,13 +13,14 @@
 // second, best of three passes (one pass over more than 5,000 records).
 //
 // Soundness: queries are the SMARTS of tests/data/smarts/patterns.txt and the
-// ring systems and heteroatom groups of the first 100 (--fragments) prepared records made
-// into queries with BuildExpressions. A query the creator refuses has no
-// screen and passes every molecule. For every accepted query and every
-// prepared molecule the substructure search decides whether they match; a
-// matching pair whose query screen holds a bit the molecule screen lacks is a
-// false negative, counted per query bit (with the feature text and a few
-// query/record examples to trace it). Power: the fraction of non-matching
+// ring systems and heteroatom groups of the first 100 (--fragments) prepared
+// records made into queries with BuildExpressions. A query the creator
+// refuses has no screen and passes every molecule; --unchecked screens every
+// query anyway. For every accepted query and every prepared molecule the
+// substructure search decides whether they match; a matching pair whose
+// query screen holds a bit the molecule screen lacks is a false negative,
+// counted per query bit (with the feature text and a few query/record
+// examples to trace it). Power: the fraction of non-matching
 // pairs whose screens already tell them apart.
 #include <algorithm>
 #include <chrono>
@@ -55,6 +57,7 @@ struct Options {
   bool speed = true;
   bool soundness = true;
   size_t examples = 3;
+  bool unchecked = false;
   size_t fragmentRecords = 100;
 };
 
@@ -147,8 +150,19 @@ void Speed(const KxSubSearchScreenCreatorBase& creator, const std::vector<std::u
               raw.size(), n / bestFull, n / bestMake, static_cast<double>(setBits) / n);
 }
 
+// The query screen as a search would make it: refused queries get none. With
+// `unchecked` every query gets one (copied and prepared, CheckQuery
+// skipped), so soundness is tried on queries the creator would refuse too.
+bool QueryScreen(const KxSubSearchScreenCreatorBase& creator, KxSubSearchScreen& screen, const KxQMolBase& query,
+                 bool unchecked) {
+  if (!unchecked) return KxMakeQueryScreenOf(creator, screen, query, nullptr);
+  std::unique_ptr<KxQMolBase> copy(query.CreateCopy());
+  creator.PrepareQuery(*copy);
+  return creator.MakeQueryScreen(screen, *copy);
+}
+
 void Soundness(const KxSubSearchScreenCreatorBase& creator, const std::vector<std::unique_ptr<KxMolBase>>& prepared,
-               size_t examples, size_t fragmentRecords) {
+               size_t examples, size_t fragmentRecords, bool unchecked) {
   std::vector<KxSubSearchScreen> screens(prepared.size());
   size_t unscreened = 0;
   for (size_t i = 0; i < prepared.size(); ++i) unscreened += !creator.MakeMoleculeScreen(screens[i], *prepared[i]);
@@ -172,7 +186,7 @@ void Soundness(const KxSubSearchScreenCreatorBase& creator, const std::vector<st
   for (size_t qi = 0; qi < queries.size(); ++qi) {
     const Query& q = queries[qi];
     KxSubSearchScreen qs;
-    if (!KxMakeQueryScreenOf(creator, qs, *q.query, nullptr)) continue;
+    if (!QueryScreen(creator, qs, *q.query, unchecked)) continue;
     ++accepted[qi < patternCount ? 0 : 1];
     const std::vector<uint32_t> bits = SetBits(qs);
     const KxSubSearch search(*q.query);
@@ -229,8 +243,13 @@ int main(int argc, char** argv) {
       opt.soundness = false;
     } else if (a == "--soundness-only") {
       opt.speed = false;
+    } else if (a == "--unchecked") {
+      opt.unchecked = true;
     } else if (a.rfind("--", 0) == 0) {
-      std::fprintf(stderr, "usage: %s [type] [--limit N] [--speed-only] [--soundness-only] [--examples K] [--fragments N]\n", argv[0]);
+      std::fprintf(stderr,
+                   "usage: %s [type] [--limit N] [--speed-only] [--soundness-only] [--unchecked] [--examples K] "
+                   "[--fragments N]\n",
+                   argv[0]);
       return 2;
     } else {
       opt.type = a;
@@ -258,6 +277,6 @@ int main(int argc, char** argv) {
     creator->PrepareMolecule(*prepared.back());
   }
   if (opt.speed) Speed(*creator, raw, prepared);
-  if (opt.soundness) Soundness(*creator, prepared, opt.examples, opt.fragmentRecords);
+  if (opt.soundness) Soundness(*creator, prepared, opt.examples, opt.fragmentRecords, opt.unchecked);
   return 0;
 }

@@ -145,7 +145,10 @@ KxBReturn KxMCMolRxnComponentReadFxn::Read(kxistream& in, KxMCMolBase& mol, uint
 namespace {
 
 bool WriteStyles(kxostream& out, const KxMolBase& mol) {
-  if (!KxHasStyles(mol)) return true;
+  // An empty list (left by a list whose every style was refused on reading)
+  // would be written as a record the reader refuses, taking the molecule
+  // with it; it carries nothing, so it is not written.
+  if (!KxHasStyles(mol) || KxGetStyleList(mol).empty()) return true;
   const std::string text = KxStyleListToJSONText(mol);
   if (text.empty()) return true;
   return KxSystem::KxBWriteRecord(out, "KxStyleList2", text);

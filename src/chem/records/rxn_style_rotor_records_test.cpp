@@ -138,6 +138,15 @@ TEST_F(SmallRecords, StyleListAsJSONText) {
     EXPECT_NE(capture.Text().find("JSON parse error offset 14: "), std::string::npos);
   }
   EXPECT_EQ(WriteWith<KxMolStyleWriteFxn>(*FromSmiles("CC"), handler_), "");
+  // Every style refused leaves an empty list, which the reader would refuse
+  // (and the molecule with it) if it were written.
+  {
+    kxtest::StderrCapture capture;
+    auto refused = FromSmiles("CC");
+    ASSERT_TRUE(KxStyleListFromJSONText(*refused, R"({"stylelist":[{"atomstyle":"sôick"}]})", false));
+    EXPECT_TRUE(KxHasStyles(*refused));
+    EXPECT_EQ(WriteWith<KxMolStyleWriteFxn>(*refused, handler_), "");
+  }
 
   // A multi-conformer molecule: its own form writes, the molecule form not.
   std::unique_ptr<KxMCMolBase> mc(KxNewMCMolBase(*mol, 1));

@@ -135,7 +135,12 @@ TEST(MDLScreenOverZinc, QueryScreensAreHeldByEveryMatchingMolecule) {
   const KxMDLSubSearchScreenCreator creator;
   const auto mols = PreparedZincRecords();
   std::vector<KxSubSearchScreen> screens(mols.size());
-  for (size_t i = 0; i < mols.size(); ++i) ASSERT_TRUE(creator.MakeMoleculeScreen(screens[i], *mols[i]));
+  for (size_t i = 0; i < mols.size(); ++i) {
+    ASSERT_TRUE(creator.MakeMoleculeScreen(screens[i], *mols[i]));
+    // Registered but never set: the stored layout keeps them.
+    for (uint32_t feature : {24u, 25u, 170u, 171u})
+      EXPECT_FALSE(screens[i].IsSet(creator.GetFeatureBit(feature))) << feature << " " << mols[i]->GetTitle();
+  }
 
   PairTally tally;
   for (const std::string& p : SmartsTable()) {

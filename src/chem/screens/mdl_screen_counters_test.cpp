@@ -377,3 +377,49 @@ TEST(MDLScreenBranches, UncommonAndRare) {
   EXPECT_EQ(OnQuery("CC(C)O", 407, 410, tertiary(common, rare)), (Features{407, 408}));
   EXPECT_EQ(OnQuery("*C(C)O", 407, 410, tertiary(common, rare)), Features{});
 }
+
+// Through the creator: its feature bit array and its own pattern lists.
+
+const KxMDLSubSearchScreenCreator& Creator() {
+  static const KxMDLSubSearchScreenCreator creator;
+  return creator;
+}
+
+Features ScreenFeatures(const KxSubSearchScreen& screen, uint32_t first, uint32_t last) {
+  Features out;
+  for (uint32_t i = first; i <= last; ++i)
+    if (screen.IsSet(Creator().GetFeatureBit(i))) out.insert(i);
+  return out;
+}
+
+KxSubSearchScreen MoleculeScreen(const std::string& smiles) {
+  auto mol = Prepared(smiles);
+  KxSubSearchScreen screen;
+  Creator().MakeMoleculeScreen(screen, *mol);
+  return screen;
+}
+
+KxSubSearchScreen QueryScreen(const std::string& smarts) {
+  auto query = kxtest_screens::Smarts(smarts);
+  KxSubSearchScreen screen;
+  Creator().MakeQueryScreen(screen, *query);
+  return screen;
+}
+
+TEST(MDLScreenThroughCreator, FiveMemberedRingsWithTheCommonPatterns) {
+  EXPECT_EQ(ScreenFeatures(MoleculeScreen("C1CCCC1"), 59, 90), (Features{59, 65, 75, 78, 79, 82}));
+  EXPECT_EQ(ScreenFeatures(MoleculeScreen("C1CCCC1C1CCCC1"), 59, 90), (Features{59, 60, 65, 75, 78, 79, 82}));
+  // No common pattern has sulphur and four carbons.
+  EXPECT_EQ(ScreenFeatures(MoleculeScreen("C1CCSC1"), 90, 90), Features{90});
+  EXPECT_EQ(ScreenFeatures(QueryScreen("C1-C-C-C-C-1"), 59, 90), (Features{59, 65, 75, 78, 79, 82}));
+  EXPECT_EQ(ScreenFeatures(QueryScreen("C1CCSC1"), 90, 90), Features{90});
+}
+
+TEST(MDLScreenThroughCreator, BranchesAndRingPatterns) {
+  EXPECT_EQ(ScreenFeatures(MoleculeScreen("CC1CC1C"), 407, 410), (Features{407, 408, 409, 410}));
+  EXPECT_EQ(ScreenFeatures(QueryScreen("CC1CC1C"), 407, 410), Features{});
+  uint32_t bit = 0;
+  ASSERT_TRUE(Creator().GetBitTable().FindBit("ring pattern: [R](~[R])(~[R])~[*]~N", bit));
+  EXPECT_TRUE(MoleculeScreen("NCC1CCC1").IsSet(bit));
+  EXPECT_EQ(ScreenFeatures(MoleculeScreen("NCC1CCC1"), 141, 204), Features{});
+}

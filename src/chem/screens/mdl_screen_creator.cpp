@@ -31,6 +31,13 @@ bool MDLQueryNeedsElements(const KxQMolBase& query) {
   }
   return false;
 }
+
+// A pattern of wildcard atoms (ring membership at most) and any-bonds asks
+// nothing of elements: each of its matches on the query graph holds in
+// every molecule the query matches, whatever elements the query leaves open.
+bool MDLPatternTestsNoElement(const std::string& smarts) {
+  return smarts.find_first_not_of("*~()[]R0123456789") == std::string::npos;
+}
 }  // namespace
 
 void KxMDLScreenApplyPatterns(const KxScreenPatternList& patterns, KxSubSearchScreen& screen, const KxMolBase& mol) {
@@ -50,11 +57,14 @@ void KxMDLScreenQueryApplyPatterns(const KxScreenPatternList& patterns, KxSubSea
     graph = typed.get();
   }
   for (const auto& p : patterns) {
+    const bool anyElement = MDLPatternTestsNoElement(p->GetSmarts());
     if (const auto* single = dynamic_cast<const KxScreenPattern*>(p.get())) {
-      if (single->GetBit() != kKxScreenNoBit && KxScreenPatternQueryMatch(*single, *graph))
+      if (single->GetBit() == kKxScreenNoBit) continue;
+      if (anyElement ? KxScreenPatternSingleMatch(*single, query) : KxScreenPatternQueryMatch(*single, *graph))
         KxScreenSetBitIf(screen, single->GetBit(), true);
     } else if (const auto* multi = dynamic_cast<const KxMultiScreenPattern*>(p.get())) {
-      const uint32_t count = KxScreenPatternCountQueryMatches(*multi, *graph);
+      const uint32_t count =
+          anyElement ? KxScreenPatternCountMatches(*multi, query) : KxScreenPatternCountQueryMatches(*multi, *graph);
       for (const auto& [bit, threshold] : multi->GetThresholds()) KxScreenSetBitIfAtLeast(screen, bit, count, threshold);
     }
   }

@@ -159,10 +159,12 @@ class KxMDLSubSearchScreenCreator final : public KxSubSearchScreenCreatorBase {
 
 // Lets every pattern of the list set its bits from its matches on `mol`.
 void KxMDLScreenApplyPatterns(const KxScreenPatternList& patterns, KxSubSearchScreen& screen, const KxMolBase& mol);
-// The same on a query graph, counting only matches whose query atoms all
-// have a determined element: a query atom that allows several elements
-// stands in the graph with one of them, and a match through it promises
-// nothing to the molecules the query matches.
+// The same on a query graph. A pattern that tests elements counts only
+// matches whose query atoms all have a determined element, on a copy whose
+// atoms carry it: a query atom that allows several elements stands in the
+// graph with one of them (or none), and a match through it promises nothing
+// to the molecules the query matches. A pattern of wildcards counts every
+// match.
 void KxMDLScreenQueryApplyPatterns(const KxScreenPatternList& patterns, KxSubSearchScreen& screen,
                                    const KxQMolBase& query);
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "chem/query/expr_analysis.h"
+#include "chem/query/sub_search.h"
 #include "chem/screens/screen_prepare.h"
 #include "chem/screens/screens_test_util.h"
 #include "test_support.h"
@@ -308,7 +309,7 @@ TEST(MDLScreenMake, CarbonFragmentThresholds) {
     std::vector<uint32_t> set, clear;
   } cases[] = {
       {"CCCCCCCCC", {0, 5, 6, 7}, {1, 8, 12}},         // 9 carbons: fragment 8 only
-      {"CCCCC=CCCCC", {0, 1, 5}, {2, 7}},              // 10 carbons, saturated runs of 5 and 4
+      {"CCCCC=CCCCC", {0, 1, 5}, {2, 6}},              // 10 carbons, saturated runs of 5 and 5
       {"C1CCCCC1CCCCC", {0, 1, 5, 8, 12}, {2, 9, 13}},  // 11 carbons, ring fragment 6
       {"NCCN", {}, {0, 5, 12}},
   };
@@ -317,6 +318,12 @@ TEST(MDLScreenMake, CarbonFragmentThresholds) {
     for (uint32_t i : t.set) EXPECT_TRUE(HasFeature(s, i)) << t.smiles << " " << i;
     for (uint32_t i : t.clear) EXPECT_FALSE(HasFeature(s, i)) << t.smiles << " " << i;
   }
+  // A query counts only the carbons and single bonds its expressions fix.
+  const KxSubSearchScreen anyBonds = QueryScreen("[#6]~[#6]~[#6]~[#6]~[#6]~[#6]~[#6]~[#6]");
+  EXPECT_TRUE(HasFeature(anyBonds, 0));
+  EXPECT_FALSE(HasFeature(anyBonds, 5));
+  const KxSubSearchScreen openAtom = QueryScreen("[#6]~[#6]~[#6]~[#6]~[#6,#7]~[#6]~[#6]~[#6]");
+  EXPECT_FALSE(HasFeature(openAtom, 0));
 }
 
 TEST(MDLScreenMake, LargerRingsByTheirOwnCounts) {
@@ -338,6 +345,20 @@ TEST(MDLScreenMake, LargerRingsByTheirOwnCounts) {
   const KxSubSearchScreen cyclononane = MoleculeScreen("C1CCCCCCCC1");
   EXPECT_TRUE(HasFeature(cyclononane, 133));
   EXPECT_FALSE(HasFeature(cyclononane, 134));
+}
+
+// A query atom that requires a 5-membered ring promises a hetero ring of
+// that size only: it must not count as a hetero 7-membered ring beside the
+// query's own carbocycle.
+TEST(MDLScreenMake, RequiredRingOfAnotherSizeAddsNoHeteroRing) {
+  const std::string smarts = "[#6]1~[#6]~[#6]~[#6]~[#6]~[#6]~[#6]~1.[#7;r5]";
+  auto mol = kxtest_screens::Smiles("C1CCCCCC1.C1CCNC1");
+  ASSERT_TRUE(KxSubSearch(*kxtest_screens::Smarts(smarts)).SingleMatch(*mol));
+  const KxSubSearchScreen query = QueryScreen(smarts);
+  const KxSubSearchScreen molecule = MoleculeScreen("C1CCCCCC1.C1CCNC1");
+  EXPECT_TRUE(HasFeature(query, 125));
+  EXPECT_FALSE(HasFeature(molecule, 126));
+  EXPECT_FALSE(HasFeature(query, 126));
 }
 
 TEST(MDLScreenMake, ChargesHydrogensAndElementSetters) {
@@ -414,6 +435,14 @@ TEST(MDLScreenMake, QueryPatternsCountOnlyAtomsOfAFixedElement) {
   EXPECT_TRUE(screenWithElements("[#17]~[#6]~[#7]").IsSet(bit));
   EXPECT_FALSE(screenWithElements("[#17]~[#6]~[#7,#8]").IsSet(bit));
   EXPECT_FALSE(MoleculeScreen("ClCO").IsSet(bit));  // matches the second query
+
+  // Parsed SMARTS keep elements in expressions only; wildcard patterns need
+  // none.
+  EXPECT_TRUE(QueryScreen("[#17]~[#6]~[#7]").IsSet(bit));
+  const uint32_t fused = BitOf("fused ring *1~*~*~*~*2~*~1~*~*~*~*~2 (1X)");
+  EXPECT_TRUE(QueryScreen("*1~*~*~*2~*~*~*~*~*~2~*~1").IsSet(fused));
+  EXPECT_TRUE(QueryScreen("[#6]1~[#6]~[#6]~[#6]2~[#6]~[#6]~[#6]~[#6]~[#7,#8]~2~[#6]~1").IsSet(fused));
+  EXPECT_TRUE(MoleculeScreen("C1CCC2CCCCC2C1").IsSet(fused));
 }
 
 }  // namespace
