@@ -192,7 +192,7 @@ KxBReturn KxMolFloatCoordReadFxn::Read(kxistream& in, KxMolBase& mol, uint64_t l
   const size_t count = (payload.Size() - 1) / 4;
   thread_local std::vector<float> values, byIndex;
   values.resize(count);
-  std::memcpy(values.data(), payload.Data() + 1, 4 * count);
+  if (count) std::memcpy(values.data(), payload.Data() + 1, 4 * count);
   if (KxSystem::KxBIsForeignOrder(mark)) KxSystem::KxBReverseElements(values.data(), 4, count);
   // Placed by atom index, which on a molecule made by the connection table
   // is the ordinal.
