@@ -2,7 +2,7 @@
 // ../shared/bench-data/zinc50k_2d.sdf.gz (or $KX_BENCH_DATA), one thread.
 //
 //   kx_screen_bench [type] [--limit N] [--speed-only] [--soundness-only] [--unchecked] [--examples K]
-//                   [--fragments N]
+//                   [--fragments N] [--digest] [--dump FILE]
 //
 // The type is a screen-type id (1, 2, 3) or name ("Molecule SubSearch
 // Screen", or the first word of one, case-insensitive), looked up through the
@@ -11,6 +11,13 @@
 // Speed: every record copied, prepared and screened (KxMakeMoleculeScreenOf),
 // and the screens of the prepared molecules made again alone; molecules per
 // second, best of three passes (one pass over more than 5,000 records).
+//
+// Digest (--digest, alone): one 64-bit FNV-1a hash of every record's
+// molecule screen (made as in the speed pass, from the raw record) and one of
+// the query screens of every query the soundness pass uses. Any change to
+// any bit of any screen changes a hash, so two builds that print the same
+// digests make the same screens. --dump also writes each record's screen as
+// one hexadecimal line, to find the records that differ.
 //
 // Soundness: queries are the SMARTS of tests/data/smarts/patterns.txt and the
 // ring systems and heteroatom groups of the first 100 (--fragments) prepared
@@ -59,6 +66,8 @@ struct Options {
   size_t examples = 3;
   bool unchecked = false;
   size_t fragmentRecords = 100;
+  bool digest = false;
+  std::string dump;
 };
 
 std::string Lower(std::string s) {
@@ -121,6 +130,60 @@ std::vector<uint32_t> SetBits(const KxSubSearchScreen& s) {
   for (uint32_t b = 0; b < s.GetSize(); ++b)
     if (s.IsSet(b)) bits.push_back(b);
   return bits;
+}
+
+struct Digest {
+  uint64_t h = 1469598103934665603ull;
+  void Add(uint64_t v) {
+    for (int i = 0; i < 8; ++i) {
+      h ^= (v >> (8 * i)) & 0xff;
+      h *= 1099511628211ull;
+    }
+  }
+  // Whether the screen was made, its size and every storage word.
+  void Add(bool made, const KxSubSearchScreen& s) {
+    Add(made);
+    Add(s.GetSize());
+    for (size_t w = 0; w < s.WordCount(); ++w) Add(s.Words()[w]);
+  }
+};
+
+std::string HexWords(const KxSubSearchScreen& s) {
+  std::string out;
+  char buf[16];
+  for (size_t w = 0; w < s.WordCount(); ++w) {
+    std::snprintf(buf, sizeof buf, "%08x", s.Words()[w]);
+    out += buf;
+  }
+  return out;
+}
+
+int Digests(const KxSubSearchScreenCreatorBase& creator, const std::vector<std::unique_ptr<KxMolBase>>& raw,
+            const std::vector<std::unique_ptr<KxMolBase>>& prepared, size_t fragmentRecords,
+            const std::string& dumpPath) {
+  std::FILE* dump = nullptr;
+  if (!dumpPath.empty() && !(dump = std::fopen(dumpPath.c_str(), "w"))) {
+    std::fprintf(stderr, "cannot write %s\n", dumpPath.c_str());
+    return 1;
+  }
+  Digest mols;
+  for (size_t i = 0; i < raw.size(); ++i) {
+    KxSubSearchScreen s;
+    const bool made = KxMakeMoleculeScreenOf(creator, s, *raw[i]);
+    mols.Add(made, s);
+    if (dump) std::fprintf(dump, "%zu %d %s\n", i + 1, made ? 1 : 0, HexWords(s).c_str());
+  }
+  if (dump) std::fclose(dump);
+  std::vector<Query> queries = PatternQueries();
+  for (auto& [what, q] : kxbench::FragmentQueries(prepared, fragmentRecords)) queries.push_back({what, std::move(q)});
+  Digest qs;
+  for (const Query& q : queries) {
+    KxSubSearchScreen s;
+    qs.Add(KxMakeQueryScreenOf(creator, s, *q.query, nullptr), s);
+  }
+  std::printf("digest: %zu molecule screens %016llx; %zu query screens %016llx\n", raw.size(),
+              static_cast<unsigned long long>(mols.h), queries.size(), static_cast<unsigned long long>(qs.h));
+  return 0;
 }
 
 void Speed(const KxSubSearchScreenCreatorBase& creator, const std::vector<std::unique_ptr<KxMolBase>>& raw,
@@ -245,10 +308,15 @@ int main(int argc, char** argv) {
       opt.speed = false;
     } else if (a == "--unchecked") {
       opt.unchecked = true;
+    } else if (a == "--digest") {
+      opt.digest = true;
+    } else if (a == "--dump" && i + 1 < argc) {
+      opt.digest = true;
+      opt.dump = argv[++i];
     } else if (a.rfind("--", 0) == 0) {
       std::fprintf(stderr,
                    "usage: %s [type] [--limit N] [--speed-only] [--soundness-only] [--unchecked] [--examples K] "
-                   "[--fragments N]\n",
+                   "[--fragments N] [--digest] [--dump FILE]\n",
                    argv[0]);
       return 2;
     } else {
@@ -271,11 +339,14 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::vector<std::unique_ptr<KxMolBase>> prepared;
-  prepared.reserve(raw.size());
-  for (const auto& m : raw) {
-    prepared.emplace_back(m->CreateMolCopy());
+  // The digest screens raw records; it prepares only those its fragment queries come from.
+  const size_t preparedCount = opt.digest ? std::min(raw.size(), opt.fragmentRecords) : raw.size();
+  prepared.reserve(preparedCount);
+  for (size_t i = 0; i < preparedCount; ++i) {
+    prepared.emplace_back(raw[i]->CreateMolCopy());
     creator->PrepareMolecule(*prepared.back());
   }
+  if (opt.digest) return Digests(*creator, raw, prepared, opt.fragmentRecords, opt.dump);
   if (opt.speed) Speed(*creator, raw, prepared);
   if (opt.soundness) Soundness(*creator, prepared, opt.examples, opt.fragmentRecords, opt.unchecked);
   return 0;

@@ -345,7 +345,8 @@ bool KxMDLSubSearchScreenCreator::MakeQueryScreen(KxSubSearchScreen& screen, con
 }
 
 bool KxMDLSubSearchScreenCreator::MakeMoleculeScreen(KxSubSearchScreen& screen, const KxMolBase& mol) const {
-  return MDLMakeScreen<MDLMoleculeSide>(*this, screen, mol);
+  std::unique_ptr<KxMolBase> swept;
+  return MDLMakeScreen<MDLMoleculeSide>(*this, screen, KxScreenSweptMolecule(mol, swept));
 }
 
 KxSubSearchScreenCreatorBase* KxNewMDLSubSearchScreenCreator() { return new KxMDLSubSearchScreenCreator; }

@@ -145,6 +145,8 @@ bool KxMakeMoleculeScreenOf(const KxSubSearchScreenCreatorBase& creator, KxSubSe
   std::unique_ptr<KxMolBase> copy(mol.CreateMolCopy());
   if (!copy) return false;
   creator.PrepareMolecule(*copy);
+  // The copy is ours: swept here, the screen needs no second one.
+  if (copy->GetType() == KxMolTypeHashes::GraphMol) copy->Sweep();
   return creator.MakeMoleculeScreen(screen, *copy);
 }
 

@@ -178,7 +178,8 @@ bool KxMoleculeSubSearchScreenCreator::MakeQueryScreen(KxSubSearchScreen& screen
 }
 
 bool KxMoleculeSubSearchScreenCreator::MakeMoleculeScreen(KxSubSearchScreen& screen, const KxMolBase& mol) const {
-  return MakeScreen<MoleculeScreenSide>(screen, mol);
+  std::unique_ptr<KxMolBase> swept;
+  return MakeScreen<MoleculeScreenSide>(screen, KxScreenSweptMolecule(mol, swept));
 }
 
 // ------------------------------------------------------------- the walk

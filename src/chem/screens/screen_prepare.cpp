@@ -106,4 +106,14 @@ bool KxScreenPrepareMolecule(KxMolBase& mol) {
   return true;
 }
 
+const KxMolBase& KxScreenSweptMolecule(const KxMolBase& mol, std::unique_ptr<KxMolBase>& holder) {
+  if (mol.GetType() != KxMolTypeHashes::GraphMol ||
+      (mol.NumAtoms() == mol.GetMaxAtomIdx() && mol.NumBonds() == mol.GetMaxBondIdx()))
+    return mol;
+  holder.reset(mol.CreateMolCopy());
+  if (!holder) return mol;
+  holder->Sweep();
+  return *holder;
+}
+
 }  // namespace KxChem

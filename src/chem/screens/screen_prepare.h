@@ -2,6 +2,7 @@
 // Around the screen counters: the checks that decide whether a query can be
 // screened, and the molecule preparation shared by every creator.
 #include <cstdint>
+#include <memory>
 #include <set>
 
 #include "chem/molecule/mol_base.h"
@@ -33,5 +34,12 @@ bool KxHasMDLAtomParity(const KxMolBase& mol);
 // The shared preparation of the creators: both steps above. Changes the
 // molecule; screen a copy (KxMakeMoleculeScreenOf) to keep yours. True.
 bool KxScreenPrepareMolecule(KxMolBase& mol);
+
+// The molecule the screen features are read from: `mol` itself, or, for a
+// graph molecule still holding deleted atoms or bonds (the hydrogens the
+// preparation deleted), a swept copy kept in `holder`. Deleted items hold
+// the same features but make every one of the hundreds of pattern searches
+// of a screen skip them one by one; the copy is made once instead.
+const KxMolBase& KxScreenSweptMolecule(const KxMolBase& mol, std::unique_ptr<KxMolBase>& holder);
 
 }  // namespace KxChem

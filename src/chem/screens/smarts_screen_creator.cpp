@@ -219,7 +219,8 @@ bool KxSMARTSSubSearchScreenCreator::MakeQueryScreen(KxSubSearchScreen& screen, 
 }
 
 bool KxSMARTSSubSearchScreenCreator::MakeMoleculeScreen(KxSubSearchScreen& screen, const KxMolBase& mol) const {
-  return SmartsMakeScreen<SmartsMoleculeSteps>(*this, screen, mol);
+  std::unique_ptr<KxMolBase> swept;
+  return SmartsMakeScreen<SmartsMoleculeSteps>(*this, screen, KxScreenSweptMolecule(mol, swept));
 }
 
 KxSubSearchScreenCreatorBase* KxNewSMARTSSubSearchScreenCreator() { return new KxSMARTSSubSearchScreenCreator; }
