@@ -346,7 +346,9 @@ bool KxMDLSubSearchScreenCreator::MakeQueryScreen(KxSubSearchScreen& screen, con
 
 bool KxMDLSubSearchScreenCreator::MakeMoleculeScreen(KxSubSearchScreen& screen, const KxMolBase& mol) const {
   std::unique_ptr<KxMolBase> swept;
-  return MDLMakeScreen<MDLMoleculeSide>(*this, screen, KxScreenSweptMolecule(mol, swept));
+  const KxMolBase& m = KxScreenSweptMolecule(mol, swept);
+  KxScreenRingCacheScope rings(m);
+  return MDLMakeScreen<MDLMoleculeSide>(*this, screen, m);
 }
 
 KxSubSearchScreenCreatorBase* KxNewMDLSubSearchScreenCreator() { return new KxMDLSubSearchScreenCreator; }

@@ -179,7 +179,9 @@ bool KxMoleculeSubSearchScreenCreator::MakeQueryScreen(KxSubSearchScreen& screen
 
 bool KxMoleculeSubSearchScreenCreator::MakeMoleculeScreen(KxSubSearchScreen& screen, const KxMolBase& mol) const {
   std::unique_ptr<KxMolBase> swept;
-  return MakeScreen<MoleculeScreenSide>(screen, KxScreenSweptMolecule(mol, swept));
+  const KxMolBase& m = KxScreenSweptMolecule(mol, swept);
+  KxScreenRingCacheScope rings(m);
+  return MakeScreen<MoleculeScreenSide>(screen, m);
 }
 
 // ------------------------------------------------------------- the walk

@@ -51,10 +51,22 @@ uint32_t RingBondsOf(const KxAtomBase& atom) {
   return CountIf(atom.GetBonds(), [](const KxBondBase& b) { return b.IsInRing(); });
 }
 
+thread_local KxScreenRingCacheScope* tRingCache = nullptr;
+
+// The rings of `size`: the cached list while a cache scope for `mol` lives,
+// else enumerated into `scratch`.
+const std::vector<KxAtomBondSet>& RingSets(const KxMolBase& mol, unsigned size,
+                                           std::vector<KxAtomBondSet>& scratch) {
+  if (KxScreenRingCacheScope* cache = KxScreenRingCacheScope::For(mol)) return cache->Rings(size);
+  scratch = KxScreenRingSetsOfSize(mol, size);
+  return scratch;
+}
+
 template <class Test>
 uint32_t CountRings(const KxMolBase& mol, uint32_t size, Test test) {
   uint32_t n = 0;
-  for (const KxAtomBondSet& r : KxScreenRingSetsOfSize(mol, size)) n += test(r) ? 1u : 0u;
+  std::vector<KxAtomBondSet> scratch;
+  for (const KxAtomBondSet& r : RingSets(mol, size, scratch)) n += test(r) ? 1u : 0u;
   return n;
 }
 
@@ -178,9 +190,9 @@ bool QueryRingAromatic(const KxAtomBondSet& ring, unsigned size, unsigned screen
 
 template <class Keep>
 std::vector<KxAtomBondSet> KeptRings(const KxMolBase& mol, unsigned size, Keep keep) {
-  std::vector<KxAtomBondSet> kept;
-  for (KxAtomBondSet& r : KxScreenRingSetsOfSize(mol, size))
-    if (keep(r)) kept.push_back(std::move(r));
+  std::vector<KxAtomBondSet> kept, scratch;
+  for (const KxAtomBondSet& r : RingSets(mol, size, scratch))
+    if (keep(r)) kept.push_back(r);
   return kept;
 }
 
@@ -218,7 +230,37 @@ const KxSubSearch* KxScreenRingPattern(unsigned size) {
   return Table().searches[size - kMinRing];
 }
 
+KxScreenRingCacheScope::KxScreenRingCacheScope(const KxMolBase& mol)
+    : mol_(mol), outer_(tRingCache), rings_(kMaxRing + 1), known_(kMaxRing + 1, false) {
+  tRingCache = this;
+}
+
+KxScreenRingCacheScope::~KxScreenRingCacheScope() { tRingCache = outer_; }
+
+const std::vector<KxAtomBondSet>& KxScreenRingCacheScope::Rings(unsigned size) {
+  if (size > kMaxRing) return rings_[0];  // never filled
+  if (!known_[size]) {
+    // Enumerated with the cache out of the way, as it would be without one.
+    tRingCache = outer_;
+    rings_[size] = KxScreenRingSetsOfSize(mol_, size);
+    tRingCache = this;
+    known_[size] = true;
+  }
+  return rings_[size];
+}
+
+bool KxScreenRingCacheScope::Known(unsigned size, bool& any) const {
+  if (size > kMaxRing || !known_[size]) return false;
+  any = !rings_[size].empty();
+  return true;
+}
+
+KxScreenRingCacheScope* KxScreenRingCacheScope::For(const KxMolBase& mol) {
+  return tRingCache && &tRingCache->mol_ == &mol ? tRingCache : nullptr;
+}
+
 std::vector<KxAtomBondSet> KxScreenRingSetsOfSize(const KxMolBase& mol, unsigned size) {
+  if (KxScreenRingCacheScope* cache = KxScreenRingCacheScope::For(mol)) return cache->Rings(size);
   std::vector<KxAtomBondSet> rings;
   const KxSubSearch* search = KxScreenRingPattern(size);
   if (!search) return rings;
@@ -253,9 +295,14 @@ bool KxScreenHasRingOfSizes(const KxMolBase& mol, unsigned partCount, const std:
   });
   const uint32_t largest = *std::max_element(perPart.begin() + 1, perPart.end());
   if (largest < least) return false;
+  const KxScreenRingCacheScope* cache = KxScreenRingCacheScope::For(mol);
   for (unsigned s : sizes) {
     const KxSubSearch* search = KxScreenRingPattern(s);
-    if (s <= largest && search && search->SingleMatch(mol)) return true;
+    if (s > largest || !search) continue;
+    // A listed size answers without a search; an unlisted one is not listed
+    // for this question alone (one match is far cheaper than all).
+    bool any = false;
+    if (cache && cache->Known(s, any) ? any : search->SingleMatch(mol)) return true;
   }
   return false;
 }
@@ -352,7 +399,8 @@ uint32_t KxScreenLabelRingSystemsOfSize(const KxMolBase& mol, uint32_t size, std
 
 uint32_t KxScreenCountRingsOfSize(const KxMolBase& mol, uint32_t size) {
   if (RingAtomCount(mol) < size) return 0;
-  return static_cast<uint32_t>(KxScreenRingSetsOfSize(mol, size).size());
+  std::vector<KxAtomBondSet> scratch;
+  return static_cast<uint32_t>(RingSets(mol, size, scratch).size());
 }
 
 uint32_t KxScreenCountRingsWithHetero(const KxMolBase& mol, uint32_t size, uint32_t k) {

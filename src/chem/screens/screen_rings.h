@@ -27,6 +27,34 @@ std::vector<KxSubSearch*> KxScreenMakeRingPatterns();
 // The shared search for `size`, or null outside 3 to 30. Not to be deleted.
 const KxSubSearch* KxScreenRingPattern(unsigned size);
 
+// While one lives on a thread, each ring list of `mol` is enumerated once
+// and kept: the counters of one screen ask for the same sizes many times,
+// and each enumeration is a full substructure search. The molecule must not
+// change while the scope lives. Scopes nest; a scope for another molecule
+// hides an outer one.
+class KxScreenRingCacheScope {
+ public:
+  explicit KxScreenRingCacheScope(const KxMolBase& mol);
+  ~KxScreenRingCacheScope();
+  KxScreenRingCacheScope(const KxScreenRingCacheScope&) = delete;
+  KxScreenRingCacheScope& operator=(const KxScreenRingCacheScope&) = delete;
+
+  // The kept rings of `size` (3 to 30) of the scope's molecule, enumerated
+  // on the first call.
+  const std::vector<KxAtomBondSet>& Rings(unsigned size);
+  // Whether the rings of `size` were enumerated already (then `any` says
+  // whether there is one).
+  bool Known(unsigned size, bool& any) const;
+  // The innermost scope of this thread when it is for `mol`, else null.
+  static KxScreenRingCacheScope* For(const KxMolBase& mol);
+
+ private:
+  const KxMolBase& mol_;
+  KxScreenRingCacheScope* outer_;
+  std::vector<std::vector<KxAtomBondSet>> rings_;
+  std::vector<bool> known_;
+};
+
 // Distinct rings of `size` (each atom set once), atoms walking round the
 // ring and bonds following with the closing bond last. The caller deletes.
 KxIterBase<KxAtomBondSet>* KxScreenRingsOfSize(const KxMolBase& mol, unsigned size);

@@ -7,6 +7,7 @@
 #include "chem/query/expr_analysis.h"
 #include "chem/screens/mdl_screen_counters.h"
 #include "chem/screens/screen_prepare.h"
+#include "chem/screens/screen_rings.h"
 #include "chem/screens/smarts_screen_bit_order.h"
 #include "chem/screens/smarts_screen_counters.h"
 #include "chem/screens/smarts_screen_sides.h"
@@ -220,7 +221,9 @@ bool KxSMARTSSubSearchScreenCreator::MakeQueryScreen(KxSubSearchScreen& screen, 
 
 bool KxSMARTSSubSearchScreenCreator::MakeMoleculeScreen(KxSubSearchScreen& screen, const KxMolBase& mol) const {
   std::unique_ptr<KxMolBase> swept;
-  return SmartsMakeScreen<SmartsMoleculeSteps>(*this, screen, KxScreenSweptMolecule(mol, swept));
+  const KxMolBase& m = KxScreenSweptMolecule(mol, swept);
+  KxScreenRingCacheScope rings(m);
+  return SmartsMakeScreen<SmartsMoleculeSteps>(*this, screen, m);
 }
 
 KxSubSearchScreenCreatorBase* KxNewSMARTSSubSearchScreenCreator() { return new KxSMARTSSubSearchScreenCreator; }
