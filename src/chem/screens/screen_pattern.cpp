@@ -6,6 +6,7 @@
 #include "chem/query/expr.h"
 #include "chem/query/expr_analysis.h"
 #include "chem/screens/screen_bits.h"
+#include "chem/screens/screen_rings.h"
 
 namespace KxChem {
 
@@ -96,6 +97,52 @@ uint32_t ExpandTree(std::vector<const KxQMolBase*>& out, const KxExprBase* root,
   return static_cast<uint32_t>(out.size());
 }
 
+// Sizes of the simple cycles of a small graph: from each start atom, paths
+// through higher-numbered atoms only, so each cycle is met from its lowest
+// atom. Pattern graphs have a dozen atoms at most.
+std::vector<uint32_t> CycleSizes(const KxQMolBase& pattern) {
+  std::vector<std::vector<uint32_t>> nbrs(pattern.GetMaxAtomIdx());
+  std::unique_ptr<KxIterBase<KxBondBase>> bonds(pattern.GetBonds());
+  for (; bonds->IsValid(); bonds->Next()) {
+    const KxAtomBase* x = bonds->Current().GetBgn();
+    const KxAtomBase* y = bonds->Current().GetEnd();
+    if (!x || !y || x == y || x->GetIdx() >= nbrs.size() || y->GetIdx() >= nbrs.size()) continue;
+    nbrs[x->GetIdx()].push_back(y->GetIdx());
+    nbrs[y->GetIdx()].push_back(x->GetIdx());
+  }
+  std::vector<bool> found(nbrs.size() + 1, false), onPath(nbrs.size(), false);
+  const auto walk = [&](auto&& self, uint32_t start, uint32_t at, uint32_t length, uint32_t from) -> void {
+    for (uint32_t next : nbrs[at]) {
+      if (next == start && length >= 3 && next != from) found[length] = true;
+      if (next <= start || onPath[next]) continue;
+      onPath[next] = true;
+      self(self, start, next, length + 1, at);
+      onPath[next] = false;
+    }
+  };
+  for (uint32_t s = 0; s < nbrs.size(); ++s) {
+    onPath[s] = true;
+    walk(walk, s, s, 1, s);
+    onPath[s] = false;
+  }
+  std::vector<uint32_t> sizes;
+  for (uint32_t k = 3; k < found.size(); ++k)
+    if (found[k]) sizes.push_back(k);
+  return sizes;
+}
+
+// False when the target lacks a cycle size the pattern needs. Only while a
+// ring cache lives for the target (a molecule screen being made), where each
+// size is looked up once for all the screen's patterns.
+bool MayMatch(const KxScreenPatternBase& pattern, const KxMolBase& target) {
+  if (pattern.GetCycleSizes().empty()) return true;
+  KxScreenRingCacheScope* cache = KxScreenRingCacheScope::For(target);
+  if (!cache) return true;
+  for (uint32_t size : pattern.GetCycleSizes())
+    if (!cache->HasRing(size)) return false;
+  return true;
+}
+
 }  // namespace
 
 KxScreenPatternBase::KxScreenPatternBase(const std::string& smarts) : smarts_(smarts) {
@@ -110,6 +157,7 @@ KxScreenPatternBase::KxScreenPatternBase(const std::string& smarts) : smarts_(sm
   search_ = std::make_unique<KxSubSearch>(*query);
   search_->SetMaxMatches(kKxScreenPatternMaxMatches);
   failed_ = failed_ || search_->IsFailed();
+  if (!failed_) cycleSizes_ = CycleSizes(search_->GetPattern());
 }
 
 KxScreenPatternBase::~KxScreenPatternBase() = default;
@@ -132,10 +180,11 @@ bool KxMultiScreenPattern::SetBits(KxSystem::KxBitVector& screen, const KxMolBas
 }
 
 bool KxScreenPatternSingleMatch(const KxScreenPatternBase& pattern, const KxMolBase& mol) {
-  return !pattern.IsFailed() && pattern.GetSearch().SingleMatch(mol);
+  return !pattern.IsFailed() && MayMatch(pattern, mol) && pattern.GetSearch().SingleMatch(mol);
 }
 
 uint32_t KxScreenPatternCountMatches(const KxScreenPatternBase& pattern, const KxMolBase& mol) {
+  if (!MayMatch(pattern, mol)) return 0;
   uint32_t n = 0;
   ForEachUniqueMatch(pattern, mol, [&](const KxMatchBase&) {
     ++n;

@@ -45,11 +45,16 @@ class KxScreenPatternBase {
   const KxSubSearch& GetSearch() const { return *search_; }
   // The SMARTS did not parse; the pattern matches nothing.
   bool IsFailed() const { return failed_; }
+  // The sizes of the simple cycles of the pattern's own graph, ascending.
+  // Every match maps each of them onto a simple cycle of the target of the
+  // same size, so a target without one cannot match.
+  const std::vector<uint32_t>& GetCycleSizes() const { return cycleSizes_; }
 
  private:
   std::string smarts_;
   std::unique_ptr<KxSubSearch> search_;
   bool failed_ = false;
+  std::vector<uint32_t> cycleSizes_;
 };
 
 // One bit, set when the pattern occurs.

@@ -231,7 +231,7 @@ const KxSubSearch* KxScreenRingPattern(unsigned size) {
 }
 
 KxScreenRingCacheScope::KxScreenRingCacheScope(const KxMolBase& mol)
-    : mol_(mol), outer_(tRingCache), rings_(kMaxRing + 1), known_(kMaxRing + 1, false) {
+    : mol_(mol), outer_(tRingCache), rings_(kMaxRing + 1), known_(kMaxRing + 1, false), has_(kMaxRing + 1, -1) {
   tRingCache = this;
 }
 
@@ -253,6 +253,15 @@ bool KxScreenRingCacheScope::Known(unsigned size, bool& any) const {
   if (size > kMaxRing || !known_[size]) return false;
   any = !rings_[size].empty();
   return true;
+}
+
+bool KxScreenRingCacheScope::HasRing(unsigned size) {
+  const KxSubSearch* search = KxScreenRingPattern(size);
+  if (!search) return true;  // a size no search covers is not ruled out
+  bool any = false;
+  if (Known(size, any)) return any;
+  if (has_[size] < 0) has_[size] = search->SingleMatch(mol_) ? 1 : 0;
+  return has_[size] == 1;
 }
 
 KxScreenRingCacheScope* KxScreenRingCacheScope::For(const KxMolBase& mol) {

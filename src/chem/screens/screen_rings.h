@@ -45,6 +45,10 @@ class KxScreenRingCacheScope {
   // Whether the rings of `size` were enumerated already (then `any` says
   // whether there is one).
   bool Known(unsigned size, bool& any) const;
+  // Whether the molecule has a simple cycle of `size` atoms: from the kept
+  // list when there is one, else one search, remembered. True for sizes
+  // outside 3 to 30, which no search rules out.
+  bool HasRing(unsigned size);
   // The innermost scope of this thread when it is for `mol`, else null.
   static KxScreenRingCacheScope* For(const KxMolBase& mol);
 
@@ -53,6 +57,7 @@ class KxScreenRingCacheScope {
   KxScreenRingCacheScope* outer_;
   std::vector<std::vector<KxAtomBondSet>> rings_;
   std::vector<bool> known_;
+  std::vector<int8_t> has_;  // -1 not yet asked
 };
 
 // Distinct rings of `size` (each atom set once), atoms walking round the
