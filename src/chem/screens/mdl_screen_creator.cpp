@@ -347,7 +347,7 @@ bool KxMDLSubSearchScreenCreator::MakeQueryScreen(KxSubSearchScreen& screen, con
 bool KxMDLSubSearchScreenCreator::MakeMoleculeScreen(KxSubSearchScreen& screen, const KxMolBase& mol) const {
   std::unique_ptr<KxMolBase> swept;
   const KxMolBase& m = KxScreenSweptMolecule(mol, swept);
-  KxScreenRingCacheScope rings(m);
+  KxScreenMoleculeScope rings(m);
   return MDLMakeScreen<MDLMoleculeSide>(*this, screen, m);
 }
 

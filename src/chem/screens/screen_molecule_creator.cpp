@@ -180,7 +180,7 @@ bool KxMoleculeSubSearchScreenCreator::MakeQueryScreen(KxSubSearchScreen& screen
 bool KxMoleculeSubSearchScreenCreator::MakeMoleculeScreen(KxSubSearchScreen& screen, const KxMolBase& mol) const {
   std::unique_ptr<KxMolBase> swept;
   const KxMolBase& m = KxScreenSweptMolecule(mol, swept);
-  KxScreenRingCacheScope rings(m);
+  KxScreenMoleculeScope rings(m);
   return MakeScreen<MoleculeScreenSide>(screen, m);
 }
 

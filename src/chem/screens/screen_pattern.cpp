@@ -131,16 +131,21 @@ std::vector<uint32_t> CycleSizes(const KxQMolBase& pattern) {
   return sizes;
 }
 
-// False when the target lacks a cycle size the pattern needs. Only while a
-// ring cache lives for the target (a molecule screen being made), where each
-// size is looked up once for all the screen's patterns.
-bool MayMatch(const KxScreenPatternBase& pattern, const KxMolBase& target) {
-  if (pattern.GetCycleSizes().empty()) return true;
-  KxScreenRingCacheScope* cache = KxScreenRingCacheScope::For(target);
-  if (!cache) return true;
+// False when the target lacks a cycle size the pattern needs (each size is
+// looked up once for all the screen's patterns).
+bool MayMatch(const KxScreenPatternBase& pattern, KxScreenMoleculeScope& scope) {
   for (uint32_t size : pattern.GetCycleSizes())
-    if (!cache->HasRing(size)) return false;
+    if (!scope.HasRing(size)) return false;
   return true;
+}
+
+uint32_t CountUniqueMatches(const KxScreenPatternBase& pattern, const KxMolBase& mol) {
+  uint32_t n = 0;
+  ForEachUniqueMatch(pattern, mol, [&](const KxMatchBase&) {
+    ++n;
+    return true;
+  });
+  return n;
 }
 
 }  // namespace
@@ -179,17 +184,29 @@ bool KxMultiScreenPattern::SetBits(KxSystem::KxBitVector& screen, const KxMolBas
   return true;
 }
 
+// While a molecule scope lives for the target (a molecule screen being
+// made), results are kept: the same pattern is asked several times per
+// screen (its bits, then the uncommon-and-rare sums).
 bool KxScreenPatternSingleMatch(const KxScreenPatternBase& pattern, const KxMolBase& mol) {
-  return !pattern.IsFailed() && MayMatch(pattern, mol) && pattern.GetSearch().SingleMatch(mol);
+  if (pattern.IsFailed()) return false;
+  KxScreenMoleculeScope* scope = KxScreenMoleculeScope::For(mol);
+  if (!scope) return pattern.GetSearch().SingleMatch(mol);
+  bool matches = false;
+  if (scope->FindMatch(&pattern, matches)) return matches;
+  matches = MayMatch(pattern, *scope) && pattern.GetSearch().SingleMatch(mol);
+  scope->KeepMatch(&pattern, matches);
+  return matches;
 }
 
 uint32_t KxScreenPatternCountMatches(const KxScreenPatternBase& pattern, const KxMolBase& mol) {
-  if (!MayMatch(pattern, mol)) return 0;
+  KxScreenMoleculeScope* scope = KxScreenMoleculeScope::For(mol);
+  if (!scope) return CountUniqueMatches(pattern, mol);
   uint32_t n = 0;
-  ForEachUniqueMatch(pattern, mol, [&](const KxMatchBase&) {
-    ++n;
-    return true;
-  });
+  bool matches = true;
+  if (scope->FindCount(&pattern, n)) return n;
+  if (scope->FindMatch(&pattern, matches) && !matches) return 0;
+  n = MayMatch(pattern, *scope) ? CountUniqueMatches(pattern, mol) : 0;
+  scope->KeepCount(&pattern, n);
   return n;
 }
 

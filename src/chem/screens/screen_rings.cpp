@@ -51,13 +51,13 @@ uint32_t RingBondsOf(const KxAtomBase& atom) {
   return CountIf(atom.GetBonds(), [](const KxBondBase& b) { return b.IsInRing(); });
 }
 
-thread_local KxScreenRingCacheScope* tRingCache = nullptr;
+thread_local KxScreenMoleculeScope* tMoleculeScope = nullptr;
 
 // The rings of `size`: the cached list while a cache scope for `mol` lives,
 // else enumerated into `scratch`.
 const std::vector<KxAtomBondSet>& RingSets(const KxMolBase& mol, unsigned size,
                                            std::vector<KxAtomBondSet>& scratch) {
-  if (KxScreenRingCacheScope* cache = KxScreenRingCacheScope::For(mol)) return cache->Rings(size);
+  if (KxScreenMoleculeScope* cache = KxScreenMoleculeScope::For(mol)) return cache->Rings(size);
   scratch = KxScreenRingSetsOfSize(mol, size);
   return scratch;
 }
@@ -230,32 +230,50 @@ const KxSubSearch* KxScreenRingPattern(unsigned size) {
   return Table().searches[size - kMinRing];
 }
 
-KxScreenRingCacheScope::KxScreenRingCacheScope(const KxMolBase& mol)
-    : mol_(mol), outer_(tRingCache), rings_(kMaxRing + 1), known_(kMaxRing + 1, false), has_(kMaxRing + 1, -1) {
-  tRingCache = this;
+KxScreenMoleculeScope::KxScreenMoleculeScope(const KxMolBase& mol)
+    : mol_(mol), outer_(tMoleculeScope), rings_(kMaxRing + 1), known_(kMaxRing + 1, false), has_(kMaxRing + 1, -1) {
+  tMoleculeScope = this;
 }
 
-KxScreenRingCacheScope::~KxScreenRingCacheScope() { tRingCache = outer_; }
+KxScreenMoleculeScope::~KxScreenMoleculeScope() { tMoleculeScope = outer_; }
 
-const std::vector<KxAtomBondSet>& KxScreenRingCacheScope::Rings(unsigned size) {
+const std::vector<KxAtomBondSet>& KxScreenMoleculeScope::Rings(unsigned size) {
   if (size > kMaxRing) return rings_[0];  // never filled
   if (!known_[size]) {
-    // Enumerated with the cache out of the way, as it would be without one.
-    tRingCache = outer_;
-    rings_[size] = KxScreenRingSetsOfSize(mol_, size);
-    tRingCache = this;
+    // Most molecules have no ring of the sizes other than 5 and 6: one match
+    // settles those before listing them all.
+    if (size == 5 || size == 6 || HasRing(size)) {
+      // Enumerated with the cache out of the way, as it would be without one.
+      tMoleculeScope = outer_;
+      rings_[size] = KxScreenRingSetsOfSize(mol_, size);
+      tMoleculeScope = this;
+    }
     known_[size] = true;
   }
   return rings_[size];
 }
 
-bool KxScreenRingCacheScope::Known(unsigned size, bool& any) const {
+bool KxScreenMoleculeScope::Known(unsigned size, bool& any) const {
   if (size > kMaxRing || !known_[size]) return false;
   any = !rings_[size].empty();
   return true;
 }
 
-bool KxScreenRingCacheScope::HasRing(unsigned size) {
+bool KxScreenMoleculeScope::FindCount(const void* pattern, uint32_t& count) const {
+  const auto it = results_.find(pattern);
+  if (it == results_.end() || it->second < 0) return false;
+  count = static_cast<uint32_t>(it->second);
+  return true;
+}
+
+bool KxScreenMoleculeScope::FindMatch(const void* pattern, bool& matches) const {
+  const auto it = results_.find(pattern);
+  if (it == results_.end()) return false;
+  matches = it->second > 0 || it->second == -2;
+  return true;
+}
+
+bool KxScreenMoleculeScope::HasRing(unsigned size) {
   const KxSubSearch* search = KxScreenRingPattern(size);
   if (!search) return true;  // a size no search covers is not ruled out
   bool any = false;
@@ -264,12 +282,12 @@ bool KxScreenRingCacheScope::HasRing(unsigned size) {
   return has_[size] == 1;
 }
 
-KxScreenRingCacheScope* KxScreenRingCacheScope::For(const KxMolBase& mol) {
-  return tRingCache && &tRingCache->mol_ == &mol ? tRingCache : nullptr;
+KxScreenMoleculeScope* KxScreenMoleculeScope::For(const KxMolBase& mol) {
+  return tMoleculeScope && &tMoleculeScope->mol_ == &mol ? tMoleculeScope : nullptr;
 }
 
 std::vector<KxAtomBondSet> KxScreenRingSetsOfSize(const KxMolBase& mol, unsigned size) {
-  if (KxScreenRingCacheScope* cache = KxScreenRingCacheScope::For(mol)) return cache->Rings(size);
+  if (KxScreenMoleculeScope* cache = KxScreenMoleculeScope::For(mol)) return cache->Rings(size);
   std::vector<KxAtomBondSet> rings;
   const KxSubSearch* search = KxScreenRingPattern(size);
   if (!search) return rings;
@@ -304,14 +322,11 @@ bool KxScreenHasRingOfSizes(const KxMolBase& mol, unsigned partCount, const std:
   });
   const uint32_t largest = *std::max_element(perPart.begin() + 1, perPart.end());
   if (largest < least) return false;
-  const KxScreenRingCacheScope* cache = KxScreenRingCacheScope::For(mol);
+  KxScreenMoleculeScope* scope = KxScreenMoleculeScope::For(mol);
   for (unsigned s : sizes) {
     const KxSubSearch* search = KxScreenRingPattern(s);
     if (s > largest || !search) continue;
-    // A listed size answers without a search; an unlisted one is not listed
-    // for this question alone (one match is far cheaper than all).
-    bool any = false;
-    if (cache && cache->Known(s, any) ? any : search->SingleMatch(mol)) return true;
+    if (scope ? scope->HasRing(s) : search->SingleMatch(mol)) return true;
   }
   return false;
 }

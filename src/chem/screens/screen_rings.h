@@ -11,6 +11,7 @@
 // (where noted) a one-atom choice of recursive SMARTS takes the smallest
 // count of its alternatives.
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 #include "chem/molecule/atom_bond_set.h"
@@ -27,17 +28,17 @@ std::vector<KxSubSearch*> KxScreenMakeRingPatterns();
 // The shared search for `size`, or null outside 3 to 30. Not to be deleted.
 const KxSubSearch* KxScreenRingPattern(unsigned size);
 
-// While one lives on a thread, each ring list of `mol` is enumerated once
-// and kept: the counters of one screen ask for the same sizes many times,
-// and each enumeration is a full substructure search. The molecule must not
-// change while the scope lives. Scopes nest; a scope for another molecule
-// hides an outer one.
-class KxScreenRingCacheScope {
+// While one lives on a thread, what the features of one screen ask of
+// `mol` again and again is found once and kept: each ring list (a full
+// substructure search per size), whether a cycle size occurs, and each
+// screen pattern's match count. The molecule must not change while the
+// scope lives. Scopes nest; a scope for another molecule hides an outer one.
+class KxScreenMoleculeScope {
  public:
-  explicit KxScreenRingCacheScope(const KxMolBase& mol);
-  ~KxScreenRingCacheScope();
-  KxScreenRingCacheScope(const KxScreenRingCacheScope&) = delete;
-  KxScreenRingCacheScope& operator=(const KxScreenRingCacheScope&) = delete;
+  explicit KxScreenMoleculeScope(const KxMolBase& mol);
+  ~KxScreenMoleculeScope();
+  KxScreenMoleculeScope(const KxScreenMoleculeScope&) = delete;
+  KxScreenMoleculeScope& operator=(const KxScreenMoleculeScope&) = delete;
 
   // The kept rings of `size` (3 to 30) of the scope's molecule, enumerated
   // on the first call.
@@ -49,15 +50,23 @@ class KxScreenRingCacheScope {
   // list when there is one, else one search, remembered. True for sizes
   // outside 3 to 30, which no search rules out.
   bool HasRing(unsigned size);
+  // A screen pattern's kept result on the molecule, by pattern address:
+  // its unique-match count, or only whether it matches.
+  bool FindCount(const void* pattern, uint32_t& count) const;
+  bool FindMatch(const void* pattern, bool& matches) const;
+  void KeepCount(const void* pattern, uint32_t count) { results_[pattern] = static_cast<int64_t>(count); }
+  void KeepMatch(const void* pattern, bool matches) { results_.emplace(pattern, matches ? -2 : -1); }
   // The innermost scope of this thread when it is for `mol`, else null.
-  static KxScreenRingCacheScope* For(const KxMolBase& mol);
+  static KxScreenMoleculeScope* For(const KxMolBase& mol);
 
  private:
   const KxMolBase& mol_;
-  KxScreenRingCacheScope* outer_;
+  KxScreenMoleculeScope* outer_;
   std::vector<std::vector<KxAtomBondSet>> rings_;
   std::vector<bool> known_;
   std::vector<int8_t> has_;  // -1 not yet asked
+  // A count (>= 0), or -2 matches / -1 does not match with no count known.
+  std::unordered_map<const void*, int64_t> results_;
 };
 
 // Distinct rings of `size` (each atom set once), atoms walking round the

@@ -222,7 +222,7 @@ bool KxSMARTSSubSearchScreenCreator::MakeQueryScreen(KxSubSearchScreen& screen, 
 bool KxSMARTSSubSearchScreenCreator::MakeMoleculeScreen(KxSubSearchScreen& screen, const KxMolBase& mol) const {
   std::unique_ptr<KxMolBase> swept;
   const KxMolBase& m = KxScreenSweptMolecule(mol, swept);
-  KxScreenRingCacheScope rings(m);
+  KxScreenMoleculeScope rings(m);
   return SmartsMakeScreen<SmartsMoleculeSteps>(*this, screen, m);
 }
 
