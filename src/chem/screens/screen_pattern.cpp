@@ -1,6 +1,7 @@
 #include "chem/screens/screen_pattern.h"
 
 #include <algorithm>
+#include <atomic>
 #include <deque>
 
 #include "chem/query/expr.h"
@@ -151,6 +152,8 @@ uint32_t CountUniqueMatches(const KxScreenPatternBase& pattern, const KxMolBase&
 }  // namespace
 
 KxScreenPatternBase::KxScreenPatternBase(const std::string& smarts) : smarts_(smarts) {
+  static std::atomic<uint32_t> nextId{0};
+  id_ = nextId++;
   KxQMolHolder query;
   KxMakeQMol(query, 1);
   failed_ = !KxParseSmarts(*query, smarts.c_str(), 3);
@@ -192,9 +195,9 @@ bool KxScreenPatternSingleMatch(const KxScreenPatternBase& pattern, const KxMolB
   KxScreenMoleculeScope* scope = KxScreenMoleculeScope::For(mol);
   if (!scope) return pattern.GetSearch().SingleMatch(mol);
   bool matches = false;
-  if (scope->FindMatch(&pattern, matches)) return matches;
+  if (scope->FindMatch(pattern.GetId(), matches)) return matches;
   matches = MayMatch(pattern, *scope) && pattern.GetSearch().SingleMatch(mol);
-  scope->KeepMatch(&pattern, matches);
+  scope->KeepMatch(pattern.GetId(), matches);
   return matches;
 }
 
@@ -203,10 +206,10 @@ uint32_t KxScreenPatternCountMatches(const KxScreenPatternBase& pattern, const K
   if (!scope) return CountUniqueMatches(pattern, mol);
   uint32_t n = 0;
   bool matches = true;
-  if (scope->FindCount(&pattern, n)) return n;
-  if (scope->FindMatch(&pattern, matches) && !matches) return 0;
+  if (scope->FindCount(pattern.GetId(), n)) return n;
+  if (scope->FindMatch(pattern.GetId(), matches) && !matches) return 0;
   n = MayMatch(pattern, *scope) ? CountUniqueMatches(pattern, mol) : 0;
-  scope->KeepCount(&pattern, n);
+  scope->KeepCount(pattern.GetId(), n);
   return n;
 }
 

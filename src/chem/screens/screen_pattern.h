@@ -49,12 +49,16 @@ class KxScreenPatternBase {
   // Every match maps each of them onto a simple cycle of the target of the
   // same size, so a target without one cannot match.
   const std::vector<uint32_t>& GetCycleSizes() const { return cycleSizes_; }
+  // A number of its own among the patterns of the process (0, 1, 2, ... in
+  // order of construction): where results are kept per pattern.
+  uint32_t GetId() const { return id_; }
 
  private:
   std::string smarts_;
   std::unique_ptr<KxSubSearch> search_;
   bool failed_ = false;
   std::vector<uint32_t> cycleSizes_;
+  uint32_t id_;
 };
 
 // One bit, set when the pattern occurs.

@@ -127,3 +127,20 @@ TEST(ScreenPatternText, DescriptionsAndRecursiveSmarts) {
 }
 
 }  // namespace
+
+// A match maps each simple cycle of the pattern onto one of the target, so
+// these sizes rule targets out before any search: none may be missed (a
+// match would be lost) and none invented (a bridged pattern has three).
+TEST(ScreenPattern, CycleSizesOfThePatternGraph) {
+  struct Case {
+    const char* smarts;
+    std::vector<uint32_t> sizes;
+  } cases[] = {{"*~*~*", {}},
+               {"*1~*~*~*~*~1", {5}},
+               {"[r3,r4,r7,r8]-[#8]", {}},
+               {"c1ccc2ccccc2c1", {6, 10}},
+               {"C1CC2CCC1C2", {5, 6}},
+               {"C1CC1C1CCCC1", {3, 5}},
+               {"[$(C1CC1)]", {}}};
+  for (const Case& c : cases) EXPECT_EQ(KxScreenPattern(c.smarts).GetCycleSizes(), c.sizes) << c.smarts;
+}

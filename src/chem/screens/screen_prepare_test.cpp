@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "chem/formats/mdl/mdl_parity.h"
 #include "chem/perception/aromaticity.h"
 #include "chem/query/expr_analysis.h"
@@ -141,3 +143,23 @@ TEST(ScreenPreparation, MDLAtomParityOneOrTwo) {
 }
 
 }  // namespace
+
+TEST(ScreenSweptMolecule, DeletedHydrogensAreSweptInACopyOnly) {
+  auto mol = Smiles("OC(=O)c1ccccc1N");
+  std::unique_ptr<KxMolBase> holder;
+  EXPECT_EQ(&KxScreenSweptMolecule(*mol, holder), mol.get());  // nothing deleted: itself
+  EXPECT_EQ(holder, nullptr);
+  KxScreenPrepareMolecule(*mol);
+  ASSERT_LT(mol->NumAtoms(), mol->GetMaxAtomIdx());  // the hydrogens stay deleted
+  const unsigned atoms = mol->NumAtoms(), maxIdx = mol->GetMaxAtomIdx();
+  const KxMolBase& swept = KxScreenSweptMolecule(*mol, holder);
+  ASSERT_EQ(&swept, holder.get());
+  EXPECT_EQ(swept.NumAtoms(), atoms);
+  EXPECT_EQ(swept.GetMaxAtomIdx(), atoms);
+  EXPECT_EQ(swept.NumBonds(), swept.GetMaxBondIdx());
+  EXPECT_EQ(mol->GetMaxAtomIdx(), maxIdx);  // the caller's molecule is left as it was
+  uint32_t hydrogens = 0;
+  std::unique_ptr<KxIterBase<KxAtomBase>> it(swept.GetAtoms());
+  for (; it->IsValid(); it->Next()) hydrogens += it->Current().GetImplicitHCount();
+  EXPECT_EQ(hydrogens, 7u);  // OH, four ring CH, NH2
+}

@@ -22,6 +22,7 @@
 #include "chem/screens/screen_element_props.h"
 #include "chem/screens/screen_fragments.h"
 #include "chem/screens/screen_paths.h"
+#include "chem/screens/screen_pattern.h"
 #include "chem/screens/screen_prepare.h"
 #include "chem/screens/screen_records.h"
 #include "chem/screens/screen_rings.h"
@@ -292,6 +293,48 @@ TEST(MoleculeScreenOverZinc, QueryScreensFitTheScreensOfMatchingMolecules) {
   EXPECT_GT(matching, 1000u);
   // The screens do their work: most pairs that do not match are told apart.
   EXPECT_GT(apart * 10, nonMatching * 8);
+}
+
+// Screens are read from a swept copy of the prepared molecule, with ring
+// lists, cycle answers and pattern counts kept while one screen is made.
+// Every answer must be the one the prepared molecule itself gives: asked
+// twice and in mixed order (a count after a yes/no, a yes/no after a count).
+TEST(ScreenMoleculeScopeOverZinc, SweptAndKeptAnswersAreThoseOfThePreparedMolecule) {
+  std::vector<std::unique_ptr<KxScreenPattern>> patterns;
+  for (const std::string& p : PatternSmarts()) patterns.push_back(std::make_unique<KxScreenPattern>(p));
+  for (const char* p : {"*1~*~*(~*)~*(~*)~*~*~1", "*1~*~*~*~*~1", "[r3,r4,r7,r8]~*", "*~*~*", "C1CC2CCC1C2"})
+    patterns.push_back(std::make_unique<KxScreenPattern>(p));
+  const auto mols = PreparedZinc(40);
+  for (const auto& mol : mols) {
+    std::vector<uint32_t> counts;
+    std::vector<bool> matches;
+    for (const auto& p : patterns) {
+      counts.push_back(KxScreenPatternCountMatches(*p, *mol));
+      matches.push_back(KxScreenPatternSingleMatch(*p, *mol));
+    }
+    std::vector<uint32_t> rings;
+    for (uint32_t size = 3; size <= 10; ++size) rings.push_back(KxScreenCountRingsWithHetero(*mol, size, 1));
+
+    std::unique_ptr<KxMolBase> holder;
+    const KxMolBase& swept = KxScreenSweptMolecule(*mol, holder);
+    ASSERT_NE(&swept, mol.get()) << mol->GetTitle();
+    KxScreenMoleculeScope scope(swept);
+    for (int pass = 0; pass < 2; ++pass) {
+      for (size_t i = 0; i < patterns.size(); ++i) {
+        const bool countFirst = (i + pass) % 2 == 0;
+        const std::string what = patterns[i]->GetSmarts() + " vs " + mol->GetTitle();
+        if (countFirst) {
+          EXPECT_EQ(KxScreenPatternCountMatches(*patterns[i], swept), counts[i]) << what;
+        }
+        EXPECT_EQ(KxScreenPatternSingleMatch(*patterns[i], swept), matches[i]) << what;
+        if (!countFirst) {
+          EXPECT_EQ(KxScreenPatternCountMatches(*patterns[i], swept), counts[i]) << what;
+        }
+      }
+      for (uint32_t size = 3; size <= 10; ++size)
+        EXPECT_EQ(KxScreenCountRingsWithHetero(swept, size, 1), rings[size - 3]) << size << " " << mol->GetTitle();
+    }
+  }
 }
 
 }  // namespace

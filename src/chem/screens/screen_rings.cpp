@@ -259,18 +259,26 @@ bool KxScreenMoleculeScope::Known(unsigned size, bool& any) const {
   return true;
 }
 
-bool KxScreenMoleculeScope::FindCount(const void* pattern, uint32_t& count) const {
-  const auto it = results_.find(pattern);
-  if (it == results_.end() || it->second < 0) return false;
-  count = static_cast<uint32_t>(it->second);
+bool KxScreenMoleculeScope::FindCount(uint32_t pattern, uint32_t& count) const {
+  if (pattern >= results_.size() || results_[pattern] < 0) return false;
+  count = static_cast<uint32_t>(results_[pattern]);
   return true;
 }
 
-bool KxScreenMoleculeScope::FindMatch(const void* pattern, bool& matches) const {
-  const auto it = results_.find(pattern);
-  if (it == results_.end()) return false;
-  matches = it->second > 0 || it->second == -2;
+bool KxScreenMoleculeScope::FindMatch(uint32_t pattern, bool& matches) const {
+  if (pattern >= results_.size() || results_[pattern] == kUnknown) return false;
+  matches = results_[pattern] > 0 || results_[pattern] == kMatches;
   return true;
+}
+
+void KxScreenMoleculeScope::KeepCount(uint32_t pattern, uint32_t count) {
+  if (pattern >= results_.size()) results_.resize(pattern + size_t{1}, kUnknown);
+  results_[pattern] = count;
+}
+
+void KxScreenMoleculeScope::KeepMatch(uint32_t pattern, bool matches) {
+  if (pattern >= results_.size()) results_.resize(pattern + size_t{1}, kUnknown);
+  if (results_[pattern] < 0) results_[pattern] = matches ? kMatches : kNoMatch;
 }
 
 bool KxScreenMoleculeScope::HasRing(unsigned size) {

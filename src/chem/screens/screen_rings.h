@@ -11,7 +11,6 @@
 // (where noted) a one-atom choice of recursive SMARTS takes the smallest
 // count of its alternatives.
 #include <cstdint>
-#include <unordered_map>
 #include <vector>
 
 #include "chem/molecule/atom_bond_set.h"
@@ -50,12 +49,13 @@ class KxScreenMoleculeScope {
   // list when there is one, else one search, remembered. True for sizes
   // outside 3 to 30, which no search rules out.
   bool HasRing(unsigned size);
-  // A screen pattern's kept result on the molecule, by pattern address:
-  // its unique-match count, or only whether it matches.
-  bool FindCount(const void* pattern, uint32_t& count) const;
-  bool FindMatch(const void* pattern, bool& matches) const;
-  void KeepCount(const void* pattern, uint32_t count) { results_[pattern] = static_cast<int64_t>(count); }
-  void KeepMatch(const void* pattern, bool matches) { results_.emplace(pattern, matches ? -2 : -1); }
+  // A screen pattern's kept result on the molecule, by pattern id
+  // (KxScreenPatternBase::GetId): its unique-match count, or only whether
+  // it matches. A kept count is not replaced by a yes/no.
+  bool FindCount(uint32_t pattern, uint32_t& count) const;
+  bool FindMatch(uint32_t pattern, bool& matches) const;
+  void KeepCount(uint32_t pattern, uint32_t count);
+  void KeepMatch(uint32_t pattern, bool matches);
   // The innermost scope of this thread when it is for `mol`, else null.
   static KxScreenMoleculeScope* For(const KxMolBase& mol);
 
@@ -65,8 +65,11 @@ class KxScreenMoleculeScope {
   std::vector<std::vector<KxAtomBondSet>> rings_;
   std::vector<bool> known_;
   std::vector<int8_t> has_;  // -1 not yet asked
-  // A count (>= 0), or -2 matches / -1 does not match with no count known.
-  std::unordered_map<const void*, int64_t> results_;
+  // Per pattern id: a count (>= 0), kMatches or kNoMatch with no count
+  // known, or kUnknown. One flat array: a screen asks about a thousand
+  // patterns, and a node per answer would cost more than many answers.
+  static constexpr int64_t kUnknown = -3, kMatches = -2, kNoMatch = -1;
+  std::vector<int64_t> results_;
 };
 
 // Distinct rings of `size` (each atom set once), atoms walking round the

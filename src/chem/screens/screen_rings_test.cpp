@@ -202,3 +202,50 @@ TEST(ScreenRings, QueryCountersNeverExceedTheirMatches) {
 }
 
 }  // namespace
+
+// The scope keeps what a screen asks again and again; its answers must be
+// those of a fresh enumeration, and only for its own molecule.
+TEST(ScreenMoleculeScope, KeptAnswersAreTheFreshOnes) {
+  for (const char* smiles : {"c1ccc2ccccc2c1", "C1CC2CCC1C2", "C1CCCCCC1CC1CC1", "CCCC", "c1ccncc1C1CCOC1"}) {
+    auto mol = Smiles(smiles);
+    std::vector<size_t> fresh;
+    std::vector<uint32_t> hetero;
+    for (unsigned size = 3; size <= 12; ++size) {
+      fresh.push_back(Rings(*mol, size).size());
+      hetero.push_back(KxScreenCountRingsWithHetero(*mol, size, 1));
+    }
+    KxScreenMoleculeScope scope(*mol);
+    ASSERT_EQ(KxScreenMoleculeScope::For(*mol), &scope);
+    for (int pass = 0; pass < 2; ++pass) {
+      for (unsigned size = 3; size <= 12; ++size) {
+        // Odd sizes are asked whether they occur before they are listed.
+        if (size % 2 == 1) {
+          EXPECT_EQ(scope.HasRing(size), fresh[size - 3] != 0) << smiles << " " << size;
+        }
+        EXPECT_EQ(Rings(*mol, size).size(), fresh[size - 3]) << smiles << " " << size;
+        EXPECT_EQ(KxScreenCountRingsWithHetero(*mol, size, 1), hetero[size - 3]) << smiles << " " << size;
+        EXPECT_EQ(scope.HasRing(size), fresh[size - 3] != 0) << smiles << " " << size;
+      }
+    }
+    EXPECT_TRUE(scope.HasRing(31));  // no search for the size: not ruled out
+  }
+}
+
+TEST(ScreenMoleculeScope, ServesOnlyItsMoleculeAndNests) {
+  auto outer = Smiles("c1ccccc1");
+  auto inner = Smiles("C1CCCCC1C1CCCC1");
+  EXPECT_EQ(KxScreenMoleculeScope::For(*outer), nullptr);
+  {
+    KxScreenMoleculeScope a(*outer);
+    {
+      KxScreenMoleculeScope b(*inner);
+      EXPECT_EQ(KxScreenMoleculeScope::For(*inner), &b);
+      EXPECT_EQ(KxScreenMoleculeScope::For(*outer), nullptr);  // hidden by the inner scope
+      EXPECT_EQ(KxScreenCountRingsOfSize(*outer, 6), 1u);      // so enumerated afresh
+      EXPECT_EQ(KxScreenCountRingsOfSize(*inner, 5), 1u);
+    }
+    EXPECT_EQ(KxScreenMoleculeScope::For(*outer), &a);
+    EXPECT_EQ(KxScreenMoleculeScope::For(*inner), nullptr);
+  }
+  EXPECT_EQ(KxScreenMoleculeScope::For(*outer), nullptr);
+}
