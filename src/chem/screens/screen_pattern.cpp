@@ -100,8 +100,13 @@ uint32_t ExpandTree(std::vector<const KxQMolBase*>& out, const KxExprBase* root,
 
 // Sizes of the simple cycles of a small graph: from each start atom, paths
 // through higher-numbered atoms only, so each cycle is met from its lowest
-// atom. Pattern graphs have a dozen atoms at most.
+// atom. The screens' own patterns have a dozen atoms at most, but the walk
+// is exponential in dense graphs, so it stops after a fixed number of steps:
+// the sizes found by then are still each a cycle of the pattern, which is
+// all the filter needs.
 std::vector<uint32_t> CycleSizes(const KxQMolBase& pattern) {
+  constexpr uint32_t kMaxSteps = 200000;
+  uint32_t steps = 0;
   std::vector<std::vector<uint32_t>> nbrs(pattern.GetMaxAtomIdx());
   std::unique_ptr<KxIterBase<KxBondBase>> bonds(pattern.GetBonds());
   for (; bonds->IsValid(); bonds->Next()) {
@@ -115,7 +120,7 @@ std::vector<uint32_t> CycleSizes(const KxQMolBase& pattern) {
   const auto walk = [&](auto&& self, uint32_t start, uint32_t at, uint32_t length, uint32_t from) -> void {
     for (uint32_t next : nbrs[at]) {
       if (next == start && length >= 3 && next != from) found[length] = true;
-      if (next <= start || onPath[next]) continue;
+      if (next <= start || onPath[next] || ++steps > kMaxSteps) continue;
       onPath[next] = true;
       self(self, start, next, length + 1, at);
       onPath[next] = false;

@@ -144,3 +144,30 @@ TEST(ScreenPattern, CycleSizesOfThePatternGraph) {
                {"[$(C1CC1)]", {}}};
   for (const Case& c : cases) EXPECT_EQ(KxScreenPattern(c.smarts).GetCycleSizes(), c.sizes) << c.smarts;
 }
+
+// Simple cycles of a dense graph are exponentially many: the walk is
+// bounded, and what it found is still true of the pattern.
+TEST(ScreenPattern, CycleSizesOfADenseGraphAreFoundInBoundedTime) {
+  // Fourteen atoms, each bonded to every other: a chain plus a ring closure
+  // (%10 onwards) per other pair; well over 10^10 simple cycles.
+  constexpr int n = 14;
+  std::string smarts;
+  int label = 10;
+  std::vector<std::vector<int>> closure(n, std::vector<int>(n, 0));
+  for (int i = 0; i < n; ++i)
+    for (int j = i + 2; j < n; ++j) closure[i][j] = closure[j][i] = label++;
+  for (int i = 0; i < n; ++i) {
+    smarts += i == 0 ? "*" : "~*";
+    for (int j = 0; j < n; ++j)
+      if (closure[i][j] != 0) smarts += "%" + std::to_string(closure[i][j]);
+  }
+  ASSERT_LT(label, 100);
+  const KxScreenPattern pattern(smarts);
+  ASSERT_FALSE(pattern.IsFailed()) << smarts;
+  const std::vector<uint32_t> sizes = pattern.GetCycleSizes();
+  ASSERT_FALSE(sizes.empty());
+  for (uint32_t k : sizes) {
+    EXPECT_GE(k, 3u);
+    EXPECT_LE(k, static_cast<uint32_t>(n));
+  }
+}
