@@ -1,10 +1,14 @@
 #include "system/number_text.h"
 
+#include <algorithm>
 #include <array>
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <limits>
 #include <locale.h>
 #include <string_view>
 
@@ -121,6 +125,67 @@ bool KxFormatNumber(double value, std::string& out, char conversion, unsigned pr
 bool KxFormatNumberDefault(double value, std::string& out, char conversion, unsigned precision) {
   return KxFormatNumber(value, out, conversion, precision, "");
 }
+
+namespace {
+
+// A value that is a short decimal (most numbers in data files: 12.345,
+// 0.5) is found by scaling by ten until a whole number r divides back to
+// the value exactly; the decimal r / 10^k then lies within half a unit in
+// the last place of the value. Where it has no more digits than the
+// precision it is the decimal printf rounds to, as long as the precision's
+// decimals lie further apart than that unit: up to 15 digits for a double
+// and 6 for a float, for normal values (a subnormal one's last place can be
+// as large as the last digit). It is written in printf's fixed form here;
+// everything else takes to_chars with the precision, which rounds as
+// printf does but costs several times more.
+template <typename T>
+char* FormatG(char* out, T value, int precision) {
+  if (value == 0) {
+    char* o = out;
+    if (std::signbit(value)) *o++ = '-';
+    *o++ = '0';
+    return o;
+  }
+  const T magnitude = std::fabs(value);
+  if (precision <= std::numeric_limits<T>::digits10 && magnitude >= std::numeric_limits<T>::min() &&
+      magnitude < static_cast<T>(1e15)) {
+    const double v = static_cast<double>(value);
+    double scale = 1.0;
+    for (int k = 0; k <= precision + 4; ++k, scale *= 10.0) {
+      const double r = std::nearbyint(v * scale);
+      if (std::fabs(r) >= 1e15) break;
+      if (static_cast<T>(r / scale) != value) continue;
+      auto u = static_cast<uint64_t>(std::fabs(r));
+      int places = k;
+      for (; places > 0 && u % 10 == 0; --places) u /= 10;
+      char digits[24];  // least significant first
+      int m = 0;
+      for (; u != 0; u /= 10) digits[m++] = static_cast<char>('0' + u % 10);
+      const int exponent = m - 1 - places;  // of the leading digit
+      if (m > precision || exponent < -4 || exponent >= precision) break;
+      char* o = out;
+      if (value < 0) *o++ = '-';
+      if (exponent < 0) {
+        *o++ = '0';
+        *o++ = '.';
+        for (int i = -1; i > exponent; --i) *o++ = '0';
+        for (int i = m - 1; i >= 0; --i) *o++ = digits[i];
+      } else {
+        for (int i = m - 1; i >= 0; --i) {
+          *o++ = digits[i];
+          if (i == places && places > 0) *o++ = '.';
+        }
+      }
+      return o;
+    }
+  }
+  return std::to_chars(out, out + 32, static_cast<double>(value), std::chars_format::general, precision).ptr;
+}
+
+}  // namespace
+
+char* KxFormatG(char* out, double value, int precision) { return FormatG(out, value, precision); }
+char* KxFormatG(char* out, float value, int precision) { return FormatG(out, value, precision); }
 
 std::string KxFloatToString(float value, char conversion, unsigned precision) {
   std::string text;

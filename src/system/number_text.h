@@ -23,6 +23,13 @@ namespace KxSystem {
 [[nodiscard]] bool KxFormatNumberDefault(double value, std::string& out, char conversion,
                                          unsigned precision);
 
+// `value` as printf's "%.<precision>g" writes it (precision 1 to 17; a float
+// as printf writes it promoted to double) into `out`, which holds at least
+// 32 characters; returns the end. No terminating zero. Several times faster
+// than printf, for writers of many numbers.
+char* KxFormatG(char* out, double value, int precision);
+char* KxFormatG(char* out, float value, int precision);
+
 // `value` formatted as `KxFormatNumberDefault` does; "" when the conversion
 // is refused.
 std::string KxFloatToString(float value, char conversion, unsigned precision);

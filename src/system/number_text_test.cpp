@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
@@ -89,6 +92,44 @@ TEST(FormatNumber, OtherConversionsAndModifiersLeaveTheOutputAlone) {
   }
   EXPECT_EQ(KxFloatToString(1.5f, 'f', 1), "1.5");
   EXPECT_EQ(KxFloatToString(1.5f, 'd', 1), "");
+}
+
+// The fast %g must be printf's, digit for digit: random bit patterns reach
+// every magnitude (subnormal, huge, not finite), decimal-looking values the
+// shortest-digit path, and ties the rounding rule.
+TEST(FormatG, SameTextAsPrintf) {
+  uint64_t state = 0x9E3779B97F4A7C15ull;
+  auto next = [&state] {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    return state;
+  };
+  std::vector<double> doubles = {0.0, -0.0, 0.5, 2.5, 0.125, 1e-5, 1e-4, 0.00012345, 99999.95, 123456789.0,
+                                 999999999.5, 1e15, 1e16, 4.94065645841246544e-324, 2.2250738585072014e-308,
+                                 std::numeric_limits<double>::max(), std::numeric_limits<double>::infinity(),
+                                 -std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN()};
+  for (int i = 0; i < 20000; ++i) {
+    const uint64_t bits = next();
+    double d;
+    std::memcpy(&d, &bits, sizeof d);
+    doubles.push_back(d);
+    // Short decimals of every size, as coordinates and factors are.
+    doubles.push_back(static_cast<double>(static_cast<int64_t>(next() % 2000001) - 1000000) /
+                      std::pow(10.0, static_cast<int>(next() % 12)));
+  }
+  char buf[64];
+  char ours[64];
+  for (const double d : doubles)
+    for (const int precision : {1, 3, 6, 7, 9, 15, 16, 17}) {
+      std::snprintf(buf, sizeof buf, "%.*g", precision, d);
+      const char* end = KxFormatG(ours, d, precision);
+      ASSERT_EQ(std::string(static_cast<const char*>(ours), end), buf) << precision;
+      const float f = static_cast<float>(d);
+      std::snprintf(buf, sizeof buf, "%.*g", precision, static_cast<double>(f));
+      const char* fend = KxFormatG(ours, f, precision);
+      ASSERT_EQ(std::string(static_cast<const char*>(ours), fend), buf) << precision << " float";
+    }
 }
 
 TEST(ParseInRadix, SignedTextsAndRange) {

@@ -302,6 +302,38 @@ TEST(MMCIFWriter, RealFilesWriteAsThroughGemmi) {
   }
 }
 
+// The atom sites are formatted by the writer itself: numbers of every
+// magnitude and sign, names that need quotes (one both quotes, so a text
+// field), alternate locations and charges must come out as gemmi writes them.
+TEST(MMCIFWriter, AwkwardAtomSitesWriteAsThroughGemmi) {
+  auto mol = Protein();
+  const double reals[] = {0.0, -0.0, 1e-7, -2.5e-5, 0.5, 0.125, 2.5, 99999999.5, 123456789.25, -1e8, 1e15,
+                          3.141592653589793, -0.1, 1.0 / 3.0, 2e-310};
+  const char* names[] = {"O5'", "C\"1", "A'\"B", "?", ".", "_x", "data_", "CA", "N 1", "#1"};
+  uint32_t seed = 12345;
+  auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+  size_t i = 0;
+  std::vector<KxAtomBase*> atoms;
+  for (std::unique_ptr<KxIterBase<KxAtomBase>> it(mol->GetAtoms()); it->IsValid(); it->Next())
+    atoms.push_back(it->CurrentPtr());
+  for (KxAtomBase* atom : atoms) {
+    double xyz[3];
+    for (double& c : xyz) {
+      const size_t k = i++;
+      c = k < std::size(reals) ? reals[k] : (static_cast<double>(next()) - 2147483648.0) / (1u << (next() % 31));
+    }
+    mol->SetCoords(atom, xyz);
+    KxResidue r = KxAtomGetResidue(*atom);
+    r.occupancy = static_cast<float>(next()) / 4294967296.0f;
+    r.bfactor = static_cast<float>(next() % 100000) / 7.0f;
+    if (i % 4 == 0) r.alternate_location = static_cast<char>('A' + i % 3);
+    KxAtomSetResidue(*atom, r);
+    if (i % 5 == 0) atom->SetFormalCharge(static_cast<int>(next() % 5) - 2);
+    if (i / 3 < std::size(names)) atom->SetName(names[i / 3]);
+  }
+  ExpectSameAsThroughGemmi(*mol, "awkward atom sites");
+}
+
 TEST(MMCIFWriter, StoredValuesOfEveryLexicalFormPassOnUnchanged) {
   // Text fields (one with CRLF line ends) in a loop and as a pair, quotes
   // holding "#" and the other quote, comments between values, a value with
@@ -389,6 +421,7 @@ TEST(MMCIFWriter, AtomSiteIdsAreTheAtomSerials) {
       if (c.anisou) text += "ANISOU" + atom.substr(6, 22) + "    100    200    300     10     20     30\n";
     }
     auto mol = pdbtest::ReadOne(text, 0x16);
+    ExpectSameAsThroughGemmi(*mol, text);
     const KxCIFTextBlock block = Parse(ToText(*mol));
     EXPECT_EQ(Column(block, "_atom_site.id"), c.ids) << text;
     // Every anisotropic row names exactly one site.

@@ -9,9 +9,11 @@
 #include "chem/formats/cif/mmcif_structure_write.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <exception>
 #include <set>
@@ -31,6 +33,8 @@
 #include <gemmi/to_cif.hpp>
 #include <gemmi/to_mmcif.hpp>
 #include <gemmi/to_pdb.hpp>
+
+#include "system/number_text.h"
 
 namespace KxChem {
 
@@ -75,6 +79,10 @@ bool HasCategory(cif::Block& block, const std::string& category) {
 // them from there again with the same grammar. The categories whose values
 // the writer or gemmi's category writer read are stored whole.
 constexpr char kKeptMark = '\x01';
+// The one value of the atom-site loops, whose text is made beside the
+// document (KxCIFKeptLoops).
+const char* const kAtomSitesMark = "\x02_atom_site.";
+const char* const kAnisoMark = "\x02_atom_site_anisotrop.";
 
 bool ReadInWhole(const std::string& tag) {
   static const char* const kRead[] = {"_entry.",  "_entity_poly_seq.", "_struct_ref.", "_struct_ref_seq.",
@@ -196,10 +204,20 @@ struct SkimAction<cif::rules::loop> {
 bool MayHaveDuplicates(const cif::Document& doc) {
   if (doc.blocks.size() != 1) return true;
   std::vector<uint64_t> hashes;
+  // Eight bytes at a time with bit 5 set, which folds letter case (and a
+  // few other pairs of characters: a false alarm only costs gemmi's check).
   auto add = [&hashes](const std::string& tag) {
-    uint64_t h = 14695981039346656037ull;
-    for (const char c : tag) h = (h ^ static_cast<unsigned char>(gemmi::lower(c))) * 1099511628211ull;
-    hashes.push_back(h);
+    uint64_t h = tag.size();
+    size_t i = 0;
+    for (uint64_t chunk; i + 8 <= tag.size(); i += 8) {
+      std::memcpy(&chunk, tag.data() + i, 8);
+      h = (h ^ (chunk | 0x2020202020202020ull)) * 0x9E3779B97F4A7C15ull;
+      h ^= h >> 29;
+    }
+    uint64_t tail = 0;
+    std::memcpy(&tail, tag.data() + i, tag.size() - i);
+    h = (h ^ (tail | 0x2020202020202020ull)) * 0x9E3779B97F4A7C15ull;
+    hashes.push_back(h ^ (h >> 32));
   };
   for (const cif::Item& item : doc.blocks[0].items) {
     if (item.type == cif::ItemType::Pair) add(item.pair[0]);
@@ -211,8 +229,183 @@ bool MayHaveDuplicates(const cif::Document& doc) {
   return std::adjacent_find(hashes.begin(), hashes.end()) != hashes.end();
 }
 
+// The stored block read by hand for the common shape: one named data block
+// of pairs and loops, every value in one of the grammar's forms. It gives
+// the document and kept loops that the grammar gives, or false at anything
+// else (a fault, a frame, "stop_", a second block, a tag that may be
+// repeated, ...), and the grammar then reads the block and words any fault
+// as gemmi does. The grammar cost some 30 instructions a byte; a stored
+// block holds the whole entry.
+class StoredBlockScanner {
+ public:
+  StoredBlockScanner(const std::string& text, KxCIFKeptLoops& kept)
+      : begin_(text.data()), end_(text.data() + text.size()), counted_(begin_), kept_(kept) {}
+
+  bool Read(cif::Document& doc) {
+    doc.source = "string";
+    const char* p = SkipWhiteSpace(begin_, end_);
+    if (!StartsWithWord(p, "data_")) return false;
+    const char* name = p + 5;
+    const char* q = NonBlankEnd(name);
+    if (q == name || (q != end_ && !Blank(*q))) return false;
+    doc.blocks.emplace_back(std::string(name, q));
+    std::vector<cif::Item>& items = doc.blocks.back().items;
+    p = SkipWhiteSpace(q, end_);
+    while (p != end_) {
+      if (*p == '_') {
+        if ((p = Pair(p, items)) == nullptr) return false;
+      } else if (StartsWithWord(p, "loop_") && p + 5 != end_ && Blank(p[5])) {
+        if ((p = Loop(p, items)) == nullptr) return false;
+      } else {
+        return false;  // another block, a frame, "stop_", a stray value
+      }
+    }
+    return true;
+  }
+
+ private:
+  static bool NonBlank(char c) { return c >= '!' && c <= '~'; }
+
+  const char* NonBlankEnd(const char* p) const {
+    while (p != end_ && NonBlank(*p)) ++p;
+    return p;
+  }
+
+  bool StartsWithWord(const char* p, const char* word) const {
+    for (; *word != '\0'; ++p, ++word)
+      if (p == end_ || gemmi::lower(*p) != *word) return false;
+    return true;
+  }
+
+  bool AtKeyword(const char* p) const {
+    const char c = gemmi::lower(*p);
+    if (c != 'd' && c != 'l' && c != 'g' && c != 's') return false;
+    return StartsWithWord(p, "data_") || StartsWithWord(p, "loop_") || StartsWithWord(p, "global_") ||
+           StartsWithWord(p, "save_") || StartsWithWord(p, "stop_");
+  }
+
+  bool AtLineStart(const char* p) const { return p == begin_ || p[-1] == '\n'; }
+
+  // The line of `p`, counted on from the last place asked (places only
+  // move forward).
+  int LineOf(const char* p) {
+    for (const void* nl; (nl = std::memchr(counted_, '\n', static_cast<size_t>(p - counted_))) != nullptr; ++line_)
+      counted_ = static_cast<const char*>(nl) + 1;
+    counted_ = p;
+    return line_;
+  }
+
+  size_t ColumnOf(const char* p) const {
+    const char* q = p;
+    while (q != begin_ && q[-1] != '\n') --q;
+    return static_cast<size_t>(p - q) + 1;
+  }
+
+  enum class Scan { kWord, kValue, kNone, kFault };  // a word: ordinary characters only
+
+  // The value that starts at `p` (not the end, not white space), its end in
+  // `q`: kNone where the grammar finds no value (a tag or a reserved word
+  // follows), kFault where it would fail or this reader does not follow.
+  Scan Value(const char* p, const char*& q) const {
+    const char c = *p;
+    if (Ordinary(c)) {
+      // Most values: ordinary characters up to a blank, which no reserved
+      // word (they hold '_') can be.
+      q = p + 1;
+      while (q != end_ && Ordinary(*q)) ++q;
+      if (q != end_ && Blank(*q)) return Scan::kWord;
+    }
+    if (c == '\'' || c == '"') {
+      for (q = p + 1; q != end_ && *q != '\n'; ++q)
+        if (*q == c && (q + 1 == end_ || Blank(q[1]) || q[1] == '#')) {
+          ++q;
+          return Scan::kValue;
+        }
+      return Scan::kFault;
+    }
+    if (c == ';' && AtLineStart(p)) {
+      for (q = p + 1; q != end_; ++q)
+        if (*q == ';' && q[-1] == '\n') {
+          ++q;
+          return q == end_ || Blank(*q) || *q == '#' ? Scan::kValue : Scan::kFault;
+        }
+      return Scan::kFault;
+    }
+    if (c == '_' || AtKeyword(p)) return Scan::kNone;
+    if (!NonBlank(c) || c == '$') return Scan::kFault;
+    q = NonBlankEnd(p);
+    return q == end_ || Blank(*q) ? Scan::kValue : Scan::kFault;
+  }
+
+  // A tag and what follows it, else nullptr.
+  const char* Tag(const char* p, std::string& tag) const {
+    const char* q = NonBlankEnd(p);
+    if (q - p < 2 || q == end_ || !Blank(*q)) return nullptr;
+    tag = std::string(p, q);
+    return SkipWhiteSpace(q, end_);
+  }
+
+  const char* Pair(const char* p, std::vector<cif::Item>& items) {
+    const int line = LineOf(p);
+    std::string tag;
+    if ((p = Tag(p, tag)) == nullptr || p == end_) return nullptr;
+    const char* q;
+    const Scan scan = Value(p, q);
+    if (scan != Scan::kValue && scan != Scan::kWord) return nullptr;  // a missing value too
+    items.emplace_back(std::move(tag));
+    items.back().line_number = line;
+    items.back().pair[1] = std::string(p, q);
+    return SkipWhiteSpace(q, end_);
+  }
+
+  const char* Loop(const char* p, std::vector<cif::Item>& items) {
+    const int line = LineOf(p);
+    items.emplace_back(cif::LoopArg{});
+    cif::Item& item = items.back();
+    item.line_number = line;
+    cif::Loop& loop = item.loop;
+    p = SkipWhiteSpace(p + 5, end_);
+    for (std::string tag; p != end_ && *p == '_'; loop.tags.push_back(std::move(tag)))
+      if ((p = Tag(p, tag)) == nullptr) return nullptr;
+    if (loop.tags.empty()) return nullptr;
+    const bool skim = !ReadInWhole(loop.tags[0]);
+    const char* first = p;
+    const char* last = p;
+    size_t count = 0;
+    const char* q;
+    bool plain = true;  // words of ordinary characters between blanks
+    for (Scan scan; p != end_ && (scan = Value(p, q)) != Scan::kNone;) {
+      if (scan == Scan::kFault) return nullptr;
+      if (!skim) loop.values.emplace_back(p, q);
+      plain = plain && scan == Scan::kWord;
+      ++count;
+      last = q;
+      p = SkipWhiteSpace(q, end_);
+    }
+    if (count == 0 || count % loop.tags.size() != 0 || StartsWithWord(p, "stop_")) return nullptr;
+    if (skim) {
+      plain = plain && std::memchr(first, '#', static_cast<size_t>(last - first)) == nullptr;
+      kept_.loops.push_back({first, last, ColumnOf(first), count, plain});
+      loop.values.assign(loop.tags.size(), std::string());
+      loop.values[0] = kKeptMark + std::to_string(kept_.loops.size() - 1);
+    }
+    return p;
+  }
+
+  const char* begin_;
+  const char* end_;
+  const char* counted_;
+  int line_ = 1;
+  KxCIFKeptLoops& kept_;
+};
+
 // As gemmi::cif::read_memory does, with the loops skimmed into `kept`.
 cif::Document ReadStoredBlock(const std::string& text, KxCIFKeptLoops& kept) {
+  {
+    cif::Document fast;
+    if (StoredBlockScanner(text, kept).Read(fast) && !MayHaveDuplicates(fast)) return fast;
+    kept.loops.clear();
+  }
   SkimDocument doc;
   doc.kept = &kept;
   tao::pegtl::memory_input<> in(text.data(), text.size(), "string");
@@ -280,11 +473,8 @@ void WriteChemCompRows(cif::Block& block, const std::vector<KxChemCompDescriptio
 }
 
 // gemmi 0.5.7 writes no author component and atom names; readers that
-// prefer the author columns find them equal to the label columns. With
-// `later`, only the tags are added and the writer copies the two columns
-// as it writes the rows (a second copy of every atom site costs more than
-// the rest of the write on large structures).
-void AddAuthorNameColumns(cif::Block& block, KxCIFKeptLoops* later) {
+// prefer the author columns find them equal to the label columns.
+void AddAuthorNameColumns(cif::Block& block) {
   cif::Table table = block.find_mmcif_category("_atom_site.");
   if (!table.ok() || table.loop_item == nullptr) return;
   cif::Loop& loop = table.loop_item->loop;
@@ -293,13 +483,6 @@ void AddAuthorNameColumns(cif::Block& block, KxCIFKeptLoops* later) {
   if (comp < 0 || atom < 0 || loop.find_tag("_atom_site.auth_comp_id") >= 0 ||
       loop.find_tag("_atom_site.auth_atom_id") >= 0)
     return;
-  if (later != nullptr) {
-    later->auth_comp = comp;
-    later->auth_atom = atom;
-    loop.tags.push_back("_atom_site.auth_comp_id");
-    loop.tags.push_back("_atom_site.auth_atom_id");
-    return;
-  }
   const size_t width = loop.width();
   const size_t rows = loop.length();
   std::vector<std::string> values;
@@ -387,22 +570,13 @@ struct LoopWriter {
   }
 };
 
-// With `comp` and `atom` (column indices, else -1) each row's values are
-// followed by copies of those two columns, for the two last tags.
-void AppendLoop(std::string& out, const cif::Loop& loop, int comp, int atom) {
+void AppendLoop(std::string& out, const cif::Loop& loop) {
   if (loop.values.empty()) return;
-  const size_t width = loop.tags.size() - (comp >= 0 ? 2 : 0);
+  const size_t width = loop.tags.size();
   const size_t rows = loop.values.size() / width;
   LoopWriter w{out, loop.tags, rows == 1};
   w.Start();
-  for (size_t r = 0; r < rows; ++r) {
-    const std::string* row = &loop.values[r * width];
-    for (size_t c = 0; c < width; ++c) w.Value(row[c]);
-    if (comp >= 0) {
-      w.Value(row[comp]);
-      w.Value(row[atom]);
-    }
-  }
+  for (const std::string& value : loop.values) w.Value(value);
   w.Finish();
 }
 
@@ -432,6 +606,27 @@ void AppendKeptLoop(std::string& out, const std::vector<std::string>& tags, cons
   using Values = tao::pegtl::plus<tao::pegtl::seq<cif::rules::loop_value, cif::rules::ws_or_eof, tao::pegtl::discard>>;
   LoopWriter w{out, tags, kept.count == tags.size()};
   w.Start();
+  if (kept.plain && !w.pairs) {
+    // What the loop writer makes of plain words, without a call a value:
+    // each word after a line end (first of a row) or a blank. The text
+    // cannot grow: one separator a word, at least one blank between words.
+    const size_t width = tags.size();
+    const size_t start = out.size();
+    out.resize(start + static_cast<size_t>(kept.end - kept.begin) + 1);
+    char* o = out.data() + start;
+    size_t col = 0;
+    for (const char* p = kept.begin; p != kept.end;) {
+      if (!Ordinary(*p)) throw std::runtime_error("a stored loop did not read again");
+      *o++ = col == 0 ? '\n' : ' ';
+      while (p != kept.end && Ordinary(*p)) *o++ = *p++;
+      if (++col == width) col = 0;
+      while (p != kept.end && Blank(*p)) ++p;
+    }
+    out.resize(static_cast<size_t>(o - out.data()));
+    if (col != 0) throw std::runtime_error("a stored loop did not read again");
+    w.Finish();
+    return;
+  }
   // Plain words between blanks need no grammar to be told apart.
   bool plain = true;
   for (const char* p = kept.begin; plain && p != kept.end; ++p)
@@ -466,9 +661,15 @@ void AppendItem(std::string& out, const cif::Item& item, const KxCIFKeptLoops* k
           break;
         }
       }
-      const bool authorLater = kept != nullptr && kept->auth_comp >= 0 && item.loop.tags.size() > 2 &&
-                               item.loop.tags[item.loop.tags.size() - 2] == "_atom_site.auth_comp_id";
-      AppendLoop(out, item.loop, authorLater ? kept->auth_comp : -1, authorLater ? kept->auth_atom : -1);
+      if (kept != nullptr && !values.empty() && values[0] == kAtomSitesMark) {
+        out += kept->atom_sites;
+        break;
+      }
+      if (kept != nullptr && !values.empty() && values[0] == kAnisoMark) {
+        out += kept->aniso_sites;
+        break;
+      }
+      AppendLoop(out, item.loop);
       break;
     }
     case cif::ItemType::Frame:
@@ -546,9 +747,167 @@ void WriteAtomSerials(cif::Block& block, const gemmi::Structure& st) {
   }
 }
 
+// A value as cif::quote gives it, without a copy when it needs no quotes.
+std::string_view Quoted(const std::string& v, std::string& scratch) {
+  if (!v.empty() && std::all_of(v.begin(), v.end(), Ordinary) && !cif::is_null(v)) return v;
+  scratch = cif::quote(v);
+  return scratch;
+}
+
+// A real as gemmi's to_str writes it (printf's "%.9g" for a double, "%.6g"
+// for a float), without the C library's cost.
+template <typename T>
+std::string_view Real(char (&buf)[48], T v, int precision) {
+  return std::string_view(buf, static_cast<size_t>(KxSystem::KxFormatG(buf, v, precision) - buf));
+}
+
+std::string_view Int(char (&buf)[48], long v) {
+  const auto r = std::to_chars(buf, buf + sizeof buf, v);
+  return std::string_view(buf, static_cast<size_t>(r.ptr - buf));
+}
+
+// The atom sites as gemmi's add_cif_atoms makes them, with the ids and the
+// author name columns that WriteAtomSerials and AddAuthorNameColumns then
+// give them, written straight into loop text: the loops in the block hold
+// one marker value. gemmi's way makes a string of every value and formats
+// numbers through the C library, which was half the writer's time. The
+// tests compare this text with that of gemmi's way.
+void AddAtomSiteText(cif::Block& block, const gemmi::Structure& st, bool groupPdb, KxCIFKeptLoops& kept) {
+  std::vector<std::string> tags = {"id", "type_symbol", "label_atom_id", "label_alt_id", "label_comp_id",
+                                   "label_asym_id", "label_entity_id", "label_seq_id", "pdbx_PDB_ins_code",
+                                   "Cartn_x", "Cartn_y", "Cartn_z", "occupancy", "B_iso_or_equiv",
+                                   "pdbx_formal_charge", "auth_seq_id", "auth_asym_id", "pdbx_PDB_model_num"};
+  if (groupPdb) tags.insert(tags.begin(), "group_PDB");
+  bool calcFlag = false;
+  bool tlsGroup = false;
+  std::vector<int> ids;
+  bool serialsValid = true;
+  bool anyAniso = false;
+  for (const gemmi::Model& model : st.models)
+    for (const gemmi::Chain& chain : model.chains)
+      for (const gemmi::Residue& res : chain.residues)
+        for (const gemmi::Atom& atom : res.atoms) {
+          calcFlag = calcFlag || atom.calc_flag != gemmi::CalcFlag::NotSet;
+          tlsGroup = tlsGroup || atom.tls_group_id >= 0;
+          anyAniso = anyAniso || atom.aniso.nonzero();
+          serialsValid = serialsValid && atom.serial > 0;
+          ids.push_back(atom.serial);
+        }
+  if (calcFlag) tags.push_back("calc_flag");
+  if (tlsGroup) tags.push_back("pdbx_tls_group_id");
+  tags.push_back("auth_comp_id");
+  tags.push_back("auth_atom_id");
+  // The atoms' own serials when all are positive and, where anisotropic
+  // rows refer to them, unique (as WriteAtomSerials decides).
+  if (serialsValid && anyAniso) {
+    std::vector<int> sorted = ids;
+    std::sort(sorted.begin(), sorted.end());
+    serialsValid = std::adjacent_find(sorted.begin(), sorted.end()) == sorted.end();
+  }
+  if (!serialsValid)
+    for (size_t i = 0; i < ids.size(); ++i) ids[i] = static_cast<int>(i + 1);
+
+  cif::Loop& loop = block.init_mmcif_loop("_atom_site.", tags);
+  kept.atom_sites.clear();
+  if (ids.empty()) {
+    block.find_mmcif_category("_atom_site_anisotrop.").erase();
+    return;  // no values: the empty loop is dropped as gemmi's is
+  }
+  loop.values.assign(loop.tags.size(), std::string());
+  loop.values[0] = kAtomSitesMark;
+  kept.atom_sites.reserve(ids.size() * 110);
+  LoopWriter w{kept.atom_sites, loop.tags, ids.size() == 1};
+  w.Start();
+  std::vector<std::pair<int, const gemmi::Atom*>> aniso;
+  char buf[48];
+  std::string name, resName, subchain, entity, chainName, modelName;
+  size_t index = 0;
+  for (const gemmi::Model& model : st.models) {
+    const std::string_view modelText = model.name.empty() ? std::string_view("?") : Quoted(model.name, modelName);
+    for (const gemmi::Chain& chain : model.chains) {
+      const std::string_view chainText = Quoted(chain.name, chainName);
+      for (const gemmi::Residue& res : chain.residues) {
+        const std::string labelSeq = res.label_seq.str('.');
+        const std::string authSeq = res.seqid.num.str();
+        const std::string_view resText = Quoted(res.name, resName);
+        const std::string_view subchainText = res.subchain.empty() ? std::string_view(".") : Quoted(res.subchain, subchain);
+        std::string_view entityText;
+        if (const gemmi::Entity* ent = gemmi::find_entity_of_subchain(res.subchain, st.entities))
+          entityText = Quoted(ent->name, entity);
+        else
+          entityText = res.entity_id.empty() ? std::string_view(".") : Quoted(res.entity_id, entity);
+        const char icode = res.seqid.has_icode() ? res.seqid.icode : '?';
+        for (const gemmi::Atom& atom : res.atoms) {
+          const int id = ids[index++];
+          if (groupPdb) w.Value(res.het_flag != 'H' ? "ATOM" : "HETATM");
+          w.Value(Int(buf, id));
+          w.Value(atom.element.uname());
+          const std::string_view nameText = Quoted(atom.name, name);
+          w.Value(nameText);
+          const char alt = atom.altloc_or('.');
+          w.Value(std::string_view(&alt, 1));
+          w.Value(resText);
+          w.Value(subchainText);
+          w.Value(entityText);
+          w.Value(labelSeq);
+          w.Value(std::string_view(&icode, 1));
+          w.Value(Real(buf, atom.pos.x, 9));
+          w.Value(Real(buf, atom.pos.y, 9));
+          w.Value(Real(buf, atom.pos.z, 9));
+          w.Value(Real(buf, atom.occ, 6));
+          w.Value(Real(buf, atom.b_iso, 6));
+          w.Value(atom.charge == 0 ? std::string_view("?") : Int(buf, atom.charge));
+          w.Value(authSeq);
+          w.Value(chainText);
+          w.Value(modelText);
+          if (calcFlag) w.Value(&".\0d\0c\0dum"[2 * static_cast<int>(atom.calc_flag)]);
+          if (tlsGroup) w.Value(atom.tls_group_id >= 0 ? Int(buf, atom.tls_group_id) : std::string_view("?"));
+          w.Value(resText);
+          w.Value(nameText);
+          if (atom.aniso.nonzero()) aniso.emplace_back(id, &atom);
+        }
+      }
+    }
+  }
+  w.Finish();
+
+  kept.aniso_sites.clear();
+  if (aniso.empty()) {
+    block.find_mmcif_category("_atom_site_anisotrop.").erase();
+    return;
+  }
+  cif::Loop& anisoLoop = block.init_mmcif_loop(
+      "_atom_site_anisotrop.", {"id", "type_symbol", "U[1][1]", "U[2][2]", "U[3][3]", "U[1][2]", "U[1][3]", "U[2][3]"});
+  anisoLoop.values.assign(anisoLoop.tags.size(), std::string());
+  anisoLoop.values[0] = kAnisoMark;
+  LoopWriter a{kept.aniso_sites, anisoLoop.tags, aniso.size() == 1};
+  a.Start();
+  for (const auto& [id, atom] : aniso) {
+    a.Value(Int(buf, id));
+    a.Value(atom->element.uname());
+    for (const float u : {atom->aniso.u11, atom->aniso.u22, atom->aniso.u33, atom->aniso.u12, atom->aniso.u13,
+                          atom->aniso.u23})
+      a.Value(Real(buf, u, 6));
+  }
+  a.Finish();
+}
+
 void Finish(cif::Block& block, KxMMCIFWriteStructure& s, const KxMMCIFWriteData& data,
             const gemmi::MmcifOutputGroups& groups, KxCIFKeptLoops* kept) {
-  gemmi::update_mmcif_block(s.st, block, groups);
+  if (kept == nullptr || !groups.atoms) {
+    gemmi::update_mmcif_block(s.st, block, groups);
+  } else {
+    // gemmi's update in two halves around the atom sites, which go where
+    // gemmi would put them but are formatted straight into text.
+    gemmi::MmcifOutputGroups before = groups;
+    before.atoms = before.tls = before.software = false;
+    gemmi::update_mmcif_block(s.st, block, before);
+    AddAtomSiteText(block, s.st, groups.group_pdb, *kept);
+    gemmi::MmcifOutputGroups after(false);
+    after.tls = groups.tls;
+    after.software = groups.software;
+    if (after.tls || after.software) gemmi::update_mmcif_block(s.st, block, after);
+  }
   if (groups.chem_comp) {
     // The structure's component list feeds only these rows, so it is made
     // only for them.
@@ -556,9 +915,9 @@ void Finish(cif::Block& block, KxMMCIFWriteStructure& s, const KxMMCIFWriteData&
     KxAddMolChemComps(s, data);
     WriteChemCompRows(block, s.chem_comps);
   }
-  if (groups.atoms) {
+  if (groups.atoms && kept == nullptr) {
     WriteAtomSerials(block, s.st);
-    AddAuthorNameColumns(block, kept);
+    AddAuthorNameColumns(block);
   }
 }
 

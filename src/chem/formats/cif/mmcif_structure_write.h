@@ -55,13 +55,13 @@ struct KxCIFKeptLoop {
   const char* end;
   size_t column;
   size_t count;
+  bool plain = false;  // words of ordinary characters between blanks only
 };
 struct KxCIFKeptLoops {
   std::vector<KxCIFKeptLoop> loops;
-  // Columns of `_atom_site` whose copies the writer appends to each row for
-  // the author name tags (-1: none).
-  int auth_comp = -1;
-  int auth_atom = -1;
+  // The `_atom_site` and `_atom_site_anisotrop` loops as written text.
+  std::string atom_sites;
+  std::string aniso_sites;
 };
 
 // The macromolecular (chemical-component) block in the document. False with

@@ -223,6 +223,14 @@ void AddLinks(KxMMCIFWriteData& data, const KxMolBase& mol) {
 double ShortestOfFloat(double v) {
   const float f = static_cast<float>(v);
   if (!std::isfinite(f) || static_cast<double>(f) != v) return v;
+  // Most coordinates have a few decimals: the fewest that read back as the
+  // float, scaled up to a whole number and divided back in double
+  // precision, give that double directly.
+  double scale = 1.0;
+  for (int k = 0; k <= 4 && std::fabs(v) < 1e9; ++k, scale *= 10.0) {
+    const double r = std::nearbyint(v * scale);
+    if (static_cast<float>(r / scale) == f) return r / scale;
+  }
   char buf[32];
   const auto r = std::to_chars(buf, buf + sizeof buf, f);
   double out = v;
