@@ -52,8 +52,8 @@ TEST(ExprFusion, AtomRulesOnHandBuiltPairs) {
 }
 
 TEST(ExprFusion, BondRulesOnHandBuiltPairs) {
-  // -@ : FusedAnd(And(order 1, aromatic false), ring true).
-  auto singleRing = [] { return FusedAnd(And(new KxBondOrderExpr(1), new KxAromaticExpr(false)), new KxRingExpr(true)); };
+  // -@ : FusedAnd(FusedAnd(order 1, aromatic false), ring true).
+  auto singleRing = [] { return FusedAnd(FusedAnd(new KxBondOrderExpr(1), new KxAromaticExpr(false)), new KxRingExpr(true)); };
   Expr smarts = Fused(KxFuseBondExprSmarts, singleRing());
   ASSERT_EQ(smarts->GetType(), KxExprType::And);
   EXPECT_EQ(static_cast<const KxAndExpr&>(*smarts).GetLeft()->GetType(), KxExprType::AromBondOrder);
