@@ -3,7 +3,7 @@
 
 # ---- precompiled headers
 # The library precompiles the standard headers nearly every source includes.
-# Test programs share one precompiled GoogleTest, made by kx_test_pch (an
+# Test programs share a precompiled GoogleTest, made by kx_test_pch (an
 # executable, so that its code-model flags match those of the test programs).
 set(kx_std_pch_headers <algorithm> <atomic> <cmath> <cstdint> <cstring> <deque> <map>
     <memory> <mutex> <string> <string_view> <utility> <vector>)
@@ -19,19 +19,64 @@ set(kx_test_warning_options
     # the toolkit it tests keeps the build type's optimisation.
     "$<$<NOT:$<CONFIG:Debug>>:-O1>")
 
+# Test programs of the chemistry folders share a second one that also holds
+# the toolkit headers most of their files include (molecules, streams, the
+# reader dispatch, errors), parsed once there rather than in every test batch;
+# programs elsewhere would only pay for loading it.
+set(kx_test_chem_pch_headers "")
+foreach(h system/error_handler.h system/tag_registry.h chem/molecule/mol_factory.h chem/molecule/graph_mol.h
+          chem/molecule/mc_mol.h chem/streams/mol_stream.h chem/streams/format_table.h
+          chem/dispatch/read_dispatch.h chem/biopolymer/residue.h)
+  list(APPEND kx_test_chem_pch_headers ${PROJECT_SOURCE_DIR}/src/${h})
+endforeach()
+list(APPEND kx_test_chem_pch_headers ${PROJECT_SOURCE_DIR}/tests/support/test_support.h)
+
 if(KX_PCH)
   target_precompile_headers(kxtoolkit PRIVATE ${kx_std_pch_headers})
-  add_executable(kx_test_pch ${PROJECT_SOURCE_DIR}/tests/support/test_pch.cpp)
-  target_link_libraries(kx_test_pch PRIVATE kxtoolkit kx_test_support GTest::gtest_main)
+  foreach(pch kx_test_pch kx_test_chem_pch)
+    add_executable(${pch} ${PROJECT_SOURCE_DIR}/tests/support/test_pch.cpp)
+    target_link_libraries(${pch} PRIVATE kxtoolkit kx_test_support GTest::gtest_main)
+    target_compile_options(${pch} PRIVATE ${kx_test_warning_options})
+  endforeach()
   target_precompile_headers(kx_test_pch PRIVATE <gtest/gtest.h> ${kx_std_pch_headers})
-  target_compile_options(kx_test_pch PRIVATE ${kx_test_warning_options})
+  target_precompile_headers(kx_test_chem_pch PRIVATE <gtest/gtest.h> ${kx_std_pch_headers} ${kx_test_chem_pch_headers})
 endif()
+
+# Fuzz harnesses are alone in their programs, so no unity batch can share their
+# headers: one precompiled header, made with the harnesses' own flags by
+# kx_fuzz_pch, holds the standard and toolkit headers most of them include.
+if(KX_PCH)
+  add_library(kx_fuzz_pch OBJECT ${PROJECT_SOURCE_DIR}/tests/support/fuzz_pch.cpp)
+  target_link_libraries(kx_fuzz_pch PRIVATE kxtoolkit)
+  target_precompile_headers(kx_fuzz_pch PRIVATE ${kx_std_pch_headers} <cstddef> <cstdlib>
+      ${PROJECT_SOURCE_DIR}/src/system/error_handler.h ${PROJECT_SOURCE_DIR}/src/chem/molecule/mol_factory.h
+      ${PROJECT_SOURCE_DIR}/src/chem/molecule/mc_mol.h ${PROJECT_SOURCE_DIR}/src/chem/streams/mol_stream.h
+      ${PROJECT_SOURCE_DIR}/src/chem/streams/format_table.h)
+  if(KX_FUZZ)
+    target_compile_options(kx_fuzz_pch PRIVATE -fsanitize=fuzzer-no-link)
+  endif()
+endif()
+
+function(kx_setup_fuzz_object target)
+  if(KX_FUZZ)
+    target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link)
+  endif()
+  if(KX_PCH)
+    target_precompile_headers(${target} REUSE_FROM kx_fuzz_pch)
+  endif()
+endfunction()
 
 function(kx_setup_test_program target)
   set_target_properties(${target} PROPERTIES KX_TEST_PROGRAM TRUE)
   target_compile_options(${target} PRIVATE ${kx_test_warning_options})
   if(KX_PCH)
-    target_precompile_headers(${target} REUSE_FROM kx_test_pch)
+    set(chem_dir ${PROJECT_SOURCE_DIR}/src/chem)
+    cmake_path(IS_PREFIX chem_dir ${CMAKE_CURRENT_SOURCE_DIR} NORMALIZE in_chem)
+    if(in_chem)
+      target_precompile_headers(${target} REUSE_FROM kx_test_chem_pch)
+    else()
+      target_precompile_headers(${target} REUSE_FROM kx_test_pch)
+    endif()
   endif()
 endfunction()
 
@@ -42,9 +87,12 @@ endfunction()
 # its folder's CMakeLists.txt with
 #   set_source_files_properties(a.cpp PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 # is compiled on its own (the mark is carried to every target using it).
-# Test programs are left out unless KX_UNITY_TESTS is set: test files of one
-# folder tend to share helper names, and with the precompiled GoogleTest each
-# compiles quickly on its own.
+# Test programs are batched too (KX_UNITY_TESTS): most of a test file's compile
+# time goes to the toolkit headers it shares with the files beside it, and
+# batching them roughly halves the test programs' share of a build.  So helpers
+# in a test file's anonymous namespace need names not used by another test file
+# of the same program (set KX_UNITY_TESTS=OFF to edit one test file with quick
+# rebuilds).
 
 function(kx_collect_directories dir out)
   set(all ${dir})

@@ -9,7 +9,7 @@ namespace {
 
 using namespace KxSystem;
 
-double Plane(double x, double y, double z) { return 1.0 - 0.25 * x + 2.0 * y + 0.5 * z; }
+double ConvertPlane(double x, double y, double z) { return 1.0 - 0.25 * x + 2.0 * y + 0.5 * z; }
 
 KxScalarGrid PlaneScalar(unsigned n, float mid, float spacing) {
   KxScalarGrid g(n, n, n, mid, mid, mid, spacing, "plane", nullptr);
@@ -18,7 +18,7 @@ KxScalarGrid PlaneScalar(unsigned n, float mid, float spacing) {
       for (unsigned i = 0; i < n; ++i) {
         float x, y, z;
         g.GetPointCoordinates(i, j, k, x, y, z);
-        g.GetValues()[i + n * (j + n * k)] = static_cast<float>(Plane(x, y, z));
+        g.GetValues()[i + n * (j + n * k)] = static_cast<float>(ConvertPlane(x, y, z));
       }
   return g;
 }
@@ -60,7 +60,7 @@ TEST(SkewToScalar, ShearedCellIsRegularised) {
     for (unsigned j = 0; j < 5; ++j)
       for (unsigned i = 0; i < 5; ++i) {
         const double x = (i - 2.0) + 0.5 * (j - 2.0), y = j - 2.0, z = k - 2.0;
-        v[i + 5 * (j + 5 * k)] = static_cast<float>(Plane(x, y, z));
+        v[i + 5 * (j + 5 * k)] = static_cast<float>(ConvertPlane(x, y, z));
       }
   skew.SetGridType(1);
   KxScalarGrid out;
@@ -78,7 +78,7 @@ TEST(SkewToScalar, ShearedCellIsRegularised) {
         const float got = out.GetValues()[i + 7 * (j + 5 * k)];
         if (lattice_i >= 0 && lattice_i <= 4) {
           ++checked;
-          EXPECT_NEAR(got, Plane(x, y, z), 1e-4) << i << "," << j << "," << k;
+          EXPECT_NEAR(got, ConvertPlane(x, y, z), 1e-4) << i << "," << j << "," << k;
         } else {
           EXPECT_EQ(got, 0.0f);
         }
@@ -102,7 +102,7 @@ TEST(InterpolateScalar, FinerTargetInsideTakesThePlane) {
       for (unsigned i = 0; i < 9; ++i) {
         float x, y, z;
         dst.GetPointCoordinates(i, j, k, x, y, z);
-        EXPECT_NEAR(dst.GetValues()[i + 9 * (j + 9 * k)], Plane(x, y, z), 1e-5);
+        EXPECT_NEAR(dst.GetValues()[i + 9 * (j + 9 * k)], ConvertPlane(x, y, z), 1e-5);
       }
 }
 

@@ -16,7 +16,7 @@ using KxPlatform::KxDecompressBuffer;
 using KxPlatform::KxDecompressBufferLimited;
 
 // Text that compresses like a molecule file, with some randomness in it.
-std::string SampleText(size_t n, unsigned seed = 1) {
+std::string CompressSampleText(size_t n, unsigned seed = 1) {
   std::mt19937 rng(seed);
   std::string s;
   s.reserve(n);
@@ -40,7 +40,7 @@ TEST(CompressBuffer, EmptyGzipIsTheTwentyByteMember) {
 }
 
 TEST(CompressBuffer, RoundTripsBothMethods) {
-  const std::string text = SampleText(200000);
+  const std::string text = CompressSampleText(200000);
   for (const char* method : {"gz", "zstd"}) {
     std::string packed;
     ASSERT_TRUE(KxCompressBuffer(packed, text.data(), text.size(), method)) << method;
@@ -85,7 +85,7 @@ TEST(DecompressBuffer, PlainInputPassesThroughAsGzip) {
 }
 
 TEST(DecompressBuffer, DamagedGzipFailsWithWarningKeepingWhatDecoded) {
-  const std::string text = SampleText(100000);
+  const std::string text = CompressSampleText(100000);
   std::string gz;
   ASSERT_TRUE(KxCompressBuffer(gz, text.data(), text.size(), "gz"));
 
@@ -113,7 +113,7 @@ TEST(DecompressBuffer, DamagedGzipFailsWithWarningKeepingWhatDecoded) {
 }
 
 TEST(DecompressBuffer, DamagedZstdFails) {
-  const std::string text = SampleText(200000);
+  const std::string text = CompressSampleText(200000);
   std::string frame;
   ASSERT_TRUE(KxCompressBuffer(frame, text.data(), text.size(), "zstd"));
 
@@ -155,7 +155,7 @@ TEST(CompressBuffer, ThreadsCompressAtOnce) {
   std::vector<int> ok(4, 0);
   for (int t = 0; t < 4; ++t) {
     threads.emplace_back([t, &ok] {
-      const std::string text = SampleText(50000, static_cast<unsigned>(t + 10));
+      const std::string text = CompressSampleText(50000, static_cast<unsigned>(t + 10));
       int good = 1;
       for (int i = 0; i < 10; ++i) {
         for (const char* method : {"gz", "zstd"}) {

@@ -1,3 +1,3 @@
-// Owner of the precompiled GoogleTest header that every test program reuses;
-// it holds no tests of its own.
+// Owner of a precompiled GoogleTest header that test programs reuse; it holds
+// no tests of its own.
 #include <gtest/gtest.h>

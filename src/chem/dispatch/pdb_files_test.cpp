@@ -19,7 +19,7 @@
 namespace KxChem {
 namespace {
 
-std::vector<std::unique_ptr<KxGraphMolecule>> ReadAll(kxmolistream& in) {
+std::vector<std::unique_ptr<KxGraphMolecule>> ReadAllPdb(kxmolistream& in) {
   std::vector<std::unique_ptr<KxGraphMolecule>> out;
   for (;;) {
     auto mol = std::make_unique<KxGraphMolecule>();
@@ -98,7 +98,7 @@ TEST(PDBFiles, ReadWriteReadGivesTheSameMolecules) {
     SCOPED_TRACE(c.name);
     kxmolistream in;
     ASSERT_TRUE(in.open(kxtest::DataPath(c.name).c_str()));
-    const auto mols = ReadAll(in);
+    const auto mols = ReadAllPdb(in);
     ASSERT_EQ(mols.size(), 1u);
     const KxMolBase& mol = *mols[0];
     EXPECT_EQ(mol.NumAtoms(), c.atoms);
@@ -113,7 +113,7 @@ TEST(PDBFiles, ReadWriteReadGivesTheSameMolecules) {
       kxmolistream again;
       ASSERT_TRUE(again.openstring(first));
       again.SetFormat(KxFormat::PDB);
-      const auto back = ReadAll(again);
+      const auto back = ReadAllPdb(again);
       ASSERT_EQ(back.size(), 1u);
       EXPECT_EQ(AtomKeys(*back[0]), AtomKeys(mol));
       const bool heteroOnly = flavor == 0x6744u;
@@ -225,13 +225,13 @@ TEST(PDBFiles, StructuresRoundTripThroughTheBinaryFormat) {
     SCOPED_TRACE(path.string());
     kxmolistream in;
     if (!in.open(path.string().c_str())) continue;
-    const auto mols = ReadAll(in);
+    const auto mols = ReadAllPdb(in);
     if (mols.empty()) continue;
     const std::string first = WriteBinary(mols);
     kxmolistream again;
     again.SetFormat(KxFormat::KXB);
     ASSERT_TRUE(again.openstring(first));
-    const auto back = ReadAll(again);
+    const auto back = ReadAllPdb(again);
     ASSERT_EQ(back.size(), mols.size());
     for (size_t i = 0; i < mols.size(); ++i) {
       const KxMolBase& a = *mols[i];

@@ -24,7 +24,7 @@ using kxtest::BondsOf;
 using kxtest::InChIOf;
 using kxtest::MolFromInChI;
 
-std::unique_ptr<KxMolBase> NewMol() { return std::unique_ptr<KxMolBase>(KxNewMolBase(KxMolBaseType::Graph)); }
+std::unique_ptr<KxMolBase> NewParseMol() { return std::unique_ptr<KxMolBase>(KxNewMolBase(KxMolBaseType::Graph)); }
 
 TEST(InChIParse, MethanolAtomsAndHydrogens) {
   auto mol = MolFromInChI("InChI=1S/CH4O/c1-2/h2H,1H3");
@@ -154,7 +154,7 @@ TEST(InChIParse, RelativeAndRacemicStereoGroups) {
 }
 
 TEST(InChIParse, AlleneStereoIsReportedOnceAndFails) {
-  auto mol = NewMol();
+  auto mol = NewParseMol();
   kxtest::StderrCapture err;
   EXPECT_FALSE(KxParseInChI(*mol, "InChI=1S/C5H8/c1-3-5-4-2/h3-4H,1-2H3/t5-/m0/s1"));
   EXPECT_EQ(mol->NumAtoms(), 5u);
@@ -162,7 +162,7 @@ TEST(InChIParse, AlleneStereoIsReportedOnceAndFails) {
 }
 
 TEST(InChIParse, UnreadableTextFailsWithTheLibraryMessage) {
-  auto mol = NewMol();
+  auto mol = NewParseMol();
   kxtest::StderrCapture err;
   EXPECT_FALSE(KxParseInChI(*mol, "InChI=1S/CH4/h1H4/i1+1/t1- name"));
   EXPECT_FALSE(KxParseInChI(*mol, "InChI=1S/garbage"));
@@ -202,7 +202,7 @@ TEST(InChIParse, MalformedLayersAreRefusedBeforeTheLibrary) {
   };
   for (const char* text : bad) {
     EXPECT_FALSE(KxInChITextIsSafe(text)) << text;
-    auto mol = NewMol();
+    auto mol = NewParseMol();
     kxtest::StderrCapture err;
     EXPECT_FALSE(KxParseInChI(*mol, text)) << text;
     EXPECT_EQ(err.Lines(), std::vector<std::string>{"Warning: KxParseInChI failed on '" + std::string(text) + "'"});

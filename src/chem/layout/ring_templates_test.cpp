@@ -32,7 +32,7 @@ using KxPlatform::kxisstream;
 using KxPlatform::kxosstream;
 
 const auto Ring = kxtest::LayoutMol;
-const auto Atoms = kxtest::LayoutAtoms;
+const auto TemplateAtoms = kxtest::LayoutAtoms;
 
 // The table is generated with this toolkit's SMILES writer and canonical
 // order: when either changes, keys stop matching and coordinates land on
@@ -52,7 +52,7 @@ TEST(RingTemplates, EveryKeyIsOurCanonicalSmilesOfItsTemplate) {
     const bool ez = key.find_first_of("/\\") != std::string::npos;
     ASSERT_EQ(KxGenerateSmiles(*mol, ez ? 80 : 64), key) << "record " << i;
     KxCanonicalOrderAtoms(*mol);
-    const auto atoms = Atoms(*mol);
+    const auto atoms = TemplateAtoms(*mol);
     ASSERT_LE(r.firstCoord + 2 * atoms.size(), kKxRingTemplateCoordCount) << key;
     std::vector<unsigned> place(mol->GetMaxAtomIdx(), 0);
     for (unsigned k = 0; k < atoms.size(); ++k) place[atoms[k]->GetIdx()] = k;
@@ -150,7 +150,7 @@ TEST(RingTemplates, SubstituentGoesToTheHeaviestVertex) {
   std::unique_ptr<KxMolBase> mol(KxNewMolBase(KxMolBaseType::Graph));
   ASSERT_TRUE(KxSmilesToMol(*mol, "Cc1ccccc1"));
   ASSERT_TRUE(KxGenerate2DCoordinates(*mol, false));
-  const auto a = Atoms(*mol);
+  const auto a = TemplateAtoms(*mol);
   double cx = 0, cy = 0, p[3];
   for (int i = 1; i <= 6; ++i) mol->GetCoords(a[i], p), cx += p[0] / 6, cy += p[1] / 6;
   mol->GetCoords(a[1], p);
@@ -174,7 +174,7 @@ TEST(RingPlacement, RootRingSystem) {
     KxLayoutContext ctx(*mol);
     KxAssignBondLengths(ctx);
     const KxRingPlacementResult r = KxPlaceRingSystems(ctx, ctx.root, 1.0f, 0.0f, nullptr, false);
-    const auto a = Atoms(*mol);
+    const auto a = TemplateAtoms(*mol);
     const unsigned root = r.root;
     bool inside = false;
     for (unsigned i = c.first; i <= c.last; ++i) inside |= a[i]->GetIdx() == root;
@@ -189,7 +189,7 @@ TEST(RingPlacement, FusionSubstituentsPointAway) {
   KxLayoutContext ctx(*mol);
   KxAssignBondLengths(ctx);
   KxPlaceRingSystems(ctx, ctx.root, 1.0f, 0.0f, nullptr, false);
-  const auto a = Atoms(*mol);
+  const auto a = TemplateAtoms(*mol);
   const KxLayoutAtomRecord& r = ctx.atoms[a[1]->GetIdx()];
   EXPECT_EQ(r.shape, 1);
   ASSERT_GE(r.preferred, 0.0f);
@@ -205,7 +205,7 @@ TEST(RingPlacement, CoincidentTemplateAtomsLeaveTheSystemUnplaced) {
   KxLayoutContext ctx(*mol);
   KxAssignBondLengths(ctx);
   std::unique_ptr<KxMolBase> copy(KxNewMolBase(*mol, KxMolBaseType::Graph));
-  for (KxAtomBase* a : Atoms(*copy)) {
+  for (KxAtomBase* a : TemplateAtoms(*copy)) {
     a->SetMapIdx(a->GetIdx());
     const float xyz[3] = {0.5f, 0.5f, 0.0f};
     copy->SetCoords(a, xyz);
@@ -231,7 +231,7 @@ TEST(RingDictionary, FilledDictionaryPlacesARingSystem) {
   std::unique_ptr<KxMolBase> entry(KxNewMolBase(KxMolBaseType::Graph));
   ASSERT_TRUE(KxSmilesToMol(*entry, "C1CCCC1"));
   double k = 0;
-  for (KxAtomBase* a : Atoms(*entry)) {
+  for (KxAtomBase* a : TemplateAtoms(*entry)) {
     const double xyz[3] = {std::cos(k), std::sin(k), 0.0};
     entry->SetCoords(a, xyz);
     k += kKxTwoPi / 5;
@@ -249,7 +249,7 @@ TEST(RingDictionary, FilledDictionaryPlacesARingSystem) {
   auto ring = Ring("C1CC[NH2+]C1");
   ASSERT_TRUE(KxAssignRingCoordsFromDictionary(dictionary, *ring));
   std::vector<std::pair<double, double>> got;
-  for (KxAtomBase* a : Atoms(*ring)) {
+  for (KxAtomBase* a : TemplateAtoms(*ring)) {
     double xyz[3];
     ring->GetCoords(a, xyz);
     EXPECT_NEAR(std::hypot(xyz[0], xyz[1]), 1.0, 1e-4);

@@ -18,20 +18,20 @@ namespace {
 
 using MolPtr = std::unique_ptr<KxMCMolBase>;
 
-MolPtr NewMol(unsigned int type) { return MolPtr(KxNewMCMolOfPrecision(type)); }
+MolPtr ConfNewMol(unsigned int type) { return MolPtr(KxNewMCMolOfPrecision(type)); }
 
-std::string PrecisionName(const testing::TestParamInfo<unsigned int>& info) {
+std::string ConfPrecisionName(const testing::TestParamInfo<unsigned int>& info) {
   static const char* const names[] = {"", "Float", "Double", "LongDouble", "Half"};
   return names[info.param];
 }
 
-std::vector<KxAtomBase*> AddAtoms(KxMolBase& mol, int n) {
+std::vector<KxAtomBase*> ConfAddAtoms(KxMolBase& mol, int n) {
   std::vector<KxAtomBase*> atoms;
   for (int i = 0; i < n; ++i) atoms.push_back(mol.NewAtom(6u));
   return atoms;
 }
 
-std::vector<double> AllCoords(const KxMolBase& mol) {
+std::vector<double> ConfAllCoords(const KxMolBase& mol) {
   std::vector<double> v(3 * mol.GetMaxAtomIdx());
   mol.GetCoords(v.data());
   return v;
@@ -65,7 +65,7 @@ class ConfPrecision : public testing::TestWithParam<unsigned int> {};
 TEST_P(ConfPrecision, IdentityAndStorageCode) {
   static const uint64_t hashes[] = {0, KxMolTypeHashes::ConfFloat, KxMolTypeHashes::ConfDouble,
                                     KxMolTypeHashes::ConfLongDouble, KxMolTypeHashes::ConfHalf};
-  MolPtr mol = NewMol(GetParam());
+  MolPtr mol = ConfNewMol(GetParam());
   KxConfBase* conf = mol->GetActive();
   EXPECT_EQ(conf->GetType(), hashes[GetParam()]);
   EXPECT_TRUE(conf->IsType(hashes[GetParam()]));
@@ -78,7 +78,7 @@ TEST_P(ConfPrecision, IdentityAndStorageCode) {
 }
 
 TEST_P(ConfPrecision, CapacityGrowsByTheRuleAndNewAtomsReadZero) {
-  MolPtr mol = NewMol(GetParam());
+  MolPtr mol = ConfNewMol(GetParam());
   auto* conf = mol->GetActive();
   auto capacity = [&](const KxConfBase* c) {
     // Reached through the storage code: every conformer class is a KxConfCart.
@@ -90,7 +90,7 @@ TEST_P(ConfPrecision, CapacityGrowsByTheRuleAndNewAtomsReadZero) {
     }
   };
   EXPECT_EQ(capacity(conf), 32u);
-  std::vector<KxAtomBase*> atoms = AddAtoms(*mol, 32);
+  std::vector<KxAtomBase*> atoms = ConfAddAtoms(*mol, 32);
   const void* before = nullptr;
   conf->GetCoordsPtr(before);
   const float p[3] = {1, 2, 3};
@@ -106,16 +106,16 @@ TEST_P(ConfPrecision, CapacityGrowsByTheRuleAndNewAtomsReadZero) {
   conf->GetCoords(atoms[32], q);
   EXPECT_EQ(q[0], 0.0);
   EXPECT_EQ(q[2], 0.0);
-  AddAtoms(*mol, 67);  // 100 atoms
+  ConfAddAtoms(*mol, 67);  // 100 atoms
   EXPECT_EQ(capacity(mol->NewConf()), 150u);
 }
 
 TEST_P(ConfPrecision, ArrayTransfersFollowTheConversionTable) {
-  MolPtr mol = NewMol(GetParam());
-  AddAtoms(*mol, 2);
+  MolPtr mol = ConfNewMol(GetParam());
+  ConfAddAtoms(*mol, 2);
   const double in[6] = {1.0 / 3, -2.5e-3, 70000.0, 1e-9, 3.0000001, -0.1};
   KxConfBase* conf = mol->NewConf(in);
-  std::vector<double> out = AllCoords(*conf);
+  std::vector<double> out = ConfAllCoords(*conf);
   for (int i = 0; i < 6; ++i) {
     double expected = in[i];
     if (GetParam() == 1) expected = static_cast<float>(in[i]);
@@ -132,8 +132,8 @@ TEST_P(ConfPrecision, ArrayTransfersFollowTheConversionTable) {
 }
 
 TEST_P(ConfPrecision, DimensionFollowsConstructionAndClearCoordsOnly) {
-  MolPtr mol = NewMol(GetParam());
-  AddAtoms(*mol, 2);
+  MolPtr mol = ConfNewMol(GetParam());
+  ConfAddAtoms(*mol, 2);
   const float xyz[6] = {1, 2, 3, 4, 5, 6};
   EXPECT_EQ(mol->GetActive()->GetDimension(), 0u);
   KxConfBase* conf = mol->NewConf(xyz);
@@ -143,17 +143,17 @@ TEST_P(ConfPrecision, DimensionFollowsConstructionAndClearCoordsOnly) {
   EXPECT_EQ(conf->GetDimension(), 2u);
   conf->ClearCoords();
   EXPECT_EQ(conf->GetDimension(), 0u);
-  EXPECT_EQ(AllCoords(*conf), std::vector<double>(6, 0.0));
+  EXPECT_EQ(ConfAllCoords(*conf), std::vector<double>(6, 0.0));
 }
 
 TEST_P(ConfPrecision, TransformsSeeFloatsAndRunInOrder) {
-  MolPtr mol = NewMol(GetParam());
-  AddAtoms(*mol, 2);
+  MolPtr mol = ConfNewMol(GetParam());
+  ConfAddAtoms(*mol, 2);
   const double xyz[6] = {0.1, 0.2, 0.3, 1.1, 1.2, 1.3};
   KxConfBase* conf = mol->NewConf(xyz);
-  const std::vector<double> before = AllCoords(*conf);
+  const std::vector<double> before = ConfAllCoords(*conf);
   conf->Transform(Identity());
-  const std::vector<double> same = AllCoords(*conf);
+  const std::vector<double> same = ConfAllCoords(*conf);
   for (int i = 0; i < 6; ++i) {
     const double expected = GetParam() == 4 ? before[i] : static_cast<float>(before[i]);
     EXPECT_EQ(same[i], expected) << "identity still passes through float, " << i;
@@ -162,16 +162,16 @@ TEST_P(ConfPrecision, TransformsSeeFloatsAndRunInOrder) {
   Scale2 scale;
   conf->Transform(std::deque<KxTransBase*>{&shift, &scale});
   EXPECT_EQ(shift.seen, 2u);
-  const std::vector<double> moved = AllCoords(*conf);
+  const std::vector<double> moved = ConfAllCoords(*conf);
   EXPECT_NEAR(moved[0], (same[0] + 1) * 2, 1e-2);
   EXPECT_NEAR(moved[4], same[4] * 2, 1e-2);
   KxConfBase* copy = mol->NewConfTransformed(conf, std::deque<KxTransBase*>{&scale});
-  EXPECT_NEAR(AllCoords(*copy)[3], moved[3] * 2, 1e-1);
+  EXPECT_NEAR(ConfAllCoords(*copy)[3], moved[3] * 2, 1e-1);
   EXPECT_FALSE(copy->IsDeleted());
   EXPECT_TRUE(conf->GetEmptyList().empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Precisions, ConfPrecision, testing::Values(1u, 2u, 3u, 4u), PrecisionName);
+INSTANTIATE_TEST_SUITE_P(Precisions, ConfPrecision, testing::Values(1u, 2u, 3u, 4u), ConfPrecisionName);
 
 TEST(CoordStorage, HelpersConvertElementWise) {
   const float f[3] = {0.1f, -2.0f, 1e6f};
@@ -194,7 +194,7 @@ TEST(CoordStorage, HelpersConvertElementWise) {
 }
 
 TEST(ConfEnergy, OverflowStoresInfinityThatTheMoleculeRefuses) {
-  MolPtr mol = NewMol(2);
+  MolPtr mol = ConfNewMol(2);
   KxConfBase* conf = mol->GetActive();
   conf->SetEnergy(1e40);
   EXPECT_TRUE(std::isinf(conf->GetEnergy()));
@@ -206,7 +206,7 @@ TEST(ConfEnergy, OverflowStoresInfinityThatTheMoleculeRefuses) {
 }
 
 TEST(ConfTitle, OwnItemElseTheMoleculeTitle) {
-  MolPtr mol = NewMol(1);
+  MolPtr mol = ConfNewMol(1);
   mol->SetTitle("mol");
   KxConfBase* conf = mol->GetActive();
   EXPECT_FALSE(conf->HasTitle());
@@ -225,11 +225,11 @@ TEST(ConfTitle, OwnItemElseTheMoleculeTitle) {
 }
 
 TEST(ConfCopy, FromAnotherConformerNeedsTheSameLargestIndex) {
-  MolPtr a = NewMol(2), b = NewMol(1), small = NewMol(1);
-  AddAtoms(*a, 3);
-  std::vector<KxAtomBase*> bAtoms = AddAtoms(*b, 3);
+  MolPtr a = ConfNewMol(2), b = ConfNewMol(1), small = ConfNewMol(1);
+  ConfAddAtoms(*a, 3);
+  std::vector<KxAtomBase*> bAtoms = ConfAddAtoms(*b, 3);
   b->NewBond(bAtoms[0], bAtoms[1], 1);  // a different graph, same size
-  AddAtoms(*small, 2);
+  ConfAddAtoms(*small, 2);
   const float xyz[9] = {1, 2, 3, 4, 5, 6, 7, 8, 9};
   KxConfBase* src = b->NewConf(xyz);
   src->SetEnergy(4.5);
@@ -238,7 +238,7 @@ TEST(ConfCopy, FromAnotherConformerNeedsTheSameLargestIndex) {
   dst->SetTitle("lost");
   dst->SetIdx(7);
   ASSERT_TRUE(dst->CopyFrom(*src));
-  EXPECT_EQ(AllCoords(*dst), std::vector<double>({1, 2, 3, 4, 5, 6, 7, 8, 9}));
+  EXPECT_EQ(ConfAllCoords(*dst), std::vector<double>({1, 2, 3, 4, 5, 6, 7, 8, 9}));
   EXPECT_EQ(dst->GetEnergy(), 4.5);
   EXPECT_EQ(dst->GetDimension(), 3u);
   EXPECT_STREQ(dst->GetTitle(), "from b");
@@ -253,8 +253,8 @@ TEST(ConfCopy, FromAnotherConformerNeedsTheSameLargestIndex) {
 }
 
 TEST(ConfCopy, FewerSourceAtomsWarnAndPairByPlace) {
-  MolPtr mol = NewMol(2);
-  std::vector<KxAtomBase*> atoms = AddAtoms(*mol, 3);
+  MolPtr mol = ConfNewMol(2);
+  std::vector<KxAtomBase*> atoms = ConfAddAtoms(*mol, 3);
   KxGraphMolecule two;
   KxAtomBase* s0 = two.NewAtom(6u);
   KxAtomBase* s1 = two.NewAtom(6u);
@@ -270,21 +270,21 @@ TEST(ConfCopy, FewerSourceAtomsWarnAndPairByPlace) {
   KxConfBase* built = mol->NewConf(static_cast<const KxMolBase*>(&two));
   EXPECT_EQ(err.Lines(), std::vector<std::string>{
                              "Warning: Unequal number of atoms when copying conformer coordinates: 2 != 3"});
-  EXPECT_EQ(AllCoords(*built), std::vector<double>({1, 1, 1, 2, 2, 2, 0, 0, 0}));
+  EXPECT_EQ(ConfAllCoords(*built), std::vector<double>({1, 1, 1, 2, 2, 2, 0, 0, 0}));
   EXPECT_STREQ(built->GetTitle(), "two");
 
   const double old[9] = {5, 5, 5, 6, 6, 6, 7, 7, 7};
   KxConfBase* kept = mol->NewConf(old);
   ASSERT_TRUE(kept->CopyFrom(static_cast<const KxMolBase&>(two)));
-  EXPECT_EQ(AllCoords(*kept), std::vector<double>({1, 1, 1, 2, 2, 2, 7, 7, 7}));
+  EXPECT_EQ(ConfAllCoords(*kept), std::vector<double>({1, 1, 1, 2, 2, 2, 7, 7, 7}));
   two.SetTitle("");
   ASSERT_TRUE(kept->CopyFrom(static_cast<const KxMolBase&>(two)));
   EXPECT_FALSE(kept->HasTitle()) << "an empty source title removes the item";
 }
 
 TEST(ConfCopy, CreateCopyKeepsTheDeletedMarkWithIndexZero) {
-  MolPtr mol = NewMol(4);
-  AddAtoms(*mol, 1);
+  MolPtr mol = ConfNewMol(4);
+  ConfAddAtoms(*mol, 1);
   mol->NewConf();
   KxConfBase* conf = mol->NewConf();
   conf->SetEnergy(2.0);
@@ -298,8 +298,8 @@ TEST(ConfCopy, CreateCopyKeepsTheDeletedMarkWithIndexZero) {
 }
 
 TEST(ConfClear, EmptiesTheWholeParentButKeepsEveryConformer) {
-  MolPtr mol = NewMol(1);
-  AddAtoms(*mol, 2);
+  MolPtr mol = ConfNewMol(1);
+  ConfAddAtoms(*mol, 2);
   mol->SetData<int>(KxSystem::KxGetTagId("note"), 1);
   KxConfBase* other = mol->NewConf();
   KxConfBase* conf = mol->GetActive();
@@ -318,8 +318,8 @@ TEST(ConfClear, EmptiesTheWholeParentButKeepsEveryConformer) {
 }
 
 TEST(ConfSweep, ParentSweepRenumbersEveryConformersArray) {
-  MolPtr mol = NewMol(2);
-  std::vector<KxAtomBase*> atoms = AddAtoms(*mol, 3);
+  MolPtr mol = ConfNewMol(2);
+  std::vector<KxAtomBase*> atoms = ConfAddAtoms(*mol, 3);
   const double xyz[9] = {0, 0, 0, 1, 1, 1, 2, 2, 2};
   KxConfBase* conf = mol->NewConf(xyz);
   const double xyz2[9] = {10, 10, 10, 11, 11, 11, 12, 12, 12};
@@ -327,14 +327,14 @@ TEST(ConfSweep, ParentSweepRenumbersEveryConformersArray) {
   ASSERT_TRUE(mol->DeleteAtom(atoms[0]));
   ASSERT_TRUE(mol->Sweep());
   EXPECT_EQ(static_cast<KxConfCart<double>*>(conf)->GetCapacity(), 2u);
-  EXPECT_EQ(AllCoords(*conf), std::vector<double>({1, 1, 1, 2, 2, 2}));
-  EXPECT_EQ(AllCoords(*conf2), std::vector<double>({11, 11, 11, 12, 12, 12}));
+  EXPECT_EQ(ConfAllCoords(*conf), std::vector<double>({1, 1, 1, 2, 2, 2}));
+  EXPECT_EQ(ConfAllCoords(*conf2), std::vector<double>({11, 11, 11, 12, 12, 12}));
   mol->NewAtom(7u);  // an array fitted exactly grows again
-  EXPECT_EQ(AllCoords(*conf2), std::vector<double>({11, 11, 11, 12, 12, 12, 0, 0, 0}));
+  EXPECT_EQ(ConfAllCoords(*conf2), std::vector<double>({11, 11, 11, 12, 12, 12, 0, 0, 0}));
 }
 
 TEST(ConfAtoms, ForeignNullAndMissedAtomsAreRefused) {
-  MolPtr mol = NewMol(1), other = NewMol(1);
+  MolPtr mol = ConfNewMol(1), other = ConfNewMol(1);
   KxAtomBase* mine = mol->NewAtom(6u);
   KxAtomBase* foreign = other->NewAtom(6u);
   KxConfBase* conf = mol->GetActive();
@@ -350,7 +350,7 @@ TEST(ConfAtoms, ForeignNullAndMissedAtomsAreRefused) {
 
   // A detached copy receives no hooks; atoms added later are still safe.
   std::unique_ptr<KxConfBase> detached(conf->CreateCopy());
-  std::vector<KxAtomBase*> more = AddAtoms(*mol, 40);
+  std::vector<KxAtomBase*> more = ConfAddAtoms(*mol, 40);
   EXPECT_TRUE(detached->GetCoords(more.back(), q));
   EXPECT_EQ(q[0], 0.0);
   EXPECT_TRUE(detached->SetCoords(more.back(), p));
@@ -363,7 +363,7 @@ TEST(ConfAtoms, ForeignNullAndMissedAtomsAreRefused) {
   // The raw array handed to the geometry code covers every atom of the
   // parent, so torsions of late atoms read inside it (zeros: degenerate).
   std::unique_ptr<KxConfBase> stale(mol->GetActive()->CreateCopy());
-  std::vector<KxAtomBase*> late = AddAtoms(*mol, 60);
+  std::vector<KxAtomBase*> late = ConfAddAtoms(*mol, 60);
   for (int i = 56; i + 1 < 60; ++i) mol->NewBond(late[i], late[i + 1], 1);
   EXPECT_EQ(stale->GetTorsion(late[56], late[57], late[58], late[59]), 0.0);
   EXPECT_FALSE(stale->SetTorsion(late[56], late[57], late[58], late[59], 1.0)) << "b and c coincide";
@@ -373,8 +373,8 @@ TEST(ConfAtoms, ForeignNullAndMissedAtomsAreRefused) {
 }
 
 TEST(ConfTorsion, RecordsAndCopiesWithTorsions) {
-  MolPtr mol = NewMol(2);
-  std::vector<KxAtomBase*> at = AddAtoms(*mol, 4);
+  MolPtr mol = ConfNewMol(2);
+  std::vector<KxAtomBase*> at = ConfAddAtoms(*mol, 4);
   for (int i = 0; i < 3; ++i) mol->NewBond(at[i], at[i + 1], 1);
   struct Case {
     const char* name;

@@ -15,11 +15,11 @@ namespace KxChem {
 namespace {
 
 // A chain of n carbons: atoms a[0..n-1], bonds b[i] between a[i] and a[i+1].
-struct Chain {
+struct GroupChain {
   KxGraphMolecule mol;
   std::vector<KxAtomBase*> a;
   std::vector<KxBondBase*> b;
-  explicit Chain(int n) {
+  explicit GroupChain(int n) {
     for (int i = 0; i < n; ++i) a.push_back(mol.NewAtom(6u));
     for (int i = 0; i + 1 < n; ++i) b.push_back(mol.NewBond(a[i], a[i + 1], 1));
   }
@@ -78,7 +78,7 @@ TEST(GroupType, NamesAndCodes) {
 }
 
 TEST(NewGroup, RefusalsWarnAndAddNothing) {
-  Chain m(3), empty(0), other(2);
+  GroupChain m(3), empty(0), other(2);
   ASSERT_TRUE(m.mol.DeleteAtom(m.a[2]));
   const std::vector<KxAtomBase*> none;
   const std::vector<KxBondBase*> noBonds;
@@ -99,7 +99,7 @@ TEST(NewGroup, RefusalsWarnAndAddNothing) {
 }
 
 TEST(NewGroup, FormsBuildGroupsOfTheMolecule) {
-  Chain m(4);
+  GroupChain m(4);
   KxGroupBase* atoms = m.mol.NewGroup(KxGroupType::Abs, {m.a[1], m.a[0], m.a[1]});
   KxGroupBase* bonds = m.mol.NewGroup(KxGroupType::Or, std::vector<KxBondBase*>{m.b[2]});
   KxGroupBase* both = m.mol.NewGroup(KxGroupType::And, {m.a[3]}, {m.b[0], m.b[1]});
@@ -120,7 +120,7 @@ TEST(NewGroup, FormsBuildGroupsOfTheMolecule) {
 }
 
 TEST(NewGroup, FromAtomBondSetChecksInOrder) {
-  Chain m(3), other(2), empty(0);
+  GroupChain m(3), other(2), empty(0);
   KxAtomBondSet set;
   set.AddAtom(m.a[0]);
   set.AddBond(m.b[1]);
@@ -149,7 +149,7 @@ TEST(NewGroup, FromAtomBondSetChecksInOrder) {
 }
 
 TEST(Group, GroupWithoutLiveMembersCountsAsDeletedUntilSwept) {
-  Chain m(3);
+  GroupChain m(3);
   KxGroupBase* dying = m.mol.NewGroup(1, {m.a[0]});
   KxGroupBase* staying = m.mol.NewGroup(2, std::vector<KxAtomBase*>{m.a[1], m.a[2]});
   ASSERT_TRUE(dying && staying);
@@ -172,7 +172,7 @@ TEST(Group, GroupWithoutLiveMembersCountsAsDeletedUntilSwept) {
 }
 
 TEST(Group, DeleteGroupMarksOnceAndSweepDropsIt) {
-  Chain m(2), other(1);
+  GroupChain m(2), other(1);
   KxGroupBase* g = m.mol.NewGroup(1, {m.a[0]});
   KxGroupBase* h = m.mol.NewGroup(1, {m.a[1]});
   EXPECT_FALSE(m.mol.DeleteGroup(nullptr));
@@ -196,7 +196,7 @@ TEST(Group, DeleteGroupMarksOnceAndSweepDropsIt) {
 }
 
 TEST(GroupImpl, IdentityClearCopyAndMembers) {
-  Chain m(3);
+  GroupChain m(3);
   KxGroupImpl g(&m.mol, 3, {m.a[0], m.a[1]}, {m.b[0]});
   EXPECT_EQ(g.GetType(), 0x39c4df31f878b5b1ull);
   EXPECT_TRUE(g.IsType(0x49dd326d4885c572ull));
@@ -240,7 +240,7 @@ TEST(GroupImpl, IdentityClearCopyAndMembers) {
 }
 
 TEST(GroupImpl, DeletedPropertyOfAnotherTypeWarnsAndCountsAsUnmarked) {
-  Chain m(1);
+  GroupChain m(1);
   KxGroupImpl g(&m.mol, 1, m.a);
   g.SetData<int>(KxProperty::Deleted, 1);
   kxtest::StderrCapture err;
@@ -249,7 +249,7 @@ TEST(GroupImpl, DeletedPropertyOfAnotherTypeWarnsAndCountsAsUnmarked) {
 }
 
 TEST(GroupList, WrongItemWhereTheListBelongsIsRefused) {
-  Chain m(1);
+  GroupChain m(1);
   KxTagData holder;
   holder.SetData<int>(KxGroupTagId(), 1);
   ASSERT_TRUE(KxStoreTagData(m.mol, KxGroupTagId(), holder));
@@ -260,7 +260,7 @@ TEST(GroupList, WrongItemWhereTheListBelongsIsRefused) {
 }
 
 TEST(GroupList, PlainDataCopySharesGroupsUntilTheListIsRemoved) {
-  Chain m(2);
+  GroupChain m(2);
   KxGroupBase* g = m.mol.NewGroup(1, m.a);
   KxTagData other;
   other.AppendData(m.mol);
@@ -281,7 +281,7 @@ size_t GroupHolders(const KxBase& mol) {
 }
 
 TEST(GroupList, SeveralHoldersAreWalkedAndMerged) {
-  Chain m(3);
+  GroupChain m(3);
   KxGroupBase* g = m.mol.NewGroup(1, {m.a[0]});
   KxTagData empty;
   ASSERT_TRUE(KxStoreTagData(empty, KxGroupTagId(), KxTagData()));
@@ -303,7 +303,7 @@ TEST(GroupList, SeveralHoldersAreWalkedAndMerged) {
 }
 
 TEST(GroupCopy, MapsKeepMappedAtomsAndBondsWithBothEndsMapped) {
-  Chain src(4), dst(4);
+  GroupChain src(4), dst(4);
   KxGroupBase* g = src.mol.NewGroup(2, {src.a[0], src.a[1], src.a[2]}, {src.b[0], src.b[1]});
   g->SetData<std::string>("label", "first");
   src.mol.NewGroup(5, {src.a[3]});  // nothing of it is mapped
@@ -324,14 +324,14 @@ TEST(GroupCopy, MapsKeepMappedAtomsAndBondsWithBothEndsMapped) {
   EXPECT_EQ(c->GetData<std::string>(KxSystem::KxGetTagId("label")), "first");
 
   // A source without groups removes the destination's list.
-  Chain bare(1);
+  GroupChain bare(1);
   EXPECT_TRUE(KxCopyGroupsWithMaps(dst.mol, bare.mol, atomMap, bondMap));
   EXPECT_EQ(dst.mol.NumGroups(), 0u);
   EXPECT_EQ(ListSize(dst.mol), 0u);
 }
 
 TEST(GroupCopy, MoleculeCopiesRebuildGroupsOnTheCopy) {
-  Chain src(3);
+  GroupChain src(3);
   KxGroupBase* g = src.mol.NewGroup(1, {src.a[2], src.a[0]}, {src.b[1]});
   g->SetData<std::string>("label", "x");
   src.mol.DeleteAtom(src.a[0]);
@@ -350,7 +350,7 @@ TEST(GroupCopy, MoleculeCopiesRebuildGroupsOnTheCopy) {
 }
 
 TEST(GroupAppend, CreatesGroupsThroughNewGroup) {
-  Chain src(2), dst(3);
+  GroupChain src(2), dst(3);
   KxGroupBase* g = src.mol.NewGroup(4, src.a, src.b);
   g->SetData<int>("n", 7);
   KxAtomBase* atomMap[] = {dst.a[1], dst.a[2]};
@@ -375,7 +375,7 @@ TEST(GroupAppend, CreatesGroupsThroughNewGroup) {
 }
 
 TEST(GroupAppend, SelfAppendDoesNotRevisitNewGroups) {
-  Chain m(2);
+  GroupChain m(2);
   m.mol.NewGroup(1, {m.a[0]});
   KxAtomBase* identity[] = {m.a[0], m.a[1]};
   EXPECT_TRUE(KxAppendGroupsWithMaps(m.mol, m.mol, identity, nullptr));

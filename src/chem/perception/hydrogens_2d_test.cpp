@@ -17,7 +17,7 @@ using kxtest::AtomsOf;
 using kxtest::BondsOf;
 using kxtest::BuildMol;
 
-constexpr double kDeg = std::numbers::pi / 180;
+constexpr double kDegree = std::numbers::pi / 180;
 
 void Place(KxMolBase& mol, KxAtomBase* atom, double x, double y) {
   const double p[3] = {x, y, 0};
@@ -27,7 +27,7 @@ void Place(KxMolBase& mol, KxAtomBase* atom, double x, double y) {
 void PlaceAt(KxMolBase& mol, KxAtomBase* atom, const KxAtomBase* centre, double deg, double r) {
   double c[3];
   mol.GetCoords(centre, c);
-  Place(mol, atom, c[0] + r * std::cos(deg * kDeg), c[1] + r * std::sin(deg * kDeg));
+  Place(mol, atom, c[0] + r * std::cos(deg * kDegree), c[1] + r * std::sin(deg * kDegree));
 }
 
 // Angle (degrees, [0, 360)) and distance of atom seen from centre.
@@ -35,7 +35,7 @@ std::pair<double, double> Polar(const KxMolBase& mol, const KxAtomBase* centre, 
   double c[3], p[3];
   mol.GetCoords(centre, c);
   mol.GetCoords(atom, p);
-  double d = std::atan2(p[1] - c[1], p[0] - c[0]) / kDeg;
+  double d = std::atan2(p[1] - c[1], p[0] - c[0]) / kDegree;
   if (d < -1e-9) d += 360;
   return {d, std::hypot(p[0] - c[0], p[1] - c[1])};
 }

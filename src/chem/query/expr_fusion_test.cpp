@@ -12,9 +12,9 @@ namespace KxChem {
 namespace {
 
 using Expr = std::unique_ptr<KxExprBase>;
-KxExprBase* El(uint32_t n) { return new KxElementExpr(n); }
-KxExprBase* And(KxExprBase* a, KxExprBase* b) { return new KxAndExpr(a, b); }
-KxExprBase* Not(KxExprBase* a) { return new KxNotExpr(a); }
+KxExprBase* FusedEl(uint32_t n) { return new KxElementExpr(n); }
+KxExprBase* FusedAnd(KxExprBase* a, KxExprBase* b) { return new KxAndExpr(a, b); }
+KxExprBase* FusedNot(KxExprBase* a) { return new KxNotExpr(a); }
 
 Expr Fused(KxExprBase* (*fuse)(KxExprBase*), KxExprBase* e) {
   Expr in(e);
@@ -28,32 +28,32 @@ TEST(ExprFusion, AtomRulesOnHandBuiltPairs) {
     KxExprBase* in;
     uint32_t type;  // 0: no fused leaf (an And or nothing)
   } cases[] = {
-      {"E A screen", KxFuseAtomExpr, And(new KxAromaticExpr(true), El(6)), KxExprType::AromElem},
-      {"E mindeg screen", KxFuseAtomExpr, And(El(6), new KxMinDegreeExpr(3)), KxExprType::ElemMinDegree},
-      {"E charge screen", KxFuseAtomExpr, And(El(7), new KxChargeExpr(1)), KxExprType::ElemCharge},
-      {"AE R screen", KxFuseAtomExpr, And(new KxAromElemExpr(false, 6), new KxRingExpr(true)), KxExprType::AromRingElem},
-      {"E R screen", KxFuseAtomExpr, And(El(6), new KxRingExpr(true)), KxExprType::And},
-      {"E R smarts", KxFuseAtomExprSmarts, And(new KxRingExpr(false), El(6)), KxExprType::RingElem},
-      {"E H{2,} smarts", KxFuseAtomExprSmarts, And(El(6), new KxHCountExpr(2, -1)), KxExprType::ElemMinHCount},
-      {"E H{1,2} smarts", KxFuseAtomExprSmarts, And(El(6), new KxHCountExpr(1, 2)), KxExprType::And},
-      {"AE H2 smarts", KxFuseAtomExprSmarts, And(new KxAromElemExpr(false, 6), new KxHCountExpr(2, 2)), KxExprType::And},
-      {"E !R smarts", KxFuseAtomExprSmarts, And(El(6), Not(new KxRingExpr(true))), KxExprType::RingElem},
-      {"E A smarts", KxFuseAtomExprSmarts, And(El(6), new KxAromaticExpr(true)), KxExprType::And},
-      {"single leaf", KxFuseAtomExprSmarts, El(6), 0},
-      {"or", KxFuseAtomExprSmarts, new KxOrExpr(El(6), El(7)), 0},
+      {"E A screen", KxFuseAtomExpr, FusedAnd(new KxAromaticExpr(true), FusedEl(6)), KxExprType::AromElem},
+      {"E mindeg screen", KxFuseAtomExpr, FusedAnd(FusedEl(6), new KxMinDegreeExpr(3)), KxExprType::ElemMinDegree},
+      {"E charge screen", KxFuseAtomExpr, FusedAnd(FusedEl(7), new KxChargeExpr(1)), KxExprType::ElemCharge},
+      {"AE R screen", KxFuseAtomExpr, FusedAnd(new KxAromElemExpr(false, 6), new KxRingExpr(true)), KxExprType::AromRingElem},
+      {"E R screen", KxFuseAtomExpr, FusedAnd(FusedEl(6), new KxRingExpr(true)), KxExprType::And},
+      {"E R smarts", KxFuseAtomExprSmarts, FusedAnd(new KxRingExpr(false), FusedEl(6)), KxExprType::RingElem},
+      {"E H{2,} smarts", KxFuseAtomExprSmarts, FusedAnd(FusedEl(6), new KxHCountExpr(2, -1)), KxExprType::ElemMinHCount},
+      {"E H{1,2} smarts", KxFuseAtomExprSmarts, FusedAnd(FusedEl(6), new KxHCountExpr(1, 2)), KxExprType::And},
+      {"AE H2 smarts", KxFuseAtomExprSmarts, FusedAnd(new KxAromElemExpr(false, 6), new KxHCountExpr(2, 2)), KxExprType::And},
+      {"E !R smarts", KxFuseAtomExprSmarts, FusedAnd(FusedEl(6), FusedNot(new KxRingExpr(true))), KxExprType::RingElem},
+      {"E A smarts", KxFuseAtomExprSmarts, FusedAnd(FusedEl(6), new KxAromaticExpr(true)), KxExprType::And},
+      {"single leaf", KxFuseAtomExprSmarts, FusedEl(6), 0},
+      {"or", KxFuseAtomExprSmarts, new KxOrExpr(FusedEl(6), FusedEl(7)), 0},
   };
   for (const Case& c : cases) {
     Expr out = Fused(c.fuse, c.in);
     EXPECT_EQ(out ? out->GetType() : 0u, c.type) << c.name;
   }
-  Expr ring = Fused(KxFuseAtomExprSmarts, And(El(6), Not(new KxRingExpr(true))));
+  Expr ring = Fused(KxFuseAtomExprSmarts, FusedAnd(FusedEl(6), FusedNot(new KxRingExpr(true))));
   EXPECT_FALSE(static_cast<const KxRingElemExpr&>(*ring).GetInRing());
   EXPECT_EQ(static_cast<const KxRingElemExpr&>(*ring).GetAtomicNum(), 6u);
 }
 
 TEST(ExprFusion, BondRulesOnHandBuiltPairs) {
-  // -@ : And(And(order 1, aromatic false), ring true).
-  auto singleRing = [] { return And(And(new KxBondOrderExpr(1), new KxAromaticExpr(false)), new KxRingExpr(true)); };
+  // -@ : FusedAnd(FusedAnd(order 1, aromatic false), ring true).
+  auto singleRing = [] { return FusedAnd(FusedAnd(new KxBondOrderExpr(1), new KxAromaticExpr(false)), new KxRingExpr(true)); };
   Expr smarts = Fused(KxFuseBondExprSmarts, singleRing());
   ASSERT_EQ(smarts->GetType(), KxExprType::And);
   EXPECT_EQ(static_cast<const KxAndExpr&>(*smarts).GetLeft()->GetType(), KxExprType::AromBondOrder);
@@ -65,15 +65,15 @@ TEST(ExprFusion, BondRulesOnHandBuiltPairs) {
   EXPECT_FALSE(arb.GetAromatic());
   EXPECT_TRUE(arb.GetInRing());
   // ~@ : the Const is dropped.
-  EXPECT_EQ(Fused(KxFuseBondExprSmarts, And(new KxConstExpr(), new KxRingExpr(true)))->GetType(), KxExprType::Ring);
-  EXPECT_EQ(Fused(KxFuseBondExprSmarts, And(new KxRingExpr(true), new KxDefaultEdgeExpr()))->GetType(),
+  EXPECT_EQ(Fused(KxFuseBondExprSmarts, FusedAnd(new KxConstExpr(), new KxRingExpr(true)))->GetType(), KxExprType::Ring);
+  EXPECT_EQ(Fused(KxFuseBondExprSmarts, FusedAnd(new KxRingExpr(true), new KxDefaultEdgeExpr()))->GetType(),
             KxExprType::RingDefaultEdge);
-  EXPECT_EQ(Fused(KxFuseBondExprSmarts, Not(new KxAromaticExpr(true)))->GetType(), KxExprType::Aromatic);
+  EXPECT_EQ(Fused(KxFuseBondExprSmarts, FusedNot(new KxAromaticExpr(true)))->GetType(), KxExprType::Aromatic);
   // A larger Not keeps its Not around the fused operand.
-  Expr notPair = Fused(KxFuseBondExprSmarts, Not(And(new KxBondOrderExpr(2), new KxRingExpr(true))));
+  Expr notPair = Fused(KxFuseBondExprSmarts, FusedNot(FusedAnd(new KxBondOrderExpr(2), new KxRingExpr(true))));
   ASSERT_EQ(notPair->GetType(), KxExprType::Not);
   EXPECT_EQ(static_cast<const KxNotExpr&>(*notPair).GetOperand()->GetType(), KxExprType::RingBondOrder);
-  EXPECT_EQ(Fused(KxFuseBondExpr, Not(new KxAromaticExpr(true))), nullptr);
+  EXPECT_EQ(Fused(KxFuseBondExpr, FusedNot(new KxAromaticExpr(true))), nullptr);
 }
 
 KxQMolHolder Query(std::string_view text, unsigned atomOpts, unsigned bondOpts) {

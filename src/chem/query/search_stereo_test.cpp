@@ -97,20 +97,20 @@ KxQMolHolder DoubleBondPattern(unsigned value) {
   return q;
 }
 
-size_t Count(KxIterBase<KxMatchBase>* it) { return kxtest::TargetIdx(it).size(); }
+size_t CountMatches(KxIterBase<KxMatchBase>* it) { return kxtest::TargetIdx(it).size(); }
 
 TEST(SearchStereo, RingPathRuleWithoutCoordinates) {
   // 1-methylcyclohexene: references both in the ring (or both outside) read
   // as cis, one in and one out as trans.
   auto hexene = Mol("C1(C)=CCCCC1");
-  EXPECT_EQ(Count(KxSubSearch(*DoubleBondPattern(3)).Match(*hexene, false)), 2u);
-  EXPECT_EQ(Count(KxSubSearch(*DoubleBondPattern(4)).Match(*hexene, false)), 2u);
-  EXPECT_EQ(Count(KxSubSearch(*DoubleBondPattern(7)).Match(*hexene, false)), 2u);
+  EXPECT_EQ(CountMatches(KxSubSearch(*DoubleBondPattern(3)).Match(*hexene, false)), 2u);
+  EXPECT_EQ(CountMatches(KxSubSearch(*DoubleBondPattern(4)).Match(*hexene, false)), 2u);
+  EXPECT_EQ(CountMatches(KxSubSearch(*DoubleBondPattern(7)).Match(*hexene, false)), 2u);
   // In a nine-membered ring no path of at most 7 atoms exists: neither.
   auto nonene = Mol("C1(C)=CCCCCCCC1");
   kxtest::StderrCapture cap;
-  EXPECT_EQ(Count(KxSubSearch(*DoubleBondPattern(3)).Match(*nonene, false)), 0u);
-  EXPECT_EQ(Count(KxSubSearch(*DoubleBondPattern(4)).Match(*nonene, false)), 0u);
+  EXPECT_EQ(CountMatches(KxSubSearch(*DoubleBondPattern(3)).Match(*nonene, false)), 0u);
+  EXPECT_EQ(CountMatches(KxSubSearch(*DoubleBondPattern(4)).Match(*nonene, false)), 0u);
   EXPECT_EQ(cap.CountStartingWith("Warning: KxSubSearch::Match() is unable to match bond stereo in the target"), 2);
   // The six-membered ring's double bond is not worth a warning.
   cap.Text();

@@ -18,26 +18,26 @@ namespace {
 using kxtest_screens::Smarts;
 using kxtest_screens::Smiles;
 
-const KxSMARTSSubSearchScreenCreator& Creator() {
+const KxSMARTSSubSearchScreenCreator& CounterCreator() {
   static const KxSMARTSSubSearchScreenCreator creator;
   return creator;
 }
 
 std::unique_ptr<KxMolBase> Prepared(const std::string& smiles) {
   auto mol = Smiles(smiles);
-  Creator().PrepareMolecule(*mol);
+  CounterCreator().PrepareMolecule(*mol);
   return mol;
 }
 
 KxQMolHolder PreparedQuery(const std::string& smarts) {
   auto query = Smarts(smarts);
-  Creator().PrepareQuery(*query);
+  CounterCreator().PrepareQuery(*query);
   return query;
 }
 
 KxSubSearchScreen Typed() {
   KxSubSearchScreen screen;
-  screen.SetScreenType(&Creator().GetScreenType());
+  screen.SetScreenType(&CounterCreator().GetScreenType());
   return screen;
 }
 
@@ -45,7 +45,7 @@ KxSubSearchScreen Typed() {
 std::set<uint32_t> Features(const KxSubSearchScreen& screen, uint32_t first, uint32_t last) {
   std::set<uint32_t> out;
   for (uint32_t f = first; f <= last; ++f)
-    if (screen.IsSet(Creator().FeatureBit(f))) out.insert(f);
+    if (screen.IsSet(CounterCreator().FeatureBit(f))) out.insert(f);
   return out;
 }
 
@@ -57,7 +57,7 @@ std::set<uint32_t> RingFeatures(const std::string& smiles) {
   const auto mol = Prepared(smiles);
   for (MolCounter c : {&KxSMARTSScreenSetRing3Bits, &KxSMARTSScreenSetRing4Bits, &KxSMARTSScreenSetRing5Bits,
                        &KxSMARTSScreenSetRing6Bits})
-    c(Creator(), screen, *mol);
+    c(CounterCreator(), screen, *mol);
   return Features(screen, 47, 116);
 }
 
@@ -66,7 +66,7 @@ std::set<uint32_t> QueryRingFeatures(const std::string& smarts) {
   const auto query = PreparedQuery(smarts);
   for (QueryCounter c : {&KxSMARTSScreenQuerySetRing3Bits, &KxSMARTSScreenQuerySetRing4Bits,
                          &KxSMARTSScreenQuerySetRing5Bits, &KxSMARTSScreenQuerySetRing6Bits})
-    c(Creator(), screen, *query);
+    c(CounterCreator(), screen, *query);
   return Features(screen, 47, 116);
 }
 
@@ -130,11 +130,11 @@ TEST(SmartsRingBandCounter, AnySimpleCycleOfTheBand) {
   };
   for (const Case& c : cases) {
     KxSubSearchScreen screen = Typed();
-    KxSMARTSScreenSetRingBandBits(Creator(), screen, *Prepared(c.smiles));
+    KxSMARTSScreenSetRingBandBits(CounterCreator(), screen, *Prepared(c.smiles));
     EXPECT_EQ(Features(screen, 128, 132), c.features) << c.smiles;
   }
   KxSubSearchScreen screen = Typed();
-  KxSMARTSScreenSetRingBandBits(Creator(), screen, *PreparedQuery("c1ccc2ccccc2c1"));
+  KxSMARTSScreenSetRingBandBits(CounterCreator(), screen, *PreparedQuery("c1ccc2ccccc2c1"));
   EXPECT_EQ(Features(screen, 128, 132), std::set<uint32_t>{128});
 }
 
@@ -143,7 +143,7 @@ std::set<uint32_t> PathFeatures(const std::string& smiles) {
   const auto mol = Prepared(smiles);
   for (MolCounter c : {&KxSMARTSScreenSetNitrogenBits, &KxSMARTSScreenSetOxygenBits, &KxSMARTSScreenSetSulphurBits,
                        &KxSMARTSScreenSetNitrogenOxygenBits})
-    c(Creator(), screen, *mol);
+    c(CounterCreator(), screen, *mol);
   return Features(screen, 143, 180);
 }
 
@@ -178,7 +178,7 @@ TEST(HighDegreeRingAtom, FiveHeavyNeighboursInARing) {
 
 std::set<uint32_t> SubstitutionFeatures(const std::string& smiles) {
   KxSubSearchScreen screen = Typed();
-  KxSMARTSScreenSetRingSubstitutionBits(Creator(), screen, *Prepared(smiles), true);
+  KxSMARTSScreenSetRingSubstitutionBits(CounterCreator(), screen, *Prepared(smiles), true);
   return Features(screen, 133, 142);
 }
 
@@ -192,8 +192,8 @@ TEST(SmartsRingSubstitutionCounter, UnusualRingSystemsAndGroups) {
   // o-Xylene: one orto match, accounted for by the two-carbon pattern.
   KxSubSearchScreen screen = Typed();
   const auto xylene = Prepared("Cc1ccccc1C");
-  KxSMARTSScreenSetRingSubstitutionBits(Creator(), screen, *xylene, true);
-  const KxSMARTSScreenSubstitutionGroup& orto6 = Creator().GetSubstitutionGroup(2);
+  KxSMARTSScreenSetRingSubstitutionBits(CounterCreator(), screen, *xylene, true);
+  const KxSMARTSScreenSubstitutionGroup& orto6 = CounterCreator().GetSubstitutionGroup(2);
   const auto* general = dynamic_cast<const KxMultiScreenPattern*>(orto6.general.get());
   ASSERT_NE(general, nullptr);
   EXPECT_TRUE(screen.IsSet(general->GetThresholds()[0].first));
@@ -211,8 +211,8 @@ TEST(SmartsRingSubstitutionCounter, UnusualRingSystemsAndGroups) {
   // No 5-ring with two adjacent substituents: the orto element patterns stay
   // clear, the atom patterns still apply.
   KxSubSearchScreen pyrrole = Typed();
-  KxSMARTSScreenSetRingSubstitutionBits(Creator(), pyrrole, *Prepared("Cc1ccc[nH]1"), true);
-  const KxSMARTSScreenSubstitutionGroup& orto5 = Creator().GetSubstitutionGroup(0);
+  KxSMARTSScreenSetRingSubstitutionBits(CounterCreator(), pyrrole, *Prepared("Cc1ccc[nH]1"), true);
+  const KxSMARTSScreenSubstitutionGroup& orto5 = CounterCreator().GetSubstitutionGroup(0);
   for (const auto& p : orto5.elements) EXPECT_FALSE(pyrrole.IsSet(dynamic_cast<const KxScreenPattern&>(*p).GetBit()));
   EXPECT_TRUE(pyrrole.IsSet(dynamic_cast<const KxScreenPattern&>(*orto5.atoms[0]).GetBit()));
 }
@@ -220,11 +220,11 @@ TEST(SmartsRingSubstitutionCounter, UnusualRingSystemsAndGroups) {
 TEST(SmartsRingSubstitutionCounter, QueriesGetNoUncommonOrRareOfAnUnusualSystem) {
   for (const char* smarts : {"C1CC2CCC1C2", "CC1CC2CCC1(Cl)C2", "C1CC[S](F)(F)(F)C1"}) {
     KxSubSearchScreen screen = Typed();
-    KxSMARTSScreenQuerySetRingSubstitutionBits(Creator(), screen, *PreparedQuery(smarts), false);
+    KxSMARTSScreenQuerySetRingSubstitutionBits(CounterCreator(), screen, *PreparedQuery(smarts), false);
     EXPECT_EQ(Features(screen, 133, 142), std::set<uint32_t>{}) << smarts;
   }
   KxSubSearchScreen screen = Typed();
-  KxSMARTSScreenQuerySetRingSubstitutionBits(Creator(), screen, *PreparedQuery("Clc1ccccc1S"), false);
+  KxSMARTSScreenQuerySetRingSubstitutionBits(CounterCreator(), screen, *PreparedQuery("Clc1ccccc1S"), false);
   EXPECT_EQ(Features(screen, 133, 142), (std::set<uint32_t>{137, 138}));
 }
 
@@ -243,18 +243,18 @@ TEST(SmartsPropaneCounter, UncommonAndRareChains) {
   };
   for (const Case& c : cases) {
     KxSubSearchScreen screen = Typed();
-    KxSMARTSScreenSetPropaneBits(Creator(), screen, *Prepared(c.smiles), true);
+    KxSMARTSScreenSetPropaneBits(CounterCreator(), screen, *Prepared(c.smiles), true);
     EXPECT_EQ(Features(screen, 181, 182), c.features) << c.smiles;
   }
   // The three-atom list is applied with or without a 3-ring, on both sides;
   // a query with a 3-ring gets neither feature.
   KxSubSearchScreen query = Typed();
-  KxSMARTSScreenQuerySetPropaneBits(Creator(), query, *PreparedQuery("C1CC1"), false);
+  KxSMARTSScreenQuerySetPropaneBits(CounterCreator(), query, *PreparedQuery("C1CC1"), false);
   EXPECT_EQ(Features(query, 181, 182), std::set<uint32_t>{});
-  const auto& carbons = dynamic_cast<const KxScreenPattern&>(*Creator().GetThreeAtomPatterns()[0]);
+  const auto& carbons = dynamic_cast<const KxScreenPattern&>(*CounterCreator().GetThreeAtomPatterns()[0]);
   EXPECT_TRUE(query.IsSet(carbons.GetBit()));
   KxSubSearchScreen selenium = Typed();
-  KxSMARTSScreenQuerySetPropaneBits(Creator(), selenium, *PreparedQuery("CC[Se]"), false);
+  KxSMARTSScreenQuerySetPropaneBits(CounterCreator(), selenium, *PreparedQuery("CC[Se]"), false);
   EXPECT_EQ(Features(selenium, 181, 182), (std::set<uint32_t>{181, 182}));
 }
 

@@ -26,7 +26,7 @@ using kxtest::BuildMol;
 using kxtest::NbrsOf;
 using kxtest::PlaceAtom;
 
-constexpr double kDeg = std::numbers::pi / 180;
+constexpr double kDegree = std::numbers::pi / 180;
 
 // Two CFClBr centres joined by a bond; `overlapped` of them drawn with two
 // bonds on top of each other (not repairable without a layout).
@@ -60,7 +60,7 @@ TEST(StereoFrom3D, OnlyThreeDimensionalMoleculesAreTouched) {
   PlaceAtom(*mol, a[0], 0, 0, 0);
   PlaceAtom(*mol, a[2], 0, 0, 1);
   for (int i : {3, 4, 1}) {
-    const double t = (i == 3 ? 0 : i == 4 ? -120 : 120) * kDeg;
+    const double t = (i == 3 ? 0 : i == 4 ? -120 : 120) * kDegree;
     PlaceAtom(*mol, a[i], std::cos(t), std::sin(t), -0.33);
   }
   mol->SetDimension(3);
