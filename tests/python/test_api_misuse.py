@@ -1,5 +1,6 @@
 """Every public function and method of quorvel.kxio, kxchem and kxgrid,
-found by introspection, called with wrong types, None, numbers out of range
+found by introspection (and the functions of the extension modules beneath
+them), called with wrong types, None, numbers out of range
 and objects that are gone (a deleted molecule or grid, views of a cleared
 molecule), in a child process: no call may crash it, and no call may report
 success where it must not (on an object that is gone, or breaking a rule of
@@ -338,6 +339,22 @@ for label, cls, attr, value in callables():
     names.append(label)
     print(label, file=sys.stderr, flush=True)
     run(label, cls, attr, value)
+# Then the extension modules' own functions, which Python can reach as
+# well (last: their deleters take the pool's objects apart). Deleting what
+# is gone already is a no-op by design; binding classes and exception
+# types is set-up, not use.
+from quorvel import _kxchem, _kxgrid, _kxio
+ANY_ARGS.update(name for mod in (_kxchem, _kxgrid, _kxio) for name in vars(mod) if name.startswith("delete_"))
+for mod in (_kxchem, _kxgrid, _kxio):
+    for name, fn in sorted(vars(mod).items()):
+        if callable(fn) and not name.startswith("__") and not name.endswith("swigregister") and \
+                name != "_install_exception_types":
+            label = "%s.%s" % (mod.__name__, name)
+            names.append(label)
+            print(label, file=sys.stderr, flush=True)
+            for n in range(5):
+                for args in argument_lists(label, n):
+                    attempt(label, fn, None, args, name)
 for f in faults:
     print("FAULT", f)
 print("CALLS", calls, "CALLABLES", len(names))
