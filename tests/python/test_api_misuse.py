@@ -72,7 +72,9 @@ def gone_objects():
 
 GONE = gone_objects()
 STRANGER = object()  # no call but a comparison takes it
-POOL = [None, 0, 1, 2, 3, -1, 119, 2 ** 32, 2 ** 64, -2 ** 63, 0.5, math.nan, math.inf, True, "", "x", "sdf",
+# Numbers beyond every range (a count of 2 ** 32 would be taken and fail as
+# MemoryError, but the sanitizers' allocator ends the process instead).
+POOL = [None, 0, 1, 2, 3, -1, 119, 2 ** 63, 2 ** 64, -2 ** 63, 0.5, math.nan, math.inf, True, "", "x", "sdf",
         "t.sdf", "-", b"x", [], [0.5] * 9, [None], STRANGER, molecule(), molecule().GetAtoms()[0],
         kxgrid.KxScalarGrid(), kxio.FormatInfo(), kxio.StringVector(["s"])] + GONE
 KXB = kxio.mol_to_bytes(molecule(), "kxb")
@@ -328,10 +330,13 @@ def run(label, cls, attr, value):
             if not bound:
                 attempt(label, fn, None, args, attr)
                 continue
-            for recv in [instance(cls)] + gone_instances(cls):
-                if recv is None:
-                    continue
-                attempt(label, fn, unwrap(recv), [recv] + list(args), attr)
+            live = instance(cls)
+            if live is not None:
+                attempt(label, fn, live, [live] + list(args), attr)
+        if bound:  # an object that is gone fails whatever it is given
+            for recv in gone_instances(cls):
+                for args in bases(label, n):
+                    attempt(label, fn, unwrap(recv), [recv] + list(args), attr)
 
 
 names = []
@@ -367,12 +372,8 @@ print("DONE")
 
 def test_public_api_survives_misuse(tmp_path):
     env = dict(os.environ)
-    # The sanitizer build preloads its runtime into every interpreter: an
-    # allocation too large for the machine must fail as it would without
-    # it (MemoryError), not end the process.
     package_root = os.path.dirname(os.path.dirname(os.path.abspath(quorvel.__file__)))
     env["PYTHONPATH"] = os.pathsep.join(filter(None, [package_root, env.get("PYTHONPATH")]))
-    env["ASAN_OPTIONS"] = (env.get("ASAN_OPTIONS", "") + ":allocator_may_return_null=1").lstrip(":")
     proc = subprocess.run([sys.executable, "-c", CHILD, os.path.abspath(data_path("sdf", "rdkit_Issue381.sdf"))], cwd=tmp_path,
                           stdin=subprocess.DEVNULL, capture_output=True, text=True, errors="replace", env=env,
                           timeout=600)
