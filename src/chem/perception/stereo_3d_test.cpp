@@ -186,6 +186,15 @@ void Scatter(KxMolBase& mol) {
   mol.SetDimension(3);
 }
 
+void MirrorZ(KxMolBase& mol) {
+  for (KxAtomBase* x : AtomsOf(mol)) {
+    float p[3];
+    mol.GetCoords(x, p);
+    p[2] = -p[2];
+    mol.SetCoords(x, p);
+  }
+}
+
 TEST(Stereo3D, RingPairedCentresKeepTheirStereo) {
   auto pair = BuildMol("CC1CCC(C)CC1");
   auto a = AtomsOf(*pair);
@@ -205,12 +214,7 @@ TEST(Stereo3D, RingPairedCentresKeepTheirStereo) {
   EXPECT_TRUE(a[4]->HasStereoSpecified(KxChem::KxAtomStereoTag));
   // The value comes from the coordinates: mirroring them flips it.
   const unsigned before = a[1]->GetStereo({a[0], a[2], a[7]}, KxChem::KxAtomStereoTag);
-  for (KxAtomBase* x : a) {
-    float p[3];
-    pair->GetCoords(x, p);
-    p[2] = -p[2];
-    pair->SetCoords(x, p);
-  }
+  MirrorZ(*pair);
   KxChem::Kx3DToAtomStereo(*pair);
   EXPECT_EQ(a[1]->GetStereo({a[0], a[2], a[7]}, KxChem::KxAtomStereoTag), before == Right ? Left : Right);
 
@@ -232,12 +236,7 @@ TEST(Stereo3D, RingPairedCentresTakeStereoFromCoordinatesAlone) {
   ASSERT_TRUE(a[1]->HasStereoSpecified(KxChem::KxAtomStereoTag));
   ASSERT_TRUE(a[4]->HasStereoSpecified(KxChem::KxAtomStereoTag));
   const unsigned first = a[1]->GetStereo({a[0], a[2], a[7]}, KxChem::KxAtomStereoTag);
-  for (KxAtomBase* x : a) {
-    float p[3];
-    pair->GetCoords(x, p);
-    p[2] = -p[2];
-    pair->SetCoords(x, p);
-  }
+  MirrorZ(*pair);
   KxChem::Kx3DToAtomStereo(*pair);
   EXPECT_EQ(a[1]->GetStereo({a[0], a[2], a[7]}, KxChem::KxAtomStereoTag), first == Right ? Left : Right);
 }
