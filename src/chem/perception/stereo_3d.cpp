@@ -113,13 +113,21 @@ bool KxInSamePart::operator()(const KxAtomBase& a, const KxAtomBase& b) const {
   return (pa != 0 && pa == PartOf(b)) == sense_;
 }
 
-KxIterBase<KxAtomBase>* KxGetRingPairedStereoCentres(KxMolBase& mol) {
+namespace {
+
+// Ring atoms that are stereogenic only with other stereo in their ring
+// system: two ring neighbours alike, one or two unlike others. With
+// `pseudo`, also a lone one whose ring system holds a chiral atom (its two
+// alike branches then differ by configuration, as in a cyclitol); false
+// keeps only those with another such atom in their ring system.
+std::vector<KxAtomBase*> RingPairedCentres(KxMolBase& mol, bool pseudo) {
   KxPerceiveChirality(mol, false);
-  std::vector<KxAtomBase*> candidates;
+  std::vector<KxAtomBase*> candidates, chiral;
   {
     const std::unique_ptr<KxIterBase<KxAtomBase>> it(mol.GetAtoms());
     for (; it->IsValid(); it->Next()) {
       KxAtomBase* atom = it->CurrentPtr();
+      if (pseudo && atom->IsInRing() && atom->IsChiral()) chiral.push_back(atom);
       if (!atom->IsInRing() || atom->IsChiral() || atom->GetTotalHCount() >= 2) continue;
       const unsigned z = atom->GetAtomicNum(), degree = atom->GetDegree();
       if (!((z == 16 && degree == 3) || ((z == 6 || z == 15) && degree == 4))) continue;
@@ -144,18 +152,24 @@ KxIterBase<KxAtomBase>* KxGetRingPairedStereoCentres(KxMolBase& mol) {
     }
   }
   std::vector<KxAtomBase*> kept;
-  if (candidates.size() >= 2) {
+  if (candidates.size() >= 2 || (!candidates.empty() && !chiral.empty())) {
     std::vector<unsigned int> systems(mol.GetMaxAtomIdx() ? mol.GetMaxAtomIdx() : 1, 0);
     KxDetermineRingSystems(mol, systems.data());
     const KxInSamePart same(systems.data(), mol.GetMaxAtomIdx(), true);
-    for (KxAtomBase* c : candidates)
-      for (KxAtomBase* d : candidates)
-        if (c != d && same(*c, *d)) {
-          kept.push_back(c);
-          break;
-        }
+    for (KxAtomBase* c : candidates) {
+      bool partner = false;
+      for (KxAtomBase* d : candidates) partner = partner || (c != d && same(*c, *d));
+      for (KxAtomBase* d : chiral) partner = partner || same(*c, *d);
+      if (partner) kept.push_back(c);
+    }
   }
-  return new KxSystem::KxVectorPtrCacheIter<KxAtomBase>(std::move(kept));
+  return kept;
+}
+
+}  // namespace
+
+KxIterBase<KxAtomBase>* KxGetRingPairedStereoCentres(KxMolBase& mol) {
+  return new KxSystem::KxVectorPtrCacheIter<KxAtomBase>(RingPairedCentres(mol, false));
 }
 
 bool Kx3DToAtomStereo(KxMolBase& mol) {
@@ -165,17 +179,15 @@ bool Kx3DToAtomStereo(KxMolBase& mol) {
   mol.SetPerceived(KxPerceived::AtomStereo, true);
   bool result = true;
   std::vector<uint8_t> paired(mol.GetMaxAtomIdx(), 0);
-  {
-    const std::unique_ptr<KxIterBase<KxAtomBase>> it(KxGetRingPairedStereoCentres(mol));
-    for (; it->IsValid(); it->Next())
-      if (it->Current().GetIdx() < paired.size()) paired[it->Current().GetIdx()] = 1;
-  }
+  for (const KxAtomBase* atom : RingPairedCentres(mol, true))
+    if (atom->GetIdx() < paired.size()) paired[atom->GetIdx()] = 1;
   const std::vector<KxAtomBase*> none;
   const std::unique_ptr<KxIterBase<KxAtomBase>> it(mol.GetAtoms());
   for (; it->IsValid(); it->Next()) {
     KxAtomBase& atom = it->Current();
-    // Centres stereogenic only in pairs (cis/trans on a ring) are read from
-    // the coordinates as wedges would give them, stored stereo or none.
+    // Ring centres stereogenic only with other ring stereo (cis/trans on a
+    // ring, a cyclitol's lone centre) are read from the coordinates as
+    // wedges would give them, stored stereo or none.
     const bool centre = atom.IsChiral() || (atom.GetIdx() < paired.size() && paired[atom.GetIdx()]);
     if (!centre) {
       atom.SetStereo(none, KxAtomStereoTag, 0);

@@ -239,6 +239,18 @@ TEST(Stereo3D, RingPairedCentresTakeStereoFromCoordinatesAlone) {
   MirrorZ(*pair);
   KxChem::Kx3DToAtomStereo(*pair);
   EXPECT_EQ(a[1]->GetStereo({a[0], a[2], a[7]}, KxChem::KxAtomStereoTag), first == Right ? Left : Right);
+
+  // A lone such atom between chiral ring atoms (2,6-dimethylcyclohexanol's
+  // carbinol carbon) is read too: its alike branches differ by configuration.
+  auto lone = BuildMol("OC1C(C)CCCC1C");
+  auto b = AtomsOf(*lone);
+  Scatter(*lone);
+  ASSERT_TRUE(KxChem::Kx3DToAtomStereo(*lone));
+  EXPECT_FALSE(b[1]->IsChiral());
+  EXPECT_TRUE(b[2]->IsChiral());
+  EXPECT_TRUE(b[1]->HasStereoSpecified(KxChem::KxAtomStereoTag));
+  std::unique_ptr<KxChem::KxIterBase<KxAtomBase>> it(KxChem::KxGetRingPairedStereoCentres(*lone));
+  EXPECT_FALSE(it->IsValid()) << "no pair: the iterator keeps to pairs";
 }
 
 TEST(Stereo3D, CoincidentOrCollinearAtomsDefineNoConfiguration) {
