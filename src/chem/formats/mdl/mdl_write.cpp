@@ -444,7 +444,15 @@ void KxMDLWriteMolecule(const KxMDLOutput& output, KxMolBase& mol, unsigned flav
   if (flavor & 0x100) {
     const unsigned dim = mol.GetDimension();
     const bool wrong = dim == 2 && !KxHasCorrectAtomStereoDepiction(mol);
-    if (!((dim == 2 || dim == 3) && !wrong)) {
+    if (dim == 2 && !wrong && !KxHasCorrectBondStereoDepiction(mol)) {
+      // A drawing that shows a stored E/Z the other way round (or not at
+      // all) would be read back as other stereo: it is drawn afresh.
+      KxErrorHandler::Warning(KxGlobalErrorHandler,
+                              "KxWriteMolecule() : 2D coordinates of '%s' do not show its double-bond stereo, "
+                              "laying it out afresh",
+                              mol.GetTitle());
+      KxClearMisleading2DStereo(mol, (flavor & 0x200) != 0, false);
+    } else if (!((dim == 2 || dim == 3) && !wrong)) {
       if (KxCountNonZeroAxes(mol) != 0) {
         if (wrong)
           KxErrorHandler::Warning(KxGlobalErrorHandler, "KxWriteMolecule() : assigning 2D coordinates to stereo hydrogens");
@@ -454,6 +462,8 @@ void KxMDLWriteMolecule(const KxMDLOutput& output, KxMolBase& mol, unsigned flav
                                   "has coordinates, someone else should be calling mol.SetDimension() on this molecule");
       }
       KxClearMisleading2DStereo(mol, (flavor & 0x200) != 0, wrong);
+    } else if (dim == 2) {
+      KxMarkUnmarkedStereocentres(mol);
     }
   }
   KxMDLWriteMolfile(output, mol, flavor & 0xc0f);
