@@ -11,7 +11,8 @@ whole with the default steps of each reader:
 - RDKit: Chem.MolFromPDBFile (PDB files only; skipped when RDKit is absent);
 - gemmi: gemmi.read_structure.
 
-Times are the best of a few runs in seconds; "speed" is the peer's time over
+Times are the best of a few runs, in seconds of process CPU time (every
+reader here runs in the calling thread, and CPU time holds on a busy machine); "speed" is the peer's time over
 ours (2.0: we read twice as fast). Run with PYTHONPATH naming the build's
 python folder: bench/structure_read_bench.sh BUILD_DIR.
   structure_read_bench.py [--quick] [--data DIR] [--out DIR]
@@ -49,12 +50,12 @@ def best_time(fn, path, runs, min_total=0.3):
     spent = 0.0
     n = 0
     while n < runs or (spent < min_total and n < 50):
-        t = time.perf_counter()
+        t = time.process_time()
         try:
             fn(path)
         except Exception:  # a peer that cannot read the file
             return None
-        dt = time.perf_counter() - t
+        dt = time.process_time() - t
         spent += dt
         n += 1
         best = dt if best is None else min(best, dt)

@@ -352,7 +352,7 @@ bool KxPerceiveSecondaryStructure(KxMolBase& mol, bool force) {
   const std::vector<KxAtomBase*> original = AlphaCarbons(mol);
   if (original.empty()) return false;
   const std::unique_ptr<KxMolBase> copy(KxNewMolBase(mol, KxMolBaseType::Graph));
-  KxAddPolarHydrogens(*copy, true, copy->GetDimension() == 3);
+  KxAddUnnamedPolarHydrogens(*copy, true, copy->GetDimension() == 3);
   SecondaryStructure ss(*copy);
   if (ss.Size() != original.size()) return false;
   ss.Run();
