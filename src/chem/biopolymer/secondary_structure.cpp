@@ -11,6 +11,7 @@
 #include "chem/biopolymer/residue_sets.h"
 #include "chem/molecule/atom_bond.h"
 #include "chem/molecule/geometry.h"
+#include "chem/molecule/graph_mol.h"
 #include "chem/molecule/mol_factory.h"
 #include "chem/perception/hydrogens.h"
 
@@ -343,6 +344,30 @@ class SecondaryStructure {
   std::vector<Strand> strands_;
 };
 
+// The thread's working copy, kept from one structure to the next: copying
+// into it reuses its item blocks, where a fresh copy per structure handed
+// its memory back to the system only to ask for it again (a fifth of the
+// read of a small protein). A copy of a large structure is let go at once,
+// so at most a small one stays held between calls.
+class WorkingCopy {
+ public:
+  explicit WorkingCopy(const KxMolBase& mol) : copy_(Shared()) { copy_.CopyFrom(mol); }
+  ~WorkingCopy() {
+    if (copy_.GetMaxAtomIdx() > kKeptAtoms) copy_.Clear();
+  }
+  WorkingCopy(const WorkingCopy&) = delete;
+  WorkingCopy& operator=(const WorkingCopy&) = delete;
+  KxMolBase& Get() { return copy_; }
+
+ private:
+  static constexpr uint32_t kKeptAtoms = 20000;
+  static KxGraphMolecule& Shared() {
+    thread_local KxGraphMolecule copy;
+    return copy;
+  }
+  KxGraphMolecule& copy_;
+};
+
 }  // namespace
 
 bool KxPerceiveSecondaryStructure(KxMolBase& mol, bool force) {
@@ -351,9 +376,10 @@ bool KxPerceiveSecondaryStructure(KxMolBase& mol, bool force) {
   // k-th: nothing needs to be stored on the caller's atoms to find them back.
   const std::vector<KxAtomBase*> original = AlphaCarbons(mol);
   if (original.empty()) return false;
-  const std::unique_ptr<KxMolBase> copy(KxNewMolBase(mol, KxMolBaseType::Graph));
-  KxAddUnnamedPolarHydrogens(*copy, true, copy->GetDimension() == 3);
-  SecondaryStructure ss(*copy);
+  WorkingCopy holder(mol);
+  KxMolBase& copy = holder.Get();
+  KxAddUnnamedPolarHydrogens(copy, true, copy.GetDimension() == 3);
+  SecondaryStructure ss(copy);
   if (ss.Size() != original.size()) return false;
   ss.Run();
   if (!ss.Any()) return false;
