@@ -42,17 +42,58 @@ namespace {
 
 namespace cif = gemmi::cif;
 
-// gemmi 0.5.7 names entities after chains and components ("A", "HOH!",
-// "water"); mmCIF numbers them. The residues take the number of their
-// subchain's entity.
-void NumberEntities(gemmi::Structure& st) {
-  int n = 0;
-  for (gemmi::Entity& ent : st.entities) ent.name = std::to_string(++n);
+// The entity ids that residues read from a file carry are kept: a stored
+// block's entity categories name them, and the atom sites must name the
+// same. Each subchain whose residues carry an id joins the entity of that
+// id (the first residue's id when they differ). Returns the ids taken.
+std::set<std::string> AdoptStoredEntities(gemmi::Structure& st) {
+  std::set<std::string> stored;
   for (gemmi::Model& model : st.models)
     for (gemmi::Chain& chain : model.chains)
-      for (gemmi::Residue& res : chain.residues)
+      for (gemmi::ResidueSpan& sub : chain.subchains()) {
+        const std::string* id = nullptr;
+        for (const gemmi::Residue& res : sub)
+          if (!res.entity_id.empty()) {
+            id = &res.entity_id;
+            break;
+          }
+        if (id == nullptr || gemmi::find_entity_of_subchain(sub.subchain_id(), st.entities) != nullptr) continue;
+        gemmi::Entity* ent = st.get_entity(*id);
+        if (ent == nullptr) {
+          st.entities.emplace_back(*id);
+          ent = &st.entities.back();
+          ent->entity_type = sub[0].entity_type;
+        }
+        ent->subchains.push_back(sub.subchain_id());
+        stored.insert(*id);
+      }
+  return stored;
+}
+
+// gemmi 0.5.7 names the entities it makes after chains and components
+// ("A", "HOH!", "water"); mmCIF numbers them. Those get the lowest numbers
+// that no kept id uses; every residue takes its subchain's entity, and a
+// residue in no entity its `fallback` (the fragment number).
+void NumberEntities(gemmi::Structure& st, const std::set<std::string>& stored,
+                    const std::vector<std::vector<std::vector<std::string>>>& fallback) {
+  int n = 0;
+  for (gemmi::Entity& ent : st.entities) {
+    if (stored.count(ent.name) != 0) continue;
+    do ++n;
+    while (stored.count(std::to_string(n)) != 0);
+    ent.name = std::to_string(n);
+  }
+  for (size_t m = 0; m < st.models.size(); ++m)
+    for (size_t c = 0; c < st.models[m].chains.size(); ++c) {
+      gemmi::Chain& chain = st.models[m].chains[c];
+      for (size_t r = 0; r < chain.residues.size(); ++r) {
+        gemmi::Residue& res = chain.residues[r];
         if (const gemmi::Entity* ent = gemmi::find_entity_of_subchain(res.subchain, st.entities))
           res.entity_id = ent->name;
+        else
+          res.entity_id = fallback[m][c][r];
+      }
+    }
 }
 
 // The block has a pair or a loop column of the tag (letter case ignored).
@@ -79,14 +120,16 @@ bool HasCategory(cif::Block& block, const std::string& category) {
 // them from there again with the same grammar. The categories whose values
 // the writer or gemmi's category writer read are stored whole.
 constexpr char kKeptMark = '\x01';
+// The name that stands for a blank chain id in the structure.
+constexpr const char* kBlankChain = "?";
 // The one value of the atom-site loops, whose text is made beside the
 // document (KxCIFKeptLoops).
 const char* const kAtomSitesMark = "\x02_atom_site.";
 const char* const kAnisoMark = "\x02_atom_site_anisotrop.";
 
 bool ReadInWhole(const std::string& tag) {
-  static const char* const kRead[] = {"_entry.",  "_entity_poly_seq.", "_struct_ref.", "_struct_ref_seq.",
-                                      "_cell.",   "_atom_sites.",      "_symmetry."};
+  static const char* const kRead[] = {"_entry.", "_entity.",      "_entity_poly_seq.", "_struct_ref.", "_struct_ref_seq.",
+                                      "_cell.",  "_atom_sites.",  "_symmetry.",        "_struct_asym."};
   for (const char* category : kRead) {
     const size_t n = std::char_traits<char>::length(category);
     if (tag.size() > n && gemmi::iequal(tag.substr(0, n), category)) return true;
@@ -825,7 +868,8 @@ void AddAtomSiteText(cif::Block& block, const gemmi::Structure& st, bool groupPd
   for (const gemmi::Model& model : st.models) {
     const std::string_view modelText = model.name.empty() ? std::string_view("?") : Quoted(model.name, modelName);
     for (const gemmi::Chain& chain : model.chains) {
-      const std::string_view chainText = Quoted(chain.name, chainName);
+      const std::string_view chainText =
+          chain.name == kBlankChain ? std::string_view(kBlankChain) : Quoted(chain.name, chainName);
       for (const gemmi::Residue& res : chain.residues) {
         const std::string labelSeq = res.label_seq.str('.');
         const std::string authSeq = res.seqid.num.str();
@@ -892,6 +936,30 @@ void AddAtomSiteText(cif::Block& block, const gemmi::Structure& st, bool groupPd
   a.Finish();
 }
 
+// A chain without an id is written as CIF's null value, which readers take
+// for no value: gemmi quotes the stand-in name ("'?'"), which reads back as
+// a chain named "?".
+void WriteBlankChainsAsNull(cif::Block& block) {
+  static const std::string kQuoted = "'" + std::string(kBlankChain) + "'";
+  const auto isChainTag = [](const std::string& tag) {
+    const std::string lower = gemmi::to_lower(tag);
+    return lower.size() >= 12 && lower.compare(lower.size() - 12, 12, "auth_asym_id") == 0;
+  };
+  for (cif::Item& item : block.items) {
+    if (item.type == cif::ItemType::Pair && isChainTag(item.pair[0]) && item.pair[1] == kQuoted) {
+      item.pair[1] = kBlankChain;
+    } else if (item.type == cif::ItemType::Loop) {
+      cif::Loop& loop = item.loop;
+      const size_t width = loop.width();
+      for (size_t c = 0; c < width; ++c) {
+        if (!isChainTag(loop.tags[c])) continue;
+        for (size_t i = c; i < loop.values.size(); i += width)
+          if (loop.values[i] == kQuoted) loop.values[i] = kBlankChain;
+      }
+    }
+  }
+}
+
 void Finish(cif::Block& block, KxMMCIFWriteStructure& s, const KxMMCIFWriteData& data,
             const gemmi::MmcifOutputGroups& groups, KxCIFKeptLoops* kept) {
   if (kept == nullptr || !groups.atoms) {
@@ -919,6 +987,7 @@ void Finish(cif::Block& block, KxMMCIFWriteStructure& s, const KxMMCIFWriteData&
     WriteAtomSerials(block, s.st);
     AddAuthorNameColumns(block);
   }
+  WriteBlankChainsAsNull(block);
 }
 
 // mmCIF gives each subchain (label_asym_id) one entity. Molecules read from
@@ -927,18 +996,20 @@ void Finish(cif::Block& block, KxMMCIFWriteStructure& s, const KxMMCIFWriteData&
 // whose labels mix entity types gets gemmi's subchain names instead, and its
 // residues outside the polymer lose their sequence numbers.
 void SplitMixedSubchains(gemmi::Structure& st) {
-  for (gemmi::Chain& chain : st.models[0].chains) {
-    std::map<std::string, gemmi::EntityType> types;
-    bool mixed = false;
-    for (const gemmi::Residue& res : chain.residues) {
-      if (res.subchain.empty()) continue;
-      auto inserted = types.emplace(res.subchain, res.entity_type);
-      if (!inserted.second && inserted.first->second != res.entity_type) mixed = true;
+  for (gemmi::Model& model : st.models) {
+    for (gemmi::Chain& chain : model.chains) {
+      std::map<std::string, gemmi::EntityType> types;
+      bool mixed = false;
+      for (const gemmi::Residue& res : chain.residues) {
+        if (res.subchain.empty()) continue;
+        auto inserted = types.emplace(res.subchain, res.entity_type);
+        if (!inserted.second && inserted.first->second != res.entity_type) mixed = true;
+      }
+      if (!mixed) continue;
+      gemmi::assign_subchain_names(chain);
+      for (gemmi::Residue& res : chain.residues)
+        if (res.entity_type != gemmi::EntityType::Polymer) res.label_seq = gemmi::SeqId::OptionalNum();
     }
-    if (!mixed) continue;
-    gemmi::assign_subchain_names(chain);
-    for (gemmi::Residue& res : chain.residues)
-      if (res.entity_type != gemmi::EntityType::Polymer) res.label_seq = gemmi::SeqId::OptionalNum();
   }
 }
 
@@ -949,18 +1020,20 @@ void SplitMixedSubchains(gemmi::Structure& st) {
 // Without this a chain that starts with a modified residue (a HETATM)
 // would become non-polymer throughout.
 void MarkSequencedResidues(gemmi::Structure& st) {
-  for (gemmi::Chain& chain : st.models[0].chains) {
-    const gemmi::Entity* ent = nullptr;
-    for (const gemmi::Entity& e : st.entities)
-      if (e.name == chain.name && e.entity_type == gemmi::EntityType::Polymer && !e.full_sequence.empty()) ent = &e;
-    if (ent == nullptr) continue;
-    size_t i = 0;
-    for (gemmi::Residue& res : chain.residues) {
-      if (i >= ent->full_sequence.size() || res.is_water()) break;
-      const std::string& expected = ent->full_sequence[i];
-      if (expected.substr(0, expected.find(',')) != res.name) break;
-      res.entity_type = gemmi::EntityType::Polymer;
-      ++i;
+  for (gemmi::Model& model : st.models) {
+    for (gemmi::Chain& chain : model.chains) {
+      const gemmi::Entity* ent = nullptr;
+      for (const gemmi::Entity& e : st.entities)
+        if (e.name == chain.name && e.entity_type == gemmi::EntityType::Polymer && !e.full_sequence.empty()) ent = &e;
+      if (ent == nullptr) continue;
+      size_t i = 0;
+      for (gemmi::Residue& res : chain.residues) {
+        if (i >= ent->full_sequence.size() || res.is_water()) break;
+        const std::string& expected = ent->full_sequence[i];
+        if (expected.substr(0, expected.find(',')) != res.name) break;
+        res.entity_type = gemmi::EntityType::Polymer;
+        ++i;
+      }
     }
   }
 }
@@ -987,14 +1060,30 @@ void KxMolToStructure(KxMMCIFWriteStructure& out, const KxMMCIFWriteData& data) 
     st.models.clear();
   }
   st.name = data.structure_name;
-  st.models.emplace_back("1");
-  gemmi::Model& model = st.models.back();
+  // One model per model number of the records, in the order met; records
+  // without one (0) belong to model 1. An empty molecule gives model 1.
+  const auto modelName = [](int32_t number) { return std::to_string(number > 0 ? number : 1); };
+  st.models.emplace_back(modelName(data.residues.empty() ? 1 : data.residues.front().model));
+  // The fragment numbers of residues whose entity is made here, by model,
+  // chain and residue, as the structure holds them.
+  std::vector<std::vector<std::vector<std::string>>> fallback(1);
   for (const KxMMCIFWriteResidue& record : data.residues) {
-    gemmi::Chain* chain = model.find_chain(record.chain);
-    if (chain == nullptr) {
-      model.chains.emplace_back(record.chain);
-      chain = &model.chains.back();
+    const std::string name = modelName(record.model);
+    size_t m = 0;
+    while (m < st.models.size() && st.models[m].name != name) ++m;
+    if (m == st.models.size()) {
+      st.models.emplace_back(name);
+      fallback.emplace_back();
     }
+    gemmi::Model& model = st.models[m];
+    size_t c = 0;
+    while (c < model.chains.size() && model.chains[c].name != record.chain) ++c;
+    if (c == model.chains.size()) {
+      model.chains.emplace_back(record.chain);
+      fallback[m].emplace_back();
+    }
+    gemmi::Chain* chain = &model.chains[c];
+    fallback[m][c].push_back(record.entity_id);
     gemmi::Residue res;
     res.seqid.num = record.number;
     res.seqid.icode = record.icode;
@@ -1002,7 +1091,7 @@ void KxMolToStructure(KxMMCIFWriteStructure& out, const KxMMCIFWriteData& data) 
     if (record.label_seq > 0) res.label_seq = record.label_seq;
     res.het_flag = record.hetero ? 'H' : 'A';
     res.subchain = record.subchain;
-    res.entity_id = record.entity_id;
+    if (record.entity_stored) res.entity_id = record.entity_id;
     res.atoms.reserve(record.atoms.size());
     for (const KxMMCIFWriteAtom& source : record.atoms) {
       gemmi::Atom atom;
@@ -1027,9 +1116,10 @@ void KxMolToStructure(KxMMCIFWriteStructure& out, const KxMMCIFWriteData& data) 
   gemmi::add_entity_types(st, false);
   SplitMixedSubchains(st);
   gemmi::assign_subchains(st, false);
+  const std::set<std::string> stored = AdoptStoredEntities(st);
   gemmi::ensure_entities(st);
   gemmi::deduplicate_entities(st);
-  NumberEntities(st);
+  NumberEntities(st, stored, fallback);
   gemmi::assign_label_seq_id(st, false);
 }
 
@@ -1167,6 +1257,34 @@ void KxRemoveEmptyCIFItems(cif::Document& doc) {
   items = std::move(kept);
 }
 
+namespace {
+
+// The stored block declares every entity that the structure's subchains
+// belong to, and gives each of those subchains the same entity. A molecule
+// changed after it was read may hold what the block does not: the entity or
+// subchain categories are then made anew, never left naming other entities
+// than the atom sites.
+bool DeclaresEntities(cif::Block& block, const gemmi::Structure& st) {
+  std::set<std::string> ids;
+  for (const std::string& v : block.find_values("_entity.id")) ids.insert(cif::as_string(v));
+  for (const gemmi::Entity& ent : st.entities)
+    if (!ent.subchains.empty() && ids.count(ent.name) == 0) return false;
+  return true;
+}
+
+bool DeclaresSubchains(cif::Block& block, const gemmi::Structure& st) {
+  std::map<std::string, std::string> declared;
+  for (auto row : block.find("_struct_asym.", {"id", "entity_id"})) declared[row.str(0)] = row.str(1);
+  for (const gemmi::Entity& ent : st.entities)
+    for (const std::string& sub : ent.subchains) {
+      const auto found = declared.find(sub);
+      if (found == declared.end() || found->second != ent.name) return false;
+    }
+  return true;
+}
+
+}  // namespace
+
 bool KxWriteMacroMolBlock(cif::Document& doc, const KxMMCIFWriteData& data, const KxMMCIFWriteOptions& options,
                           std::string& error, KxCIFKeptLoops* kept) {
   KxMMCIFWriteStructure s;
@@ -1198,6 +1316,9 @@ bool KxWriteMacroMolBlock(cif::Document& doc, const KxMMCIFWriteData& data, cons
       groups.struct_biol = groups.cis = perceiveStruct;
   groups.exptl = groups.diffrn = groups.reflns = groups.refine = groups.tls = experiment;
   groups.database_status = groups.author = groups.origx = groups.software = other;
+  if (data.has_stored_block && !groups.entity && !DeclaresEntities(block, s.st))
+    groups.entity = groups.entity_poly = groups.entity_poly_seq = true;
+  if (data.has_stored_block && !groups.struct_asym && !DeclaresSubchains(block, s.st)) groups.struct_asym = true;
 
   if (groups.chem_comp) AddComponentLoops(block, data, false);
   if (perceiveStruct) s.st.connections.clear();

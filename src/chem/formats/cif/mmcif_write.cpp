@@ -252,7 +252,9 @@ void FillResidues(KxMMCIFWriteData& data, const KxMolBase& mol, const ResidueAto
     // A blank label is left to gemmi's subchain assignment: one "?" label
     // shared by every chain would fold all chains into one entity.
     if (!BlankOrEmpty(record.subchain_id)) res.subchain = record.subchain_id;
-    res.entity_id = BlankOrEmpty(record.entity_id) ? std::to_string(record.fragment_number) : record.entity_id;
+    res.entity_stored = !BlankOrEmpty(record.entity_id);
+    res.entity_id = res.entity_stored ? record.entity_id : std::to_string(record.fragment_number);
+    res.model = record.model_number;
     res.atoms.reserve(groups.atoms[r].size());
     for (const KxAtomBase* source : groups.atoms[r]) {
       const KxResidue& own = KxAtomGetResidue(*source);

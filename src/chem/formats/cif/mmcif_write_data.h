@@ -37,7 +37,12 @@ struct KxMMCIFWriteResidue {
   int32_t label_seq = -1;         // unset when not above 0
   bool hetero = false;
   std::string subchain;           // empty: left to gemmi's assignment
+  // The entity id the record carries (read from a file), or, when
+  // `entity_stored` is false, the fragment number: entities are then made
+  // and numbered, and this number serves only a residue left without one.
   std::string entity_id;
+  bool entity_stored = false;
+  int32_t model = 0;              // 0 for none: written as model 1
   std::vector<KxMMCIFWriteAtom> atoms;
 };
 
