@@ -146,13 +146,25 @@ TEST(MMCIFWriter, BlockNamesFromTitles) {
   for (const auto& [title, line] : cases) {
     KxGraphMolecule mol;
     mol.SetTitle(title);
-    KxAtomBase* atom = mol.NewAtom(6u);
-    KxResidue r;
-    r.name = "LIG";
-    KxAtomSetResidue(*atom, r);
+    for (int number : {1, 2}) {
+      KxAtomBase* atom = mol.NewAtom(6u);
+      KxResidue r;
+      r.name = "GLY";
+      r.residue_number = number;
+      KxAtomSetResidue(*atom, r);
+    }
     const std::string text = ToText(mol);
     EXPECT_EQ(text.substr(0, text.find('\n')), line) << title;
   }
+  // A component block is named after its component, whatever the title
+  // (which came back as the residue's name).
+  KxGraphMolecule ligand;
+  ligand.SetTitle("molecule");
+  KxResidue r;
+  r.name = "LIG";
+  KxAtomSetResidue(*ligand.NewAtom(6u), r);
+  const std::string text = ToText(ligand);
+  EXPECT_EQ(text.substr(0, text.find('\n')), "data_LIG");
 }
 
 TEST(MMCIFWriter, MacromolecularBlockWithoutStoredBlock) {

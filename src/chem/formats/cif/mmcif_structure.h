@@ -42,6 +42,7 @@ struct KxCIFChemCompBond {
 // One chemical component: its id, atoms and bonds by atom id.
 struct KxCIFChemComp {
   std::string name;
+  std::string type;           // _chem_comp.type of a component block, as written
   bool has_coordinates = false;
   std::vector<KxCIFChemCompAtom> atoms;
   std::vector<KxCIFChemCompBond> bonds;

@@ -763,29 +763,53 @@ std::string WriteDocument(const cif::Document& doc, const KxCIFKeptLoops* kept, 
 // gemmi 0.5.7 numbers the atom sites 1, 2, ... whatever the atoms' serial
 // numbers; the atoms' own serials go out when they are all positive. PDB
 // files may repeat a serial (edited or merged files), and renumbering those
-// lost every serial of the file on the way back to PDB; repeats are kept
-// unless anisotropic rows are written, whose ids must each name one site.
-void WriteAtomSerials(cif::Block& block, const gemmi::Structure& st) {
-  std::vector<int> serials;
+// lost every serial of the file on the way back to PDB; repeats within the
+// first model are kept unless anisotropic rows are written, whose ids must
+// each name one site. A later model (NMR models repeat the first one's
+// serials) keeps its serials only when they name no site written before,
+// else it is numbered on from the highest id. `used` holds the ids written
+// so far in the block and gets these.
+std::vector<int> SiteIds(const gemmi::Structure& st, std::set<int>& used) {
+  bool anyAniso = false;
   for (const gemmi::Model& model : st.models)
     for (const gemmi::Chain& chain : model.chains)
       for (const gemmi::Residue& res : chain.residues)
+        for (const gemmi::Atom& atom : res.atoms) anyAniso = anyAniso || atom.aniso.nonzero();
+  std::vector<int> ids;
+  bool first = used.empty();
+  for (const gemmi::Model& model : st.models) {
+    const size_t begin = ids.size();
+    bool valid = true;
+    for (const gemmi::Chain& chain : model.chains)
+      for (const gemmi::Residue& res : chain.residues)
         for (const gemmi::Atom& atom : res.atoms) {
-          if (atom.serial <= 0) return;
-          serials.push_back(atom.serial);
+          valid = valid && atom.serial > 0;
+          ids.push_back(atom.serial);
         }
-  const bool hasAniso = block.find_mmcif_category("_atom_site_anisotrop.").ok();
-  if (hasAniso) {
-    std::vector<int> sorted = serials;
-    std::sort(sorted.begin(), sorted.end());
-    if (std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end()) return;
+    if (valid && (anyAniso || !first)) {
+      std::vector<int> sorted(ids.begin() + static_cast<std::ptrdiff_t>(begin), ids.end());
+      std::sort(sorted.begin(), sorted.end());
+      valid = std::adjacent_find(sorted.begin(), sorted.end()) == sorted.end();
+    }
+    for (size_t i = begin; valid && !first && i < ids.size(); ++i) valid = used.count(ids[i]) == 0;
+    if (!valid) {
+      int next = used.empty() ? 1 : *used.rbegin() + 1;
+      for (size_t i = begin; i < ids.size(); ++i) ids[i] = next++;
+    }
+    used.insert(ids.begin() + static_cast<std::ptrdiff_t>(begin), ids.end());
+    first = false;
   }
+  return ids;
+}
+
+// gemmi's ids (the sites' positions, from 1) replaced by `ids`.
+void WriteAtomSerials(cif::Block& block, const std::vector<int>& ids) {
   for (const char* tag : {"_atom_site.id", "_atom_site_anisotrop.id"}) {
     cif::Column column = block.find_values(tag);
     for (std::string& value : column) {
       const long index = std::strtol(value.c_str(), nullptr, 10);
-      if (index < 1 || static_cast<size_t>(index) > serials.size()) return;
-      value = std::to_string(serials[static_cast<size_t>(index - 1)]);
+      if (index < 1 || static_cast<size_t>(index) > ids.size()) return;
+      value = std::to_string(ids[static_cast<size_t>(index - 1)]);
     }
   }
 }
@@ -809,59 +833,33 @@ std::string_view Int(char (&buf)[48], long v) {
   return std::string_view(buf, static_cast<size_t>(r.ptr - buf));
 }
 
-// The atom sites as gemmi's add_cif_atoms makes them, with the ids and the
-// author name columns that WriteAtomSerials and AddAuthorNameColumns then
-// give them, written straight into loop text: the loops in the block hold
-// one marker value. gemmi's way makes a string of every value and formats
-// numbers through the C library, which was half the writer's time. The
-// tests compare this text with that of gemmi's way.
-void AddAtomSiteText(cif::Block& block, const gemmi::Structure& st, bool groupPdb, KxCIFKeptLoops& kept) {
+// The columns of the atom sites (as gemmi's add_cif_atoms makes them, with
+// the author name columns that AddAuthorNameColumns adds).
+std::vector<std::string> SiteTags(const gemmi::Structure& st, bool groupPdb, bool& calcFlag, bool& tlsGroup) {
   std::vector<std::string> tags = {"id", "type_symbol", "label_atom_id", "label_alt_id", "label_comp_id",
                                    "label_asym_id", "label_entity_id", "label_seq_id", "pdbx_PDB_ins_code",
                                    "Cartn_x", "Cartn_y", "Cartn_z", "occupancy", "B_iso_or_equiv",
                                    "pdbx_formal_charge", "auth_seq_id", "auth_asym_id", "pdbx_PDB_model_num"};
   if (groupPdb) tags.insert(tags.begin(), "group_PDB");
-  bool calcFlag = false;
-  bool tlsGroup = false;
-  std::vector<int> ids;
-  bool serialsValid = true;
-  bool anyAniso = false;
+  calcFlag = tlsGroup = false;
   for (const gemmi::Model& model : st.models)
     for (const gemmi::Chain& chain : model.chains)
       for (const gemmi::Residue& res : chain.residues)
         for (const gemmi::Atom& atom : res.atoms) {
           calcFlag = calcFlag || atom.calc_flag != gemmi::CalcFlag::NotSet;
           tlsGroup = tlsGroup || atom.tls_group_id >= 0;
-          anyAniso = anyAniso || atom.aniso.nonzero();
-          serialsValid = serialsValid && atom.serial > 0;
-          ids.push_back(atom.serial);
         }
   if (calcFlag) tags.push_back("calc_flag");
   if (tlsGroup) tags.push_back("pdbx_tls_group_id");
   tags.push_back("auth_comp_id");
   tags.push_back("auth_atom_id");
-  // The atoms' own serials when all are positive and, where anisotropic
-  // rows refer to them, unique (as WriteAtomSerials decides).
-  if (serialsValid && anyAniso) {
-    std::vector<int> sorted = ids;
-    std::sort(sorted.begin(), sorted.end());
-    serialsValid = std::adjacent_find(sorted.begin(), sorted.end()) == sorted.end();
-  }
-  if (!serialsValid)
-    for (size_t i = 0; i < ids.size(); ++i) ids[i] = static_cast<int>(i + 1);
+  return tags;
+}
 
-  cif::Loop& loop = block.init_mmcif_loop("_atom_site.", tags);
-  kept.atom_sites.clear();
-  if (ids.empty()) {
-    block.find_mmcif_category("_atom_site_anisotrop.").erase();
-    return;  // no values: the empty loop is dropped as gemmi's is
-  }
-  loop.values.assign(loop.tags.size(), std::string());
-  loop.values[0] = kAtomSitesMark;
-  kept.atom_sites.reserve(ids.size() * 110);
-  LoopWriter w{kept.atom_sites, loop.tags, ids.size() == 1};
-  w.Start();
-  std::vector<std::pair<int, const gemmi::Atom*>> aniso;
+// The rows of every atom of `st`, with `ids`; atoms with anisotropic
+// factors go to `aniso` with their ids.
+void AppendSiteRows(LoopWriter& w, const gemmi::Structure& st, const std::vector<int>& ids, bool groupPdb,
+                    bool calcFlag, bool tlsGroup, std::vector<std::pair<int, const gemmi::Atom*>>& aniso) {
   char buf[48];
   std::string name, resName, subchain, entity, chainName, modelName;
   size_t index = 0;
@@ -913,6 +911,30 @@ void AddAtomSiteText(cif::Block& block, const gemmi::Structure& st, bool groupPd
       }
     }
   }
+}
+
+// The atom sites as gemmi's add_cif_atoms makes them, with the ids and the
+// author name columns that WriteAtomSerials and AddAuthorNameColumns then
+// give them, written straight into loop text: the loops in the block hold
+// one marker value. gemmi's way makes a string of every value and formats
+// numbers through the C library, which was half the writer's time. The
+// tests compare this text with that of gemmi's way.
+void AddAtomSiteText(cif::Block& block, const gemmi::Structure& st, bool groupPdb, const std::vector<int>& ids,
+                     KxCIFKeptLoops& kept) {
+  bool calcFlag = false, tlsGroup = false;
+  cif::Loop& loop = block.init_mmcif_loop("_atom_site.", SiteTags(st, groupPdb, calcFlag, tlsGroup));
+  kept.atom_sites.clear();
+  if (ids.empty()) {
+    block.find_mmcif_category("_atom_site_anisotrop.").erase();
+    return;  // no values: the empty loop is dropped as gemmi's is
+  }
+  loop.values.assign(loop.tags.size(), std::string());
+  loop.values[0] = kAtomSitesMark;
+  kept.atom_sites.reserve(ids.size() * 110);
+  LoopWriter w{kept.atom_sites, loop.tags, ids.size() == 1};
+  w.Start();
+  std::vector<std::pair<int, const gemmi::Atom*>> aniso;
+  AppendSiteRows(w, st, ids, groupPdb, calcFlag, tlsGroup, aniso);
   w.Finish();
 
   kept.aniso_sites.clear();
@@ -926,6 +948,7 @@ void AddAtomSiteText(cif::Block& block, const gemmi::Structure& st, bool groupPd
   anisoLoop.values[0] = kAnisoMark;
   LoopWriter a{kept.aniso_sites, anisoLoop.tags, aniso.size() == 1};
   a.Start();
+  char buf[48];
   for (const auto& [id, atom] : aniso) {
     a.Value(Int(buf, id));
     a.Value(atom->element.uname());
@@ -960,8 +983,24 @@ void WriteBlankChainsAsNull(cif::Block& block) {
   }
 }
 
+// Moves the loop of `category` to the end of the block.
+void MoveLoopToEnd(cif::Block& block, const char* category) {
+  const size_t n = std::char_traits<char>::length(category);
+  for (size_t i = 0; i < block.items.size(); ++i) {
+    const cif::Item& item = block.items[i];
+    if (item.type != cif::ItemType::Loop || item.loop.tags.empty() || item.loop.tags[0].size() <= n ||
+        !gemmi::iequal(item.loop.tags[0].substr(0, n), category))
+      continue;
+    std::rotate(block.items.begin() + static_cast<std::ptrdiff_t>(i),
+                block.items.begin() + static_cast<std::ptrdiff_t>(i) + 1, block.items.end());
+    return;
+  }
+}
+
+// `used` holds the atom-site ids already in the block and gets these.
 void Finish(cif::Block& block, KxMMCIFWriteStructure& s, const KxMMCIFWriteData& data,
-            const gemmi::MmcifOutputGroups& groups, KxCIFKeptLoops* kept) {
+            const gemmi::MmcifOutputGroups& groups, KxCIFKeptLoops* kept, std::set<int>& used) {
+  const std::vector<int> ids = groups.atoms ? SiteIds(s.st, used) : std::vector<int>();
   if (kept == nullptr || !groups.atoms) {
     gemmi::update_mmcif_block(s.st, block, groups);
   } else {
@@ -970,7 +1009,7 @@ void Finish(cif::Block& block, KxMMCIFWriteStructure& s, const KxMMCIFWriteData&
     gemmi::MmcifOutputGroups before = groups;
     before.atoms = before.tls = before.software = false;
     gemmi::update_mmcif_block(s.st, block, before);
-    AddAtomSiteText(block, s.st, groups.group_pdb, *kept);
+    AddAtomSiteText(block, s.st, groups.group_pdb, ids, *kept);
     gemmi::MmcifOutputGroups after(false);
     after.tls = groups.tls;
     after.software = groups.software;
@@ -984,10 +1023,16 @@ void Finish(cif::Block& block, KxMMCIFWriteStructure& s, const KxMMCIFWriteData&
     WriteChemCompRows(block, s.chem_comps);
   }
   if (groups.atoms && kept == nullptr) {
-    WriteAtomSerials(block, s.st);
+    WriteAtomSerials(block, ids);
     AddAuthorNameColumns(block);
   }
   WriteBlankChainsAsNull(block);
+  if (groups.atoms) {
+    // The atom sites last: the rows of further models of the structure can
+    // then follow the block as it stands (see KxMMCIFModelRowsText).
+    MoveLoopToEnd(block, "_atom_site_anisotrop.");
+    MoveLoopToEnd(block, "_atom_site.");
+  }
 }
 
 // mmCIF gives each subchain (label_asym_id) one entity. Molecules read from
@@ -1285,8 +1330,41 @@ bool DeclaresSubchains(cif::Block& block, const gemmi::Structure& st) {
 
 }  // namespace
 
+namespace {
+
+int32_t ModelNumber(const std::string& name) {
+  const long n = std::strtol(name.c_str(), nullptr, 10);
+  return n > 0 && n <= INT32_MAX ? static_cast<int32_t>(n) : 0;
+}
+
+std::string SubchainKey(const gemmi::Structure& st, const gemmi::Residue& res) {
+  const gemmi::Entity* ent = gemmi::find_entity_of_subchain(res.subchain, st.entities);
+  return res.subchain + '\t' + (ent != nullptr ? ent->name : res.entity_id);
+}
+
+// What a further model must match to join the block just made.
+void DescribeOpenBlock(const gemmi::Structure& st, const cif::Block& block, size_t sites, KxMMCIFOpenBlock& open) {
+  open.subchains.clear();
+  open.residue_names.clear();
+  open.last_model = 0;
+  for (const gemmi::Model& model : st.models) {
+    open.last_model = std::max(open.last_model, ModelNumber(model.name));
+    for (const gemmi::Chain& chain : model.chains)
+      for (const gemmi::Residue& res : chain.residues) {
+        open.subchains.insert(SubchainKey(st, res));
+        open.residue_names.insert(res.name);
+      }
+  }
+  // More than one site: a loop, not pairs, which rows can follow.
+  const cif::Item* last = block.items.empty() ? nullptr : &block.items.back();
+  open.appendable = sites > 1 && open.last_model > 0 && last != nullptr && last->type == cif::ItemType::Loop &&
+                    !last->loop.tags.empty() && gemmi::iequal(last->loop.tags[0].substr(0, 11), "_atom_site.");
+}
+
+}  // namespace
+
 bool KxWriteMacroMolBlock(cif::Document& doc, const KxMMCIFWriteData& data, const KxMMCIFWriteOptions& options,
-                          std::string& error, KxCIFKeptLoops* kept) {
+                          std::string& error, KxCIFKeptLoops* kept, KxMMCIFOpenBlock* open) {
   KxMMCIFWriteStructure s;
   if (!StartBlock(doc, s, data, kept, error)) return false;
   cif::Block& block = doc.blocks[0];
@@ -1323,10 +1401,17 @@ bool KxWriteMacroMolBlock(cif::Document& doc, const KxMMCIFWriteData& data, cons
   if (groups.chem_comp) AddComponentLoops(block, data, false);
   if (perceiveStruct) s.st.connections.clear();
   if (groups.conn) KxAddStructConn(s.st, data);
-  Finish(block, s, data, groups, kept);
+  std::set<int> ids;
+  Finish(block, s, data, groups, kept, ids);
   KxRemoveEmptyCIFItems(doc);
   int place = 0;
   MoveToHead(doc.blocks[0], "_entry.id", place);
+  if (open != nullptr) {
+    size_t sites = 0;
+    for (const KxMMCIFWriteResidue& r : data.residues) sites += r.atoms.size();
+    DescribeOpenBlock(s.st, doc.blocks[0], sites, *open);
+    open->ids = std::move(ids);
+  }
   return true;
 }
 
@@ -1334,6 +1419,13 @@ bool KxWriteChemCompBlock(cif::Document& doc, const KxMMCIFWriteData& data, cons
                           std::string& error, KxCIFKeptLoops* kept) {
   KxMMCIFWriteStructure s;
   if (!StartBlock(doc, s, data, kept, error)) return false;
+  // Named after its component (the residue, "UNL" without one), as the
+  // component dictionary names its blocks: a title such as "molecule" came
+  // back as the residue's name.
+  std::string_view id = data.residue_names.empty() ? std::string_view("UNL") : data.residue_names.front();
+  while (!id.empty() && (id.front() == ' ' || id.front() == '\t')) id.remove_prefix(1);
+  while (!id.empty() && (id.back() == ' ' || id.back() == '\t')) id.remove_suffix(1);
+  s.st.name = id.empty() ? "UNL" : std::string(id);
   cif::Block& block = doc.blocks[0];
   AddComponentLoops(block, data, true);
   const bool entity = options[0];
@@ -1354,7 +1446,8 @@ bool KxWriteChemCompBlock(cif::Document& doc, const KxMMCIFWriteData& data, cons
 
   if (perceiveStruct) s.st.connections.clear();
   if (groups.conn) KxAddStructConn(s.st, data);
-  Finish(block, s, data, groups, kept);
+  std::set<int> ids;
+  Finish(block, s, data, groups, kept, ids);
   KxRemoveEmptyCIFItems(doc);
   int place = 0;
   cif::Block& out = doc.blocks[0];
@@ -1366,14 +1459,24 @@ bool KxWriteChemCompBlock(cif::Document& doc, const KxMMCIFWriteData& data, cons
 }
 
 bool KxMMCIFWriteDataToText(const KxMMCIFWriteData& data, const KxMMCIFWriteOptions& options, std::string& text,
-                            std::string& error, bool wholeDocument) {
+                            std::string& error, bool wholeDocument, KxMMCIFStreamContext* context) {
   cif::Document doc;
   KxCIFKeptLoops kept;
   KxCIFKeptLoops* skim = wholeDocument ? nullptr : &kept;
   try {
-    const bool written = data.residue_records < 2 ? KxWriteChemCompBlock(doc, data, options, error, skim)
-                                                  : KxWriteMacroMolBlock(doc, data, options, error, skim);
+    KxMMCIFOpenBlock open;
+    const bool written = data.residue_records < 2
+                             ? KxWriteChemCompBlock(doc, data, options, error, skim)
+                             : KxWriteMacroMolBlock(doc, data, options, error, skim, context ? &open : nullptr);
     if (!written) return false;
+    if (context != nullptr) {
+      // Blocks of one name in one file make it unreadable.
+      std::string& name = doc.blocks[0].name;
+      const std::string base = name;
+      for (int k = 2; context->block_names.count(name) != 0; ++k) name = base + "_" + std::to_string(k);
+      context->block_names.insert(name);
+      context->open = std::move(open);
+    }
     // The stored text and some 120 bytes an atom site: one allocation, not
     // a series of copies as the text grows.
     size_t atoms = 0;
@@ -1383,6 +1486,42 @@ bool KxMMCIFWriteDataToText(const KxMMCIFWriteData& data, const KxMMCIFWriteOpti
     error = e.what();
     return false;
   }
+  return true;
+}
+
+bool KxMMCIFModelRowsText(const KxMMCIFWriteData& data, KxMMCIFOpenBlock& open, std::string& text) {
+  if (!open.appendable || data.has_stored_block || !data.pdb_header.empty() || data.residue_records < 2) return false;
+  KxMMCIFWriteStructure s;
+  KxMolToStructure(s, data);
+  int32_t last = open.last_model;
+  for (const gemmi::Model& model : s.st.models) {
+    const int32_t number = ModelNumber(model.name);
+    if (number <= open.last_model) return false;
+    last = std::max(last, number);
+    for (const gemmi::Chain& chain : model.chains)
+      for (const gemmi::Residue& res : chain.residues) {
+        if (open.subchains.count(SubchainKey(s.st, res)) == 0 || open.residue_names.count(res.name) == 0) return false;
+        for (const gemmi::Atom& atom : res.atoms)
+          if (atom.aniso.nonzero()) return false;
+      }
+  }
+  bool calcFlag = false, tlsGroup = false;
+  const std::vector<std::string> tags = SiteTags(s.st, true, calcFlag, tlsGroup);
+  if (calcFlag || tlsGroup) return false;
+  std::set<int> used = open.ids;
+  const std::vector<int> ids = SiteIds(s.st, used);
+  if (ids.empty()) return false;
+  std::string rows;
+  rows.reserve(ids.size() * 110);
+  LoopWriter w{rows, tags, false};
+  std::vector<std::pair<int, const gemmi::Atom*>> aniso;
+  AppendSiteRows(w, s.st, ids, true, false, false, aniso);
+  w.Finish();
+  // The rows go on from the block's last line (its "#"), each on a line.
+  text.assign(rows, rows.empty() || rows[0] != '\n' ? 0 : 1, std::string::npos);
+  text += "#\n";
+  open.ids = std::move(used);
+  open.last_model = last;
   return true;
 }
 
