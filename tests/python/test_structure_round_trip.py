@@ -165,7 +165,8 @@ def test_large_serials_and_residue_numbers_read_back_from_pdb(tmp_path):
     original, back = gemmi.cif.read(src)[0], gemmi.cif.read(cif)[0]
     for tag in ("_atom_site.id", "_atom_site.auth_seq_id"):
         assert sorted(map(int, back.find_values(tag))) == sorted(map(int, original.find_values(tag))), tag
-    assert len(strict_structure(cif)[0].count_atom_sites() and list(strict_structure(cif)[0][0])) == 158
+    # Residues were once folded into one by their numbers read as 0.
+    assert sum(len(chain) for chain in strict_structure(cif)[0]) == 158
 
 
 def test_residue_numbers_beyond_the_pdb_columns_are_warned_of(tmp_path):

@@ -768,8 +768,8 @@ std::string WriteDocument(const cif::Document& doc, const KxCIFKeptLoops* kept, 
 // each name one site. A later model (NMR models repeat the first one's
 // serials) keeps its serials only when they name no site written before,
 // else it is numbered on from the highest id. `used` holds the ids written
-// so far in the block and gets these.
-std::vector<int> SiteIds(const gemmi::Structure& st, std::set<int>& used) {
+// so far in the block, sorted, and gets these.
+std::vector<int> SiteIds(const gemmi::Structure& st, std::vector<int>& used) {
   bool anyAniso = false;
   for (const gemmi::Model& model : st.models)
     for (const gemmi::Chain& chain : model.chains)
@@ -791,12 +791,16 @@ std::vector<int> SiteIds(const gemmi::Structure& st, std::set<int>& used) {
       std::sort(sorted.begin(), sorted.end());
       valid = std::adjacent_find(sorted.begin(), sorted.end()) == sorted.end();
     }
-    for (size_t i = begin; valid && !first && i < ids.size(); ++i) valid = used.count(ids[i]) == 0;
+    for (size_t i = begin; valid && !first && i < ids.size(); ++i)
+      valid = !std::binary_search(used.begin(), used.end(), ids[i]);
     if (!valid) {
-      int next = used.empty() ? 1 : *used.rbegin() + 1;
+      int next = used.empty() ? 1 : used.back() + 1;
       for (size_t i = begin; i < ids.size(); ++i) ids[i] = next++;
     }
-    used.insert(ids.begin() + static_cast<std::ptrdiff_t>(begin), ids.end());
+    const auto middle = static_cast<std::ptrdiff_t>(used.size());
+    used.insert(used.end(), ids.begin() + static_cast<std::ptrdiff_t>(begin), ids.end());
+    std::sort(used.begin() + middle, used.end());
+    std::inplace_merge(used.begin(), used.begin() + middle, used.end());
     first = false;
   }
   return ids;
@@ -999,7 +1003,7 @@ void MoveLoopToEnd(cif::Block& block, const char* category) {
 
 // `used` holds the atom-site ids already in the block and gets these.
 void Finish(cif::Block& block, KxMMCIFWriteStructure& s, const KxMMCIFWriteData& data,
-            const gemmi::MmcifOutputGroups& groups, KxCIFKeptLoops* kept, std::set<int>& used) {
+            const gemmi::MmcifOutputGroups& groups, KxCIFKeptLoops* kept, std::vector<int>& used) {
   const std::vector<int> ids = groups.atoms ? SiteIds(s.st, used) : std::vector<int>();
   if (kept == nullptr || !groups.atoms) {
     gemmi::update_mmcif_block(s.st, block, groups);
@@ -1401,7 +1405,7 @@ bool KxWriteMacroMolBlock(cif::Document& doc, const KxMMCIFWriteData& data, cons
   if (groups.chem_comp) AddComponentLoops(block, data, false);
   if (perceiveStruct) s.st.connections.clear();
   if (groups.conn) KxAddStructConn(s.st, data);
-  std::set<int> ids;
+  std::vector<int> ids;
   Finish(block, s, data, groups, kept, ids);
   KxRemoveEmptyCIFItems(doc);
   int place = 0;
@@ -1446,7 +1450,7 @@ bool KxWriteChemCompBlock(cif::Document& doc, const KxMMCIFWriteData& data, cons
 
   if (perceiveStruct) s.st.connections.clear();
   if (groups.conn) KxAddStructConn(s.st, data);
-  std::set<int> ids;
+  std::vector<int> ids;
   Finish(block, s, data, groups, kept, ids);
   KxRemoveEmptyCIFItems(doc);
   int place = 0;
@@ -1508,7 +1512,7 @@ bool KxMMCIFModelRowsText(const KxMMCIFWriteData& data, KxMMCIFOpenBlock& open, 
   bool calcFlag = false, tlsGroup = false;
   const std::vector<std::string> tags = SiteTags(s.st, true, calcFlag, tlsGroup);
   if (calcFlag || tlsGroup) return false;
-  std::set<int> used = open.ids;
+  std::vector<int> used = open.ids;
   const std::vector<int> ids = SiteIds(s.st, used);
   if (ids.empty()) return false;
   std::string rows;

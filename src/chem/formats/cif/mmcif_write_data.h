@@ -107,7 +107,7 @@ struct KxMMCIFOpenBlock {
   int32_t last_model = 0;                 // the highest model number written
   std::set<std::string> subchains;        // "subchain\tentity" of every residue written
   std::set<std::string> residue_names;    // trimmed
-  std::set<int> ids;                      // _atom_site.id values written
+  std::vector<int> ids;                   // _atom_site.id values written, sorted
 };
 
 // What the writer keeps for one stream: the data block names it has used
