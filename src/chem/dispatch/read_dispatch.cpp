@@ -394,6 +394,12 @@ bool KxReadMolecule(kxmolistream& in, KxMolBase& mol) {
   if (in.NumPending() != 0) {
     std::unique_ptr<KxMolBase> pending(in.PopPending());
     mol.CopyFrom(*pending);
+    // A later model of an mmCIF block takes the steps the first took (it
+    // was read without them, and lost every bond but the block's own).
+    if (format == KxFormat::CIF || format == KxFormat::MMCIF) {
+      RunCIFSteps(in, mol, in.GetFlavor(format));
+      KxApplyFlavorPerception(mol, KxMolStreamGetFlavor(in, format), 2, true, 0, false);
+    }
     return true;
   }
   for (;;) {

@@ -346,6 +346,7 @@ bool kxmolostream::open(const char* name) {
     SetFormat(format);
     return false;
   }
+  writer_state_.reset();
   CloseGzip();
   if (adopted_) {
     adopted_->close();
@@ -391,6 +392,7 @@ bool kxmolostream::SetFormat(unsigned int id) {
     return false;
   }
   if (id == format_) return true;
+  writer_state_.reset();
   if (id == KxFormat::KXZ || id == KxFormat::KXB) {
     KxSystem::KxBinaryIOHandler* handler = GetBinaryIOHandler();
     handler->Clear();
@@ -445,6 +447,7 @@ bool kxmolostream::SetGzip(bool gzip, kxostream* inner, bool owns) {
 }
 
 bool kxmolostream::openstring(bool gzip) {
+  writer_state_.reset();
   CloseGzip();
   if (adopted_) {
     adopted_->close();
@@ -476,6 +479,7 @@ void kxmolostream::GetString(std::string& out) {
 }
 
 void kxmolostream::close() {
+  writer_state_.reset();
   kxmolstreambase::close();
   CloseGzip();
   if (OwnsFile()) owned_file_->close();

@@ -177,6 +177,14 @@ class kxmolistream : public kxmolstreambase {
 // just consumed reads as ended.
 bool KxMolIStreamHasData(kxmolistream& stream);
 
+// What a writer keeps between the molecules it writes to one output stream
+// (the CIF writers: the block names used, the block still open for further
+// models). The stream drops it when it is opened, closed or changes format.
+class KxWriterState {
+ public:
+  virtual ~KxWriterState() = default;
+};
+
 class kxmolostream : public kxmolstreambase {
  public:
   using manipulator = KxPlatform::kxostream& (*)(KxPlatform::kxostream&);
@@ -207,6 +215,10 @@ class kxmolostream : public kxmolstreambase {
   kxostream& GetStream() { return *cur_; }
   bool IsGood() const override;
 
+  // The writer's state for this stream; null when none is kept.
+  KxWriterState* GetWriterState() const { return writer_state_.get(); }
+  void SetWriterState(std::unique_ptr<KxWriterState> state) { writer_state_ = std::move(state); }
+
   // Line ends of the writers: '\n' and a flush for kxendl (and any other
   // manipulator than kxends and kxflush), a NUL for kxends, a flush for
   // kxflush.
@@ -228,6 +240,7 @@ class kxmolostream : public kxmolstreambase {
   std::unique_ptr<KxPlatform::kxogzstream> gz_;  // never owns its inner stream
   std::unique_ptr<kxostream> adopted_;
   kxostream* cur_;
+  std::unique_ptr<KxWriterState> writer_state_;
 };
 
 }  // namespace KxChem

@@ -177,7 +177,9 @@ TEST(CIFDataBlock, PdbxMentionSwitchesTheStreamToMMCIFForGood) {
 
 // ------------------------------------------------------------------ mmCIF
 
-TEST(MMCIFReader, LaterModelsArePendingWithoutBondsOrBlockText) {
+// Every model is bonded alike (later ones once came without any bond); only
+// the first keeps the block text.
+TEST(MMCIFReader, LaterModelsArePendingWithTheirBondsWithoutBlockText) {
   std::vector<Site> sites;
   for (int model = 1; model <= 3; ++model) {
     sites.push_back({"C", "C", "GLY", 5, 0, 0, 0, ".", "A", "1", model});
@@ -198,7 +200,8 @@ TEST(MMCIFReader, LaterModelsArePendingWithoutBondsOrBlockText) {
   for (int model = 2; model <= 3; ++model) {
     ASSERT_TRUE(s.Read(mol));
     EXPECT_EQ(mol.NumAtoms(), 3u);
-    EXPECT_EQ(mol.NumBonds(), 0u);
+    EXPECT_EQ(mol.NumBonds(), 1u);
+    EXPECT_NE(mol.GetBond(FindAtom(mol, " C  ", 5), FindAtom(mol, " N  ", 6)), nullptr);
     EXPECT_FALSE(KxHasCIFBlock(mol));
     EXPECT_EQ(KxAtomGetResidue(*Atoms(mol)[0]).model_number, model);
   }
