@@ -149,9 +149,9 @@ TEST(Mol2Reader, MoleculeSectionLines) {
       {"*****\n2 1\nSMALL\nNO_CHARGES\n\ncomment here\n", "", "comment here", 2, 1},
       {"   \n2 1\nSMALL\nNO_CHARGES\n", "", "", 2, 1},
       {"  two words  \n2\nSMALL\n", "two words", "", 2, 0},  // a counts line of one number reads no bonds
-      // The ATOM header right after the counts is taken as the molecule type
-      // line, so the atom lines are skipped.
-      {"x\n2 1\n", "x", "", 0, 0},
+      // No molecule type line: the ATOM header right after the counts is
+      // still the ATOM header.
+      {"x\n2 1\n", "x", "", 2, 1},
   };
   for (const Case& c : cases) {
     bool ok = false;
