@@ -43,7 +43,9 @@ bool IsMDLFamily(unsigned int format) {
 struct ReadPosition {
   uint64_t offset;
   size_t pending;
-  explicit ReadPosition(kxmolistream& in) : offset(in.GetStream().tell()), pending(in.NumPending()) {}
+  size_t carried;
+  explicit ReadPosition(kxmolistream& in)
+      : offset(in.GetStream().tell()), pending(in.NumPending()), carried(in.CarriedBytes().size()) {}
   bool operator==(const ReadPosition&) const = default;
 };
 

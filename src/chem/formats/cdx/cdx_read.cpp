@@ -672,11 +672,12 @@ bool KxReadCDXFile(kxmolistream& in, KxMolBase& mol, unsigned int flavor) {
   const int64_t base = in.tell();
   CutCDXDocument(in.GetStream(), carried, doc);
   // Zero bytes after the last document are padding, not a record.
-  if (carried.empty() && !in.HasBytes() && ClassifyCDXTail(doc, 0) == CDXTail::Padding) return false;
+  size_t start = 0;
+  if (carried.empty() && !in.HasBytes() && ClassifyCDXTail(doc, start) == CDXTail::Padding) return false;
   DocumentStream bytes(doc, static_cast<uint64_t>(base));
   CDXReader reader(bytes, mol, flavor);
   if (!reader.ReadCDX()) return false;
-  const size_t used = static_cast<size_t>(bytes.Used());
+  size_t used = static_cast<size_t>(bytes.Used());
   switch (ClassifyCDXTail(doc, used)) {
     case CDXTail::Padding: return true;
     case CDXTail::NextDocument: carried.insert(0, doc, used, std::string::npos); return true;

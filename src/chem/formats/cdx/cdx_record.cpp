@@ -195,11 +195,11 @@ void CutCDXDocument(kxistream& in, std::string& carried, std::string& doc) {
   }
 }
 
-CDXTail ClassifyCDXTail(const std::string& doc, size_t from) {
+CDXTail ClassifyCDXTail(const std::string& doc, size_t& from) {
+  while (from < doc.size() && doc[from] == '\0') ++from;
   if (from >= doc.size()) return CDXTail::Padding;
   const unsigned char* p = Bytes(doc) + from;
   const size_t n = doc.size() - from;
-  if (std::all_of(p, p + n, [](unsigned char c) { return c == 0; })) return CDXTail::Padding;
   if (n >= kSignatureSize &&
       (std::memcmp(p, "VjCD", 4) == 0 || std::memcmp(p + 4, "0100\x04\x03\x02\x01", 8) == 0))
     return CDXTail::NextDocument;
