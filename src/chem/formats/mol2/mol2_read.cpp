@@ -187,6 +187,7 @@ class RecordParser {
       const bool wasFirst = firstLine;
       firstLine = false;
       if (c != '@') {
+        if (moleculeSeen_ && TakeEmbeddedHeader()) return Complete();
         size_t length = 0;
         in_.getline(line_, kLineSize, length);
         // The rest of a header whose first 11 bytes the previous call took.
@@ -204,9 +205,7 @@ class RecordParser {
         if (!ok) return false;
         continue;
       }
-      int r = ReadHeader();
-      if (r < 0) return false;  // a non-ASCII byte
-      if (r == 0) {
+      if (ReadHeader()) {
         atNextRecord_ = true;
         return Complete();
       }
@@ -224,31 +223,48 @@ class RecordParser {
   }
 
  private:
-  // An "@" line into the buffer: 0 when it is the next record's header (its
-  // first 11 bytes consumed), -1 after a non-ASCII byte, 1 otherwise. The
-  // look-ahead stops at a line end, so a short header keeps its line.
-  int ReadHeader() {
+  // An "@" line into the buffer; true when it is the next record's header
+  // (its first 11 bytes consumed). The look-ahead stops at a line end, so a
+  // short header keeps its line.
+  bool ReadHeader() {
     size_t k = 0;
     while (k < kNextRecord.size()) {
       const int b = in_.peek();
       if (b < 0 || b == '\n' || b == '\r') break;
       in_.get();
-      if (b > 127) {
-        FailNonAscii(b);
-        return -1;
-      }
+      // A byte above 127 in a header line spoils that header only (its
+      // section is not one that is read), not the record it stands in.
       line_[k++] = static_cast<char>(b);
     }
     if (k == kNextRecord.size()) {
       const std::string_view start(line_, k);
       if ((moleculeSeen_ && start == kNextRecord) || (atomsRead_ && start == kAtomSection) ||
           (bondsRead_ && start == kBondSection))
-        return 0;
+        return true;
     }
+    if (moleculeSeen_ && TakeEmbeddedHeader()) return true;
     size_t rest = 0;
     if (!in_.getline(line_ + k, kLineSize - k, rest)) rest = 0;
     line_[k + rest] = '\0';
-    return 1;
+    return false;
+  }
+
+  // A next record's header inside the rest of the current line (bytes lost
+  // before it joined it to a line of this record): the line is taken up to
+  // and including the header's first 11 bytes, as at a record's end. Looks
+  // at the buffered part of the line only.
+  bool TakeEmbeddedHeader() {
+    if (in_.peek() < 0) return false;
+    const unsigned char* p = in_.BufferCursor();
+    const unsigned char* end = in_.BufferEnd();
+    const void* eol = std::memchr(p, '\n', static_cast<size_t>(end - p));
+    if (eol) end = static_cast<const unsigned char*>(eol);
+    if (!std::memchr(p, '@', static_cast<size_t>(end - p))) return false;
+    const void* at = memmem(p, static_cast<size_t>(end - p), kNextRecord.data(), kNextRecord.size());
+    if (!at) return false;
+    in_.SetBufferCursor(static_cast<const unsigned char*>(at) + kNextRecord.size());
+    atNextRecord_ = true;
+    return true;
   }
 
   bool NextLine() {
@@ -262,7 +278,7 @@ class RecordParser {
   bool NextSectionLine() {
     const int c = in_.peek();
     if (c < 0) return false;
-    if (c == '@') return false;
+    if (c == '@' || TakeEmbeddedHeader()) return false;
     return NextLine();
   }
 
@@ -410,13 +426,14 @@ class RecordParser {
     for (;;) {
       const int c = in_.peek();
       if (c < 0) return;
+      if (c != '@' && TakeEmbeddedHeader()) return;
       if (c == '@') {
         size_t k = 0;
         while (k < kNextRecord.size() && in_.peek() == kNextRecord[k]) {
           in_.get();
           ++k;
         }
-        if (k == kNextRecord.size()) return;
+        if (k == kNextRecord.size() || TakeEmbeddedHeader()) return;
       }
       in_.skipline();
     }

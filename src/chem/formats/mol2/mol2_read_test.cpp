@@ -99,7 +99,6 @@ TEST(Mol2Reader, WarningsThatFailTheRecord) {
       {"@<TRIPOS>MOLECULE\nx\n0 -2\nSMALL\n@<TRIPOS>BOND\n",
        "Warning: Invalid number of bonds in MOL2 format = (@<TRIPOS>BOND)"},
       {"\xC3\xA9", "Warning: Unable to read MOL2 file because of (int)195 is greater than the maximum (char)127 "},
-      {"@<TRI\xFFPOS>", "Warning: Unable to read MOL2 file because of (int)255 is greater than the maximum (char)127 "},
   };
   for (const Case& c : cases) {
     kxtest::StderrCapture err;
@@ -161,6 +160,10 @@ TEST(Mol2Reader, DamagedRecordFailsAloneAndKeepsItsTitle) {
       {"a byte above 127 starting a line", replaced("@<TRIPOS>BOND", "\xE9@<TRIPOS>BOND"), "b"},
       // The ATOM section then starts a record without a MOLECULE section.
       {"MOLECULE header lost", replaced("@<TRIPOS>MOLECULE\n", ""), nullptr},
+      // A byte above 127 in a header spoils that header, not the record before.
+      {"a byte above 127 in the MOLECULE header", replaced("@<TRIPOS>MOLECULE\n", "@<TRIPOS>M\xE9OLECULE\n"), nullptr},
+      // Bytes lost up to the next header join it to a line of this record.
+      {"the last bond line and the line end before the next header lost", b.substr(0, b.find("\n2 2 3")), "b"},
   };
   const std::string a = Record("a", kEthanolAtoms, kEthanolBonds);
   const std::string c = Record("c", kEthanolAtoms, kEthanolBonds);
