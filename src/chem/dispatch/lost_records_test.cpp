@@ -159,9 +159,10 @@ TEST(LostRecords, CDXHeaderAcrossTheBufferBoundary) {
   }
 }
 
-// A document whose header lost its magic number is a record of its own
-// between intact ones; bytes after a document's end that are neither zero
-// padding nor a header make the document a damaged one.
+// Bytes after a document's end that are not zero padding (a document whose
+// header lost its magic number, stray bytes, a document cut to its first
+// bytes at the end of the input) are a failed record of their own between
+// intact ones.
 TEST(LostRecords, CDXDamagedHeadersAndTails) {
   const std::string doc = kxtest::ReadFileBytes(kxtest::DataPath("cdx/rdkit_structure_1.cdx"));
   std::string badMagic = doc;
@@ -174,7 +175,8 @@ TEST(LostRecords, CDXDamagedHeadersAndTails) {
   const Case cases[] = {
       {doc + badMagic + doc, 2, 1},
       {doc + std::string(40, '\0') + doc, 2, 0},
-      {doc + "stray bytes" + doc, 1, 1},
+      {doc + "stray bytes" + doc, 2, 1},
+      {doc + doc.substr(0, 5), 1, 1},
   };
   for (const Case& c : cases) {
     kxmolistream in;

@@ -48,11 +48,7 @@ bool ReadCDXHeader(KxPlatform::kxistream& in);
 // leaves its first bytes in `carried` instead.
 void CutCDXDocument(KxPlatform::kxistream& in, std::string& carried, std::string& doc);
 
-// The bytes of `doc` from `from` on, which the document ended before: zero
-// padding, or after it (`from` moved past the zero bytes) a document start
-// whose header was damaged (half of its signature intact), a record of its
-// own. Anything else is the document's own, and damaged.
-enum class CDXTail { Padding, NextDocument, Damaged };
-CDXTail ClassifyCDXTail(const std::string& doc, size_t& from);
+// The bytes of `doc` from `from` on are zero padding (or none).
+bool IsCDXPadding(const std::string& doc, size_t from);
 
 }  // namespace KxChem::cdx_internal

@@ -672,18 +672,20 @@ bool KxReadCDXFile(kxmolistream& in, KxMolBase& mol, unsigned int flavor) {
   const int64_t base = in.tell();
   CutCDXDocument(in.GetStream(), carried, doc);
   // Zero bytes after the last document are padding, not a record.
-  size_t start = 0;
-  if (carried.empty() && !in.HasBytes() && ClassifyCDXTail(doc, start) == CDXTail::Padding) return false;
+  if (carried.empty() && !in.HasBytes() && IsCDXPadding(doc, 0)) return false;
   DocumentStream bytes(doc, static_cast<uint64_t>(base));
   CDXReader reader(bytes, mol, flavor);
   if (!reader.ReadCDX()) return false;
-  size_t used = static_cast<size_t>(bytes.Used());
-  switch (ClassifyCDXTail(doc, used)) {
-    case CDXTail::Padding: return true;
-    case CDXTail::NextDocument: carried.insert(0, doc, used, std::string::npos); return true;
-    case CDXTail::Damaged: return false;  // the document ended before its bytes did
-  }
-  return false;
+  // Bytes after the document's end that are not zero padding (a document
+  // whose header lost its signature, stray bytes, the rest of a document
+  // ended early by damage) are read as a record of their own, which fails
+  // and is reported: they cost no intact document.
+  const size_t used = static_cast<size_t>(bytes.Used());
+  if (!IsCDXPadding(doc, used)) carried.insert(0, doc, used, std::string::npos);
+  // A document that gives no atom lost its structure to damage (a cut, a
+  // spoiled object tag or length) far more often than it held none: it is
+  // reported rather than passed over.
+  return mol.NumAtoms() != 0;
 }
 
 }  // namespace KxChem

@@ -195,15 +195,9 @@ void CutCDXDocument(kxistream& in, std::string& carried, std::string& doc) {
   }
 }
 
-CDXTail ClassifyCDXTail(const std::string& doc, size_t& from) {
-  while (from < doc.size() && doc[from] == '\0') ++from;
-  if (from >= doc.size()) return CDXTail::Padding;
-  const unsigned char* p = Bytes(doc) + from;
-  const size_t n = doc.size() - from;
-  if (n >= kSignatureSize &&
-      (std::memcmp(p, "VjCD", 4) == 0 || std::memcmp(p + 4, "0100\x04\x03\x02\x01", 8) == 0))
-    return CDXTail::NextDocument;
-  return CDXTail::Damaged;
+bool IsCDXPadding(const std::string& doc, size_t from) {
+  return std::all_of(doc.begin() + static_cast<std::ptrdiff_t>(std::min(from, doc.size())), doc.end(),
+                     [](char c) { return c == '\0'; });
 }
 
 }  // namespace cdx_internal
