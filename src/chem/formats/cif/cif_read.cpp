@@ -134,9 +134,10 @@ bool KxReadCIFDataBlock(kxmolistream& in, KxMolBase& mol, unsigned int flavor) {
     ok = text.find("_atom_site") != std::string::npos ? KxReadMMCIFDataBlock(in, mol, name, text, mmcifFlavor)
                                                      : KxReadChemCompDataBlock(in, mol, name, text);
   }
-  // A block with atom sites that gives no atom lost them to damage (a loop
-  // cut short, a spoiled loop header): not a block that holds no molecule.
-  if (ok && mol.NumAtoms() == 0 && text.find("_atom_site") != std::string::npos) ok = false;
+  // A block is a record: one that gives no atom (its atom sites lost to a
+  // cut or a spoiled loop, or none there) is reported as every record that
+  // gives no molecule is, so that the warnings count the blocks lost.
+  if (ok && mol.NumAtoms() == 0) ok = false;
   // The read dispatch names a lost record by its title: a block that gives
   // no molecule is named by its block name, as the parse messages cannot be
   // counted per block.

@@ -167,10 +167,12 @@ TEST(CIFDataBlock, PdbxMentionSwitchesTheStreamToMMCIFForGood) {
   EXPECT_EQ(Warnings(err, "Content does not follow the expected form for a chemical component CIF file."), 2);
 
   // The crystal reader: a block with only part of a cell holds nothing; it
-  // is accepted empty, with a warning.
+  // warns, and the block that gives no molecule is refused, named by its
+  // block name for the read dispatch's warning.
   Stream crystal("data_c\n_cell_length_a 5\n", KxFormat::CIF);
-  EXPECT_TRUE(crystal.Read(mol));
+  EXPECT_FALSE(crystal.Read(mol));
   EXPECT_EQ(mol.NumAtoms(), 0u);
+  EXPECT_STREQ(mol.GetTitle(), "c");
   EXPECT_EQ(Warnings(err, "CIF block c has no complete unit cell"), 1);
   EXPECT_EQ(crystal.in.GetFormat(), KxFormat::CIF);
 }
