@@ -277,9 +277,22 @@ class RecordParser {
   // takes the next record's lines.
   bool NextSectionLine() {
     const int c = in_.peek();
-    if (c < 0) return false;
-    if (c == '@' || TakeEmbeddedHeader()) return false;
-    return NextLine();
+    if (c < 0 || c == '@') return false;
+    const unsigned char* start = in_.BufferCursor();
+    const int64_t block = in_.BufferOffset();
+    size_t length = 0;
+    if (!in_.getline(line_, kLineSize, length)) return false;
+    if (!std::memchr(line_, '@', length)) return true;
+    // A next record's header joined to this line by lost bytes: the line
+    // ends the record, its bytes from the header's twelfth on stay for the
+    // next one. A line read across a buffer refill is not looked at.
+    if (in_.BufferOffset() != block) return true;
+    const unsigned char* end = in_.BufferCursor();
+    const void* at = memmem(start, static_cast<size_t>(end - start), kNextRecord.data(), kNextRecord.size());
+    if (!at) return true;
+    in_.SetBufferCursor(static_cast<const unsigned char*>(at) + kNextRecord.size());
+    atNextRecord_ = true;
+    return false;
   }
 
   // The line after a counted section, left in the stream: true when it
