@@ -60,10 +60,17 @@ bool RecordAhead(kxmolistream& in) {
   if (!in.CarriedBytes().empty()) return true;
   KxPlatform::kxistream& bytes = in.GetStream();
   if (bytes.peek() < 0) return false;
+  // JSON documents may stand in an array: its brackets and commas frame
+  // records without being one.
+  const bool json = in.GetFormat() == KxFormat::JSON;
   const unsigned char* p = bytes.BufferCursor();
   const unsigned char* end = bytes.BufferEnd();
-  for (; p != end; ++p)
-    if (*p != ' ' && *p != '\t' && *p != '\n' && *p != '\r' && *p != '\0') return true;
+  for (; p != end; ++p) {
+    const unsigned char c = *p;
+    if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\0') continue;
+    if (json && (c == '[' || c == ']' || c == ',')) continue;
+    return true;
+  }
   return false;
 }
 
