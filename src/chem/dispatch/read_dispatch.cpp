@@ -43,9 +43,36 @@ bool IsMDLFamily(unsigned int format) {
 struct ReadPosition {
   uint64_t offset;
   size_t pending;
-  explicit ReadPosition(kxmolistream& in) : offset(in.GetStream().tell()), pending(in.NumPending()) {}
+  size_t carried;
+  explicit ReadPosition(kxmolistream& in)
+      : offset(in.GetStream().tell()), pending(in.NumPending()), carried(in.CarriedBytes().size()) {}
   bool operator==(const ReadPosition&) const = default;
 };
+
+// Whether the input left holds anything but white space (or the zero bytes
+// that pad binary files), i.e. whether a read that fails from here on the way
+// to the end of the input had started a record. Looks at the buffered bytes
+// only (filling an empty buffer first, which drops nothing). When they are
+// all white space the rest of the input is not looked at: a last record
+// starting beyond a blank run that fills the buffer to its end is then
+// judged as before, by what its reader says.
+bool RecordAhead(kxmolistream& in) {
+  if (!in.CarriedBytes().empty()) return true;
+  KxPlatform::kxistream& bytes = in.GetStream();
+  if (bytes.peek() < 0) return false;
+  // JSON documents may stand in an array: its brackets and commas frame
+  // records without being one.
+  const bool json = in.GetFormat() == KxFormat::JSON;
+  const unsigned char* p = bytes.BufferCursor();
+  const unsigned char* end = bytes.BufferEnd();
+  for (; p != end; ++p) {
+    const unsigned char c = *p;
+    if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\0') continue;
+    if (json && (c == '[' || c == ']' || c == ',')) continue;
+    return true;
+  }
+  return false;
+}
 
 [[gnu::cold]] void WarnRecordFailed(const KxMolBase& mol, unsigned int format) {
   KxErrorHandler::Warning(KxGlobalErrorHandler, "Error reading molecule \"%s\" in %s format.", mol.GetTitle(),
@@ -406,9 +433,12 @@ bool KxReadMolecule(kxmolistream& in, KxMolBase& mol) {
     mol.Clear();
     const ReadPosition before(in);
     in.TakeRecordDamaged();
+    // A failure at the end of the input is silent only where no record was
+    // started: a cut or damaged last record is reported like any other.
+    const bool started = RecordAhead(in);
     const bool ok = KxReadMoleculeByFormat(in, mol);
     const bool hasData = KxMolIStreamHasData(in);
-    const bool damaged = in.TakeRecordDamaged();
+    const bool damaged = in.TakeRecordDamaged() || started;
     // A FASTA title line with no sequence reads as an empty molecule, which
     // would otherwise be passed over like a blank line, without a word.
     const bool emptyRecord = ok && format == KxFormat::FASTA && !mol.IsValid();

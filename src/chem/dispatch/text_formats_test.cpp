@@ -68,7 +68,9 @@ TEST(TextFormats, RealFilesReadWithBadRecordsSkipped) {
   const RealFile files[] = {
       {"xyz/cdk_bf3.xyz.gz", KxFormat::XYZ, 1, 0},
       {"xyz/cdk_viagra.xyz", KxFormat::XYZ, 1, 0},
-      {"xyz/cdk_viagra_withComment.xyz", KxFormat::XYZ, 0, 3},  // a comment among the atoms
+      // A comment among the atoms: the lines after it fail one by one, the
+      // last one at the end of the input as well.
+      {"xyz/cdk_viagra_withComment.xyz", KxFormat::XYZ, 0, 4},
       {"xyz/iodata_dataset_blanklines.xyz", KxFormat::XYZ, 3, 2},  // blank lines at the end
       {"xyz/iodata_s66_4114_02WaterMeOH.xyz", KxFormat::XYZ, 1, 0},
       {"xyz/iodata_water_extended_trajectory.xyz", KxFormat::XYZ, 3, 0},

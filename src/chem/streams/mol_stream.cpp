@@ -277,7 +277,7 @@ void kxmolistream::seek(int64_t offset) {
 
 int64_t kxmolistream::tell() {
   if (!pending_.empty()) return pending_.front().second;
-  return static_cast<int64_t>(cur_->tell());
+  return static_cast<int64_t>(cur_->tell()) - static_cast<int64_t>(carried_.size());
 }
 
 void kxmolistream::PushPending(KxMolBase* mol, int64_t offset) {
@@ -293,14 +293,18 @@ KxMolBase* kxmolistream::PopPending() {
 
 KxMolBase* kxmolistream::PeekPending() const { return pending_.empty() ? nullptr : pending_.front().first.get(); }
 
-void kxmolistream::ClearPending() { pending_.clear(); }
+void kxmolistream::ClearPending() {
+  pending_.clear();
+  carried_.clear();
+}
 
 void kxmolistream::SetConfTest(KxConfTestBase* test) {
   conf_test_.reset(test ? test : new KxDefaultConfTest);
 }
 
 bool KxMolIStreamHasData(kxmolistream& stream) {
-  return stream.GetFormat() != KxFormat::UNDEFINED && (stream.NumPending() != 0 || stream.HasBytes());
+  return stream.GetFormat() != KxFormat::UNDEFINED &&
+         (stream.NumPending() != 0 || !stream.CarriedBytes().empty() || stream.HasBytes());
 }
 
 // --------------------------------------------------------------- kxmolostream

@@ -156,6 +156,12 @@ class kxmolistream : public kxmolstreambase {
   void NoteRecordDamaged() { record_damaged_ = true; }
   bool TakeRecordDamaged() { return std::exchange(record_damaged_, false); }
 
+  // Bytes a reader took from the byte stream past the end of its record
+  // while looking for that end (the first bytes of the next record, across
+  // a buffer boundary): the next read begins with them. Dropped with the
+  // pending molecules; tell() counts them as not yet read.
+  std::string& CarriedBytes() { return carried_; }
+
  private:
   bool OwnsFile() const { return file_ != &KxPlatform::kxstdin; }
   void UseStandardInput();
@@ -170,6 +176,7 @@ class kxmolistream : public kxmolstreambase {
   std::unique_ptr<KxConfTestBase> conf_test_;
   uint32_t error_count_ = 0;
   bool record_damaged_ = false;
+  std::string carried_;
 };
 
 // The stream has a format and either bytes left to read or a pending
