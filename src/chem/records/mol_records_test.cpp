@@ -360,4 +360,24 @@ TEST_F(MolRecords, DamagedCompressedMultiConformerRecordFails) {
   EXPECT_EQ(reader.Read(in, *mc, packed.size(), handler_), KxSystem::KxBIncorrectSize);
 }
 
+// A payload inflating past what its size justifies is refused at that
+// point, without inflating the rest: here a sub-record head claiming 4 GB
+// followed by 20 MiB of zeros that pack into a few kilobytes.
+TEST_F(MolRecords, CompressedPayloadStopsAtWhatItsSizeJustifies) {
+  std::string plain = "\x0a\x7f\x7f\x7f\x7f\x8f";  // "KxMolBase", 4294967295 bytes
+  plain.resize(plain.size() + (size_t{20} << 20), '\0');
+  for (const auto& [tag, method] : {std::pair{"zstdKxMCMolBase", "zstd"}, std::pair{"zKxMCMolBase", "gz"}}) {
+    std::string packed;
+    ASSERT_TRUE(KxPlatform::KxCompressBuffer(packed, plain.data(), plain.size(), method));
+    ASSERT_LT(packed.size(), size_t{1} << 20) << method;
+    std::unique_ptr<KxMCMolBase> mc(KxNewMCMolBase(1));
+    KxPlatform::kxisstream in;
+    in.open(packed.data(), packed.size(), false);
+    KxMCMolBaseReadFxn reader(tag);
+    kxtest::StderrCapture err;
+    EXPECT_EQ(reader.Read(in, *mc, packed.size(), handler_), KxSystem::KxBIncorrectSize) << method;
+    EXPECT_EQ(err.CountStartingWith("Warning: KxMCMolBase record inflates past 16777216 bytes"), 1) << method;
+  }
+}
+
 }  // namespace
