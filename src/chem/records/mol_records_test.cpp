@@ -14,6 +14,7 @@
 #include "chem/records/mol_records.h"
 #include "chem/records/records_internal.h"
 #include "chem/records/records_test_util.h"
+#include "chem/records/torsion_test_util.h"
 #include "chem/smiles/smiles_writer.h"
 #include "chem/styles/style_json.h"
 #include "system/generic_data_holder.h"
@@ -377,6 +378,40 @@ TEST_F(MolRecords, CompressedPayloadStopsAtWhatItsSizeJustifies) {
     kxtest::StderrCapture err;
     EXPECT_EQ(reader.Read(in, *mc, packed.size(), handler_), KxSystem::KxBIncorrectSize) << method;
     EXPECT_EQ(err.CountStartingWith("Warning: KxMCMolBase record inflates past 16777216 bytes"), 1) << method;
+  }
+}
+
+// Every cut and every flipped byte of compressed multi-conformer records
+// (Cartesian and torsion conformers) reads to a clean code; a cut one never
+// reads as a whole molecule.
+TEST(CompressedMCRecords, CutAndFlippedBytesFailCleanly) {
+  auto cartesian = std::unique_ptr<KxMCMolBase>(KxNewMCMolBase(*FromSmiles("CC(=O)OC1CCCCC1N"), 1));
+  std::vector<double> xyz(3 * cartesian->NumAtoms());
+  for (size_t i = 0; i < xyz.size(); ++i) xyz[i] = 0.37 * static_cast<double>(i);
+  cartesian->NewConf(xyz.data());
+  auto torsions = kxtest_records::Rotamers(5, {1, 2}, {{0, {0.5, 0.0}}, {0, {-1.0, 3.14159}}});
+  for (const bool zstd : {false, true}) {
+    KxSystem::KxBinaryIOHandler handler;
+    KxSystem::KxBRegisterChemFunctors(handler, true, zstd);
+    for (const KxMCMolBase* mol : {cartesian.get(), torsions.get()}) {
+      KxSystem::KxBScratchOut out;
+      ASSERT_TRUE(KxSystem::KxBWriteObject<KxMCMolBase>(out.Stream(), *mol, handler));
+      const std::string record(out.Bytes());
+      const auto read = [&handler](const std::string& bytes) {
+        std::unique_ptr<KxMCMolBase> back(KxNewMCMolBase(1));
+        KxPlatform::kxisstream in;
+        in.open(bytes.data(), bytes.size(), false);
+        return KxSystem::KxBReadObject<KxMCMolBase>(in, *back, handler);
+      };
+      kxtest::StderrCapture quiet;
+      ASSERT_EQ(read(record), KxSystem::KxBSuccess);
+      for (size_t n = 1; n < record.size(); ++n) EXPECT_NE(read(record.substr(0, n)), KxSystem::KxBSuccess) << n;
+      for (size_t i = 0; i < record.size(); ++i) {
+        std::string flipped = record;
+        flipped[i] = static_cast<char>(flipped[i] ^ 0xFF);
+        read(flipped);
+      }
+    }
   }
 }
 
