@@ -61,7 +61,14 @@ def texts(mol):
     out = []
     for form in FORMS:
         try:
-            out.append(kxio.mol_to_string(mol, form))
+            text = kxio.mol_to_string(mol, form)
+            if form == "sdf":
+                # The program line's columns 11-20 hold the time of writing.
+                lines = text.split("\n")
+                if len(lines) > 1:
+                    lines[1] = lines[1][:10] + " " * 10 + lines[1][20:]
+                text = "\n".join(lines)
+            out.append(text)
         except Exception as e:  # noqa: BLE001 - the failure is compared too
             out.append(f"error {type(e).__name__}: {e}")
     return out

@@ -146,13 +146,18 @@ def test_sd_chiral_flag_zero_survives(tmp_path):
 M  END
 $$$$
 """
+    def text(mol):
+        lines = kxio.mol_to_string(mol, "sdf").split("\n")
+        return lines[:1] + lines[2:]  # not the program line with its time
+
     m = kxchem.KxMolBase()
     assert kxio.mol_from_string(m, sdf, "sdf")
-    before = kxio.mol_to_string(m, "sdf")
+    before = text(m)
+    assert before[2][12:15] == "  0"  # chiral flag 0
     for fmt in ("kxb", "kxz"):
         b = kxchem.KxMolBase()
         assert kxio.mol_from_bytes(b, kxio.mol_to_bytes(m, fmt), fmt)
-        assert kxio.mol_to_string(b, "sdf") == before, fmt
+        assert text(b) == before, fmt
 
 
 def test_anisotropic_factors_survive(tmp_path):
