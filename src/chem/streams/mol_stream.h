@@ -122,6 +122,16 @@ class kxmolistream : public kxmolstreambase {
   void rewind();
   void seek(int64_t offset);
   int64_t tell();
+  // The offset of the current byte stream, pending molecules aside: where a
+  // reader's next line begins.
+  int64_t LineOffset() const {
+    return cur_->BufferOffset() + (cur_->BufferCursor() - cur_->BufferBegin());
+  }
+  // Moves the current byte stream back to `offset`, read earlier by the
+  // current record, so that the next record begins there; the pending
+  // molecules stay. False when the stream cannot go back (standard input
+  // past its buffer).
+  bool Unread(int64_t offset);
 
   // The stream takes `mol` over.
   void PushPending(KxMolBase* mol, int64_t offset);

@@ -1,4 +1,5 @@
 #include <charconv>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -64,6 +65,23 @@ unsigned int LabelToAtomicNum(std::string_view label) {
   return num;
 }
 
+// A failed record's lines are passed over up to the next line that can
+// begin a record (a count line), which stays in the stream: a damaged record
+// never takes the count line of the intact record after it. Returns false.
+bool SkipToCountLine(kxmolistream& in, int64_t from, std::string& line) {
+  if (!in.Unread(from)) return false;
+  KxPlatform::kxistream& bytes = in.GetStream();
+  unsigned int count = 0;
+  for (;;) {
+    const int64_t start = in.LineOffset();
+    if (!bytes.getline(line)) return false;
+    if (KxSystem::KxStringToUInt(line, count)) {
+      in.Unread(start);
+      return false;
+    }
+  }
+}
+
 }  // namespace
 
 bool KxReadXYZFile(kxmolistream& in, KxMolBase& mol) {
@@ -72,15 +90,18 @@ bool KxReadXYZFile(kxmolistream& in, KxMolBase& mol) {
   std::string line;
   if (!bytes.getline(line)) return false;
   unsigned int count = 0;
-  if (!KxSystem::KxStringToUInt(line, count)) return false;
+  if (!KxSystem::KxStringToUInt(line, count)) return SkipToCountLine(in, in.LineOffset(), line);
   if (!bytes.getline(line)) return false;
   mol.SetTitle(KxSystem::KxTrim(line));
 
   std::string_view fields[5];
   for (unsigned int i = 0; i < count; ++i) {
+    const int64_t start = in.LineOffset();
     if (!bytes.getline(line)) return false;
+    // A line that is no atom line (the next record's count line when this
+    // one is short of lines) ends the record here.
     const size_t n = SplitFields(line, fields, 5);
-    if (n == 0) return false;
+    if (n == 0) return SkipToCountLine(in, start, line);
     KxAtomBase* atom = mol.NewAtom(0u);
     if (!atom) return false;
     const unsigned int num = LabelToAtomicNum(fields[0]);
@@ -89,14 +110,18 @@ bool KxReadXYZFile(kxmolistream& in, KxMolBase& mol) {
     } else {
       atom->SetName(std::string(fields[0]));
     }
-    if (n < 4) return false;
+    if (n < 4) return SkipToCountLine(in, start, line);
     double xyz[3];
     for (int k = 0; k < 3; ++k) {
-      if (!ParseReal(fields[k + 1], xyz[k])) return false;
+      if (!ParseReal(fields[k + 1], xyz[k])) return SkipToCountLine(in, start, line);
     }
+    // An infinite or NaN coordinate has no place in any molecule: the
+    // record is refused (the read dispatch names it).
+    if (!std::isfinite(xyz[0]) || !std::isfinite(xyz[1]) || !std::isfinite(xyz[2]))
+      return SkipToCountLine(in, in.LineOffset(), line);
     mol.SetCoords(atom, xyz);
     double charge = 0.0;
-    if (n == 5 && ParseReal(fields[4], charge)) atom->SetPartialCharge(charge);
+    if (n == 5 && ParseReal(fields[4], charge) && std::isfinite(charge)) atom->SetPartialCharge(charge);
   }
   return true;
 }
