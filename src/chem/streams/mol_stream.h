@@ -163,6 +163,15 @@ class kxmolistream : public kxmolstreambase {
   // dispatch reports it even at the end of the input (a cut last record),
   // where a failure that read nothing stays silent. Take returns the note
   // and clears it.
+  // Where line-numbered records stand: the offset after the last one read
+  // and its line number (from 1). A reader that finds the stream elsewhere
+  // (after a seek) does not know the line.
+  struct LineMark {
+    int64_t offset = 0;
+    uint64_t line = 0;
+  };
+  LineMark& GetLineMark() { return line_mark_; }
+
   void NoteRecordDamaged() { record_damaged_ = true; }
   bool TakeRecordDamaged() { return std::exchange(record_damaged_, false); }
 
@@ -179,6 +188,7 @@ class kxmolistream : public kxmolstreambase {
   std::deque<std::pair<std::unique_ptr<KxMolBase>, int64_t>> pending_;
   std::unique_ptr<KxConfTestBase> conf_test_;
   uint32_t error_count_ = 0;
+  LineMark line_mark_;
   bool record_damaged_ = false;
 };
 

@@ -116,6 +116,10 @@ bool KxReadCSVHeader(kxmolistream& in, std::vector<std::string>& header, unsigne
 bool KxReadCSVFile(kxmolistream& in, KxMolBase& mol, unsigned int flavor) {
   std::vector<std::string>& header = KxGetCSVHeader(in);
   const int64_t offset = in.tell();
+  // The line number of the record, known while the stream is read in order.
+  kxmolistream::LineMark& mark = in.GetLineMark();
+  if (offset == 0) mark = {0, 0};
+  const bool lineKnown = mark.offset == offset;
   if (header.empty()) {
     if (offset != 0) in.rewind();
     if (!KxReadCSVHeader(in, header, flavor)) {
@@ -125,13 +129,28 @@ bool KxReadCSVFile(kxmolistream& in, KxMolBase& mol, unsigned int flavor) {
     }
     if (offset != 0) in.seek(offset);
   }
+  // A header line read on this call was not given back.
+  uint64_t line = offset == 0 && in.tell() != 0 ? 2 : mark.line + 1;
+  // A line that holds no molecule is a record that fails, named by its
+  // title or else its line, rather than being passed over as empty.
+  const auto failNamed = [&](const std::string& title) {
+    mark = {in.tell(), lineKnown ? line : 0};
+    mol.SetTitle(!title.empty() ? title
+                 : lineKnown    ? "line " + std::to_string(line)
+                                : "at byte " + std::to_string(offset));
+    return false;
+  };
   thread_local std::vector<std::string> fields;
-  if (!KxReadCSVLine(in, fields)) return false;
+  const int64_t before = in.tell();
+  if (!KxReadCSVLine(in, fields)) return in.tell() != before && failNamed("");
   // The header was read on this very call, or without flavor 0x1 never
   // looked for: a first line that is no SMILES is a header line read again.
   if (offset == 0 && (flavor & 1) != 0 && !ParsesAsSmiles(fields[0])) {
+    ++line;
     if (!KxReadCSVLine(in, fields)) return false;
   }
+  if (KxSystem::KxTrim(fields[0]).empty()) return failNamed(fields.size() >= 2 ? fields[1] : std::string());
+  mark = {in.tell(), lineKnown ? line : 0};
   bool result = true;
   if (HoldsTitle(fields[0])) {
     KxErrorHandler::Warning(KxGlobalErrorHandler, "SMILES field in CSV file format contains a title that will be lost:");
