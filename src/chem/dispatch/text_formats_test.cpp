@@ -3,6 +3,7 @@
 // the round trip read, write, read.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -148,6 +149,42 @@ TEST(TextFormats, DamagedCountFramedRecordsCostOnlyThemselves) {
     }
     EXPECT_EQ(err.CountStartingWith("Warning: Error reading molecule"), t.warnings) << t.text << err.Text();
   }
+}
+
+// Infinite and NaN coordinates: no writer puts them in a file (they are
+// written as 0 with a warning), and the SD reader names a coordinate field
+// that is no number, which it reads as 0.
+TEST(TextFormats, NonFiniteCoordinatesAreNeitherWrittenNorTakenSilently) {
+  KxGraphMol mol;
+  MakeWater(*mol);
+  const float bad[9] = {std::numeric_limits<float>::infinity(), 0, 0, 0, std::numeric_limits<float>::quiet_NaN(),
+                        0, 0, 0, -std::numeric_limits<float>::infinity()};
+  mol->SetCoords(bad);
+  for (const unsigned format : {KxFormat::SDF, KxFormat::XYZ, KxFormat::KXB}) {
+    kxtest::StderrCapture err;
+    const std::string text = WriteAs(format, *mol);
+    EXPECT_EQ(err.CountStartingWith("Warning: Coordinates of water that are not finite written as 0"), 1) << format;
+    if (format != KxFormat::KXB) {
+      EXPECT_EQ(text.find("inf"), std::string::npos) << text;
+      EXPECT_EQ(text.find("nan"), std::string::npos) << text;
+    }
+    kxmolistream in;
+    ASSERT_TRUE(in.openstring(text));
+    in.SetFormat(format);
+    const std::vector<KxGraphMol> back = ReadAll(in);
+    ASSERT_EQ(back.size(), 1u) << format;
+    EXPECT_EQ(back[0]->NumAtoms(), 3u) << format;
+  }
+  const std::string sd = WriteAs(KxFormat::SDF, *mol);
+  std::string spoiled = sd;
+  spoiled.replace(spoiled.find("    0.0000"), 10, "       nan");
+  kxmolistream in;
+  ASSERT_TRUE(in.openstring(spoiled));
+  in.SetFormat(KxFormat::SDF);
+  kxtest::StderrCapture err;
+  EXPECT_EQ(ReadAll(in).size(), 1u);
+  EXPECT_EQ(err.CountStartingWith("Warning: Coordinate that is not a number read as 0 on atom number 1 of water"), 1)
+      << err.Text();
 }
 
 TEST(TextFormats, OutlandishAtomicNumbersPassThePerception) {

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <tuple>
 #include <vector>
@@ -253,7 +254,11 @@ bool KxReadMMODFile(kxmolistream& in, KxMolBase& mol) {
   char header[kHeaderSize];
   size_t length = 0;
   if (!in.GetStream().getline(header, sizeof(header), length)) return false;
-  if (!IsHeaderLine(header, length)) return SkipToHeaderLine(in, in.LineOffset());
+  if (!IsHeaderLine(header, length)) {
+    // Text where a record should begin is a damaged record, blank lines not.
+    if (std::string_view(header, length).find_first_not_of(" \t") != std::string_view::npos) in.NoteRecordDamaged();
+    return SkipToHeaderLine(in, in.LineOffset());
+  }
   const int count = ParseMMODInt(header + 1, 5);
   if (length > 8) {
     std::string title(header + 8, length - 8);
@@ -266,7 +271,11 @@ bool KxReadMMODFile(kxmolistream& in, KxMolBase& mol) {
   std::vector<KxAtomBase*> atoms;
   // A negative count reads no atom lines at all.
   if (count >= 0) {
-    if (!ReadMMODAtoms(in, mol, atoms, count)) return false;
+    if (!ReadMMODAtoms(in, mol, atoms, count)) {
+      // A failure after the header costs a record, even at the end of input.
+      in.NoteRecordDamaged();
+      return false;
+    }
   }
   for (const KxAtomBase* atom : atoms) {
     if (KxHasResidue(*atom)) {

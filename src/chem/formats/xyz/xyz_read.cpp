@@ -90,35 +90,44 @@ bool KxReadXYZFile(kxmolistream& in, KxMolBase& mol) {
   std::string line;
   if (!bytes.getline(line)) return false;
   unsigned int count = 0;
-  if (!KxSystem::KxStringToUInt(line, count)) return SkipToCountLine(in, in.LineOffset(), line);
-  if (!bytes.getline(line)) return false;
+  if (!KxSystem::KxStringToUInt(line, count)) {
+    // Text where a record should begin is a damaged record, blank lines not.
+    if (!KxSystem::KxTrim(line).empty()) in.NoteRecordDamaged();
+    return SkipToCountLine(in, in.LineOffset(), line);
+  }
+  // From here on a failure costs a record, even at the end of the input.
+  const auto fail = [&in](bool skipped) {
+    in.NoteRecordDamaged();
+    return skipped;
+  };
+  if (!bytes.getline(line)) return fail(false);
   mol.SetTitle(KxSystem::KxTrim(line));
 
   std::string_view fields[5];
   for (unsigned int i = 0; i < count; ++i) {
     const int64_t start = in.LineOffset();
-    if (!bytes.getline(line)) return false;
+    if (!bytes.getline(line)) return fail(false);
     // A line that is no atom line (the next record's count line when this
     // one is short of lines) ends the record here.
     const size_t n = SplitFields(line, fields, 5);
-    if (n == 0) return SkipToCountLine(in, start, line);
+    if (n == 0) return fail(SkipToCountLine(in, start, line));
     KxAtomBase* atom = mol.NewAtom(0u);
-    if (!atom) return false;
+    if (!atom) return fail(false);
     const unsigned int num = LabelToAtomicNum(fields[0]);
     if (num != 0) {
       atom->SetAtomicNum(num);
     } else {
       atom->SetName(std::string(fields[0]));
     }
-    if (n < 4) return SkipToCountLine(in, start, line);
+    if (n < 4) return fail(SkipToCountLine(in, start, line));
     double xyz[3];
     for (int k = 0; k < 3; ++k) {
-      if (!ParseReal(fields[k + 1], xyz[k])) return SkipToCountLine(in, start, line);
+      if (!ParseReal(fields[k + 1], xyz[k])) return fail(SkipToCountLine(in, start, line));
     }
     // An infinite or NaN coordinate has no place in any molecule: the
     // record is refused (the read dispatch names it).
     if (!std::isfinite(xyz[0]) || !std::isfinite(xyz[1]) || !std::isfinite(xyz[2]))
-      return SkipToCountLine(in, in.LineOffset(), line);
+      return fail(SkipToCountLine(in, in.LineOffset(), line));
     mol.SetCoords(atom, xyz);
     double charge = 0.0;
     if (n == 5 && ParseReal(fields[4], charge) && std::isfinite(charge)) atom->SetPartialCharge(charge);
