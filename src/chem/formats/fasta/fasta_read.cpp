@@ -181,6 +181,18 @@ KxAtomBase* FindAttachment(const KxMolBase& target, unsigned int n) {
   return nullptr;
 }
 
+// Whether a residue's attachment points bond it to the carbonyl carbon of
+// residue `number` (points of map index 1 bond to the first nitrogen).
+bool AttachesToCarbonyl(const KxMolBase& residue, int32_t number) {
+  if (number == 1) return false;
+  const std::unique_ptr<KxIterBase<KxAtomBase>> atoms(residue.GetAtoms());
+  for (; atoms->IsValid(); atoms->Next()) {
+    const KxAtomBase& atom = atoms->Current();
+    if (atom.GetAtomicNum() == 0 && static_cast<int64_t>(atom.GetMapIdx()) == number) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 const std::map<std::string, KxFASTACustomResidue>& KxGetFASTACustomResidues() {
@@ -265,6 +277,9 @@ bool KxReadFASTAFile(kxmolistream& in, KxMolBase& mol, bool customResidues, bool
     if (text.size() > KxMaxFASTABracketText) return FailLongBracket();
     KxGraphMol residue;
     if (!BracketResidue(text, smilesResidues, *residue)) return false;
+    // The chain before a bracketed residue ends as a chain ends at the end of
+    // the record, unless the residue bonds to its carbonyl carbon.
+    if (link && !AttachesToCarbonyl(*residue, record.residue_number)) AddTerminalOxygen(mol, *link, record, serial);
     record.residue_number = residueNumber++;
     record.name = text;
     if (!AddFASTASMILESResidue(mol, *residue, record, serial)) return false;
