@@ -251,13 +251,11 @@ bool AddFASTASMILESResidue(KxMolBase& target, KxMolBase& residue, KxResidue& rec
   return true;
 }
 
-bool KxReadFASTAFile(kxmolistream& in, KxMolBase& mol, bool customResidues, bool smilesResidues) {
-  KxPlatform::kxistream& bytes = in.GetStream();
-  char line[81];
-  size_t length = 0;
-  if (!bytes.getline(line, sizeof(line), length) || length == 0 || line[0] != '>') return false;
-  SetTitleFromLine(mol, line, length);
+namespace {
 
+// The sequence of a record after its title line, up to the next title line.
+bool ReadFASTASequence(kxmolistream& in, KxMolBase& mol, bool customResidues, bool smilesResidues) {
+  KxPlatform::kxistream& bytes = in.GetStream();
   KxResidue record = StartRecord();
   int32_t residueNumber = 1;
   uint32_t serial = 1;
@@ -286,6 +284,28 @@ bool KxReadFASTAFile(kxmolistream& in, KxMolBase& mol, bool customResidues, bool
     link = nullptr;
   }
   if (link) AddTerminalOxygen(mol, *link, record, serial);
+  return true;
+}
+
+// A failed record's remaining lines are passed over up to the next title
+// line, where the next record begins: the failure is that record's alone.
+bool SkipToNextTitle(KxPlatform::kxistream& bytes) {
+  for (int c = bytes.peek(); c >= 0 && c != '>'; c = bytes.peek()) bytes.skipline();
+  return false;
+}
+
+}  // namespace
+
+bool KxReadFASTAFile(kxmolistream& in, KxMolBase& mol, bool customResidues, bool smilesResidues) {
+  KxPlatform::kxistream& bytes = in.GetStream();
+  char line[81];
+  size_t length = 0;
+  if (!bytes.getline(line, sizeof(line), length) || length == 0 || line[0] != '>') return false;
+  SetTitleFromLine(mol, line, length);
+  if (!ReadFASTASequence(in, mol, customResidues, smilesResidues)) {
+    in.NoteRecordDamaged();
+    return SkipToNextTitle(bytes);
+  }
   return true;
 }
 

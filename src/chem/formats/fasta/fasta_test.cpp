@@ -189,18 +189,17 @@ TEST(FASTARead, RecordsOneAfterAnotherAndAfterAFailure) {
   in.SetFormat(KxFormat::FASTA);
   kxtest::StderrCapture err;
   const std::vector<Record> records = ReadAll(in);
-  ASSERT_EQ(records.size(), 5u);
+  ASSERT_EQ(records.size(), 3u);
   EXPECT_TRUE(records[0].ok);
   EXPECT_EQ(records[0].title, "a");
   EXPECT_EQ(records[0].residues, "ACG");
   EXPECT_FALSE(records[1].ok);  // the gap character
   EXPECT_EQ(records[1].residues, "W");
-  // The rest of the failed record: lines that are no title lines.
-  EXPECT_FALSE(records[2].ok);
-  EXPECT_FALSE(records[3].ok);
-  EXPECT_TRUE(records[4].ok);
-  EXPECT_EQ(records[4].title, "c");
-  EXPECT_EQ(records[4].residues, "M");
+  // The rest of the failed record is passed over with it, up to the next
+  // title line.
+  EXPECT_TRUE(records[2].ok);
+  EXPECT_EQ(records[2].title, "c");
+  EXPECT_EQ(records[2].residues, "M");
 }
 
 // Backbone N of residue 1 and carbonyl C of residue 3 take the two points of
