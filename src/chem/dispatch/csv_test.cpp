@@ -105,13 +105,16 @@ TEST(CSV, DefaultNamesWhenTheFirstLineIsData) {
   EXPECT_STREQ(ReadAll("CN,Name,x,y\n").mols.at(0)->GetTitle(), "Name");
 }
 
-TEST(CSV, SecondLineNotSmilesIsSkippedSilentlyLaterOnesFail) {
+// The line after a header line is a record like any other: a bad SMILES
+// there is warned, not taken for a second header.
+TEST(CSV, RowsThatAreNoSmilesFailWhereverTheyStand) {
   kxtest::StderrCapture err;
   const ReadResult r = ReadAll("SMILES,Name\nC1CC,bad\nCCO,good\nC1CC,bad2\nCC,last\n");
   ASSERT_EQ(r.mols.size(), 2u);
   EXPECT_STREQ(r.mols[0]->GetTitle(), "good");
   EXPECT_STREQ(r.mols[1]->GetTitle(), "last");
-  EXPECT_EQ(r.failures, 1u);
+  EXPECT_EQ(r.failures, 2u);
+  EXPECT_NE(err.Text().find("Error reading molecule \"bad\""), std::string::npos) << err.Text();
 }
 
 TEST(CSV, TitleInTheSmilesFieldWarnsAndFailsTheRecord) {
