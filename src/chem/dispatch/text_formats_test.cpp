@@ -69,7 +69,7 @@ TEST(TextFormats, RealFilesReadWithBadRecordsSkipped) {
   const RealFile files[] = {
       {"xyz/cdk_bf3.xyz.gz", KxFormat::XYZ, 1, 0},
       {"xyz/cdk_viagra.xyz", KxFormat::XYZ, 1, 0},
-      {"xyz/cdk_viagra_withComment.xyz", KxFormat::XYZ, 0, 1},  // a comment among the atoms
+      {"xyz/cdk_viagra_withComment.xyz", KxFormat::XYZ, 0, 2},  // a comment among the atoms, then the rest
       {"xyz/iodata_dataset_blanklines.xyz", KxFormat::XYZ, 3, 0},  // blank lines at the end: no record
       {"xyz/iodata_s66_4114_02WaterMeOH.xyz", KxFormat::XYZ, 1, 0},
       {"xyz/iodata_water_extended_trajectory.xyz", KxFormat::XYZ, 3, 0},
@@ -122,18 +122,20 @@ TEST(TextFormats, DamagedCountFramedRecordsCostOnlyThemselves) {
     for (const std::string& t : f.warned) EXPECT_NE(err.Text().find('"' + t + '"'), std::string::npos) << f.path;
   }
   // The same in text made up for it: a line that is no atom line ends the
-  // record wherever it stands; a record with too few atoms read leaves the
-  // rest to be passed over up to the next count line.
+  // record wherever it stands and is warned in turn with the atom lines after
+  // it; a record with too few atoms read leaves the rest to be passed over up
+  // to the next count line; blank lines are no record.
   const struct {
     unsigned format;
     const char* text;
     size_t records;
     int warnings;
   } texts[] = {
-      {KxFormat::XYZ, "2\na\nC 0 0 0\nC 0 0\nC 1 0 0\n1\nb\nC 0 0 0\n", 1, 1},
+      {KxFormat::XYZ, "2\na\nC 0 0 0\nC 0 0\nC 1 0 0\n1\nb\nC 0 0 0\n", 1, 2},
       {KxFormat::XYZ, "1\na\nC 0 0 0\nC 1 0 0\nC 2 0 0\n1\nb\nC 0 0 0\n", 2, 1},
       {KxFormat::XYZ, "1\na\nC 0 nan 0\n1\nb\nC 0 0 0\n", 1, 1},
-      {KxFormat::XYZ, "\n\n1\nb\nC 0 0 0\n\n\n", 1, 1},
+      {KxFormat::XYZ, "\n\n1\nb\nC 0 0 0\n\n\n", 1, 0},
+      {KxFormat::XYZ, "2\na\nC 0 0 0\n-1\nc\nC 0 0 0\n1\nb\nC 0 0 0\n", 1, 2},  // two damaged records
       {KxFormat::MMOD, "     2  a\n   3     0 0\n     1  b\n   3     0 0\n", 1, 1},
       {KxFormat::MMOD, "x    1  a\n   3     0 0\n   3     0 0\n     1  b\n   3     0 0\n", 1, 1},
   };
