@@ -9,7 +9,8 @@
 //       $KX_BENCH_DATA or the configured folder), writes them as records of
 //       each format (FASTA records are made-up peptides), damages about one
 //       in three (byte ranges cut, lines deleted, swapped or duplicated,
-//       counts spoiled, stray bytes, files cut short) in files of 20 records,
+//       counts spoiled, stray bytes, files cut short) in files of 20 records
+//       (small-molecule CIF records are the blocks of the shared test files),
 //       reads them and prints the tallies per format; exits 1 when a count
 //       that must be 0 is not (the binary formats framed by length alone,
 //       .kxb and .kxz, are reported only). --format picks formats by name
@@ -17,9 +18,11 @@
 //       kxz); --dump=DIR saves the first damaged files behind a nonzero count.
 //   kx_record_damage --replay=FILE --format=NAME
 //       reads one file so and prints where each record ends and its outcome.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
@@ -88,10 +91,44 @@ std::vector<std::string> Peptides(size_t n, uint32_t seed) {
   return out;
 }
 
+// Small-molecule CIF blocks: the writer needs crystal data, so the blocks of
+// the shared test files (`dir`/../testdata/cif), taken in turn, make `n`
+// records.
+std::vector<std::string> CIFBlocks(const std::string& dir, size_t n) {
+  std::vector<std::string> blocks;
+  std::error_code ec;
+  std::vector<std::filesystem::path> paths;
+  for (const auto& e : std::filesystem::directory_iterator(dir + "/../testdata/cif", ec))
+    if (e.path().extension() == ".cif") paths.push_back(e.path());
+  std::sort(paths.begin(), paths.end());
+  for (const auto& path : paths) {
+    std::string text;
+    KxPlatform::kxifstream f(path.string().c_str());
+    f >> text;
+    for (size_t at = text.find("data_"); at != std::string::npos;) {
+      if (at != 0 && text[at - 1] != '\n') {
+        at = text.find("data_", at + 5);
+        continue;
+      }
+      size_t next = text.find("\ndata_", at);
+      const size_t end = next == std::string::npos ? text.size() : next + 1;
+      std::string block = text.substr(at, end - at);
+      if (!block.empty() && block.back() != '\n') block += '\n';
+      blocks.push_back(block);
+      at = next == std::string::npos ? next : next + 1;
+    }
+  }
+  std::vector<std::string> out;
+  for (size_t i = 0; !blocks.empty() && i < n; ++i) out.push_back(blocks[i % blocks.size()]);
+  return out;
+}
+
 // The records of `format` written from the SD records (those the writer
 // refuses are left out).
-std::vector<std::string> RecordsOf(const Format& f, const std::vector<std::string>& sd, uint32_t seed) {
+std::vector<std::string> RecordsOf(const Format& f, const std::vector<std::string>& sd, uint32_t seed,
+                                   const std::string& dir) {
   if (f.rule.format == KxFormat::SDF) return sd;
+  if (f.rule.format == KxFormat::CIF) return CIFBlocks(dir, sd.size());
   if (f.rule.format == KxFormat::FASTA) return Peptides(sd.size(), seed);
   const unsigned int flavor = KxDefaultOFlavor(f.rule.format);
   std::vector<std::string> out;
@@ -171,7 +208,7 @@ int main(int argc, char** argv) {
   std::printf("%-6s %8s %8s %9s %8s %11s %9s %10s\n", "format", "records", "damaged", "molecules", "warned",
               "lost silent", "intact lost", "round trip");
   for (const Format* f : chosen) {
-    const std::vector<std::string> records = RecordsOf(*f, sd, seed);
+    const std::vector<std::string> records = RecordsOf(*f, sd, seed, dir);
     const recorddamage::Tally t = recorddamage::Check(f->rule, records, seed);
     std::printf("%-6s %8zu %8zu %9zu %8zu %11zu %9zu %10zu%s\n", f->name, t.chunks, t.damaged, t.molecules, t.warned,
                 t.lostSilently, t.neighboursLost, t.roundTripChanged, f->mustHold ? "" : "  (reported only)");

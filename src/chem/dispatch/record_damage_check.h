@@ -384,14 +384,15 @@ inline Tally Check(const Rule& rule, const std::vector<std::string>& records, ui
           if (outcome[end] != 1) outcome[end] = warned ? 2 : 3;
         });
     // A reader that finds the end of its record on the next record's start
-    // line (MOL2) may have taken that line: its outcome is still this
-    // record's.
+    // line (MOL2) may have taken some of that line: its outcome is still
+    // this record's.
     if (rule.framing == Framing::StartLine) {
       for (size_t k = 0; k + 1 < chunks.size(); ++k) {
         const size_t line = chunks[k + 1].text.find('\n');
         if (line == std::string::npos) continue;
-        const auto taken = outcome.find(chunks[k].end + line + 1);
-        if (taken == outcome.end() || outcome.count(chunks[k].end) != 0) continue;
+        const auto taken = outcome.upper_bound(chunks[k].end);
+        if (taken == outcome.end() || taken->first > chunks[k].end + line + 1 || outcome.count(chunks[k].end) != 0)
+          continue;
         outcome[chunks[k].end] = taken->second;
         written[chunks[k].end] = written[taken->first];
         outcome.erase(taken);
