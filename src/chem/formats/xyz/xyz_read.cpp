@@ -97,7 +97,7 @@ bool KxReadXYZFile(kxmolistream& in, KxMolBase& mol) {
   // Blank lines between records are no record.
   do {
     if (!bytes.getline(line)) return false;
-  } while (KxSystem::KxTrim(line).empty());
+  } while (line.find_first_not_of(" \t") == std::string::npos);
   unsigned int count = 0;
   if (!KxSystem::KxStringToUInt(line, count)) {
     // Atom lines left over from the record before go up to the next line
