@@ -203,7 +203,7 @@ KxBReturn KxMolFloatCoordReadFxn::Read(kxistream& in, KxMolBase& mol, uint64_t l
   for (const float v : values)
     if (!std::isfinite(v)) [[unlikely]] {
         KxErrorHandler::Warning(KxGlobalErrorHandler, "coordinate array holds a value that is not finite");
-        return KxBCheckFailed;
+        return KxSystem::KxBCheckFailed;
       }
   // Placed by atom index, which on a molecule made by the connection table
   // is the ordinal.
