@@ -162,6 +162,16 @@ void RunStructureSteps(KxMolBase& mol, unsigned int connectivityFlavor, unsigned
 }
 
 constexpr StructureStepBits kXYZSteps = {0x10, 0x8, 0x4, 0x2, 0x1};
+
+// A coordinate file that lists hydrogen atoms lists them all: it gives every
+// atom's hydrogen count, and perception must add none (a tertiary amine
+// would otherwise read as protonated).
+bool ListsHydrogens(const KxMolBase& mol) {
+  const std::unique_ptr<KxIterBase<KxAtomBase>> atoms(mol.GetAtoms());
+  for (; atoms->IsValid(); atoms->Next())
+    if (atoms->Current().IsHydrogen()) return true;
+  return false;
+}
 constexpr StructureStepBits kPDBSteps = {0x1000, 0x800, 0x400, 0x200, 0x100};
 constexpr StructureStepBits kSmallCIFSteps = {0, 0x8, 0x4, 0x2, 0x1};
 
@@ -374,7 +384,7 @@ bool KxReadMoleculeByFormat(kxmolistream& in, KxMolBase& mol) {
       return KxReadMOL2File(in, mol, true);
     case KxFormat::XYZ:
       if (!KxReadXYZFile(in, mol)) return false;
-      RunStructureSteps(mol, f, f, kXYZSteps);
+      RunStructureSteps(mol, f, ListsHydrogens(mol) ? f & ~kXYZSteps.hydrogens : f, kXYZSteps);
       return true;
     case KxFormat::FASTA:
       return KxReadFASTAFile(in, mol, (f & 1) != 0, ((f >> 1) & 1) != 0);

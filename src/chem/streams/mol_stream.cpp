@@ -243,6 +243,7 @@ bool kxmolistream::openstring(const void* data, size_t length) {
 
 void kxmolistream::close() {
   ClearPending();
+  line_mark_ = {};
   kxmolstreambase::close();
   if (gz_) gz_->Close();
   if (!OwnsFile()) {
@@ -263,16 +264,20 @@ void kxmolistream::rewind() {
 }
 
 void kxmolistream::seek(int64_t offset) {
+  Unread(offset);
+  ClearPending();
+}
+
+bool kxmolistream::Unread(int64_t offset) {
   kxistream& in = *cur_;
   const int64_t start = in.BufferOffset();
   const int64_t held = in.BufferEnd() - in.BufferBegin();
   if (in.BufferBegin() != nullptr && offset >= start && offset <= start + held) {
     in.SetBufferCursor(in.BufferBegin() + (offset - start));
     if (offset < start + held) in.ClearEndFlag();
-  } else {
-    in.Seek(offset);
+    return true;
   }
-  ClearPending();
+  return in.Seek(offset);
 }
 
 int64_t kxmolistream::tell() {

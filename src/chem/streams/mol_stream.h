@@ -122,6 +122,16 @@ class kxmolistream : public kxmolstreambase {
   void rewind();
   void seek(int64_t offset);
   int64_t tell();
+  // The offset of the current byte stream, pending molecules aside: where a
+  // reader's next line begins.
+  int64_t LineOffset() const {
+    return cur_->BufferOffset() + (cur_->BufferCursor() - cur_->BufferBegin());
+  }
+  // Moves the current byte stream back to `offset`, read earlier by the
+  // current record, so that the next record begins there; the pending
+  // molecules stay. False when the stream cannot go back (standard input
+  // past its buffer).
+  bool Unread(int64_t offset);
 
   // The stream takes `mol` over.
   void PushPending(KxMolBase* mol, int64_t offset);
@@ -153,6 +163,15 @@ class kxmolistream : public kxmolstreambase {
   // dispatch reports it even at the end of the input (a cut last record),
   // where a failure that read nothing stays silent. Take returns the note
   // and clears it.
+  // Where line-numbered records stand: the offset after the last one read
+  // and its line number (from 1). A reader that finds the stream elsewhere
+  // (after a seek) does not know the line.
+  struct LineMark {
+    int64_t offset = 0;
+    uint64_t line = 0;
+  };
+  LineMark& GetLineMark() { return line_mark_; }
+
   void NoteRecordDamaged() { record_damaged_ = true; }
   bool TakeRecordDamaged() { return std::exchange(record_damaged_, false); }
 
@@ -175,6 +194,7 @@ class kxmolistream : public kxmolstreambase {
   std::deque<std::pair<std::unique_ptr<KxMolBase>, int64_t>> pending_;
   std::unique_ptr<KxConfTestBase> conf_test_;
   uint32_t error_count_ = 0;
+  LineMark line_mark_;
   bool record_damaged_ = false;
   std::string carried_;
 };

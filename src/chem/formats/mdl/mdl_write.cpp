@@ -1,4 +1,5 @@
 // The molfile writer: header, V2000 connection table, property lines.
+#include "chem/molecule/geometry.h"
 #include "chem/formats/mdl/mdl_write.h"
 
 #include <algorithm>
@@ -183,6 +184,7 @@ char ChargeCode(int charge, unsigned& needs) {
 unsigned WriteV2000Atoms(std::string& out, const KxMolBase& mol, std::vector<AtomRecord>& records) {
   unsigned needs = 0;
   bool clamped = false;
+  bool nonFinite = false;
   uint32_t n = 0;
   const std::unique_ptr<KxIterBase<KxAtomBase>> it(mol.GetAtoms());
   for (; it->IsValid(); it->Next()) {
@@ -194,7 +196,7 @@ unsigned WriteV2000Atoms(std::string& out, const KxMolBase& mol, std::vector<Ato
     // bounded width (numbers at most 20 columns, symbol cut to 3).
     char line[256];
     char* p = line;
-    for (float c : xyz) p = PutCoordinate(p, c, clamped);
+    for (float c : xyz) p = PutCoordinate(p, KxFiniteCoordinate(c, nonFinite), clamped);
     AtomRecord& rec = records[atom.GetIdx()];
     rec.number = n;
     const unsigned z = atom.GetAtomicNum();
@@ -245,6 +247,7 @@ unsigned WriteV2000Atoms(std::string& out, const KxMolBase& mol, std::vector<Ato
     KxErrorHandler::Warning(KxGlobalErrorHandler,
                             "Coordinates of %s do not fit the molfile atom block: written as 99999.9999 or -9999.9999",
                             mol.GetTitle());
+  if (nonFinite) KxWarnNonFiniteCoordinates(mol);
   return needs;
 }
 

@@ -17,6 +17,7 @@
 #include "chem/formats/mol2/mol2_internal.h"
 #include "chem/formats/mol2/tripos_types.h"
 #include "chem/molecule/atom_bond.h"
+#include "chem/molecule/geometry.h"
 #include "chem/molecule/mc_mol.h"
 #include "chem/perception/element_data.h"
 #include "chem/perception/kekule.h"
@@ -389,7 +390,11 @@ class RecordParser {
     // An absent charge reads as 0.0: most files carry none, and the generic
     // data item is the costliest part of an atom.
     if (a.charge != 0.0f || std::signbit(a.charge)) atom->SetPartialCharge(a.charge);
-    mol_.SetCoords(atom, a.xyz);
+    bool nonFinite = false;
+    const float xyz[3] = {KxFiniteCoordinate(a.xyz[0], nonFinite), KxFiniteCoordinate(a.xyz[1], nonFinite),
+                          KxFiniteCoordinate(a.xyz[2], nonFinite)};
+    if (nonFinite) KxWarnNonFiniteCoordinates(mol_, true);
+    mol_.SetCoords(atom, xyz);
   }
 
   bool ReadBonds() {
