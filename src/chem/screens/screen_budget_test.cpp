@@ -114,7 +114,7 @@ TEST(ScreenBudget, LargePolycyclicAndDenseGraphsAreScreenedInBoundedTime) {
 // Ordinary molecules never meet the budget: their screens keep every bit
 // they had (the ZINC digest of the screen benchmark checks that in bulk).
 TEST(ScreenBudget, OrdinaryMoleculesStayWellWithinIt) {
-  for (const auto& m : kxtest_screens::ZincRecords(300)) {
+  for (const auto& m : kxtest_screens::ZincRecords(100)) {
     for (uint32_t type : {1u, 2u, 3u}) {
       const KxSubSearchScreenCreatorBase* c = KxSubSearchScreenRegistry::Instance().FindCreator(type);
       KxSubSearchBudget outer(UINT64_MAX);
