@@ -1,6 +1,7 @@
 // The bond search keeps its own work entries (coordinates, radius, cell key)
-// so the pair test reads contiguous memory; the residue checks come after the
-// distance test because almost every candidate pair fails on distance.
+// so the pair test reads contiguous memory; the graph and residue checks come
+// after the distance test because almost every candidate pair fails on
+// distance.
 #include "chem/biopolymer/connectivity.h"
 
 #include <algorithm>
@@ -75,10 +76,10 @@ bool IsLoner(const Context& ctx, const KxResidue& r) {
   return std::find(std::begin(ctx.loners), std::end(ctx.loners), idx) != std::end(ctx.loners);
 }
 
+// Every check is a plain test without side effects, so their order changes
+// no answer: the distance comes first, the graph walks only for the few pairs
+// within bonding reach.
 bool BondTest(const Context& ctx, const Entry& a, const Entry& b) {
-  if (a.atom->IsConnected(b.atom)) return false;
-  if (a.atom->IsHydrogen() && HasSpecialBond(*a.atom, ctx.specTag)) return false;
-  if (b.atom->IsHydrogen() && HasSpecialBond(*b.atom, ctx.specTag)) return false;
   const double dx = static_cast<double>(a.x) - static_cast<double>(b.x);
   double d2 = dx * dx;
   if (d2 > kFarSquared) return false;
@@ -91,6 +92,9 @@ bool BondTest(const Context& ctx, const Entry& a, const Entry& b) {
   if (!(d2 >= 0.16)) return false;  // too close, or NaN
   const double r = static_cast<double>(a.radius + b.radius) + kTolerance;
   if (d2 > r * r) return false;
+  if (a.atom->IsConnected(b.atom)) return false;
+  if (a.atom->IsHydrogen() && HasSpecialBond(*a.atom, ctx.specTag)) return false;
+  if (b.atom->IsHydrogen() && HasSpecialBond(*b.atom, ctx.specTag)) return false;
 
   const KxResidue& ra = KxAtomGetResidue(*a.atom);
   const KxResidue& rb = KxAtomGetResidue(*b.atom);

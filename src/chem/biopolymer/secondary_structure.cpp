@@ -14,6 +14,7 @@
 #include "chem/molecule/graph_mol.h"
 #include "chem/molecule/mol_factory.h"
 #include "chem/perception/hydrogens.h"
+#include "system/generic_data.h"
 
 namespace KxChem {
 
@@ -389,6 +390,12 @@ bool KxPerceiveSecondaryStructure(KxMolBase& mol, bool force) {
     const std::unique_ptr<KxIterBase<KxAtomBase>> it(
         KxGetResidueAtomsOfAtomPerceiveImpl(*original[k], KxResidueAtoms::Connected | KxResidueAtoms::Perceived));
     for (; it && it->IsValid(); it->Next()) {
+      // The stored record takes the code in place (a whole copy per atom
+      // copied its name too); an atom without one gets it as before.
+      if (KxResidue* stored = KxSystem::KxFindDataValue<KxResidue>(it->Current(), KxResidueDataTag)) {
+        stored->secondary_structure = packed;
+        continue;
+      }
       KxResidue res = KxAtomGetResidue(it->Current());
       res.secondary_structure = packed;
       KxAtomSetResidue(it->Current(), res);

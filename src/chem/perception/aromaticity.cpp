@@ -652,6 +652,42 @@ uint32_t AroCountRingAtoms(const KxMolBase& mol) {
   return n;
 }
 
+// KxIsDenseRingSystem and KxGetAromaticRingSizeBound over the graph the
+// aromaticity search walks too (each used to build its own of the whole
+// molecule, a fifth of a protein read).
+bool AroIsDenseRingSystem(const KxMolGraph& g, KxScratchArena& arena) {
+  uint32_t ringAtoms = 0, ringBonds = 0;
+  for (const KxAtomBase* atom : g.Atoms()) ringAtoms += atom->IsInRing() ? 1 : 0;
+  for (const KxBondBase* bond : g.Bonds()) ringBonds += bond->IsInRing() ? 1 : 0;
+  if (ringAtoms == 0) return false;
+  const double r = static_cast<double>(ringBonds) / ringAtoms;
+  if (r >= 1.3) return true;
+  if (r < 1.2) return false;
+  const std::span<unsigned int> systems = arena.Uninit<unsigned int>(g.AtomBound() + size_t{1});
+  const unsigned int n = perception_internal::KxNumberRingSystems(g, arena, systems.data());
+  if (n <= 1) return false;
+  // One pass counts what a part predicate per system would.
+  std::vector<uint32_t> atoms(n + 1, 0), bonds(n + 1, 0);
+  for (const KxAtomBase* atom : g.Atoms()) ++atoms[systems[atom->GetIdx()]];
+  for (const KxBondBase* bond : g.Bonds())
+    if (bond->IsInRing()) ++bonds[systems[bond->GetBgn()->GetIdx()]];
+  for (unsigned int p = 1; p <= n; ++p)
+    if (atoms[p] != 0 && static_cast<double>(bonds[p]) / atoms[p] >= 1.3) return true;
+  return false;
+}
+
+unsigned int AroRingSizeBound(const KxMolBase& mol, const KxMolGraph& g, KxScratchArena& arena,
+                              unsigned int limit) {
+  const unsigned int b = std::min(AroCountRingAtoms(mol), limit);
+  if (b < 50) return b;
+  const std::span<unsigned int> parts = arena.Uninit<unsigned int>(g.AtomBound() + size_t{1});
+  const int64_t rings =
+      int64_t{mol.NumBonds()} - int64_t{mol.NumAtoms()} + perception_internal::KxNumberComponents(g, parts.data());
+  if (rings < 15) return b;
+  if (rings < 30) return 50;
+  return AroIsDenseRingSystem(g, arena) ? 30 : 50;
+}
+
 }  // namespace
 
 unsigned int KxGetAromaticModel(const KxMolBase& mol) { return KxSystem::KxGetUIntData(mol, KxAroModelTag); }
@@ -693,7 +729,7 @@ bool KxAssignAromaticFlags(KxMolBase& mol, unsigned int model, bool clearFirst, 
   }
 
   uint32_t limit = maxRingSize != 0 ? maxRingSize : mol.NumAtoms();
-  if (limit >= 50) limit = KxGetAromaticRingSizeBound(mol, limit);
+  if (limit >= 50) limit = AroRingSizeBound(mol, g, arena, limit);
   AroSearch search(g, arena, model, limit, excludeExocyclic);
   search.PruneDeadEnds();
   search.Search();
@@ -710,36 +746,15 @@ bool KxAssignAromaticFlags(KxMolBase& mol, unsigned int model, bool clearFirst, 
 unsigned int KxGetAromaticAtomClass(const KxAtomBase& atom) { return AroClassOf(atom); }
 
 unsigned int KxGetAromaticRingSizeBound(const KxMolBase& mol, unsigned int limit) {
-  const unsigned int b = std::min(AroCountRingAtoms(mol), limit);
-  if (b < 50) return b;
-  std::vector<unsigned int> parts(mol.GetMaxAtomIdx() + size_t{1});
-  const int64_t rings = int64_t{mol.NumBonds()} - int64_t{mol.NumAtoms()} + KxDetermineComponents(mol, parts.data());
-  if (rings < 15) return b;
-  if (rings < 30) return 50;
-  return KxIsDenseRingSystem(mol) ? 30 : 50;
+  KxScratchArena arena;
+  const KxMolGraph g(mol, arena);
+  return AroRingSizeBound(mol, g, arena, limit);
 }
 
 bool KxIsDenseRingSystem(const KxMolBase& mol) {
   KxScratchArena arena;
   const KxMolGraph g(mol, arena);
-  uint32_t ringAtoms = 0, ringBonds = 0;
-  for (const KxAtomBase* atom : g.Atoms()) ringAtoms += atom->IsInRing() ? 1 : 0;
-  for (const KxBondBase* bond : g.Bonds()) ringBonds += bond->IsInRing() ? 1 : 0;
-  if (ringAtoms == 0) return false;
-  const double r = static_cast<double>(ringBonds) / ringAtoms;
-  if (r >= 1.3) return true;
-  if (r < 1.2) return false;
-  std::vector<unsigned int> systems(g.AtomBound() + size_t{1});
-  const unsigned int n = KxDetermineRingSystems(mol, systems.data());
-  if (n <= 1) return false;
-  // One pass counts what a part predicate per system would.
-  std::vector<uint32_t> atoms(n + 1, 0), bonds(n + 1, 0);
-  for (const KxAtomBase* atom : g.Atoms()) ++atoms[systems[atom->GetIdx()]];
-  for (const KxBondBase* bond : g.Bonds())
-    if (bond->IsInRing()) ++bonds[systems[bond->GetBgn()->GetIdx()]];
-  for (unsigned int p = 1; p <= n; ++p)
-    if (atoms[p] != 0 && static_cast<double>(bonds[p]) / atoms[p] >= 1.3) return true;
-  return false;
+  return AroIsDenseRingSystem(g, arena);
 }
 
 bool KxIsGridShapedMolecule(const KxMolBase& mol) {

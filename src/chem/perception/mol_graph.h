@@ -197,4 +197,10 @@ class KxMolGraph {
 // caller that has the graph already.
 void KxMarkRingAtomsAndBonds(const KxMolGraph& g, KxScratchArena& arena);
 
+// KxDetermineComponents and KxDetermineRingSystems over a graph the caller
+// has already (`out` holds at least g.AtomBound() entries; ring systems read
+// the in-ring flags as they stand).
+unsigned int KxNumberComponents(const KxMolGraph& g, unsigned int* out);
+unsigned int KxNumberRingSystems(const KxMolGraph& g, KxScratchArena& arena, unsigned int* out);
+
 }  // namespace KxChem::perception_internal

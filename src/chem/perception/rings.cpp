@@ -644,14 +644,26 @@ unsigned int KxDetermineComponents(const KxMolBase& mol, unsigned int* parts) {
   if (!parts) return 0;
   KxScratchArena arena;
   const KxMolGraph g(mol, arena);
-  return RingNumberParts(g, parts, false, {});
+  return perception_internal::KxNumberComponents(g, parts);
 }
 
 unsigned int KxDetermineRingSystems(const KxMolBase& mol, unsigned int* systems) {
   if (!systems) return 0;
   KxScratchArena arena;
   const KxMolGraph g(mol, arena);
+  return perception_internal::KxNumberRingSystems(g, arena, systems);
+}
+
+namespace perception_internal {
+
+unsigned int KxNumberComponents(const KxMolGraph& g, unsigned int* parts) {
+  return RingNumberParts(g, parts, false, {});
+}
+
+unsigned int KxNumberRingSystems(const KxMolGraph& g, KxScratchArena& arena, unsigned int* systems) {
   return RingNumberParts(g, systems, true, RingBondFlags(g, arena));
 }
+
+}  // namespace perception_internal
 
 }  // namespace KxChem
