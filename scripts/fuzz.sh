@@ -54,11 +54,15 @@ run_one() {
       elif [ -f "$s" ]; then cp "$s" "$dir/corpus/"; fi
     done < "$seeds"
   fi
+  # Binary record readers take no more than 64 MB for any input this small:
+  # a compressed payload may not claim more than its size justifies.
+  local malloc_limit=1024
+  case "$name" in mol_record|database_mol|binary_record|record_read) malloc_limit=64 ;; esac
   local rc=0
   ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=0:fast_unwind_on_fatal=1:symbolize=0 \
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     "$exe" "$dir/corpus" -seed="$seed" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 \
-      -malloc_limit_mb=1024 -max_len=65536 -print_final_stats=1 -close_fd_mask=1 \
+      -malloc_limit_mb="$malloc_limit" -max_len=65536 -print_final_stats=1 -close_fd_mask=1 \
       -artifact_prefix="$dir/artifacts/" >"$dir/log" 2>&1 || rc=$?
   local execs
   execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$dir/log" | tail -1)

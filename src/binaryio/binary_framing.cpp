@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "system/compress.h"
 #include "system/error_handler.h"
 
 namespace KxSystem {
@@ -38,14 +39,22 @@ bool ReadBounded(kxistream& in, uint64_t length, std::vector<unsigned char>& out
   if (length == 0) return true;
   constexpr uint64_t kFirstBlock = 65536;
   out.resize(static_cast<size_t>(std::min(length, kFirstBlock)));
+  // Through a decompressing stream the bytes that arrive are no bound: a
+  // few kilobytes of input can deliver gigabytes.
+  const uint64_t source_start = in.SourceTell();
   size_t got = 0;
+  bool inflated_too_far = false;
   while (got < length) {
     if (got == out.size()) out.resize(static_cast<size_t>(std::min<uint64_t>(length, uint64_t{out.size()} * 2)));
     const size_t n = in.read(out.data() + got, out.size() - got);
     got += n;
+    if (got > KxPlatform::KxInflateBound(in.SourceTell() - source_start)) {
+      inflated_too_far = true;
+      break;
+    }
     if (got < out.size()) break;  // the input ended
   }
-  if (got < length) {
+  if (got < length || inflated_too_far) {
     std::vector<unsigned char>().swap(out);
     return false;
   }
@@ -215,6 +224,41 @@ KxBNestingGuard::~KxBNestingGuard() { --nesting_depth; }
 
 namespace {
 thread_local StreamPool<KxPlatform::kxisstream> in_pool;
+}
+
+namespace {
+
+// One stop-bit length at `p`, as KxBReadDataLength reads it.
+KxBHead ScanLength(const unsigned char*& p, const unsigned char* end, uint64_t maximum, uint64_t& value) {
+  value = 0;
+  for (int i = 0; i < 10; ++i) {
+    if (p == end) return KxBHead::Short;
+    const unsigned char b = *p++;
+    value |= static_cast<uint64_t>(b & 0x7Fu) << (7 * i);
+    if (b & 0x80u) return value > maximum ? KxBHead::Bad : KxBHead::Whole;
+  }
+  return KxBHead::Bad;
+}
+
+}  // namespace
+
+KxBHead KxBScanRecordHead(const unsigned char* data, size_t n, uint64_t& size) {
+  const unsigned char* p = data;
+  const unsigned char* end = data + n;
+  if (p == end) return KxBHead::Short;
+  if (*p++ == 0) {
+    uint64_t name = 0;
+    const KxBHead head = ScanLength(p, end, kKxBMaxPayload, name);
+    if (head != KxBHead::Whole) return head;
+    if (name < 1 || name > kKxBMaxTagLength) return KxBHead::Bad;
+    if (static_cast<uint64_t>(end - p) < name) return KxBHead::Short;
+    p += name;
+  }
+  uint64_t payload = 0;
+  const KxBHead head = ScanLength(p, end, kKxBMaxPayload, payload);
+  if (head != KxBHead::Whole) return head;
+  size = static_cast<uint64_t>(p - data) + payload;
+  return KxBHead::Whole;
 }
 
 KxBPayload::KxBPayload(kxistream& in, uint64_t length) {

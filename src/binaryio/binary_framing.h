@@ -83,6 +83,14 @@ bool KxBWriteTagWithId(kxostream& out, const char* name, uint8_t id);
 // for 0 or an unassigned id); false when no byte can be had.
 bool KxBPeekTag(kxistream& in, char* name);
 
+// How the record starting at `data` (n bytes at hand) stands, judged from
+// its tag and length alone, quietly: Whole sets `size` to the bytes of the
+// whole record (tag, length and payload; the payload may lie beyond n),
+// Short means the head itself runs past n, Bad that no reader could take it.
+// For readers that receive a record's bytes a piece at a time.
+enum class KxBHead { Whole, Short, Bad };
+KxBHead KxBScanRecordHead(const unsigned char* data, size_t n, uint64_t& size);
+
 // --- byte-order marks inside payloads
 
 inline constexpr unsigned char KxBNativeOrderMark() { return '?'; }

@@ -28,6 +28,33 @@ enum Code : unsigned char {
   kHalfVector = 97,
 };
 
+// Built-in ids below the registry's first run-time id have no name. Most are
+// the molecule model's own properties, which records of their own carry; the
+// ones here have no such record, so they travel as generic data under the
+// name "KxBuiltinTag<id>" and come back to their id: 67, an atom's
+// anisotropic factors as the PDB and mmCIF readers attach them.
+constexpr std::string_view kBuiltinItemPrefix = "KxBuiltinTag";
+constexpr uint32_t kCarriedBuiltinIds[] = {67};
+
+bool IsCarriedBuiltinId(uint32_t id) {
+  for (const uint32_t carried : kCarriedBuiltinIds)
+    if (id == carried) return true;
+  return false;
+}
+
+// The carried id a name of that form stands for; 0 for any other name.
+uint32_t BuiltinIdOfName(std::string_view name) {
+  if (!name.starts_with(kBuiltinItemPrefix)) return 0;
+  const std::string_view digits = name.substr(kBuiltinItemPrefix.size());
+  if (digits.empty() || digits.size() > 4 || digits[0] == '0') return 0;
+  uint32_t id = 0;
+  for (const char c : digits) {
+    if (c < '0' || c > '9') return 0;
+    id = id * 10 + static_cast<uint32_t>(c - '0');
+  }
+  return IsCarriedBuiltinId(id) ? id : 0;
+}
+
 // ------------------------------------------------------------------ writing
 
 // How an item's tag goes out. "UnknownKxB<n>" names the unassigned record id
@@ -112,12 +139,10 @@ bool PutVector(kxostream& s, unsigned char code, const KxBaseData& item, bool ow
   return PutElements(s, code, v.data(), v.size(), ownFlag, countLength);
 }
 
-// Whether the item's value has a type code of its own (a bool holding false
-// has none).
+// Whether the item's value has a type code of its own.
 bool HasCode(const KxBaseData& item) {
   switch (item.GetType()) {
-    case KxTypeHashes::Bool: return ValueOf<bool>(item);
-    case KxTypeHashes::Int: case KxTypeHashes::BoolArray: case KxTypeHashes::Float:
+    case KxTypeHashes::Bool: case KxTypeHashes::Int: case KxTypeHashes::BoolArray: case KxTypeHashes::Float:
     case KxTypeHashes::FloatArray: case KxTypeHashes::CharArray: case KxTypeHashes::UCharArray:
     case KxTypeHashes::Double: case KxTypeHashes::String: case KxTypeHashes::DoubleArray:
     case KxTypeHashes::HalfFloatArray: case KxTypeHashes::IntArray: case KxTypeHashes::UIntArray:
@@ -137,7 +162,9 @@ bool PutCodedValue(kxostream& s, const KxBaseData& item) {
   bool ok = false;
   switch (item.GetType()) {
     case KxTypeHashes::Int: ok = PutValue(s, kInt, ValueOf<int>(item)); break;
-    case KxTypeHashes::Bool: ok = PutByte(s, kBool) && PutByte(s, 1); break;
+    // A false one is written too: readers take the item's presence as
+    // meaning (the SD chiral flag 0 is an item holding false).
+    case KxTypeHashes::Bool: ok = PutByte(s, kBool) && PutByte(s, ValueOf<bool>(item) ? 1 : 0); break;
     case KxTypeHashes::BoolArray: {
       const auto& a = ArrayOf<bool>(item);
       ok = PutBools(s, kBoolArray, a.GetArray(), a.GetSize());
@@ -304,7 +331,8 @@ KxBReturn ReadItem(kxistream& s, KxBase& object, bool swapInt, bool swapFloat, K
   if (code < 0) return KxBIncorrectSize;
   const bool innerRead = std::string_view(name).substr(0, kHandledPrefix.size()) == kHandledPrefix;
   if (innerRead) code = kHandled;
-  const uint32_t tag = KxGetTagId(name);
+  const uint32_t builtinId = BuiltinIdOfName(name);
+  const uint32_t tag = builtinId ? builtinId : KxGetTagId(name);
   switch (code) {
     case kInt: return ReadScalar<int>(s, object, tag, swapInt);
     case kBool: {
@@ -371,9 +399,16 @@ bool KxBWriteGenericData(kxostream& out, const KxBase& object, std::string_view 
   if (!impl || impl->Items().empty()) return true;
   KxBScratchOut items;
   kxostream& s = items.Stream();
+  char builtin[32];
   for (const KxBaseData* item : impl->Items()) {
     const char* name = KxGetTagName(item->GetTag());
-    if (!name || !*name) continue;
+    if (!name) continue;
+    if (!*name) {
+      if (!IsCarriedBuiltinId(item->GetTag())) continue;
+      std::snprintf(builtin, sizeof builtin, "%.*s%u", static_cast<int>(kBuiltinItemPrefix.size()),
+                    kBuiltinItemPrefix.data(), item->GetTag());
+      name = builtin;
+    }
     const std::string_view tagName(name);
     unsigned id = 0;
     const ItemTag kind = ClassifyItemTag(tagName, id);

@@ -3,8 +3,10 @@
 //
 // Payload: the integer order flag 1, the floating order mark '?', then one
 // entry per item in the object's item order: the item's tag (as a record tag;
-// a name "UnknownKxB<n>" with n an unassigned id is written as the byte n),
-// a one-byte type code and the value. Basic values (numbers, strings, arrays
+// a name "UnknownKxB<n>" with n an unassigned id is written as the byte n;
+// the built-in unnamed ids that no other record carries, such as 67, go out
+// as "KxBuiltinTag<n>" and read back as n), a one-byte type code and the value (a bool holding
+// false too: its presence can mean something). Basic values (numbers, strings, arrays
 // and vectors of numbers) have codes of their own; a value of any other class
 // is written by the handler's data writer for that class as a "handled block"
 // (code 96), which is kept and written back byte for byte by a handler that

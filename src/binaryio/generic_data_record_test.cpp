@@ -58,6 +58,8 @@ TEST(GenericDataRecord, SmallValueEncodings) {
   };
   const Case cases[] = {
       {"bool true", [](KxContainer& c) { c.SetData<bool>(Tag("a"), true); }, Bytes({2, 1})},
+      // A false one is kept too: its presence means something to readers.
+      {"bool false", [](KxContainer& c) { c.SetData<bool>(Tag("a"), false); }, Bytes({2, 0})},
       {"string", [](KxContainer& c) { c.SetData<std::string>(Tag("a"), "xyz"); }, Bytes({16, 0x83}) + "xyz"},
       {"empty string", [](KxContainer& c) { c.SetData<std::string>(Tag("a"), ""); }, Bytes({16, 0x80})},
       {"char vector", [](KxContainer& c) { c.SetData(Tag("a"), std::vector<char>{'p', 'q'}); },
@@ -74,9 +76,6 @@ TEST(GenericDataRecord, SmallValueEncodings) {
     const std::string payload = Write(object, handler, "");
     EXPECT_EQ(payload, Bytes({1, '?', 0, 0x81, 'a'}) + c.item) << c.what;
   }
-  KxContainer off;
-  off.SetData<bool>(Tag("a"), false);  // false has no code: nothing at all
-  EXPECT_EQ(Write(off, handler), "");
 }
 
 TEST(GenericDataRecord, EveryTypeCodeRoundTrips) {
@@ -181,6 +180,34 @@ TEST(GenericDataRecord, UnknownKxBItemNames) {
   kxosstream out;
   EXPECT_FALSE(KxBWriteGenericData(out, refused, "KxBasePOD", handler));
   EXPECT_TRUE(out.str().empty());
+}
+
+// The built-in id 67 (an atom's anisotropic factors) has no name, yet comes
+// back to its own id; other unnamed built-in ids are properties that records
+// of their own carry and stay out; a name of that form for any other id is an
+// ordinary name.
+TEST(GenericDataRecord, UnnamedBuiltinTagsComeBack) {
+  KxBinaryIOHandler handler;
+  KxContainer c;
+  const unsigned factors[] = {1, 2, 3, 4, 5, 6};
+  c.SetArrayData(67u, factors, 6);
+  c.SetData<std::string>(45u, "CA");          // an atom name: the names record carries it
+  c.SetData<int>(Tag("KxBuiltinTag55"), 7);    // 55 is named "KxBondStereo"
+  c.SetData<int>(Tag("KxBuiltinTag1024"), 8);  // not built in
+  c.SetData<int>(Tag("KxBuiltinTag067"), 9);
+  KxContainer back;
+  ASSERT_EQ(ReadRecord(Write(c, handler), back, handler), KxBSuccess);
+  ASSERT_TRUE(back.HasData(67u));
+  const KxBaseData* item = back.GetImpl()->FindData(67u);
+  ASSERT_EQ(item->GetType(), KxTypeHashes::UIntArray);
+  const auto* array = static_cast<const KxBaseDataTPtr<unsigned*>*>(item);
+  ASSERT_EQ(array->GetSize(), 6u);
+  EXPECT_EQ(array->GetArray()[5], 6u);
+  EXPECT_EQ(back.GetData<int>(Tag("KxBuiltinTag55")), 7);
+  EXPECT_FALSE(back.HasData(55u));
+  EXPECT_FALSE(back.HasData(45u));
+  EXPECT_EQ(back.GetData<int>(Tag("KxBuiltinTag1024")), 8);
+  EXPECT_EQ(back.GetData<int>(Tag("KxBuiltinTag067")), 9);
 }
 
 TEST(GenericDataRecord, MalformedPayloadsFail) {

@@ -33,30 +33,34 @@ KxBytes KxEncodeOptionalSequence(const std::vector<std::optional<T>>& values, Wr
   return std::move(w.bytes);
 }
 
-// False for empty bytes, a count the bytes cannot hold, or an element whose
-// length runs past the end (the codec's length error is contained here:
-// handlers never raise). `read`(std::string bytes) gives the element.
+// False for empty bytes, a count that is no count or that the bytes cannot
+// hold, bytes that end before the count is complete, an element whose length
+// is invalid or runs past the end (the codec's length error is contained
+// here: handlers never raise), or bytes after the last element. Only the
+// null marker itself is an absent element. `read`(std::string bytes) gives
+// the element.
 template <class T, class Read>
 bool KxDecodeOptionalSequence(const KxBytes& bytes, std::vector<std::optional<T>>& out, Read read) {
   if (bytes.empty()) return false;
   try {
     KxByteReader r(bytes);
-    const int64_t count = KxReadVarInt(r);
+    bool bad = false;
+    const int64_t count = KxReadVarIntChecked(r, bad);
+    // Every element takes at least one byte.
+    if (bad || count < 0 || static_cast<uint64_t>(count) > r.Left()) return false;
     std::vector<std::optional<T>> values;
-    if (count >= 1) {
-      // Every element takes at least one byte.
-      if (static_cast<uint64_t>(count) > r.Left()) return false;
-      values.reserve(static_cast<size_t>(count));
-      for (int64_t i = 0; i < count; ++i) {
-        bool isNull = false;
-        const KxBytes element = KxReadBytes(r, isNull);
-        if (isNull) {
-          values.emplace_back();
-        } else {
-          values.push_back(read(KxStringOf(element)));
-        }
+    values.reserve(static_cast<size_t>(count));
+    KxBytes element;
+    for (int64_t i = 0; i < count; ++i) {
+      bool isNull = false;
+      if (!KxReadOptionalBytes(r, element, isNull)) return false;
+      if (isNull) {
+        values.emplace_back();
+      } else {
+        values.push_back(read(KxStringOf(element)));
       }
     }
+    if (!r.AtEnd()) return false;
     out = std::move(values);
     return true;
   } catch (const std::length_error&) {

@@ -8,6 +8,7 @@
 #include "chem/dispatch/buffer_conversion.h"
 #include "chem/dispatch/read_dispatch.h"
 #include "chem/formats/json/json_mol.h"
+#include "chem/smiles/smiles_parser.h"
 #include "chem/smiles/smiles_writer.h"
 #include "chem/streams/format_table.h"
 #include "chem/streams/mol_stream.h"
@@ -251,6 +252,38 @@ TEST(MolFields, SingleAndSequenceForms) {
             WithoutRoundTripNoise("[" + KxMCMolToJSONString(*m0, 0x57FF) + ",null," + KxMCMolToJSONString(*m1, 0x57FF) +
                                   "]"));
 
+}
+
+// A sequence value cut anywhere before its end is a failure: the end of the
+// bytes is no null marker, so [x, absent, y] never reads as [x, absent,
+// absent]. Bytes after the last element fail too.
+TEST(SequenceFields, CutOrPaddedSequencesFail) {
+  const auto check = [](const KxBytes& bytes, auto decode, const char* what) {
+    std::string seen;
+    for (size_t n = 0; n < bytes.size(); ++n) {
+      kxtest::StderrCapture quiet;
+      if (decode(KxBytes(bytes.begin(), bytes.begin() + static_cast<ptrdiff_t>(n))).first) seen += " " + std::to_string(n);
+    }
+    EXPECT_EQ(seen, "") << what << ": prefixes that decoded";
+    EXPECT_TRUE(decode(bytes).first) << what;
+    KxBytes padded = bytes;
+    padded.push_back(0x80);
+    EXPECT_FALSE(decode(padded).first) << what;
+  };
+  std::unique_ptr<KxMolBase> g(KxNewMolBase(KxMolBaseType::Graph));
+  ASSERT_TRUE(KxParseSmiles(*g, "CCO ethanol", false, false));
+  const KxMolVec mols = {KxMol(*g, 1), std::nullopt, KxMol(*g, 1)};
+  check(Handler("Chem.MolVec").ValueToBytes(&mols), [](const KxBytes& b) {
+    KxMolVec back;
+    const bool ok = KxMolsFromFieldBytes(b, back);
+    return std::make_pair(ok && back.size() == 3 && back[0] && !back[1] && back[2], back);
+  }, "molecules");
+  const KxScalarGridVec grids = {SmallGrid(), std::nullopt, SmallGrid()};
+  check(Handler("Chem.GridVec").ValueToBytes(&grids), [](const KxBytes& b) {
+    KxScalarGridVec back;
+    const bool ok = KxGridsFromFieldBytes(b, back);
+    return std::make_pair(ok && back.size() == 3 && back[0] && !back[1] && back[2], back);
+  }, "grids");
 }
 
 TEST(MolFields, RecordsOfAThousandMoleculesRoundTrip) {

@@ -160,6 +160,16 @@ KxBytes ReadBlob(KxByteReader& r, bool& isNull) {
   }
 }
 
+// Field data or the null marker; false when the bytes end first or the
+// length is no length.
+bool ReadOptionalBlob(KxByteReader& r, KxBytes& out, bool& isNull) {
+  try {
+    return KxReadOptionalBytes(r, out, isNull);
+  } catch (const std::length_error&) {
+    Fail("length exceeds the bytes left");
+  }
+}
+
 std::string ReadText(KxByteReader& r) {
   bool isNull = false;
   KxBytes b = ReadBlob(r, isNull);
@@ -279,7 +289,8 @@ void ReadBody(KxByteReader& body, KxRecord& record, int depth) {
           const auto n = nameOfId.find(id);
           if (n == nameOfId.end()) Fail("data of an unknown field");
           bool null = false;
-          KxBytes bytes = ReadBlob(r, null);
+          KxBytes bytes;
+          if (!ReadOptionalBlob(r, bytes, null)) Fail("bad field data");
           if (null) {
             impl.fields[n->second].isNull = true;
           } else if (!impl.data.emplace(id, std::move(bytes)).second) {

@@ -129,6 +129,20 @@ KxBytes KxReadBytes(KxByteReader& reader, bool& isNull) {
   return out;
 }
 
+bool KxReadOptionalBytes(KxByteReader& reader, KxBytes& out, bool& isNull) {
+  isNull = false;
+  if (reader.AtEnd()) return false;
+  if (*reader.cursor == 0x80) {
+    ++reader.cursor;
+    isNull = true;
+    out.clear();
+    return true;
+  }
+  bool bad = false;
+  out = KxReadBytes(reader, bad);
+  return !bad;
+}
+
 bool KxReadDouble(KxByteReader& reader, double& value) {
   if (reader.Left() < 8) {
     reader.cursor = reader.end;

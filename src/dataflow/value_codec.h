@@ -69,6 +69,10 @@ int64_t KxReadVarIntChecked(KxByteReader& reader, bool& flag);
 // `isNull` set. A length that is negative, above 2^43 or above the bytes
 // left throws std::length_error with the cursor after the length prefix.
 KxBytes KxReadBytes(KxByteReader& reader, bool& isNull);
+// A byte vector or the null marker in its place: false when the bytes end
+// before it or its length is invalid or cut short (KxReadBytes would read
+// these as null too); else `isNull` tells the marker. Throws as KxReadBytes.
+bool KxReadOptionalBytes(KxByteReader& reader, KxBytes& out, bool& isNull);
 
 // A double's 8 bytes; false (cursor at the end) when fewer are left.
 bool KxReadDouble(KxByteReader& reader, double& value);

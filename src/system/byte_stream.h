@@ -92,6 +92,11 @@ class kxistream : public kxstream {
   // Refills the buffer.  True: at least one new byte, cursor at begin, offset
   // advanced past the consumed bytes.  False: the end flag is set.
   virtual bool Fill();
+  // Bytes taken from the stream's own source so far: tell() for a stream
+  // that delivers its source as it is; a decompressing wrapper gives the
+  // compressed bytes its source has delivered, so that a reader can weigh
+  // what it got against what it cost.
+  virtual uint64_t SourceTell() { return tell(); }
   // Copies all remaining input to `out` in pieces of at most 4096 bytes.
   virtual kxistream& operator>>(kxostream& out);
   // Numbers: one token (see gettoken) converted as atof/atoi would in the

@@ -12,6 +12,28 @@
 
 namespace KxPlatform {
 
+namespace compress_detail {
+
+// The decompression side of the same arrangement. An inflater borrows it
+// while it lives; one made while it is lent (a compressed record inside a
+// compressed record) has a context of its own.
+struct ZstdDecompressor {
+  ZSTD_DCtx* ctx = nullptr;
+  std::vector<char> block;
+  bool lent = false;
+  ZstdDecompressor() {
+    ctx = ZSTD_createDCtx();
+    block.resize(ZSTD_DStreamOutSize());
+  }
+  ~ZstdDecompressor() { ZSTD_freeDCtx(ctx); }
+  ZstdDecompressor(const ZstdDecompressor&) = delete;
+  ZstdDecompressor& operator=(const ZstdDecompressor&) = delete;
+};
+
+}  // namespace compress_detail
+
+using compress_detail::ZstdDecompressor;
+
 namespace {
 
 constexpr int kZstdLevel = 7;
@@ -34,18 +56,6 @@ struct ZstdCompressor {
   ZstdCompressor& operator=(const ZstdCompressor&) = delete;
 };
 
-// The decompression side of the same arrangement.
-struct ZstdDecompressor {
-  ZSTD_DCtx* ctx = nullptr;
-  std::vector<char> block;
-  ZstdDecompressor() {
-    ctx = ZSTD_createDCtx();
-    block.resize(ZSTD_DStreamOutSize());
-  }
-  ~ZstdDecompressor() { ZSTD_freeDCtx(ctx); }
-  ZstdDecompressor(const ZstdDecompressor&) = delete;
-  ZstdDecompressor& operator=(const ZstdDecompressor&) = delete;
-};
 
 ZstdCompressor& ThreadCompressor() {
   thread_local ZstdCompressor c;
@@ -89,33 +99,6 @@ bool CompressZstd(std::string& out, const char* data, size_t n) {
   return true;
 }
 
-bool DecompressZstd(std::string& out, const void* data, size_t n, uint64_t limit) {
-  ZstdDecompressor& z = ThreadDecompressor();
-  if (n == 0) return true;
-  if (!z.ctx) return false;
-  ZSTD_DCtx_reset(z.ctx, ZSTD_reset_session_only);
-  ZSTD_inBuffer in{data, n, 0};
-  uint64_t appended = 0;
-  size_t pending = 0;  // zstd's hint: 0 once the last frame is complete
-  for (;;) {
-    ZSTD_outBuffer o{z.block.data(), z.block.size(), 0};
-    const size_t consumed_before = in.pos;
-    pending = ZSTD_decompressStream(z.ctx, &o, &in);
-    if (ZSTD_isError(pending)) return false;
-    if (o.pos > limit - appended) {
-      out.append(z.block.data(), static_cast<size_t>(limit - appended));
-      return FailOverLimit(limit);
-    }
-    out.append(z.block.data(), o.pos);
-    appended += o.pos;
-    if (in.pos == in.size && o.pos < o.size) break;
-    if (in.pos == consumed_before && o.pos == 0) return false;
-  }
-  // A frame cut short consumes all input without an error; only the hint
-  // tells that more was expected.
-  return pending == 0;
-}
-
 bool CompressGzip(std::string& out, const char* data, size_t n) {
   kxosstream sink;
   {
@@ -125,28 +108,6 @@ bool CompressGzip(std::string& out, const char* data, size_t n) {
   }
   out = sink.str();
   return true;
-}
-
-bool DecompressGzip(std::string& out, const void* data, size_t n, uint64_t limit) {
-  kxisstream source;
-  source.open(data, n, false);
-  kxigzstream gz(&source, false);
-  // Decoded straight into the result's tail, a block at a time.
-  constexpr size_t kPiece = 65536;
-  uint64_t appended = 0;
-  for (;;) {
-    const size_t old = out.size();
-    out.resize(old + kPiece);
-    const size_t got = gz.read(out.data() + old, kPiece);
-    out.resize(old + got);
-    if (got > limit - appended) {
-      out.resize(old + static_cast<size_t>(limit - appended));
-      return FailOverLimit(limit);
-    }
-    appended += got;
-    if (got < kPiece) break;
-  }
-  return !gz.failed();
 }
 
 }  // namespace
@@ -159,13 +120,112 @@ bool KxCompressBuffer(std::string& out, const char* data, size_t n, const char* 
   return false;
 }
 
+struct KxInflater::State {
+  bool zstd = false;
+  // zstd
+  ZstdDecompressor* z = nullptr;
+  std::unique_ptr<ZstdDecompressor> own;
+  ZSTD_inBuffer in{nullptr, 0, 0};
+  // gz
+  kxisstream source;
+  std::unique_ptr<kxigzstream> gz;
+
+  ~State() {
+    if (z && !own) z->lent = false;
+  }
+};
+
+KxInflater::KxInflater(const void* data, size_t n, const char* method) : state_(new State) {
+  State& s = *state_;
+  if (method && std::strcmp(method, "gz") == 0) {
+    s.source.open(data, n, false);
+    s.gz.reset(new kxigzstream(&s.source, false));
+    return;
+  }
+  if (!method || std::strcmp(method, "zstd") != 0) {
+    done_ = failed_ = true;
+    return;
+  }
+  s.zstd = true;
+  if (n == 0) {
+    done_ = true;
+    return;
+  }
+  ZstdDecompressor& mine = ThreadDecompressor();
+  if (mine.lent) {
+    s.own.reset(new ZstdDecompressor);
+    s.z = s.own.get();
+  } else {
+    mine.lent = true;
+    s.z = &mine;
+  }
+  if (!s.z->ctx) {
+    done_ = failed_ = true;
+    return;
+  }
+  ZSTD_DCtx_reset(s.z->ctx, ZSTD_reset_session_only);
+  s.in = ZSTD_inBuffer{data, n, 0};
+}
+
+KxInflater::~KxInflater() = default;
+
+bool KxInflater::Next(std::string& out) {
+  if (done_) return false;
+  State& s = *state_;
+  if (!s.zstd) {
+    constexpr size_t kPiece = 65536;  // decoded straight into the result's tail
+    const size_t old = out.size();
+    out.resize(old + kPiece);
+    const size_t got = s.gz->read(out.data() + old, kPiece);
+    out.resize(old + got);
+    if (got == kPiece) return true;
+    done_ = true;
+    failed_ = s.gz->failed();
+    return false;
+  }
+  ZstdDecompressor& z = *s.z;
+  ZSTD_outBuffer o{z.block.data(), z.block.size(), 0};
+  const size_t consumed_before = s.in.pos;
+  const size_t pending = ZSTD_decompressStream(z.ctx, &o, &s.in);  // 0 once the last frame is whole
+  if (ZSTD_isError(pending)) {
+    done_ = failed_ = true;
+    return false;
+  }
+  out.append(z.block.data(), o.pos);
+  if (s.in.pos == s.in.size && o.pos < o.size) {
+    // A frame cut short consumes all input without an error; only the hint
+    // tells that more was expected.
+    done_ = true;
+    failed_ = pending != 0;
+    return false;
+  }
+  if (s.in.pos == consumed_before && o.pos == 0) {
+    done_ = failed_ = true;
+    return false;
+  }
+  return true;
+}
+
 bool KxDecompressBufferLimited(std::string& out, const void* data, size_t n, const char* method,
                                uint64_t limit) {
   ThreadDecompressor();
-  if (method && std::strcmp(method, "gz") == 0) return DecompressGzip(out, data, n, limit);
-  if (method && std::strcmp(method, "zstd") == 0) return DecompressZstd(out, data, n, limit);
-  out.clear();
-  return false;
+  KxInflater inflater(data, n, method);
+  if (inflater.Failed()) {
+    out.clear();
+    return false;
+  }
+  uint64_t appended = 0;
+  for (bool more = true; more;) {
+    const size_t old = out.size();
+    more = inflater.Next(out);
+    const size_t got = out.size() - old;
+    if (got > limit - appended) {
+      out.resize(old + static_cast<size_t>(limit - appended));
+      return FailOverLimit(limit);
+    }
+    appended += got;
+  }
+  return !inflater.Failed();
 }
 
 bool KxDecompressBuffer(std::string& out, const void* data, size_t n, const char* method) {

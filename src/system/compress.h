@@ -5,14 +5,26 @@
 // Each thread keeps its own zstd compression and decompression context (with
 // its output block) from its first call until it ends, so the functions run
 // on several threads at once without locking.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace KxPlatform {
 
 // Ceiling on the bytes one KxDecompressBuffer call appends.
 inline constexpr uint64_t kKxDecompressLimit = 4294967295u;
+
+// Most bytes that `packed` compressed bytes of one record may inflate to:
+// 16 MiB, or 16 bytes for each compressed byte when that is more. Real
+// records stay far below the ratio; a few kilobytes of zeros claiming
+// gigabytes do not, so readers of compressed records stop there.
+inline constexpr uint64_t kKxInflateFloor = uint64_t{16} << 20;
+inline constexpr uint64_t kKxInflateRatio = 16;
+inline constexpr uint64_t KxInflateBound(uint64_t packed) {
+  return std::max(kKxInflateFloor, packed > UINT64_MAX / kKxInflateRatio ? UINT64_MAX : packed * kKxInflateRatio);
+}
 
 // Replaces `out` with the compressed form of the n bytes at `data`.
 // "gz" always succeeds (n = 0 gives the 20-byte empty member). "zstd" gives
@@ -38,5 +50,31 @@ bool KxDecompressBuffer(std::string& out, const void* data, size_t n, const char
 // The public function passes kKxDecompressLimit; tests pass small limits.
 bool KxDecompressBufferLimited(std::string& out, const void* data, size_t n, const char* method,
                                uint64_t limit);
+
+// Decompresses a buffer a piece at a time ("gz" or "zstd", as
+// KxDecompressBuffer), so that a reader can look at each piece before
+// asking for the next and stop at the first thing wrong. The data is
+// borrowed for the inflater's life.
+class KxInflater {
+ public:
+  KxInflater(const void* data, size_t n, const char* method);
+  ~KxInflater();
+  KxInflater(const KxInflater&) = delete;
+  KxInflater& operator=(const KxInflater&) = delete;
+
+  // Appends the next piece (at most 128 KiB) to `out`. False once the data
+  // is over, whether it ended cleanly or not; that call may still have
+  // appended its last piece.
+  bool Next(std::string& out);
+  // The data ended damaged or cut short, or the method is unknown.
+  bool Failed() const { return failed_; }
+
+  struct State;
+
+ private:
+  std::unique_ptr<State> state_;
+  bool done_ = false;
+  bool failed_ = false;
+};
 
 }  // namespace KxPlatform

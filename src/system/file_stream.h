@@ -89,6 +89,7 @@ class kxiwrapperstream : public kxistream {
   bool Open(const char* name) override;  // false
   bool Close() override;                 // detach; true
   bool Fill() override;
+  uint64_t SourceTell() override { return inner_ ? inner_->SourceTell() : 0; }
   // Called when the inner stream is detached.  Here: nothing.
   virtual void Finish();
   // Called with a newly attached, not exhausted inner stream; false marks

@@ -3,11 +3,13 @@ to .kxb (plain, zstd-variant and gzip-wrapped), read back the same, and
 written a second time byte for byte the first."""
 import gzip
 import os
+import resource
+import zlib
 
 import pytest
 
 from conftest import data_path
-from quorvel import kxio
+from quorvel import kxchem, kxio
 
 SOURCES = [data_path("sdf", "rdkit_NCI_aids_few.sdf"), data_path("python", "zinc_300.sdf.gz")]
 ENDINGS = [".kxb", ".kxz", ".kxb.gz"]
@@ -16,8 +18,7 @@ ENDINGS = [".kxb", ".kxz", ".kxb.gz"]
 def read_all(path):
     with kxio.open_reader(path) as r:
         mols = list(r)
-        # The generic-data record stores no bool item that holds false.
-        pairs = [[p for p in r.generic_data_pairs(m) if p[1] is not False] for m in mols]
+        pairs = [r.generic_data_pairs(m) for m in mols]
     return mols, pairs
 
 
@@ -126,3 +127,73 @@ def test_structures_keep_residues_and_header_records(tmp_path, name):
     again = str(tmp_path / "again.kxb")
     write_all(again, back)
     assert raw_bytes(again) == raw_bytes(kxb)
+
+
+def test_sd_chiral_flag_zero_survives(tmp_path):
+    # The SD reader keeps chiral flag 0 as the yes/no item "MDLParity" holding
+    # false; without it the SD writer would write flag 1 and parities.
+    sdf = """
+  test
+
+  4  3  0  0  0  0  0  0  0  0999 V2000
+    0.0000    0.0000    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0
+    1.0000    0.0000    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0
+    1.5000    0.8660    0.0000 O   0  0  0  0  0  0  0  0  0  0  0  0
+    1.5000   -0.8660    0.0000 N   0  0  0  0  0  0  0  0  0  0  0  0
+  1  2  1  0
+  2  3  1  0
+  2  4  1  0
+M  END
+$$$$
+"""
+    def text(mol):
+        lines = kxio.mol_to_string(mol, "sdf").split("\n")
+        return lines[:1] + lines[2:]  # not the program line with its time
+
+    m = kxchem.KxMolBase()
+    assert kxio.mol_from_string(m, sdf, "sdf")
+    before = text(m)
+    assert before[2][12:15] == "  0"  # chiral flag 0
+    for fmt in ("kxb", "kxz"):
+        b = kxchem.KxMolBase()
+        assert kxio.mol_from_bytes(b, kxio.mol_to_bytes(m, fmt), fmt)
+        assert text(b) == before, fmt
+
+
+def test_anisotropic_factors_survive(tmp_path):
+    m = list(kxio.open_reader(data_path("cif", "gemmi_3dg1_final.cif")))[0]
+    cif = kxio.mol_to_string(m, "cif")
+    assert "_atom_site_anisotrop" in cif
+    b = kxchem.KxMolBase()
+    assert kxio.mol_from_bytes(b, kxio.mol_to_bytes(m, "kxb"), "kxb")
+    assert kxio.mol_to_string(b, "cif") == cif
+    assert kxio.mol_to_string(b, "pdb") == kxio.mol_to_string(m, "pdb")
+
+
+def _length(v):
+    out = bytearray()
+    while v >= 0x80:
+        out.append(v & 0x7F)
+        v >>= 7
+    out.append(v | 0x80)
+    return bytes(out)
+
+
+@pytest.mark.parametrize("tag,fmt", [(55, "kxz"), (34, "kxb")])
+def test_compressed_record_inflating_to_gigabytes_is_refused(tag, fmt):
+    # 94 KB of payload that inflates to 3 GB of zeros (zstd), and a gzip
+    # member of 64 MiB of zeros behind the head of a sub-record claiming
+    # 4 GB: refused without taking what they claim.
+    if tag == 55:
+        with open(data_path("records", "zeros_3gb.zst"), "rb") as f:
+            payload = f.read()
+    else:
+        z = zlib.compressobj(1, zlib.DEFLATED, 31)  # gzip framing
+        zero = bytes(1 << 20)
+        payload = z.compress(b"\x0a" + _length(4294967295)) + b"".join(z.compress(zero) for _ in range(64)) + z.flush()
+    record = bytes([tag]) + _length(len(payload)) + payload
+    m = kxchem.KxMCMol(1)
+    before = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
+    assert not kxio.mol_from_bytes(m, record, fmt)
+    grown_mb = (resource.getrusage(resource.RUSAGE_SELF).ru_maxrss - before) // 1024
+    assert grown_mb < 64

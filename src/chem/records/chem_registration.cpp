@@ -259,6 +259,18 @@ bool KxBRegisterChemFunctors(KxBinaryIOHandler& handler, bool compressed, bool z
   return KxBRegisterChemFunctorsByFlavor(handler, text.c_str(), text.c_str());
 }
 
+bool KxBRegisterChemFunctorsKeepingTorsions(KxBinaryIOHandler& handler) {
+  KxBitVector bits = FlavorBits(kKxBDefaultChemFlavor);
+  bits.ClearBit(kWriteZstdConfs);
+  bits.SetBit(kWriteGzipConfs);
+  std::string write;
+  bits.ToString(write);
+  bits.SetBit(kReadKeepTorsions);
+  std::string read;
+  bits.ToString(read);
+  return KxBRegisterChemFunctorsByFlavor(handler, read.c_str(), write.c_str());
+}
+
 bool KxBDefaultChemInitializer(KxBinaryIOHandler& handler) { return KxBRegisterChemFunctors(handler, false, false); }
 
 namespace {

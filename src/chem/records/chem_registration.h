@@ -31,6 +31,12 @@ inline constexpr const char* kKxBDefaultChemFlavor = "0000F87E";
 // (Declared in system/binary_io_iface.h as well.)
 bool KxBRegisterChemFunctors(KxBinaryIOHandler& handler, bool compressed, bool zstd);
 
+// KxBRegisterChemFunctors(handler, true, false), except that torsion
+// conformer records are read as torsions (the rotor marks, the conformers'
+// torsion items and the reference coordinates kept) rather than turned into
+// Cartesian conformers: what such a handler writes, it reads back the same.
+bool KxBRegisterChemFunctorsKeepingTorsions(KxBinaryIOHandler& handler);
+
 // Registers by the hexadecimal read and write flavour texts (a text that is
 // not valid hexadecimal counts as far as it reads). True.
 bool KxBRegisterChemFunctorsByFlavor(KxBinaryIOHandler& handler, const char* readFlavor, const char* writeFlavor);

@@ -17,8 +17,9 @@ using KxSystem::KxBinaryIOHandler;
 namespace {
 
 // Multi-conformer records gzip-compressed: the images are held for a long
-// time, so the extra work at Compress pays off in memory.
-void RegisterImageFunctors(KxBinaryIOHandler& handler) { KxSystem::KxBRegisterChemFunctors(handler, true, false); }
+// time, so the extra work at Compress pays off in memory. Torsion conformers
+// come back as torsions: UnCompress gives back what Compress was given.
+void RegisterImageFunctors(KxBinaryIOHandler& handler) { KxSystem::KxBRegisterChemFunctorsKeepingTorsions(handler); }
 
 // The image of `mol` written by the handler's first writer of class T (the
 // default writer, which writes nothing, when there is none). False when that

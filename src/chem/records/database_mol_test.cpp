@@ -14,6 +14,7 @@
 #include "chem/molecule/mol_factory.h"
 #include "chem/molecule/sd_data.h"
 #include "chem/records/records_test_util.h"
+#include "chem/records/torsion_test_util.h"
 #include "chem/smiles/smiles_writer.h"
 #include "system/tag_registry.h"
 #include "test_support.h"
@@ -533,3 +534,36 @@ TEST(DatabaseMCMolecule, DamagedImagesFailCleanly) {
 }
 
 }  // namespace
+
+// A molecule in rotor-offset form (rotor marks on bonds, a torsion item on
+// each conformer, the reference coordinates on the molecule) comes back from
+// its image in that form, not half turned into Cartesian conformers.
+TEST(DatabaseMCMolecule, TorsionConformersComeBackAsTorsions) {
+  using kxtest_records::ConfsOf;
+  auto mol = kxtest_records::Rotamers(5, {1}, {{0, {0.5}}, {0, {1.0}}, {0, {-2.0}}}, KxMCMolBaseType::Database);
+  const uint32_t cart = KxSystem::KxGetTagId("KxMCMolRotorCart");
+  std::vector<KxConfTorsion> torsions;
+  for (KxConfBase* c : ConfsOf(*mol)) torsions.push_back(c->GetData<KxConfTorsion>(KxGetConfTorsionTag()));
+  // The torsions place the atoms: the coordinates of the first round trip
+  // must come back from the second.
+  std::vector<std::vector<double>> coords;
+  for (int round = 0; round < 2; ++round) {
+    ASSERT_TRUE(mol->Compress());
+    ASSERT_TRUE(mol->UnCompress());
+    EXPECT_TRUE(mol->HasData(cart));
+    EXPECT_TRUE(records_detail::BondsInOrder(*mol)[1]->HasData(KxGetRotorTag()));
+    const auto confs = ConfsOf(*mol);
+    ASSERT_EQ(confs.size(), torsions.size());
+    for (size_t i = 0; i < confs.size(); ++i) {
+      ASSERT_TRUE(confs[i]->HasData(KxGetConfTorsionTag())) << i;
+      EXPECT_EQ(confs[i]->GetData<KxConfTorsion>(KxGetConfTorsionTag()), torsions[i]) << i;
+      std::vector<double> xyz(15);
+      confs[i]->GetCoords(xyz.data());
+      if (round == 0) {
+        coords.push_back(xyz);
+        continue;
+      }
+      for (size_t k = 0; k < xyz.size(); ++k) EXPECT_NEAR(xyz[k], coords[i][k], 1e-5) << i;
+    }
+  }
+}

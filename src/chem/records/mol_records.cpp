@@ -1,11 +1,13 @@
 #include "chem/records/mol_records.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
 #include "binaryio/generic_data_record.h"
 #include "chem/molecule/mol_base.h"
 #include "chem/records/records_internal.h"
+#include "system/compress.h"
 #include "system/error_handler.h"
 #include "system/generic_data.h"
 
@@ -81,15 +83,55 @@ KxBReturn KxMCMolBaseReadFxn::Read(kxistream& in, KxMCMolBase& mol, uint64_t len
   else if (std::strcmp(tag_, "zstdKxMCMolBase") == 0) method = "zstd";
   if (!method) return ReadSubRecords<KxMCMolBase>(payload.Stream(), mol, handler);
 
-  // A damaged stream fails the record: what decoded before the damage would
-  // read as a complete but truncated molecule.
-  std::string plain;
-  const bool whole = KxPlatform::KxDecompressBufferLimited(plain, payload.Data(), payload.Size(), method, limit_);
-  if (!whole && !partial_) return KxBIncorrectSize;
-  if (plain.empty()) return KxBSuccess;
+  return ReadInflated(payload, method, mol, handler);
+}
+
+// Sub-records are read as soon as their bytes are in, so a payload whose
+// start is garbage is refused after its first piece; and the payload stops
+// at what its compressed size can justify, so a small record cannot claim
+// gigabytes.
+KxBReturn KxMCMolBaseReadFxn::ReadInflated(const KxBPayload& payload, const char* method, KxMCMolBase& mol,
+                                           KxBinaryIOHandlerBase& handler) const {
+  KxPlatform::KxInflater inflater(payload.Data(), payload.Size(), method);
+  const uint64_t bound = std::min(limit_, KxPlatform::KxInflateBound(payload.Size()));
+  std::string plain;  // inflated, not yet read
+  uint64_t inflated = 0;
+  bool more = true;
+  bool cut = false;  // the data ended damaged or past the bound
   KxPlatform::kxisstream s;
-  s.open(plain.data(), plain.size(), false);
-  return ReadSubRecords<KxMCMolBase>(s, mol, handler);
+  for (;;) {
+    const auto* data = reinterpret_cast<const unsigned char*>(plain.data());
+    size_t used = 0;
+    while (used < plain.size()) {
+      const size_t left = plain.size() - used;
+      uint64_t size = 0;
+      const KxSystem::KxBHead head = KxSystem::KxBScanRecordHead(data + used, left, size);
+      if (more && head != KxSystem::KxBHead::Bad && (head == KxSystem::KxBHead::Short || size > left)) break;
+      if (head != KxSystem::KxBHead::Whole || size > left) size = left;  // its reader tells what is wrong
+      s.open(data + used, static_cast<size_t>(size), false);
+      const KxBReturn result = ReadSubRecords<KxMCMolBase>(s, mol, handler);
+      if (result != KxBSuccess) return result;
+      used += static_cast<size_t>(size);
+    }
+    plain.erase(0, used);
+    if (!more) break;
+    const size_t before = plain.size();
+    more = inflater.Next(plain);
+    inflated += plain.size() - before;
+    if (inflated > bound) {
+      KxErrorHandler::Warning(KxGlobalErrorHandler, "KxMCMolBase record inflates past %llu bytes from %llu bytes",
+                              static_cast<unsigned long long>(bound), static_cast<unsigned long long>(payload.Size()));
+      plain.resize(plain.size() - static_cast<size_t>(inflated - bound));
+      more = false;
+      cut = true;
+    } else if (!more && inflater.Failed()) {
+      cut = true;
+    }
+    // A damaged payload fails the record: what decoded before the damage
+    // would read as a complete but truncated molecule.
+    if (cut && !partial_) return KxBIncorrectSize;
+  }
+  return KxBSuccess;
 }
 
 KxBReturn KxMCMolConfPODReadFxn::Read(kxistream& in, KxMCMolBase& mol, uint64_t length,

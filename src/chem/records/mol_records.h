@@ -262,10 +262,14 @@ class KxMolSDDataWriteFxn final : public KxMolRecordWriteFxn<KxMolSDDataWriteFxn
 // decides the decompression ("gz" for "zKxMCMolBase", "zstd" for
 // "zstdKxMCMolBase"). A short payload warns "Missing data for KxMCMolBase
 // record, %lu bytes read, expected %lu bytes" and gives 4. A compressed
-// payload that does not decode whole (damage, or more than `decompressLimit`
-// bytes) gives 4 without reading any of it, unless `readPartial` asks for
-// what decoded before the failure to be read; otherwise the code of the
-// last sub-record read (0 when none).
+// payload is inflated a piece at a time and each sub-record read once its
+// bytes are in, so the first one that fails ends the record with its code.
+// A payload may inflate to `decompressLimit` bytes and to what its own size
+// justifies (KxInflateBound), no further: past that it warns "KxMCMolBase
+// record inflates past %llu bytes from %llu bytes". A payload that does not
+// decode whole (damage, or past the bound) gives 4, unless `readPartial`
+// asks for what decoded before the failure to be read; otherwise the code
+// of the last sub-record read (0 when none).
 class KxMCMolBaseReadFxn : public KxSystem::KxReadFxn<KxMCMolBase> {
  public:
   // `tag` must be one of the three names (a string literal; it is borrowed).
@@ -277,6 +281,9 @@ class KxMCMolBaseReadFxn : public KxSystem::KxReadFxn<KxMCMolBase> {
   KxBReturn Read(kxistream& in, KxMCMolBase& mol, uint64_t length, KxBinaryIOHandlerBase& handler) override;
 
  private:
+  KxBReturn ReadInflated(const KxSystem::KxBPayload& payload, const char* method, KxMCMolBase& mol,
+                         KxBinaryIOHandlerBase& handler) const;
+
   const char* tag_;
   uint64_t limit_;
   bool partial_;

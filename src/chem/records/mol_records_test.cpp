@@ -14,6 +14,7 @@
 #include "chem/records/mol_records.h"
 #include "chem/records/records_internal.h"
 #include "chem/records/records_test_util.h"
+#include "chem/records/torsion_test_util.h"
 #include "chem/smiles/smiles_writer.h"
 #include "chem/styles/style_json.h"
 #include "system/generic_data_holder.h"
@@ -358,6 +359,60 @@ TEST_F(MolRecords, DamagedCompressedMultiConformerRecordFails) {
   KxMCMolBaseReadFxn reader("zstdKxMCMolBase");
   kxtest::StderrCapture quiet;
   EXPECT_EQ(reader.Read(in, *mc, packed.size(), handler_), KxSystem::KxBIncorrectSize);
+}
+
+// A payload inflating past what its size justifies is refused at that
+// point, without inflating the rest: here a sub-record head claiming 4 GB
+// followed by 20 MiB of zeros that pack into a few kilobytes.
+TEST_F(MolRecords, CompressedPayloadStopsAtWhatItsSizeJustifies) {
+  std::string plain = "\x0a\x7f\x7f\x7f\x7f\x8f";  // "KxMolBase", 4294967295 bytes
+  plain.resize(plain.size() + (size_t{20} << 20), '\0');
+  for (const auto& [tag, method] : {std::pair{"zstdKxMCMolBase", "zstd"}, std::pair{"zKxMCMolBase", "gz"}}) {
+    std::string packed;
+    ASSERT_TRUE(KxPlatform::KxCompressBuffer(packed, plain.data(), plain.size(), method));
+    ASSERT_LT(packed.size(), size_t{1} << 20) << method;
+    std::unique_ptr<KxMCMolBase> mc(KxNewMCMolBase(1));
+    KxPlatform::kxisstream in;
+    in.open(packed.data(), packed.size(), false);
+    KxMCMolBaseReadFxn reader(tag);
+    kxtest::StderrCapture err;
+    EXPECT_EQ(reader.Read(in, *mc, packed.size(), handler_), KxSystem::KxBIncorrectSize) << method;
+    EXPECT_EQ(err.CountStartingWith("Warning: KxMCMolBase record inflates past 16777216 bytes"), 1) << method;
+  }
+}
+
+// Every cut and every flipped byte of compressed multi-conformer records
+// (Cartesian and torsion conformers) reads to a clean code; a cut one never
+// reads as a whole molecule.
+TEST(CompressedMCRecords, CutAndFlippedBytesFailCleanly) {
+  auto cartesian = std::unique_ptr<KxMCMolBase>(KxNewMCMolBase(*FromSmiles("CC(=O)OC1CCCCC1N"), 1));
+  std::vector<double> xyz(3 * cartesian->NumAtoms());
+  for (size_t i = 0; i < xyz.size(); ++i) xyz[i] = 0.37 * static_cast<double>(i);
+  cartesian->NewConf(xyz.data());
+  auto torsions = kxtest_records::Rotamers(5, {1, 2}, {{0, {0.5, 0.0}}, {0, {-1.0, 3.14159}}});
+  for (const bool zstd : {false, true}) {
+    KxSystem::KxBinaryIOHandler handler;
+    KxSystem::KxBRegisterChemFunctors(handler, true, zstd);
+    for (const KxMCMolBase* mol : {cartesian.get(), torsions.get()}) {
+      KxSystem::KxBScratchOut out;
+      ASSERT_TRUE(KxSystem::KxBWriteObject<KxMCMolBase>(out.Stream(), *mol, handler));
+      const std::string record(out.Bytes());
+      const auto read = [&handler](const std::string& bytes) {
+        std::unique_ptr<KxMCMolBase> back(KxNewMCMolBase(1));
+        KxPlatform::kxisstream in;
+        in.open(bytes.data(), bytes.size(), false);
+        return KxSystem::KxBReadObject<KxMCMolBase>(in, *back, handler);
+      };
+      kxtest::StderrCapture quiet;
+      ASSERT_EQ(read(record), KxSystem::KxBSuccess);
+      for (size_t n = 1; n < record.size(); ++n) EXPECT_NE(read(record.substr(0, n)), KxSystem::KxBSuccess) << n;
+      for (size_t i = 0; i < record.size(); ++i) {
+        std::string flipped = record;
+        flipped[i] = static_cast<char>(flipped[i] ^ 0xFF);
+        read(flipped);
+      }
+    }
+  }
 }
 
 }  // namespace
