@@ -320,19 +320,16 @@ void KxReadPDBAtom(std::string_view line, KxMolBase& mol, int32_t model, int32_t
   ReadAtom(line, mol, model, fragment, flavor, hetero, serials, nullptr);
 }
 
-void KxReadPDBAnisou(std::string_view line, int32_t model, int32_t fragment, KxPDBAnisouMap& anisou) {
+void KxReadPDBAnisou(std::string_view line, int32_t model, int32_t fragment, KxPDBAnisouList& anisou) {
   if (line.size() < 70) return;
-  const int32_t serial = ParseHybrid36(Cols(line, 7, 11), 5);
-  KxPDBAnisouEntry& e = anisou[serial];
-  e.atom_name.assign(Cols(line, 13, 16));
-  e.residue.residue_number = ParseHybrid36(Cols(line, 23, 26), 4);
-  e.residue.serial_number = serial;
-  e.residue.alternate_location = Col(line, 17);
-  e.residue.chain_id.assign(1, Col(line, 22));
-  e.residue.insertion_code = Col(line, 27);
-  e.residue.model_number = model;
-  e.residue.fragment_number = fragment;
-  e.residue.name.assign(Cols(line, 18, 20));
+  KxPDBAnisouEntry& e = anisou.emplace_back();
+  e.serial = ParseHybrid36(Cols(line, 7, 11), 5);
+  e.model = model;
+  e.fragment = fragment;
+  e.residue_number = ParseHybrid36(Cols(line, 23, 26), 4);
+  e.chain_id = Col(line, 22);
+  e.insertion_code = Col(line, 27);
+  std::memcpy(e.residue_name, line.data() + 17, 3);  // columns 18-20, within the 70
   for (size_t k = 0; k < 6; ++k) e.u[k] = ParseInt(Cols(line, 29 + 7 * k, 35 + 7 * k), 7);
 }
 
@@ -669,7 +666,7 @@ struct ReadState {
   bool mayHaveLinks = false;  // a LINK record is among the molecule's header data
   bool titleSet = false;
   KxPDBSerialMap serials;
-  KxPDBAnisouMap anisou;
+  KxPDBAnisouList anisou;
   std::vector<std::string> secondary;  // HELIX and SHEET records not yet applied
   std::vector<std::string> sheetIds;
   std::vector<SecondaryRange> earlyRanges;
@@ -689,12 +686,35 @@ void AtomRecord(char* buffer, size_t& length, KxMolBase& mol, unsigned int flavo
   s.atomsRead = true;
 }
 
-void AttachAnisou(const ReadState& s) {
-  for (const auto& [serial, entry] : s.anisou) {
-    KxAtomBase* found = s.serials.Find(serial);
+// The record the ANISOU line names equals the atom's under the residue
+// order: the same test as comparing with a residue record built from the
+// line (chain and entity ids of one character, entity blank), without
+// building one.
+bool AnisouMatches(const KxResidue& r, const KxPDBAnisouEntry& e) {
+  if (r.model_number != e.model) return false;
+  if (r.chain_id.size() != 1 || r.chain_id[0] != e.chain_id) return false;
+  if (r.fragment_number != e.fragment && r.fragment_number >= 1 && e.fragment >= 1) return false;
+  if (r.entity_id.size() != 1 || r.entity_id[0] != ' ') return false;
+  if (r.residue_number != e.residue_number || r.insertion_code != e.insertion_code) return false;
+  return r.name.size() == 3 && std::memcmp(r.name.data(), e.residue_name, 3) == 0;
+}
+
+void AttachAnisou(ReadState& s) {
+  std::vector<KxPDBAnisouEntry>& list = s.anisou;
+  // Serials ascend in nearly every file; otherwise the later of two records
+  // of one serial counts, as it would overwrite the earlier.
+  const bool ascending = std::adjacent_find(list.begin(), list.end(), [](const auto& a, const auto& b) {
+                           return a.serial >= b.serial;
+                         }) == list.end();
+  if (!ascending)
+    std::stable_sort(list.begin(), list.end(), [](const auto& a, const auto& b) { return a.serial < b.serial; });
+  for (size_t k = 0; k < list.size(); ++k) {
+    const KxPDBAnisouEntry& entry = list[k];
+    if (k + 1 < list.size() && list[k + 1].serial == entry.serial) continue;
+    KxAtomBase* found = s.serials.Find(entry.serial);
     if (!found) continue;
     KxAtomBase& atom = *found;
-    if (!(KxAtomGetResidue(atom) == entry.residue)) continue;
+    if (!AnisouMatches(KxAtomGetResidue(atom), entry)) continue;
     const int32_t* u = entry.u;
     KxSetAnisou(atom, static_cast<uint32_t>(u[0]), static_cast<uint32_t>(u[1]), static_cast<uint32_t>(u[2]),
                 static_cast<uint32_t>(u[3]), static_cast<uint32_t>(u[4]), static_cast<uint32_t>(u[5]));

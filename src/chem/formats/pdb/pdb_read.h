@@ -58,14 +58,23 @@ class KxPDBSerialMap {
   std::map<int32_t, KxAtomBase*> others_;
 };
 
-// An ANISOU record waiting for its atom: the residue it names, the atom
-// name and the six factors u11, u22, u33, u12, u13, u23.
+// An ANISOU record waiting for its atom: its serial number, the residue it
+// names (model, fragment, chain, residue number, insertion code and the
+// three columns of the residue name) and the six factors u11, u22, u33,
+// u12, u13, u23. Plain values: a structure has thousands of them, and a
+// residue record with its strings per entry was a tenth of the read.
 struct KxPDBAnisouEntry {
-  KxResidue residue;
-  std::string atom_name;
+  int32_t serial = 0;
+  int32_t model = 0;
+  int32_t fragment = 0;
+  int32_t residue_number = 0;
   int32_t u[6] = {};
+  char chain_id = ' ';
+  char insertion_code = ' ';
+  char residue_name[3] = {' ', ' ', ' '};
 };
-using KxPDBAnisouMap = std::map<int32_t, KxPDBAnisouEntry>;
+// In file order; for a serial given twice the later record counts.
+using KxPDBAnisouList = std::vector<KxPDBAnisouEntry>;
 
 // The read dispatch's entry: sets the molecule's dimension to 3 and reads
 // one molecule from the stream (`flavor`: the low byte of the stream's PDB
@@ -91,7 +100,7 @@ void KxReadPDBAtom(std::string_view line, KxMolBase& mol, int32_t model, int32_t
 // Element (and deuterium/tritium isotope) of an ATOM/HETATM line.
 void KxGetPDBAtomElement(std::string_view line, KxAtomBase& atom);
 // One ANISOU line into `anisou` (only lines of at least 70 characters).
-void KxReadPDBAnisou(std::string_view line, int32_t model, int32_t fragment, KxPDBAnisouMap& anisou);
+void KxReadPDBAnisou(std::string_view line, int32_t model, int32_t fragment, KxPDBAnisouList& anisou);
 // One CONECT line: bonds from the origin serial to up to six partners; a
 // partner repeated gives a higher order (up to 4).
 void KxReadPDBConect(std::string_view line, KxMolBase& mol, const KxPDBSerialMap& serials);

@@ -70,6 +70,31 @@ TEST(PDBRead, TerStartsFragmentOrStopsWithAnisouButWithoutHelixAndLinks) {
   EXPECT_EQ(u[5], 6);
 }
 
+// Each atom takes the last ANISOU record of its serial, and only when that
+// record names the atom's own residue, whatever order the serials come in.
+TEST(PDBRead, AnisouLastRecordOfASerialCountsWhenItsResidueMatches) {
+  auto anisou = [](int serial, const char* residue, int number, int u11) {
+    char line[96];
+    std::snprintf(line, sizeof line, "ANISOU%5d  CA  %-3s A%4d  %7d    200    300     -4      5      6       C\n",
+                  serial, residue, number, u11);
+    return std::string(line);
+  };
+  const std::string text = Atom({.serial = 1}) + Atom({.serial = 2, .name = " C  "}) +
+                           Atom({.serial = 3, .residue = "GLY", .number = 2}) + anisou(3, "GLY", 2, 33) +
+                           anisou(1, "ALA", 1, 11) + anisou(1, "ALA", 5, 12) + anisou(2, "GLY", 1, 21) +
+                           anisou(2, "ALA", 1, 22) + anisou(9, "ALA", 1, 99) + anisou(3, "ALA", 2, 34) +
+                           anisou(3, "GLY", 2, 35);
+  auto mol = pdbtest::ReadOne(text);
+  ASSERT_EQ(mol->NumAtoms(), 3u);
+  int u[6];
+  EXPECT_FALSE(KxGetAnisouArray(u, *Atoms(*mol)[0]));  // its later record names residue 5
+  ASSERT_TRUE(KxGetAnisouArray(u, *Atoms(*mol)[1]));
+  EXPECT_EQ(u[0], 22);
+  ASSERT_TRUE(KxGetAnisouArray(u, *Atoms(*mol)[2]));
+  EXPECT_EQ(u[0], 35);
+  EXPECT_EQ(u[5], 6);
+}
+
 TEST(PDBRead, AlternateLocationFilter) {
   const std::string text = Atom({.serial = 1, .alt = 'A', .occupancy = 0.5}) +
                            Atom({.serial = 2, .alt = 'B', .occupancy = 0.5}) +
