@@ -160,6 +160,35 @@ $$$$
         assert text(b) == before, fmt
 
 
+def test_sd_either_double_bond_survives():
+    # The SD writer marks an open stereogenic double bond "either" (3) by the
+    # bond's chiral flag, which only the readers' perception sets; the flag
+    # must come back from the binary record. The straight C-C=N leaves the
+    # configuration open, as in a figure of the obabel samples.
+    sdf = """
+  test
+
+  4  3  0  0  0  0  0  0  0  0999 V2000
+    0.0000    0.0000    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0
+    1.0000    0.0000    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0
+    2.0000    0.0000    0.0000 N   0  0  0  0  0  0  0  0  0  0  0  0
+    2.8660    0.5000    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0
+  1  2  1  0
+  2  3  2  0
+  3  4  1  0
+M  END
+$$$$
+"""
+    m = kxchem.KxMolBase()
+    assert kxio.mol_from_string(m, sdf, "sdf")
+    before = kxio.mol_to_string(m, "sdf").split("\n")[2:]
+    assert any(line.startswith("  2  3  2  3") for line in before)
+    for fmt in ("kxb", "kxz"):
+        b = kxchem.KxMolBase()
+        assert kxio.mol_from_bytes(b, kxio.mol_to_bytes(m, fmt), fmt)
+        assert kxio.mol_to_string(b, "sdf").split("\n")[2:] == before, fmt
+
+
 def test_anisotropic_factors_survive(tmp_path):
     m = list(kxio.open_reader(data_path("cif", "gemmi_3dg1_final.cif")))[0]
     cif = kxio.mol_to_string(m, "cif")
