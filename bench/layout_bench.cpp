@@ -8,7 +8,11 @@
 // the most frequent ring-system skeletons among the clashing molecules; and
 // the SD round trip: each molecule written as an SD record (the writer lays
 // it out and draws the wedges), read back, and compared by canonical stereo
-// SMILES with the molecule read from the SMILES.
+// SMILES with the molecule read from the SMILES; then, for the molecules
+// with stereo on a ring double bond (of this set and, through their SMILES,
+// of rcsb_ligands_2d.sdf.gz), the drawing of a layout call of its own
+// written and read back the same way (exit status 1 when one differs).
+// `--ring-ez` runs only that last part.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -22,7 +26,10 @@
 #include "bench_smiles_data.h"
 #include "chem/dispatch/buffer_conversion.h"
 #include "chem/layout/layout.h"
+#include "chem/molecule/mc_mol.h"
 #include "chem/molecule/mol_factory.h"
+#include "chem/streams/mol_stream.h"
+#include "chem/perception/depiction_checks.h"
 #include "chem/perception/rings.h"
 #include "chem/smiles/smiles_writer.h"
 #include "chem/streams/format_table.h"
@@ -108,12 +115,60 @@ std::string RingClass(const KxMolBase& mol) {
   return KxGenerateSmiles(*copy, 64);
 }
 
+bool HasRingBondStereo(KxMolBase& mol) {
+  KxFindRingAtomsAndBonds(mol);
+  std::unique_ptr<KxIterBase<KxBondBase>> it(mol.GetBonds());
+  for (; it->IsValid(); it->Next())
+    if (it->Current().IsInRing() && it->Current().HasStereoSpecified(KxBondStereoTag)) return true;
+  return false;
+}
+
+// The molecule written as an SD record (as it is: the writer lays it out
+// only when it has no usable drawing) and read back, as canonical stereo
+// SMILES.
+std::string SdRoundTrip(const KxMolBase& mol) {
+  const std::string sdf = KxWriteMolToBuffer(KxFormat::SDF, KxDefaultOFlavor(KxFormat::SDF), false, mol);
+  std::unique_ptr<KxMolBase> back(KxNewMolBase(KxMolBaseType::Graph));
+  const bool ok = KxReadMolFromBuffer(*back, KxFormat::SDF, KxDefaultIFlavor(KxFormat::SDF), false, sdf);
+  return ok ? KxGenerateSmiles(*back, 125) : std::string("(unreadable)");
+}
+
+// SMILES molecules with a stereo ring double bond laid out by a call of
+// their own, then written and read back: the layout must draw the stored
+// E/Z and the writer keep (and wedge) that drawing. True when every one
+// keeps its canonical stereo SMILES.
+bool RingEZRoundTrip(const char* label, const std::vector<std::unique_ptr<KxMolBase>>& mols) {
+  size_t ringEZ = 0, misdrawn = 0, same = 0, differ = 0;
+  for (const auto& m : mols) {
+    if (!HasRingBondStereo(*m)) continue;
+    ++ringEZ;
+    std::unique_ptr<KxMolBase> copy(KxNewMolBase(*m, KxMolBaseType::Graph));
+    const std::string want = KxGenerateSmiles(*copy, 125);
+    KxGenerate2DCoordinates(*copy, false);
+    if (!KxHasCorrectBondStereoDepiction(*copy)) ++misdrawn;
+    const std::string got = SdRoundTrip(*copy);
+    if (got == want) {
+      ++same;
+    } else if (differ++ < 5) {
+      std::printf("  differs: %s -> %s\n", want.c_str(), got.c_str());
+    }
+  }
+  std::printf("%s, stereo ring double bonds: %zu molecules, the layout misdraws %zu; laid out, then SD round "
+              "trip: %zu same, %zu differ\n",
+              label, ringEZ, misdrawn, same, differ);
+  return differ == 0;
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   KxSystem::KxErrorHandler::SetLevel(KxSystem::KxGlobalErrorHandler, 5);
   auto mols = kxbench::ReadSmilesMolecules("znp.50k.smi.gz");
   std::printf("%zu molecules\n", mols.size());
+  // --ring-ez: only the ring E/Z round trip at the end.
+  const bool ringEZOnly = argc > 1 && std::string(argv[1]) == "--ring-ez";
+  size_t same = 0, differ = 0, shown = 0;
+  if (!ringEZOnly) {
   // Speed.
   double best = 1e300;
   for (int round = 0; round < 3; ++round) {
@@ -149,13 +204,9 @@ int main() {
     for (size_t i = 0; i < top.size() && i < 8; ++i) std::printf("  %6zu  %s\n", top[i].first, top[i].second.c_str());
   }
   // SD round trip of the stereo.
-  size_t same = 0, differ = 0, shown = 0;
   for (const auto& m : mols) {
     const std::string want = KxGenerateSmiles(*m, 125);
-    const std::string sdf = KxWriteMolToBuffer(KxFormat::SDF, KxDefaultOFlavor(KxFormat::SDF), false, *m);
-    std::unique_ptr<KxMolBase> back(KxNewMolBase(KxMolBaseType::Graph));
-    const bool ok = KxReadMolFromBuffer(*back, KxFormat::SDF, KxDefaultIFlavor(KxFormat::SDF), false, sdf);
-    const std::string got = ok ? KxGenerateSmiles(*back, 125) : std::string("(unreadable)");
+    const std::string got = SdRoundTrip(*m);
     if (got == want) {
       ++same;
     } else {
@@ -164,5 +215,23 @@ int main() {
     }
   }
   std::printf("SD round trip: %zu same canonical stereo SMILES, %zu differ\n", same, differ);
-  return 0;
+  }
+  // The same with the drawing made by a layout call of its own, over the
+  // molecules with stereo on a ring double bond (those of the SMILES set and
+  // those of the 2D PDB ligands, taken through their SMILES).
+  bool allSame = RingEZRoundTrip("znp.50k", mols);
+  std::vector<std::unique_ptr<KxMolBase>> ligands;
+  {
+    const char* dir = std::getenv("KX_BENCH_DATA");
+    const std::string path = std::string(dir ? dir : KX_DEFAULT_BENCH_DATA) + "/rcsb_ligands_2d.sdf.gz";
+    kxmolistream in;
+    KxMol holder(1);
+    if (in.open(path.c_str()))
+      while (KxReadMolecule(in, *holder)) {
+        std::unique_ptr<KxMolBase> m(KxNewMolBase(KxMolBaseType::Graph));
+        if (KxSmilesToMol(*m, KxGenerateSmiles(*holder, 125))) ligands.push_back(std::move(m));
+      }
+  }
+  allSame = RingEZRoundTrip("rcsb_ligands_2d", ligands) && allSame;
+  return allSame ? 0 : 1;
 }

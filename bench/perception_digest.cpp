@@ -1,12 +1,15 @@
 // Prints, per record of a molecule file read through the read dispatch (the
 // default perception of its format included), every atom's and bond's
-// perceived state and the canonical SMILES with stereo. Speed work on the
-// readers and perception must leave this text unchanged:
+// perceived state, every atom's residue record (name, number, insertion
+// code, chain, model, fragment, hetero flag, secondary structure) and the
+// canonical SMILES with stereo. Speed work on the readers and perception
+// must leave this text unchanged:
 //   kx_perception_digest zinc50k_2d.sdf.gz | md5sum
 #include <cstdio>
 #include <memory>
 #include <string>
 
+#include "chem/biopolymer/residue.h"
 #include "chem/dispatch/read_dispatch.h"
 #include "chem/molecule/mol_factory.h"
 #include "chem/smiles/smiles_writer.h"
@@ -32,6 +35,13 @@ int main(int argc, char** argv) {
                     a.GetFormalCharge(), a.GetImplicitHCount(), a.GetIntType(), a.IsAromatic(), a.IsInRing(),
                     a.IsChiral(), a.GetSymmetryClass());
       line += buf;
+      if (KxChem::KxHasResidue(a)) {
+        const KxChem::KxResidue& r = KxChem::KxAtomGetResidue(a);
+        std::snprintf(buf, sizeof buf, "r%u %d %c %d %d %d %d %d ", a.GetIdx(), r.residue_number, r.insertion_code,
+                      r.model_number, r.fragment_number, r.hetero, r.secondary_structure, r.serial_number);
+        line += buf;
+        line += r.name + '|' + r.chain_id + '|' + (a.GetName() ? a.GetName() : "") + '\n';
+      }
     }
     std::unique_ptr<KxSystem::KxIterBase<KxChem::KxBondBase>> bonds(mol->GetBonds());
     for (; bonds->IsValid(); bonds->Next()) {

@@ -7,6 +7,7 @@ packages=(
   build-essential cmake ninja-build ccache pkg-config git
   zlib1g-dev libzstd-dev libinchi-dev gemmi-dev tao-pegtl-dev rapidjson-dev libfast-float-dev
   python3-dev python3-pytest python3-gemmi python3-numpy
+  python3-rdkit  # benchmark peer only (bench/structure_read_bench.py, bench/screen_peers.sh); nothing builds or tests with it
   libgtest-dev libgmock-dev libbenchmark-dev
   gzip pigz zstd
   clang lld libclang-rt-14-dev

@@ -2,7 +2,14 @@
 when writing.
 
 Atoms and bonds returned by a molecule are views into it: they keep the
-molecule alive and own nothing.
+molecule alive and own nothing. Clearing the molecule, or filling it anew
+(``Reader.read(mol)``, ``kxio.mol_from_string`` and the like), destroys its
+atoms and bonds: every view taken before then raises ValueError ("the view
+has been detached"); take new ones from the molecule.
+
+The builders take only what the writers can write back: element numbers 0 to
+118, bonds of order 1 to 4 between two different atoms not bonded yet, and
+finite coordinates; anything else raises ValueError.
 """
 from . import _kxchem
 from ._proxy import Proxy as _Proxy
@@ -54,9 +61,13 @@ class KxMolBase(_Proxy):
     def IsRxn(self): return _kxchem.KxMolBase_IsRxn(self)
     def GetDimension(self): return _kxchem.KxMolBase_GetDimension(self)
     def Clear(self): return _kxchem.KxMolBase_Clear(self)
-    def NewAtom(self, atomic_num): return _kxchem.KxMolBase_NewAtom(self, atomic_num)
+    def NewAtom(self, atomic_num):
+        """A new atom of element ``atomic_num`` (0 to 118)."""
+        return _kxchem.KxMolBase_NewAtom(self, atomic_num)
 
     def NewBond(self, begin, end, order):
+        """A new bond of ``order`` 1 to 4 between two atoms (atoms or their
+        indices) that differ and are not bonded yet."""
         if isinstance(begin, KxAtomBase):
             begin = begin.GetIdx()
         if isinstance(end, KxAtomBase):
@@ -84,12 +95,15 @@ class KxGraphMol(KxMolBase):
 
 
 class KxMCMol(KxMolBase):
-    """A multi-conformer molecule (coord_type 1 float, 2 double, 4 half)."""
+    """A multi-conformer molecule (coord_type 1 float, 2 double, 3 long
+    double, 4 half, 5 float held compressed as a database molecule)."""
 
     def __init__(self, coord_type=1):
         self.this = _kxchem.new_KxMCMol(coord_type)
 
     def NewConf(self, coords):
+        """Adds a conformer from x, y, z of each atom in atom order (three
+        finite numbers per atom)."""
         return _kxchem.KxMCMol_NewConf(self, coords)
 
 

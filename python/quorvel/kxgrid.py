@@ -8,7 +8,8 @@ class KxScalarGrid(Proxy):
 
     ``KxScalarGrid()`` is a 1 x 1 x 1 grid; ``KxScalarGrid(xdim, ydim, zdim,
     xmid, ymid, zmid, spacing, title="", values=None)`` sets the geometry and,
-    when given, one value per point.
+    when given, one value per point. ValueError for a spacing that is not a
+    finite number above 0 or a mid-point that is not finite.
     """
 
     __swig_destroy__ = _kxgrid.delete_KxScalarGrid
@@ -34,8 +35,8 @@ class KxScalarGrid(Proxy):
     def SetValues(self, values): return _kxgrid.KxScalarGrid_SetValues(self, values)
 
     def GetValue(self, x, y, z):
-        xd, yd = self.GetXDim(), self.GetYDim()
-        return self.GetValues()[x + xd * (y + yd * z)]
+        """The value of point (x, y, z); IndexError outside the grid."""
+        return _kxgrid.KxScalarGrid_GetValue(self, x, y, z)
 
 
 _kxgrid.KxScalarGrid_swigregister(KxScalarGrid)

@@ -6,8 +6,9 @@
             writer.append(mol)
 
 The format comes from the file name's ending, matched exactly (".sdf",
-".sdf.gz", ".smi", ".cube", ...); "-" or a bare ending such as ".sdf" means
-standard input or output. Records that cannot be parsed are skipped with a
+".sdf.gz", ".smi", ".cube", ...). "-" means standard input or output as
+SMILES; a bare ending such as ".sdf" or ".sdf.gz" means standard input or
+output in that format. Records that cannot be parsed are skipped with a
 warning on standard error. Failures of the module raise ``KxioError`` or its
 subclasses ``KxioFormatError`` (unknown ending, a format that cannot do what
 was asked) and ``KxioFileError`` (a file that cannot be opened).

@@ -103,8 +103,20 @@ FormatHandler* FormatRegistry::find(const std::string& path) {
   return handler;
 }
 
+namespace {
+
+// The handler of a path. "-" names the standard stream, which the molecule
+// streams read and write as SMILES, their default format: it goes to the
+// handler of that format's ending (bare endings such as ".sdf" find theirs
+// like any other name).
+FormatHandler* HandlerOf(const std::string& path) {
+  return FormatRegistry::instance().find(path == "-" ? ".smi" : path);
+}
+
+}  // namespace
+
 std::unique_ptr<_ReaderHandle> open_reader(const std::string& path) {
-  FormatHandler* handler = FormatRegistry::instance().find(path);
+  FormatHandler* handler = HandlerOf(path);
   if (!handler) throw FormatError("kxio: unrecognized file extension for '" + path + "'");
   std::unique_ptr<MolSource> source = handler->open_reader(path, std::any());
   if (!source) throw FileError("kxio: failed to create reader for '" + path + "'");
@@ -112,7 +124,7 @@ std::unique_ptr<_ReaderHandle> open_reader(const std::string& path) {
 }
 
 std::unique_ptr<_WriterHandle> open_writer(const std::string& path) {
-  FormatHandler* handler = FormatRegistry::instance().find(path);
+  FormatHandler* handler = HandlerOf(path);
   if (!handler) throw FormatError("kxio: unrecognized file extension for '" + path + "'");
   std::unique_ptr<MolSink> sink = handler->open_writer(path, std::any());
   if (!sink) throw FileError("kxio: failed to create writer for '" + path + "'");

@@ -139,7 +139,8 @@ class FormatRegistry {
 class _ReaderHandle;
 class _WriterHandle;
 
-// The handle on the reader or writer that the path's handler opens.
+// The handle on the reader or writer that the path's handler opens; "-"
+// (standard input or output, as SMILES) is served by the handler of ".smi".
 // FormatError "kxio: unrecognized file extension for '<path>'" when no
 // handler serves the path; FileError "kxio: failed to create reader for
 // '<path>'" (writer: "... writer ...") when the handler returns nothing;

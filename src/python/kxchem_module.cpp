@@ -1,13 +1,25 @@
 // `quorvel._kxchem`: the molecule classes that Python code creates and the
 // `_kxio` module fills and reads. Flat functions in the wrapper conventions;
-// quorvel/kxchem.py builds the classes on them. Atoms and bonds are views:
-// they keep their molecule object alive and own nothing.
+// quorvel/kxchem.py builds the classes on them. Atoms and bonds are pinned
+// views: they keep their molecule object alive, own nothing, and are
+// detached when the molecule is cleared or filled anew (their atoms and bonds
+// are destroyed then), so that no view can reach a destroyed atom.
+//
+// The builders refuse what the writers cannot write back: an element number
+// outside the element table, a bond from an atom to itself or a second bond
+// between two atoms, an order other than 1 to 4, a conformer without three
+// finite coordinates per atom. The molecule model itself takes all of these
+// (its graph copy makes bonds without atoms and of order 0 first), so the
+// checks live here.
+#include <climits>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "chem/molecule/mol_base.h"
 #include "chem/molecule/mol_factory.h"
+#include "chem/perception/element_tables.h"
 #include "python/wrap_runtime.h"
 #include "system/generic_data.h"
 #include "system/iterator.h"
@@ -40,34 +52,69 @@ kxwrap::ModuleInfo g_module_info{g_types, kCount, nullptr, false};
 
 // ---- argument forms
 
-bool ArgMol(PyObject* obj, const char* method, KxMolBase** out) {
+// The object of `type` held by `obj`; `gone` is the ValueError of a wrapper
+// whose object was deleted or detached. `wrapper`, when given, receives the
+// wrapper object found (for a molecule, the owner of its views).
+template <class T>
+bool ArgHeld(PyObject* obj, int type, const char* method, const char* gone, T** out,
+             kxwrap::WrapObject** wrapper = nullptr) {
+  kxwrap::PtrRef ref;
   void* p = nullptr;
-  if (!kxwrap::ArgPointer(obj, g_types[kMol], method, 1, &p)) return false;
-  if (!p) {
-    PyErr_SetString(PyExc_ValueError, "the molecule has been deleted");
+  if (!kxwrap::MatchPtr(obj, g_types[type], ref)) {
+    kxwrap::ArgError(PyExc_TypeError, method, 1, g_types[type]->str);
     return false;
   }
-  *out = static_cast<KxMolBase*>(p);
+  if (!kxwrap::RefPtr(ref, &p)) return false;
+  if (!p) {
+    if (ref.w)
+      PyErr_SetString(PyExc_ValueError, gone);
+    else
+      kxwrap::NullRefError(method, 1, g_types[type]->str);
+    return false;
+  }
+  *out = static_cast<T*>(p);
+  if (wrapper) *wrapper = ref.w;
   return true;
+}
+
+constexpr const char* kDeletedMol = "the molecule has been deleted";
+
+bool ArgMol(PyObject* obj, const char* method, KxMolBase** out, kxwrap::WrapObject** wrapper = nullptr) {
+  return ArgHeld(obj, kMol, method, kDeletedMol, out, wrapper);
 }
 
 template <class T>
 bool ArgView(PyObject* obj, int type, const char* method, T** out) {
-  void* p = nullptr;
-  if (!kxwrap::ArgPointer(obj, g_types[type], method, 1, &p)) return false;
-  if (!p) {
-    PyErr_SetString(PyExc_ValueError, "the view has been detached");
+  return ArgHeld(obj, type, method, kxwrap::kDetachedView, out);
+}
+
+// A Python int in [lo, hi]: TypeError for anything else than an int,
+// `range_error` (ValueError, or OverflowError with the conventions' text
+// when null) outside.
+bool ArgIntIn(PyObject* obj, const char* method, int argno, long lo, long hi, const char* range_error, long& out) {
+  if (!PyLong_Check(obj)) {
+    kxwrap::ArgError(PyExc_TypeError, method, argno, "int");
     return false;
   }
-  *out = static_cast<T*>(p);
+  int overflow = 0;
+  const long v = PyLong_AsLongAndOverflow(obj, &overflow);
+  if (v == -1 && PyErr_Occurred()) return false;
+  if (overflow || v < lo || v > hi) {
+    if (range_error)
+      PyErr_SetString(PyExc_ValueError, range_error);
+    else
+      kxwrap::ArgError(PyExc_OverflowError, method, argno, "int");
+    return false;
+  }
+  out = v;
   return true;
 }
 
-PyObject* AtomView(KxAtomBase* atom, PyObject* owner) {
-  return kxwrap::NewPointerObj(atom, g_types[kAtom], false, owner);
+PyObject* AtomView(KxAtomBase* atom, kxwrap::WrapObject* owner) {
+  return kxwrap::NewPinnedViewObj(atom, g_types[kAtom], owner);
 }
-PyObject* BondView(KxBondBase* bond, PyObject* owner) {
-  return kxwrap::NewPointerObj(bond, g_types[kBond], false, owner);
+PyObject* BondView(KxBondBase* bond, kxwrap::WrapObject* owner) {
+  return kxwrap::NewPinnedViewObj(bond, g_types[kBond], owner);
 }
 
 template <class T>
@@ -89,6 +136,11 @@ PyObject* NewMCMol(PyObject*, PyObject* args) {
   unsigned type = 0;
   if (!kxwrap::UnpackTuple(args, "new_KxMCMol", 1, objs) || !kxwrap::ArgUnsigned(objs[0], "new_KxMCMol", 1, type))
     return nullptr;
+  // The factory would warn and make a float molecule for any other code.
+  if (type < KxChem::KxMCMolBaseType::Float || type > KxChem::KxMCMolBaseType::Database) {
+    PyErr_SetString(PyExc_ValueError, "coordinate type must be 1 to 5");
+    return nullptr;
+  }
   return kxwrap::NewPointerObj(KxChem::KxNewMCMolBase(type), g_types[kMc], true, nullptr, false);
 }
 
@@ -128,7 +180,9 @@ KX_MOL_GETTER(NumConfs, PyLong_FromUnsignedLong(dynamic_cast<KxMCMolBase*>(mol)
 
 PyObject* MolClear(PyObject*, PyObject* arg) {
   KxMolBase* mol = nullptr;
-  if (!ArgMol(arg, "KxMolBase_Clear", &mol)) return nullptr;
+  kxwrap::WrapObject* wrapper = nullptr;
+  if (!ArgMol(arg, "KxMolBase_Clear", &mol, &wrapper)) return nullptr;
+  kxwrap::DetachViews(wrapper);
   mol->Clear();
   Py_RETURN_NONE;
 }
@@ -144,39 +198,63 @@ PyObject* MolSetTitle(PyObject*, PyObject* args) {
   } else if (!kxwrap::ArgString(objs[1], "KxMolBase_SetTitle", 2, title)) {
     return nullptr;
   }
+  // The molecule keeps the first kMaxTitle bytes of a longer title, and a
+  // title is one line of every format that has one.
+  static constexpr size_t kMaxTitle = 4091;
+  if (title.size() > kMaxTitle) {
+    PyErr_SetString(PyExc_ValueError, "a title has at most 4091 bytes");
+    return nullptr;
+  }
+  if (title.find_first_of("\r\n") != std::string::npos) {
+    PyErr_SetString(PyExc_ValueError, "a title is one line");
+    return nullptr;
+  }
   return PyBool_FromLong(mol->SetTitle(title));
 }
 
 PyObject* MolNewAtom(PyObject*, PyObject* args) {
+  static constexpr const char* kName = "KxMolBase_NewAtom";
   PyObject* objs[2];
   KxMolBase* mol = nullptr;
-  unsigned z = 0;
-  if (!kxwrap::UnpackTuple(args, "KxMolBase_NewAtom", 2, objs) || !ArgMol(objs[0], "KxMolBase_NewAtom", &mol) ||
-      !kxwrap::ArgUnsigned(objs[1], "KxMolBase_NewAtom", 2, z))
+  kxwrap::WrapObject* wrapper = nullptr;
+  long z = 0;
+  if (!kxwrap::UnpackTuple(args, kName, 2, objs) || !ArgMol(objs[0], kName, &mol, &wrapper) ||
+      !ArgIntIn(objs[1], kName, 2, 0, KxChem::element_tables::kNumElements - 1, "atomic number must be 0 to 118", z))
     return nullptr;
-  return AtomView(mol->NewAtom(z), objs[0]);
+  return AtomView(mol->NewAtom(static_cast<unsigned>(z)), wrapper);
 }
 
 PyObject* MolNewBond(PyObject*, PyObject* args) {
   static constexpr const char* kName = "KxMolBase_NewBond";
   PyObject* objs[4];
   KxMolBase* mol = nullptr;
-  unsigned a = 0, b = 0, order = 0;
-  if (!kxwrap::UnpackTuple(args, kName, 4, objs) || !ArgMol(objs[0], kName, &mol) ||
+  kxwrap::WrapObject* wrapper = nullptr;
+  unsigned a = 0, b = 0;
+  long order = 0;
+  if (!kxwrap::UnpackTuple(args, kName, 4, objs) || !ArgMol(objs[0], kName, &mol, &wrapper) ||
       !kxwrap::ArgUnsigned(objs[1], kName, 2, a) || !kxwrap::ArgUnsigned(objs[2], kName, 3, b) ||
-      !kxwrap::ArgUnsigned(objs[3], kName, 4, order))
+      !ArgIntIn(objs[3], kName, 4, 1, 4, "bond order must be 1 to 4", order))
     return nullptr;
   KxAtomBase* begin = ItemAt(mol->GetAtoms(), a);
-  KxAtomBase* end = ItemAt(mol->GetAtoms(), b);
+  KxAtomBase* end = a == b ? begin : ItemAt(mol->GetAtoms(), b);
   if (!begin || !end) {
     PyErr_SetString(PyExc_IndexError, "no atom with that index");
     return nullptr;
   }
-  return BondView(mol->NewBond(begin, end, order), objs[0]);
+  if (begin == end) {
+    PyErr_SetString(PyExc_ValueError, "a bond joins two different atoms");
+    return nullptr;
+  }
+  if (begin->IsConnected(end)) {
+    PyErr_SetString(PyExc_ValueError, "the atoms are bonded already");
+    return nullptr;
+  }
+  return BondView(mol->NewBond(begin, end, static_cast<unsigned>(order)), wrapper);
 }
 
 template <class T>
-PyObject* ViewList(KxSystem::KxIterBase<T>* raw, PyObject* owner, PyObject* (*make)(T*, PyObject*)) {
+PyObject* ViewList(KxSystem::KxIterBase<T>* raw, kxwrap::WrapObject* owner,
+                   PyObject* (*make)(T*, kxwrap::WrapObject*)) {
   std::unique_ptr<KxSystem::KxIterBase<T>> it(raw);
   PyObject* list = PyList_New(0);
   for (; list && it && it->IsValid(); it->Next()) {
@@ -193,14 +271,16 @@ PyObject* ViewList(KxSystem::KxIterBase<T>* raw, PyObject* owner, PyObject* (*ma
 
 PyObject* MolGetAtoms(PyObject*, PyObject* arg) {
   KxMolBase* mol = nullptr;
-  if (!ArgMol(arg, "KxMolBase_GetAtoms", &mol)) return nullptr;
-  return ViewList<KxAtomBase>(mol->GetAtoms(), arg, AtomView);
+  kxwrap::WrapObject* wrapper = nullptr;
+  if (!ArgMol(arg, "KxMolBase_GetAtoms", &mol, &wrapper)) return nullptr;
+  return ViewList<KxAtomBase>(mol->GetAtoms(), wrapper, AtomView);
 }
 
 PyObject* MolGetBonds(PyObject*, PyObject* arg) {
   KxMolBase* mol = nullptr;
-  if (!ArgMol(arg, "KxMolBase_GetBonds", &mol)) return nullptr;
-  return ViewList<KxBondBase>(mol->GetBonds(), arg, BondView);
+  kxwrap::WrapObject* wrapper = nullptr;
+  if (!ArgMol(arg, "KxMolBase_GetBonds", &mol, &wrapper)) return nullptr;
+  return ViewList<KxBondBase>(mol->GetBonds(), wrapper, BondView);
 }
 
 // (mol, name, value): int, float (as double), bool, str or bytes (kept as
@@ -223,8 +303,8 @@ PyObject* StoreData(PyObject* args, const char* method, bool add, bool as_float)
   if (PyBool_Check(v)) {
     ok = store(v == Py_True);
   } else if (PyLong_Check(v)) {
-    const long n = PyLong_AsLong(v);
-    if (n == -1 && PyErr_Occurred()) return nullptr;
+    long n = 0;  // items hold 32-bit ints
+    if (!ArgIntIn(v, method, 3, INT_MIN, INT_MAX, nullptr, n)) return nullptr;
     ok = store(static_cast<int>(n));
   } else if (PyFloat_Check(v)) {
     const double d = PyFloat_AsDouble(v);
@@ -251,21 +331,40 @@ PyObject* MolSetFloatData(PyObject*, PyObject* args) {
   return StoreData(args, "KxMolBase_SetFloatData", false, true);
 }
 
+// (mol, coordinates): x, y, z of each atom in the molecule's atom order.
 PyObject* McNewConf(PyObject*, PyObject* args) {
   static constexpr const char* kName = "KxMCMol_NewConf";
   PyObject* objs[2];
-  void* p = nullptr;
-  if (!kxwrap::UnpackTuple(args, kName, 2, objs) || !kxwrap::ArgPointer(objs[0], g_types[kMc], kName, 1, &p))
-    return nullptr;
-  auto* mol = static_cast<KxMCMolBase*>(p);
+  KxMCMolBase* mol = nullptr;
+  if (!kxwrap::UnpackTuple(args, kName, 2, objs) || !ArgHeld(objs[0], kMc, kName, kDeletedMol, &mol)) return nullptr;
   PyObject* seq = PySequence_Tuple(objs[1]);
   if (!seq) return nullptr;
-  std::vector<double> xyz(static_cast<size_t>(mol->GetMaxAtomIdx()) * 3, 0.0);
   const Py_ssize_t n = PyTuple_Size(seq);
-  for (Py_ssize_t i = 0; i < n && static_cast<size_t>(i) < xyz.size(); ++i)
-    xyz[static_cast<size_t>(i)] = PyFloat_AsDouble(PyTuple_GetItem(seq, i));
+  std::vector<double> given(static_cast<size_t>(n));
+  for (Py_ssize_t i = 0; i < n; ++i) {
+    given[static_cast<size_t>(i)] = PyFloat_AsDouble(PyTuple_GetItem(seq, i));
+    if (PyErr_Occurred()) break;
+  }
   Py_DECREF(seq);
   if (PyErr_Occurred()) return nullptr;
+  if (given.size() != static_cast<size_t>(mol->NumAtoms()) * 3) {
+    PyErr_SetString(PyExc_ValueError, "coordinates: three per atom expected");
+    return nullptr;
+  }
+  for (double v : given) {
+    if (!std::isfinite(v)) {
+      PyErr_SetString(PyExc_ValueError, "coordinates must be finite");
+      return nullptr;
+    }
+  }
+  // The conformer is laid out by atom index, which may have gaps.
+  std::vector<double> xyz(static_cast<size_t>(mol->GetMaxAtomIdx()) * 3, 0.0);
+  std::unique_ptr<KxSystem::KxIterBase<KxAtomBase>> it(mol->GetAtoms());
+  for (size_t i = 0; it && it->IsValid() && i < given.size(); it->Next(), i += 3) {
+    const size_t at = static_cast<size_t>(it->CurrentPtr()->GetIdx()) * 3;
+    if (at + 3 > xyz.size()) continue;
+    for (size_t k = 0; k < 3; ++k) xyz[at + k] = given[i + k];
+  }
   return PyBool_FromLong(mol->NewConf(xyz.data()) != nullptr);
 }
 
@@ -291,26 +390,27 @@ KX_VIEW_GETTER(KxBondBase, kBond, GetOrder, PyLong_FromUnsignedLong(self->GetOrd
 KX_VIEW_GETTER(KxBondBase, kBond, IsAromatic, PyBool_FromLong(self->IsAromatic()))
 #undef KX_VIEW_GETTER
 
+// The atom keeps a 16-bit charge and an 8-bit hydrogen count.
 PyObject* AtomSetFormalCharge(PyObject*, PyObject* args) {
+  static constexpr const char* kName = "KxAtomBase_SetFormalCharge";
   PyObject* objs[2];
   KxAtomBase* atom = nullptr;
-  if (!kxwrap::UnpackTuple(args, "KxAtomBase_SetFormalCharge", 2, objs) ||
-      !ArgView(objs[0], kAtom, "KxAtomBase_SetFormalCharge", &atom))
+  long charge = 0;
+  if (!kxwrap::UnpackTuple(args, kName, 2, objs) || !ArgView(objs[0], kAtom, kName, &atom) ||
+      !ArgIntIn(objs[1], kName, 2, -32768, 32767, "formal charge must be -32768 to 32767", charge))
     return nullptr;
-  const long charge = PyLong_AsLong(objs[1]);
-  if (charge == -1 && PyErr_Occurred()) return nullptr;
   return PyBool_FromLong(atom->SetFormalCharge(static_cast<int>(charge)));
 }
 
 PyObject* AtomSetImplicitHCount(PyObject*, PyObject* args) {
+  static constexpr const char* kName = "KxAtomBase_SetImplicitHCount";
   PyObject* objs[2];
   KxAtomBase* atom = nullptr;
-  unsigned count = 0;
-  if (!kxwrap::UnpackTuple(args, "KxAtomBase_SetImplicitHCount", 2, objs) ||
-      !ArgView(objs[0], kAtom, "KxAtomBase_SetImplicitHCount", &atom) ||
-      !kxwrap::ArgUnsigned(objs[1], "KxAtomBase_SetImplicitHCount", 2, count))
+  long count = 0;
+  if (!kxwrap::UnpackTuple(args, kName, 2, objs) || !ArgView(objs[0], kAtom, kName, &atom) ||
+      !ArgIntIn(objs[1], kName, 2, 0, 255, "implicit hydrogen count must be 0 to 255", count))
     return nullptr;
-  return PyBool_FromLong(atom->SetImplicitHCount(count));
+  return PyBool_FromLong(atom->SetImplicitHCount(static_cast<unsigned>(count)));
 }
 
 PyMethodDef g_methods[] = {

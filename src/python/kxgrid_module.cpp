@@ -1,8 +1,11 @@
 // `quorvel._kxgrid`: the scalar grid class exchanged with `_kxio`. Flat
 // functions in the wrapper conventions; quorvel/kxgrid.py builds the class.
+#include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "grid/grid_base.h"
 #include "grid/scalar_grid.h"
 #include "python/wrap_runtime.h"
 
@@ -39,19 +42,27 @@ bool FloatsOf(PyObject* obj, std::vector<float>& out) {
 }
 
 // () or (xdim, ydim, zdim, xmid, ymid, zmid, spacing, title, values|None).
+// The geometry goes through the grid's own setters, so the constructor
+// refuses what they refuse.
 PyObject* NewGrid(PyObject*, PyObject* args) {
   static constexpr const char* kName = "new_KxScalarGrid";
   if (PyTuple_Size(args) == 0) return kxwrap::NewPointerObj(new KxScalarGrid(), g_types[0], true, nullptr, false);
   PyObject* o[9];
   unsigned dims[3];
-  double geo[4];
+  float geo[4];
   std::string title;
   if (!kxwrap::UnpackTuple(args, kName, 9, o)) return nullptr;
   for (int i = 0; i < 3; ++i)
     if (!kxwrap::ArgUnsigned(o[i], kName, i + 1, dims[i])) return nullptr;
   for (int i = 0; i < 4; ++i) {
-    geo[i] = PyFloat_AsDouble(o[3 + i]);
-    if (PyErr_Occurred()) return nullptr;
+    const double v = PyFloat_AsDouble(o[3 + i]);
+    if (v == -1.0 && PyErr_Occurred()) return nullptr;
+    geo[i] = static_cast<float>(v);
+    // Checked here, before the setters would warn about it on stderr.
+    if (!std::isfinite(geo[i])) {
+      PyErr_SetString(PyExc_ValueError, i < 3 ? "grid mid-point must be finite" : "grid spacing must be finite");
+      return nullptr;
+    }
   }
   if (!kxwrap::ArgString(o[7], kName, 8, title)) return nullptr;
   const uint64_t size = uint64_t{dims[0]} * dims[1] * dims[2];
@@ -67,10 +78,14 @@ PyObject* NewGrid(PyObject*, PyObject* args) {
       return nullptr;
     }
   }
-  auto* grid = new KxScalarGrid(dims[0], dims[1], dims[2], static_cast<float>(geo[0]), static_cast<float>(geo[1]),
-                                static_cast<float>(geo[2]), static_cast<float>(geo[3]), title,
-                                values.empty() ? nullptr : values.data());
-  return kxwrap::NewPointerObj(grid, g_types[0], true, nullptr, false);
+  auto grid = std::make_unique<KxScalarGrid>();
+  if (!KxSystem::KxSetGridGeometry(*grid, dims[0], dims[1], dims[2], geo[0], geo[1], geo[2], geo[3])) {
+    PyErr_SetString(PyExc_ValueError, "grid spacing must be above 0");
+    return nullptr;
+  }
+  grid->SetTitle(title);
+  if (!values.empty()) grid->SetValues(values.data(), static_cast<int>(values.size()));
+  return kxwrap::NewPointerObj(grid.release(), g_types[0], true, nullptr, false);
 }
 
 PyObject* DeleteGridObj(PyObject*, PyObject* arg) { return kxwrap::Delete(arg, g_types[0], "delete_KxScalarGrid"); }
@@ -110,6 +125,36 @@ PyObject* GridGetValues(PyObject*, PyObject* arg) {
   return list;
 }
 
+// (grid, x, y, z): the value of one point; IndexError outside the grid.
+PyObject* GridGetValue(PyObject*, PyObject* args) {
+  static constexpr const char* kName = "KxScalarGrid_GetValue";
+  PyObject* o[4];
+  KxScalarGrid* grid = nullptr;
+  if (!kxwrap::UnpackTuple(args, kName, 4, o) || !ArgGrid(o[0], kName, &grid)) return nullptr;
+  const unsigned dims[3] = {grid->GetXDim(), grid->GetYDim(), grid->GetZDim()};
+  size_t at[3];
+  for (int i = 0; i < 3; ++i) {
+    if (!PyLong_Check(o[i + 1])) {
+      kxwrap::ArgError(PyExc_TypeError, kName, i + 2, "int");
+      return nullptr;
+    }
+    int overflow = 0;
+    const long long v = PyLong_AsLongLongAndOverflow(o[i + 1], &overflow);
+    if (v == -1 && PyErr_Occurred()) return nullptr;
+    if (overflow || v < 0 || v >= dims[i]) {
+      PyErr_SetString(PyExc_IndexError, "grid index out of range");
+      return nullptr;
+    }
+    at[i] = static_cast<size_t>(v);
+  }
+  const float* values = grid->GetValues();
+  if (!values) {
+    PyErr_SetString(PyExc_ValueError, "the grid has no values");
+    return nullptr;
+  }
+  return PyFloat_FromDouble(values[at[0] + dims[0] * (at[1] + dims[1] * at[2])]);
+}
+
 PyObject* GridSetValues(PyObject*, PyObject* args) {
   PyObject* o[2];
   KxScalarGrid* grid = nullptr;
@@ -134,6 +179,7 @@ PyMethodDef g_methods[] = {
     {"KxScalarGrid_GetTitle", GridGetTitle, METH_O, nullptr},
     {"KxScalarGrid_GetSize", GridGetSize, METH_O, nullptr},
     {"KxScalarGrid_GetValues", GridGetValues, METH_O, nullptr},
+    {"KxScalarGrid_GetValue", GridGetValue, METH_VARARGS, nullptr},
     {"KxScalarGrid_SetValues", GridSetValues, METH_VARARGS, nullptr},
     {nullptr, nullptr, 0, nullptr},
 };

@@ -25,7 +25,7 @@ PyObject* MolFromString(PyObject*, PyObject* args) {
   KxChem::KxMolBase* mol = nullptr;
   std::string text;
   unsigned format = 0, flavor = 0;
-  if (!kxwrap::UnpackTuple(args, kName, 4, o) || !ArgMolecule(o[0], &mol) ||
+  if (!kxwrap::UnpackTuple(args, kName, 4, o) || !ArgMolecule(o[0], &mol, true) ||
       !kxwrap::ArgText(o[1], kName, 2, text) || !kxwrap::ArgUnsigned(o[2], kName, 3, format) ||
       !kxwrap::ArgUnsigned(o[3], kName, 4, flavor))
     return nullptr;
@@ -54,7 +54,7 @@ PyObject* MolFromBytes(PyObject*, PyObject* args) {
   KxChem::KxMolBase* mol = nullptr;
   unsigned format = 0, flavor = 0;
   bool gzip = false;
-  if (!kxwrap::UnpackTuple(args, kName, 5, o) || !ArgMolecule(o[0], &mol)) return nullptr;
+  if (!kxwrap::UnpackTuple(args, kName, 5, o) || !ArgMolecule(o[0], &mol, true)) return nullptr;
   char* data = nullptr;
   Py_ssize_t size = 0;
   if (PyBytes_AsStringAndSize(o[1], &data, &size) < 0) return nullptr;  // the interpreter's own error

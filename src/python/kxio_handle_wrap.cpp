@@ -1,6 +1,7 @@
 // `_kxio`: opening readers and writers, and the functions of their handles.
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "chem/molecule/mol_base.h"
@@ -28,7 +29,7 @@ bool ArgHandle(PyObject* obj, TypeIndex type, const char* method, Handle** out) 
 }
 
 // The (handle, molecule[, grids]) arguments of the handle functions,
-// converted in that order.
+// converted in that order. A reader fills the molecule anew.
 template <class Handle>
 struct HandleArgs {
   Handle* handle = nullptr;
@@ -38,7 +39,8 @@ struct HandleArgs {
   bool Unpack(PyObject* args, const char* name, TypeIndex type, bool with_grids) {
     PyObject* objs[3];
     return kxwrap::UnpackTuple(args, name, with_grids ? 3 : 2, objs) && ArgHandle(objs[0], type, name, &handle) &&
-           ArgMolecule(objs[1], &mol) && (!with_grids || ArgGrids(objs[2], grids));
+           ArgMolecule(objs[1], &mol, std::is_same_v<Handle, _ReaderHandle>) &&
+           (!with_grids || ArgGrids(objs[2], grids));
   }
 };
 

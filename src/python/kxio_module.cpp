@@ -105,8 +105,9 @@ bool IsInstance(PyObject* obj, PyObject* cls) {
 // The pointer held by the wrapper in `obj.this`, for objects of a sibling
 // module that may have been built against another copy of the runtime: the
 // wrapper must be a "SwigPyObject" of some runtime, whose layout begins with
-// the pointer.
-void* SiblingThisPointer(PyObject* obj) {
+// the pointer. With `detach`, views made on a wrapper of this runtime are
+// detached (those of another runtime are that runtime's business).
+void* SiblingThisPointer(PyObject* obj, bool detach = false) {
   PyObject* held = PyObject_GetAttr(obj, kxwrap::ThisString());
   if (!held) {
     PyErr_Clear();
@@ -114,7 +115,9 @@ void* SiblingThisPointer(PyObject* obj) {
   }
   void* ptr = nullptr;
   if (PyObject_TypeCheck(held, kxwrap::WrapObjectType())) {
-    ptr = reinterpret_cast<kxwrap::WrapObject*>(held)->ptr;
+    auto* w = reinterpret_cast<kxwrap::WrapObject*>(held);
+    ptr = w->ptr;
+    if (detach && ptr) kxwrap::DetachViews(w);
   } else {
     PyObject* type_name = PyObject_GetAttrString(reinterpret_cast<PyObject*>(Py_TYPE(held)), "__name__");
     if (type_name && PyUnicode_Check(type_name) && PyUnicode_CompareWithASCIIString(type_name, "SwigPyObject") == 0)
@@ -239,21 +242,24 @@ void RaiseInstalled(int kind, const char* message) {
   PyErr_SetString(cls ? cls : PyExc_RuntimeError, message);
 }
 
-bool ArgMolecule(PyObject* obj, KxChem::KxMolBase** out) {
+bool ArgMolecule(PyObject* obj, KxChem::KxMolBase** out, bool to_fill) {
   if (obj == Py_None) {
     PyErr_SetString(PyExc_TypeError, "Null reference.");
     return false;
   }
   void* ptr = nullptr;
-  if (kxwrap::ConvertPtr(obj, &ptr, Type(kMolBase))) {
+  kxwrap::WrapObject* found = nullptr;
+  if (kxwrap::ConvertPtr(obj, &ptr, Type(kMolBase), false, &found)) {
     if (!ptr) {
       PyErr_SetString(PyExc_TypeError, "Null reference.");
       return false;
     }
+    if (to_fill && found) kxwrap::DetachViews(found);
     *out = static_cast<KxChem::KxMolBase*>(ptr);
     return true;
   }
-  if (IsInstance(obj, SiblingClass(g_kxchem_molbase, "quorvel.kxchem", "KxMolBase"))) ptr = SiblingThisPointer(obj);
+  if (IsInstance(obj, SiblingClass(g_kxchem_molbase, "quorvel.kxchem", "KxMolBase")))
+    ptr = SiblingThisPointer(obj, to_fill);
   if (!ptr) {
     PyErr_SetString(PyExc_TypeError, "Expected KxMolBase-derived object.");
     return false;

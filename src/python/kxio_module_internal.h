@@ -68,8 +68,10 @@ PyObject* Guard(F&& body) {
 
 // A molecule argument: a wrapped KxChem::KxMolBase (or a type convertible to
 // it), or an instance of quorvel.kxchem.KxMolBase. False with TypeError
-// "Null reference." or "Expected KxMolBase-derived object.".
-bool ArgMolecule(PyObject* obj, KxChem::KxMolBase** out);
+// "Null reference." or "Expected KxMolBase-derived object.". `to_fill`: the
+// molecule is about to be cleared and filled anew, so the atom and bond
+// views made on it are detached first.
+bool ArgMolecule(PyObject* obj, KxChem::KxMolBase** out, bool to_fill = false);
 
 // A sequence of quorvel.kxgrid.KxScalarGrid objects as borrowed pointers.
 bool ArgGrids(PyObject* obj, std::vector<KxSystem::KxScalarGrid*>& out);

@@ -374,6 +374,7 @@ PyObject* NewPointerObj(void* ptr, TypeInfo* ty, bool own, PyObject* owner, bool
   w->owner = owner;
   w->resolve = nullptr;
   w->index = 0;
+  w->epoch = 0;
   return shadow ? Shadow(obj, ty) : obj;
 }
 
@@ -390,7 +391,29 @@ PyObject* NewViewObj(TypeInfo* ty, WrapObject* owner, ViewResolver resolve, Py_s
   w->owner = reinterpret_cast<PyObject*>(owner);
   w->resolve = resolve;
   w->index = index;
+  w->epoch = 0;
   return Shadow(obj, ty);
+}
+
+namespace {
+
+void* ResolvePinned(const WrapObject* view) {
+  const auto* owner = reinterpret_cast<const WrapObject*>(view->owner);
+  if (owner && owner->ptr && owner->epoch == view->epoch) return view->ptr;
+  PyErr_SetString(PyExc_ValueError, kDetachedView);
+  return nullptr;
+}
+
+}  // namespace
+
+PyObject* NewPinnedViewObj(void* ptr, TypeInfo* ty, WrapObject* owner) {
+  if (!ptr) Py_RETURN_NONE;
+  PyObject* obj = NewViewObj(ty, owner, ResolvePinned, 0);
+  if (!obj) return nullptr;
+  WrapObject* w = GetWrapObject(obj);
+  w->ptr = ptr;
+  w->epoch = owner->epoch;
+  return obj;
 }
 
 bool UnpackTuple(PyObject* args, const char* name, Py_ssize_t n, PyObject** objs) {

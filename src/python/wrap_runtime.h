@@ -30,6 +30,7 @@
 #include <Python.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace kxwrap {
@@ -72,11 +73,17 @@ using ViewResolver = void* (*)(const WrapObject* view);
 // module of the family expects it. `owner` keeps alive the object a view
 // points into (null for anything that is not a view).
 //
-// A resolving view (`resolve` not null) holds no address at all (`ptr` is
-// null): it designates place `index` of the container wrapped by `owner`
-// (a WrapObject), and finds the element anew on every use, so that a view of
-// a container that has shrunk, grown into new storage or been deleted fails
-// cleanly instead of reaching freed memory.
+// A resolving view (`resolve` not null) is checked anew on every use, so
+// that a view of a container that has shrunk, grown into new storage, been
+// refilled or been deleted fails cleanly instead of reaching freed memory.
+// Either it holds no address at all (`ptr` null) and designates place
+// `index` of the container wrapped by `owner` (a WrapObject), or it is
+// pinned: `ptr` is the element's address, good for as long as the owner's
+// object exists and the owner's `epoch` is the one the view was made at.
+//
+// `epoch` counts, on a wrapper whose object has pinned views (a molecule and
+// its atoms), the times the object's parts were replaced wholesale; see
+// DetachViews.
 struct WrapObject {
   PyObject_HEAD
   void* ptr;
@@ -86,6 +93,7 @@ struct WrapObject {
   PyObject* owner;
   ViewResolver resolve;
   Py_ssize_t index;
+  uint64_t epoch;
 };
 
 inline constexpr int kOwn = 1;
@@ -143,6 +151,17 @@ PyObject* NewPointerObj(void* ptr, TypeInfo* ty, bool own, PyObject* owner = nul
 // `owner` wraps (kept alive by the view); an instance of the type's proxy
 // class when one is registered. The view never owns anything.
 PyObject* NewViewObj(TypeInfo* ty, WrapObject* owner, ViewResolver resolve, Py_ssize_t index);
+
+// A new pinned view of type `ty` on the part at `ptr` of the object that
+// `owner` wraps (kept alive by the view). Every use succeeds while the
+// owner's object exists and DetachViews has not been called on the owner
+// since; otherwise it raises ValueError with kDetachedView.
+PyObject* NewPinnedViewObj(void* ptr, TypeInfo* ty, WrapObject* owner);
+inline constexpr const char* kDetachedView = "the view has been detached";
+// Detaches every pinned view made so far on the object `owner` wraps: to be
+// called before anything that may destroy the object's parts (a molecule
+// cleared or filled anew).
+inline void DetachViews(WrapObject* owner) { ++owner->epoch; }
 
 // The conventions of every (V) entry: exactly `n` arguments.
 bool UnpackTuple(PyObject* args, const char* name, Py_ssize_t n, PyObject** objs);

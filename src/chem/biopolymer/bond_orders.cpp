@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "chem/biopolymer/bond_orders_internal.h"
@@ -127,11 +128,15 @@ void EstimateGeometryHyb(OrderState& s, const std::vector<KxAtomBase*>& atoms) {
     }
   }
   std::vector<KxAtomBase*> ring;
+  // One view of the rings for every candidate: a copy of the whole
+  // molecule per question made large structures quadratic.
+  std::optional<KxRingSizeView> rings;
   for (const unsigned int size : {5u, 6u}) {
     std::vector<uint8_t> visited(s.hyb.size(), 0);
     for (KxAtomBase* a : atoms) {
       if (visited[a->GetIdx()] || s.Hyb(a) != 3 || !a->IsInRing() || a->GetExplicitDegree() != 2) continue;
-      if (!KxGetAtomRingOfSize(a, size, ring)) continue;
+      if (!rings) rings.emplace(s.mol);
+      if (!rings->AtomRingOfSize(a, size, ring)) continue;
       if (size == 6) {
         if (RingTorsionSum(s.mol, ring) < 1.25663706) {
           for (const KxAtomBase* r : ring) s.Hyb(r) = 2;

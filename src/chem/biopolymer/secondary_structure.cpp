@@ -11,6 +11,7 @@
 #include "chem/biopolymer/residue_sets.h"
 #include "chem/molecule/atom_bond.h"
 #include "chem/molecule/geometry.h"
+#include "chem/molecule/graph_mol.h"
 #include "chem/molecule/mol_factory.h"
 #include "chem/perception/hydrogens.h"
 
@@ -64,6 +65,65 @@ bool Contains(const std::vector<uint32_t>& list, uint32_t value) {
   return std::find(list.begin(), list.end(), value) != list.end();
 }
 
+// Residue indices by the cell of their backbone hydrogen. Cells are larger
+// than the 3.5 angstrom of the hydrogen-bond test, so every hydrogen within
+// it of a point lies in the point's cell or a neighbouring one. A hydrogen
+// with a coordinate that is not finite or too far out for a cell index is a
+// candidate everywhere (the distance test itself then decides).
+class HydrogenCells {
+ public:
+  template <class At>
+  HydrogenCells(const std::vector<Backbone>& bb, At at) {
+    for (size_t j = 0; j < bb.size(); ++j) {
+      if (!bb[j].n || !bb[j].h) continue;
+      uint64_t key;
+      if (Key(at(bb[j].h), 0, 0, 0, key))
+        cells_.push_back({key, static_cast<uint32_t>(j)});
+      else
+        everywhere_.push_back(static_cast<uint32_t>(j));
+    }
+    std::sort(cells_.begin(), cells_.end());
+  }
+
+  // The residues whose hydrogen may lie within the test's distance of `p`,
+  // in ascending order.
+  void Near(const float* p, std::vector<uint32_t>& out) const {
+    out = everywhere_;
+    uint64_t key;
+    if (!Key(p, 0, 0, 0, key)) {
+      for (const auto& c : cells_) out.push_back(c.second);
+    } else {
+      for (int dx = -1; dx <= 1; ++dx)
+        for (int dy = -1; dy <= 1; ++dy)
+          for (int dz = -1; dz <= 1; ++dz) {
+            Key(p, dx, dy, dz, key);
+            auto it = std::lower_bound(cells_.begin(), cells_.end(), std::make_pair(key, uint32_t(0)));
+            for (; it != cells_.end() && it->first == key; ++it) out.push_back(it->second);
+          }
+    }
+    std::sort(out.begin(), out.end());
+  }
+
+ private:
+  static constexpr double kCell = 3.6;
+  static constexpr double kFar = 1e6;
+
+  static bool Key(const float* p, int dx, int dy, int dz, uint64_t& key) {
+    const int d[3] = {dx, dy, dz};
+    key = 0;
+    for (int k = 0; k < 3; ++k) {
+      const double v = p[k];
+      if (!(std::fabs(v) < kFar)) return false;
+      const int64_t c = static_cast<int64_t>(std::floor(v / kCell)) + d[k] + (int64_t(1) << 20);
+      key = (key << 21) | static_cast<uint64_t>(c);
+    }
+    return true;
+  }
+
+  std::vector<std::pair<uint64_t, uint32_t>> cells_;
+  std::vector<uint32_t> everywhere_;
+};
+
 class SecondaryStructure {
  public:
   explicit SecondaryStructure(KxMolBase& copy) : copy_(copy), ca_(AlphaCarbons(copy)) {
@@ -107,9 +167,17 @@ class SecondaryStructure {
                    dz = static_cast<double>(p[2]) - q[2];
       return dx * dx + dy * dy + dz * dz;
     };
+    // The hydrogens of the residues in cells of kCell angstrom: an acceptor
+    // oxygen looks only at the hydrogens of its own and the 26 surrounding
+    // cells, taken in residue order, which finds the same bonds in the same
+    // order as looking at every residue (comparing every pair made large
+    // structures quadratic).
+    const HydrogenCells cells(bb, at);
+    std::vector<uint32_t> near;
     for (size_t i = 0; i < n; ++i) {
       if (!bb[i].c || !bb[i].o) continue;
-      for (size_t j = 0; j < n; ++j) {
+      cells.Near(at(bb[i].o), near);
+      for (const uint32_t j : near) {
         if (j + 1 == i || j == i || j == i + 1 || !bb[j].n || !bb[j].h) continue;
         if (dist(bb[j].h, bb[i].o) > 12.25) continue;
         const double rON = std::sqrt(dist(bb[i].o, bb[j].n)), rCH = std::sqrt(dist(bb[i].c, bb[j].h)),
@@ -276,6 +344,30 @@ class SecondaryStructure {
   std::vector<Strand> strands_;
 };
 
+// The thread's working copy, kept from one structure to the next: copying
+// into it reuses its item blocks, where a fresh copy per structure handed
+// its memory back to the system only to ask for it again (a fifth of the
+// read of a small protein). A copy of a large structure is let go at once,
+// so at most a small one stays held between calls.
+class WorkingCopy {
+ public:
+  explicit WorkingCopy(const KxMolBase& mol) : copy_(Shared()) { copy_.CopyFrom(mol); }
+  ~WorkingCopy() {
+    if (copy_.GetMaxAtomIdx() > kKeptAtoms) copy_.Clear();
+  }
+  WorkingCopy(const WorkingCopy&) = delete;
+  WorkingCopy& operator=(const WorkingCopy&) = delete;
+  KxMolBase& Get() { return copy_; }
+
+ private:
+  static constexpr uint32_t kKeptAtoms = 20000;
+  static KxGraphMolecule& Shared() {
+    thread_local KxGraphMolecule copy;
+    return copy;
+  }
+  KxGraphMolecule& copy_;
+};
+
 }  // namespace
 
 bool KxPerceiveSecondaryStructure(KxMolBase& mol, bool force) {
@@ -284,9 +376,10 @@ bool KxPerceiveSecondaryStructure(KxMolBase& mol, bool force) {
   // k-th: nothing needs to be stored on the caller's atoms to find them back.
   const std::vector<KxAtomBase*> original = AlphaCarbons(mol);
   if (original.empty()) return false;
-  const std::unique_ptr<KxMolBase> copy(KxNewMolBase(mol, KxMolBaseType::Graph));
-  KxAddPolarHydrogens(*copy, true, copy->GetDimension() == 3);
-  SecondaryStructure ss(*copy);
+  WorkingCopy holder(mol);
+  KxMolBase& copy = holder.Get();
+  KxAddUnnamedPolarHydrogens(copy, true, copy.GetDimension() == 3);
+  SecondaryStructure ss(copy);
   if (ss.Size() != original.size()) return false;
   ss.Run();
   if (!ss.Any()) return false;

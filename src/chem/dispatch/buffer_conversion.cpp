@@ -4,6 +4,7 @@
 #include "chem/dispatch/read_dispatch.h"
 #include "chem/dispatch/write_dispatch.h"
 #include "chem/dispatch/write_dispatch_internal.h"
+#include "chem/streams/format_table.h"
 #include "chem/streams/mol_stream.h"
 #include "system/thread_local.h"
 
@@ -25,11 +26,29 @@ kxmolostream& ThreadOutStream() {
   return streams.Get();
 }
 
+// A conversion starts from a fresh stream: the thread's stream is reused
+// only for its buffers and binary handler. What an earlier conversion left
+// (CSV column names, other formats' flavors, pending molecules, a conformer
+// test) must not shape this one.
+void MakeFresh(kxmolistream& is) {
+  is.close();
+  KxSetDefaultIFlavors(is);
+  if (is.HasCSVColumnNames()) KxGetCSVHeader(is).clear();
+  is.SetConfTest(nullptr);
+  is.TakeRecordDamaged();
+}
+
+void MakeFresh(kxmolostream& os) {
+  os.close();
+  KxSetDefaultOFlavors(os);
+  if (os.HasCSVColumnNames()) KxGetCSVHeader(os).clear();
+}
+
 template <class Mol>
 bool ReadFromBuffer(Mol& mol, unsigned int format, unsigned int flavor, bool gzip, const std::string& bytes) {
   kxmolistream& is = ThreadInStream();
   is.EnsureBinaryIOHandler();
-  is.close();
+  MakeFresh(is);
   mol.Clear();
   if (!is.SetFormat(format) || !is.SetFlavor(format, flavor) || !is.SetGzip(gzip, nullptr, false) ||
       !is.openstring(bytes))
@@ -42,7 +61,7 @@ bool ReadFromBuffer(Mol& mol, unsigned int format, unsigned int flavor, bool gzi
 kxmolostream* OpenOutString(unsigned int format, unsigned int flavor, bool gzip) {
   kxmolostream& os = ThreadOutStream();
   os.EnsureBinaryIOHandler();
-  os.close();
+  MakeFresh(os);
   if (!os.SetFormat(format) || !os.SetFlavor(format, flavor) || !os.openstring(gzip)) return nullptr;
   return &os;
 }

@@ -199,6 +199,23 @@ TEST(BufferConversion, ReadingAnEmptyBufferFailsQuietlyAndLeavesTheMoleculeEmpty
   EXPECT_EQ(err.Text(), "");
 }
 
+// Each one-shot conversion starts from a fresh stream: the CSV columns of an
+// earlier conversion on the thread shape neither a write nor a read.
+TEST(BufferConversion, CSVColumnsDoNotOutliveTheirConversion) {
+  std::unique_ptr<KxMolBase> first = Alkane(1, "first"), second = Alkane(2, "second");
+  KxAddSDData(*first, "MW", "16");
+  KxAddSDData(*second, "LOGP", "1.1");
+  EXPECT_EQ(KxWriteMolToBuffer(KxFormat::CSV, 0x4001, false, *first), "SMILES,TITLE,MW\nC,first,16\n");
+  EXPECT_EQ(KxWriteMolToBuffer(KxFormat::CSV, 0x4001, false, *second), "SMILES,TITLE,LOGP\nCC,second,1.1\n");
+  std::unique_ptr<KxMolBase> mol(KxNewMolBase(KxMolBaseType::Graph));
+  ASSERT_TRUE(KxReadMolFromBuffer(*mol, KxFormat::CSV, 0x4001, false, "SMILES,Name,MW\nCCO,x,46\n"));
+  ASSERT_TRUE(KxReadMolFromBuffer(*mol, KxFormat::CSV, 0x4001, false, "SMILES,Name,LOGP\nCCN,y,-0.1\n"));
+  std::unique_ptr<KxIterBase<KxSDDataPair>> pairs(KxGetSDDataPairs(*mol));
+  ASSERT_TRUE(pairs && pairs->IsValid());
+  EXPECT_EQ(pairs->CurrentPtr()->tag, "LOGP");
+  EXPECT_EQ(pairs->CurrentPtr()->value, "-0.1");
+}
+
 TEST(BufferConversion, ThreadsConvertAtTheSameTimeWithoutInterfering) {
   constexpr int kThreads = 8;
   constexpr int kRounds = 200;

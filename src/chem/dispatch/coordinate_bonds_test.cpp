@@ -32,8 +32,11 @@ TEST(CoordinateBonds, XYZFilesComeOutAsDrawn) {
     const char* file;
     const char* smiles;
   };
-  // The hydrogen step counts a tertiary amine as protonated.
-  for (const Case c : {Case{"xyz/cdk_viagra.xyz", "CCCc1nn(C)c2c(=O)[nH]c(-c3cc(S(=O)(=O)N4CC[NH+](C)CC4)ccc3OCC)nc12"},
+  // A file that lists its hydrogens gives every count: a tertiary amine
+  // stays neutral.
+  for (const Case c : {Case{"xyz/cdk_viagra.xyz", "CCCc1nn(C)c2c(=O)[nH]c(-c3cc(S(=O)(=O)N4CCN(C)CC4)ccc3OCC)nc12"},
+                       Case{"xyz/xyz_explicit_h_amine_protonated.xyz",
+                            "CN(C)[C@H]1C[C@@H]2[C@@H](CN1)[C@@H](NCN2)N[C@H]3CCC[C@H](C3)Br"},
                        Case{"xyz/rdkit_ethane.xyz", "CC"},
                        Case{"xyz/rdkit_acetate.xyz", "CC(=O)[O-]"},
                        Case{"xyz/iodata_s66_4114_02WaterMeOH.xyz", "O.CO"}}) {

@@ -105,13 +105,16 @@ TEST(CSV, DefaultNamesWhenTheFirstLineIsData) {
   EXPECT_STREQ(ReadAll("CN,Name,x,y\n").mols.at(0)->GetTitle(), "Name");
 }
 
-TEST(CSV, SecondLineNotSmilesIsSkippedSilentlyLaterOnesFail) {
+// The line after a header line is a record like any other: a bad SMILES
+// there is warned, not taken for a second header.
+TEST(CSV, RowsThatAreNoSmilesFailWhereverTheyStand) {
   kxtest::StderrCapture err;
   const ReadResult r = ReadAll("SMILES,Name\nC1CC,bad\nCCO,good\nC1CC,bad2\nCC,last\n");
   ASSERT_EQ(r.mols.size(), 2u);
   EXPECT_STREQ(r.mols[0]->GetTitle(), "good");
   EXPECT_STREQ(r.mols[1]->GetTitle(), "last");
-  EXPECT_EQ(r.failures, 1u);
+  EXPECT_EQ(r.failures, 2u);
+  EXPECT_NE(err.Text().find("Error reading molecule \"bad\""), std::string::npos) << err.Text();
 }
 
 TEST(CSV, TitleInTheSmilesFieldWarnsAndFailsTheRecord) {
@@ -123,6 +126,28 @@ TEST(CSV, TitleInTheSmilesFieldWarnsAndFailsTheRecord) {
   const std::string text = err.Text();
   EXPECT_NE(text.find("SMILES field in CSV file format contains a title that will be lost:"), std::string::npos);
   EXPECT_NE(text.find("'CCO ethanol'"), std::string::npos);
+}
+
+// A row of columns whose SMILES field is empty is a lost record: it is
+// warned, named by its title or else its line (a blank line too).
+TEST(CSV, EmptySmilesFieldFailsTheRowNamingIt) {
+  {
+    kxtest::StderrCapture err;
+    const ReadResult r = ReadAll("SMILES,Name,MW\nCCO,a,1\n,b,2\n,,3\n\nCC,c,4\n");
+    ASSERT_EQ(r.mols.size(), 2u);
+    EXPECT_STREQ(r.mols[1]->GetTitle(), "c");
+    EXPECT_EQ(r.failures, 3u) << err.Text();
+    EXPECT_NE(err.Text().find("Error reading molecule \"b\""), std::string::npos) << err.Text();
+    EXPECT_NE(err.Text().find("Error reading molecule \"line 4\""), std::string::npos) << err.Text();
+    EXPECT_NE(err.Text().find("Error reading molecule \"line 5\""), std::string::npos) << err.Text();
+  }
+  kxtest::StderrCapture err;
+  kxmolistream in;
+  ASSERT_TRUE(in.open(kxtest::DataPath("csv/csv_empty_smiles_silent.csv").c_str()));
+  size_t read = 0;
+  for (KxGraphMol mol; KxReadMolecule(in, *mol);) ++read;
+  EXPECT_EQ(read, 12u);
+  EXPECT_EQ(in.GetErrorCount(), 1u) << err.Text();
 }
 
 TEST(CSV, InputWithoutFieldsLeavesTheInvalidName) {

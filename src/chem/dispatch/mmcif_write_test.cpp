@@ -129,19 +129,42 @@ std::unique_ptr<KxGraphMolecule> Protein() {
   return mol;
 }
 
+// Gives the atoms of residue `number` the entity id `id`, as a read of an
+// mmCIF file does.
+void SetEntity(KxMolBase& mol, int number, const std::string& id) {
+  for (std::unique_ptr<KxIterBase<KxAtomBase>> it(mol.GetAtoms()); it->IsValid(); it->Next()) {
+    KxResidue r = KxAtomGetResidue(it->Current());
+    if (r.residue_number != number) continue;
+    r.entity_id = id;
+    KxAtomSetResidue(it->Current(), r);
+  }
+}
+
 TEST(MMCIFWriter, BlockNamesFromTitles) {
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"A > B (x)", "data_A__DU__B_x"}, {"", "data_molecule"}, {"   ", "data_molecule"}, {"1abc", "data_1abc"}};
   for (const auto& [title, line] : cases) {
     KxGraphMolecule mol;
     mol.SetTitle(title);
-    KxAtomBase* atom = mol.NewAtom(6u);
-    KxResidue r;
-    r.name = "LIG";
-    KxAtomSetResidue(*atom, r);
+    for (int number : {1, 2}) {
+      KxAtomBase* atom = mol.NewAtom(6u);
+      KxResidue r;
+      r.name = "GLY";
+      r.residue_number = number;
+      KxAtomSetResidue(*atom, r);
+    }
     const std::string text = ToText(mol);
     EXPECT_EQ(text.substr(0, text.find('\n')), line) << title;
   }
+  // A component block is named after its component, whatever the title
+  // (which came back as the residue's name).
+  KxGraphMolecule ligand;
+  ligand.SetTitle("molecule");
+  KxResidue r;
+  r.name = "LIG";
+  KxAtomSetResidue(*ligand.NewAtom(6u), r);
+  const std::string text = ToText(ligand);
+  EXPECT_EQ(text.substr(0, text.find('\n')), "data_LIG");
 }
 
 TEST(MMCIFWriter, MacromolecularBlockWithoutStoredBlock) {
@@ -217,6 +240,7 @@ const char* kStored =
     "_exptl.entry_id STORED\n_exptl.method 'X-RAY DIFFRACTION'\n"
     "loop_\n_software.name\n_software.classification\nREFMAC refinement\nXDS 'data reduction'\n"
     "loop_\n_entity.id\n_entity.type\n_entity.pdbx_description\n2 non-polymer 'SECOND'\n1 polymer 'FIRST'\n"
+    "3 non-polymer 'THIRD'\n"
     "_chem_comp.id STORED\n_chem_comp.type other\n"
     "loop_\n_chem_comp_atom.comp_id\n_chem_comp_atom.atom_id\n_chem_comp_atom.type_symbol\n"
     "_chem_comp_atom.type_energy\nSTORED C1 C CH3\n"
@@ -231,7 +255,7 @@ TEST(MMCIFWriter, StoredBlockKeptUnlessRegenerated) {
   EXPECT_EQ(kept.items[0].tags[0], "_entry.id");
   EXPECT_EQ(Column(kept, "_exptl.method"), std::vector<std::string>{"X-RAY DIFFRACTION"});
   EXPECT_EQ(Column(kept, "_software.name"), (std::vector<std::string>{"REFMAC", "XDS"}));
-  EXPECT_EQ(Column(kept, "_entity.pdbx_description"), (std::vector<std::string>{"SECOND", "FIRST"}));
+  EXPECT_EQ(Column(kept, "_entity.pdbx_description"), (std::vector<std::string>{"SECOND", "FIRST", "THIRD"}));
   EXPECT_EQ(Column(kept, "_chem_comp.id"), std::vector<std::string>{"STORED"});
   EXPECT_EQ(Column(kept, "_cell.length_a"), std::vector<std::string>{"11"});
   EXPECT_FALSE(Has(kept, "_atom_sites."));
@@ -578,8 +602,8 @@ TEST(CIFBlockUpdate, RebuildsBlockAndHeader) {
   EXPECT_EQ(Column(block, "_entry.id"), std::vector<std::string>{"my_protein"});
   EXPECT_EQ(Column(block, "_cell.entry_id"), std::vector<std::string>{"my_protein"});
   // Entities in numeric order; no atom sites kept.
-  EXPECT_EQ(Column(block, "_entity.id"), (std::vector<std::string>{"1", "2"}));
-  EXPECT_EQ(Column(block, "_entity.pdbx_description"), (std::vector<std::string>{"FIRST", "SECOND"}));
+  EXPECT_EQ(Column(block, "_entity.id"), (std::vector<std::string>{"1", "2", "3"}));
+  EXPECT_EQ(Column(block, "_entity.pdbx_description"), (std::vector<std::string>{"FIRST", "SECOND", "THIRD"}));
   EXPECT_FALSE(Has(block, "_atom_site."));
   // The component extras are gone with "-perceive_chem_comp".
   EXPECT_TRUE(Column(block, "_chem_comp_atom.type_energy").empty());
@@ -609,9 +633,13 @@ TEST(CIFBlockUpdate, NonNumericEntityIdKeepsBlockAndOrder) {
   std::string stored = kStored;
   stored.replace(stored.find("2 non-polymer"), 1, "B");
   KxSetCIFBlock(*mol, stored);
+  // The ligand's atoms name the entity B as read, the zinc's entity 3: the
+  // stored entities are then the molecule's, and kept.
+  SetEntity(*mol, 10, "B");
+  SetEntity(*mol, 11, "3");
   kxtest::StderrCapture err;
   ASSERT_TRUE(KxUpdateCIFBlock(*mol, KxCIFOptions()));
-  EXPECT_EQ(Column(Parse(KxGetCIFBlock(*mol)), "_entity.id"), (std::vector<std::string>{"B", "1"}));
+  EXPECT_EQ(Column(Parse(KxGetCIFBlock(*mol)), "_entity.id"), (std::vector<std::string>{"B", "1", "3"}));
   EXPECT_EQ(err.CountStartingWith("Warning: Unable to sort _entity. by id: B is not a number"), 1);
   EXPECT_TRUE(KxGetPDBHeaderFromCIFBlock(*mol));
 }

@@ -87,8 +87,8 @@ struct FileCase {
 };
 
 // What each file gives: the malformed ones fail as the format's rules say
-// (a record cut inside its sections, no MOLECULE section) and never bring
-// the reader down.
+// (a record cut inside its sections, no MOLECULE section), each failure
+// reported, the last record's too, and never bring the reader down.
 const FileCase kFiles[] = {
     {"mol2/cdk_actives.mol2", 30, 0, true, false},  // bare element symbols as types,
     {"mol2/iodata_caffeine.mol2", 2, 0, true},
@@ -102,9 +102,9 @@ const FileCase kFiles[] = {
     {"mol2/rdkit_pyrazole_pyridine.mol2", 2, 0, true},
     {"mol2/rdkit_EZ_mol2_issue114.mol2", 1, 0, true},
     {"mol2/rdkit_badSubstPyridine.mol2", 1, 0, true},
-    {"mol2/obabel_cve-2026-2705.mol2", 0, 0, false},  // its BOND section runs past the end,
+    {"mol2/obabel_cve-2026-2705.mol2", 0, 1, false},  // its BOND section runs past the end,
     {"mol2/obabel_truncated-record.mol2", 1, 0, false},  // the second atom without z,
-    {"mol2/rdkit_mol_noatoms.mol2", 0, 0, false},  // its ATOM section runs past the end,
+    {"mol2/rdkit_mol_noatoms.mol2", 0, 1, false},  // its ATOM section runs past the end,
     {"mol2/rdkit_mol_nomol.mol2", 0, 1, false},  // "Invalid number of atoms",
 };
 

@@ -140,6 +140,8 @@ TEST(Mol2Writer, ForceFieldRefusalIsAFailure) {
   EXPECT_EQ(Write(*mol, KxFormat::MOL2, 0x4083, &code), "");
   EXPECT_FALSE(KxWriteResultWritten(code));
   EXPECT_EQ(err.Lines(), (std::vector<std::string>{
+                             "Warning: KxWriteMolecule() : molecule '' has no coordinates, written to MOL2 with "
+                             "every atom at the origin",
                              "Warning: Unable to write Forcefield-flavor MOL2 file: missing name for atom 0",
                              "Warning: Unable to write Forcefield-flavor MOL2 file: missing name for atom 1"}));
 }

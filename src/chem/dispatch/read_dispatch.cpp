@@ -43,9 +43,36 @@ bool IsMDLFamily(unsigned int format) {
 struct ReadPosition {
   uint64_t offset;
   size_t pending;
-  explicit ReadPosition(kxmolistream& in) : offset(in.GetStream().tell()), pending(in.NumPending()) {}
+  size_t carried;
+  explicit ReadPosition(kxmolistream& in)
+      : offset(in.GetStream().tell()), pending(in.NumPending()), carried(in.CarriedBytes().size()) {}
   bool operator==(const ReadPosition&) const = default;
 };
+
+// Whether the input left holds anything but white space (or the zero bytes
+// that pad binary files), i.e. whether a read that fails from here on the way
+// to the end of the input had started a record. Looks at the buffered bytes
+// only (filling an empty buffer first, which drops nothing). When they are
+// all white space the rest of the input is not looked at: a last record
+// starting beyond a blank run that fills the buffer to its end is then
+// judged as before, by what its reader says.
+bool RecordAhead(kxmolistream& in) {
+  if (!in.CarriedBytes().empty()) return true;
+  KxPlatform::kxistream& bytes = in.GetStream();
+  if (bytes.peek() < 0) return false;
+  // JSON documents may stand in an array: its brackets and commas frame
+  // records without being one.
+  const bool json = in.GetFormat() == KxFormat::JSON;
+  const unsigned char* p = bytes.BufferCursor();
+  const unsigned char* end = bytes.BufferEnd();
+  for (; p != end; ++p) {
+    const unsigned char c = *p;
+    if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\0') continue;
+    if (json && (c == '[' || c == ']' || c == ',')) continue;
+    return true;
+  }
+  return false;
+}
 
 [[gnu::cold]] void WarnRecordFailed(const KxMolBase& mol, unsigned int format) {
   KxErrorHandler::Warning(KxGlobalErrorHandler, "Error reading molecule \"%s\" in %s format.", mol.GetTitle(),
@@ -135,6 +162,16 @@ void RunStructureSteps(KxMolBase& mol, unsigned int connectivityFlavor, unsigned
 }
 
 constexpr StructureStepBits kXYZSteps = {0x10, 0x8, 0x4, 0x2, 0x1};
+
+// A coordinate file that lists hydrogen atoms lists them all: it gives every
+// atom's hydrogen count, and perception must add none (a tertiary amine
+// would otherwise read as protonated).
+bool ListsHydrogens(const KxMolBase& mol) {
+  const std::unique_ptr<KxIterBase<KxAtomBase>> atoms(mol.GetAtoms());
+  for (; atoms->IsValid(); atoms->Next())
+    if (atoms->Current().IsHydrogen()) return true;
+  return false;
+}
 constexpr StructureStepBits kPDBSteps = {0x1000, 0x800, 0x400, 0x200, 0x100};
 constexpr StructureStepBits kSmallCIFSteps = {0, 0x8, 0x4, 0x2, 0x1};
 
@@ -347,7 +384,7 @@ bool KxReadMoleculeByFormat(kxmolistream& in, KxMolBase& mol) {
       return KxReadMOL2File(in, mol, true);
     case KxFormat::XYZ:
       if (!KxReadXYZFile(in, mol)) return false;
-      RunStructureSteps(mol, f, f, kXYZSteps);
+      RunStructureSteps(mol, f, ListsHydrogens(mol) ? f & ~kXYZSteps.hydrogens : f, kXYZSteps);
       return true;
     case KxFormat::FASTA:
       return KxReadFASTAFile(in, mol, (f & 1) != 0, ((f >> 1) & 1) != 0);
@@ -394,15 +431,24 @@ bool KxReadMolecule(kxmolistream& in, KxMolBase& mol) {
   if (in.NumPending() != 0) {
     std::unique_ptr<KxMolBase> pending(in.PopPending());
     mol.CopyFrom(*pending);
+    // A later model of an mmCIF block takes the steps the first took (it
+    // was read without them, and lost every bond but the block's own).
+    if (format == KxFormat::CIF || format == KxFormat::MMCIF) {
+      RunCIFSteps(in, mol, in.GetFlavor(format));
+      KxApplyFlavorPerception(mol, KxMolStreamGetFlavor(in, format), 2, true, 0, false);
+    }
     return true;
   }
   for (;;) {
     mol.Clear();
     const ReadPosition before(in);
     in.TakeRecordDamaged();
+    // A failure at the end of the input is silent only where no record was
+    // started: a cut or damaged last record is reported like any other.
+    const bool started = RecordAhead(in);
     const bool ok = KxReadMoleculeByFormat(in, mol);
     const bool hasData = KxMolIStreamHasData(in);
-    const bool damaged = in.TakeRecordDamaged();
+    const bool damaged = in.TakeRecordDamaged() || started;
     // A FASTA title line with no sequence reads as an empty molecule, which
     // would otherwise be passed over like a blank line, without a word.
     const bool emptyRecord = ok && format == KxFormat::FASTA && !mol.IsValid();

@@ -66,6 +66,44 @@ TEST(SecondaryStructure, AgreesWithHelixAndSheetRecords) {
   }
 }
 
+// Hydrogen-bond partners are looked up in cells of space: turned by quarter
+// turns about z, which keeps every distance exactly but moves atoms into
+// other cells (negative coordinates included), a structure must give the
+// same codes. (Not mirrored: the placed hydrogens have a handedness.)
+TEST(SecondaryStructure, SameCodesWhenTurned) {
+  KxGraphMol mol;
+  Read("pdb/obabel_1ubq.pdb.gz", true, *mol);
+  auto codes = [&] {
+    std::vector<int32_t> out;
+    for (KxAtomBase* ca : AlphaCarbons(*mol)) out.push_back(KxAtomGetResidue(*ca).secondary_structure);
+    return out;
+  };
+  const std::vector<int32_t> first = codes();
+  ASSERT_GT(first.size(), 70u);
+  std::vector<float> xyz(size_t{3} * mol->GetMaxAtomIdx());
+  ASSERT_TRUE(mol->GetCoords(xyz.data()));
+  const std::vector<float> original = xyz;
+  struct Turn {
+    const char* name;
+    float (*x)(float, float);
+    float (*y)(float, float);
+  };
+  const Turn turns[] = {
+      {"quarter", [](float, float y) { return -y; }, [](float x, float) { return x; }},
+      {"half", [](float x, float) { return -x; }, [](float, float y) { return -y; }},
+      {"three quarters", [](float, float y) { return y; }, [](float x, float) { return -x; }},
+  };
+  for (const Turn& t : turns) {
+    for (size_t i = 0; i + 2 < xyz.size(); i += 3) {
+      xyz[i] = t.x(original[i], original[i + 1]);
+      xyz[i + 1] = t.y(original[i], original[i + 1]);
+    }
+    ASSERT_TRUE(mol->SetCoords(xyz.data()));
+    ASSERT_TRUE(KxPerceiveSecondaryStructure(*mol, true)) << t.name;
+    EXPECT_EQ(codes(), first) << t.name;
+  }
+}
+
 TEST(SecondaryStructure, CodesLayoutFlagAndForce) {
   KxGraphMol mol;
   Read("pdb/rdkit_1CRN.pdb", false, *mol);

@@ -3,6 +3,7 @@
 // the round trip read, write, read.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -68,15 +69,15 @@ TEST(TextFormats, RealFilesReadWithBadRecordsSkipped) {
   const RealFile files[] = {
       {"xyz/cdk_bf3.xyz.gz", KxFormat::XYZ, 1, 0},
       {"xyz/cdk_viagra.xyz", KxFormat::XYZ, 1, 0},
-      {"xyz/cdk_viagra_withComment.xyz", KxFormat::XYZ, 0, 3},  // a comment among the atoms
-      {"xyz/iodata_dataset_blanklines.xyz", KxFormat::XYZ, 3, 2},  // blank lines at the end
+      {"xyz/cdk_viagra_withComment.xyz", KxFormat::XYZ, 0, 2},  // a comment among the atoms, then the rest
+      {"xyz/iodata_dataset_blanklines.xyz", KxFormat::XYZ, 3, 0},  // blank lines at the end: no record
       {"xyz/iodata_s66_4114_02WaterMeOH.xyz", KxFormat::XYZ, 1, 0},
       {"xyz/iodata_water_extended_trajectory.xyz", KxFormat::XYZ, 3, 0},
       {"xyz/obabel_cve-2022-41793.xyz", KxFormat::XYZ, 1, 0},
       {"xyz/obabel_test3d.xyz", KxFormat::XYZ, 1, 0},
       {"xyz/rdkit_acetate.xyz", KxFormat::XYZ, 1, 0},
       {"xyz/rdkit_empty.xyz", KxFormat::XYZ, 0, 0},
-      {"xyz/rdkit_ethane.xyz", KxFormat::XYZ, 1, 3},
+      {"xyz/rdkit_ethane.xyz", KxFormat::XYZ, 1, 0},  // blank lines at the end
       {"xyz/rdkit_test0.xyz", KxFormat::XYZ, 1, 0},
       {"xyz/rdkit_test20.xyz", KxFormat::XYZ, 1, 0},
       {"macromodel/obabel-converted_1b3d_s27.mmod", KxFormat::MMOD, 1, 0},
@@ -93,6 +94,99 @@ TEST(TextFormats, RealFilesReadWithBadRecordsSkipped) {
     EXPECT_EQ(err.CountStartingWith("Warning: Error reading molecule"), f.failures) << f.path << err.Text();
     for (const KxGraphMol& mol : mols) EXPECT_GT(mol->NumAtoms(), 0u) << f.path;
   }
+}
+
+// Count-framed records: a record short of lines, or with a line that is no
+// atom line, is refused with a warning naming it and ends at the next line
+// that can begin a record, so the intact records after it are read.
+TEST(TextFormats, DamagedCountFramedRecordsCostOnlyThemselves) {
+  const struct {
+    const char* path;
+    std::vector<std::string> titles;
+    std::vector<std::string> warned;
+  } files[] = {
+      {"xyz/xyz_count_overrun_loses_next.xyz", {"water1", "water3", "water4"}, {"water2 short"}},
+      {"xyz/xyz_neighbour_lost.xyz", {"second intact", "third intact"}, {"first (one atom line missing)"}},
+      {"xyz/xyz_inf_nan.xyz", {"next"}, {"inf test"}},  // infinite and NaN coordinates
+      {"macromodel/mmod_short_line_loses_next.mmod", {"first", "third"}, {"second"}},
+  };
+  for (const auto& f : files) {
+    kxmolistream in;
+    ASSERT_TRUE(in.open(kxtest::DataPath(f.path).c_str())) << f.path;
+    kxtest::StderrCapture err;
+    std::vector<std::string> titles;
+    for (const KxGraphMol& mol : ReadAll(in)) titles.push_back(mol->GetTitle());
+    EXPECT_EQ(titles, f.titles) << f.path;
+    EXPECT_EQ(err.CountStartingWith("Warning: Error reading molecule"), static_cast<int>(f.warned.size()))
+        << f.path << err.Text();
+    for (const std::string& t : f.warned) EXPECT_NE(err.Text().find('"' + t + '"'), std::string::npos) << f.path;
+  }
+  // The same in text made up for it: a line that is no atom line ends the
+  // record wherever it stands and is warned in turn with the atom lines after
+  // it; a record with too few atoms read leaves the rest to be passed over up
+  // to the next count line; blank lines are no record.
+  const struct {
+    unsigned format;
+    const char* text;
+    size_t records;
+    int warnings;
+  } texts[] = {
+      {KxFormat::XYZ, "2\na\nC 0 0 0\nC 0 0\nC 1 0 0\n1\nb\nC 0 0 0\n", 1, 2},
+      {KxFormat::XYZ, "1\na\nC 0 0 0\nC 1 0 0\nC 2 0 0\n1\nb\nC 0 0 0\n", 2, 1},
+      {KxFormat::XYZ, "1\na\nC 0 nan 0\n1\nb\nC 0 0 0\n", 1, 1},
+      {KxFormat::XYZ, "\n\n1\nb\nC 0 0 0\n\n\n", 1, 0},
+      {KxFormat::XYZ, "2\na\nC 0 0 0\n-1\nc\nC 0 0 0\n1\nb\nC 0 0 0\n", 1, 2},  // two damaged records
+      {KxFormat::MMOD, "     2  a\n   3     0 0\n     1  b\n   3     0 0\n", 1, 1},
+      {KxFormat::MMOD, "x    1  a\n   3     0 0\n   3     0 0\n     1  b\n   3     0 0\n", 1, 1},
+  };
+  for (const auto& t : texts) {
+    kxmolistream in;
+    ASSERT_TRUE(in.openstring(std::string(t.text)));
+    in.SetFormat(t.format);
+    kxtest::StderrCapture err;
+    const std::vector<KxGraphMol> mols = ReadAll(in);
+    EXPECT_EQ(mols.size(), t.records) << t.text;
+    if (!mols.empty()) {
+      EXPECT_STREQ(mols.back()->GetTitle(), "b") << t.text;
+    }
+    EXPECT_EQ(err.CountStartingWith("Warning: Error reading molecule"), t.warnings) << t.text << err.Text();
+  }
+}
+
+// Infinite and NaN coordinates: no writer puts them in a file (they are
+// written as 0 with a warning), and the SD reader names a coordinate field
+// that is no number, which it reads as 0.
+TEST(TextFormats, NonFiniteCoordinatesAreNeitherWrittenNorTakenSilently) {
+  KxGraphMol mol;
+  MakeWater(*mol);
+  const float bad[9] = {std::numeric_limits<float>::infinity(), 0, 0, 0, std::numeric_limits<float>::quiet_NaN(),
+                        0, 0, 0, -std::numeric_limits<float>::infinity()};
+  mol->SetCoords(bad);
+  for (const unsigned format : {KxFormat::SDF, KxFormat::XYZ, KxFormat::KXB}) {
+    kxtest::StderrCapture err;
+    const std::string text = WriteAs(format, *mol);
+    EXPECT_EQ(err.CountStartingWith("Warning: Coordinates of water that are not finite written as 0"), 1) << format;
+    if (format != KxFormat::KXB) {
+      EXPECT_EQ(text.find("inf"), std::string::npos) << text;
+      EXPECT_EQ(text.find("nan"), std::string::npos) << text;
+    }
+    kxmolistream in;
+    ASSERT_TRUE(in.openstring(text));
+    in.SetFormat(format);
+    const std::vector<KxGraphMol> back = ReadAll(in);
+    ASSERT_EQ(back.size(), 1u) << format;
+    EXPECT_EQ(back[0]->NumAtoms(), 3u) << format;
+  }
+  const std::string sd = WriteAs(KxFormat::SDF, *mol);
+  std::string spoiled = sd;
+  spoiled.replace(spoiled.find("    0.0000"), 10, "       nan");
+  kxmolistream in;
+  ASSERT_TRUE(in.openstring(spoiled));
+  in.SetFormat(KxFormat::SDF);
+  kxtest::StderrCapture err;
+  EXPECT_EQ(ReadAll(in).size(), 1u);
+  EXPECT_EQ(err.CountStartingWith("Warning: Coordinate that is not a number read as 0 on atom number 1 of water"), 1)
+      << err.Text();
 }
 
 TEST(TextFormats, OutlandishAtomicNumbersPassThePerception) {

@@ -422,7 +422,27 @@ int WriteMoleculeAs(kxmolostream& os, KxMolBase& mol, unsigned int id) {
 
 namespace {
 
+// Formats of atoms in space take a molecule without coordinates as one with
+// every atom at the origin, which a reader sees as flat and coincident
+// atoms: it goes out, but not without a word.
+void WarnIfNoCoordinates(const KxMolBase& mol, unsigned int id) {
+  const char* name = nullptr;
+  switch (id) {
+    case KxFormat::PDB: name = "PDB"; break;
+    case 4:
+    case 7: name = "MOL2"; break;
+    case 15: name = "Macromodel"; break;
+    default: return;
+  }
+  if (mol.NumAtoms() < 2 || KxCountNonZeroAxes(mol) != 0) return;
+  KxErrorHandler::Warning(KxGlobalErrorHandler,
+                          "KxWriteMolecule() : molecule '%s' has no coordinates, written to %s with every atom at "
+                          "the origin",
+                          mol.GetTitle(), name);
+}
+
 int PrepareAndWrite(kxmolostream& os, KxMolBase& mol, unsigned int id, unsigned int f) {
+  WarnIfNoCoordinates(mol, id);
   int code;
   switch (id) {
     case 1:

@@ -1,10 +1,12 @@
 #include <algorithm>
+#include <cmath>
 #include <memory>
 
 #include "chem/layout/layout.h"
 #include "chem/layout/layout_internal.h"
 #include "chem/molecule/mol_copy.h"
 #include "chem/molecule/mol_factory.h"
+#include "chem/molecule/atom_bond.h"
 #include "chem/perception/depiction_checks.h"
 #include "chem/perception/rings.h"
 
@@ -187,6 +189,47 @@ void KxStoreLayoutCoords(KxLayoutContext& c) {
   }
 }
 
+namespace {
+constexpr double kSinMinReferenceAngle = 0.08715574274765817;  // sin 5 degrees
+}  // namespace
+
+unsigned KxCountMisdrawnRingBondStereo(const KxLayoutContext& c) {
+  const KxLayoutGraph& g = c.g;
+  unsigned bad = 0;
+  std::vector<KxAtomBase*> refs(2);
+  for (uint32_t b : g.bondOrder) {
+    if (!g.ringBond[b] || g.order[b] != 2 || !g.bondPtr[b]->HasStereoSpecified(KxBondStereoTag)) continue;
+    const uint32_t x = g.bgn[b], y = g.end[b];
+    const double bx = c.atoms[x].x, by = c.atoms[x].y;
+    const double ex = double(c.atoms[y].x) - bx, ey = double(c.atoms[y].y) - by;
+    // Side of the bond line: the sign of the cross product; 0 within 5
+    // degrees of the line, where stereo from coordinates sees no side.
+    auto side = [&](uint32_t a, double ox, double oy, double dx, double dy) {
+      const double px = double(c.atoms[a].x) - ox, py = double(c.atoms[a].y) - oy;
+      const double v = dx * py - dy * px;
+      const double limit = kSinMinReferenceAngle * std::sqrt((dx * dx + dy * dy) * (px * px + py * py));
+      return v > limit ? 1 : v < -limit ? -1 : 0;
+    };
+    bool wrong = false;
+    for (uint32_t i = 0; i < g.Degree(x) && !wrong; ++i) {
+      const uint32_t n = g.Nbr(x, i);
+      if (n == y) continue;
+      for (uint32_t k = 0; k < g.Degree(y) && !wrong; ++k) {
+        const uint32_t m = g.Nbr(y, k);
+        if (m == x) continue;
+        refs[0] = g.atomPtr[n], refs[1] = g.atomPtr[m];
+        const unsigned stored = g.bondPtr[b]->GetStereo(refs, KxBondStereoTag);
+        if (stored != KxStereo::Cis && stored != KxStereo::Trans) continue;
+        // seen from the far end, so that both sides are measured alike
+        const int product = side(n, bx, by, ex, ey) * -side(m, bx + ex, by + ey, -ex, -ey);
+        wrong = stored == KxStereo::Cis ? product != 1 : product != -1;
+      }
+    }
+    bad += wrong;
+  }
+  return bad;
+}
+
 // ---------------------------------------------------------------------------
 // One component.
 
@@ -209,13 +252,39 @@ bool LayoutRecords(KxLayoutContext& c, bool macrocycle) {
   return true;
 }
 
+// The layout of a connected molecule, null when the macrocycle route
+// failed. A ring template or the dictionary draws a ring skeleton in one
+// shape whatever its double bonds: when that shows a stored E/Z the other
+// way round, the ring systems that hold one are drawn again by the ring
+// fallback and then by the macrocycle route, and the drawing with the
+// fewest misdrawn bonds is kept (the first on a tie).
+std::unique_ptr<KxLayoutContext> LayoutWithRingStereo(KxMolBase& mol, bool macrocycle, bool& misdrawn) {
+  auto c = std::make_unique<KxLayoutContext>(mol);
+  if (!LayoutRecords(*c, macrocycle)) return nullptr;
+  unsigned bad = KxCountMisdrawnRingBondStereo(*c);
+  for (uint8_t route = 1; route <= 2 && bad != 0; ++route) {
+    auto other = std::make_unique<KxLayoutContext>(mol);
+    other->stereoRingRoute = route;
+    if (!LayoutRecords(*other, macrocycle)) continue;
+    const unsigned otherBad = KxCountMisdrawnRingBondStereo(*other);
+    if (otherBad < bad) c = std::move(other), bad = otherBad;
+  }
+  misdrawn = misdrawn || bad != 0;
+  return c;
+}
+
+bool LayoutComponent(KxMolBase& mol, bool macrocycle, bool& misdrawn) {
+  const std::unique_ptr<KxLayoutContext> c = LayoutWithRingStereo(mol, macrocycle, misdrawn);
+  if (!c) return false;
+  KxStoreLayoutCoords(*c);
+  return true;
+}
+
 }  // namespace
 
 bool KxLayout2DComponent(KxMolBase& mol, bool macrocycle) {
-  KxLayoutContext c(mol);
-  if (!LayoutRecords(c, macrocycle)) return false;
-  KxStoreLayoutCoords(c);
-  return true;
+  bool misdrawn = false;
+  return LayoutComponent(mol, macrocycle, misdrawn);
 }
 
 // ---------------------------------------------------------------------------
@@ -254,7 +323,7 @@ void RestoreReactionRoles(KxMolBase& mol, const std::vector<KxAtomBase*>& atoms,
 // Lays out every component on a copy of its own; the coordinates go onto
 // the molecule only once every component has succeeded.
 bool LayoutComponents(KxMolBase& mol, bool macrocycle, const std::vector<KxAtomBase*>& atoms,
-                      const std::vector<unsigned>& parts, unsigned count, const SavedRoles& roles) {
+                      const std::vector<unsigned>& parts, unsigned count, const SavedRoles& roles, bool& misdrawn) {
   const uint32_t maxAtoms = uint32_t(atoms.size());
   std::vector<unsigned> savedMaps(maxAtoms, 0);
   for (uint32_t i = 0; i < maxAtoms; ++i)
@@ -270,12 +339,13 @@ bool LayoutComponents(KxMolBase& mol, bool macrocycle, const std::vector<KxAtomB
     KxGraphMol holder(KxMolBaseType::Graph);
     KxMolBase& copy = holder.Get();
     KxSubsetMol(copy, mol, KxPartPredT<KxAtomBase>(parts.data(), maxAtoms, part), false, false);
-    KxLayoutContext c(copy);
-    if (c.root == kKxNoIdx) continue;
-    if (!LayoutRecords(c, macrocycle)) {
+    if (copy.NumAtoms() == 0) continue;
+    const std::unique_ptr<KxLayoutContext> laid = LayoutWithRingStereo(copy, macrocycle, misdrawn);
+    if (!laid) {
       ok = false;
       break;
     }
+    const KxLayoutContext& c = *laid;
     float minX = 0, maxX = 0, minY = 0, maxY = 0;
     bool first = true;
     for (uint32_t a : c.g.atomOrder) {
@@ -330,11 +400,18 @@ bool KxGenerate2DCoordinates(KxMolBase& mol, bool macrocycle) {
   const SavedRoles roles = TakeReactionRoles(mol, atoms);
   std::vector<unsigned> parts(maxAtoms ? maxAtoms : 1, 0);
   const unsigned count = KxDetermineComponents(mol, parts.data());
-  const bool ok = count < 2 ? KxLayout2DComponent(mol, macrocycle)
-                            : LayoutComponents(mol, macrocycle, atoms, parts, count, roles);
+  bool misdrawn = false;
+  const bool ok = count < 2 ? LayoutComponent(mol, macrocycle, misdrawn)
+                            : LayoutComponents(mol, macrocycle, atoms, parts, count, roles, misdrawn);
   RestoreReactionRoles(mol, atoms, roles);
   if (!ok) return false;
   mol.SetDimension(2);
+  // Wedges drawn on the old coordinates would read as other stereo on the
+  // new ones; the writer marks the new drawing afresh.
+  KxClearTag55Data(mol);
+  // No route drew every ring E/Z: a neighbour of a misdrawn bond is turned
+  // about its end, as the writer's own check does.
+  if (misdrawn) KxRepairBondStereoDepiction(mol);
   return true;
 }
 

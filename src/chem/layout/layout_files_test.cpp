@@ -12,6 +12,7 @@
 #include "chem/dispatch/read_dispatch.h"
 #include "chem/layout/layout.h"
 #include "chem/molecule/mol_factory.h"
+#include "chem/perception/depiction_checks.h"
 #include "chem/perception/chirality.h"
 #include "chem/smiles/smiles_writer.h"
 #include "chem/streams/format_table.h"
@@ -44,6 +45,16 @@ void DropStereoThatCannotStand(KxMolBase& mol) {
   }
 }
 
+// The molecule through an SD record (its own drawing kept when it has one),
+// as canonical stereo SMILES.
+std::string SdRoundTrip(const KxMolBase& mol, std::string* record = nullptr) {
+  const std::string sdf = KxWriteMolToBuffer(KxFormat::SDF, KxDefaultOFlavor(KxFormat::SDF), false, mol);
+  if (record) *record = sdf;
+  std::unique_ptr<KxMolBase> back(KxNewMolBase(KxMolBaseType::Graph));
+  if (!KxReadMolFromBuffer(*back, KxFormat::SDF, KxDefaultIFlavor(KxFormat::SDF), false, sdf)) return "(unread)";
+  return KxGenerateSmiles(*back, 125);
+}
+
 struct Figures {
   size_t molecules = 0, stereoSame = 0;
 };
@@ -73,13 +84,11 @@ Figures CheckFile(const std::string& name) {
       // closing bonds may come out long; none may collapse.
       EXPECT_TRUE(std::isfinite(d) && d > 0.3) << want << " bond length " << d;
     }
-    const std::string sdf = KxWriteMolToBuffer(KxFormat::SDF, KxDefaultOFlavor(KxFormat::SDF), false, mol);
-    std::unique_ptr<KxMolBase> back(KxNewMolBase(KxMolBaseType::Graph));
-    if (KxReadMolFromBuffer(*back, KxFormat::SDF, KxDefaultIFlavor(KxFormat::SDF), false, sdf) &&
-        KxGenerateSmiles(*back, 125) == want)
+    const std::string got = SdRoundTrip(mol);
+    if (got == want)
       ++f.stereoSame;
     else
-      ADD_FAILURE() << "stereo changed through SD: " << want << " -> " << KxGenerateSmiles(*back, 125);
+      ADD_FAILURE() << "stereo changed through SD: " << want << " -> " << got;
   }
   return f;
 }
@@ -89,6 +98,60 @@ TEST(LayoutFiles, RealMoleculesLayOutAndKeepTheirStereo) {
     const Figures f = CheckFile(name);
     EXPECT_GT(f.molecules, 100u) << name;
     EXPECT_EQ(f.stereoSame, f.molecules) << name;
+  }
+}
+
+// Double bonds in large fused rings: a ring template draws its skeleton in
+// one shape whatever the E/Z. The layout call itself must show the stored
+// E/Z, and the SD record written from that drawing must keep it.
+TEST(LayoutFiles, RingDoubleBondsAreDrawnAsStored) {
+  KxSystem::KxErrorLevelScope quiet(KxSystem::KxGlobalErrorHandler, 5);
+  kxmolistream in;
+  ASSERT_TRUE(in.open(kxtest::DataPath("smiles/ring_ez.smi").c_str()));
+  KxGraphMol holder(KxMolBaseType::Graph);
+  size_t count = 0;
+  while (KxReadMolecule(in, holder.Get())) {
+    KxMolBase& mol = holder.Get();
+    ++count;
+    const std::string want = KxGenerateSmiles(mol, 125);
+    ASSERT_TRUE(KxGenerate2DCoordinates(mol, false)) << want;
+    EXPECT_TRUE(KxHasCorrectBondStereoDepiction(mol)) << want;
+    EXPECT_EQ(SdRoundTrip(mol), want);
+  }
+  EXPECT_EQ(count, 16u);
+}
+
+// A drawing made by a layout call of its own is wedged by the writer as one
+// it makes itself; wedges of an earlier drawing do not outlive a new one.
+TEST(LayoutFiles, SeparateLayoutIsWedged) {
+  for (const char* smiles : {"N[C@@H](C)C(=O)O", "N[C@H](C)C(=O)O", "C[C@H]1CC[C@@H](O)CC1"}) {
+    std::unique_ptr<KxMolBase> mol(KxNewMolBase(KxMolBaseType::Graph));
+    ASSERT_TRUE(KxSmilesToMol(*mol, smiles));
+    const std::string want = KxGenerateSmiles(*mol, 125);
+    ASSERT_TRUE(KxGenerate2DCoordinates(*mol, false));
+    std::string record;
+    EXPECT_EQ(SdRoundTrip(*mol, &record), want);
+    // bond lines of the V2000 block: stereo field at columns 10-12
+    unsigned marks = 0;
+    for (size_t pos = 0; (pos = record.find('\n', pos)) != std::string::npos;) {
+      ++pos;
+      const std::string line = record.substr(pos, record.find('\n', pos) - pos);
+      if (line.size() == 21 && line[11] != '0') ++marks;
+    }
+    EXPECT_GT(marks, 0u) << smiles;
+    // Read back with its wedges, laid out afresh: the old marks would
+    // contradict the new drawing.
+    std::unique_ptr<KxMolBase> back(KxNewMolBase(KxMolBaseType::Graph));
+    ASSERT_TRUE(KxReadMolFromBuffer(*back, KxFormat::SDF, KxDefaultIFlavor(KxFormat::SDF), false, record));
+    std::unique_ptr<KxIterBase<KxAtomBase>> it(back->GetAtoms());
+    for (; it->IsValid(); it->Next()) {
+      float p[3];
+      back->GetCoords(&it->Current(), p);
+      p[0] = -p[0];  // the mirror image: every old wedge now reads the other way
+      back->SetCoords(&it->Current(), p);
+    }
+    ASSERT_TRUE(KxGenerate2DCoordinates(*back, false));
+    EXPECT_EQ(SdRoundTrip(*back), want) << smiles;
   }
 }
 

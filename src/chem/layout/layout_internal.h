@@ -95,6 +95,10 @@ struct KxLayoutContext {
   std::vector<KxLayoutBondRecord> bonds;
   std::vector<float> pool;
   uint32_t root = kKxNoIdx;
+  // How ring systems that hold a stereo ring double bond are drawn: 0 by the
+  // usual routes, 1 by the ring fallback (no dictionary, no template), 2 by
+  // the macrocycle route where it applies.
+  uint8_t stereoRingRoute = 0;
   mutable KxOverlapScratch scratch;
 };
 
@@ -108,6 +112,9 @@ void KxAssignBondLengths(KxLayoutContext& c);
 uint32_t KxNumberLayoutFragments(KxLayoutContext& c, uint32_t atom, uint32_t fromBond, uint32_t fragment,
                                  uint32_t next);
 void KxStoreLayoutCoords(KxLayoutContext& c);
+// Stereo ring double bonds whose placed atoms show the other isomer (or
+// none): some pair of neighbours lies on the wrong side of the bond line.
+unsigned KxCountMisdrawnRingBondStereo(const KxLayoutContext& c);
 
 // --- neighbour angles
 void KxAssignNeighbourAngles(KxLayoutContext& c, const uint8_t* mask);

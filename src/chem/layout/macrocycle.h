@@ -14,6 +14,7 @@
 
 #include "chem/layout/hex_shapes.h"
 #include "chem/molecule/mol_base.h"
+#include "chem/perception/rings.h"
 
 namespace KxChem {
 
@@ -34,14 +35,26 @@ struct KxMacrocycleAtomInfo {
   std::vector<std::pair<uint32_t, uint32_t>> branches;  // (ring index, branch size), degree not 2
 };
 
+// Every function below that asks ring sizes has a form taking a ring-size
+// view of the molecule, built once by the caller who asks many questions
+// (the layout builds one per ring system), and a form that builds its own.
+
 // Smallest ring size from 9 up through which some atom runs; 0 for none.
 unsigned KxGetMacrocycleSize(const KxMolBase& mol);
+// The same, with sizes tried only up to `maxSize`: 0 also when the
+// smallest such ring is larger. Sizes are tried upward and each costs a
+// walk from every ring atom, so a bound keeps a large ring cheap to refuse.
+unsigned KxGetMacrocycleSize(KxRingSizeView& rings, unsigned maxSize);
 int KxCountRingBondsOfSize(const KxAtomBase& atom, unsigned size);
+int KxCountRingBondsOfSize(KxRingSizeView& rings, const KxAtomBase& atom, unsigned size);
 // A cycle of exactly `size` atoms through `start` along bonds in rings of
 // that size, start first. False, with `path` empty, when there is none or
 // the search outgrows its step budget.
 bool KxFindRingPath(KxAtomBase* start, unsigned size, KxRingPath& path);
+bool KxFindRingPath(KxRingSizeView& rings, KxAtomBase* start, unsigned size, KxRingPath& path);
 void KxCollectFusedRings(const KxMolBase& mol, const KxRingPath& macrocycle, unsigned ringSize,
+                         std::vector<KxRingPath>& rings, std::vector<KxFusionRecord>& records);
+void KxCollectFusedRings(KxRingSizeView& view, const KxRingPath& macrocycle, unsigned ringSize,
                          std::vector<KxRingPath>& rings, std::vector<KxFusionRecord>& records);
 void KxCollectMacrocycleAtomInfo(const KxRingPath& macrocycle, KxMacrocycleAtomInfo& info);
 int KxCountBranchAtoms(const KxAtomBase* nbr, const KxAtomBase* ringAtom);
@@ -83,6 +96,10 @@ int KxCountLayoutClashes(const KxCoordMap& map, const KxMolBase& mol);
 // atom per crowded convex corner, repairs and relaxes, then writes the
 // coordinates. True when all `atomCount` atoms received some.
 bool KxPlaceMacrocycleCoords(KxMolBase& mol, const KxRingPath& path, unsigned ringSize,
+                             const std::vector<KxRingPath>& fused, const KxHexShape& shape, uint32_t offset,
+                             unsigned atomCount);
+// The same with the ring-size view of `mol` (which it does not change).
+bool KxPlaceMacrocycleCoords(KxRingSizeView& rings, KxMolBase& mol, const KxRingPath& path, unsigned ringSize,
                              const std::vector<KxRingPath>& fused, const KxHexShape& shape, uint32_t offset,
                              unsigned atomCount);
 

@@ -128,6 +128,13 @@ int KxCountLayoutClashes(const KxCoordMap& map, const KxMolBase& mol) { return C
 bool KxPlaceMacrocycleCoords(KxMolBase& mol, const KxRingPath& path, unsigned ringSize,
                              const std::vector<KxRingPath>& fused, const KxHexShape& shape, uint32_t offset,
                              unsigned atomCount) {
+  KxRingSizeView rings(mol);
+  return KxPlaceMacrocycleCoords(rings, mol, path, ringSize, fused, shape, offset, atomCount);
+}
+
+bool KxPlaceMacrocycleCoords(KxRingSizeView& rings, KxMolBase& mol, const KxRingPath& path, unsigned ringSize,
+                             const std::vector<KxRingPath>& fused, const KxHexShape& shape, uint32_t offset,
+                             unsigned atomCount) {
   const std::vector<KxHexVertex> p = KxHexShapePerimeter(shape);
   if (p.size() != ringSize || path.size() != ringSize) return false;
   const std::vector<KxAtomBase*> byIdx = AtomsByIdx(mol);
@@ -151,7 +158,7 @@ bool KxPlaceMacrocycleCoords(KxMolBase& mol, const KxRingPath& path, unsigned ri
     for (; it->IsValid(); it->Next()) atoms.push_back(&it->Current());
   }
   std::vector<unsigned> smallest(atoms.size());
-  for (size_t k = 0; k < atoms.size(); ++k) smallest[k] = KxAtomGetSmallestRingSize(*atoms[k]);
+  for (size_t k = 0; k < atoms.size(); ++k) smallest[k] = rings.AtomSmallestRingSize(*atoms[k]);
   KxRingPath ring;
   for (bool again = true; again;) {
     again = false;
@@ -159,7 +166,7 @@ bool KxPlaceMacrocycleCoords(KxMolBase& mol, const KxRingPath& path, unsigned ri
       if (map.count(atoms[k]->GetIdx())) continue;
       const unsigned s = smallest[k];
       if (s < 3 || s > 64) continue;
-      if (KxFindRingPath(atoms[k], s, ring) && ring.size() == s && KxPlaceRingPolygon(ring, cx, cy, map, 0))
+      if (KxFindRingPath(rings, atoms[k], s, ring) && ring.size() == s && KxPlaceRingPolygon(ring, cx, cy, map, 0))
         again = true;
     }
   }
@@ -204,7 +211,7 @@ bool KxPlaceMacrocycleCoords(KxMolBase& mol, const KxRingPath& path, unsigned ri
   std::set<uint32_t> fixed;
   for (const auto& e : map)
     if (!onRing.count(e.first) && e.first < byIdx.size() && byIdx[e.first] &&
-        KxAtomGetSmallestRingSize(*byIdx[e.first]) >= 3)
+        rings.AtomSmallestRingSize(*byIdx[e.first]) >= 3)
       fixed.insert(e.first);
   std::vector<uint32_t> keys;
   for (const auto& e : map) keys.push_back(e.first);

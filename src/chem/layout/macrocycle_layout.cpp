@@ -13,6 +13,13 @@
 
 namespace KxChem {
 
+namespace {
+
+// The largest macrocycle the lattice shapes are built for.
+constexpr unsigned kMaxMacrocycleSize = 64;
+
+}  // namespace
+
 bool KxIsMacrocycleLayoutCase(const KxMolBase& mol, unsigned minSize) {
   if (mol.NumAtoms() < minSize) return false;
   KxGraphMol holder(mol);
@@ -35,12 +42,13 @@ bool KxIsMacrocycleLayoutCase(const KxMolBase& mol, unsigned minSize) {
     KxMolBase& sub = subHolder.Get();
     KxSubsetMol(sub, copy, members, false, false);
     KxFindRingAtomsAndBonds(sub);
+    KxRingSizeView rings(sub);
     int single = 0;
     bool aromatic = false;
     std::unique_ptr<KxIterBase<KxBondBase>> it(sub.GetBonds());
     for (; it->IsValid(); it->Next()) {
       const KxBondBase& b = it->Current();
-      if (KxBondGetSmallestRingSize(b) < minSize) continue;
+      if (rings.BondSmallestRingSize(b) < minSize) continue;
       if (b.IsAromatic())
         aromatic = true;
       else if (b.GetOrder() == 1)
@@ -54,8 +62,12 @@ bool KxIsMacrocycleLayoutCase(const KxMolBase& mol, unsigned minSize) {
 bool KxLayoutMacrocycle(KxMolBase& mol) {
   const unsigned n = mol.NumAtoms();
   if (n < 9) return false;
-  const unsigned l = KxGetMacrocycleSize(mol);
-  if (l < 9 || l > 64) return false;
+  // Every ring-size question below is asked of one view. Rings above 64
+  // atoms are refused before any is searched for: trying every size up to
+  // the atom count made a large ring cost cubic time only to be refused.
+  KxRingSizeView rings(mol);
+  const unsigned l = KxGetMacrocycleSize(rings, kMaxMacrocycleSize);
+  if (l < 9 || l > kMaxMacrocycleSize) return false;
   std::vector<KxAtomBase*> atoms;
   {
     std::unique_ptr<KxIterBase<KxAtomBase>> it(mol.GetAtoms());
@@ -65,8 +77,8 @@ bool KxLayoutMacrocycle(KxMolBase& mol) {
   // fusion atom of two such rings never starts the path.
   KxAtomBase* start = nullptr;
   for (KxAtomBase* a : atoms) {
-    if (!KxAtomIsInRingSize(*a, l)) continue;
-    if (KxCountRingBondsOfSize(*a, l) == 2) {
+    if (!rings.AtomIsInRingSize(*a, l)) continue;
+    if (KxCountRingBondsOfSize(rings, *a, l) == 2) {
       start = a;
       break;
     }
@@ -74,24 +86,24 @@ bool KxLayoutMacrocycle(KxMolBase& mol) {
   }
   if (!start) return false;
   KxRingPath path;
-  if (!KxFindRingPath(start, l, path) || path.size() != l) return false;
+  if (!KxFindRingPath(rings, start, l, path) || path.size() != l) return false;
   // A second macrocycle sharing atoms with this one cannot be drawn on one
   // lattice boundary.
   std::vector<uint8_t> onPath(mol.GetMaxAtomIdx(), 0);
   for (const KxAtomBase* a : path) onPath[a->GetIdx()] = 1;
   for (const KxAtomBase* a : path) {
-    if (KxCountRingBondsOfSize(*a, l) <= 2) continue;
+    if (KxCountRingBondsOfSize(rings, *a, l) <= 2) continue;
     std::unique_ptr<KxIterBase<KxAtomBase>> it(a->GetAtoms());
     for (; it->IsValid(); it->Next()) {
       const KxAtomBase& nb = it->Current();
       if (nb.GetIdx() < onPath.size() && onPath[nb.GetIdx()]) continue;
-      for (unsigned k = 9; k <= n && k <= 64; ++k)
-        if (KxAtomIsInRingSize(nb, k)) return false;
+      for (unsigned k = 9; k <= n && k <= kMaxMacrocycleSize; ++k)
+        if (rings.AtomIsInRingSize(nb, k)) return false;
     }
   }
   std::vector<KxRingPath> fused;
   std::vector<KxFusionRecord> records;
-  KxCollectFusedRings(mol, path, l, fused, records);
+  KxCollectFusedRings(rings, path, l, fused, records);
   KxMacrocycleAtomInfo info;
   KxCollectMacrocycleAtomInfo(path, info);
   KxHexShape best;
@@ -99,7 +111,7 @@ bool KxLayoutMacrocycle(KxMolBase& mol) {
   int score = kKxMacrocycleInadmissible, examined = 0;
   if (!KxSearchMacrocycleShape(KxMacrocycleCandidates(l), l, records, info, best, offset, score, examined))
     return false;
-  return KxPlaceMacrocycleCoords(mol, path, l, fused, best, offset, n);
+  return KxPlaceMacrocycleCoords(rings, mol, path, l, fused, best, offset, n);
 }
 
 }  // namespace KxChem

@@ -27,24 +27,44 @@ std::vector<T*> Collect(KxIterBase<T>* raw) {
 }  // namespace
 
 unsigned KxGetMacrocycleSize(const KxMolBase& mol) {
-  const unsigned n = mol.NumAtoms();
-  if (n < 9) return 0;
+  if (mol.NumAtoms() < 9) return 0;
+  KxRingSizeView rings(mol);
+  return KxGetMacrocycleSize(rings, mol.NumAtoms());
+}
+
+unsigned KxGetMacrocycleSize(KxRingSizeView& rings, unsigned maxSize) {
+  const KxMolBase& mol = rings.Mol();
+  const unsigned n = std::min(mol.NumAtoms(), maxSize);
+  if (mol.NumAtoms() < 9) return 0;
   std::vector<KxAtomBase*> atoms = Collect(mol.GetAtoms());
   atoms.erase(std::remove_if(atoms.begin(), atoms.end(), [](const KxAtomBase* a) { return !a->IsInRing(); }),
               atoms.end());
   for (unsigned k = 9; k <= n; ++k)
     for (const KxAtomBase* a : atoms)
-      if (KxAtomIsInRingSize(*a, k)) return k;
+      if (rings.AtomIsInRingSize(*a, k)) return k;
   return 0;
 }
 
 int KxCountRingBondsOfSize(const KxAtomBase& atom, unsigned size) {
+  if (!atom.GetParent()) return 0;
+  KxRingSizeView rings(*atom.GetParent());
+  return KxCountRingBondsOfSize(rings, atom, size);
+}
+
+int KxCountRingBondsOfSize(KxRingSizeView& rings, const KxAtomBase& atom, unsigned size) {
   int n = 0;
-  for (const KxBondBase* b : Collect(atom.GetBonds())) n += KxBondIsInRingSize(*b, size) ? 1 : 0;
+  for (const KxBondBase* b : Collect(atom.GetBonds())) n += rings.BondIsInRingSize(*b, size) ? 1 : 0;
   return n;
 }
 
 bool KxFindRingPath(KxAtomBase* start, unsigned size, KxRingPath& path) {
+  path.clear();
+  if (!start || size < 3 || !start->GetParent()) return false;
+  KxRingSizeView rings(*start->GetParent());
+  return KxFindRingPath(rings, start, size, path);
+}
+
+bool KxFindRingPath(KxRingSizeView& rings, KxAtomBase* start, unsigned size, KxRingPath& path) {
   path.clear();
   if (!start || size < 3 || !start->GetParent()) return false;
   const KxMolBase& mol = *start->GetParent();
@@ -55,7 +75,7 @@ bool KxFindRingPath(KxAtomBase* start, unsigned size, KxRingPath& path) {
   auto canUse = [&](const KxBondBase& b) {
     const uint32_t i = b.GetIdx();
     if (i >= usable.size()) usable.resize(size_t(i) + 1, 0);
-    if (usable[i] == 0) usable[i] = b.IsInRing() && KxBondIsInRingSize(b, size) ? 1 : 2;
+    if (usable[i] == 0) usable[i] = b.IsInRing() && rings.BondIsInRingSize(b, size) ? 1 : 2;
     return usable[i] == 1;
   };
   // Distances back to the start along usable bonds: a branch that cannot
@@ -120,6 +140,13 @@ bool KxFindRingPath(KxAtomBase* start, unsigned size, KxRingPath& path) {
 
 void KxCollectFusedRings(const KxMolBase& mol, const KxRingPath& macrocycle, unsigned ringSize,
                          std::vector<KxRingPath>& rings, std::vector<KxFusionRecord>& records) {
+  KxRingSizeView view(mol);
+  KxCollectFusedRings(view, macrocycle, ringSize, rings, records);
+}
+
+void KxCollectFusedRings(KxRingSizeView& view, const KxRingPath& macrocycle, unsigned ringSize,
+                         std::vector<KxRingPath>& rings, std::vector<KxFusionRecord>& records) {
+  const KxMolBase& mol = view.Mol();
   rings.clear();
   records.clear();
   std::map<uint32_t, uint32_t> ringIndex;
@@ -127,9 +154,9 @@ void KxCollectFusedRings(const KxMolBase& mol, const KxRingPath& macrocycle, uns
   std::vector<std::set<uint32_t>> keptSets;
   KxRingPath ring;
   for (KxAtomBase* a : Collect(mol.GetAtoms())) {
-    const unsigned s = KxAtomGetSmallestRingSize(*a);
+    const unsigned s = view.AtomSmallestRingSize(*a);
     if (s < 3 || s >= ringSize) continue;
-    if (!KxFindRingPath(a, s, ring) || ring.size() != s) continue;
+    if (!KxFindRingPath(view, a, s, ring) || ring.size() != s) continue;
     std::set<uint32_t> ids;
     bool touches = false;
     for (const KxAtomBase* r : ring) {

@@ -281,6 +281,34 @@ TEST(MacrocycleLayout, WholeMoleculeThroughTheLayoutEntry) {
   }
 }
 
+// Rings the lattice cannot draw are refused before any ring size is
+// searched for: trying every size up to the atom count, each with a copy of
+// the molecule, took 25 s for a ring of 999 atoms. The refusal keeps the
+// layout's answer (a failed macrocycle layout gives no coordinates).
+TEST(MacrocycleLayout, LargeRingsAreRefusedBeforeTheSearch) {
+  for (const int n : {65, 200, 400, 999, 2000}) {
+    SCOPED_TRACE(n);
+    const std::string smiles = "C1" + std::string(n - 2, 'C') + "C1";
+    auto m = LayoutMol(smiles);
+    KxFindRingAtomsAndBonds(*m);
+    KxRingSizeView rings(*m);
+    EXPECT_EQ(KxGetMacrocycleSize(rings, 64), 0u);
+    if (n == 65) {
+      EXPECT_EQ(KxGetMacrocycleSize(rings, 100), 65u);
+    }
+    EXPECT_FALSE(KxLayoutMacrocycle(*m));
+    EXPECT_FALSE(KxGenerate2DCoordinates(*m, true));
+    EXPECT_EQ(m->GetDimension(), 0u);
+    EXPECT_TRUE(KxGenerate2DCoordinates(*m, false));
+  }
+  // The largest ring the lattice takes is still drawn.
+  auto m = LayoutMol("C1" + std::string(62, 'C') + "C1");
+  KxFindRingAtomsAndBonds(*m);
+  KxRingSizeView rings(*m);
+  EXPECT_EQ(KxGetMacrocycleSize(rings, 64), 64u);
+  EXPECT_EQ(KxGetMacrocycleSize(*m), 64u);
+}
+
 TEST(MacrocycleLayout, RingSystemsOfRealLigands) {
   // PDB ligands drawn elsewhere: the ring systems with a macrocycle of 12
   // atoms or more are a 15-, a 16-, a 21- and a 35-membered ring; the two

@@ -162,11 +162,25 @@ KxRingPlacementResult KxPlaceRingSystems(KxLayoutContext& c, uint32_t root, floa
         nitrogen |= a.GetAtomicNum() == 7;
       }
     }
+    bool stereoRing = false;
+    if (c.stereoRingRoute != 0)
+      for (uint32_t b : g.bondOrder)
+        if (g.ringBond[b] && g.order[b] == 2 && systems[g.bgn[b]] == s &&
+            g.bondPtr[b]->HasStereoSpecified(KxBondStereoTag)) {
+          stereoRing = true;
+          break;
+        }
+    // A retry of a misdrawn ring E/Z: the fallback draws such a system, or
+    // the macrocycle route, whose failure then only leaves it to the
+    // fallback.
+    if (stereoRing && c.stereoRingRoute == 1) continue;
+    const bool retry = stereoRing && c.stereoRingRoute == 2;
     bool placed = false;
-    if (macrocycle && KxIsMacrocycleLayoutCase(copy, 9)) {
+    if ((macrocycle || retry) && KxIsMacrocycleLayoutCase(copy, 9)) {
       placed = KxLayoutMacrocycle(copy);
-      if (!placed) result.failed = true;
+      if (!placed && !retry) result.failed = true;
     }
+    if (retry && !placed) continue;
     if (!placed) {
       const KxRingDictionary& dict = KxGetRingDictionary();
       if (KxRingDictionaryIsLoaded(dict)) placed = KxAssignRingCoordsFromDictionary(dict, copy);

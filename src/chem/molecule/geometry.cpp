@@ -11,8 +11,14 @@
 
 #include "system/byte_stream.h"
 #include "system/iterator_kinds.h"
+#include "system/error_handler.h"
 
 namespace KxChem {
+
+void KxWarnNonFiniteCoordinates(const KxMolBase& mol, bool reading) {
+  KxSystem::KxErrorHandler::Warning(KxSystem::KxGlobalErrorHandler, "Coordinates of %s that are not finite %s as 0",
+                                    mol.GetTitle(), reading ? "read" : "written");
+}
 namespace {
 
 using KxPlatform::KxScratchArray;

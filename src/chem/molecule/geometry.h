@@ -12,9 +12,31 @@
 // computed in double: floats are widened, halves go through float. Moved
 // points are written back in their storage precision. The functions keep no
 // state and may run in any thread on objects that thread owns.
+#include <cmath>
+
 #include "chem/molecule/mol_base.h"
 
 namespace KxChem {
+
+// Writers put no infinite or NaN coordinate in a file, where no reader could
+// take it back: such a value is written as 0 (`replaced` is set), and the
+// writer warns once per molecule. Readers that read bad numbers as 0 do the
+// same with such a value.
+inline float KxFiniteCoordinate(float v, bool& replaced) {
+  if (std::isfinite(v)) [[likely]]
+    return v;
+  replaced = true;
+  return 0.0f;
+}
+inline double KxFiniteCoordinate(double v, bool& replaced) {
+  if (std::isfinite(v)) [[likely]]
+    return v;
+  replaced = true;
+  return 0.0;
+}
+// "Coordinates of %s that are not finite written as 0" with the title
+// ("read as 0" with `reading`).
+void KxWarnNonFiniteCoordinates(const KxMolBase& mol, bool reading = false);
 
 // What the torsion functions give for a missing atom: the largest finite
 // float, as a double.

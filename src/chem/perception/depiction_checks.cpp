@@ -22,6 +22,7 @@ constexpr double kHydrogenClearance2 = 0.01;
 constexpr double kMinBondSeparation = 0.01;  // degrees
 constexpr double kCisTolerance = 1.0;
 constexpr double kTransTolerance = 179.0;
+constexpr double kMinReferenceAngle = 5.0;  // degrees, as stereo from coordinates needs
 constexpr double kAtomRepairStep = 10.0;
 constexpr double kDegree = std::numbers::pi / 180.0;
 constexpr uint32_t kBondMarkTag = 55;  // "KxBondStereo"
@@ -182,6 +183,10 @@ bool KxCheckBondStereoPairDepiction(const KxBondBase& bond, const std::vector<Kx
   CoordsOf(*mol, begin, b);
   CoordsOf(*mol, end, c);
   CoordsOf(*mol, references[1], d);
+  // A reference on (or next to) the bond line shows no side at all: a
+  // reader passes it over, so the drawing does not show the stereo.
+  for (const double angle : {AngleDeg(a, b, c), AngleDeg(b, c, d)})
+    if (!(angle > kMinReferenceAngle && angle < 180.0 - kMinReferenceAngle)) return false;
   const double torsion = std::fabs(KxDihedral(a, b, c, d)) / kDegree;
   if (stereo == KxStereo::Cis) return torsion <= kCisTolerance;
   return torsion >= kTransTolerance;

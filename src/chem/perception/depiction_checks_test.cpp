@@ -138,6 +138,14 @@ TEST(DepictionChecks, CisAndTransTolerances) {
     ASSERT_TRUE(bond->SetStereo(refs, KxBondStereoTag, t.stereo));
     EXPECT_EQ(KxChem::KxCheckBondStereoPairDepiction(*bond, refs), t.ok) << t.stereo << " " << t.torsion;
   }
+  // A reference on the line of the bond shows no side, whatever the torsion
+  // says (a collinear arm reads as 0 degrees, so "cis").
+  ASSERT_TRUE(bond->SetStereo(refs, KxBondStereoTag, Cis));
+  PlaceAtom(*mol, a[3], 1.5, 1, 0);
+  for (const double x : {-1.0, -0.8}) {  // 180 and 177.1 degrees from the bond
+    PlaceAtom(*mol, a[0], x, x == -1.0 ? 0.0 : 0.04);
+    EXPECT_FALSE(KxChem::KxCheckBondStereoPairDepiction(*bond, refs)) << x;
+  }
   // References not bonded to the right ends, or not two of them.
   EXPECT_FALSE(KxChem::KxCheckBondStereoPairDepiction(*bond, {a[3], a[0]}));
   EXPECT_FALSE(KxChem::KxCheckBondStereoPairDepiction(*bond, {a[0]}));

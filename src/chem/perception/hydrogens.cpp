@@ -104,7 +104,9 @@ void SaveDoubleBondStereo(const KxAtomBase& parent, const KxAtomBase& going, std
   });
 }
 
-bool AddHydrogensWhere(KxMolBase& mol, bool heteroOnly, bool stereoOnly, bool place3D) {
+bool AddAtomHydrogens(KxMolBase& mol, KxAtomBase& atom, bool named);
+
+bool AddHydrogensWhere(KxMolBase& mol, bool heteroOnly, bool stereoOnly, bool place3D, bool named = true) {
   std::vector<KxAtomBase*> targets;
   KxWalkAtoms(mol, [&](KxAtomBase& atom) {
     if (atom.GetImplicitHCount() == 0) return;
@@ -114,7 +116,7 @@ bool AddHydrogensWhere(KxMolBase& mol, bool heteroOnly, bool stereoOnly, bool pl
   });
   // Atoms are added only after the walk: the molecule's lists must not grow
   // under a live iterator.
-  for (KxAtomBase* atom : targets) KxAddAtomHydrogens(mol, *atom);
+  for (KxAtomBase* atom : targets) AddAtomHydrogens(mol, *atom, named);
   if (targets.empty() || !place3D || mol.GetDimension() < 3) return true;
   return KxPlaceHydrogens(mol);
 }
@@ -140,7 +142,9 @@ bool KxAssignImplicitHydrogens(KxMolBase& mol) {
 
 void KxSetHydrogenNamingHook(KxHydrogenNamingFn fn) { namingHook.store(fn, std::memory_order_release); }
 
-bool KxAddAtomHydrogens(KxMolBase& mol, KxAtomBase& atom) {
+namespace {
+
+bool AddAtomHydrogens(KxMolBase& mol, KxAtomBase& atom, bool named) {
   const unsigned int n = atom.GetImplicitHCount();
   if (n == 0) return true;
   // Copied in double precision, which every coordinate storage (half,
@@ -154,12 +158,21 @@ bool KxAddAtomHydrogens(KxMolBase& mol, KxAtomBase& atom) {
     mol.NewBond(&atom, h, 1);
   }
   atom.SetImplicitHCount(0);
+  if (!named) return true;
   if (const KxHydrogenNamingFn name = namingHook.load(std::memory_order_acquire)) name(atom);
   return true;
 }
 
+}  // namespace
+
+bool KxAddAtomHydrogens(KxMolBase& mol, KxAtomBase& atom) { return AddAtomHydrogens(mol, atom, true); }
+
 bool KxAddPolarHydrogens(KxMolBase& mol, bool heteroOnly, bool place3D) {
   return AddHydrogensWhere(mol, heteroOnly, false, place3D);
+}
+
+bool KxAddUnnamedPolarHydrogens(KxMolBase& mol, bool heteroOnly, bool place3D) {
+  return AddHydrogensWhere(mol, heteroOnly, false, place3D, false);
 }
 
 bool KxAddExplicitHydrogens(KxMolBase& mol, bool heteroOnly, bool place3D, bool stereoOnly) {

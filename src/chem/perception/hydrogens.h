@@ -46,6 +46,9 @@ bool KxAddAtomHydrogens(KxMolBase& mol, KxAtomBase& atom);
 // some atom got hydrogens, `place3D` is set and the molecule's dimension is
 // 3, the result is KxPlaceHydrogens's; otherwise true.
 bool KxAddPolarHydrogens(KxMolBase& mol, bool heteroOnly, bool place3D);
+// The same without the naming hook, for a working copy whose hydrogens only
+// serve their positions (naming them cost a tenth of a structure read).
+bool KxAddUnnamedPolarHydrogens(KxMolBase& mol, bool heteroOnly, bool place3D);
 
 // Every implicit hydrogen made explicit, bonded and with coordinates, the
 // counts left 0. `heteroOnly` and `place3D` act as in KxAddPolarHydrogens;

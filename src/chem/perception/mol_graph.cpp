@@ -87,7 +87,51 @@ struct KxGraphMolAccess {
   }
 };
 
+// One heap block per thread outlives its arena for the next one: a
+// structure of a few thousand atoms needs more than the inline block in
+// every perception step, and a block freed at the top of the heap is given
+// back to the system only to be asked for again (with page faults) by the
+// next step, which cost more than the steps' own work. Blocks above
+// kKeptBlockBytes are let go.
+constexpr size_t kKeptBlockBytes = size_t{8} << 20;
+
+struct KeptBlock {
+  std::unique_ptr<unsigned char[]> data;
+  size_t size = 0;
+};
+
+KeptBlock& ThreadKeptBlock() {
+  thread_local KeptBlock kept;
+  return kept;
+}
+
 }  // namespace
+
+KxScratchArena::~KxScratchArena() {
+  if (heap_.empty()) return;
+  KeptBlock& kept = ThreadKeptBlock();
+  for (HeapBlock& b : heap_) {
+    if (b.size > kKeptBlockBytes || b.size <= kept.size) continue;
+    kept.data = std::move(b.data);
+    kept.size = b.size;
+  }
+}
+
+void KxScratchArena::NewBlock(size_t bytes) {
+  size_t size = std::max(bytes, kHeapBlock);
+  KeptBlock& kept = ThreadKeptBlock();
+  std::unique_ptr<unsigned char[]> block;
+  if (kept.data && kept.size >= size) {
+    block = std::move(kept.data);
+    size = kept.size;
+    kept.size = 0;
+  } else {
+    block.reset(new unsigned char[size]);
+  }
+  block_ = block.get();
+  size_ = size;
+  heap_.push_back({std::move(block), size});
+}
 
 const KxMolStorage* KxPlainGraphStorage(const KxMolBase& mol) {
   const KxMolStorage* store;

@@ -29,6 +29,7 @@ namespace KxChem::perception_internal {
 class KxScratchArena {
  public:
   KxScratchArena() = default;
+  ~KxScratchArena();
   KxScratchArena(const KxScratchArena&) = delete;
   KxScratchArena& operator=(const KxScratchArena&) = delete;
 
@@ -64,20 +65,18 @@ class KxScratchArena {
     used_ = at + bytes;
     return block_ + at;
   }
-  [[gnu::noinline]] void NewBlock(size_t bytes) {
-    const size_t size = std::max(bytes, kHeapBlock);
-    std::unique_ptr<unsigned char[]> block(new unsigned char[size]);
-    heap_.push_back(std::move(block));
-    block_ = heap_.back().get();
-    size_ = size;
-  }
+  [[gnu::noinline]] void NewBlock(size_t bytes);
 
   static constexpr size_t kHeapBlock = 16384;
   alignas(std::max_align_t) unsigned char inline_[4096 - 96];
   unsigned char* block_ = inline_;
   size_t size_ = sizeof(inline_);
   size_t used_ = 0;
-  std::vector<std::unique_ptr<unsigned char[]>> heap_;
+  struct HeapBlock {
+    std::unique_ptr<unsigned char[]> data;
+    size_t size;
+  };
+  std::vector<HeapBlock> heap_;
 };
 
 // The atom and bond classes of the graph molecule: final, so calls through

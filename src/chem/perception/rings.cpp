@@ -12,7 +12,8 @@
 #include "chem/perception/mol_graph.h"
 
 namespace KxChem {
-namespace {
+// Named rather than anonymous: the ring-size view keeps these as members.
+namespace rings_internal {
 
 using perception_internal::KxArc;
 using perception_internal::KxGraphAtom;
@@ -32,6 +33,34 @@ RingFlags RingBondFlags(const KxMolGraph& g, KxScratchArena& arena) {
   return flags;
 }
 
+// Scratch of the ring-size searches, indexed by atom index: `dist` is
+// kRingUnreached and `mark` 0 everywhere between queries. A query records
+// each atom whose dist it first sets, and Reset puts back only those, so a
+// view answering many questions pays for what each walk visits, not for
+// the whole molecule. Marks are only ever set on atoms with a dist.
+struct RingScratch {
+  std::span<uint32_t> dist;
+  std::span<uint8_t> mark;
+  std::span<uint32_t> touched;
+  size_t numTouched = 0;
+
+  RingScratch(uint32_t atomBound, KxScratchArena& arena)
+      : dist(arena.Array<uint32_t>(atomBound, kRingUnreached)),
+        mark(arena.Array<uint8_t>(atomBound, 0)),
+        touched(arena.Uninit<uint32_t>(atomBound)) {}
+  void SetDist(uint32_t x, uint32_t d) {
+    if (dist[x] == kRingUnreached) touched[numTouched++] = x;
+    dist[x] = d;
+  }
+  void Reset() {
+    for (size_t i = 0; i < numTouched; ++i) {
+      dist[touched[i]] = kRingUnreached;
+      mark[touched[i]] = 0;
+    }
+    numTouched = 0;
+  }
+};
+
 // The best-depth search for the smallest ring: dist[] keeps the shallowest
 // depth at which each atom was reached and is shared by all searches of one
 // phase, so a path reaching an atom no shallower than before is cut. A ring
@@ -39,11 +68,12 @@ RingFlags RingBondFlags(const KxMolGraph& g, KxScratchArena& arena) {
 // Returns the smallest closing depth below `limit`, else `limit`.
 class RingDepthSearch {
  public:
-  RingDepthSearch(const KxMolGraph& g, RingFlags ringBond, std::vector<uint32_t>& dist)
-      : g_(g), ringBond_(ringBond), dist_(dist) {}
+  RingDepthSearch(const KxMolGraph& g, RingFlags ringBond, RingScratch& scratch)
+      : g_(g), ringBond_(ringBond), s_(scratch) {}
 
   uint32_t Run(uint32_t x, uint32_t via, uint32_t depth, uint32_t limit) {
     uint32_t result = limit;
+    frames_.clear();
     if (Enter(x, via, depth, limit, result)) return result;
     while (!frames_.empty()) {
       Frame& f = frames_.back();
@@ -72,12 +102,12 @@ class RingDepthSearch {
   // The entry of one search call: true with `result` when it returns at
   // once, false when a frame was pushed.
   bool Enter(uint32_t x, uint32_t via, uint32_t depth, uint32_t limit, uint32_t& result) {
-    const uint32_t d = dist_[x];
+    const uint32_t d = s_.dist[x];
     if (d <= depth) {
       result = (d == 0 && depth >= 3) ? depth : limit;
       return true;
     }
-    dist_[x] = depth;
+    s_.SetDist(x, depth);
     if (!(depth + 1 < limit)) {
       result = limit;
       return true;
@@ -88,7 +118,7 @@ class RingDepthSearch {
 
   const KxMolGraph& g_;
   RingFlags ringBond_;
-  std::vector<uint32_t>& dist_;
+  RingScratch& s_;
   std::vector<Frame> frames_;
 };
 
@@ -103,50 +133,47 @@ std::vector<KxArc> RingArcsOf(const KxMolGraph& g, RingFlags ringBond, uint32_t 
 // One phase of the atom's smallest-ring search: a search from the far atom
 // of every ring bond but the last (a ring through the atom leaves it by two
 // of its bonds, at most one of which is last).
-uint32_t RingAtomPhase(const KxMolGraph& g, RingFlags ringBond, uint32_t atom, uint32_t limit) {
-  std::vector<uint32_t> dist(g.AtomBound(), kRingUnreached);
-  dist[atom] = 0;
-  RingDepthSearch search(g, ringBond, dist);
+uint32_t RingAtomPhase(const KxMolGraph& g, RingFlags ringBond, RingScratch& scratch, uint32_t atom,
+                       uint32_t limit) {
+  scratch.SetDist(atom, 0);
+  RingDepthSearch search(g, ringBond, scratch);
   const std::vector<KxArc> arcs = RingArcsOf(g, ringBond, atom);
   for (size_t i = 1; i < arcs.size(); ++i) limit = std::min(limit, search.Run(arcs[i - 1].nbr, arcs[i - 1].bond, 1, limit));
+  scratch.Reset();
   return limit;
 }
 
-// Shortest distances from `start` over ring bonds: a path that must return
-// to the start in r more bonds cannot go on from an atom further away.
-std::vector<uint32_t> RingDistancesFrom(const KxMolGraph& g, RingFlags ringBond, uint32_t start) {
-  std::vector<uint32_t> dist(g.AtomBound(), kRingUnreached);
-  std::vector<uint32_t> queue;
-  queue.reserve(g.Atoms().size());
-  dist[start] = 0;
-  queue.push_back(start);
-  for (size_t head = 0; head < queue.size(); ++head) {
-    const uint32_t x = queue[head];
+// Shortest distances from `start` over ring bonds, as far as `maxDepth`: a
+// path that must return to the start in r <= maxDepth more bonds cannot go
+// on from an atom further away, and atoms beyond maxDepth stay unreached,
+// which cuts them as well.
+void RingDistancesFrom(const KxMolGraph& g, RingFlags ringBond, RingScratch& scratch, uint32_t start,
+                       uint32_t maxDepth) {
+  const size_t head0 = scratch.numTouched;
+  scratch.SetDist(start, 0);
+  for (size_t head = head0; head < scratch.numTouched; ++head) {
+    const uint32_t x = scratch.touched[head];
+    const uint32_t dx = scratch.dist[x];
+    if (dx >= maxDepth) continue;
     for (const KxArc& arc : g.Arcs(x)) {
-      if (!ringBond[arc.bond] || dist[arc.nbr] != kRingUnreached) continue;
-      dist[arc.nbr] = dist[x] + 1;
-      queue.push_back(arc.nbr);
+      if (!ringBond[arc.bond] || scratch.dist[arc.nbr] != kRingUnreached) continue;
+      scratch.SetDist(arc.nbr, dx + 1);
     }
   }
-  return dist;
 }
 
 // The simple-cycle walk of the size queries: from the start (mark 2) along
 // ring bonds, never through an atom on the current path (mark 1), it
 // succeeds when it stands on the start after exactly `size` bonds. With a
 // ring vector it records the path. Branches that cannot get back in time
-// are cut, which changes no answer.
+// are cut, which changes no answer. The caller resets the scratch after.
 class RingCycleWalk {
  public:
-  RingCycleWalk(const KxMolGraph& g, RingFlags ringBond, uint32_t start, uint32_t size,
+  RingCycleWalk(const KxMolGraph& g, RingFlags ringBond, RingScratch& scratch, uint32_t start, uint32_t size,
                 std::vector<KxAtomBase*>* ring)
-      : g_(g),
-        ringBond_(ringBond),
-        size_(size),
-        ring_(ring),
-        mark_(g.AtomBound(), 0),
-        toStart_(RingDistancesFrom(g, ringBond, start)) {
-    mark_[start] = 2;
+      : g_(g), ringBond_(ringBond), s_(scratch), size_(size), ring_(ring) {
+    RingDistancesFrom(g, ringBond, scratch, start, size - 1);
+    s_.mark[start] = 2;
   }
 
   // Walks on from `x`, entered by bond `via`, with `remaining` bonds to go.
@@ -164,7 +191,7 @@ class RingCycleWalk {
         }
         continue;
       }
-      mark_[f.atom] = 0;
+      s_.mark[f.atom] = 0;
       frames_.pop_back();
     }
     return false;
@@ -177,9 +204,9 @@ class RingCycleWalk {
 
   // 1: success at once; 0: failure at once; -1: a frame was pushed.
   int Enter(uint32_t x, uint32_t via, uint32_t remaining) {
-    if (remaining == 0) return mark_[x] == 2 ? 1 : 0;
-    if (mark_[x] != 0 || toStart_[x] > remaining) return 0;
-    mark_[x] = 1;
+    if (remaining == 0) return s_.mark[x] == 2 ? 1 : 0;
+    if (s_.mark[x] != 0 || s_.dist[x] > remaining) return 0;
+    s_.mark[x] = 1;
     if (ring_) (*ring_)[size_ - remaining] = g_.Atom(x);
     frames_.push_back({x, via, remaining, 0});
     return -1;
@@ -187,22 +214,24 @@ class RingCycleWalk {
 
   const KxMolGraph& g_;
   RingFlags ringBond_;
+  RingScratch& s_;
   uint32_t size_;
   std::vector<KxAtomBase*>* ring_;
-  std::vector<uint8_t> mark_;
-  std::vector<uint32_t> toStart_;
   std::vector<Frame> frames_;
 };
 
 // The atom forms: a walk from the far atom of every ring bond of `atom`
 // but the last.
-bool RingAtomCycle(const KxMolGraph& g, RingFlags ringBond, uint32_t atom, uint32_t size,
+bool RingAtomCycle(const KxMolGraph& g, RingFlags ringBond, RingScratch& scratch, uint32_t atom, uint32_t size,
                    std::vector<KxAtomBase*>* ring) {
-  RingCycleWalk walk(g, ringBond, atom, size, ring);
-  const std::vector<KxArc> arcs = RingArcsOf(g, ringBond, atom);
-  for (size_t i = 1; i < arcs.size(); ++i)
-    if (walk.Run(arcs[i - 1].nbr, arcs[i - 1].bond, size - 1)) return true;
-  return false;
+  bool found = false;
+  {
+    RingCycleWalk walk(g, ringBond, scratch, atom, size, ring);
+    const std::vector<KxArc> arcs = RingArcsOf(g, ringBond, atom);
+    for (size_t i = 1; i < arcs.size() && !found; ++i) found = walk.Run(arcs[i - 1].nbr, arcs[i - 1].bond, size - 1);
+  }
+  scratch.Reset();
+  return found;
 }
 
 bool RingAtomUsable(const KxAtomBase& atom) {
@@ -406,7 +435,10 @@ class RingListSource {
   std::span<uint32_t> endIdx_;
 };
 
-}  // namespace
+}  // namespace rings_internal
+
+// As the anonymous namespace would be.
+using namespace rings_internal;
 
 void KxFindRingAtomsAndBonds(KxMolBase& mol) {
   if (mol.HasPerceived(KxPerceived::Rings)) return;
@@ -433,68 +465,179 @@ void KxMarkRingAtomsAndBonds(const KxMolGraph& g, KxScratchArena& arena) {
 
 }  // namespace perception_internal
 
+namespace rings_internal {
+
+// The ring-size questions over one molecule's flat graph, its ring flags
+// and one scratch, read when built. A free query builds one for its single
+// question; a KxRingSizeView keeps one for all of its questions.
+class RingSizeQueries {
+ public:
+  explicit RingSizeQueries(const KxMolBase& mol)
+      : mol_(mol),
+        numAtoms_(mol.NumAtoms()),
+        g_(mol, arena_),
+        ringBond_(RingBondFlags(g_, arena_)),
+        scratch_(g_.AtomBound(), arena_) {}
+
+  const KxMolBase& Mol() const { return mol_; }
+
+  // The number of atoms joined to each atom over ring bonds (a simple
+  // cycle of more atoms cannot pass through it); for a view, whose many
+  // questions on small ring systems then end at once.
+  void CountRingSystems() {
+    const uint32_t n = g_.AtomBound();
+    systemOf_ = arena_.Uninit<uint32_t>(n);
+    systemSize_ = arena_.Array<uint32_t>(n, 0);
+    for (uint32_t a = 0; a < n; ++a) systemOf_[a] = a;
+    auto root = [&](uint32_t a) {
+      while (systemOf_[a] != a) a = systemOf_[a] = systemOf_[systemOf_[a]];
+      return a;
+    };
+    for (const uint32_t a : g_.AtomIdxs())
+      for (const KxArc& arc : g_.Arcs(a)) {
+        if (!ringBond_[arc.bond]) continue;
+        const uint32_t x = root(a), y = root(arc.nbr);
+        if (x != y) systemOf_[std::max(x, y)] = std::min(x, y);
+      }
+    for (uint32_t a = 0; a < n; ++a) ++systemSize_[systemOf_[a] = root(a)];
+  }
+
+  unsigned AtomSmallestRingSize(const KxAtomBase& atom) {
+    if (!Usable(atom)) return 0;
+    const uint32_t a = atom.GetIdx();
+    const uint32_t small = RingAtomPhase(g_, ringBond_, scratch_, a, 7);
+    if (small < 7) return small;
+    return RingAtomPhase(g_, ringBond_, scratch_, a, numAtoms_);
+  }
+
+  unsigned BondSmallestRingSize(const KxBondBase& bond) {
+    uint32_t bgn, end;
+    if (!bond.IsInRing() || !bond.GetBgn() || !bond.GetEnd() || !RingBondEnds(g_, bond, bgn, end)) return 0;
+    const uint32_t r = BondDepthSearch(bond, bgn, end, 7);
+    if (r <= 6) return r;
+    return BondDepthSearch(bond, bgn, end, numAtoms_);
+  }
+
+  bool AtomIsInRingSize(const KxAtomBase& atom, unsigned size) {
+    if (size < 3 || !Usable(atom) || TooFewInSystem(atom.GetIdx(), size)) return false;
+    return RingAtomCycle(g_, ringBond_, scratch_, atom.GetIdx(), size, nullptr);
+  }
+
+  bool BondIsInRingSize(const KxBondBase& bond, unsigned size) {
+    uint32_t bgn, end;
+    if (size < 3 || !bond.IsInRing() || !bond.GetBgn() || !bond.GetEnd() || !RingBondEnds(g_, bond, bgn, end))
+      return false;
+    if (TooFewInSystem(bgn, size)) return false;
+    bool found;
+    {
+      RingCycleWalk walk(g_, ringBond_, scratch_, bgn, size, nullptr);
+      found = walk.Run(end, bond.GetIdx(), size - 1);
+    }
+    scratch_.Reset();
+    return found;
+  }
+
+  bool AtomRingOfSize(const KxAtomBase* atom, unsigned size, std::vector<KxAtomBase*>& ring) {
+    ring.clear();
+    if (!atom || size < 3 || !Usable(*atom) || numAtoms_ < size || TooFewInSystem(atom->GetIdx(), size))
+      return false;
+    ring.assign(size, nullptr);
+    ring[0] = const_cast<KxAtomBase*>(atom);
+    if (RingAtomCycle(g_, ringBond_, scratch_, atom->GetIdx(), size, &ring)) return true;
+    ring.clear();
+    return false;
+  }
+
+ private:
+  bool Usable(const KxAtomBase& atom) const {
+    return RingAtomUsable(atom) && atom.GetIdx() < g_.AtomBound();
+  }
+  bool TooFewInSystem(uint32_t a, unsigned size) const {
+    return !systemSize_.empty() && systemSize_[systemOf_[a]] < size;
+  }
+  uint32_t BondDepthSearch(const KxBondBase& bond, uint32_t bgn, uint32_t end, uint32_t limit) {
+    scratch_.SetDist(bgn, 0);
+    const uint32_t r = RingDepthSearch(g_, ringBond_, scratch_).Run(end, bond.GetIdx(), 1, limit);
+    scratch_.Reset();
+    return r;
+  }
+
+  const KxMolBase& mol_;
+  const unsigned numAtoms_;
+  KxScratchArena arena_;
+  const KxMolGraph g_;
+  const RingFlags ringBond_;
+  RingScratch scratch_;
+  std::span<uint32_t> systemOf_;
+  std::span<uint32_t> systemSize_;
+};
+
+}  // namespace rings_internal
+
 unsigned int KxAtomGetSmallestRingSize(const KxAtomBase& atom) {
   if (!RingAtomUsable(atom)) return 0;
-  const KxMolBase& mol = *atom.GetParent();
-  KxScratchArena arena;
-  const KxMolGraph g(mol, arena);
-  const RingFlags ringBond = RingBondFlags(g, arena);
-  const uint32_t a = atom.GetIdx();
-  const uint32_t small = RingAtomPhase(g, ringBond, a, 7);
-  if (small < 7) return small;
-  return RingAtomPhase(g, ringBond, a, mol.NumAtoms());
+  return RingSizeQueries(*atom.GetParent()).AtomSmallestRingSize(atom);
 }
 
 unsigned int KxBondGetSmallestRingSize(const KxBondBase& bond) {
   const KxMolBase* mol = bond.GetParent();
   if (!mol || !bond.IsInRing() || !bond.GetBgn() || !bond.GetEnd()) return 0;
-  KxScratchArena arena;
-  const KxMolGraph g(*mol, arena);
-  uint32_t bgn, end;
-  if (!RingBondEnds(g, bond, bgn, end)) return 0;
-  const RingFlags ringBond = RingBondFlags(g, arena);
-  std::vector<uint32_t> dist(g.AtomBound(), kRingUnreached);
-  dist[bgn] = 0;
-  const uint32_t r = RingDepthSearch(g, ringBond, dist).Run(end, bond.GetIdx(), 1, 7);
-  if (r <= 6) return r;
-  std::fill(dist.begin(), dist.end(), kRingUnreached);
-  dist[bgn] = 0;
-  return RingDepthSearch(g, ringBond, dist).Run(end, bond.GetIdx(), 1, mol->NumAtoms());
+  return RingSizeQueries(*mol).BondSmallestRingSize(bond);
 }
 
 bool KxAtomIsInRingSize(const KxAtomBase& atom, unsigned int size) {
   if (size < 3 || !RingAtomUsable(atom)) return false;
-  KxScratchArena arena;
-  const KxMolGraph g(*atom.GetParent(), arena);
-  const RingFlags ringBond = RingBondFlags(g, arena);
-  return RingAtomCycle(g, ringBond, atom.GetIdx(), size, nullptr);
+  return RingSizeQueries(*atom.GetParent()).AtomIsInRingSize(atom, size);
 }
 
 bool KxBondIsInRingSize(const KxBondBase& bond, unsigned int size) {
   const KxMolBase* mol = bond.GetParent();
   if (size < 3 || !mol || !bond.IsInRing() || !bond.GetBgn() || !bond.GetEnd()) return false;
-  KxScratchArena arena;
-  const KxMolGraph g(*mol, arena);
-  uint32_t bgn, end;
-  if (!RingBondEnds(g, bond, bgn, end)) return false;
-  const RingFlags ringBond = RingBondFlags(g, arena);
-  RingCycleWalk walk(g, ringBond, bgn, size, nullptr);
-  return walk.Run(end, bond.GetIdx(), size - 1);
+  return RingSizeQueries(*mol).BondIsInRingSize(bond, size);
 }
 
 bool KxGetAtomRingOfSize(const KxAtomBase* atom, unsigned int size, std::vector<KxAtomBase*>& ring) {
   ring.clear();
   if (!atom || size < 3 || !RingAtomUsable(*atom)) return false;
-  const KxMolBase& mol = *atom->GetParent();
-  if (mol.NumAtoms() < size) return false;
-  ring.assign(size, nullptr);
-  ring[0] = const_cast<KxAtomBase*>(atom);
-  KxScratchArena arena;
-  const KxMolGraph g(mol, arena);
-  const RingFlags ringBond = RingBondFlags(g, arena);
-  if (RingAtomCycle(g, ringBond, atom->GetIdx(), size, &ring)) return true;
-  ring.clear();
-  return false;
+  return RingSizeQueries(*atom->GetParent()).AtomRingOfSize(atom, size, ring);
+}
+
+struct KxRingSizeView::Queries : rings_internal::RingSizeQueries {
+  using RingSizeQueries::RingSizeQueries;
+};
+
+KxRingSizeView::KxRingSizeView(const KxMolBase& mol) : q_(std::make_unique<Queries>(mol)) {
+  q_->CountRingSystems();
+}
+
+KxRingSizeView::~KxRingSizeView() = default;
+
+const KxMolBase& KxRingSizeView::Mol() const { return q_->Mol(); }
+
+// An item of another molecule is answered as the free query would.
+unsigned int KxRingSizeView::AtomSmallestRingSize(const KxAtomBase& atom) {
+  if (atom.GetParent() != &q_->Mol()) return KxAtomGetSmallestRingSize(atom);
+  return q_->AtomSmallestRingSize(atom);
+}
+
+unsigned int KxRingSizeView::BondSmallestRingSize(const KxBondBase& bond) {
+  if (bond.GetParent() != &q_->Mol()) return KxBondGetSmallestRingSize(bond);
+  return q_->BondSmallestRingSize(bond);
+}
+
+bool KxRingSizeView::AtomIsInRingSize(const KxAtomBase& atom, unsigned int size) {
+  if (atom.GetParent() != &q_->Mol()) return KxAtomIsInRingSize(atom, size);
+  return q_->AtomIsInRingSize(atom, size);
+}
+
+bool KxRingSizeView::BondIsInRingSize(const KxBondBase& bond, unsigned int size) {
+  if (bond.GetParent() != &q_->Mol()) return KxBondIsInRingSize(bond, size);
+  return q_->BondIsInRingSize(bond, size);
+}
+
+bool KxRingSizeView::AtomRingOfSize(const KxAtomBase* atom, unsigned int size, std::vector<KxAtomBase*>& ring) {
+  if (atom && atom->GetParent() != &q_->Mol()) return KxGetAtomRingOfSize(atom, size, ring);
+  return q_->AtomRingOfSize(atom, size, ring);
 }
 
 unsigned int KxDetermineComponents(const KxMolBase& mol, unsigned int* parts) {

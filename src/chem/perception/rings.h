@@ -43,6 +43,36 @@ bool KxBondIsInRingSize(const KxBondBase& bond, unsigned int size);
 // when there is no such ring.
 bool KxGetAtomRingOfSize(const KxAtomBase* atom, unsigned int size, std::vector<KxAtomBase*>& ring);
 
+// The ring-size questions above, asked many times of one molecule: the
+// molecule's graph and ring flags are read once, when the view is built,
+// and each question then costs what its walk visits in the atom's ring
+// system rather than a copy of the whole molecule. The answers are those of
+// the free functions (the same walks, in the same order), as long as the
+// molecule's atoms, bonds and ring flags do not change while the view is
+// in use; build it after ring perception. An item of another molecule is
+// answered by the free function. Not for use by two threads at once.
+//
+//   KxRingSizeView rings(mol);
+//   for (...) if (rings.AtomRingOfSize(atom, 6, ring)) ...
+class KxRingSizeView {
+ public:
+  explicit KxRingSizeView(const KxMolBase& mol);
+  ~KxRingSizeView();
+  KxRingSizeView(const KxRingSizeView&) = delete;
+  KxRingSizeView& operator=(const KxRingSizeView&) = delete;
+
+  const KxMolBase& Mol() const;
+  unsigned int AtomSmallestRingSize(const KxAtomBase& atom);
+  unsigned int BondSmallestRingSize(const KxBondBase& bond);
+  bool AtomIsInRingSize(const KxAtomBase& atom, unsigned int size);
+  bool BondIsInRingSize(const KxBondBase& bond, unsigned int size);
+  bool AtomRingOfSize(const KxAtomBase* atom, unsigned int size, std::vector<KxAtomBase*>& ring);
+
+ private:
+  struct Queries;
+  std::unique_ptr<Queries> q_;
+};
+
 // Numbers the connected components 1 to n in the order of their first atom
 // in GetAtoms; parts[i] for i below GetMaxAtomIdx is the number of atom i,
 // 0 for indices without a live atom. Returns n (0 for a null array).

@@ -225,6 +225,54 @@ TEST(RingSizes, BondQueriesOnNaphthaleneAndCubane) {
   EXPECT_FALSE(KxBondIsInRingSize(*BondsOf(*chain)[0], 3));
 }
 
+// One view answers many questions with one scratch that each question puts
+// back as it found it: asked in turn of every atom and bond for every size
+// (smallest sizes in between), it must answer each as a fresh free query
+// does, and give the same ring in the same order.
+TEST(RingSizeView, AnswersAsTheFreeQueriesInAnyOrder) {
+  std::vector<std::pair<const char*, Mol>> mols;
+  mols.emplace_back("naphthalene and benzene", kxtest::BuildMol("C1=CC=C2C=CC=CC2=C1.c1ccccc1CC1CC1"));
+  mols.emplace_back("spiro and bridged", kxtest::BuildMol("C1CCC2(C1)CCC1CC2C1"));
+  mols.emplace_back("cubane", Cubane());
+  mols.emplace_back("dodecahedrane", Dodecahedrane());
+  mols.emplace_back("grid", SquareGrid(3, 4));
+  mols.emplace_back("ring of 30 with a chain", kxtest::BuildMol("C1CCCCCCCCCCCCCCCCCCCCCCCCCCCCC1CCO"));
+  for (auto& [name, mol] : mols) {
+    KxFindRingAtomsAndBonds(*mol);
+    KxRingSizeView view(*mol);
+    EXPECT_EQ(&view.Mol(), mol.get());
+    const unsigned n = mol->NumAtoms();
+    std::vector<KxAtomBase*> got, want;
+    for (unsigned size = 0; size <= n + 1; ++size) {
+      for (const KxAtomBase* a : AtomsOf(*mol)) {
+        SCOPED_TRACE(std::string(name) + " atom " + std::to_string(a->GetIdx()) + " size " + std::to_string(size));
+        EXPECT_EQ(view.AtomIsInRingSize(*a, size), KxAtomIsInRingSize(*a, size));
+        EXPECT_EQ(view.AtomRingOfSize(a, size, got), KxGetAtomRingOfSize(a, size, want));
+        EXPECT_EQ(got, want);
+        EXPECT_EQ(view.AtomSmallestRingSize(*a), KxAtomGetSmallestRingSize(*a));
+      }
+      for (const KxBondBase* b : BondsOf(*mol)) {
+        SCOPED_TRACE(std::string(name) + " bond " + std::to_string(b->GetIdx()) + " size " + std::to_string(size));
+        EXPECT_EQ(view.BondIsInRingSize(*b, size), KxBondIsInRingSize(*b, size));
+        EXPECT_EQ(view.BondSmallestRingSize(*b), KxBondGetSmallestRingSize(*b));
+      }
+    }
+  }
+  // An atom or bond of another molecule is answered for its own molecule.
+  const Mol ring = Cycle(7), other = Cycle(9);
+  KxFindRingAtomsAndBonds(*ring);
+  KxFindRingAtomsAndBonds(*other);
+  KxRingSizeView view(*ring);
+  const KxAtomBase& foreign = *AtomsOf(*other)[0];
+  EXPECT_TRUE(view.AtomIsInRingSize(foreign, 9));
+  EXPECT_EQ(view.AtomSmallestRingSize(foreign), 9u);
+  EXPECT_TRUE(view.BondIsInRingSize(*BondsOf(*other)[0], 9));
+  std::vector<KxAtomBase*> path;
+  EXPECT_TRUE(view.AtomRingOfSize(&foreign, 9, path));
+  EXPECT_FALSE(view.AtomRingOfSize(nullptr, 7, path));
+  EXPECT_TRUE(path.empty());
+}
+
 TEST(RingSystems, NumberingOfComponentsAndSystems) {
   struct Case {
     const char* text;

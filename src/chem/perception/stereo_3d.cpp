@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <vector>
 
 #include "chem/molecule/atom_bond.h"
@@ -46,6 +47,30 @@ KxAtomBase* ReferenceOf(const KxMolBase& mol, const KxAtomBase& end, const KxAto
   return found;
 }
 
+// The torsion a-b-c-d as a configuration: false when an atom sits on the
+// next one or three in a row lie on a line, so that no side of a plane is
+// defined (coordinates all zero, for one, give no configuration at all).
+bool TorsionDefined(const KxMolBase& mol, const KxAtomBase* a, const KxAtomBase* b, const KxAtomBase* c,
+                    const KxAtomBase* d) {
+  float p[4][3];
+  mol.GetCoords(a, p[0]);
+  mol.GetCoords(b, p[1]);
+  mol.GetCoords(c, p[2]);
+  mol.GetCoords(d, p[3]);
+  double v[3][3];
+  for (int i = 0; i < 3; ++i)
+    for (int k = 0; k < 3; ++k) v[i][k] = double(p[i + 1][k]) - double(p[i][k]);
+  auto normal2 = [](const double* x, const double* y) {
+    const double n[3] = {x[1] * y[2] - x[2] * y[1], x[2] * y[0] - x[0] * y[2], x[0] * y[1] - x[1] * y[0]};
+    const double xx = x[0] * x[0] + x[1] * x[1] + x[2] * x[2], yy = y[0] * y[0] + y[1] * y[1] + y[2] * y[2];
+    // sine of the angle between the arms above 1e-4: a row of three is no plane
+    return n[0] * n[0] + n[1] * n[1] + n[2] * n[2] > 1e-8 * xx * yy;
+  };
+  for (const double* x : v)
+    if (!(x[0] * x[0] + x[1] * x[1] + x[2] * x[2] > kStereoMinDist2)) return false;
+  return normal2(v[0], v[1]) && normal2(v[1], v[2]);
+}
+
 [[gnu::cold]] void WarnFlat(const KxMolBase& mol, const KxAtomBase& atom) {
   KxSystem::KxErrorHandler::Warning(
       KxSystem::KxGlobalErrorHandler,
@@ -88,13 +113,21 @@ bool KxInSamePart::operator()(const KxAtomBase& a, const KxAtomBase& b) const {
   return (pa != 0 && pa == PartOf(b)) == sense_;
 }
 
-KxIterBase<KxAtomBase>* KxGetRingPairedStereoCentres(KxMolBase& mol) {
+namespace {
+
+// Ring atoms that are stereogenic only with other stereo in their ring
+// system: two ring neighbours alike, one or two unlike others. With
+// `pseudo`, also a lone one whose ring system holds a chiral atom (its two
+// alike branches then differ by configuration, as in a cyclitol); false
+// keeps only those with another such atom in their ring system.
+std::vector<KxAtomBase*> RingPairedCentres(KxMolBase& mol, bool pseudo) {
   KxPerceiveChirality(mol, false);
-  std::vector<KxAtomBase*> candidates;
+  std::vector<KxAtomBase*> candidates, chiral;
   {
     const std::unique_ptr<KxIterBase<KxAtomBase>> it(mol.GetAtoms());
     for (; it->IsValid(); it->Next()) {
       KxAtomBase* atom = it->CurrentPtr();
+      if (pseudo && atom->IsInRing() && atom->IsChiral()) chiral.push_back(atom);
       if (!atom->IsInRing() || atom->IsChiral() || atom->GetTotalHCount() >= 2) continue;
       const unsigned z = atom->GetAtomicNum(), degree = atom->GetDegree();
       if (!((z == 16 && degree == 3) || ((z == 6 || z == 15) && degree == 4))) continue;
@@ -119,18 +152,24 @@ KxIterBase<KxAtomBase>* KxGetRingPairedStereoCentres(KxMolBase& mol) {
     }
   }
   std::vector<KxAtomBase*> kept;
-  if (candidates.size() >= 2) {
+  if (candidates.size() >= 2 || (!candidates.empty() && !chiral.empty())) {
     std::vector<unsigned int> systems(mol.GetMaxAtomIdx() ? mol.GetMaxAtomIdx() : 1, 0);
     KxDetermineRingSystems(mol, systems.data());
     const KxInSamePart same(systems.data(), mol.GetMaxAtomIdx(), true);
-    for (KxAtomBase* c : candidates)
-      for (KxAtomBase* d : candidates)
-        if (c != d && same(*c, *d)) {
-          kept.push_back(c);
-          break;
-        }
+    for (KxAtomBase* c : candidates) {
+      bool partner = false;
+      for (KxAtomBase* d : candidates) partner = partner || (c != d && same(*c, *d));
+      for (KxAtomBase* d : chiral) partner = partner || same(*c, *d);
+      if (partner) kept.push_back(c);
+    }
   }
-  return new KxSystem::KxVectorPtrCacheIter<KxAtomBase>(std::move(kept));
+  return kept;
+}
+
+}  // namespace
+
+KxIterBase<KxAtomBase>* KxGetRingPairedStereoCentres(KxMolBase& mol) {
+  return new KxSystem::KxVectorPtrCacheIter<KxAtomBase>(RingPairedCentres(mol, false));
 }
 
 bool Kx3DToAtomStereo(KxMolBase& mol) {
@@ -140,17 +179,16 @@ bool Kx3DToAtomStereo(KxMolBase& mol) {
   mol.SetPerceived(KxPerceived::AtomStereo, true);
   bool result = true;
   std::vector<uint8_t> paired(mol.GetMaxAtomIdx(), 0);
-  {
-    const std::unique_ptr<KxIterBase<KxAtomBase>> it(KxGetRingPairedStereoCentres(mol));
-    for (; it->IsValid(); it->Next())
-      if (it->Current().GetIdx() < paired.size()) paired[it->Current().GetIdx()] = 1;
-  }
+  for (const KxAtomBase* atom : RingPairedCentres(mol, true))
+    if (atom->GetIdx() < paired.size()) paired[atom->GetIdx()] = 1;
   const std::vector<KxAtomBase*> none;
   const std::unique_ptr<KxIterBase<KxAtomBase>> it(mol.GetAtoms());
   for (; it->IsValid(); it->Next()) {
     KxAtomBase& atom = it->Current();
-    const bool centre = atom.IsChiral() || (atom.HasStereoSpecified(KxAtomStereoTag) &&
-                                            atom.GetIdx() < paired.size() && paired[atom.GetIdx()]);
+    // Ring centres stereogenic only with other ring stereo (cis/trans on a
+    // ring, a cyclitol's lone centre) are read from the coordinates as
+    // wedges would give them, stored stereo or none.
+    const bool centre = atom.IsChiral() || (atom.GetIdx() < paired.size() && paired[atom.GetIdx()]);
     if (!centre) {
       atom.SetStereo(none, KxAtomStereoTag, 0);
       continue;
@@ -165,10 +203,15 @@ bool Kx3DToAtomStereo(KxMolBase& mol) {
       if (ha != hb) return hb;
       return a->GetIdx() < b->GetIdx();
     });
-    double t = KxGetTorsion(mol, nbrs[0], &atom, nbrs[1], nbrs[2]);
+    // An undefined torsion (atoms on top of each other) counts as flat.
+    auto torsion = [&](KxAtomBase* last) {
+      return TorsionDefined(mol, nbrs[0], &atom, nbrs[1], last) ? KxGetTorsion(mol, nbrs[0], &atom, nbrs[1], last)
+                                                                 : std::numbers::pi;
+    };
+    double t = torsion(nbrs[2]);
     bool usedZ = false;
     if (std::fabs(t) >= kFlatTorsion && nbrs.size() == 4 && nbrs[3]->GetAtomicNum() != 1) {
-      t = KxGetTorsion(mol, nbrs[0], &atom, nbrs[1], nbrs[3]);
+      t = torsion(nbrs[3]);
       usedZ = true;
     }
     if (std::fabs(t) < kFlatTorsion) {

@@ -186,6 +186,15 @@ void Scatter(KxMolBase& mol) {
   mol.SetDimension(3);
 }
 
+void MirrorZ(KxMolBase& mol) {
+  for (KxAtomBase* x : AtomsOf(mol)) {
+    float p[3];
+    mol.GetCoords(x, p);
+    p[2] = -p[2];
+    mol.SetCoords(x, p);
+  }
+}
+
 TEST(Stereo3D, RingPairedCentresKeepTheirStereo) {
   auto pair = BuildMol("CC1CCC(C)CC1");
   auto a = AtomsOf(*pair);
@@ -205,12 +214,7 @@ TEST(Stereo3D, RingPairedCentresKeepTheirStereo) {
   EXPECT_TRUE(a[4]->HasStereoSpecified(KxChem::KxAtomStereoTag));
   // The value comes from the coordinates: mirroring them flips it.
   const unsigned before = a[1]->GetStereo({a[0], a[2], a[7]}, KxChem::KxAtomStereoTag);
-  for (KxAtomBase* x : a) {
-    float p[3];
-    pair->GetCoords(x, p);
-    p[2] = -p[2];
-    pair->SetCoords(x, p);
-  }
+  MirrorZ(*pair);
   KxChem::Kx3DToAtomStereo(*pair);
   EXPECT_EQ(a[1]->GetStereo({a[0], a[2], a[7]}, KxChem::KxAtomStereoTag), before == Right ? Left : Right);
 
@@ -220,6 +224,62 @@ TEST(Stereo3D, RingPairedCentresKeepTheirStereo) {
   s[1]->SetStereo({s[0], s[2], s[6]}, KxChem::KxAtomStereoTag, Right);
   KxChem::Kx3DToAtomStereo(*single);
   EXPECT_FALSE(s[1]->HasStereoSpecified(KxChem::KxAtomStereoTag));
+}
+
+TEST(Stereo3D, RingPairedCentresTakeStereoFromCoordinatesAlone) {
+  // No stereo stored (a 3D record without parity): the pair is read as
+  // wedges would give it, and mirrored coordinates give the other pair.
+  auto pair = BuildMol("CC1CCC(C)CC1");
+  auto a = AtomsOf(*pair);
+  Scatter(*pair);
+  ASSERT_TRUE(KxChem::Kx3DToAtomStereo(*pair));
+  ASSERT_TRUE(a[1]->HasStereoSpecified(KxChem::KxAtomStereoTag));
+  ASSERT_TRUE(a[4]->HasStereoSpecified(KxChem::KxAtomStereoTag));
+  const unsigned first = a[1]->GetStereo({a[0], a[2], a[7]}, KxChem::KxAtomStereoTag);
+  MirrorZ(*pair);
+  KxChem::Kx3DToAtomStereo(*pair);
+  EXPECT_EQ(a[1]->GetStereo({a[0], a[2], a[7]}, KxChem::KxAtomStereoTag), first == Right ? Left : Right);
+
+  // A lone such atom between chiral ring atoms (2,6-dimethylcyclohexanol's
+  // carbinol carbon) is read too: its alike branches differ by configuration.
+  auto lone = BuildMol("OC1C(C)CCCC1C");
+  auto b = AtomsOf(*lone);
+  Scatter(*lone);
+  ASSERT_TRUE(KxChem::Kx3DToAtomStereo(*lone));
+  EXPECT_FALSE(b[1]->IsChiral());
+  EXPECT_TRUE(b[2]->IsChiral());
+  EXPECT_TRUE(b[1]->HasStereoSpecified(KxChem::KxAtomStereoTag));
+  std::unique_ptr<KxChem::KxIterBase<KxAtomBase>> it(KxChem::KxGetRingPairedStereoCentres(*lone));
+  EXPECT_FALSE(it->IsValid()) << "no pair: the iterator keeps to pairs";
+}
+
+TEST(Stereo3D, CoincidentOrCollinearAtomsDefineNoConfiguration) {
+  // Coordinates all zero (a 3D format written without coordinates), or
+  // three of the centre's atoms on one line: the torsion has no sign, so
+  // the centre reads as flat, with the warning, never as Left or Right.
+  struct Case {
+    const char* what;
+    double xyz[5][3];  // centre, F, Cl, Br, I
+  };
+  const Case cases[] = {
+      {"all zero", {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}}},
+      {"neighbours on the centre", {{0, 0, 0}, {0, 0, 0}, {1, 0, 0}, {0, 0, 0}, {0, 1, 1}}},
+      {"on one line", {{0, 0, 0}, {-1, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}}},
+  };
+  for (const Case& t : cases) {
+    auto mol = BuildMol("C(F)(Cl)(Br)I");
+    mol->SetTitle("c");
+    auto a = AtomsOf(*mol);
+    for (int i = 0; i < 5; ++i) Place(*mol, a[i], t.xyz[i][0], t.xyz[i][1], t.xyz[i][2]);
+    mol->SetDimension(3);
+    kxtest::StderrCapture err;
+    EXPECT_FALSE(KxChem::Kx3DToAtomStereo(*mol)) << t.what;
+    EXPECT_FALSE(a[0]->HasStereoSpecified(KxChem::KxAtomStereoTag)) << t.what;
+    EXPECT_EQ(err.Lines(), (std::vector<std::string>{
+                               "Warning: Kx3DToAtomStereo is unable to perceive atom stereo from a flat geometry on "
+                               "atom 0 of molecule 'c'"}))
+        << t.what;
+  }
 }
 
 TEST(Stereo3D, InSamePartCopiesItsArray) {

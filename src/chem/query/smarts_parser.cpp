@@ -29,9 +29,9 @@ namespace {
 using ExprPtr = std::unique_ptr<KxExprBase>;
 
 constexpr uint32_t kSmartsComponentGroup = 56;
-// Recursive SMARTS deeper than this are refused: each level is a nested
-// parse and search set-up on the stack.
-constexpr unsigned kMaxRecursionDepth = 64;
+// Recursive SMARTS deeper than kKxMaxRecursiveSmartsDepth are refused:
+// each level is a nested parse and search set-up on the stack. The depth
+// counts the parses under way, the outermost text being 1.
 
 thread_local unsigned t_recursionDepth = 0;
 
@@ -459,7 +459,7 @@ KxExprBase* KxSmartsParseState::ParseRecursive() {
   }
   if (!*p) return KxSmartsReportErrorAt(p), nullptr;
   if (p == body) return KxSmartsReportErrorAt(p), nullptr;
-  if (t_recursionDepth > kMaxRecursionDepth) return KxSmartsReportErrorAt(dollar + 1), nullptr;
+  if (t_recursionDepth > kKxMaxRecursiveSmartsDepth) return KxSmartsReportErrorAt(dollar + 1), nullptr;
   const std::string inner(body, p);
   KxQMolHolder pattern;
   KxMakeQMol(pattern, KxQMolBaseType::Query);

@@ -24,8 +24,9 @@ namespace {
 constexpr uint32_t kSearchOrderProperty = 49;
 constexpr uint32_t kComponentGroupProperty = 56;
 constexpr uint32_t kElementSlots = 119;
-// Recursive patterns nest searches; deeper nesting than this is refused.
-constexpr int kMaxNesting = 64;
+// Recursive patterns nest searches: the outer search and one per level the
+// parser accepts. Deeper nesting (a pattern built by other means) is refused.
+constexpr int kMaxNesting = static_cast<int>(kKxMaxRecursiveSmartsDepth) + 1;
 
 // Per-call scratch of n elements: inline when small, else on the heap.
 template <class T, size_t Inline = 1024 / sizeof(T)>
@@ -565,6 +566,7 @@ bool Complete(KxSearchState& st) {
     if (KxEvalBondStereo(*b, b->GetExpr(), st.atomMap, st.bondMap).IsFalse()) return false;
   if (st.mode == 2) return true;
   if (st.mode == 1) {
+    if (st.budget && !st.budget->Spend(st.matches->size())) return false;
     for (const KxMatchBase* m : *st.matches) {
       const auto* pairs = static_cast<const KxMatch*>(m)->AtomPairList();
       bool all = true;
@@ -598,6 +600,7 @@ const std::vector<KxAtomBase*>& TargetAtoms(KxSearchState& st) {
 
 bool Search(KxSearchState& st, const KxSubSearchStep* step) {
   const KxSubSearchImpl& s = st.s;
+  if (st.budget && !st.budget->Spend(1)) return false;
   if (st.matches && s.limit != 0 && st.matches->size() == s.limit) return false;
   for (const KxQAtomBase* a : s.stereoAtoms)
     if (st.atomMap[a->GetIdx()] && !KxEvalAtomStereo(*a, a->GetExpr(), st.atomMap).IsTrue()) return false;
@@ -664,6 +667,8 @@ bool PassesPreScreen(const KxSubSearchImpl& s, const KxMolBase& target) {
   return remaining == 0;
 }
 
+thread_local KxSubSearchBudget* tBudget = nullptr;
+
 // Nesting depth of searches on this thread (recursive patterns search
 // inside a search).
 thread_local int tNesting = 0;
@@ -675,8 +680,8 @@ struct NestingGuard {
   NestingGuard& operator=(const NestingGuard&) = delete;
   bool TooDeep() const {
     if (tNesting <= kMaxNesting) return false;
-    KxErrorHandler::Warning(KxGlobalErrorHandler, "recursive substructure search nested deeper than %d levels",
-                            kMaxNesting);
+    KxErrorHandler::Warning(KxGlobalErrorHandler, "recursive substructure search nested deeper than %u levels",
+                            kKxMaxRecursiveSmartsDepth);
     return true;
   }
 };
@@ -707,7 +712,8 @@ bool RunSearch(const KxSubSearchImpl& s, const KxMolBase& target, int mode, cons
                    nullptr,
                    &targetAtoms,
                    false,
-                   matches};
+                   matches,
+                   KxSubSearchBudget::Current()};
   if (anchor) {
     atomMap.get()[anchor->first] = const_cast<KxAtomBase*>(anchorAtom);
     used.get()[anchorAtom->GetIdx()] = 1;
@@ -717,6 +723,15 @@ bool RunSearch(const KxSubSearchImpl& s, const KxMolBase& target, int mode, cons
 }
 
 }  // namespace
+
+KxSubSearchBudget::KxSubSearchBudget(uint64_t steps) : limit_(steps), outer_(tBudget) { tBudget = this; }
+
+KxSubSearchBudget::~KxSubSearchBudget() {
+  tBudget = outer_;
+  if (outer_) outer_->Spend(spent_);
+}
+
+KxSubSearchBudget* KxSubSearchBudget::Current() { return tBudget; }
 
 bool KxSubSearchAccess::PassesElementPreScreen(const KxSubSearch& search, const KxMolBase& target) {
   return PassesPreScreen(*search.impl_, target);

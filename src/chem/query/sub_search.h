@@ -12,12 +12,18 @@
 // The search owns a copy of its query; matches point at atoms of that copy
 // and of the target, so both must outlive them. Matching writes nothing in
 // the search, so one search may serve several threads once built.
+#include <cstdint>
+
 #include "chem/molecule/query_mol.h"
 #include "chem/query/match.h"
 
 namespace KxChem {
 
 class KxSubSearchImpl;
+
+// Recursive SMARTS nest at most this many levels deep: the parser refuses
+// deeper text, and the search nests as deep as the parser accepts.
+inline constexpr unsigned kKxMaxRecursiveSmartsDepth = 64;
 
 class KxSubSearch {
  public:
@@ -49,6 +55,40 @@ class KxSubSearch {
  private:
   friend class KxSubSearchAccess;
   KxSubSearchImpl* impl_;
+};
+
+// A work budget for the searches this thread runs while it lives: every
+// target atom tried at a pattern position spends one step, and so does every
+// earlier match a unique search compares a new one with. Once the steps are
+// spent the searches stop where they are, Match with the matches found so
+// far and SingleMatch with no match, and Exhausted() turns true: the caller
+// then knows its answers may fall short. Budgets nest; steps are spent from
+// the innermost, and what it spent is charged to the outer ones when it
+// ends.
+class KxSubSearchBudget {
+ public:
+  explicit KxSubSearchBudget(uint64_t steps);
+  ~KxSubSearchBudget();
+  KxSubSearchBudget(const KxSubSearchBudget&) = delete;
+  KxSubSearchBudget& operator=(const KxSubSearchBudget&) = delete;
+
+  bool Exhausted() const { return exhausted_; }
+  uint64_t Spent() const { return spent_; }
+  // False, from then on, once `steps` more would pass the budget.
+  bool Spend(uint64_t steps) {
+    if (exhausted_) return false;
+    spent_ += steps;
+    if (spent_ > limit_) exhausted_ = true;
+    return !exhausted_;
+  }
+  // The innermost budget of this thread, or null.
+  static KxSubSearchBudget* Current();
+
+ private:
+  uint64_t limit_;
+  uint64_t spent_ = 0;
+  bool exhausted_ = false;
+  KxSubSearchBudget* outer_;
 };
 
 // The one way in to the hydrogen-state check flag: the recursive

@@ -88,6 +88,7 @@ struct KxSearchState {
   std::vector<KxAtomBase*>* targetAtomStore;
   bool targetAtomsReady;
   std::vector<KxMatchBase*>* matches;
+  KxSubSearchBudget* budget;  // the thread's innermost budget, or null
 };
 
 // Stereo evaluators and readiness warnings.

@@ -349,6 +349,25 @@ TEST(SubSearch, RecursionNestingIsCapped) {
   EXPECT_GE(cap.CountStartingWith("Warning: recursive substructure search nested deeper than 64 levels"), 1);
 }
 
+// The parser and the search accept the same recursion depth: every nesting
+// the parser takes can match, and one level more does not parse.
+TEST(SubSearch, RecursionDepthParsedIsSearched) {
+  auto m = Mol("CCO");
+  for (const unsigned depth : {kKxMaxRecursiveSmartsDepth - 1, kKxMaxRecursiveSmartsDepth,
+                               kKxMaxRecursiveSmartsDepth + 1}) {
+    std::string p;
+    for (unsigned i = 0; i < depth; ++i) p += "[$(";
+    p += "C";
+    for (unsigned i = 0; i < depth; ++i) p += ")]";
+    kxtest::StderrCapture cap;
+    KxSubSearch s(p.c_str());
+    const bool parses = depth <= kKxMaxRecursiveSmartsDepth;
+    EXPECT_EQ(s.IsFailed(), !parses) << depth;
+    EXPECT_EQ(s.SingleMatch(*m), parses) << depth;
+    EXPECT_EQ(cap.CountStartingWith("Warning: recursive substructure search nested deeper"), 0) << depth;
+  }
+}
+
 // Kept as specified: ring patterns are not searched in square carbon sheets
 // of 121 atoms or more, with a warning; chain patterns still are.
 TEST(SubSearch, GridGuard) {

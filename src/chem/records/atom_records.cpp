@@ -9,6 +9,7 @@
 
 #include "binaryio/binary_framing.h"
 #include "binaryio/generic_data_record.h"
+#include "chem/molecule/geometry.h"
 #include "chem/molecule/mol_base.h"
 #include "chem/records/mol_records.h"
 #include "chem/records/records_internal.h"
@@ -166,9 +167,11 @@ bool KxMolFloatCoordWriteFxn::Write(kxostream& out, const KxMolBase& mol, KxBina
   payload[0] = static_cast<char>(KxSystem::KxBNativeOrderMark());
   char* p = payload.data() + 1;
   bool allZero = true;
+  bool nonFinite = false;
   for (const KxAtomBase* atom : atoms) {
     float xyz[3] = {0, 0, 0};
     mol.GetCoords(atom, xyz);
+    for (float& c : xyz) c = KxFiniteCoordinate(c, nonFinite);
     std::memcpy(p, xyz, 12);
     p += 12;
     uint32_t bits[3];
@@ -176,6 +179,7 @@ bool KxMolFloatCoordWriteFxn::Write(kxostream& out, const KxMolBase& mol, KxBina
     // On the bit patterns, so that -0.0 counts as a coordinate.
     if (bits[0] | bits[1] | bits[2]) allZero = false;
   }
+  if (nonFinite) KxWarnNonFiniteCoordinates(mol);
   if (allZero) return true;
   return KxSystem::KxBWriteRecord(out, "KxMolFloatCoord", payload);
 }
@@ -194,6 +198,13 @@ KxBReturn KxMolFloatCoordReadFxn::Read(kxistream& in, KxMolBase& mol, uint64_t l
   values.resize(count);
   if (count) std::memcpy(values.data(), payload.Data() + 1, 4 * count);
   if (KxSystem::KxBIsForeignOrder(mark)) KxSystem::KxBReverseElements(values.data(), 4, count);
+  // No writer of ours puts an infinite or NaN coordinate in a record: such a
+  // record is damaged, and refused.
+  for (const float v : values)
+    if (!std::isfinite(v)) [[unlikely]] {
+        KxErrorHandler::Warning(KxGlobalErrorHandler, "coordinate array holds a value that is not finite");
+        return KxSystem::KxBCheckFailed;
+      }
   // Placed by atom index, which on a molecule made by the connection table
   // is the ordinal.
   byIndex.assign(3 * size_t{mol.GetMaxAtomIdx()}, 0.0f);

@@ -341,14 +341,16 @@ bool KxMDLSubSearchScreenCreator::PrepareQuery(KxQMolBase& query) const {
 bool KxMDLSubSearchScreenCreator::PrepareMolecule(KxMolBase& mol) const { return KxScreenPrepareMolecule(mol); }
 
 bool KxMDLSubSearchScreenCreator::MakeQueryScreen(KxSubSearchScreen& screen, const KxQMolBase& query) const {
-  return MDLMakeScreen<MDLQuerySide>(*this, screen, query);
+  return KxScreenMakeWithinBudget(*this, screen, query, false,
+                                  [&] { return MDLMakeScreen<MDLQuerySide>(*this, screen, query); });
 }
 
 bool KxMDLSubSearchScreenCreator::MakeMoleculeScreen(KxSubSearchScreen& screen, const KxMolBase& mol) const {
   std::unique_ptr<KxMolBase> swept;
   const KxMolBase& m = KxScreenSweptMolecule(mol, swept);
   KxScreenMoleculeScope rings(m);
-  return MDLMakeScreen<MDLMoleculeSide>(*this, screen, m);
+  return KxScreenMakeWithinBudget(*this, screen, m, true,
+                                  [&] { return MDLMakeScreen<MDLMoleculeSide>(*this, screen, m); });
 }
 
 KxSubSearchScreenCreatorBase* KxNewMDLSubSearchScreenCreator() { return new KxMDLSubSearchScreenCreator; }

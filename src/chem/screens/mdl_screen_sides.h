@@ -21,15 +21,6 @@
 
 namespace KxChem {
 
-// A copy of `query` whose atoms carry the element their expressions
-// require (the others keep theirs). Patterns written with element
-// primitives read the atomic number of the atoms they meet, and a query
-// parsed from SMARTS keeps its elements only in its expressions; counted on
-// the query itself, such a pattern would find nothing, and an uncommon test
-// ("fewer common matches than rings") would set a bit that the molecules
-// the query matches do not have.
-std::unique_ptr<KxQMolBase> KxScreenQueryWithRequiredElements(const KxQMolBase& query);
-
 }  // namespace KxChem
 
 namespace KxChem::mdl_screen_internal {

@@ -140,6 +140,21 @@ void KxScreenCreatorAddPatterns(KxSubSearchScreenCreatorBase& creator, KxScreenP
 
 // ------------------------------------------------------------- making on copies
 
+void KxScreenBudgetRanOut(const KxSubSearchScreenCreatorBase& creator, KxSubSearchScreen& screen,
+                          bool moleculeSide) {
+  const uint32_t bits = creator.GetScreenType().GetBitCount();
+  if (!screen.HasScreenType()) screen.SetScreenType(&creator.GetScreenType());
+  if (moleculeSide) {
+    for (uint32_t b = 0; b < bits; ++b) screen.SetBit(b);
+  } else {
+    screen.ClearAll();
+  }
+  KxErrorHandler::Warning(KxGlobalErrorHandler, "%s: the screen's searches ran out of their work budget; %s",
+                          creator.GetScreenType().GetName().c_str(),
+                          moleculeSide ? "every bit of the molecule screen is set"
+                                       : "the query screen has no bit set");
+}
+
 bool KxMakeMoleculeScreenOf(const KxSubSearchScreenCreatorBase& creator, KxSubSearchScreen& screen,
                             const KxMolBase& mol) {
   std::unique_ptr<KxMolBase> copy(mol.CreateMolCopy());

@@ -125,6 +125,33 @@ void KxScreenCreatorAddMultiPattern(KxSubSearchScreenCreatorBase& creator, KxScr
 void KxScreenCreatorAddPatterns(KxSubSearchScreenCreatorBase& creator, KxScreenPatternList& patterns,
                                 const std::string& prefix, const std::vector<std::string>& smarts);
 
+// Work budget of the searches of one screen (ring searches and pattern
+// counts, KxSubSearchBudget steps): a fixed part and a part per atom. A
+// drug-sized molecule spends at most about a hundred thousand steps; large polycyclic and
+// dense graphs have exponentially many rings and would spend any amount.
+inline constexpr uint64_t kKxScreenBudgetBase = 2000000;
+inline constexpr uint64_t kKxScreenBudgetPerAtom = 8000;
+
+// Sets every bit of a molecule screen, or clears every bit of a query
+// screen, with the warning.
+void KxScreenBudgetRanOut(const KxSubSearchScreenCreatorBase& creator, KxSubSearchScreen& screen,
+                          bool moleculeSide);
+
+// Makes one screen with `make` (a callable returning whether it made one)
+// for `graph` under the work budget. When the budget runs out the searches'
+// answers may fall short: a molecule screen then gets every bit (a molecule
+// screen with extra bits still passes every query that matches the
+// molecule), a query screen none (it then rules out nothing), and one
+// warning says so.
+template <class Make>
+bool KxScreenMakeWithinBudget(const KxSubSearchScreenCreatorBase& creator, KxSubSearchScreen& screen,
+                              const KxMolBase& graph, bool moleculeSide, Make make) {
+  KxSubSearchBudget budget(kKxScreenBudgetBase + kKxScreenBudgetPerAtom * graph.NumAtoms());
+  const bool made = make();
+  if (budget.Exhausted()) KxScreenBudgetRanOut(creator, screen, moleculeSide);
+  return made;
+}
+
 // Screens made without touching the caller's objects: the molecule (query)
 // is copied, the copy prepared and screened. The query form runs CheckQuery
 // first and makes nothing when it refuses. False when nothing was made.

@@ -110,8 +110,39 @@ struct BranchPatterns {
   }
 };
 
+// While a query screen is made: the query and its copy whose atoms carry the
+// elements their expressions require. The screen patterns test elements by
+// atomic number, and a query parsed from SMARTS keeps its elements in its
+// expressions only: on its own graph a negated element class ("not C, N,
+// O, ...") would match every atom and claim a feature no matching molecule
+// has.
+struct TypedQuery {
+  const KxMolBase* query = nullptr;
+  const KxQMolBase* typed = nullptr;
+};
+thread_local TypedQuery tTypedQuery;
+
+struct TypedQueryScope {
+  TypedQueryScope(const KxQMolBase& query, const KxQMolBase& typed) : outer_(tTypedQuery) {
+    tTypedQuery = {&query, &typed};
+  }
+  ~TypedQueryScope() { tTypedQuery = outer_; }
+  TypedQueryScope(const TypedQueryScope&) = delete;
+  TypedQueryScope& operator=(const TypedQueryScope&) = delete;
+
+ private:
+  TypedQuery outer_;
+};
+
+// One pattern's bits on a molecule, or on the typed copy of the query whose
+// screen is being made.
+bool PatternBits(const KxScreenPatternBase& p, KxSubSearchScreen& screen, const KxMolBase& mol) {
+  if (tTypedQuery.query == &mol) return KxScreenQueryPatternBits(p, screen, *tTypedQuery.typed);
+  return p.SetBits(screen, mol);
+}
+
 void ApplyPatterns(KxSubSearchScreen& screen, const KxMolBase& mol, const KxScreenPatternList& patterns) {
-  for (const auto& p : patterns) p->SetBits(screen, mol);
+  for (const auto& p : patterns) PatternBits(*p, screen, mol);
 }
 
 const std::set<uint32_t>& AllowedAtomExprTypes() {
@@ -174,14 +205,17 @@ bool KxMoleculeSubSearchScreenCreator::PrepareQuery(KxQMolBase& query) const {
 bool KxMoleculeSubSearchScreenCreator::PrepareMolecule(KxMolBase& mol) const { return KxScreenPrepareMolecule(mol); }
 
 bool KxMoleculeSubSearchScreenCreator::MakeQueryScreen(KxSubSearchScreen& screen, const KxQMolBase& query) const {
-  return MakeScreen<QueryScreenSide>(screen, query);
+  const std::unique_ptr<KxQMolBase> typed = KxScreenQueryWithRequiredElements(query);
+  TypedQueryScope scope(query, *typed);
+  return KxScreenMakeWithinBudget(*this, screen, query, false,
+                                  [&] { return MakeScreen<QueryScreenSide>(screen, query); });
 }
 
 bool KxMoleculeSubSearchScreenCreator::MakeMoleculeScreen(KxSubSearchScreen& screen, const KxMolBase& mol) const {
   std::unique_ptr<KxMolBase> swept;
   const KxMolBase& m = KxScreenSweptMolecule(mol, swept);
   KxScreenMoleculeScope rings(m);
-  return MakeScreen<MoleculeScreenSide>(screen, m);
+  return KxScreenMakeWithinBudget(*this, screen, m, true, [&] { return MakeScreen<MoleculeScreenSide>(screen, m); });
 }
 
 // ------------------------------------------------------------- the walk
@@ -282,7 +316,7 @@ void KxMoleculeSubSearchScreenCreator::ExocyclicBits(KxSubSearchScreen& screen, 
   static const std::vector<unsigned> kOddSizes = {3, 4, 7, 8};
   const bool oddRings = KxScreenHasRingOfSizes(mol, systems, parts, kOddSizes);
   for (size_t i = 0; i < exocyclic_.size(); ++i)
-    if (oddRings || !exocyclicOddRing_[i]) exocyclic_[i]->SetBits(screen, mol);
+    if (oddRings || !exocyclicOddRing_[i]) PatternBits(*exocyclic_[i], screen, mol);
 }
 
 template <class Side>
@@ -290,14 +324,14 @@ void KxMoleculeSubSearchScreenCreator::RingFamilyBits(KxSubSearchScreen& screen,
                                                       uint32_t size, const RingFamily& all,
                                                       const RingFamily& aromatic, const RingFamily& saturated,
                                                       uint32_t firstFeature, uint32_t heteroFeature) const {
-  if (!all.general->SetBits(screen, mol)) return;
+  if (!PatternBits(*all.general, screen, mol)) return;
   uint32_t feature = firstFeature;
   ApplyPatterns(screen, mol, all.patterns);
   Side::UncommonRare(screen, mol, *all.general, featureBits_[feature], all.patterns, featureBits_[feature + 1],
                      all.uncommon);
   for (const RingFamily* family : {&aromatic, &saturated}) {
     feature += 2;
-    if (!family->general->SetBits(screen, mol)) continue;
+    if (!PatternBits(*family->general, screen, mol)) continue;
     ApplyPatterns(screen, mol, family->patterns);
     Side::UncommonRare(screen, mol, *family->general, featureBits_[feature], family->patterns,
                        featureBits_[feature + 1], family->uncommon);
@@ -350,7 +384,7 @@ void KxMoleculeSubSearchScreenCreator::RingSubstitutionBits(KxSubSearchScreen& s
   if (crowded && override)
     for (uint32_t f = 89; f <= 98; ++f) screen.SetBit(featureBits_[f]);
   for (const SubstitutionFamily* family : {&fiveOrto_, &fiveMeta_, &sixOrto_, &sixMeta_, &sixPara_}) {
-    if (family->general->SetBits(screen, mol)) {
+    if (PatternBits(*family->general, screen, mol)) {
       ApplyPatterns(screen, mol, family->patterns);
       if (!crowded)
         Side::UncommonRare(screen, mol, *family->general, featureBits_[family->uncommonFeature], family->patterns,

@@ -7,6 +7,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "chem/screens/screen_molecule_bit_order.h"
@@ -341,6 +342,33 @@ TEST(MoleculeScreenMaking, UncommonRuleNeedsStoredElements) {
   ASSERT_TRUE(KxMakeQueryScreenOf(Creator(), rare, *kxtest_screens::MolQuery("C[Se]"), nullptr));
   EXPECT_TRUE(FeatureSet(rare, 136));
   EXPECT_FALSE(FeatureSet(QueryScreen("C-[Se]"), 136));
+}
+
+// A SMARTS query keeps its elements in its expressions only. Its screen
+// patterns must see those elements: on its own graph the exocyclic pattern
+// "ring atom bonded to an element other than C, N, O, F, S, Cl, Br, I"
+// matched every atom, and the query screen held bits its hits lack.
+TEST(MoleculeScreenMaking, SmartsQueryScreenHoldsOnlyBitsOfItsHits) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"c:1:c:c:c:c:c:1-C", "Cc1ccccc1"},
+      {"Br-c1:c:c:c:c:c:1", "Brc1ccccc1"},
+      {"O=C(-O-C-C)-c1:c:c:c:o:1", "CCOC(=O)c1ccco1"},
+      {"C-C1-C-C-C-C-C-1", "CC1CCCCC1"},
+      {"[Se]-c1:c:c:c:c:c:1", "[Se]c1ccccc1"},
+  };
+  for (const auto& [smarts, smiles] : cases) {
+    const KxSubSearchScreen query = QueryScreen(smarts);
+    const KxSubSearchScreen molecule = MoleculeScreen(smiles);
+    ASSERT_TRUE(KxSubSearch(*Smarts(smarts)).SingleMatch(*Smiles(smiles))) << smarts;
+    uint32_t set = 0;
+    for (uint32_t b = 0; b < query.GetSize(); ++b) {
+      set += query.IsSet(b);
+      EXPECT_FALSE(query.IsSet(b) && !molecule.IsSet(b)) << smarts << " vs " << smiles << ": bit " << b;
+    }
+    EXPECT_GT(set, 0u) << smarts;
+  }
+  // The pattern still sees a foreign element the query requires.
+  EXPECT_TRUE(QueryScreen("[Se]-c1:c:c:c:c:c:1").IsSet(BitOf("ring exo [!r0](~[!r0])(~[!r0])~[!#6;!#7;!#8;!F;!#16;!Cl;!Br;!I] (1X)")));
 }
 
 }  // namespace

@@ -267,6 +267,31 @@ std::string KxScreenSmartsDescription(const std::string& smarts) {
   return out;
 }
 
+std::unique_ptr<KxQMolBase> KxScreenQueryWithRequiredElements(const KxQMolBase& query) {
+  std::unique_ptr<KxQMolBase> copy(query.CreateCopy());
+  std::unique_ptr<KxIterBase<KxQAtomBase>> it(copy->GetQAtoms());
+  for (; it->IsValid(); it->Next()) {
+    KxQAtomBase& atom = it->Current();
+    uint32_t element = 0;
+    if (KxExprRequiredElement(atom.GetExpr(), element).IsTrue()) atom.SetAtomicNum(element);
+  }
+  return copy;
+}
+
+bool KxScreenQueryPatternBits(const KxScreenPatternBase& pattern, KxSystem::KxBitVector& screen,
+                              const KxQMolBase& typed) {
+  if (const auto* single = dynamic_cast<const KxScreenPattern*>(&pattern)) {
+    const bool matched = KxScreenPatternQueryMatch(*single, typed);
+    if (single->GetBit() != kKxScreenNoBit) KxScreenSetBitIf(screen, single->GetBit(), matched);
+    return matched;
+  }
+  const auto* multi = dynamic_cast<const KxMultiScreenPattern*>(&pattern);
+  if (!multi) return false;
+  const uint32_t count = KxScreenPatternCountQueryMatches(*multi, typed);
+  for (const auto& [bit, threshold] : multi->GetThresholds()) KxScreenSetBitIfAtLeast(screen, bit, count, threshold);
+  return count != 0;
+}
+
 bool KxQueryHasUndeterminedElement(const KxQMolBase& query) {
   std::unique_ptr<KxIterBase<KxQAtomBase>> it(query.GetQAtoms());
   for (; it->IsValid(); it->Next())

@@ -108,6 +108,21 @@ std::string KxScreenRecursiveSmarts(const std::vector<std::string>& smarts);
 // on for N, O, P, S, Cl, Br, I.
 std::string KxScreenSmartsDescription(const std::string& smarts);
 
+// A copy of `query` whose atoms carry the element their expressions
+// require (the others keep theirs). Patterns written with element
+// primitives read the atomic number of the atoms they meet, and a query
+// parsed from SMARTS keeps its elements only in its expressions; counted on
+// the query itself, such a pattern would find nothing, and an uncommon test
+// ("fewer common matches than rings") would set a bit that the molecules
+// the query matches do not have.
+std::unique_ptr<KxQMolBase> KxScreenQueryWithRequiredElements(const KxQMolBase& query);
+// The screen patterns on the query side of a screen: matched on `typed`
+// (KxScreenQueryWithRequiredElements of the query) and counting only matches
+// whose atoms all have a determined element, as KxScreenPatternBase::SetBits
+// does on a molecule. Whether the pattern matched.
+bool KxScreenQueryPatternBits(const KxScreenPatternBase& pattern, KxSystem::KxBitVector& screen,
+                              const KxQMolBase& typed);
+
 // Some query atom's expression does not fix its element.
 bool KxQueryHasUndeterminedElement(const KxQMolBase& query);
 // Some target atom of `match` (a match on `query` as a target) is not a

@@ -6,6 +6,7 @@
 #include "chem/molecule/geometry.h"
 #include "chem/perception/aromaticity.h"
 #include "chem/query/expr_analysis.h"
+#include "chem/query/sub_search.h"
 #include "chem/screens/screen_bits.h"
 #include "chem/screens/screens_internal.h"
 
@@ -111,12 +112,22 @@ bool ForEachPart(const KxMolBase& mol, uint32_t partCount, const std::vector<uns
 
 // Calls `fn(b1, b2)` for the branch pairs of a part joined by a fragment
 // of n bonds, until it returns true.
+// Each path test searches the part breadth first: the part's size is
+// spent from the thread's search budget, and the walks stop when that runs
+// out (the screen being made then answers for the loss).
+bool AffordPathTest(const Part& part) {
+  KxSubSearchBudget* budget = KxSubSearchBudget::Current();
+  return !budget || budget->Spend(part.size);
+}
+
 template <class Fn>
 bool ForEachFragment(const Part& part, uint32_t n, uint32_t ringSize, Fn fn) {
   const auto& b = part.branches;
   for (size_t i = 0; i < b.size(); ++i)
-    for (size_t j = i + 1; j < b.size(); ++j)
+    for (size_t j = i + 1; j < b.size(); ++j) {
+      if (!AffordPathTest(part)) return false;
       if (KxScreenRingFragmentPathTest(b[i], b[j], part.outside, ringSize, n + 1) && fn(*b[i], *b[j])) return true;
+    }
   return false;
 }
 
@@ -130,7 +141,7 @@ bool ElementTest(const KxMolBase& mol, uint32_t n, uint32_t ringSize, uint32_t e
     });
     for (const KxAtomBase* b : part.branches)
       for (const KxAtomBase* e : ends)
-        if (KxScreenRingFragmentPathTest(b, e, part.outside, ringSize, n + 1) &&
+        if (AffordPathTest(part) && KxScreenRingFragmentPathTest(b, e, part.outside, ringSize, n + 1) &&
             part.AnyEndNeighbour(*b, ringSize, [&](const KxAtomBase& x) { return Side::Element(x) == elementB; }))
           return true;
     return false;

@@ -231,7 +231,12 @@ const KxSubSearch* KxScreenRingPattern(unsigned size) {
 }
 
 KxScreenMoleculeScope::KxScreenMoleculeScope(const KxMolBase& mol)
-    : mol_(mol), outer_(tMoleculeScope), rings_(kMaxRing + 1), known_(kMaxRing + 1, false), has_(kMaxRing + 1, -1) {
+    : mol_(mol),
+      outer_(tMoleculeScope),
+      rings_(kMaxRing + 1),
+      known_(kMaxRing + 1, false),
+      has_(kMaxRing + 1, -1),
+      marks_(kMaxRing + 1) {
   tMoleculeScope = this;
 }
 
@@ -288,6 +293,14 @@ bool KxScreenMoleculeScope::HasRing(unsigned size) {
   if (Known(size, any)) return any;
   if (has_[size] < 0) has_[size] = search->SingleMatch(mol_) ? 1 : 0;
   return has_[size] == 1;
+}
+
+const KxScreenRingMarks* KxScreenMoleculeScope::FindRingMarks(unsigned size) const {
+  return size <= kMaxRing && marks_[size] ? &*marks_[size] : nullptr;
+}
+
+void KxScreenMoleculeScope::KeepRingMarks(unsigned size, KxScreenRingMarks marks) {
+  if (size <= kMaxRing) marks_[size] = std::move(marks);
 }
 
 KxScreenMoleculeScope* KxScreenMoleculeScope::For(const KxMolBase& mol) {
@@ -373,8 +386,9 @@ bool KxScreenHasHighDegreeRingSystem(const KxMolBase& mol) {
   return false;
 }
 
-bool KxScreenMarkRingsOfSize(const KxMolBase& mol, uint32_t size, std::vector<bool>& atomMask,
-                             std::vector<bool>& bondMask) {
+namespace {
+
+bool MarkRingsOfSize(const KxMolBase& mol, uint32_t size, std::vector<bool>& atomMask, std::vector<bool>& bondMask) {
   atomMask.assign(mol.GetMaxAtomIdx(), false);
   bondMask.assign(mol.GetMaxBondIdx(), false);
   bool marked = false;
@@ -389,6 +403,23 @@ bool KxScreenMarkRingsOfSize(const KxMolBase& mol, uint32_t size, std::vector<bo
     }
     marked = true;
   });
+  return marked;
+}
+
+}  // namespace
+
+bool KxScreenMarkRingsOfSize(const KxMolBase& mol, uint32_t size, std::vector<bool>& atomMask,
+                             std::vector<bool>& bondMask) {
+  // The counters of one screen ask for the same size many times; a molecule
+  // scope keeps the marks.
+  KxScreenMoleculeScope* scope = KxScreenMoleculeScope::For(mol);
+  if (const KxScreenRingMarks* kept = scope ? scope->FindRingMarks(size) : nullptr) {
+    atomMask = kept->atoms;
+    bondMask = kept->bonds;
+    return kept->marked;
+  }
+  const bool marked = MarkRingsOfSize(mol, size, atomMask, bondMask);
+  if (scope) scope->KeepRingMarks(size, {atomMask, bondMask, marked});
   return marked;
 }
 

@@ -11,6 +11,7 @@
 // (where noted) a one-atom choice of recursive SMARTS takes the smallest
 // count of its alternatives.
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "chem/molecule/atom_bond_set.h"
@@ -26,6 +27,13 @@ inline constexpr unsigned kKxScreenRingMatchLimit = 4096;
 std::vector<KxSubSearch*> KxScreenMakeRingPatterns();
 // The shared search for `size`, or null outside 3 to 30. Not to be deleted.
 const KxSubSearch* KxScreenRingPattern(unsigned size);
+
+// The atoms and bonds of the rings of one size, and whether any was found.
+struct KxScreenRingMarks {
+  std::vector<bool> atoms;
+  std::vector<bool> bonds;
+  bool marked = false;
+};
 
 // While one lives on a thread, what the features of one screen ask of
 // `mol` again and again is found once and kept: each ring list (a full
@@ -58,6 +66,10 @@ class KxScreenMoleculeScope {
   void KeepMatch(uint32_t pattern, bool matches);
   // The innermost scope of this thread when it is for `mol`, else null.
   static KxScreenMoleculeScope* For(const KxMolBase& mol);
+  // The kept marks of the rings of `size` (3 to 30; see
+  // KxScreenMarkRingsOfSize), null before they are kept.
+  const KxScreenRingMarks* FindRingMarks(unsigned size) const;
+  void KeepRingMarks(unsigned size, KxScreenRingMarks marks);
 
  private:
   const KxMolBase& mol_;
@@ -65,6 +77,7 @@ class KxScreenMoleculeScope {
   std::vector<std::vector<KxAtomBondSet>> rings_;
   std::vector<bool> known_;
   std::vector<int8_t> has_;  // -1 not yet asked
+  std::vector<std::optional<KxScreenRingMarks>> marks_;
   // Per pattern id: a count (>= 0), kMatches or kNoMatch with no count
   // known, or kUnknown. One flat array: a screen asks about a thousand
   // patterns, and a node per answer would cost more than many answers.

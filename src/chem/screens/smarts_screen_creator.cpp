@@ -216,14 +216,16 @@ bool KxSMARTSSubSearchScreenCreator::PrepareQuery(KxQMolBase& query) const {
 bool KxSMARTSSubSearchScreenCreator::PrepareMolecule(KxMolBase& mol) const { return KxScreenPrepareMolecule(mol); }
 
 bool KxSMARTSSubSearchScreenCreator::MakeQueryScreen(KxSubSearchScreen& screen, const KxQMolBase& query) const {
-  return SmartsMakeScreen<SmartsQuerySteps>(*this, screen, query);
+  return KxScreenMakeWithinBudget(*this, screen, query, false,
+                                  [&] { return SmartsMakeScreen<SmartsQuerySteps>(*this, screen, query); });
 }
 
 bool KxSMARTSSubSearchScreenCreator::MakeMoleculeScreen(KxSubSearchScreen& screen, const KxMolBase& mol) const {
   std::unique_ptr<KxMolBase> swept;
   const KxMolBase& m = KxScreenSweptMolecule(mol, swept);
   KxScreenMoleculeScope rings(m);
-  return SmartsMakeScreen<SmartsMoleculeSteps>(*this, screen, m);
+  return KxScreenMakeWithinBudget(*this, screen, m, true,
+                                  [&] { return SmartsMakeScreen<SmartsMoleculeSteps>(*this, screen, m); });
 }
 
 KxSubSearchScreenCreatorBase* KxNewSMARTSSubSearchScreenCreator() { return new KxSMARTSSubSearchScreenCreator; }

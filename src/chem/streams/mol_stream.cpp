@@ -243,6 +243,7 @@ bool kxmolistream::openstring(const void* data, size_t length) {
 
 void kxmolistream::close() {
   ClearPending();
+  line_mark_ = {};
   kxmolstreambase::close();
   if (gz_) gz_->Close();
   if (!OwnsFile()) {
@@ -263,21 +264,25 @@ void kxmolistream::rewind() {
 }
 
 void kxmolistream::seek(int64_t offset) {
+  Unread(offset);
+  ClearPending();
+}
+
+bool kxmolistream::Unread(int64_t offset) {
   kxistream& in = *cur_;
   const int64_t start = in.BufferOffset();
   const int64_t held = in.BufferEnd() - in.BufferBegin();
   if (in.BufferBegin() != nullptr && offset >= start && offset <= start + held) {
     in.SetBufferCursor(in.BufferBegin() + (offset - start));
     if (offset < start + held) in.ClearEndFlag();
-  } else {
-    in.Seek(offset);
+    return true;
   }
-  ClearPending();
+  return in.Seek(offset);
 }
 
 int64_t kxmolistream::tell() {
   if (!pending_.empty()) return pending_.front().second;
-  return static_cast<int64_t>(cur_->tell());
+  return static_cast<int64_t>(cur_->tell()) - static_cast<int64_t>(carried_.size());
 }
 
 void kxmolistream::PushPending(KxMolBase* mol, int64_t offset) {
@@ -293,14 +298,18 @@ KxMolBase* kxmolistream::PopPending() {
 
 KxMolBase* kxmolistream::PeekPending() const { return pending_.empty() ? nullptr : pending_.front().first.get(); }
 
-void kxmolistream::ClearPending() { pending_.clear(); }
+void kxmolistream::ClearPending() {
+  pending_.clear();
+  carried_.clear();
+}
 
 void kxmolistream::SetConfTest(KxConfTestBase* test) {
   conf_test_.reset(test ? test : new KxDefaultConfTest);
 }
 
 bool KxMolIStreamHasData(kxmolistream& stream) {
-  return stream.GetFormat() != KxFormat::UNDEFINED && (stream.NumPending() != 0 || stream.HasBytes());
+  return stream.GetFormat() != KxFormat::UNDEFINED &&
+         (stream.NumPending() != 0 || !stream.CarriedBytes().empty() || stream.HasBytes());
 }
 
 // --------------------------------------------------------------- kxmolostream
@@ -346,6 +355,7 @@ bool kxmolostream::open(const char* name) {
     SetFormat(format);
     return false;
   }
+  writer_state_.reset();
   CloseGzip();
   if (adopted_) {
     adopted_->close();
@@ -391,6 +401,7 @@ bool kxmolostream::SetFormat(unsigned int id) {
     return false;
   }
   if (id == format_) return true;
+  writer_state_.reset();
   if (id == KxFormat::KXZ || id == KxFormat::KXB) {
     KxSystem::KxBinaryIOHandler* handler = GetBinaryIOHandler();
     handler->Clear();
@@ -445,6 +456,7 @@ bool kxmolostream::SetGzip(bool gzip, kxostream* inner, bool owns) {
 }
 
 bool kxmolostream::openstring(bool gzip) {
+  writer_state_.reset();
   CloseGzip();
   if (adopted_) {
     adopted_->close();
@@ -476,6 +488,7 @@ void kxmolostream::GetString(std::string& out) {
 }
 
 void kxmolostream::close() {
+  writer_state_.reset();
   kxmolstreambase::close();
   CloseGzip();
   if (OwnsFile()) owned_file_->close();

@@ -122,6 +122,16 @@ class kxmolistream : public kxmolstreambase {
   void rewind();
   void seek(int64_t offset);
   int64_t tell();
+  // The offset of the current byte stream, pending molecules aside: where a
+  // reader's next line begins.
+  int64_t LineOffset() const {
+    return cur_->BufferOffset() + (cur_->BufferCursor() - cur_->BufferBegin());
+  }
+  // Moves the current byte stream back to `offset`, read earlier by the
+  // current record, so that the next record begins there; the pending
+  // molecules stay. False when the stream cannot go back (standard input
+  // past its buffer).
+  bool Unread(int64_t offset);
 
   // The stream takes `mol` over.
   void PushPending(KxMolBase* mol, int64_t offset);
@@ -153,8 +163,23 @@ class kxmolistream : public kxmolstreambase {
   // dispatch reports it even at the end of the input (a cut last record),
   // where a failure that read nothing stays silent. Take returns the note
   // and clears it.
+  // Where line-numbered records stand: the offset after the last one read
+  // and its line number (from 1). A reader that finds the stream elsewhere
+  // (after a seek) does not know the line.
+  struct LineMark {
+    int64_t offset = 0;
+    uint64_t line = 0;
+  };
+  LineMark& GetLineMark() { return line_mark_; }
+
   void NoteRecordDamaged() { record_damaged_ = true; }
   bool TakeRecordDamaged() { return std::exchange(record_damaged_, false); }
+
+  // Bytes a reader took from the byte stream past the end of its record
+  // while looking for that end (the first bytes of the next record, across
+  // a buffer boundary): the next read begins with them. Dropped with the
+  // pending molecules; tell() counts them as not yet read.
+  std::string& CarriedBytes() { return carried_; }
 
  private:
   bool OwnsFile() const { return file_ != &KxPlatform::kxstdin; }
@@ -169,13 +194,23 @@ class kxmolistream : public kxmolstreambase {
   std::deque<std::pair<std::unique_ptr<KxMolBase>, int64_t>> pending_;
   std::unique_ptr<KxConfTestBase> conf_test_;
   uint32_t error_count_ = 0;
+  LineMark line_mark_;
   bool record_damaged_ = false;
+  std::string carried_;
 };
 
 // The stream has a format and either bytes left to read or a pending
 // molecule. Looks ahead one byte, so that a stream whose last bytes were
 // just consumed reads as ended.
 bool KxMolIStreamHasData(kxmolistream& stream);
+
+// What a writer keeps between the molecules it writes to one output stream
+// (the CIF writers: the block names used, the block still open for further
+// models). The stream drops it when it is opened, closed or changes format.
+class KxWriterState {
+ public:
+  virtual ~KxWriterState() = default;
+};
 
 class kxmolostream : public kxmolstreambase {
  public:
@@ -207,6 +242,10 @@ class kxmolostream : public kxmolstreambase {
   kxostream& GetStream() { return *cur_; }
   bool IsGood() const override;
 
+  // The writer's state for this stream; null when none is kept.
+  KxWriterState* GetWriterState() const { return writer_state_.get(); }
+  void SetWriterState(std::unique_ptr<KxWriterState> state) { writer_state_ = std::move(state); }
+
   // Line ends of the writers: '\n' and a flush for kxendl (and any other
   // manipulator than kxends and kxflush), a NUL for kxends, a flush for
   // kxflush.
@@ -228,6 +267,7 @@ class kxmolostream : public kxmolstreambase {
   std::unique_ptr<KxPlatform::kxogzstream> gz_;  // never owns its inner stream
   std::unique_ptr<kxostream> adopted_;
   kxostream* cur_;
+  std::unique_ptr<KxWriterState> writer_state_;
 };
 
 }  // namespace KxChem

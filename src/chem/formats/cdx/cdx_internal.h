@@ -39,4 +39,16 @@ bool ReadCDXPropertyString(KxPlatform::kxistream& in, uint32_t length, std::stri
 // CDX file magic number"); another version warns and is accepted.
 bool ReadCDXHeader(KxPlatform::kxistream& in);
 
+// The next document's bytes into `doc`: the bytes `carried` over from the
+// previous cut, then those of `in` up to the next document start (the magic
+// number and the byte-order mark of a header, at any offset after the
+// first), which stays for the next cut. Framing by the header rather than
+// by the objects' lengths keeps a damaged document from reading into the
+// documents after it. A start that crosses the end of the stream's buffer
+// leaves its first bytes in `carried` instead.
+void CutCDXDocument(KxPlatform::kxistream& in, std::string& carried, std::string& doc);
+
+// The bytes of `doc` from `from` on are zero padding (or none).
+bool IsCDXPadding(const std::string& doc, size_t from);
+
 }  // namespace KxChem::cdx_internal

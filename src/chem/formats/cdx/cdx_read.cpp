@@ -87,8 +87,7 @@ struct BondRecord {
 
 class CDXReader {
  public:
-  CDXReader(kxmolistream& in, KxMolBase& mol, unsigned flavor)
-      : in_(in.GetStream()), mol_(mol), flavor_(flavor) {}
+  CDXReader(kxistream& in, KxMolBase& mol, unsigned flavor) : in_(in), mol_(mol), flavor_(flavor) {}
 
   bool ReadCDX();
 
@@ -648,10 +647,45 @@ void FlipCDXYCoordinates(KxMolBase& mol) {
   }
 }
 
+namespace {
+
+// One document's bytes, read with the offsets of the input they came from,
+// so that the read warnings name input positions.
+class DocumentStream : public KxPlatform::kxisstream {
+ public:
+  DocumentStream(const std::string& doc, uint64_t base) : base_(base) {
+    if (!doc.empty()) open(doc.data(), doc.size(), false);
+  }
+  uint64_t tell() override { return base_ + kxisstream::tell(); }
+  uint64_t Used() { return kxisstream::tell(); }
+
+ private:
+  uint64_t base_;
+};
+
+}  // namespace
+
 bool KxReadCDXFile(kxmolistream& in, KxMolBase& mol, unsigned int flavor) {
-  if (!in.HasBytes() && in.NumPending() == 0) return false;
-  CDXReader reader(in, mol, flavor);
-  return reader.ReadCDX();
+  std::string& carried = in.CarriedBytes();
+  if (carried.empty() && !in.HasBytes() && in.NumPending() == 0) return false;
+  thread_local std::string doc;
+  const int64_t base = in.tell();
+  CutCDXDocument(in.GetStream(), carried, doc);
+  // Zero bytes after the last document are padding, not a record.
+  if (carried.empty() && !in.HasBytes() && IsCDXPadding(doc, 0)) return false;
+  DocumentStream bytes(doc, static_cast<uint64_t>(base));
+  CDXReader reader(bytes, mol, flavor);
+  if (!reader.ReadCDX()) return false;
+  // Bytes after the document's end that are not zero padding (a document
+  // whose header lost its signature, stray bytes, the rest of a document
+  // ended early by damage) are read as a record of their own, which fails
+  // and is reported: they cost no intact document.
+  const size_t used = static_cast<size_t>(bytes.Used());
+  if (!IsCDXPadding(doc, used)) carried.insert(0, doc, used, std::string::npos);
+  // A document that gives no atom lost its structure to damage (a cut, a
+  // spoiled object tag or length) far more often than it held none: it is
+  // reported rather than passed over.
+  return mol.NumAtoms() != 0;
 }
 
 }  // namespace KxChem

@@ -134,6 +134,72 @@ bool ReadCDXHeader(kxistream& in) {
   return true;
 }
 
+namespace {
+
+constexpr size_t kSignatureSize = 12;  // "VjCD", 4 version bytes, byte-order mark
+
+bool IsDocumentStart(const unsigned char* p) {
+  return std::memcmp(p, "VjCD", 4) == 0 && std::memcmp(p + 8, "\x04\x03\x02\x01", 4) == 0;
+}
+
+// The first document start at an offset of at least `from` in [p, p + n)
+// whose signature lies whole in the range; n when none.
+size_t FindDocumentStart(const unsigned char* p, size_t n, size_t from) {
+  while (from + kSignatureSize <= n) {
+    const void* v = std::memchr(p + from, 'V', n - kSignatureSize + 1 - from);
+    if (!v) return n;
+    const size_t at = static_cast<size_t>(static_cast<const unsigned char*>(v) - p);
+    if (IsDocumentStart(p + at)) return at;
+    from = at + 1;
+  }
+  return n;
+}
+
+const unsigned char* Bytes(const std::string& s) { return reinterpret_cast<const unsigned char*>(s.data()); }
+
+}  // namespace
+
+void CutCDXDocument(kxistream& in, std::string& carried, std::string& doc) {
+  doc.clear();
+  doc.swap(carried);
+  // Document starts at offsets below `checked` are ruled out (offset 0 is
+  // this document's own header).
+  size_t checked = 1;
+  for (;;) {
+    if (in.peek() < 0) return;
+    const unsigned char* chunk = in.BufferCursor();
+    const size_t n = static_cast<size_t>(in.BufferEnd() - chunk);
+    const size_t old = doc.size();
+    // A start among the last bytes taken, completed by this buffer's first.
+    if (checked < old) {
+      const size_t k = std::min(n, kSignatureSize - 1);
+      doc.append(reinterpret_cast<const char*>(chunk), k);
+      const size_t at = FindDocumentStart(Bytes(doc), doc.size(), checked);
+      doc.resize(old);
+      if (at < old) {
+        carried.assign(doc, at, std::string::npos);
+        doc.resize(at);
+        return;
+      }
+    }
+    const size_t first = checked > old ? checked - old : 0;
+    const size_t at = FindDocumentStart(chunk, n, first);
+    if (at < n) {
+      doc.append(reinterpret_cast<const char*>(chunk), at);
+      in.SetBufferCursor(chunk + at);
+      return;
+    }
+    doc.append(reinterpret_cast<const char*>(chunk), n);
+    in.SetBufferCursor(chunk + n);
+    if (old + n + 1 > kSignatureSize) checked = std::max(checked, old + n + 1 - kSignatureSize);
+  }
+}
+
+bool IsCDXPadding(const std::string& doc, size_t from) {
+  return std::all_of(doc.begin() + static_cast<std::ptrdiff_t>(std::min(from, doc.size())), doc.end(),
+                     [](char c) { return c == '\0'; });
+}
+
 }  // namespace cdx_internal
 
 std::string* KxReadCDXRecordText(kxistream& in) {

@@ -373,8 +373,10 @@ TEST(CDXRead, DamagedDocuments) {
       {"cut inside a node", cut.substr(0, 60), false, 0},
       {"a property shorter than its width is passed over", shortProp.Bytes(), true, 1},
       {"a stated length beyond the input", hugeLength.Bytes(), false, 0},
-      {"a fragment at the document level", fragmentAtTop.Bytes(), true, 0},
-      {"nesting beyond 64 levels is passed over", deep.Bytes(), true, 0},
+      // Passed over, so no atom is read: reported as a failed document, as
+      // damage that spoils an object's tag would be.
+      {"a fragment at the document level", fragmentAtTop.Bytes(), false, 0},
+      {"nesting beyond 64 levels is passed over", deep.Bytes(), false, 0},
       {"bad magic", "VjCX" + cut.substr(4), false, 0},
   };
   for (const Case& c : cases) {

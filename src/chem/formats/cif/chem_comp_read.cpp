@@ -31,10 +31,14 @@ bool KxChemCompToMol(KxMolBase& mol, const KxCIFChemComp& comp) {
   atoms.reserve(comp.atoms.size());
   // The last atom of each trimmed name, as a walk over the atoms would leave it.
   std::unordered_map<std::string, KxAtomBase*> byName;
+  // A ligand (non-polymer component) is a HETATM group; the atoms are
+  // numbered in order, as their records would be.
+  residue.hetero = KxSystem::KxToLower(comp.type) == "non-polymer";
   for (const KxCIFChemCompAtom& in : comp.atoms) {
     KxAtomBase* atom = mol.NewAtom(static_cast<unsigned int>(in.atomic_number));
     if (!atom) continue;
     KxSetPDBAlignedAtomName(*atom, in.id);
+    ++residue.serial_number;
     KxAtomSetResidue(*atom, residue);
     if (comp.has_coordinates) {
       double xyz[3];

@@ -13,10 +13,13 @@
 #include "chem/formats/cif/cif_metadata.h"
 #include "chem/molecule/geometry.h"
 #include "chem/perception/element_data.h"
+#include "system/error_handler.h"
 #include "system/string_util.h"
 
 namespace KxChem {
 
+using KxSystem::KxErrorHandler;
+using KxSystem::KxGlobalErrorHandler;
 using KxSystem::KxTrim;
 
 namespace {
@@ -99,14 +102,33 @@ KxCIFChemComp MakeRecord(const KxMolBase& mol, const std::vector<KxAtomBase*>& a
     }
     comp.atoms.push_back(std::move(a));
   }
+  // Bond rows name atoms by name alone: a name that two atoms of the record
+  // share, other than as alternate locations of one atom, would wire its
+  // bonds to either atom on reading (bonds of 3 to 8 angstrom, charges
+  // made up). Those bonds stay out, with a word, and reading perceives
+  // them from the coordinates.
+  std::set<std::string> repeated;
+  {
+    std::set<std::pair<std::string, char>> seen;
+    for (KxAtomBase* atom : members) {
+      const char alt = KxAtomGetResidue(*atom).alternate_location;
+      std::string name = KxTrim(atom->GetName());
+      if (!seen.emplace(name, alt).second && repeated.insert(name).second)
+        KxErrorHandler::Warning(KxGlobalErrorHandler,
+                                "Atom name %s repeats in residue %s: its bonds are left out of the component record",
+                                name.c_str(), comp.name.c_str());
+    }
+  }
   std::set<std::pair<std::string, std::string>> taken;
   for (KxAtomBase* atom : members) {
     const std::string first = KxTrim(atom->GetName());
+    if (repeated.count(first) != 0) continue;
     for (std::unique_ptr<KxIterBase<KxBondBase>> it(atom->GetBonds()); it && it->IsValid(); it->Next()) {
       KxBondBase& bond = it->Current();
       KxAtomBase* nbr = bond.GetNbr(atom);
       if (!nbr || KxGetResidueLabel(KxAtomGetResidue(*nbr), " ") != label) continue;
       const std::string second = KxTrim(nbr->GetName());
+      if (repeated.count(second) != 0) continue;
       if (taken.count({first, second}) || taken.count({second, first})) continue;
       taken.insert({first, second});
       KxCIFChemCompBond b;

@@ -22,7 +22,9 @@ namespace KxChem {
 // charge; coordinates only when `withCoordinates` (the record then has them
 // when any is not 0). Bonds are those of the residue's atoms to atoms of
 // the same residue label (name, number, insertion code, chain), one per
-// pair of names, with the order as bond type (Unspec beyond 3). A molecule
+// pair of names, with the order as bond type (Unspec beyond 3); bonds of a
+// name that two atoms of one alternate location share are left out with a
+// warning. A molecule
 // without residue records gives one record UNL without atoms.
 std::vector<KxCIFChemComp> KxMolToChemCompRecords(const KxMolBase& mol, bool withCoordinates);
 

@@ -124,13 +124,25 @@ bool KxReadCIFDataBlock(kxmolistream& in, KxMolBase& mol, unsigned int flavor) {
   }
   std::string name, text;
   if (!KxNextCIFDataBlock(in, name, text)) return false;
+  bool ok;
   if (in.GetFormat() != KxFormat::MMCIF && text.find("pdbx_") == std::string::npos &&
-      text.find("_chem_comp") == std::string::npos)
-    return KxReadCrystalCIFDataBlock(in, mol, name, text, flavor);
-  in.SetFormat(KxFormat::MMCIF);
-  const unsigned int mmcifFlavor = in.GetFlavor(KxFormat::MMCIF);
-  if (text.find("_atom_site") != std::string::npos) return KxReadMMCIFDataBlock(in, mol, name, text, mmcifFlavor);
-  return KxReadChemCompDataBlock(in, mol, name, text);
+      text.find("_chem_comp") == std::string::npos) {
+    ok = KxReadCrystalCIFDataBlock(in, mol, name, text, flavor);
+  } else {
+    in.SetFormat(KxFormat::MMCIF);
+    const unsigned int mmcifFlavor = in.GetFlavor(KxFormat::MMCIF);
+    ok = text.find("_atom_site") != std::string::npos ? KxReadMMCIFDataBlock(in, mol, name, text, mmcifFlavor)
+                                                     : KxReadChemCompDataBlock(in, mol, name, text);
+  }
+  // A block is a record: one that gives no atom (its atom sites lost to a
+  // cut or a spoiled loop, or none there) is reported as every record that
+  // gives no molecule is, so that the warnings count the blocks lost.
+  if (ok && mol.NumAtoms() == 0) ok = false;
+  // The read dispatch names a lost record by its title: a block that gives
+  // no molecule is named by its block name, as the parse messages cannot be
+  // counted per block.
+  if (!ok) mol.SetTitle(name);
+  return ok;
 }
 
 bool KxReadCIFFile(kxmolistream& in, KxMolBase& mol, unsigned int flavor) {

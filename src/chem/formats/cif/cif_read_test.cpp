@@ -167,17 +167,21 @@ TEST(CIFDataBlock, PdbxMentionSwitchesTheStreamToMMCIFForGood) {
   EXPECT_EQ(Warnings(err, "Content does not follow the expected form for a chemical component CIF file."), 2);
 
   // The crystal reader: a block with only part of a cell holds nothing; it
-  // is accepted empty, with a warning.
+  // warns, and the block that gives no molecule is refused, named by its
+  // block name for the read dispatch's warning.
   Stream crystal("data_c\n_cell_length_a 5\n", KxFormat::CIF);
-  EXPECT_TRUE(crystal.Read(mol));
+  EXPECT_FALSE(crystal.Read(mol));
   EXPECT_EQ(mol.NumAtoms(), 0u);
+  EXPECT_STREQ(mol.GetTitle(), "c");
   EXPECT_EQ(Warnings(err, "CIF block c has no complete unit cell"), 1);
   EXPECT_EQ(crystal.in.GetFormat(), KxFormat::CIF);
 }
 
 // ------------------------------------------------------------------ mmCIF
 
-TEST(MMCIFReader, LaterModelsArePendingWithoutBondsOrBlockText) {
+// Every model is bonded alike (later ones once came without any bond); only
+// the first keeps the block text.
+TEST(MMCIFReader, LaterModelsArePendingWithTheirBondsWithoutBlockText) {
   std::vector<Site> sites;
   for (int model = 1; model <= 3; ++model) {
     sites.push_back({"C", "C", "GLY", 5, 0, 0, 0, ".", "A", "1", model});
@@ -198,7 +202,8 @@ TEST(MMCIFReader, LaterModelsArePendingWithoutBondsOrBlockText) {
   for (int model = 2; model <= 3; ++model) {
     ASSERT_TRUE(s.Read(mol));
     EXPECT_EQ(mol.NumAtoms(), 3u);
-    EXPECT_EQ(mol.NumBonds(), 0u);
+    EXPECT_EQ(mol.NumBonds(), 1u);
+    EXPECT_NE(mol.GetBond(FindAtom(mol, " C  ", 5), FindAtom(mol, " N  ", 6)), nullptr);
     EXPECT_FALSE(KxHasCIFBlock(mol));
     EXPECT_EQ(KxAtomGetResidue(*Atoms(mol)[0]).model_number, model);
   }
@@ -372,14 +377,21 @@ TEST(MMCIFReader, BadInputFailsTheBlockWithAWarningAndReadingGoesOn) {
 }
 
 TEST(MMCIFReader, NoModelsGiveAnEmptyMoleculeWithoutBlockText) {
-  Stream s("data_empty\n_pdbx_database_status.entry_id X\nloop_\n_atom_site.id\n_atom_site.type_symbol\n"
-           "_atom_site.label_alt_id\n_atom_site.label_asym_id\n_atom_site.label_comp_id\n_atom_site.Cartn_x\n"
-           "_atom_site.Cartn_y\n_atom_site.Cartn_z\n_atom_site.occupancy\n_atom_site.B_iso_or_equiv\n"
-           "_atom_site.auth_seq_id\n");
+  const std::string block =
+      "data_empty\n_pdbx_database_status.entry_id X\nloop_\n_atom_site.id\n_atom_site.type_symbol\n"
+      "_atom_site.label_alt_id\n_atom_site.label_asym_id\n_atom_site.label_comp_id\n_atom_site.Cartn_x\n"
+      "_atom_site.Cartn_y\n_atom_site.Cartn_z\n_atom_site.occupancy\n_atom_site.B_iso_or_equiv\n"
+      "_atom_site.auth_seq_id\n";
+  Stream s(block);
   KxGraphMolecule mol;
-  ASSERT_TRUE(s.Read(mol));
+  ASSERT_TRUE(KxReadMMCIFDataBlock(s.in, mol, "empty", block, 0x403f));
   EXPECT_EQ(mol.NumAtoms(), 0u);
   EXPECT_FALSE(KxHasCIFBlock(mol));
+  // Read from the stream, a block whose atom sites gave no atom lost them
+  // (a loop cut short): a failed record named by its block.
+  KxGraphMolecule read;
+  EXPECT_FALSE(s.Read(read));
+  EXPECT_STREQ(read.GetTitle(), "empty");
 }
 
 TEST(MMCIFReader, AnisotropicFactorsNeedANonZeroTrace) {

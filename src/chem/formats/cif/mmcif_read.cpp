@@ -250,7 +250,7 @@ class StructureConverter {
   std::string key_;
 };
 
-// Atoms of the first model by (chain, number), for the partner lookup of
+// Atoms of one model by (chain, number), for the partner lookup of
 // connections: one map by label sequence number, one by author number.
 class PartnerIndex {
  public:
@@ -296,14 +296,18 @@ bool IsPartner(const KxMMCIFStructure& st, const AtomSource& s, const KxMMCIFPar
   return (byLabel || byNumber) && KxHasPDBAlignedAtomName(*s.atom, p.atom_name);
 }
 
-void BondConnections(KxMolBase& mol, const KxMMCIFStructure& st, const std::vector<AtomSource>& sources,
+// The bonds of the connections between the atoms of model `model` (its
+// position in the structure), with the partners found in that model.
+void BondConnections(KxMolBase& mol, const KxMMCIFStructure& st, size_t model, const std::vector<AtomSource>& sources,
                      WorkBudget& budget) {
   if (st.connections.empty()) return;
   const unsigned int before = mol.NumBonds();
   const PartnerIndex index(st, sources);
   std::vector<uint32_t> candidates;
   for (const KxMMCIFConnection& conn : st.connections) {
-    if (!conn.partner[0].found || !conn.partner[1].found) continue;
+    const KxMMCIFPartner* partner = model == 0 ? conn.partner : nullptr;
+    if (model > 0 && model <= conn.later.size()) partner = conn.later[model - 1].data();
+    if (partner == nullptr || !partner[0].found || !partner[1].found) continue;
     if (conn.type == KxMMCIFConnType::MetalC) {
       KxErrorHandler::Debug(KxGlobalErrorHandler, "Ignoring metal bond link record");
       continue;
@@ -315,8 +319,8 @@ void BondConnections(KxMolBase& mol, const KxMMCIFStructure& st, const std::vect
     // Only atoms of the partners' residues can match: walking those in
     // atom order is the walk over every atom.
     candidates.clear();
-    index.Candidates(conn.partner[0], candidates);
-    index.Candidates(conn.partner[1], candidates);
+    index.Candidates(partner[0], candidates);
+    index.Candidates(partner[1], candidates);
     std::sort(candidates.begin(), candidates.end());
     candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
     if (!budget.Take(candidates.size() + 1)) break;
@@ -324,8 +328,8 @@ void BondConnections(KxMolBase& mol, const KxMMCIFStructure& st, const std::vect
     for (uint32_t i : candidates) {
       if (found[0] && found[1]) break;
       const AtomSource& s = sources[i];
-      if (IsPartner(st, s, conn.partner[0])) found[0] = s.atom;
-      else if (IsPartner(st, s, conn.partner[1])) found[1] = s.atom;
+      if (IsPartner(st, s, partner[0])) found[0] = s.atom;
+      else if (IsPartner(st, s, partner[1])) found[1] = s.atom;
     }
     if (found[0] && found[1] && KxFormLinkBond(found[0], found[1], mol)) continue;
     KxErrorHandler::Debug(KxGlobalErrorHandler, "Failed to find atoms matching LINK %s", conn.name.c_str());
@@ -431,19 +435,23 @@ void KxStructureToMol(kxmolistream& in, KxMolBase& mol, const KxMMCIFStructure& 
   std::vector<AtomSource> sources;
   sources.reserve(std::min<size_t>(structure.atoms.size(), structure.atoms.size() / structure.models.size() + 1));
   // The first model is built in the target itself: the same molecule as a
-  // copy would give, without copying every atom's record.
+  // copy would give, without copying every atom's record. Every model gets
+  // the bonds of the first (a later model read without them lost every
+  // bond the block names); only the first keeps the block text.
   mol.Clear();
-  converter.Convert(structure.models.front(), mol, &sources);
-  KxAppendCIFBlock(mol, text);
-  for (size_t m = 1; m < structure.models.size(); ++m) {
-    std::unique_ptr<KxMolBase> model(KxNewMolBase(KxMolBaseType::Graph));
-    converter.Convert(structure.models[m], *model, nullptr);
-    in.PushPending(model.release(), 0);
-  }
   WorkBudget budget;
-  BondConnections(mol, structure, sources, budget);
-  BondChemComps(mol, comps, sources, budget);
-  BondAmides(mol);
+  for (size_t m = 0; m < structure.models.size(); ++m) {
+    std::unique_ptr<KxMolBase> later;
+    if (m > 0) later.reset(KxNewMolBase(KxMolBaseType::Graph));
+    KxMolBase& target = m == 0 ? mol : *later;
+    sources.clear();
+    converter.Convert(structure.models[m], target, &sources);
+    if (m == 0) KxAppendCIFBlock(mol, text);
+    BondConnections(target, structure, m, sources, budget);
+    BondChemComps(target, comps, sources, budget);
+    BondAmides(target);
+    if (later) in.PushPending(later.release(), 0);
+  }
 }
 
 bool KxReadMMCIFDataBlock(kxmolistream& in, KxMolBase& mol, const std::string& name, const std::string& text,

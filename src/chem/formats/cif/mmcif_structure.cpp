@@ -16,6 +16,7 @@
 #include <gemmi/chemcomp_xyz.hpp>
 #include <gemmi/cif.hpp>
 #include <gemmi/mmcif.hpp>
+#include <gemmi/resinfo.hpp>
 
 namespace KxChem {
 
@@ -43,6 +44,22 @@ int32_t ModelNumber(const std::string& name) {
   return static_cast<int32_t>(n);
 }
 
+// A file without `_atom_site.group_PDB` (gemmi's own writer leaves it out)
+// says which residues are HETATM records through their entity: as gemmi's
+// PDB writer decides, residues of non-polymer, water and branched entities
+// and polymer residues that are no standard monomer.
+char HetFlag(const gemmi::Residue& res) {
+  if (res.het_flag == 'H' || res.het_flag == 'A') return res.het_flag;
+  if (res.entity_type == gemmi::EntityType::NonPolymer || res.entity_type == gemmi::EntityType::Water ||
+      res.entity_type == gemmi::EntityType::Branched)
+    return 'H';
+  return gemmi::find_tabulated_residue(res.name).is_standard() ? 'A' : 'H';
+}
+
+// CIF's null values: a chain written as "?" or "." has no id (gemmi reads
+// the bare forms as empty already; quoted ones come from older writers).
+std::string ChainName(const std::string& name) { return name == "?" || name == "." ? std::string() : name; }
+
 void CopyResidue(const gemmi::Residue& in, KxMMCIFResidue& out) {
   out.name = in.name;
   out.has_number = in.seqid.num.has_value();
@@ -52,7 +69,7 @@ void CopyResidue(const gemmi::Residue& in, KxMMCIFResidue& out) {
   out.label_seq = out.has_label_seq ? static_cast<int32_t>(in.label_seq.value) : 0;
   out.subchain = in.subchain;
   out.entity_id = in.entity_id;
-  out.het_flag = in.het_flag;
+  out.het_flag = HetFlag(in);
 }
 
 void CopyStructure(const gemmi::Structure& st, KxMMCIFStructure& out) {
@@ -75,7 +92,7 @@ void CopyStructure(const gemmi::Structure& st, KxMMCIFStructure& out) {
     m.chain_begin = static_cast<uint32_t>(out.chains.size());
     for (const gemmi::Chain& chain : model.chains) {
       KxMMCIFChain c;
-      c.name = chain.name;
+      c.name = ChainName(chain.name);
       c.residue_begin = static_cast<uint32_t>(out.residues.size());
       for (const gemmi::Residue& res : chain.residues) {
         out.residues.emplace_back();
@@ -113,7 +130,7 @@ void FindPartner(gemmi::Model& model, const gemmi::AtomAddress& address, KxMMCIF
   const gemmi::CRA cra = model.find_cra(address, true);
   if (!cra.residue || !cra.chain) return;
   out.found = true;
-  out.chain = cra.chain->name;
+  out.chain = ChainName(cra.chain->name);
   CopyResidue(*cra.residue, out.residue);
   if (cra.atom) {
     out.has_atom = true;
@@ -126,6 +143,12 @@ void CopyConnections(gemmi::Structure& st, KxMMCIFStructure& out) {
   if (st.models.empty()) return;
   gemmi::Model& first = st.models.front();
   out.connections.reserve(st.connections.size());
+  // Each lookup walks a chain's residues: a hostile block of many models
+  // and many connections stops here, its later models then bonded from
+  // their coordinates alone. Real ensembles (tens of models, tens of
+  // connections) stay far below.
+  constexpr size_t kMaxLaterLookups = 2'000'000;
+  const bool laterModels = (st.models.size() - 1) * st.connections.size() <= kMaxLaterLookups;
   for (const gemmi::Connection& conn : st.connections) {
     out.connections.emplace_back();
     KxMMCIFConnection& c = out.connections.back();
@@ -139,6 +162,12 @@ void CopyConnections(gemmi::Structure& st, KxMMCIFStructure& out) {
     }
     FindPartner(first, conn.partner1, c.partner[0]);
     FindPartner(first, conn.partner2, c.partner[1]);
+    if (!laterModels) continue;
+    c.later.resize(st.models.size() - 1);
+    for (size_t m = 1; m < st.models.size(); ++m) {
+      FindPartner(st.models[m], conn.partner1, c.later[m - 1][0]);
+      FindPartner(st.models[m], conn.partner2, c.later[m - 1][1]);
+    }
   }
 }
 
@@ -287,7 +316,11 @@ KxChemCompParse KxParseChemCompBlock(const std::string& text, KxCIFChemComp& com
     }
     cif::Block& block = doc.blocks.front();
     const gemmi::ChemComp cc = gemmi::make_chemcomp_from_block(block);
-    comp.name = cc.name;
+    // gemmi names the record after the block; the component says its own
+    // id, which a block named otherwise (a title) must not replace.
+    const std::string* id = block.find_value("_chem_comp.id");
+    comp.name = id != nullptr && !cif::is_null(*id) ? cif::as_string(*id) : cc.name;
+    if (const std::string* type = block.find_value("_chem_comp.type")) comp.type = cif::as_string(*type);
     comp.atoms.resize(cc.atoms.size());
     for (size_t i = 0; i < cc.atoms.size(); ++i) {
       const gemmi::ChemComp::Atom& in = cc.atoms[i];

@@ -8,6 +8,7 @@
 //
 // Both calls catch every exception gemmi raises: a fault in the text comes
 // back as false with the exception's message, never as a throw.
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -41,6 +42,7 @@ struct KxCIFChemCompBond {
 // One chemical component: its id, atoms and bonds by atom id.
 struct KxCIFChemComp {
   std::string name;
+  std::string type;           // _chem_comp.type of a component block, as written
   bool has_coordinates = false;
   std::vector<KxCIFChemCompAtom> atoms;
   std::vector<KxCIFChemCompBond> bonds;
@@ -100,7 +102,10 @@ enum class KxMMCIFConnType : uint8_t { Covale, Disulf, Hydrog, MetalC, Unknown }
 struct KxMMCIFConnection {
   std::string name;
   KxMMCIFConnType type = KxMMCIFConnType::Unknown;
-  KxMMCIFPartner partner[2];
+  KxMMCIFPartner partner[2];  // as found in the first model
+  // As found in each later model, in model order (every model is bonded
+  // alike; its atoms may differ from the first model's).
+  std::vector<std::array<KxMMCIFPartner, 2>> later;
 };
 
 struct KxMMCIFStructure {
@@ -120,7 +125,7 @@ enum class KxCIFParseFault : uint8_t { None, Syntax, Content };
 // _chem_comp_bond loops, in the order they were made (rows of one comp_id
 // interrupted by another make a second record; a bond row whose
 // value_order gemmi does not know fails the whole parse). Connection
-// partners are looked up in the first model. False with `fault` and
+// partners are looked up in every model. False with `fault` and
 // `error` set on any failure.
 bool KxParseMMCIFBlock(const std::string& text, KxMMCIFStructure& structure, std::vector<KxCIFChemComp>& comps,
                        KxCIFParseFault& fault, std::string& error);

@@ -42,17 +42,58 @@ namespace {
 
 namespace cif = gemmi::cif;
 
-// gemmi 0.5.7 names entities after chains and components ("A", "HOH!",
-// "water"); mmCIF numbers them. The residues take the number of their
-// subchain's entity.
-void NumberEntities(gemmi::Structure& st) {
-  int n = 0;
-  for (gemmi::Entity& ent : st.entities) ent.name = std::to_string(++n);
+// The entity ids that residues read from a file carry are kept: a stored
+// block's entity categories name them, and the atom sites must name the
+// same. Each subchain whose residues carry an id joins the entity of that
+// id (the first residue's id when they differ). Returns the ids taken.
+std::set<std::string> AdoptStoredEntities(gemmi::Structure& st) {
+  std::set<std::string> stored;
   for (gemmi::Model& model : st.models)
     for (gemmi::Chain& chain : model.chains)
-      for (gemmi::Residue& res : chain.residues)
+      for (gemmi::ResidueSpan& sub : chain.subchains()) {
+        const std::string* id = nullptr;
+        for (const gemmi::Residue& res : sub)
+          if (!res.entity_id.empty()) {
+            id = &res.entity_id;
+            break;
+          }
+        if (id == nullptr || gemmi::find_entity_of_subchain(sub.subchain_id(), st.entities) != nullptr) continue;
+        gemmi::Entity* ent = st.get_entity(*id);
+        if (ent == nullptr) {
+          st.entities.emplace_back(*id);
+          ent = &st.entities.back();
+          ent->entity_type = sub[0].entity_type;
+        }
+        ent->subchains.push_back(sub.subchain_id());
+        stored.insert(*id);
+      }
+  return stored;
+}
+
+// gemmi 0.5.7 names the entities it makes after chains and components
+// ("A", "HOH!", "water"); mmCIF numbers them. Those get the lowest numbers
+// that no kept id uses; every residue takes its subchain's entity, and a
+// residue in no entity its `fallback` (the fragment number).
+void NumberEntities(gemmi::Structure& st, const std::set<std::string>& stored,
+                    const std::vector<std::vector<std::vector<std::string>>>& fallback) {
+  int n = 0;
+  for (gemmi::Entity& ent : st.entities) {
+    if (stored.count(ent.name) != 0) continue;
+    do ++n;
+    while (stored.count(std::to_string(n)) != 0);
+    ent.name = std::to_string(n);
+  }
+  for (size_t m = 0; m < st.models.size(); ++m)
+    for (size_t c = 0; c < st.models[m].chains.size(); ++c) {
+      gemmi::Chain& chain = st.models[m].chains[c];
+      for (size_t r = 0; r < chain.residues.size(); ++r) {
+        gemmi::Residue& res = chain.residues[r];
         if (const gemmi::Entity* ent = gemmi::find_entity_of_subchain(res.subchain, st.entities))
           res.entity_id = ent->name;
+        else
+          res.entity_id = fallback[m][c][r];
+      }
+    }
 }
 
 // The block has a pair or a loop column of the tag (letter case ignored).
@@ -79,14 +120,16 @@ bool HasCategory(cif::Block& block, const std::string& category) {
 // them from there again with the same grammar. The categories whose values
 // the writer or gemmi's category writer read are stored whole.
 constexpr char kKeptMark = '\x01';
+// The name that stands for a blank chain id in the structure.
+constexpr const char* kBlankChain = "?";
 // The one value of the atom-site loops, whose text is made beside the
 // document (KxCIFKeptLoops).
 const char* const kAtomSitesMark = "\x02_atom_site.";
 const char* const kAnisoMark = "\x02_atom_site_anisotrop.";
 
 bool ReadInWhole(const std::string& tag) {
-  static const char* const kRead[] = {"_entry.",  "_entity_poly_seq.", "_struct_ref.", "_struct_ref_seq.",
-                                      "_cell.",   "_atom_sites.",      "_symmetry."};
+  static const char* const kRead[] = {"_entry.", "_entity.",      "_entity_poly_seq.", "_struct_ref.", "_struct_ref_seq.",
+                                      "_cell.",  "_atom_sites.",  "_symmetry.",        "_struct_asym."};
   for (const char* category : kRead) {
     const size_t n = std::char_traits<char>::length(category);
     if (tag.size() > n && gemmi::iequal(tag.substr(0, n), category)) return true;
@@ -720,29 +763,57 @@ std::string WriteDocument(const cif::Document& doc, const KxCIFKeptLoops* kept, 
 // gemmi 0.5.7 numbers the atom sites 1, 2, ... whatever the atoms' serial
 // numbers; the atoms' own serials go out when they are all positive. PDB
 // files may repeat a serial (edited or merged files), and renumbering those
-// lost every serial of the file on the way back to PDB; repeats are kept
-// unless anisotropic rows are written, whose ids must each name one site.
-void WriteAtomSerials(cif::Block& block, const gemmi::Structure& st) {
-  std::vector<int> serials;
+// lost every serial of the file on the way back to PDB; repeats within the
+// first model are kept unless anisotropic rows are written, whose ids must
+// each name one site. A later model (NMR models repeat the first one's
+// serials) keeps its serials only when they name no site written before,
+// else it is numbered on from the highest id. `used` holds the ids written
+// so far in the block, sorted, and gets these.
+std::vector<int> SiteIds(const gemmi::Structure& st, std::vector<int>& used) {
+  bool anyAniso = false;
   for (const gemmi::Model& model : st.models)
     for (const gemmi::Chain& chain : model.chains)
       for (const gemmi::Residue& res : chain.residues)
+        for (const gemmi::Atom& atom : res.atoms) anyAniso = anyAniso || atom.aniso.nonzero();
+  std::vector<int> ids;
+  bool first = used.empty();
+  for (const gemmi::Model& model : st.models) {
+    const size_t begin = ids.size();
+    bool valid = true;
+    for (const gemmi::Chain& chain : model.chains)
+      for (const gemmi::Residue& res : chain.residues)
         for (const gemmi::Atom& atom : res.atoms) {
-          if (atom.serial <= 0) return;
-          serials.push_back(atom.serial);
+          valid = valid && atom.serial > 0;
+          ids.push_back(atom.serial);
         }
-  const bool hasAniso = block.find_mmcif_category("_atom_site_anisotrop.").ok();
-  if (hasAniso) {
-    std::vector<int> sorted = serials;
-    std::sort(sorted.begin(), sorted.end());
-    if (std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end()) return;
+    if (valid && (anyAniso || !first)) {
+      std::vector<int> sorted(ids.begin() + static_cast<std::ptrdiff_t>(begin), ids.end());
+      std::sort(sorted.begin(), sorted.end());
+      valid = std::adjacent_find(sorted.begin(), sorted.end()) == sorted.end();
+    }
+    for (size_t i = begin; valid && !first && i < ids.size(); ++i)
+      valid = !std::binary_search(used.begin(), used.end(), ids[i]);
+    if (!valid) {
+      int next = used.empty() ? 1 : used.back() + 1;
+      for (size_t i = begin; i < ids.size(); ++i) ids[i] = next++;
+    }
+    const auto middle = static_cast<std::ptrdiff_t>(used.size());
+    used.insert(used.end(), ids.begin() + static_cast<std::ptrdiff_t>(begin), ids.end());
+    std::sort(used.begin() + middle, used.end());
+    std::inplace_merge(used.begin(), used.begin() + middle, used.end());
+    first = false;
   }
+  return ids;
+}
+
+// gemmi's ids (the sites' positions, from 1) replaced by `ids`.
+void WriteAtomSerials(cif::Block& block, const std::vector<int>& ids) {
   for (const char* tag : {"_atom_site.id", "_atom_site_anisotrop.id"}) {
     cif::Column column = block.find_values(tag);
     for (std::string& value : column) {
       const long index = std::strtol(value.c_str(), nullptr, 10);
-      if (index < 1 || static_cast<size_t>(index) > serials.size()) return;
-      value = std::to_string(serials[static_cast<size_t>(index - 1)]);
+      if (index < 1 || static_cast<size_t>(index) > ids.size()) return;
+      value = std::to_string(ids[static_cast<size_t>(index - 1)]);
     }
   }
 }
@@ -766,66 +837,41 @@ std::string_view Int(char (&buf)[48], long v) {
   return std::string_view(buf, static_cast<size_t>(r.ptr - buf));
 }
 
-// The atom sites as gemmi's add_cif_atoms makes them, with the ids and the
-// author name columns that WriteAtomSerials and AddAuthorNameColumns then
-// give them, written straight into loop text: the loops in the block hold
-// one marker value. gemmi's way makes a string of every value and formats
-// numbers through the C library, which was half the writer's time. The
-// tests compare this text with that of gemmi's way.
-void AddAtomSiteText(cif::Block& block, const gemmi::Structure& st, bool groupPdb, KxCIFKeptLoops& kept) {
+// The columns of the atom sites (as gemmi's add_cif_atoms makes them, with
+// the author name columns that AddAuthorNameColumns adds).
+std::vector<std::string> SiteTags(const gemmi::Structure& st, bool groupPdb, bool& calcFlag, bool& tlsGroup) {
   std::vector<std::string> tags = {"id", "type_symbol", "label_atom_id", "label_alt_id", "label_comp_id",
                                    "label_asym_id", "label_entity_id", "label_seq_id", "pdbx_PDB_ins_code",
                                    "Cartn_x", "Cartn_y", "Cartn_z", "occupancy", "B_iso_or_equiv",
                                    "pdbx_formal_charge", "auth_seq_id", "auth_asym_id", "pdbx_PDB_model_num"};
   if (groupPdb) tags.insert(tags.begin(), "group_PDB");
-  bool calcFlag = false;
-  bool tlsGroup = false;
-  std::vector<int> ids;
-  bool serialsValid = true;
-  bool anyAniso = false;
+  calcFlag = tlsGroup = false;
   for (const gemmi::Model& model : st.models)
     for (const gemmi::Chain& chain : model.chains)
       for (const gemmi::Residue& res : chain.residues)
         for (const gemmi::Atom& atom : res.atoms) {
           calcFlag = calcFlag || atom.calc_flag != gemmi::CalcFlag::NotSet;
           tlsGroup = tlsGroup || atom.tls_group_id >= 0;
-          anyAniso = anyAniso || atom.aniso.nonzero();
-          serialsValid = serialsValid && atom.serial > 0;
-          ids.push_back(atom.serial);
         }
   if (calcFlag) tags.push_back("calc_flag");
   if (tlsGroup) tags.push_back("pdbx_tls_group_id");
   tags.push_back("auth_comp_id");
   tags.push_back("auth_atom_id");
-  // The atoms' own serials when all are positive and, where anisotropic
-  // rows refer to them, unique (as WriteAtomSerials decides).
-  if (serialsValid && anyAniso) {
-    std::vector<int> sorted = ids;
-    std::sort(sorted.begin(), sorted.end());
-    serialsValid = std::adjacent_find(sorted.begin(), sorted.end()) == sorted.end();
-  }
-  if (!serialsValid)
-    for (size_t i = 0; i < ids.size(); ++i) ids[i] = static_cast<int>(i + 1);
+  return tags;
+}
 
-  cif::Loop& loop = block.init_mmcif_loop("_atom_site.", tags);
-  kept.atom_sites.clear();
-  if (ids.empty()) {
-    block.find_mmcif_category("_atom_site_anisotrop.").erase();
-    return;  // no values: the empty loop is dropped as gemmi's is
-  }
-  loop.values.assign(loop.tags.size(), std::string());
-  loop.values[0] = kAtomSitesMark;
-  kept.atom_sites.reserve(ids.size() * 110);
-  LoopWriter w{kept.atom_sites, loop.tags, ids.size() == 1};
-  w.Start();
-  std::vector<std::pair<int, const gemmi::Atom*>> aniso;
+// The rows of every atom of `st`, with `ids`; atoms with anisotropic
+// factors go to `aniso` with their ids.
+void AppendSiteRows(LoopWriter& w, const gemmi::Structure& st, const std::vector<int>& ids, bool groupPdb,
+                    bool calcFlag, bool tlsGroup, std::vector<std::pair<int, const gemmi::Atom*>>& aniso) {
   char buf[48];
   std::string name, resName, subchain, entity, chainName, modelName;
   size_t index = 0;
   for (const gemmi::Model& model : st.models) {
     const std::string_view modelText = model.name.empty() ? std::string_view("?") : Quoted(model.name, modelName);
     for (const gemmi::Chain& chain : model.chains) {
-      const std::string_view chainText = Quoted(chain.name, chainName);
+      const std::string_view chainText =
+          chain.name == kBlankChain ? std::string_view(kBlankChain) : Quoted(chain.name, chainName);
       for (const gemmi::Residue& res : chain.residues) {
         const std::string labelSeq = res.label_seq.str('.');
         const std::string authSeq = res.seqid.num.str();
@@ -869,6 +915,30 @@ void AddAtomSiteText(cif::Block& block, const gemmi::Structure& st, bool groupPd
       }
     }
   }
+}
+
+// The atom sites as gemmi's add_cif_atoms makes them, with the ids and the
+// author name columns that WriteAtomSerials and AddAuthorNameColumns then
+// give them, written straight into loop text: the loops in the block hold
+// one marker value. gemmi's way makes a string of every value and formats
+// numbers through the C library, which was half the writer's time. The
+// tests compare this text with that of gemmi's way.
+void AddAtomSiteText(cif::Block& block, const gemmi::Structure& st, bool groupPdb, const std::vector<int>& ids,
+                     KxCIFKeptLoops& kept) {
+  bool calcFlag = false, tlsGroup = false;
+  cif::Loop& loop = block.init_mmcif_loop("_atom_site.", SiteTags(st, groupPdb, calcFlag, tlsGroup));
+  kept.atom_sites.clear();
+  if (ids.empty()) {
+    block.find_mmcif_category("_atom_site_anisotrop.").erase();
+    return;  // no values: the empty loop is dropped as gemmi's is
+  }
+  loop.values.assign(loop.tags.size(), std::string());
+  loop.values[0] = kAtomSitesMark;
+  kept.atom_sites.reserve(ids.size() * 110);
+  LoopWriter w{kept.atom_sites, loop.tags, ids.size() == 1};
+  w.Start();
+  std::vector<std::pair<int, const gemmi::Atom*>> aniso;
+  AppendSiteRows(w, st, ids, groupPdb, calcFlag, tlsGroup, aniso);
   w.Finish();
 
   kept.aniso_sites.clear();
@@ -882,6 +952,7 @@ void AddAtomSiteText(cif::Block& block, const gemmi::Structure& st, bool groupPd
   anisoLoop.values[0] = kAnisoMark;
   LoopWriter a{kept.aniso_sites, anisoLoop.tags, aniso.size() == 1};
   a.Start();
+  char buf[48];
   for (const auto& [id, atom] : aniso) {
     a.Value(Int(buf, id));
     a.Value(atom->element.uname());
@@ -892,8 +963,48 @@ void AddAtomSiteText(cif::Block& block, const gemmi::Structure& st, bool groupPd
   a.Finish();
 }
 
+// A chain without an id is written as CIF's null value, which readers take
+// for no value: gemmi quotes the stand-in name ("'?'"), which reads back as
+// a chain named "?".
+void WriteBlankChainsAsNull(cif::Block& block) {
+  static const std::string kQuoted = "'" + std::string(kBlankChain) + "'";
+  const auto isChainTag = [](const std::string& tag) {
+    const std::string lower = gemmi::to_lower(tag);
+    return lower.size() >= 12 && lower.compare(lower.size() - 12, 12, "auth_asym_id") == 0;
+  };
+  for (cif::Item& item : block.items) {
+    if (item.type == cif::ItemType::Pair && isChainTag(item.pair[0]) && item.pair[1] == kQuoted) {
+      item.pair[1] = kBlankChain;
+    } else if (item.type == cif::ItemType::Loop) {
+      cif::Loop& loop = item.loop;
+      const size_t width = loop.width();
+      for (size_t c = 0; c < width; ++c) {
+        if (!isChainTag(loop.tags[c])) continue;
+        for (size_t i = c; i < loop.values.size(); i += width)
+          if (loop.values[i] == kQuoted) loop.values[i] = kBlankChain;
+      }
+    }
+  }
+}
+
+// Moves the loop of `category` to the end of the block.
+void MoveLoopToEnd(cif::Block& block, const char* category) {
+  const size_t n = std::char_traits<char>::length(category);
+  for (size_t i = 0; i < block.items.size(); ++i) {
+    const cif::Item& item = block.items[i];
+    if (item.type != cif::ItemType::Loop || item.loop.tags.empty() || item.loop.tags[0].size() <= n ||
+        !gemmi::iequal(item.loop.tags[0].substr(0, n), category))
+      continue;
+    std::rotate(block.items.begin() + static_cast<std::ptrdiff_t>(i),
+                block.items.begin() + static_cast<std::ptrdiff_t>(i) + 1, block.items.end());
+    return;
+  }
+}
+
+// `used` holds the atom-site ids already in the block and gets these.
 void Finish(cif::Block& block, KxMMCIFWriteStructure& s, const KxMMCIFWriteData& data,
-            const gemmi::MmcifOutputGroups& groups, KxCIFKeptLoops* kept) {
+            const gemmi::MmcifOutputGroups& groups, KxCIFKeptLoops* kept, std::vector<int>& used) {
+  const std::vector<int> ids = groups.atoms ? SiteIds(s.st, used) : std::vector<int>();
   if (kept == nullptr || !groups.atoms) {
     gemmi::update_mmcif_block(s.st, block, groups);
   } else {
@@ -902,7 +1013,7 @@ void Finish(cif::Block& block, KxMMCIFWriteStructure& s, const KxMMCIFWriteData&
     gemmi::MmcifOutputGroups before = groups;
     before.atoms = before.tls = before.software = false;
     gemmi::update_mmcif_block(s.st, block, before);
-    AddAtomSiteText(block, s.st, groups.group_pdb, *kept);
+    AddAtomSiteText(block, s.st, groups.group_pdb, ids, *kept);
     gemmi::MmcifOutputGroups after(false);
     after.tls = groups.tls;
     after.software = groups.software;
@@ -916,8 +1027,15 @@ void Finish(cif::Block& block, KxMMCIFWriteStructure& s, const KxMMCIFWriteData&
     WriteChemCompRows(block, s.chem_comps);
   }
   if (groups.atoms && kept == nullptr) {
-    WriteAtomSerials(block, s.st);
+    WriteAtomSerials(block, ids);
     AddAuthorNameColumns(block);
+  }
+  WriteBlankChainsAsNull(block);
+  if (groups.atoms) {
+    // The atom sites last: the rows of further models of the structure can
+    // then follow the block as it stands (see KxMMCIFModelRowsText).
+    MoveLoopToEnd(block, "_atom_site_anisotrop.");
+    MoveLoopToEnd(block, "_atom_site.");
   }
 }
 
@@ -927,18 +1045,20 @@ void Finish(cif::Block& block, KxMMCIFWriteStructure& s, const KxMMCIFWriteData&
 // whose labels mix entity types gets gemmi's subchain names instead, and its
 // residues outside the polymer lose their sequence numbers.
 void SplitMixedSubchains(gemmi::Structure& st) {
-  for (gemmi::Chain& chain : st.models[0].chains) {
-    std::map<std::string, gemmi::EntityType> types;
-    bool mixed = false;
-    for (const gemmi::Residue& res : chain.residues) {
-      if (res.subchain.empty()) continue;
-      auto inserted = types.emplace(res.subchain, res.entity_type);
-      if (!inserted.second && inserted.first->second != res.entity_type) mixed = true;
+  for (gemmi::Model& model : st.models) {
+    for (gemmi::Chain& chain : model.chains) {
+      std::map<std::string, gemmi::EntityType> types;
+      bool mixed = false;
+      for (const gemmi::Residue& res : chain.residues) {
+        if (res.subchain.empty()) continue;
+        auto inserted = types.emplace(res.subchain, res.entity_type);
+        if (!inserted.second && inserted.first->second != res.entity_type) mixed = true;
+      }
+      if (!mixed) continue;
+      gemmi::assign_subchain_names(chain);
+      for (gemmi::Residue& res : chain.residues)
+        if (res.entity_type != gemmi::EntityType::Polymer) res.label_seq = gemmi::SeqId::OptionalNum();
     }
-    if (!mixed) continue;
-    gemmi::assign_subchain_names(chain);
-    for (gemmi::Residue& res : chain.residues)
-      if (res.entity_type != gemmi::EntityType::Polymer) res.label_seq = gemmi::SeqId::OptionalNum();
   }
 }
 
@@ -949,18 +1069,20 @@ void SplitMixedSubchains(gemmi::Structure& st) {
 // Without this a chain that starts with a modified residue (a HETATM)
 // would become non-polymer throughout.
 void MarkSequencedResidues(gemmi::Structure& st) {
-  for (gemmi::Chain& chain : st.models[0].chains) {
-    const gemmi::Entity* ent = nullptr;
-    for (const gemmi::Entity& e : st.entities)
-      if (e.name == chain.name && e.entity_type == gemmi::EntityType::Polymer && !e.full_sequence.empty()) ent = &e;
-    if (ent == nullptr) continue;
-    size_t i = 0;
-    for (gemmi::Residue& res : chain.residues) {
-      if (i >= ent->full_sequence.size() || res.is_water()) break;
-      const std::string& expected = ent->full_sequence[i];
-      if (expected.substr(0, expected.find(',')) != res.name) break;
-      res.entity_type = gemmi::EntityType::Polymer;
-      ++i;
+  for (gemmi::Model& model : st.models) {
+    for (gemmi::Chain& chain : model.chains) {
+      const gemmi::Entity* ent = nullptr;
+      for (const gemmi::Entity& e : st.entities)
+        if (e.name == chain.name && e.entity_type == gemmi::EntityType::Polymer && !e.full_sequence.empty()) ent = &e;
+      if (ent == nullptr) continue;
+      size_t i = 0;
+      for (gemmi::Residue& res : chain.residues) {
+        if (i >= ent->full_sequence.size() || res.is_water()) break;
+        const std::string& expected = ent->full_sequence[i];
+        if (expected.substr(0, expected.find(',')) != res.name) break;
+        res.entity_type = gemmi::EntityType::Polymer;
+        ++i;
+      }
     }
   }
 }
@@ -987,14 +1109,30 @@ void KxMolToStructure(KxMMCIFWriteStructure& out, const KxMMCIFWriteData& data) 
     st.models.clear();
   }
   st.name = data.structure_name;
-  st.models.emplace_back("1");
-  gemmi::Model& model = st.models.back();
+  // One model per model number of the records, in the order met; records
+  // without one (0) belong to model 1. An empty molecule gives model 1.
+  const auto modelName = [](int32_t number) { return std::to_string(number > 0 ? number : 1); };
+  st.models.emplace_back(modelName(data.residues.empty() ? 1 : data.residues.front().model));
+  // The fragment numbers of residues whose entity is made here, by model,
+  // chain and residue, as the structure holds them.
+  std::vector<std::vector<std::vector<std::string>>> fallback(1);
   for (const KxMMCIFWriteResidue& record : data.residues) {
-    gemmi::Chain* chain = model.find_chain(record.chain);
-    if (chain == nullptr) {
-      model.chains.emplace_back(record.chain);
-      chain = &model.chains.back();
+    const std::string name = modelName(record.model);
+    size_t m = 0;
+    while (m < st.models.size() && st.models[m].name != name) ++m;
+    if (m == st.models.size()) {
+      st.models.emplace_back(name);
+      fallback.emplace_back();
     }
+    gemmi::Model& model = st.models[m];
+    size_t c = 0;
+    while (c < model.chains.size() && model.chains[c].name != record.chain) ++c;
+    if (c == model.chains.size()) {
+      model.chains.emplace_back(record.chain);
+      fallback[m].emplace_back();
+    }
+    gemmi::Chain* chain = &model.chains[c];
+    fallback[m][c].push_back(record.entity_id);
     gemmi::Residue res;
     res.seqid.num = record.number;
     res.seqid.icode = record.icode;
@@ -1002,7 +1140,7 @@ void KxMolToStructure(KxMMCIFWriteStructure& out, const KxMMCIFWriteData& data) 
     if (record.label_seq > 0) res.label_seq = record.label_seq;
     res.het_flag = record.hetero ? 'H' : 'A';
     res.subchain = record.subchain;
-    res.entity_id = record.entity_id;
+    if (record.entity_stored) res.entity_id = record.entity_id;
     res.atoms.reserve(record.atoms.size());
     for (const KxMMCIFWriteAtom& source : record.atoms) {
       gemmi::Atom atom;
@@ -1027,9 +1165,10 @@ void KxMolToStructure(KxMMCIFWriteStructure& out, const KxMMCIFWriteData& data) 
   gemmi::add_entity_types(st, false);
   SplitMixedSubchains(st);
   gemmi::assign_subchains(st, false);
+  const std::set<std::string> stored = AdoptStoredEntities(st);
   gemmi::ensure_entities(st);
   gemmi::deduplicate_entities(st);
-  NumberEntities(st);
+  NumberEntities(st, stored, fallback);
   gemmi::assign_label_seq_id(st, false);
 }
 
@@ -1167,8 +1306,69 @@ void KxRemoveEmptyCIFItems(cif::Document& doc) {
   items = std::move(kept);
 }
 
+namespace {
+
+// The stored block declares every entity that the structure's subchains
+// belong to, and gives each of those subchains the same entity. A molecule
+// changed after it was read may hold what the block does not: the entity or
+// subchain categories are then made anew, never left naming other entities
+// than the atom sites.
+bool DeclaresEntities(cif::Block& block, const gemmi::Structure& st) {
+  std::set<std::string> ids;
+  for (const std::string& v : block.find_values("_entity.id")) ids.insert(cif::as_string(v));
+  for (const gemmi::Entity& ent : st.entities)
+    if (!ent.subchains.empty() && ids.count(ent.name) == 0) return false;
+  return true;
+}
+
+bool DeclaresSubchains(cif::Block& block, const gemmi::Structure& st) {
+  std::map<std::string, std::string> declared;
+  for (auto row : block.find("_struct_asym.", {"id", "entity_id"})) declared[row.str(0)] = row.str(1);
+  for (const gemmi::Entity& ent : st.entities)
+    for (const std::string& sub : ent.subchains) {
+      const auto found = declared.find(sub);
+      if (found == declared.end() || found->second != ent.name) return false;
+    }
+  return true;
+}
+
+}  // namespace
+
+namespace {
+
+int32_t ModelNumber(const std::string& name) {
+  const long n = std::strtol(name.c_str(), nullptr, 10);
+  return n > 0 && n <= INT32_MAX ? static_cast<int32_t>(n) : 0;
+}
+
+std::string SubchainKey(const gemmi::Structure& st, const gemmi::Residue& res) {
+  const gemmi::Entity* ent = gemmi::find_entity_of_subchain(res.subchain, st.entities);
+  return res.subchain + '\t' + (ent != nullptr ? ent->name : res.entity_id);
+}
+
+// What a further model must match to join the block just made.
+void DescribeOpenBlock(const gemmi::Structure& st, const cif::Block& block, size_t sites, KxMMCIFOpenBlock& open) {
+  open.subchains.clear();
+  open.residue_names.clear();
+  open.last_model = 0;
+  for (const gemmi::Model& model : st.models) {
+    open.last_model = std::max(open.last_model, ModelNumber(model.name));
+    for (const gemmi::Chain& chain : model.chains)
+      for (const gemmi::Residue& res : chain.residues) {
+        open.subchains.insert(SubchainKey(st, res));
+        open.residue_names.insert(res.name);
+      }
+  }
+  // More than one site: a loop, not pairs, which rows can follow.
+  const cif::Item* last = block.items.empty() ? nullptr : &block.items.back();
+  open.appendable = sites > 1 && open.last_model > 0 && last != nullptr && last->type == cif::ItemType::Loop &&
+                    !last->loop.tags.empty() && gemmi::iequal(last->loop.tags[0].substr(0, 11), "_atom_site.");
+}
+
+}  // namespace
+
 bool KxWriteMacroMolBlock(cif::Document& doc, const KxMMCIFWriteData& data, const KxMMCIFWriteOptions& options,
-                          std::string& error, KxCIFKeptLoops* kept) {
+                          std::string& error, KxCIFKeptLoops* kept, KxMMCIFOpenBlock* open) {
   KxMMCIFWriteStructure s;
   if (!StartBlock(doc, s, data, kept, error)) return false;
   cif::Block& block = doc.blocks[0];
@@ -1198,14 +1398,24 @@ bool KxWriteMacroMolBlock(cif::Document& doc, const KxMMCIFWriteData& data, cons
       groups.struct_biol = groups.cis = perceiveStruct;
   groups.exptl = groups.diffrn = groups.reflns = groups.refine = groups.tls = experiment;
   groups.database_status = groups.author = groups.origx = groups.software = other;
+  if (data.has_stored_block && !groups.entity && !DeclaresEntities(block, s.st))
+    groups.entity = groups.entity_poly = groups.entity_poly_seq = true;
+  if (data.has_stored_block && !groups.struct_asym && !DeclaresSubchains(block, s.st)) groups.struct_asym = true;
 
   if (groups.chem_comp) AddComponentLoops(block, data, false);
   if (perceiveStruct) s.st.connections.clear();
   if (groups.conn) KxAddStructConn(s.st, data);
-  Finish(block, s, data, groups, kept);
+  std::vector<int> ids;
+  Finish(block, s, data, groups, kept, ids);
   KxRemoveEmptyCIFItems(doc);
   int place = 0;
   MoveToHead(doc.blocks[0], "_entry.id", place);
+  if (open != nullptr) {
+    size_t sites = 0;
+    for (const KxMMCIFWriteResidue& r : data.residues) sites += r.atoms.size();
+    DescribeOpenBlock(s.st, doc.blocks[0], sites, *open);
+    open->ids = std::move(ids);
+  }
   return true;
 }
 
@@ -1213,6 +1423,13 @@ bool KxWriteChemCompBlock(cif::Document& doc, const KxMMCIFWriteData& data, cons
                           std::string& error, KxCIFKeptLoops* kept) {
   KxMMCIFWriteStructure s;
   if (!StartBlock(doc, s, data, kept, error)) return false;
+  // Named after its component (the residue, "UNL" without one), as the
+  // component dictionary names its blocks: a title such as "molecule" came
+  // back as the residue's name.
+  std::string_view id = data.residue_names.empty() ? std::string_view("UNL") : data.residue_names.front();
+  while (!id.empty() && (id.front() == ' ' || id.front() == '\t')) id.remove_prefix(1);
+  while (!id.empty() && (id.back() == ' ' || id.back() == '\t')) id.remove_suffix(1);
+  s.st.name = id.empty() ? "UNL" : std::string(id);
   cif::Block& block = doc.blocks[0];
   AddComponentLoops(block, data, true);
   const bool entity = options[0];
@@ -1233,7 +1450,8 @@ bool KxWriteChemCompBlock(cif::Document& doc, const KxMMCIFWriteData& data, cons
 
   if (perceiveStruct) s.st.connections.clear();
   if (groups.conn) KxAddStructConn(s.st, data);
-  Finish(block, s, data, groups, kept);
+  std::vector<int> ids;
+  Finish(block, s, data, groups, kept, ids);
   KxRemoveEmptyCIFItems(doc);
   int place = 0;
   cif::Block& out = doc.blocks[0];
@@ -1245,14 +1463,24 @@ bool KxWriteChemCompBlock(cif::Document& doc, const KxMMCIFWriteData& data, cons
 }
 
 bool KxMMCIFWriteDataToText(const KxMMCIFWriteData& data, const KxMMCIFWriteOptions& options, std::string& text,
-                            std::string& error, bool wholeDocument) {
+                            std::string& error, bool wholeDocument, KxMMCIFStreamContext* context) {
   cif::Document doc;
   KxCIFKeptLoops kept;
   KxCIFKeptLoops* skim = wholeDocument ? nullptr : &kept;
   try {
-    const bool written = data.residue_records < 2 ? KxWriteChemCompBlock(doc, data, options, error, skim)
-                                                  : KxWriteMacroMolBlock(doc, data, options, error, skim);
+    KxMMCIFOpenBlock open;
+    const bool written = data.residue_records < 2
+                             ? KxWriteChemCompBlock(doc, data, options, error, skim)
+                             : KxWriteMacroMolBlock(doc, data, options, error, skim, context ? &open : nullptr);
     if (!written) return false;
+    if (context != nullptr) {
+      // Blocks of one name in one file make it unreadable.
+      std::string& name = doc.blocks[0].name;
+      const std::string base = name;
+      for (int k = 2; context->block_names.count(name) != 0; ++k) name = base + "_" + std::to_string(k);
+      context->block_names.insert(name);
+      context->open = std::move(open);
+    }
     // The stored text and some 120 bytes an atom site: one allocation, not
     // a series of copies as the text grows.
     size_t atoms = 0;
@@ -1262,6 +1490,42 @@ bool KxMMCIFWriteDataToText(const KxMMCIFWriteData& data, const KxMMCIFWriteOpti
     error = e.what();
     return false;
   }
+  return true;
+}
+
+bool KxMMCIFModelRowsText(const KxMMCIFWriteData& data, KxMMCIFOpenBlock& open, std::string& text) {
+  if (!open.appendable || data.has_stored_block || !data.pdb_header.empty() || data.residue_records < 2) return false;
+  KxMMCIFWriteStructure s;
+  KxMolToStructure(s, data);
+  int32_t last = open.last_model;
+  for (const gemmi::Model& model : s.st.models) {
+    const int32_t number = ModelNumber(model.name);
+    if (number <= open.last_model) return false;
+    last = std::max(last, number);
+    for (const gemmi::Chain& chain : model.chains)
+      for (const gemmi::Residue& res : chain.residues) {
+        if (open.subchains.count(SubchainKey(s.st, res)) == 0 || open.residue_names.count(res.name) == 0) return false;
+        for (const gemmi::Atom& atom : res.atoms)
+          if (atom.aniso.nonzero()) return false;
+      }
+  }
+  bool calcFlag = false, tlsGroup = false;
+  const std::vector<std::string> tags = SiteTags(s.st, true, calcFlag, tlsGroup);
+  if (calcFlag || tlsGroup) return false;
+  std::vector<int> used = open.ids;
+  const std::vector<int> ids = SiteIds(s.st, used);
+  if (ids.empty()) return false;
+  std::string rows;
+  rows.reserve(ids.size() * 110);
+  LoopWriter w{rows, tags, false};
+  std::vector<std::pair<int, const gemmi::Atom*>> aniso;
+  AppendSiteRows(w, s.st, ids, true, false, false, aniso);
+  w.Finish();
+  // The rows go on from the block's last line (its "#"), each on a line.
+  text.assign(rows, rows.empty() || rows[0] != '\n' ? 0 : 1, std::string::npos);
+  text += "#\n";
+  open.ids = std::move(used);
+  open.last_model = last;
   return true;
 }
 

@@ -68,8 +68,10 @@ struct KxCIFKeptLoops {
 // the warning text in `error` when the stored block cannot be read. With
 // `kept`, the values of stored loops that nothing reads go there instead of
 // into the document, which then holds a marker row for each such loop.
+// With `open`, what further models must match to join the block.
 bool KxWriteMacroMolBlock(gemmi::cif::Document& doc, const KxMMCIFWriteData& data,
-                          const KxMMCIFWriteOptions& options, std::string& error, KxCIFKeptLoops* kept = nullptr);
+                          const KxMMCIFWriteOptions& options, std::string& error, KxCIFKeptLoops* kept = nullptr,
+                          KxMMCIFOpenBlock* open = nullptr);
 bool KxWriteChemCompBlock(gemmi::cif::Document& doc, const KxMMCIFWriteData& data,
                           const KxMMCIFWriteOptions& options, std::string& error, KxCIFKeptLoops* kept = nullptr);
 // Removes item pairs with an empty tag and loops without values from the

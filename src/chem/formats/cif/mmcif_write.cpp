@@ -252,7 +252,9 @@ void FillResidues(KxMMCIFWriteData& data, const KxMolBase& mol, const ResidueAto
     // A blank label is left to gemmi's subchain assignment: one "?" label
     // shared by every chain would fold all chains into one entity.
     if (!BlankOrEmpty(record.subchain_id)) res.subchain = record.subchain_id;
-    res.entity_id = BlankOrEmpty(record.entity_id) ? std::to_string(record.fragment_number) : record.entity_id;
+    res.entity_stored = !BlankOrEmpty(record.entity_id);
+    res.entity_id = res.entity_stored ? record.entity_id : std::to_string(record.fragment_number);
+    res.model = record.model_number;
     res.atoms.reserve(groups.atoms[r].size());
     for (const KxAtomBase* source : groups.atoms[r]) {
       const KxResidue& own = KxAtomGetResidue(*source);
@@ -313,13 +315,13 @@ std::string KxMolTitleToCIFBlockName(const KxMolBase& mol) {
 
 namespace {
 
-bool MolToText(const KxMolBase& mol, std::string& text, const KxCIFOptions& options, bool wholeDocument) {
+bool DataToText(const KxMolBase& mol, const KxMMCIFWriteData& data, std::string& text, const KxCIFOptions& options,
+                bool wholeDocument, KxMMCIFStreamContext* context) {
   KxMMCIFWriteOptions flags{};
   for (size_t i = 0; i < flags.size(); ++i) flags[i] = KxGetCIFOption(options, i);
-  const KxMMCIFWriteData data = MakeWriteData(mol);
   std::string written;
   std::string error;
-  if (!KxMMCIFWriteDataToText(data, flags, written, error, wholeDocument)) {
+  if (!KxMMCIFWriteDataToText(data, flags, written, error, wholeDocument, context)) {
     // The stored-block message comes whole; gemmi's own faults are named.
     if (error.rfind("Failed to read stored MMCIF data", 0) == 0)
       KxErrorHandler::Warning(KxGlobalErrorHandler, "%s", error.c_str());
@@ -330,6 +332,28 @@ bool MolToText(const KxMolBase& mol, std::string& text, const KxCIFOptions& opti
   }
   text = std::move(written);
   return true;
+}
+
+bool MolToText(const KxMolBase& mol, std::string& text, const KxCIFOptions& options, bool wholeDocument) {
+  return DataToText(mol, MakeWriteData(mol), text, options, wholeDocument, nullptr);
+}
+
+// The block names used on a stream and its block open for further models,
+// with where the stream stood after that block (anything written since
+// closes it).
+struct MMCIFStreamState : KxWriterState {
+  KxMMCIFStreamContext context;
+  const kxostream* stream = nullptr;
+  uint64_t end = 0;
+  std::string title;
+};
+
+MMCIFStreamState& StreamState(kxmolostream& out) {
+  if (auto* state = dynamic_cast<MMCIFStreamState*>(out.GetWriterState())) return *state;
+  auto made = std::make_unique<MMCIFStreamState>();
+  MMCIFStreamState& state = *made;
+  out.SetWriterState(std::move(made));
+  return state;
 }
 
 }  // namespace
@@ -354,13 +378,27 @@ bool KxWriteMMCIFFile(kxmolostream& out, KxMolBase& mol, unsigned int flavor) {
   if ((flavor & 0x1) != 0)
     for (size_t i = KxCIFOptions::kPerceiveEntity; i <= KxCIFOptions::kPerceiveStruct; ++i)
       KxSetCIFOption(options, i, true);
+  MMCIFStreamState& state = StreamState(out);
+  kxostream& bytes = out.GetStream();
+  const KxMMCIFWriteData data = MakeWriteData(mol);
   std::string text;
-  size_t length = 0;
-  bool written = KxMolToMMCIFText(mol, text, length, options);
+  // A further model of the structure just written joins its block: the
+  // rows follow the atom sites, which end the block.
+  const bool follows = state.context.open.appendable && state.stream == &bytes && state.end == bytes.tell() &&
+                       (data.title.empty() || data.title == state.title);
+  bool written = follows && KxMMCIFModelRowsText(data, state.context.open, text);
+  if (!written) {
+    state.context.open.appendable = false;
+    written = DataToText(mol, data, text, options, false, &state.context);
+    if (written) state.title = data.title;
+  }
   if (written) {
-    out.GetStream().write(text.data(), length);
+    bytes.write(text.data(), text.size());
     written = out.IsGood();
   }
+  state.stream = &bytes;
+  state.end = bytes.tell();
+  if (!written) state.context.open.appendable = false;
   if (!written)
     KxErrorHandler::Warning(KxGlobalErrorHandler, "Unable to write %s to a %s", TitleOf(mol),
                             KxFormatName(out.GetFormat()));

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -37,7 +38,12 @@ struct KxMMCIFWriteResidue {
   int32_t label_seq = -1;         // unset when not above 0
   bool hetero = false;
   std::string subchain;           // empty: left to gemmi's assignment
+  // The entity id the record carries (read from a file), or, when
+  // `entity_stored` is false, the fragment number: entities are then made
+  // and numbered, and this number serves only a residue left without one.
   std::string entity_id;
+  bool entity_stored = false;
+  int32_t model = 0;              // 0 for none: written as model 1
   std::vector<KxMMCIFWriteAtom> atoms;
 };
 
@@ -91,14 +97,43 @@ struct KxMMCIFWriteData {
 // The seven writer options by index ("-perceive_entity" ... "-perceive_other").
 using KxMMCIFWriteOptions = std::array<bool, 7>;
 
+// A macromolecular block written last to a stream whose atom sites, its
+// last loop, can take the rows of further models of the same structure:
+// the NMR models that the readers give one molecule each belong in one
+// block, each under its model number (blocks of one name each were refused
+// by readers). `appendable` is false when nothing may be added.
+struct KxMMCIFOpenBlock {
+  bool appendable = false;
+  int32_t last_model = 0;                 // the highest model number written
+  std::set<std::string> subchains;        // "subchain\tentity" of every residue written
+  std::set<std::string> residue_names;    // trimmed
+  std::vector<int> ids;                   // _atom_site.id values written, sorted
+};
+
+// What the writer keeps for one stream: the data block names it has used
+// (each block gets a name of its own) and the block still open.
+struct KxMMCIFStreamContext {
+  std::set<std::string> block_names;
+  KxMMCIFOpenBlock open;
+};
+
 // The mmCIF text of the data: a chemical-component block for fewer than two
 // residue records, else a macromolecular one. False with `error` holding the
 // whole warning text when the stored block cannot be read, or gemmi's
 // message when gemmi fails. `wholeDocument` takes the long way, every
 // stored value read into gemmi's document and the block written by gemmi's
 // writer: the text must be the same (the tests compare the two).
+// With `context`, the block takes a name that it does not hold yet (a
+// suffix "_2", "_3", ... when needed) and its open block is set.
 bool KxMMCIFWriteDataToText(const KxMMCIFWriteData& data, const KxMMCIFWriteOptions& options, std::string& text,
-                            std::string& error, bool wholeDocument = false);
+                            std::string& error, bool wholeDocument = false, KxMMCIFStreamContext* context = nullptr);
+
+// The atom-site rows of the data as a further model of the open block,
+// then a "#" line; false (nothing made) when the data is no such model: a
+// stored block or header, fewer than two residues, a model number not
+// above the block's, anisotropic factors (their loop is closed), or a
+// subchain, entity or residue name that the block does not have.
+bool KxMMCIFModelRowsText(const KxMMCIFWriteData& data, KxMMCIFOpenBlock& open, std::string& text);
 
 // The PDB header text gemmi makes from the first block of `cifText` (header
 // records only). False when the text does not read or has no block.

@@ -115,7 +115,12 @@ bool KxReadCSVHeader(kxmolistream& in, std::vector<std::string>& header, unsigne
 
 bool KxReadCSVFile(kxmolistream& in, KxMolBase& mol, unsigned int flavor) {
   std::vector<std::string>& header = KxGetCSVHeader(in);
+  const bool headerPreset = !header.empty();
   const int64_t offset = in.tell();
+  // The line number of the record, known while the stream is read in order.
+  kxmolistream::LineMark& mark = in.GetLineMark();
+  if (offset == 0) mark = {0, 0};
+  const bool lineKnown = mark.offset == offset;
   if (header.empty()) {
     if (offset != 0) in.rewind();
     if (!KxReadCSVHeader(in, header, flavor)) {
@@ -125,23 +130,46 @@ bool KxReadCSVFile(kxmolistream& in, KxMolBase& mol, unsigned int flavor) {
     }
     if (offset != 0) in.seek(offset);
   }
+  // A header line read on this call was not given back.
+  uint64_t line = offset == 0 && in.tell() != 0 ? 2 : mark.line + 1;
+  // A line that holds no molecule is a record that fails, named by its
+  // title or else its line, rather than being passed over as empty.
+  const auto name = [&](const std::string& title) {
+    mol.SetTitle(!title.empty() ? title
+                 : lineKnown    ? "line " + std::to_string(line)
+                                : "at byte " + std::to_string(offset));
+  };
+  const auto failNamed = [&](const std::string& title, bool blank) {
+    mark = {in.tell(), lineKnown ? line : 0};
+    if (!blank) in.NoteRecordDamaged();
+    name(title);
+    return false;
+  };
   thread_local std::vector<std::string> fields;
-  if (!KxReadCSVLine(in, fields)) return false;
-  // The header was read on this very call, or without flavor 0x1 never
-  // looked for: a first line that is no SMILES is a header line read again.
-  if (offset == 0 && (flavor & 1) != 0 && !ParsesAsSmiles(fields[0])) {
+  const int64_t before = in.tell();
+  if (!KxReadCSVLine(in, fields)) return in.tell() != before && failNamed("", true);
+  // With names set before (a database's stored names), a first line that is
+  // no SMILES is the header line read again. Once a header line was read on
+  // this call, the next line is a record, to be read or warned.
+  if (offset == 0 && headerPreset && (flavor & 1) != 0 && !ParsesAsSmiles(fields[0])) {
+    ++line;
     if (!KxReadCSVLine(in, fields)) return false;
   }
+  if (KxSystem::KxTrim(fields[0]).empty()) return failNamed(fields.size() >= 2 ? fields[1] : std::string(), fields.size() == 1 && fields[0].empty());
+  mark = {in.tell(), lineKnown ? line : 0};
+  // A row read is a record: its failure is reported even at the end of the
+  // input.
   bool result = true;
   if (HoldsTitle(fields[0])) {
     KxErrorHandler::Warning(KxGlobalErrorHandler, "SMILES field in CSV file format contains a title that will be lost:");
     KxErrorHandler::Warning(KxGlobalErrorHandler, "'%s'", fields[0].c_str());
     result = false;
   }
-  if (!g_conversions.toMol || !g_conversions.toMol(mol, fields[0])) return false;
-  if (fields.size() >= 2 && !mol.SetTitle(fields[1])) return false;
-  for (size_t i = 2; i < header.size() && i < fields.size(); ++i)
-    if (!KxAddSDData(mol, header[i], fields[i])) return false;
+  bool filled = g_conversions.toMol && g_conversions.toMol(mol, fields[0]) && (fields.size() < 2 || mol.SetTitle(fields[1]));
+  for (size_t i = 2; filled && i < header.size() && i < fields.size(); ++i) filled = KxAddSDData(mol, header[i], fields[i]);
+  if (!filled) name(fields.size() >= 2 ? fields[1] : std::string());
+  result = result && filled;
+  if (!result) in.NoteRecordDamaged();
   return result;
 }
 

@@ -181,6 +181,18 @@ KxAtomBase* FindAttachment(const KxMolBase& target, unsigned int n) {
   return nullptr;
 }
 
+// Whether a residue's attachment points bond it to the carbonyl carbon of
+// residue `number` (points of map index 1 bond to the first nitrogen).
+bool AttachesToCarbonyl(const KxMolBase& residue, int32_t number) {
+  if (number == 1) return false;
+  const std::unique_ptr<KxIterBase<KxAtomBase>> atoms(residue.GetAtoms());
+  for (; atoms->IsValid(); atoms->Next()) {
+    const KxAtomBase& atom = atoms->Current();
+    if (atom.GetAtomicNum() == 0 && static_cast<int64_t>(atom.GetMapIdx()) == number) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 const std::map<std::string, KxFASTACustomResidue>& KxGetFASTACustomResidues() {
@@ -239,13 +251,11 @@ bool AddFASTASMILESResidue(KxMolBase& target, KxMolBase& residue, KxResidue& rec
   return true;
 }
 
-bool KxReadFASTAFile(kxmolistream& in, KxMolBase& mol, bool customResidues, bool smilesResidues) {
-  KxPlatform::kxistream& bytes = in.GetStream();
-  char line[81];
-  size_t length = 0;
-  if (!bytes.getline(line, sizeof(line), length) || length == 0 || line[0] != '>') return false;
-  SetTitleFromLine(mol, line, length);
+namespace {
 
+// The sequence of a record after its title line, up to the next title line.
+bool ReadFASTASequence(kxmolistream& in, KxMolBase& mol, bool customResidues, bool smilesResidues) {
+  KxPlatform::kxistream& bytes = in.GetStream();
   KxResidue record = StartRecord();
   int32_t residueNumber = 1;
   uint32_t serial = 1;
@@ -265,12 +275,37 @@ bool KxReadFASTAFile(kxmolistream& in, KxMolBase& mol, bool customResidues, bool
     if (text.size() > KxMaxFASTABracketText) return FailLongBracket();
     KxGraphMol residue;
     if (!BracketResidue(text, smilesResidues, *residue)) return false;
+    // The chain before a bracketed residue ends as a chain ends at the end of
+    // the record, unless the residue bonds to its carbonyl carbon.
+    if (link && !AttachesToCarbonyl(*residue, record.residue_number)) AddTerminalOxygen(mol, *link, record, serial);
     record.residue_number = residueNumber++;
     record.name = text;
     if (!AddFASTASMILESResidue(mol, *residue, record, serial)) return false;
     link = nullptr;
   }
   if (link) AddTerminalOxygen(mol, *link, record, serial);
+  return true;
+}
+
+// A failed record's remaining lines are passed over up to the next title
+// line, where the next record begins: the failure is that record's alone.
+bool SkipToNextTitle(KxPlatform::kxistream& bytes) {
+  for (int c = bytes.peek(); c >= 0 && c != '>'; c = bytes.peek()) bytes.skipline();
+  return false;
+}
+
+}  // namespace
+
+bool KxReadFASTAFile(kxmolistream& in, KxMolBase& mol, bool customResidues, bool smilesResidues) {
+  KxPlatform::kxistream& bytes = in.GetStream();
+  char line[81];
+  size_t length = 0;
+  if (!bytes.getline(line, sizeof(line), length) || length == 0 || line[0] != '>') return false;
+  SetTitleFromLine(mol, line, length);
+  if (!ReadFASTASequence(in, mol, customResidues, smilesResidues)) {
+    in.NoteRecordDamaged();
+    return SkipToNextTitle(bytes);
+  }
   return true;
 }
 

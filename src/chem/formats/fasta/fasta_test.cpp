@@ -12,6 +12,7 @@
 #include "chem/streams/format_table.h"
 #include "chem/streams/mol_stream.h"
 #include "chem/streams/mol_text_test_util.h"
+#include "system/file_stream.h"
 #include "test_support.h"
 
 namespace KxChem {
@@ -157,12 +158,13 @@ TEST(FASTARead, FailuresWarnAndKeepWhatWasBuilt) {
        "Warning: Unable to read FASTA character because of (int)195 is greater than the maximum (char)127 ", 5},
       {">x\nA[CC[*:1]]\n", true, false, "Warning: Unable to find custom residue: CC[*:1]", 5},
       {">x\nA[C(C\n", false, true, "Warning: Unable to interpret FASTA field as SMILES: C(C", 5},
+      // The chain before a parsed bracketed residue has ended: A with its OXT.
       {">x\nA[C[*:1]C]\n", false, true,
-       "Warning: More than one atom attached to RGroup atom in SMILES, unable to determine how to attach it", 5},
+       "Warning: More than one atom attached to RGroup atom in SMILES, unable to determine how to attach it", 6},
       // A point whose neighbour is another point would be gone before it is bonded.
       {">x\nA[[*:1][*:2]C]\n", false, true,
-       "Warning: More than one atom attached to RGroup atom in SMILES, unable to determine how to attach it", 5},
-      {">x\nA[CC[*:2]]\n", false, true, "Warning: Unable to find attachment on residue 2 with SMARTS: [$(C(=O)CN)]", 5},
+       "Warning: More than one atom attached to RGroup atom in SMILES, unable to determine how to attach it", 6},
+      {">x\nA[CC[*:2]]\n", false, true, "Warning: Unable to find attachment on residue 2 with SMARTS: [$(C(=O)CN)]", 6},
       // Each atom of the residue would carry a copy of the text as its name.
       {long_bracket.c_str(), false, true, "Warning: FASTA bracketed field longer than 1024 characters", 5},
   };
@@ -187,18 +189,17 @@ TEST(FASTARead, RecordsOneAfterAnotherAndAfterAFailure) {
   in.SetFormat(KxFormat::FASTA);
   kxtest::StderrCapture err;
   const std::vector<Record> records = ReadAll(in);
-  ASSERT_EQ(records.size(), 5u);
+  ASSERT_EQ(records.size(), 3u);
   EXPECT_TRUE(records[0].ok);
   EXPECT_EQ(records[0].title, "a");
   EXPECT_EQ(records[0].residues, "ACG");
   EXPECT_FALSE(records[1].ok);  // the gap character
   EXPECT_EQ(records[1].residues, "W");
-  // The rest of the failed record: lines that are no title lines.
-  EXPECT_FALSE(records[2].ok);
-  EXPECT_FALSE(records[3].ok);
-  EXPECT_TRUE(records[4].ok);
-  EXPECT_EQ(records[4].title, "c");
-  EXPECT_EQ(records[4].residues, "M");
+  // The rest of the failed record is passed over with it, up to the next
+  // title line.
+  EXPECT_TRUE(records[2].ok);
+  EXPECT_EQ(records[2].title, "c");
+  EXPECT_EQ(records[2].residues, "M");
 }
 
 // Backbone N of residue 1 and carbonyl C of residue 3 take the two points of
@@ -235,6 +236,24 @@ TEST(FASTARead, SmilesResidueBondsToTheNamedBackboneAtoms) {
   int oxt = 0;
   for (const KxAtomBase* atom : atoms) oxt += std::string(atom->GetName()) == " OXT";
   EXPECT_EQ(oxt, 1);
+}
+
+// A chain ends the same way before a bracketed residue that does not bond to
+// it as at the end of the record: with its terminal oxygen, no radical.
+TEST(FASTARead, ChainBeforeAnUnbondedBracketedResidueEnds) {
+  KxPlatform::kxifstream file(kxtest::DataPath("fasta/fasta_bracket_chain_end.fasta").c_str());
+  std::string text;
+  file >> text;
+  KxGraphMol mol;
+  ASSERT_TRUE(ReadOne(text, *mol, false, true));
+  std::vector<int> oxtResidues;
+  for (const KxAtomBase* atom : AtomsOf(*mol)) {
+    if (std::string(atom->GetName()) == " OXT") oxtResidues.push_back(KxAtomGetResidue(*atom).residue_number);
+    if (atom->IsCarbon()) {
+      EXPECT_EQ(atom->GetValence(), 4u) << KxAtomGetResidue(*atom).name << atom->GetName();
+    }
+  }
+  EXPECT_EQ(oxtResidues, (std::vector<int>{2, 4}));
 }
 
 TEST(FASTAWrite, SeventyTwoLettersToALine) {

@@ -14,11 +14,15 @@ using namespace mdl_internal;
 namespace {
 
 // A "%10.4f" field read from the right: four decimals, a point, then up to
-// five digits ended by a blank or a '-'.  Anything else reads as 0.
-float V2000Coordinate(const char* f) {
+// five digits ended by a blank or a '-'.  Anything else reads as 0, and
+// `bad` is set.
+float V2000Coordinate(const char* f, bool& bad) {
   const auto digit = [f](int i) { return static_cast<unsigned>(static_cast<unsigned char>(f[i])) - unsigned{'0'}; };
   const unsigned d6 = digit(6), d7 = digit(7), d8 = digit(8), d9 = digit(9);
-  if ((d6 > 9) | (d7 > 9) | (d8 > 9) | (d9 > 9) | (f[5] != '.')) return 0.0f;
+  if ((d6 > 9) | (d7 > 9) | (d8 > 9) | (d9 > 9) | (f[5] != '.')) {
+    bad = true;
+    return 0.0f;
+  }
   const int frac = static_cast<int>(d6 * 1000 + d7 * 100 + d8 * 10 + d9);
   int whole = 0;
   int scale = 1;
@@ -34,11 +38,19 @@ float V2000Coordinate(const char* f) {
       negative = true;
       break;
     } else {
+      bad = true;
       return 0.0f;
     }
   }
   const double v = whole + frac / 10000.0;
   return static_cast<float>(negative ? -v : v);
+}
+
+// A coordinate that is no number ("nan", "inf", a damaged field) is read as
+// 0, but never without a word.
+[[gnu::cold]] void BadCoordinate(const KxMolBase& mol, unsigned number) {
+  KxErrorHandler::Warning(KxGlobalErrorHandler, "Coordinate that is not a number read as 0 on atom number %u of %s",
+                          number, mol.GetTitle());
 }
 
 [[gnu::cold]] void BadParity(const KxMolBase& mol, int parity, unsigned number) {
@@ -97,7 +109,10 @@ bool ReadV2000Atom(const KxMDLInput& input, char* line, KxMolBase& mol, KxMDLAto
     }
   }
   if (len < 30) return false;
-  const float xyz[3] = {V2000Coordinate(line), V2000Coordinate(line + 10), V2000Coordinate(line + 20)};
+  bool badCoordinate = false;
+  const float xyz[3] = {V2000Coordinate(line, badCoordinate), V2000Coordinate(line + 10, badCoordinate),
+                        V2000Coordinate(line + 20, badCoordinate)};
+  if (badCoordinate) BadCoordinate(mol, number);
   mol.SetCoords(atom, xyz);
 
   // The usual atom line ends in zero fields, which change nothing.

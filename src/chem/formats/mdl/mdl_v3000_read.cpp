@@ -1,5 +1,6 @@
 // The V3000 connection table: "M  V30 " lines with blank-separated fields,
 // continuation lines, file-chosen index numbers and KEY=VALUE properties.
+#include <cmath>
 #include <charconv>
 #include <climits>
 #include <cstdlib>
@@ -113,7 +114,7 @@ bool ParseAtomFields(const std::string& line, AtomFields& f) {
   f.type = std::string(NextWord(p, end));
   for (double& c : f.xyz) {
     w = NextWord(p, end);
-    if (!FreeNumber(w, c)) {
+    if (!FreeNumber(w, c) || !std::isfinite(c)) {
       KxErrorHandler::Warning(KxGlobalErrorHandler, "Problem parsing xyz coordinates: %s", RestOf(p, end).c_str());
       return false;
     }

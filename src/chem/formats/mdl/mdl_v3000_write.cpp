@@ -4,6 +4,7 @@
 #include <set>
 #include <vector>
 
+#include "chem/molecule/geometry.h"
 #include "chem/formats/mdl/mdl_internal.h"
 #include "chem/formats/mdl/mdl_parity.h"
 #include "chem/formats/mdl/mdl_wedges.h"
@@ -27,6 +28,7 @@ void AppendFloat(std::string& out, float v) {
 
 void WriteAtoms(std::string& out, const KxMolBase& mol, std::vector<uint32_t>& outnum) {
   out += "M  V30 BEGIN ATOM\n";
+  bool nonFinite = false;
   uint32_t n = 0;
   const std::unique_ptr<KxIterBase<KxAtomBase>> it(mol.GetAtoms());
   for (; it->IsValid(); it->Next()) {
@@ -42,7 +44,7 @@ void WriteAtoms(std::string& out, const KxMolBase& mol, std::vector<uint32_t>& o
     mol.GetCoords(&atom, xyz);
     for (float c : xyz) {
       out += ' ';
-      AppendFloat(out, c);
+      AppendFloat(out, KxFiniteCoordinate(c, nonFinite));
     }
     out += ' ';
     AppendInt(out, atom.GetMapIdx(), 0);
@@ -78,6 +80,7 @@ void WriteAtoms(std::string& out, const KxMolBase& mol, std::vector<uint32_t>& o
     out += '\n';
   }
   out += "M  V30 END ATOM\n";
+  if (nonFinite) KxWarnNonFiniteCoordinates(mol);
 }
 
 void WriteBonds(std::string& out, const KxMolBase& mol, const std::vector<uint32_t>& outnum) {

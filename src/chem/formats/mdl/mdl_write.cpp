@@ -1,4 +1,5 @@
 // The molfile writer: header, V2000 connection table, property lines.
+#include "chem/molecule/geometry.h"
 #include "chem/formats/mdl/mdl_write.h"
 
 #include <algorithm>
@@ -183,6 +184,7 @@ char ChargeCode(int charge, unsigned& needs) {
 unsigned WriteV2000Atoms(std::string& out, const KxMolBase& mol, std::vector<AtomRecord>& records) {
   unsigned needs = 0;
   bool clamped = false;
+  bool nonFinite = false;
   uint32_t n = 0;
   const std::unique_ptr<KxIterBase<KxAtomBase>> it(mol.GetAtoms());
   for (; it->IsValid(); it->Next()) {
@@ -194,7 +196,7 @@ unsigned WriteV2000Atoms(std::string& out, const KxMolBase& mol, std::vector<Ato
     // bounded width (numbers at most 20 columns, symbol cut to 3).
     char line[256];
     char* p = line;
-    for (float c : xyz) p = PutCoordinate(p, c, clamped);
+    for (float c : xyz) p = PutCoordinate(p, KxFiniteCoordinate(c, nonFinite), clamped);
     AtomRecord& rec = records[atom.GetIdx()];
     rec.number = n;
     const unsigned z = atom.GetAtomicNum();
@@ -245,6 +247,7 @@ unsigned WriteV2000Atoms(std::string& out, const KxMolBase& mol, std::vector<Ato
     KxErrorHandler::Warning(KxGlobalErrorHandler,
                             "Coordinates of %s do not fit the molfile atom block: written as 99999.9999 or -9999.9999",
                             mol.GetTitle());
+  if (nonFinite) KxWarnNonFiniteCoordinates(mol);
   return needs;
 }
 
@@ -444,7 +447,15 @@ void KxMDLWriteMolecule(const KxMDLOutput& output, KxMolBase& mol, unsigned flav
   if (flavor & 0x100) {
     const unsigned dim = mol.GetDimension();
     const bool wrong = dim == 2 && !KxHasCorrectAtomStereoDepiction(mol);
-    if (!((dim == 2 || dim == 3) && !wrong)) {
+    if (dim == 2 && !wrong && !KxHasCorrectBondStereoDepiction(mol)) {
+      // A drawing that shows a stored E/Z the other way round (or not at
+      // all) would be read back as other stereo: it is drawn afresh.
+      KxErrorHandler::Warning(KxGlobalErrorHandler,
+                              "KxWriteMolecule() : 2D coordinates of '%s' do not show its double-bond stereo, "
+                              "laying it out afresh",
+                              mol.GetTitle());
+      KxClearMisleading2DStereo(mol, (flavor & 0x200) != 0, false);
+    } else if (!((dim == 2 || dim == 3) && !wrong)) {
       if (KxCountNonZeroAxes(mol) != 0) {
         if (wrong)
           KxErrorHandler::Warning(KxGlobalErrorHandler, "KxWriteMolecule() : assigning 2D coordinates to stereo hydrogens");
@@ -454,6 +465,8 @@ void KxMDLWriteMolecule(const KxMDLOutput& output, KxMolBase& mol, unsigned flav
                                   "has coordinates, someone else should be calling mol.SetDimension() on this molecule");
       }
       KxClearMisleading2DStereo(mol, (flavor & 0x200) != 0, wrong);
+    } else if (dim == 2) {
+      KxMarkUnmarkedStereocentres(mol);
     }
   }
   KxMDLWriteMolfile(output, mol, flavor & 0xc0f);

@@ -4,10 +4,12 @@
 #include <vector>
 
 #include "chem/formats/mdl/mdl_wedges.h"
+#include "chem/molecule/atom_bond.h"
 #include "chem/molecule/mol_counts.h"
 #include "chem/perception/chirality.h"
 #include "chem/perception/depiction_checks.h"
 #include "chem/perception/hydrogens_2d.h"
+#include "chem/perception/rings.h"
 #include "chem/perception/stereo_3d.h"
 #include "system/error_handler.h"
 
@@ -27,6 +29,27 @@ void KxPerceiveStereoFrom3D(KxMolBase& mol, bool clearChirality, const char* ope
   if (!Kx3DToAtomStereo(mol))
     KxErrorHandler::Warning(KxGlobalErrorHandler, "Kx3DToAtomStereo had a problem during %s when writing '%s'",
                             operation, mol.GetTitle());
+}
+
+void KxMarkUnmarkedStereocentres(KxMolBase& mol) {
+  if (mol.GetDimension() != 2) return;
+  bool ringsFound = false;
+  const std::unique_ptr<KxIterBase<KxAtomBase>> it(mol.GetAtoms());
+  for (; it->IsValid(); it->Next()) {
+    KxAtomBase& atom = it->Current();
+    if (!atom.HasStereoSpecified(KxAtomStereoTag)) continue;
+    bool marked = false;
+    KxForEachLiveBond(atom, [&](KxBondBase* bond) {
+      const unsigned mark = KxGetBondMark(*bond);
+      marked = marked || (bond->GetBgn() == &atom && (mark == KxBondMark::Hash || mark == KxBondMark::Wedge));
+    });
+    if (marked) continue;
+    if (!ringsFound) {
+      KxFindRingAtomsAndBonds(mol);
+      ringsFound = true;
+    }
+    KxMDLPerceiveBondStereoOfStereocenter(atom, false, "KxWriteMolecule()");
+  }
 }
 
 void KxClearMisleading2DStereo(KxMolBase& mol, bool clearStereo, bool keepLayout) {

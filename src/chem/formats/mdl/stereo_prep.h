@@ -12,6 +12,12 @@ namespace KxChem {
 // with Kx3DToAtomStereo) with `operation` and the title.
 void KxPerceiveStereoFrom3D(KxMolBase& mol, bool clearChirality, const char* operation);
 
+// Wedge and hash marks for the stereocentres of a 2D molecule that carry
+// none of their own: a drawing made apart from the writer (a layout call of
+// its own) has atom stereo but no marks, and a reader of a 2D record takes
+// its centres from the marks. Centres already marked keep their marks.
+void KxMarkUnmarkedStereocentres(KxMolBase& mol);
+
 // Gives the molecule a 2D drawing that shows its stereo, then its wedge and
 // hash marks. With `keepLayout` and coordinates on exactly two axes the
 // drawing is kept and only explicit hydrogens move; otherwise it is laid out

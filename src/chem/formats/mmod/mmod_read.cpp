@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <tuple>
 #include <vector>
@@ -77,6 +78,39 @@ float ParseReal(const char* line, size_t pos, size_t width) {
   char* stop = nullptr;
   value = std::strtof(field, &stop);
   return stop == field ? 0.0f : value;
+}
+
+// A header line: the count right-aligned in columns 1 to 6 (blanks, an
+// optional '-', digits), then a blank or the line end. No atom line has this
+// shape: its column 6 begins the five-column partner number, which has a
+// digit there only when all five are digits.
+bool IsHeaderLine(const char* line, size_t length) {
+  if (length < 6 || (length > 6 && line[6] != ' ' && line[6] != '\t')) return false;
+  size_t i = 0;
+  while (i < 5 && line[i] == ' ') ++i;
+  if (line[i] == '-') ++i;
+  if (i > 5) return false;
+  for (; i < 6; ++i)
+    if (line[i] < '0' || line[i] > '9') return false;
+  return true;
+}
+
+// A failed record's lines from offset `from` are passed over up to the next
+// header line, which stays in the stream: a damaged record never takes the
+// record after it. Returns false.
+bool SkipToHeaderLine(kxmolistream& in, int64_t from) {
+  if (!in.Unread(from)) return false;
+  KxPlatform::kxistream& bytes = in.GetStream();
+  char line[kAtomLineSize];
+  for (;;) {
+    const int64_t start = in.LineOffset();
+    size_t length = 0;
+    if (!bytes.getline(line, sizeof(line), length)) return false;
+    if (IsHeaderLine(line, length)) {
+      in.Unread(start);
+      return false;
+    }
+  }
 }
 
 struct PendingBond {
@@ -153,10 +187,21 @@ bool ReadMMODAtoms(kxmolistream& in, KxMolBase& mol, std::vector<KxAtomBase*>& a
   std::vector<PendingBond> bonds;
   char line[kAtomLineSize];
   for (int k = 1; count == 0 || k <= count; ++k) {
+    const int64_t start = in.LineOffset();
     size_t length = 0;
-    if (!bytes.getline(line, sizeof(line), length) || length < 4) {
+    if (!bytes.getline(line, sizeof(line), length)) {
       if (count == 0) break;
       return false;
+    }
+    // The next record's header ends this one (and stays in the stream); with
+    // a count, it means the record is short of lines.
+    const bool header = IsHeaderLine(line, length);
+    if (header || length < 4) {
+      if (count == 0) {
+        if (header) in.Unread(start);
+        break;
+      }
+      return SkipToHeaderLine(in, start);
     }
     // Short lines read as blank past their end.
     if (length > sizeof(line) - 1) length = sizeof(line) - 1;
@@ -208,7 +253,12 @@ bool KxReadMMODFile(kxmolistream& in, KxMolBase& mol) {
   mol.SetDimension(3);
   char header[kHeaderSize];
   size_t length = 0;
-  if (!in.GetStream().getline(header, sizeof(header), length) || length < 6) return false;
+  if (!in.GetStream().getline(header, sizeof(header), length)) return false;
+  if (!IsHeaderLine(header, length)) {
+    // Text where a record should begin is a damaged record, blank lines not.
+    if (std::string_view(header, length).find_first_not_of(" \t") != std::string_view::npos) in.NoteRecordDamaged();
+    return SkipToHeaderLine(in, in.LineOffset());
+  }
   const int count = ParseMMODInt(header + 1, 5);
   if (length > 8) {
     std::string title(header + 8, length - 8);
@@ -221,7 +271,11 @@ bool KxReadMMODFile(kxmolistream& in, KxMolBase& mol) {
   std::vector<KxAtomBase*> atoms;
   // A negative count reads no atom lines at all.
   if (count >= 0) {
-    if (!ReadMMODAtoms(in, mol, atoms, count)) return false;
+    if (!ReadMMODAtoms(in, mol, atoms, count)) {
+      // A failure after the header costs a record, even at the end of input.
+      in.NoteRecordDamaged();
+      return false;
+    }
   }
   for (const KxAtomBase* atom : atoms) {
     if (KxHasResidue(*atom)) {

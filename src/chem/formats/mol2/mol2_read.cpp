@@ -17,6 +17,7 @@
 #include "chem/formats/mol2/mol2_internal.h"
 #include "chem/formats/mol2/tripos_types.h"
 #include "chem/molecule/atom_bond.h"
+#include "chem/molecule/geometry.h"
 #include "chem/molecule/mc_mol.h"
 #include "chem/perception/element_data.h"
 #include "chem/perception/kekule.h"
@@ -38,6 +39,12 @@ constexpr size_t kLineSize = 512;
 // place.
 constexpr size_t kFieldSize = 80;
 constexpr std::string_view kNextRecord = "@<TRIPOS>MO";
+// A second ATOM or BOND section in one record is the next record's, whose
+// MOLECULE header was lost: the record ends before it as before a MOLECULE
+// header, its first 11 bytes consumed, and the next call takes the rest of
+// the line ("OM", "ND") as that section's header.
+constexpr std::string_view kAtomSection = "@<TRIPOS>AT";
+constexpr std::string_view kBondSection = "@<TRIPOS>BO";
 
 [[gnu::cold]] bool FailNonAscii(int byte) {
   const std::string range = KxSystem::KxGreaterThanMaximumText(127, byte);
@@ -173,7 +180,7 @@ class RecordParser {
     bool firstLine = true;
     for (;;) {
       const int c = in_.peek();
-      if (c < 0) return moleculeSeen_;
+      if (c < 0) return moleculeSeen_ && Complete();
       if (c > 127) {
         in_.get();
         return FailNonAscii(c);
@@ -181,16 +188,28 @@ class RecordParser {
       const bool wasFirst = firstLine;
       firstLine = false;
       if (c != '@') {
+        if (moleculeSeen_ && TakeEmbeddedHeader()) return Complete();
         size_t length = 0;
         in_.getline(line_, kLineSize, length);
         // The rest of a header whose first 11 bytes the previous call took.
-        if (wasFirst && StartsWith(line_, "LECULE")) {
-          if (!ReadMolecule()) return false;
+        if (!wasFirst) continue;
+        bool ok = true;
+        if (StartsWith(line_, "LECULE")) {
+          ok = ReadMolecule();
+        } else if (IsRestOf(line_, "OM")) {
+          std::memcpy(line_, "@<TRIPOS>ATOM", 14);
+          ok = ReadAtoms();
+        } else if (IsRestOf(line_, "ND")) {
+          std::memcpy(line_, "@<TRIPOS>BOND", 14);
+          ok = ReadBonds();
         }
+        if (!ok) return false;
         continue;
       }
-      int r = ReadHeader();
-      if (r <= 0) return r == 0;  // next record, or a non-ASCII byte
+      if (ReadHeader()) {
+        atNextRecord_ = true;
+        return Complete();
+      }
       const char* section = line_ + 1;
       if (StartsWith(section, "<TRIPOS>")) section += 8;
       bool ok = true;
@@ -205,26 +224,48 @@ class RecordParser {
   }
 
  private:
-  // An "@" line into the buffer: 0 when it is the next record's header (its
-  // first 11 bytes consumed), -1 after a non-ASCII byte, 1 otherwise. The
-  // look-ahead stops at a line end, so a short header keeps its line.
-  int ReadHeader() {
+  // An "@" line into the buffer; true when it is the next record's header
+  // (its first 11 bytes consumed). The look-ahead stops at a line end, so a
+  // short header keeps its line.
+  bool ReadHeader() {
     size_t k = 0;
     while (k < kNextRecord.size()) {
       const int b = in_.peek();
       if (b < 0 || b == '\n' || b == '\r') break;
       in_.get();
-      if (b > 127) {
-        FailNonAscii(b);
-        return -1;
-      }
+      // A byte above 127 in a header line spoils that header only (its
+      // section is not one that is read), not the record it stands in.
       line_[k++] = static_cast<char>(b);
     }
-    if (moleculeSeen_ && k == kNextRecord.size() && std::memcmp(line_, kNextRecord.data(), k) == 0) return 0;
+    if (k == kNextRecord.size()) {
+      const std::string_view start(line_, k);
+      if ((moleculeSeen_ && start == kNextRecord) || (atomsRead_ && start == kAtomSection) ||
+          (bondsRead_ && start == kBondSection))
+        return true;
+    }
+    if (moleculeSeen_ && TakeEmbeddedHeader()) return true;
     size_t rest = 0;
     if (!in_.getline(line_ + k, kLineSize - k, rest)) rest = 0;
     line_[k + rest] = '\0';
-    return 1;
+    return false;
+  }
+
+  // A next record's header inside the rest of the current line (bytes lost
+  // before it joined it to a line of this record): the line is taken up to
+  // and including the header's first 11 bytes, as at a record's end. Looks
+  // at the buffered part of the line only.
+  bool TakeEmbeddedHeader() {
+    if (in_.peek() < 0) return false;
+    const unsigned char* p = in_.BufferCursor();
+    const unsigned char* end = in_.BufferEnd();
+    const void* eol = std::memchr(p, '\n', static_cast<size_t>(end - p));
+    if (eol) end = static_cast<const unsigned char*>(eol);
+    if (!std::memchr(p, '@', static_cast<size_t>(end - p))) return false;
+    const void* at = memmem(p, static_cast<size_t>(end - p), kNextRecord.data(), kNextRecord.size());
+    if (!at) return false;
+    in_.SetBufferCursor(static_cast<const unsigned char*>(at) + kNextRecord.size());
+    atNextRecord_ = true;
+    return true;
   }
 
   bool NextLine() {
@@ -237,31 +278,70 @@ class RecordParser {
   // takes the next record's lines.
   bool NextSectionLine() {
     const int c = in_.peek();
-    if (c < 0) return false;
-    if (c == '@') {
-      truncated_ = true;
-      return false;
+    if (c < 0 || c == '@') return false;
+    const unsigned char* start = in_.BufferCursor();
+    const int64_t block = in_.BufferOffset();
+    size_t length = 0;
+    if (!in_.getline(line_, kLineSize, length)) return false;
+    if (!std::memchr(line_, '@', length)) return true;
+    // A next record's header joined to this line by lost bytes: the line
+    // ends the record, its bytes from the header's twelfth on stay for the
+    // next one. A line read across a buffer refill is not looked at.
+    if (in_.BufferOffset() != block) return true;
+    const unsigned char* end = in_.BufferCursor();
+    const void* at = memmem(start, static_cast<size_t>(end - start), kNextRecord.data(), kNextRecord.size());
+    if (!at) return true;
+    in_.SetBufferCursor(static_cast<const unsigned char*>(at) + kNextRecord.size());
+    atNextRecord_ = true;
+    return false;
+  }
+
+  // The line after a counted section, left in the stream: true when it
+  // reads as one more line of that section (at least `ints` leading
+  // integers), so that the count fell short of the lines written.
+  bool MoreSectionLines(int ints) {
+    const int c = in_.peek();
+    if (c < 0 || c == '@' || c > 127) return false;
+    const unsigned char* p = in_.BufferCursor();
+    const unsigned char* end = in_.BufferEnd();
+    const unsigned char* eol = static_cast<const unsigned char*>(std::memchr(p, '\n', end - p));
+    if (!eol) {
+      if (!in_.EndFlag()) return false;  // a line across the buffer's end is not looked at
+      eol = end;
     }
-    return NextLine();
+    char text[kLineSize];
+    const size_t n = std::min<size_t>(eol - p, kLineSize - 1);
+    std::memcpy(text, p, n);
+    text[n] = '\0';
+    FieldScanner s(text);
+    int v = 0;
+    for (int i = 0; i < ints; ++i)
+      if (!s.Int(v)) return false;
+    char name[kFieldSize];
+    return ints > 1 || s.Text(name);
   }
 
   bool ReadMolecule() {
-    if (!NextLine()) return false;
+    // A section header where a MOLECULE line belongs ends this record and is
+    // the next one's: the lines that belong here are missing.
+    if (in_.peek() == '@' || !NextLine()) return false;
     moleculeSeen_ = true;
     std::string_view name(line_);
     while (!name.empty() && name.front() == ' ') name.remove_prefix(1);
     while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
     if (!name.empty() && name != "*****") mol_.SetTitle(std::string(name));
 
-    if (!NextLine()) return false;
+    if (in_.peek() == '@' || !NextLine()) return false;
     numAtoms_ = 0;
     numBonds_ = 0;
     FieldScanner counts(line_);
     if (!counts.Int(numAtoms_))
       return FailWith("Malformed atom and bond count block in MOL2 format = (%s)", line_);
-    counts.Int(numBonds_);
+    bondCountGiven_ = counts.Int(numBonds_);
 
-    if (!NextLine()) return false;  // molecule type
+    // The molecule type is not used: a record without its line reads as well.
+    if (in_.peek() == '@') return true;
+    if (!NextLine()) return false;
     for (int i = 0; i < 3; ++i) {
       const int c = in_.peek();
       if (c == '@') break;
@@ -273,6 +353,8 @@ class RecordParser {
 
   bool ReadAtoms() {
     if (numAtoms_ < 0) return FailWith("Invalid number of atoms in MOL2 format = (%s)", line_);
+    if (atomsRead_) return false;  // a second ATOM section in one record
+    atomsRead_ = true;
     AtomLine a;
     for (int i = 0; i < numAtoms_; ++i) {
       if (!NextSectionLine()) return false;
@@ -280,7 +362,7 @@ class RecordParser {
       ScanAtomLine(line_, substructures_, a);
       MakeAtom(a);
     }
-    return true;
+    return !MoreSectionLines(1);
   }
 
   void MakeAtom(const AtomLine& a) {
@@ -308,12 +390,19 @@ class RecordParser {
     // An absent charge reads as 0.0: most files carry none, and the generic
     // data item is the costliest part of an atom.
     if (a.charge != 0.0f || std::signbit(a.charge)) atom->SetPartialCharge(a.charge);
-    mol_.SetCoords(atom, a.xyz);
+    bool nonFinite = false;
+    const float xyz[3] = {KxFiniteCoordinate(a.xyz[0], nonFinite), KxFiniteCoordinate(a.xyz[1], nonFinite),
+                          KxFiniteCoordinate(a.xyz[2], nonFinite)};
+    if (nonFinite) KxWarnNonFiniteCoordinates(mol_, true);
+    mol_.SetCoords(atom, xyz);
   }
 
   bool ReadBonds() {
     if (numBonds_ < 0) return FailWith("Invalid number of bonds in MOL2 format = (%s)", line_);
-    if (atoms_.empty() || numBonds_ == 0) return true;
+    if (bondsRead_) return false;  // a second BOND section in one record
+    bondsRead_ = true;
+    if (numBonds_ == 0) return !bondCountGiven_ || !MoreSectionLines(3);
+    if (atoms_.empty()) return true;
     const int64_t limit = std::min<int64_t>(numAtoms_, static_cast<int64_t>(atoms_.size()));
     char type[kFieldSize];
     for (int i = 0; i < numBonds_; ++i) {
@@ -331,24 +420,40 @@ class RecordParser {
       bond->SetIntType(static_cast<unsigned>(intType));
       bond->SetStringType(type);
     }
+    return !MoreSectionLines(3);
+  }
+
+  // A record that ends with the sections its counts announce missing lost
+  // their headers: its atoms (or bonds) are not there to be read.
+  bool Complete() const { return (numAtoms_ <= 0 || atomsRead_) && (numBonds_ <= 0 || bondsRead_ || atoms_.empty()); }
+
+  // "OM" or "ND" alone on a line (after blanks).
+  static bool IsRestOf(const char* line, std::string_view rest) {
+    if (!StartsWith(line, rest)) return false;
+    for (const char* p = line + rest.size(); *p; ++p)
+      if (!IsSpace(*p)) return false;
     return true;
   }
 
  public:
-  // A section was cut short by an "@" line.
-  bool truncated() const { return truncated_; }
-  // After a cut section: on to the next record's header, whose first 11 bytes
-  // are consumed as the end of a record consumes them.
+  // After a failed record: on to the next record's header, whose first 11
+  // bytes are consumed as the end of a record consumes them, so that the
+  // rest of the damaged record is not read as further records.
   void SkipToNextRecord() {
-    moleculeSeen_ = true;
+    if (atNextRecord_) return;
     for (;;) {
       const int c = in_.peek();
       if (c < 0) return;
-      if (c != '@') {
-        in_.skipline();
-        continue;
+      if (c != '@' && TakeEmbeddedHeader()) return;
+      if (c == '@') {
+        size_t k = 0;
+        while (k < kNextRecord.size() && in_.peek() == kNextRecord[k]) {
+          in_.get();
+          ++k;
+        }
+        if (k == kNextRecord.size() || TakeEmbeddedHeader()) return;
       }
-      if (ReadHeader() <= 0) return;
+      in_.skipline();
     }
   }
 
@@ -357,7 +462,10 @@ class RecordParser {
   KxMolBase& mol_;
   const bool substructures_;
   bool moleculeSeen_ = false;
-  bool truncated_ = false;
+  bool atomsRead_ = false;
+  bool bondsRead_ = false;
+  bool atNextRecord_ = false;
+  bool bondCountGiven_ = false;  // a counts line of one number reads no bonds  // the next record's first 11 bytes are taken
   int numAtoms_ = -1;
   int numBonds_ = -1;
   std::vector<KxAtomBase*> atoms_;
@@ -409,7 +517,7 @@ unsigned int KxGetAtomicNumFromAtomName(const char* name) {
 bool KxParseMOL2Record(kxmolistream& in, KxMolBase& mol) {
   RecordParser parser(in, mol);
   if (parser.Parse()) return true;
-  if (parser.truncated()) parser.SkipToNextRecord();
+  parser.SkipToNextRecord();
   return false;
 }
 
@@ -511,7 +619,10 @@ void KxRelocateMOL2Charges(KxMolBase& mol) {
 
 bool KxReadMOL2File(kxmolistream& in, KxMolBase& mol, bool hydrogens) {
   if (!KxParseMOL2Record(in, mol)) {
+    // The title stays, so that the read dispatch names the record it lost.
+    const std::string title = mol.GetTitle();
     mol.Clear();
+    mol.SetTitle(title);
     return false;
   }
   const std::vector<KxAtomBase*> atoms = mol2_internal::AtomsOf(mol);

@@ -99,7 +99,6 @@ TEST(Mol2Reader, WarningsThatFailTheRecord) {
       {"@<TRIPOS>MOLECULE\nx\n0 -2\nSMALL\n@<TRIPOS>BOND\n",
        "Warning: Invalid number of bonds in MOL2 format = (@<TRIPOS>BOND)"},
       {"\xC3\xA9", "Warning: Unable to read MOL2 file because of (int)195 is greater than the maximum (char)127 "},
-      {"@<TRI\xFFPOS>", "Warning: Unable to read MOL2 file because of (int)255 is greater than the maximum (char)127 "},
   };
   for (const Case& c : cases) {
     kxtest::StderrCapture err;
@@ -136,6 +135,63 @@ TEST(Mol2Reader, CountBeyondTheLinesPresentNeverTakesTheNextRecord) {
   EXPECT_EQ(mols[0]->NumAtoms(), 3u);
 }
 
+// A damaged record fails alone, keeping its title for the read warning, and
+// the records on both sides read whole.
+TEST(Mol2Reader, DamagedRecordFailsAloneAndKeepsItsTitle) {
+  const std::string b = Record("b", kEthanolAtoms, kEthanolBonds);
+  const auto replaced = [&b](const std::string& from, const std::string& to) {
+    std::string t = b;
+    t.replace(t.find(from), from.size(), to);
+    return t;
+  };
+  struct Case {
+    const char* what;
+    std::string record;
+    const char* title;  // what the failed molecule is left with
+  };
+  const Case cases[] = {
+      {"ATOM header lost", replaced("@<TRIPOS>ATOM\n", ""), "b"},
+      {"BOND header lost", replaced("@<TRIPOS>BOND\n", ""), "b"},
+      {"one atom line fewer than counted", replaced("3 O1", "@3 O1"), "b"},
+      {"one atom line more than counted", replaced("3 2 0 0 0", "2 2 0 0 0"), "b"},
+      {"one bond line more than counted", replaced("3 2 0 0 0", "3 1 0 0 0"), "b"},
+      {"counts line lost", replaced("3 2 0 0 0\n", ""), "b"},
+      {"name and counts lost", replaced("b\n3 2 0 0 0\n", ""), nullptr},
+      {"a byte above 127 starting a line", replaced("@<TRIPOS>BOND", "\xE9@<TRIPOS>BOND"), "b"},
+      // The ATOM section then starts a record without a MOLECULE section.
+      {"MOLECULE header lost", replaced("@<TRIPOS>MOLECULE\n", ""), nullptr},
+      // A byte above 127 in a header spoils that header, not the record before.
+      {"a byte above 127 in the MOLECULE header", replaced("@<TRIPOS>MOLECULE\n", "@<TRIPOS>M\xE9OLECULE\n"), nullptr},
+      // Bytes lost up to the next header join it to a line of this record.
+      {"the last bond line and the line end before the next header lost", b.substr(0, b.find("\n2 2 3")), "b"},
+  };
+  const std::string a = Record("a", kEthanolAtoms, kEthanolBonds);
+  const std::string c = Record("c", kEthanolAtoms, kEthanolBonds);
+  for (const Case& k : cases) {
+    kxtest::StderrCapture err;
+    kxmolistream in;
+    ASSERT_TRUE(in.openstring(a + k.record + c));
+    in.SetFormat(KxFormat::MOL2);
+    std::vector<std::string> read;
+    int failures = 0;
+    while (in.HasBytes()) {
+      KxMol mol(1);
+      if (KxReadMOL2File(in, *mol, false)) {
+        read.push_back(mol->GetTitle());
+        EXPECT_EQ(mol->NumAtoms(), 3u) << k.what;
+        EXPECT_EQ(mol->NumBonds(), 2u) << k.what;
+      } else {
+        ++failures;
+        if (k.title) {
+          EXPECT_STREQ(mol->GetTitle(), k.title) << k.what;
+        }
+      }
+    }
+    EXPECT_EQ(read, (std::vector<std::string>{"a", "c"})) << k.what;
+    EXPECT_EQ(failures, 1) << k.what;
+  }
+}
+
 TEST(Mol2Reader, MoleculeSectionLines) {
   struct Case {
     std::string header;
@@ -149,9 +205,9 @@ TEST(Mol2Reader, MoleculeSectionLines) {
       {"*****\n2 1\nSMALL\nNO_CHARGES\n\ncomment here\n", "", "comment here", 2, 1},
       {"   \n2 1\nSMALL\nNO_CHARGES\n", "", "", 2, 1},
       {"  two words  \n2\nSMALL\n", "two words", "", 2, 0},  // a counts line of one number reads no bonds
-      // The ATOM header right after the counts is taken as the molecule type
-      // line, so the atom lines are skipped.
-      {"x\n2 1\n", "x", "", 0, 0},
+      // No molecule type line: the ATOM header right after the counts is
+      // still the ATOM header.
+      {"x\n2 1\n", "x", "", 2, 1},
   };
   for (const Case& c : cases) {
     bool ok = false;

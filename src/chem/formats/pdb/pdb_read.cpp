@@ -156,6 +156,35 @@ inline int32_t ParseInt(std::string_view text, size_t width) {
   return static_cast<int32_t>(value);
 }
 
+// A serial or residue-number field as the writer fills it: decimal while
+// the number fits, else hybrid-36, whose code of exactly `width` letters and
+// digits begins with a letter (upper case from 10^width on, lower case
+// after the upper-case codes). A code that breaks those rules reads as no
+// number, like any other text that is not one.
+inline int32_t ParseHybrid36(std::string_view text, size_t width) {
+  const std::string_view t = text.substr(0, std::min(text.size(), width));
+  const auto upper = [](char c) { return c >= 'A' && c <= 'Z'; };
+  const auto lower = [](char c) { return c >= 'a' && c <= 'z'; };
+  if (t.empty() || !(upper(t[0]) || lower(t[0]))) return ParseInt(text, width);
+  if (t.size() != width || width > 6) return 0;
+  const bool isUpper = upper(t[0]);
+  int64_t code = 0;
+  for (const char c : t) {
+    int digit;
+    if (c >= '0' && c <= '9') digit = c - '0';
+    else if (isUpper && upper(c)) digit = c - 'A' + 10;
+    else if (!isUpper && lower(c)) digit = c - 'a' + 10;
+    else return 0;
+    code = code * 36 + digit;
+  }
+  int64_t decimal = 1, block = 26;  // 10^width; 26 * 36^(width-1), the codes of one letter case
+  for (size_t i = 0; i < width; ++i) decimal *= 10;
+  for (size_t i = 1; i < width; ++i) block *= 36;
+  int64_t value = code - block / 26 * 10 + decimal;
+  if (!isUpper) value += block;
+  return value > INT32_MAX ? 0 : static_cast<int32_t>(value);
+}
+
 // A field such as "1e99" is a double beyond the float range, whose
 // conversion is undefined: it becomes the largest float of its sign.
 inline float ToFloat(double v) {
@@ -170,6 +199,8 @@ inline float ToFloat(double v) {
 double KxPDBParseDouble(std::string_view text, size_t width) { return ParseDouble(text, width); }
 
 int32_t KxPDBParseInt(std::string_view text, size_t width) { return ParseInt(text, width); }
+
+int32_t KxPDBParseHybrid36(std::string_view text, size_t width) { return ParseHybrid36(text, width); }
 
 KxAtomBase* const* KxPDBSerialMap::Slot(int32_t serial) const {
   if (!ascending_.empty() && serial <= ascending_.back().first) {
@@ -248,7 +279,7 @@ void ReadAtom(std::string_view line, KxMolBase& mol, int32_t model, int32_t frag
   if (!atomName.empty()) std::memcpy(name, atomName.data(), atomName.size());
   atom->SetName(name);
 
-  const int32_t serial = ParseInt(Cols(line, 7, 11), 5);
+  const int32_t serial = ParseHybrid36(Cols(line, 7, 11), 5);
   serials.Insert(serial, atom);
 
   KxResidue r;
@@ -268,7 +299,7 @@ void ReadAtom(std::string_view line, KxMolBase& mol, int32_t model, int32_t frag
       atom->SetFormalCharge(charge);
     }
   }
-  r.residue_number = ParseInt(Cols(line, 23, 26), 4);
+  r.residue_number = ParseHybrid36(Cols(line, 23, 26), 4);
   r.sequence_index = r.residue_number;
   r.serial_number = serial;
   r.model_number = model;
@@ -291,10 +322,10 @@ void KxReadPDBAtom(std::string_view line, KxMolBase& mol, int32_t model, int32_t
 
 void KxReadPDBAnisou(std::string_view line, int32_t model, int32_t fragment, KxPDBAnisouMap& anisou) {
   if (line.size() < 70) return;
-  const int32_t serial = ParseInt(Cols(line, 7, 11), 5);
+  const int32_t serial = ParseHybrid36(Cols(line, 7, 11), 5);
   KxPDBAnisouEntry& e = anisou[serial];
   e.atom_name.assign(Cols(line, 13, 16));
-  e.residue.residue_number = ParseInt(Cols(line, 23, 26), 4);
+  e.residue.residue_number = ParseHybrid36(Cols(line, 23, 26), 4);
   e.residue.serial_number = serial;
   e.residue.alternate_location = Col(line, 17);
   e.residue.chain_id.assign(1, Col(line, 22));
@@ -307,7 +338,7 @@ void KxReadPDBAnisou(std::string_view line, int32_t model, int32_t fragment, KxP
 
 void KxReadPDBConect(std::string_view line, KxMolBase& mol, const KxPDBSerialMap& serials) {
   if (line.size() < 16) return;
-  const int32_t origin = ParseInt(Cols(line, 7, 11), 5);
+  const int32_t origin = ParseHybrid36(Cols(line, 7, 11), 5);
   if (origin == 0) return;
   KxAtomBase* a = serials.Find(origin);
   if (!a) return;
@@ -315,7 +346,7 @@ void KxReadPDBConect(std::string_view line, KxMolBase& mol, const KxPDBSerialMap
   KxBondBase* lastBond = nullptr;
   int mentions = 0;
   for (size_t k = 0; k < 6 && line.size() >= 16 + 5 * k; ++k) {
-    const int32_t partner = ParseInt(Cols(line, 12 + 5 * k, 16 + 5 * k), 5);
+    const int32_t partner = ParseHybrid36(Cols(line, 12 + 5 * k, 16 + 5 * k), 5);
     if (partner == 0) break;
     if (partner == origin) continue;
     if (lastBond && partner == lastPartner) {
@@ -359,7 +390,7 @@ KxResidue RangeResidue(std::string_view record, size_t nameColumn, size_t chainC
   KxResidue r;
   r.name.assign(Cols(record, nameColumn, nameColumn + 2));
   r.chain_id.assign(1, Col(record, chainColumn));
-  r.residue_number = ParseInt(Cols(record, numberColumn, numberColumn + 3), 4);
+  r.residue_number = ParseHybrid36(Cols(record, numberColumn, numberColumn + 3), 4);
   r.insertion_code = Col(record, insertionColumn);
   r.model_number = 0;
   r.fragment_number = 0;

@@ -112,5 +112,8 @@ bool KxApplyPDBLinks(KxMolBase& mol);
 // one outside the range of the result, gives 0.
 double KxPDBParseDouble(std::string_view text, size_t width);
 int32_t KxPDBParseInt(std::string_view text, size_t width);
+// A serial (width 5) or residue-number (width 4) field: a decimal number as
+// above, or a hybrid-36 code as KxPDBFormatHybrid36 writes it.
+int32_t KxPDBParseHybrid36(std::string_view text, size_t width);
 
 }  // namespace KxChem

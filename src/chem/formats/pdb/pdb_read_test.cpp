@@ -2,9 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "chem/formats/cif/pdb_cif_data.h"
 #include "chem/formats/pdb/pdb_read.h"
+#include "chem/formats/pdb/pdb_write.h"
 #include "chem/formats/pdb/pdb_test_util.h"
 #include "system/error_handler.h"
 #include "system/generic_data_holder.h"
@@ -274,6 +278,26 @@ TEST(PDBRead, FieldNumbers) {
   EXPECT_DOUBLE_EQ(KxPDBParseDouble("  -1.5e1", 8), -15.0);
   EXPECT_DOUBLE_EQ(KxPDBParseDouble("    .", 5), 0.0);
   EXPECT_DOUBLE_EQ(KxPDBParseDouble("12345678", 4), 1234.0);
+}
+
+// Serials and residue numbers past their columns are hybrid-36 codes, read
+// as the writer writes them (they read as 0 once, folding residues into one).
+TEST(PDBReader, Hybrid36FieldsReadAsWritten) {
+  for (const int width : {4, 5}) {
+    for (const int64_t value : {int64_t{-999}, int64_t{0}, int64_t{9999}, int64_t{10000}, int64_t{10051},
+                                int64_t{99999}, int64_t{100000}, int64_t{123456}, int64_t{1000000}, int64_t{2000000},
+                                int64_t{40000000}, int64_t{87440031}}) {
+      char text[8];
+      if (!KxPDBFormatHybrid36(text, value, width)) continue;  // past the last code
+      EXPECT_EQ(KxPDBParseHybrid36(text, static_cast<size_t>(width)), value) << text << " width " << width;
+    }
+  }
+  const std::vector<std::pair<std::string, int32_t>> cases = {
+      {"A000", 10000}, {"a000", 10000 + 26 * 36 * 36 * 36}, {"A0000", 100000}, {"  12", 12}, {" -12", -12},
+      {"A00", 0},      {"Aa00", 0},  // short, or mixed letter case: no number
+  };
+  for (const auto& [text, value] : cases)
+    EXPECT_EQ(KxPDBParseHybrid36(text, text.size() == 3 ? 4 : text.size()), value) << text;
 }
 
 TEST(PDBRead, TabExpansion) {

@@ -142,6 +142,9 @@ struct AtomWriter {
   bool first = true;
   uint32_t terCount = 0;
   int64_t counter = 1;
+  // Serials and residue numbers that their columns cannot hold (below
+  // -9999 and -999, or past the last hybrid-36 code), written clamped.
+  uint32_t clamped = 0;
 
   void Ter() {
     const KxResidue& p = *previous;
@@ -223,8 +226,8 @@ struct AtomWriter {
     const char* atomName = atom.GetName();
     FixedText(name, atomName && *atomName ? std::string_view(atomName) : std::string_view(e.name), 4);
     FixedText(residue, r.name, 3);
-    KxPDBFormatHybrid36(serial, r.serial_number, 5);
-    KxPDBFormatHybrid36(number, r.residue_number, 4);
+    if (!KxPDBFormatHybrid36(serial, r.serial_number, 5)) ++clamped;
+    if (!KxPDBFormatHybrid36(number, r.residue_number, 4)) ++clamped;
     const char chain = Printable(r.chain_id.empty() ? ' ' : r.chain_id[0]);
     const char alt = Printable(r.alternate_location);
     const char insertion = Printable(r.insertion_code);
@@ -253,7 +256,7 @@ struct AtomWriter {
 
 }  // namespace
 
-void KxPDBFormatHybrid36(char* out, int64_t value, int width) {
+bool KxPDBFormatHybrid36(char* out, int64_t value, int width) {
   int64_t decimal = 1;
   for (int i = 0; i < width; ++i) decimal *= 10;
   int64_t block = 26;  // 26 * 36^(width-1): the values of one letter case
@@ -262,14 +265,18 @@ void KxPDBFormatHybrid36(char* out, int64_t value, int width) {
   if (value < decimal) {
     const int64_t low = -(decimal / 10 - 1);
     std::snprintf(out, 8, "%*lld", width, static_cast<long long>(std::max(value, low)));
-    return;
+    return value >= low;
   }
   int64_t v = value - decimal;
   const char* digits = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  bool fits = true;
   if (v >= block) {
     v -= block;
     digits = "0123456789abcdefghijklmnopqrstuvwxyz";
-    if (v >= block) v = block - 1;
+    if (v >= block) {
+      v = block - 1;
+      fits = false;
+    }
   }
   v += offset;
   for (int i = width - 1; i >= 0; --i) {
@@ -277,6 +284,7 @@ void KxPDBFormatHybrid36(char* out, int64_t value, int width) {
     v /= 36;
   }
   out[width] = '\0';
+  return fits;
 }
 
 void KxWritePDBHeader(kxostream& out, KxMolBase& mol) {
@@ -325,6 +333,10 @@ uint32_t KxWritePDBAtoms(kxostream& out, const KxMolBase& mol, KxPDBSerialTable&
     w.Ter();
     if (w.previous->model_number != 0) WriteText(out, "ENDMDL");
   }
+  if (w.clamped != 0)
+    KxErrorHandler::Warning(KxGlobalErrorHandler,
+                            "%u serial or residue numbers of %s do not fit their PDB columns and are written clamped",
+                            w.clamped, mol.GetTitle() ? mol.GetTitle() : "");
   return w.terCount;
 }
 

@@ -42,7 +42,8 @@ void KxWritePDBMaster(KxPlatform::kxostream& out, const KxMolBase& mol, uint32_t
 
 // `value` right-aligned in `width` (4 or 5) columns: decimal while it fits,
 // then hybrid-36 (upper-case, then lower-case digits), clamped at both
-// ends. Writes `width` characters and a NUL.
-void KxPDBFormatHybrid36(char* out, int64_t value, int width);
+// ends. Writes `width` characters and a NUL; false when the value was
+// clamped.
+bool KxPDBFormatHybrid36(char* out, int64_t value, int width);
 
 }  // namespace KxChem

@@ -1,4 +1,5 @@
 #include <charconv>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -64,39 +65,96 @@ unsigned int LabelToAtomicNum(std::string_view label) {
   return num;
 }
 
+// An atom line: at least four fields, the second to fourth numbers.
+bool IsAtomLine(std::string_view line) {
+  std::string_view fields[4];
+  if (SplitFields(line, fields, 4) < 4) return false;
+  double v = 0.0;
+  return ParseReal(fields[1], v) && ParseReal(fields[2], v) && ParseReal(fields[3], v);
+}
+
+// The atom lines of a failed record are passed over; the first line that is
+// none stays in the stream, where the next record (or the next damaged
+// text, warned in turn) begins. Returns false.
+bool SkipAtomLines(kxmolistream& in, std::string& line) {
+  KxPlatform::kxistream& bytes = in.GetStream();
+  for (;;) {
+    const int64_t start = in.LineOffset();
+    if (!bytes.getline(line)) return false;
+    if (!IsAtomLine(line)) {
+      in.Unread(start);
+      return false;
+    }
+  }
+}
+
 }  // namespace
 
 bool KxReadXYZFile(kxmolistream& in, KxMolBase& mol) {
   mol.SetDimension(3);
   KxPlatform::kxistream& bytes = in.GetStream();
   std::string line;
-  if (!bytes.getline(line)) return false;
+  // Blank lines between records are no record.
+  do {
+    if (!bytes.getline(line)) return false;
+  } while (line.find_first_not_of(" \t") == std::string::npos);
   unsigned int count = 0;
-  if (!KxSystem::KxStringToUInt(line, count)) return false;
-  if (!bytes.getline(line)) return false;
+  if (!KxSystem::KxStringToUInt(line, count)) {
+    // Atom lines left over from the record before go up to the next line
+    // that is none; a damaged count line takes its title line and atom lines
+    // (but never the next record's count line).
+    in.NoteRecordDamaged();
+    if (!IsAtomLine(line)) {
+      const int64_t start = in.LineOffset();
+      if (!bytes.getline(line)) return false;
+      if (KxSystem::KxStringToUInt(line, count)) {
+        in.Unread(start);
+        return false;
+      }
+    }
+    return SkipAtomLines(in, line);
+  }
+  // From here on a failure costs a record, even at the end of the input.
+  const auto fail = [&in]() {
+    in.NoteRecordDamaged();
+    return false;
+  };
+  if (!bytes.getline(line)) return fail();
   mol.SetTitle(KxSystem::KxTrim(line));
 
   std::string_view fields[5];
   for (unsigned int i = 0; i < count; ++i) {
-    if (!bytes.getline(line)) return false;
+    const int64_t start = in.LineOffset();
+    if (!bytes.getline(line)) return fail();
+    // A line that is no atom line (the next record's count line when this
+    // one is short of lines) ends the record and stays in the stream.
     const size_t n = SplitFields(line, fields, 5);
-    if (n == 0) return false;
+    if (n == 0) {
+      in.Unread(start);
+      return fail();
+    }
     KxAtomBase* atom = mol.NewAtom(0u);
-    if (!atom) return false;
+    if (!atom) return fail();
     const unsigned int num = LabelToAtomicNum(fields[0]);
     if (num != 0) {
       atom->SetAtomicNum(num);
     } else {
       atom->SetName(std::string(fields[0]));
     }
-    if (n < 4) return false;
     double xyz[3];
-    for (int k = 0; k < 3; ++k) {
-      if (!ParseReal(fields[k + 1], xyz[k])) return false;
+    if (n < 4 || !ParseReal(fields[1], xyz[0]) || !ParseReal(fields[2], xyz[1]) || !ParseReal(fields[3], xyz[2])) {
+      in.Unread(start);
+      return fail();
+    }
+    // An infinite or NaN coordinate has no place in any molecule: the
+    // record is refused (the read dispatch names it) with its atom lines.
+    if (!std::isfinite(xyz[0]) || !std::isfinite(xyz[1]) || !std::isfinite(xyz[2])) {
+      fail();
+      return SkipAtomLines(in, line);
     }
     mol.SetCoords(atom, xyz);
     double charge = 0.0;
-    if (n == 5 && ParseReal(fields[4], charge)) atom->SetPartialCharge(charge);
+    if (n == 5 && ParseReal(fields[4], charge) && std::isfinite(charge)) atom->SetPartialCharge(charge);
   }
   return true;
 }

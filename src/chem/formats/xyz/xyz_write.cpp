@@ -4,6 +4,7 @@
 #include <string>
 
 #include "chem/formats/xyz/xyz.h"
+#include "chem/molecule/geometry.h"
 #include "chem/perception/element_data.h"
 #include "chem/perception/predicates.h"
 #include "chem/streams/mol_stream.h"
@@ -49,6 +50,7 @@ void KxAppendXYZRecord(std::string& text, const KxMolBase& mol, bool charges, bo
   text += '\n';
 
   char number[16];
+  bool nonFinite = false;
   const std::unique_ptr<KxIterBase<KxAtomBase>> atoms(mol.GetAtoms());
   for (; atoms->IsValid(); atoms->Next()) {
     const KxAtomBase& atom = atoms->Current();
@@ -64,6 +66,7 @@ void KxAppendXYZRecord(std::string& text, const KxMolBase& mol, bool charges, bo
     }
     double xyz[3] = {0.0, 0.0, 0.0};
     mol.GetCoords(&atom, xyz);
+    for (double& c : xyz) c = KxFiniteCoordinate(c, nonFinite);
     // The format was chosen above from our four literals.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
@@ -74,6 +77,7 @@ void KxAppendXYZRecord(std::string& text, const KxMolBase& mol, bool charges, bo
     }
 #pragma GCC diagnostic pop
   }
+  if (nonFinite) KxWarnNonFiniteCoordinates(mol);
 }
 
 void KxWriteXYZFile(kxmolostream& out, const KxMolBase& mol, bool charges, bool symbols, bool doublePrecision) {

@@ -1,0 +1,48 @@
+"""PDB -> mmCIF -> PDB and mmCIF -> mmCIF over every structure file of some
+folders (by default the pdb and mmcif folders of ../shared/testdata): the
+same atoms, residue names and numbers, chains, entities, HETATM flags and
+models as gemmi's strict reader sees them, by the check of
+tests/python/test_structure_round_trip.py. Prints one line a file and the
+counts; exits 1 on any difference.
+
+    PYTHONPATH=build/python /usr/bin/python3 bench/structure_round_trip.py [FOLDER ...]
+"""
+import glob
+import os
+import pathlib
+import sys
+import tempfile
+
+here = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(here, "..", "tests", "python"))
+import test_structure_round_trip as check  # noqa: E402
+
+folders = sys.argv[1:] or [os.path.join(here, "..", "..", "shared", "testdata", d) for d in ("pdb", "mmcif")]
+files = sorted(p for d in folders for p in glob.glob(os.path.join(d, "*"))
+               if p.endswith((".pdb", ".pdb.gz", ".ent", ".cif", ".cif.gz")))
+counts = {"same": 0, "different": 0, "no atoms": 0, "source refused by gemmi": 0}
+for path in files:
+    with tempfile.TemporaryDirectory() as tmp:
+        tmp = pathlib.Path(tmp)
+        try:
+            source = check.unpacked(path, tmp)
+            try:
+                check.strict_structure(source)
+                readable = True
+            except Exception as e:  # nothing to compare with
+                readable = False
+                print(f"{os.path.basename(path)}: gemmi: {e}")
+            if not check.has_atoms(source):
+                outcome = "no atoms"
+            elif not readable:
+                outcome = "source refused by gemmi"
+            else:
+                check.check_round_trip(path, tmp)
+                outcome = "same"
+        except Exception as e:  # an assertion or a file gemmi refuses
+            outcome = "different"
+            print(f"{os.path.basename(path)}: {type(e).__name__}: {str(e)[:300]}")
+    counts[outcome] += 1
+    print(f"{outcome:10s} {os.path.relpath(path)}")
+print(f"{len(files)} files: " + ", ".join(f"{v} {k}" for k, v in counts.items()))
+sys.exit(1 if counts["different"] else 0)

@@ -1,0 +1,192 @@
+// Damaged records through the read dispatch: each one gives a molecule or an
+// "Error reading molecule" warning that names it, a record cut at the end of
+// the input as well, and none takes the records after it.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "chem/dispatch/read_dispatch.h"
+#include "chem/molecule/mol_factory.h"
+#include "chem/streams/format_table.h"
+#include "chem/streams/mol_stream.h"
+#include "test_support.h"
+
+namespace KxChem {
+namespace {
+
+struct Outcome {
+  std::vector<std::string> read;    // titles of the molecules read
+  std::vector<std::string> warned;  // titles named by "Error reading molecule"
+};
+
+Outcome ReadEvery(kxmolistream& in) {
+  Outcome out;
+  kxtest::StderrCapture err;
+  for (;;) {
+    KxGraphMol mol;
+    if (!KxReadMolecule(in, *mol)) break;
+    out.read.push_back(mol->GetTitle());
+  }
+  const std::string text = err.Text();
+  const std::string lead = "Warning: Error reading molecule \"";
+  for (size_t at = text.find(lead); at != std::string::npos; at = text.find(lead, at + 1)) {
+    const size_t start = at + lead.size();
+    out.warned.push_back(text.substr(start, text.find('"', start) - start));
+  }
+  return out;
+}
+
+using Titles = std::vector<std::string>;
+
+TEST(LostRecords, DamagedFilesReportEveryRecordAndKeepTheirNeighbours) {
+  struct Case {
+    const char* file;
+    Titles read;
+    Titles warned;
+  };
+  const Case cases[] = {
+      // One changed byte in the first document's header.
+      {"lost_records/cdx_one_byte_loses_later_records.cdx", {"", ""}, {""}},
+      {"lost_records/cdx_truncated_doc_loses_next.cdx", {"first", "third"}, {"second"}},
+      // Cut in the bond block of the last (only) record.
+      {"lost_records/mol2_truncated_silent.mol2", {}, {"dioxin"}},
+      {"lost_records/mol2_last_record_one_atom_line_missing.mol2", {"dioxin"}, {"ZINC02640583"}},
+      {"lost_records/mol2_no_atom_header_silent.mol2", {"ZINC02640583"}, {"dioxin"}},
+      // The second record is only its header and name.
+      {"lost_records/mol2_truncated_header_loses_next.mol2", {"mol1", "mol3"}, {"mol2"}},
+      {"lost_records/mol2_no_type_line.mol2", {"minimal", "next"}, {}},
+      // Cut inside the atom_site loop.
+      {"lost_records/mmcif_silent_lost.mmcif", {}, {"1C9_renamed"}},
+  };
+  for (const Case& c : cases) {
+    kxmolistream in;
+    ASSERT_TRUE(in.open(kxtest::DataPath(c.file).c_str())) << c.file;
+    const Outcome out = ReadEvery(in);
+    EXPECT_EQ(out.read, c.read) << c.file;
+    EXPECT_EQ(out.warned, c.warned) << c.file;
+    EXPECT_EQ(in.GetErrorCount(), c.warned.size()) << c.file;
+  }
+}
+
+// Blocks that give no molecule are named by their block name, wherever they
+// stand in the file.
+TEST(LostRecords, CIFBlocksAreNamedByTheirBlockNames) {
+  const std::string good =
+      "loop_\n_atom_site.group_PDB\n_atom_site.id\n_atom_site.type_symbol\n_atom_site.label_atom_id\n"
+      "_atom_site.label_alt_id\n_atom_site.label_comp_id\n_atom_site.label_asym_id\n_atom_site.label_entity_id\n"
+      "_atom_site.label_seq_id\n_atom_site.pdbx_PDB_ins_code\n_atom_site.Cartn_x\n_atom_site.Cartn_y\n"
+      "_atom_site.Cartn_z\n_atom_site.occupancy\n_atom_site.B_iso_or_equiv\n_atom_site.pdbx_formal_charge\n"
+      "_atom_site.auth_seq_id\n_atom_site.auth_asym_id\n_atom_site.pdbx_PDB_model_num\n"
+      "ATOM 1 C CA . ALA A 1 1 ? 0.000 0.000 0.000 1.00 15.0 ? 1 A 1\n";
+  const std::string unclosed = "loop_\n_atom_site.id\n'unclosed\n";
+  struct Case {
+    std::string text;
+    Titles read;
+    Titles warned;
+  };
+  const Case cases[] = {
+      {"data_one\n" + good + "data_bad\n" + unclosed + "data_two\n" + good, {"one", "two"}, {"bad"}},
+      {"data_one\n" + good + "data_cut\n" + good.substr(0, good.find("ATOM 1")), {"one"}, {"cut"}},
+      {"data_one\n" + good + "data_last\n" + unclosed, {"one"}, {"last"}},
+  };
+  for (const Case& c : cases) {
+    kxmolistream in;
+    in.SetFormat(KxFormat::MMCIF);
+    ASSERT_TRUE(in.openstring(c.text));
+    const Outcome out = ReadEvery(in);
+    EXPECT_EQ(out.read, c.read) << c.text;
+    EXPECT_EQ(out.warned, c.warned) << c.text;
+  }
+}
+
+// What a failed read leaves at the end of the input decides whether it is
+// reported: a started record is, white space and zero padding are not.
+TEST(LostRecords, EndOfInputIsSilentOnlyWhereNoRecordStarted) {
+  struct Case {
+    unsigned format;
+    std::string text;
+    size_t read;
+    size_t warned;
+  };
+  const Case cases[] = {
+      {KxFormat::SMI, "CCO ethanol\n \t \n", 1, 0},
+      {KxFormat::SMI, "CCO ethanol\nC1CC broken\n", 1, 1},
+      {KxFormat::SDF, "\n  -ISIS-\n\n  1  0  0  0  0  0  0  0  0  0999 V2000\n", 0, 1},
+      {KxFormat::MOL2, "@<TRIPOS>MOLECULE\nx\n1 0\nSMALL\n\n@<TRIPOS>ATOM\n", 0, 1},
+      {KxFormat::CDX, std::string(7, '\0'), 0, 0},
+  };
+  for (const Case& c : cases) {
+    kxmolistream in;
+    in.SetFormat(c.format);
+    ASSERT_TRUE(in.openstring(c.text));
+    const Outcome out = ReadEvery(in);
+    EXPECT_EQ(out.read.size(), c.read) << c.text;
+    EXPECT_EQ(out.warned.size(), c.warned) << c.text;
+  }
+}
+
+// Documents are framed by the header that starts each one; a header that
+// crosses the byte stream's 64 KiB buffer boundary has its first bytes
+// carried over to the next read, and tell() still gives its offset.
+TEST(LostRecords, CDXHeaderAcrossTheBufferBoundary) {
+  const std::string doc = kxtest::ReadFileBytes(kxtest::DataPath("cdx/rdkit_structure_1.cdx"));
+  const size_t header = 28;
+  kxtest::TempDir dir;
+  for (size_t k = 0; k <= 12; ++k) {
+    // The first document grows by a property the reader passes over, so
+    // that the second starts k bytes before the boundary.
+    const uint32_t fill = static_cast<uint32_t>(65536 - k - doc.size() - 8);
+    std::string first = doc.substr(0, header) + std::string("\x00\x0F\xFF\xFF", 4);
+    for (int shift = 0; shift < 32; shift += 8) first.push_back(static_cast<char>((fill >> shift) & 0xFF));
+    first.append(fill, '\0');
+    first += doc.substr(header);
+    ASSERT_EQ(first.size(), 65536 - k);
+    const std::string path = dir.Path("two" + std::to_string(k) + ".cdx");
+    kxtest::WriteFileBytes(path, first + doc);
+    kxmolistream in;
+    ASSERT_TRUE(in.open(path.c_str()));
+    kxtest::StderrCapture err;
+    KxGraphMol a, b, none;
+    ASSERT_TRUE(KxReadMolecule(in, *a)) << k;
+    EXPECT_EQ(in.tell(), static_cast<int64_t>(first.size())) << k;
+    ASSERT_TRUE(KxReadMolecule(in, *b)) << k;
+    EXPECT_FALSE(KxReadMolecule(in, *none)) << k;
+    EXPECT_EQ(a->NumAtoms(), 5u) << k;
+    EXPECT_EQ(b->NumAtoms(), 5u) << k;
+    EXPECT_EQ(err.Text(), "") << k;
+  }
+}
+
+// Bytes after a document's end that are not zero padding (a document whose
+// header lost its magic number, stray bytes, a document cut to its first
+// bytes at the end of the input) are a failed record of their own between
+// intact ones.
+TEST(LostRecords, CDXDamagedHeadersAndTails) {
+  const std::string doc = kxtest::ReadFileBytes(kxtest::DataPath("cdx/rdkit_structure_1.cdx"));
+  std::string badMagic = doc;
+  badMagic[1] = 'X';
+  struct Case {
+    std::string bytes;
+    size_t read;
+    size_t warned;
+  };
+  const Case cases[] = {
+      {doc + badMagic + doc, 2, 1},
+      {doc + std::string(40, '\0') + doc, 2, 0},
+      {doc + "stray bytes" + doc, 2, 1},
+      {doc + doc.substr(0, 5), 1, 1},
+  };
+  for (const Case& c : cases) {
+    kxmolistream in;
+    in.SetFormat(KxFormat::CDX);
+    ASSERT_TRUE(in.openstring(c.bytes));
+    const Outcome out = ReadEvery(in);
+    EXPECT_EQ(out.read.size(), c.read) << c.bytes.size();
+    EXPECT_EQ(out.warned.size(), c.warned) << c.bytes.size();
+  }
+}
+
+}  // namespace
+}  // namespace KxChem
