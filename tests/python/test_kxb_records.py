@@ -226,3 +226,23 @@ def test_compressed_record_inflating_to_gigabytes_is_refused(tag, fmt):
     assert not kxio.mol_from_bytes(m, record, fmt)
     grown_mb = (resource.getrusage(resource.RUSAGE_SELF).ru_maxrss - before) // 1024
     assert grown_mb < 64
+
+
+def test_sd_parity_does_not_hang_on_perception_at_read():
+    # The SD reader perceives aromaticity and the binary reader does not; the
+    # SD writer judges stereocentres on the same aromaticity either way, so
+    # the amine N beside the pyrimidine gets one parity in both texts.
+    with open(data_path("mdl", "rcsb_4y3p_46s.sdf")) as f:
+        sdf = f.read()
+    m = kxchem.KxMolBase()
+    assert kxio.mol_from_string(m, sdf, "sdf")
+
+    def text(mol):
+        lines = kxio.mol_to_string(mol, "sdf").split("\n")
+        return lines[:1] + lines[2:]  # not the program line with its time
+
+    before = text(m)
+    for fmt in ("kxb", "kxz"):
+        b = kxchem.KxMolBase()
+        assert kxio.mol_from_bytes(b, kxio.mol_to_bytes(m, fmt), fmt)
+        assert text(b) == before, fmt
