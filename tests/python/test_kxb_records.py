@@ -228,11 +228,18 @@ def test_compressed_record_inflating_to_gigabytes_is_refused(tag, fmt):
     assert grown_mb < 64
 
 
-def test_sd_parity_does_not_hang_on_perception_at_read():
+@pytest.mark.parametrize("name, line", [
+    # the amine N beside the pyrimidine: one parity in both texts
+    ("rcsb_4y3p_46s.sdf", "   -3.6140    1.5700   10.7280 N   0  0  3  0  0  0  0  0  0  0  0  0"),
+    # the oxime C=N between the two like halves of a fluorenone is no
+    # stereo bond, which a single Kekule structure hid
+    ("rcsb_2cgu_3a3.sdf", " 12 13  2  0  0  0  0"),
+])
+def test_sd_stereo_does_not_hang_on_perception_at_read(name, line):
     # The SD reader perceives aromaticity and the binary reader does not; the
-    # SD writer judges stereocentres on the same aromaticity either way, so
-    # the amine N beside the pyrimidine gets one parity in both texts.
-    with open(data_path("mdl", "rcsb_4y3p_46s.sdf")) as f:
+    # SD writer judges stereocentres and stereo bonds on the same aromaticity
+    # either way.
+    with open(data_path("mdl", name)) as f:
         sdf = f.read()
     m = kxchem.KxMolBase()
     assert kxio.mol_from_string(m, sdf, "sdf")
@@ -242,6 +249,7 @@ def test_sd_parity_does_not_hang_on_perception_at_read():
         return lines[:1] + lines[2:]  # not the program line with its time
 
     before = text(m)
+    assert line in before
     for fmt in ("kxb", "kxz"):
         b = kxchem.KxMolBase()
         assert kxio.mol_from_bytes(b, kxio.mol_to_bytes(m, fmt), fmt)
