@@ -32,9 +32,12 @@ enum Code : unsigned char {
 // the molecule model's own properties, which records of their own carry; the
 // ones here have no such record, so they travel as generic data under the
 // name "KxBuiltinTag<id>" and come back to their id: 67, an atom's
-// anisotropic factors as the PDB and mmCIF readers attach them.
+// anisotropic factors as the PDB and mmCIF readers attach them; 8, the chiral
+// flag of atoms and bonds, which writers read as it stands (the SD writer's
+// "either" double bond) and which only the readers' own perception sets.
 constexpr std::string_view kBuiltinItemPrefix = "KxBuiltinTag";
-constexpr uint32_t kCarriedBuiltinIds[] = {67};
+constexpr uint32_t kChiralId = 8;
+constexpr uint32_t kCarriedBuiltinIds[] = {kChiralId, 67};
 
 bool IsCarriedBuiltinId(uint32_t id) {
   for (const uint32_t carried : kCarriedBuiltinIds)
@@ -405,6 +408,9 @@ bool KxBWriteGenericData(kxostream& out, const KxBase& object, std::string_view 
     if (!name) continue;
     if (!*name) {
       if (!IsCarriedBuiltinId(item->GetTag())) continue;
+      // An unset chiral flag reads as one absent; leaving it out keeps
+      // perceived molecules from growing an item on every atom and bond.
+      if (item->GetTag() == kChiralId && !(item->GetType() == KxTypeHashes::Bool && ValueOf<bool>(*item))) continue;
       std::snprintf(builtin, sizeof builtin, "%.*s%u", static_cast<int>(kBuiltinItemPrefix.size()),
                     kBuiltinItemPrefix.data(), item->GetTag());
       name = builtin;

@@ -210,6 +210,21 @@ TEST(GenericDataRecord, UnnamedBuiltinTagsComeBack) {
   EXPECT_EQ(back.GetData<int>(Tag("KxBuiltinTag067")), 9);
 }
 
+// The chiral flag (built-in id 8) comes back when set; an unset one is left
+// out, since it reads as absent.
+TEST(GenericDataRecord, ChiralFlagComesBackWhenSet) {
+  KxBinaryIOHandler handler;
+  for (const bool chiral : {true, false}) {
+    KxContainer c;
+    c.SetData<bool>(8u, chiral);
+    c.SetData<int>(Tag("KxChiralTestItem"), 1);  // so the record is never empty
+    KxContainer back;
+    ASSERT_EQ(ReadRecord(Write(c, handler), back, handler), KxBSuccess);
+    EXPECT_EQ(back.HasData(8u), chiral);
+    EXPECT_EQ(back.GetData<bool>(8u), chiral);
+  }
+}
+
 TEST(GenericDataRecord, MalformedPayloadsFail) {
   struct Case {
     const char* what;

@@ -160,6 +160,35 @@ $$$$
         assert text(b) == before, fmt
 
 
+def test_sd_either_double_bond_survives():
+    # The SD writer marks an open stereogenic double bond "either" (3) by the
+    # bond's chiral flag, which only the readers' perception sets; the flag
+    # must come back from the binary record. The straight C-C=N leaves the
+    # configuration open, as in a figure of the obabel samples.
+    sdf = """
+  test
+
+  4  3  0  0  0  0  0  0  0  0999 V2000
+    0.0000    0.0000    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0
+    1.0000    0.0000    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0
+    2.0000    0.0000    0.0000 N   0  0  0  0  0  0  0  0  0  0  0  0
+    2.8660    0.5000    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0
+  1  2  1  0
+  2  3  2  0
+  3  4  1  0
+M  END
+$$$$
+"""
+    m = kxchem.KxMolBase()
+    assert kxio.mol_from_string(m, sdf, "sdf")
+    before = kxio.mol_to_string(m, "sdf").split("\n")[2:]
+    assert any(line.startswith("  2  3  2  3") for line in before)
+    for fmt in ("kxb", "kxz"):
+        b = kxchem.KxMolBase()
+        assert kxio.mol_from_bytes(b, kxio.mol_to_bytes(m, fmt), fmt)
+        assert kxio.mol_to_string(b, "sdf").split("\n")[2:] == before, fmt
+
+
 def test_anisotropic_factors_survive(tmp_path):
     m = list(kxio.open_reader(data_path("cif", "gemmi_3dg1_final.cif")))[0]
     cif = kxio.mol_to_string(m, "cif")
@@ -197,3 +226,31 @@ def test_compressed_record_inflating_to_gigabytes_is_refused(tag, fmt):
     assert not kxio.mol_from_bytes(m, record, fmt)
     grown_mb = (resource.getrusage(resource.RUSAGE_SELF).ru_maxrss - before) // 1024
     assert grown_mb < 64
+
+
+@pytest.mark.parametrize("name, line", [
+    # the amine N beside the pyrimidine: one parity in both texts
+    ("rcsb_4y3p_46s.sdf", "   -3.6140    1.5700   10.7280 N   0  0  3  0  0  0  0  0  0  0  0  0"),
+    # the oxime C=N between the two like halves of a fluorenone is no
+    # stereo bond, which a single Kekule structure hid
+    ("rcsb_2cgu_3a3.sdf", " 12 13  2  0  0  0  0"),
+])
+def test_sd_stereo_does_not_hang_on_perception_at_read(name, line):
+    # The SD reader perceives aromaticity and the binary reader does not; the
+    # SD writer judges stereocentres and stereo bonds on the same aromaticity
+    # either way.
+    with open(data_path("mdl", name)) as f:
+        sdf = f.read()
+    m = kxchem.KxMolBase()
+    assert kxio.mol_from_string(m, sdf, "sdf")
+
+    def text(mol):
+        lines = kxio.mol_to_string(mol, "sdf").split("\n")
+        return lines[:1] + lines[2:]  # not the program line with its time
+
+    before = text(m)
+    assert line in before
+    for fmt in ("kxb", "kxz"):
+        b = kxchem.KxMolBase()
+        assert kxio.mol_from_bytes(b, kxio.mol_to_bytes(m, fmt), fmt)
+        assert text(b) == before, fmt

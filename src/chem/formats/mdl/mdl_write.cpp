@@ -22,6 +22,7 @@
 #include "chem/molecule/mc_mol.h"
 #include "chem/molecule/mol_counts.h"
 #include "chem/perception/aromaticity.h"
+#include "chem/perception/chirality.h"
 #include "chem/perception/element_data.h"
 #include "chem/perception/small_ring_stereo.h"
 #include "chem/streams/mol_stream.h"
@@ -434,9 +435,19 @@ void KxMDLWriteMolecule(kxmolostream& out, KxMolBase& mol, unsigned int flavor) 
 }
 
 void KxMDLWriteMolecule(const KxMDLOutput& output, KxMolBase& mol, unsigned flavor) {
+  const bool parity = (flavor & 0x10) && KxApplyMDLParity(mol);
+  if (parity) {
+    // Centres are judged on the toolkit's own aromaticity, perceived here
+    // while the flags are still wanted: judged after they are cleared, an
+    // atom's parity would hang on whether the reader had perceived
+    // aromaticity, and a molecule would write other text once read back
+    // from a file that keeps no perception.
+    KxAssignAromaticFlags(mol, KxAroModel::Quorvel, true, 0, false);
+    KxPerceiveChirality(mol, false);
+  }
   KxClearAromaticFlags(mol);
   if (flavor & 0x10) {
-    if (KxApplyMDLParity(mol)) {
+    if (parity) {
       if (mol.GetDimension() >= 3) KxPerceiveStereoFrom3D(mol, false, "KxWriteMolecule");
       KxPerceiveMDLParity(mol);
     }
