@@ -108,7 +108,8 @@ TEST(TextFormats, DamagedCountFramedRecordsCostOnlyThemselves) {
       {"xyz/xyz_count_overrun_loses_next.xyz", {"water1", "water3", "water4"}, {"water2 short"}},
       {"xyz/xyz_neighbour_lost.xyz", {"second intact", "third intact"}, {"first (one atom line missing)"}},
       {"xyz/xyz_inf_nan.xyz", {"next"}, {"inf test"}},  // infinite and NaN coordinates
-      {"macromodel/mmod_short_line_loses_next.mmod", {"first", "third"}, {"second"}},
+      // The cut line is no atom line: warned in turn with the lines after it.
+      {"macromodel/mmod_short_line_loses_next.mmod", {"first", "third"}, {"second", ""}},
   };
   for (const auto& f : files) {
     kxmolistream in;
