@@ -163,7 +163,8 @@ TEST(TextFormats, NonFiniteCoordinatesAreNeitherWrittenNorTakenSilently) {
   const float bad[9] = {std::numeric_limits<float>::infinity(), 0, 0, 0, std::numeric_limits<float>::quiet_NaN(),
                         0, 0, 0, -std::numeric_limits<float>::infinity()};
   mol->SetCoords(bad);
-  for (const unsigned format : {KxFormat::SDF, KxFormat::XYZ, KxFormat::KXB}) {
+  for (const unsigned format :
+       {KxFormat::SDF, KxFormat::XYZ, KxFormat::KXB, KxFormat::MOL2, KxFormat::PDB, KxFormat::MMOD}) {
     kxtest::StderrCapture err;
     const std::string text = WriteAs(format, *mol);
     EXPECT_EQ(err.CountStartingWith("Warning: Coordinates of water that are not finite written as 0"), 1) << format;
