@@ -59,6 +59,10 @@ TEST(LostRecords, DamagedFilesReportEveryRecordAndKeepTheirNeighbours) {
       {"lost_records/mol2_no_type_line.mol2", {"minimal", "next"}, {}},
       // Cut inside the atom_site loop.
       {"lost_records/mmcif_silent_lost.mmcif", {}, {"1C9_renamed"}},
+      // An atom line more than the count (a spoiled count, or a record that
+      // lost its header: it is warned on its own), then a record whose count
+      // is gone, named by its title; the third is read.
+      {"lost_records/mmod_extra_line_and_lost_count.mmod", {"first", "third"}, {"", "second"}},
   };
   for (const Case& c : cases) {
     kxmolistream in;

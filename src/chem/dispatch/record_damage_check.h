@@ -11,7 +11,8 @@
 // "END") or a start line (FASTA ">", MOL2 "@<TRIPOS>MOLECULE", CIF "data_")
 // that damage keeps where it is and never forges elsewhere, a count line
 // (XYZ) or header line (Macromodel) that no other line of a record may look
-// like, one line per record (SMILES, CSV), or binary framing (CDX, KXB,
+// like (a Macromodel header may be spoiled, but not turned into an atom
+// line), one line per record (SMILES, CSV), or binary framing (CDX, KXB,
 // KXZ), damaged by bytes only. Which record each result belongs to comes
 // from the stream offset after each read (a recording reader stands in for
 // the format's reader and calls it) and from the stream's error count.
@@ -108,6 +109,14 @@ inline bool IsHeaderLine(const std::string& line) {
   return true;
 }
 
+// A Macromodel atom line: the atom type right-aligned in columns 1 to 4.
+inline bool IsAtomLine(const std::string& line) {
+  if (line.size() < 4 || line[3] < '0' || line[3] > '9') return false;
+  for (size_t i = 0; i < 3; ++i)
+    if (line[i] != ' ' && (line[i] < '0' || line[i] > '9')) return false;
+  return true;
+}
+
 // The body is what damage may touch: a record without its terminator line.
 inline size_t BodySize(const Rule& rule, const std::string& rec) {
   if (rule.framing != Framing::Terminator) return rec.size();
@@ -133,7 +142,10 @@ inline bool KeepsFraming(const Rule& rule, const std::string& body) {
         if (i > 0 && IsCountLine(l)) return false;
         break;
       case Framing::HeaderLine:
-        if (i > 0 && IsHeaderLine(l)) return false;
+        // The header may be spoiled but not lost: a record whose first line
+        // is an atom line is the lines of the record before it, as no
+        // reader can tell them apart.
+        if (i > 0 ? IsHeaderLine(l) : !IsHeaderLine(l) && IsAtomLine(l)) return false;
         break;
       case Framing::OneLine:
         if (lines.size() != 1 || KxSystem::KxTrim(l).empty()) return false;
@@ -228,6 +240,7 @@ inline std::string DamageBody(const Rule& rule, const std::string& body, std::mt
 struct Entry {
   bool ok;  // read, and not empty
   uint64_t end;
+  uint32_t errorsBefore;  // the stream's error count when the record began
 };
 
 inline std::vector<Entry>*& Log() {
@@ -243,10 +256,11 @@ inline unsigned int& LoggedFormat() {
 // Stands in for the format's reader: reads the record as the dispatch would
 // and notes the outcome and where the record ended.
 inline bool RecordingReader(kxmolistream& in, KxMolBase& mol, unsigned int) {
+  const uint32_t errors = in.GetErrorCount();
   const KxFormatReaderOverride self = KxSetFormatReaderForTesting(LoggedFormat(), nullptr);
   const bool ok = KxReadMoleculeByFormat(in, mol);
   KxSetFormatReaderForTesting(LoggedFormat(), self);
-  if (Log()) Log()->push_back({ok && mol.IsValid(), static_cast<uint64_t>(in.LineOffset())});
+  if (Log()) Log()->push_back({ok && mol.IsValid(), static_cast<uint64_t>(in.LineOffset()), errors});
   return ok;
 }
 
@@ -283,18 +297,17 @@ void ReadRecords(unsigned int format, const std::string& text, OnMolecule onMole
     uint64_t previousEnd = 0;
     for (;;) {
       log.clear();
-      const uint32_t errors = in.GetErrorCount();
       const bool got = KxReadMolecule(in, mol);
-      const size_t failures = static_cast<size_t>(std::count_if(log.begin(), log.end(), [](const Entry& e) { return !e.ok; }));
-      // Only the last failure of a call can be silent (at the end of input).
-      const bool lastSilent = in.GetErrorCount() - errors < failures;
       for (size_t i = 0; i < log.size(); ++i) {
         const bool last = i + 1 == log.size();
         const bool consumed = log[i].end != previousEnd;
         previousEnd = log[i].end;
+        // The dispatch warns of a failed record before it reads the next.
+        const uint32_t errorsAfter = last ? in.GetErrorCount() : log[i + 1].errorsBefore;
+        const bool warned = errorsAfter != log[i].errorsBefore;
         if (!log[i].ok) {
           // A failure that read nothing is the end of the input.
-          if (consumed || !(last && lastSilent)) onFailure(log[i].end, !(last && lastSilent));
+          if (consumed || warned) onFailure(log[i].end, warned);
         } else if (last && got) {
           onMolecule(log[i].end, mol);
         }

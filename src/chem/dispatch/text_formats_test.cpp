@@ -108,7 +108,8 @@ TEST(TextFormats, DamagedCountFramedRecordsCostOnlyThemselves) {
       {"xyz/xyz_count_overrun_loses_next.xyz", {"water1", "water3", "water4"}, {"water2 short"}},
       {"xyz/xyz_neighbour_lost.xyz", {"second intact", "third intact"}, {"first (one atom line missing)"}},
       {"xyz/xyz_inf_nan.xyz", {"next"}, {"inf test"}},  // infinite and NaN coordinates
-      {"macromodel/mmod_short_line_loses_next.mmod", {"first", "third"}, {"second"}},
+      // The cut line is no atom line: warned in turn with the lines after it.
+      {"macromodel/mmod_short_line_loses_next.mmod", {"first", "third"}, {"second", ""}},
   };
   for (const auto& f : files) {
     kxmolistream in;
@@ -162,7 +163,8 @@ TEST(TextFormats, NonFiniteCoordinatesAreNeitherWrittenNorTakenSilently) {
   const float bad[9] = {std::numeric_limits<float>::infinity(), 0, 0, 0, std::numeric_limits<float>::quiet_NaN(),
                         0, 0, 0, -std::numeric_limits<float>::infinity()};
   mol->SetCoords(bad);
-  for (const unsigned format : {KxFormat::SDF, KxFormat::XYZ, KxFormat::KXB}) {
+  for (const unsigned format :
+       {KxFormat::SDF, KxFormat::XYZ, KxFormat::KXB, KxFormat::MOL2, KxFormat::PDB, KxFormat::MMOD}) {
     kxtest::StderrCapture err;
     const std::string text = WriteAs(format, *mol);
     EXPECT_EQ(err.CountStartingWith("Warning: Coordinates of water that are not finite written as 0"), 1) << format;

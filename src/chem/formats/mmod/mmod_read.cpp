@@ -95,9 +95,27 @@ bool IsHeaderLine(const char* line, size_t length) {
   return true;
 }
 
+// An atom line: the atom type right-aligned in columns 1 to 4.
+bool IsAtomLine(const char* line, size_t length) {
+  if (length < 4 || line[3] < '0' || line[3] > '9') return false;
+  for (size_t i = 0; i < 3; ++i)
+    if (line[i] != ' ' && (line[i] < '0' || line[i] > '9')) return false;
+  return true;
+}
+
+// A line that may begin a record: a header line, or a damaged one (text that
+// is no atom line), which must not be passed over as part of the record
+// before it, or a record whose count was spoiled would be lost without a
+// word.
+bool MayBeginRecord(const char* line, size_t length) {
+  if (IsHeaderLine(line, length)) return true;
+  return !IsAtomLine(line, length) &&
+         std::string_view(line, length).find_first_not_of(" \t\r") != std::string_view::npos;
+}
+
 // A failed record's lines from offset `from` are passed over up to the next
-// header line, which stays in the stream: a damaged record never takes the
-// record after it. Returns false.
+// line that may begin a record, which stays in the stream: a damaged record
+// never takes the record after it. Returns false.
 bool SkipToHeaderLine(kxmolistream& in, int64_t from) {
   if (!in.Unread(from)) return false;
   KxPlatform::kxistream& bytes = in.GetStream();
@@ -106,7 +124,7 @@ bool SkipToHeaderLine(kxmolistream& in, int64_t from) {
     const int64_t start = in.LineOffset();
     size_t length = 0;
     if (!bytes.getline(line, sizeof(line), length)) return false;
-    if (IsHeaderLine(line, length)) {
+    if (MayBeginRecord(line, length)) {
       in.Unread(start);
       return false;
     }
@@ -196,7 +214,7 @@ bool ReadMMODAtoms(kxmolistream& in, KxMolBase& mol, std::vector<KxAtomBase*>& a
     // The next record's header ends this one (and stays in the stream); with
     // a count, it means the record is short of lines.
     const bool header = IsHeaderLine(line, length);
-    if (header || length < 4) {
+    if (header || !IsAtomLine(line, length)) {
       if (count == 0) {
         if (header) in.Unread(start);
         break;
@@ -254,13 +272,10 @@ bool KxReadMMODFile(kxmolistream& in, KxMolBase& mol) {
   char header[kHeaderSize];
   size_t length = 0;
   if (!in.GetStream().getline(header, sizeof(header), length)) return false;
-  if (!IsHeaderLine(header, length)) {
-    // Text where a record should begin is a damaged record, blank lines not.
-    if (std::string_view(header, length).find_first_not_of(" \t") != std::string_view::npos) in.NoteRecordDamaged();
-    return SkipToHeaderLine(in, in.LineOffset());
-  }
-  const int count = ParseMMODInt(header + 1, 5);
-  if (length > 8) {
+  // The title first: a damaged header's warning names it too (a stray atom
+  // line has none).
+  const bool isHeader = IsHeaderLine(header, length);
+  if (length > 8 && (isHeader || !IsAtomLine(header, length))) {
     std::string title(header + 8, length - 8);
     const size_t first = title.find_first_not_of(" \t");
     if (first != std::string::npos) {
@@ -268,6 +283,12 @@ bool KxReadMMODFile(kxmolistream& in, KxMolBase& mol) {
       mol.SetTitle(title.substr(first, last - first + 1));
     }
   }
+  if (!isHeader) {
+    // Text where a record should begin is a damaged record, blank lines not.
+    if (std::string_view(header, length).find_first_not_of(" \t") != std::string_view::npos) in.NoteRecordDamaged();
+    return SkipToHeaderLine(in, in.LineOffset());
+  }
+  const int count = ParseMMODInt(header + 1, 5);
   std::vector<KxAtomBase*> atoms;
   // A negative count reads no atom lines at all.
   if (count >= 0) {

@@ -9,6 +9,7 @@
 #include "chem/biopolymer/residue.h"
 #include "chem/biopolymer/residue_names.h"
 #include "chem/formats/mmod/mmod.h"
+#include "chem/molecule/geometry.h"
 #include "chem/perception/element_data.h"
 #include "chem/streams/mol_stream.h"
 #include "system/error_handler.h"
@@ -96,6 +97,7 @@ bool KxWriteMMODFile(kxmolostream& out, KxMolBase& mol) {
 
   unsigned int number = 0;
   bool clamped = false;
+  bool nonFinite = false;
   const std::unique_ptr<KxIterBase<KxAtomBase>> atoms(mol.GetAtoms());
   for (; atoms->IsValid(); atoms->Next()) {
     const KxAtomBase& atom = atoms->Current();
@@ -122,7 +124,7 @@ bool KxWriteMMODFile(kxmolostream& out, KxMolBase& mol) {
 
     double xyz[3] = {0.0, 0.0, 0.0};
     mol.GetCoords(&atom, xyz);
-    for (double v : xyz) AppendCoordinate(text, v, number, clamped);
+    for (double v : xyz) AppendCoordinate(text, KxFiniteCoordinate(v, nonFinite), number, clamped);
 
     const bool hasResidue = KxHasResidue(atom);
     const KxResidue& residue = KxAtomGetResidue(atom);
@@ -164,6 +166,7 @@ bool KxWriteMMODFile(kxmolostream& out, KxMolBase& mol) {
     AppendName4(text, atomName);
     text += '\n';
   }
+  if (nonFinite) KxWarnNonFiniteCoordinates(mol);
   KxPlatform::kxostream& bytes = out.GetStream();
   bytes.write(text);
   bytes.flush();

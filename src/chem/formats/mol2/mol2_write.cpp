@@ -15,6 +15,7 @@
 #include "chem/formats/mol2/mol2_internal.h"
 #include "chem/formats/mol2/tripos_types.h"
 #include "chem/molecule/atom_bond.h"
+#include "chem/molecule/geometry.h"
 #include "chem/molecule/mc_mol.h"
 #include "chem/perception/element_data.h"
 #include "chem/perception/predicates.h"
@@ -237,6 +238,9 @@ char* PutCoords(char* p, const float* xyz) {
 std::vector<float> CoordsOf(const KxMolBase& mol) {
   std::vector<float> xyz(3 * static_cast<size_t>(mol.GetMaxAtomIdx()) + 3, 0.0f);
   mol.GetCoords(xyz.data());
+  bool nonFinite = false;
+  for (float& c : xyz) c = KxFiniteCoordinate(c, nonFinite);
+  if (nonFinite) KxWarnNonFiniteCoordinates(mol);
   return xyz;
 }
 

@@ -11,6 +11,7 @@
 #include "chem/biopolymer/residue.h"
 #include "chem/formats/cif/cif_block_update.h"
 #include "chem/formats/cif/pdb_cif_data.h"
+#include "chem/molecule/geometry.h"
 #include "chem/perception/element_data.h"
 #include "chem/streams/mol_stream.h"
 #include "system/error_handler.h"
@@ -319,12 +320,14 @@ void KxWritePDBHeader(kxostream& out, KxMolBase& mol) {
 uint32_t KxWritePDBAtoms(kxostream& out, const KxMolBase& mol, KxPDBSerialTable& serials, unsigned int flavor) {
   serials.assign(static_cast<size_t>(mol.GetMaxAtomIdx()) + 1, 0);
   AtomWriter w{out, mol, serials, flavor};
+  bool nonFinite = false;
   for (IterPtr<KxAtomBase> it(mol.GetAtoms()); it->IsValid(); it->Next()) {
     const KxAtomBase& atom = it->Current();
     if (atom.GetIdx() >= serials.size()) serials.resize(atom.GetIdx() + 1, 0);
     const ElementText e(atom.GetAtomicNum());
     float xyz[3] = {0.0f, 0.0f, 0.0f};
     mol.GetCoords(&atom, xyz);
+    for (float& c : xyz) c = KxFiniteCoordinate(c, nonFinite);
     if (!KxHasResidue(atom)) w.WithoutResidue(atom, e, xyz);
     else w.WithResidue(atom, KxAtomGetResidue(atom), e, xyz);
     w.first = false;
@@ -333,6 +336,7 @@ uint32_t KxWritePDBAtoms(kxostream& out, const KxMolBase& mol, KxPDBSerialTable&
     w.Ter();
     if (w.previous->model_number != 0) WriteText(out, "ENDMDL");
   }
+  if (nonFinite) KxWarnNonFiniteCoordinates(mol);
   if (w.clamped != 0)
     KxErrorHandler::Warning(KxGlobalErrorHandler,
                             "%u serial or residue numbers of %s do not fit their PDB columns and are written clamped",
