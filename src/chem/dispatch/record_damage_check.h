@@ -28,6 +28,7 @@
 
 #include "chem/dispatch/read_dispatch.h"
 #include "chem/dispatch/write_dispatch.h"
+#include "chem/formats/mmod/mmod.h"
 #include "chem/molecule/mc_mol.h"
 #include "chem/streams/mol_stream.h"
 #include "system/string_util.h"
@@ -96,26 +97,8 @@ inline bool IsCountLine(const std::string& line) {
   return KxSystem::KxStringToUInt(line, n);
 }
 
-// A Macromodel header: blanks, an optional '-', digits to column 6, then a
-// blank or the end.
-inline bool IsHeaderLine(const std::string& line) {
-  if (line.size() < 6 || (line.size() > 6 && line[6] != ' ' && line[6] != '\t')) return false;
-  size_t i = 0;
-  while (i < 5 && line[i] == ' ') ++i;
-  if (line[i] == '-') ++i;
-  if (i > 5) return false;
-  for (; i < 6; ++i)
-    if (line[i] < '0' || line[i] > '9') return false;
-  return true;
-}
-
-// A Macromodel atom line: the atom type right-aligned in columns 1 to 4.
-inline bool IsAtomLine(const std::string& line) {
-  if (line.size() < 4 || line[3] < '0' || line[3] > '9') return false;
-  for (size_t i = 0; i < 3; ++i)
-    if (line[i] != ' ' && (line[i] < '0' || line[i] > '9')) return false;
-  return true;
-}
+inline bool IsHeaderLine(const std::string& line) { return KxChem::KxMMODIsHeaderLine(line); }
+inline bool IsAtomLine(const std::string& line) { return KxChem::KxMMODIsAtomLine(line); }
 
 // The body is what damage may touch: a record without its terminator line.
 inline size_t BodySize(const Rule& rule, const std::string& rec) {

@@ -7,6 +7,7 @@
 // Reading turns each type code into element, implicit hydrogens and formal
 // charge and keeps the code as the atom's integer type; writing prints each
 // atom's integer type as its code.
+#include <string_view>
 #include <vector>
 
 #include "chem/molecule/mol_base.h"
@@ -25,6 +26,15 @@ class kxmolostream;
 // beyond the atoms read are dropped. Atoms with residue records get serial
 // numbers that follow the residue order, while the atoms keep file order.
 bool KxReadMMODFile(kxmolistream& in, KxMolBase& mol);
+
+// The two line shapes that frame a record. A header line: the count
+// right-aligned in columns 1 to 6 (blanks, an optional '-', digits), then a
+// blank or the line end. An atom line: the atom type right-aligned in columns
+// 1 to 4. No atom line has the header's shape: its column 6 begins the
+// five-column partner number, which has a digit there only when all five are
+// digits.
+bool KxMMODIsHeaderLine(std::string_view line);
+bool KxMMODIsAtomLine(std::string_view line);
 
 // The atom lines of one molecule: `count` of them (0: up to the first
 // missing or short line), each atom appended to `atoms` and to `mol`.

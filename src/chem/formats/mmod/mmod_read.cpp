@@ -80,28 +80,9 @@ float ParseReal(const char* line, size_t pos, size_t width) {
   return stop == field ? 0.0f : value;
 }
 
-// A header line: the count right-aligned in columns 1 to 6 (blanks, an
-// optional '-', digits), then a blank or the line end. No atom line has this
-// shape: its column 6 begins the five-column partner number, which has a
-// digit there only when all five are digits.
-bool IsHeaderLine(const char* line, size_t length) {
-  if (length < 6 || (length > 6 && line[6] != ' ' && line[6] != '\t')) return false;
-  size_t i = 0;
-  while (i < 5 && line[i] == ' ') ++i;
-  if (line[i] == '-') ++i;
-  if (i > 5) return false;
-  for (; i < 6; ++i)
-    if (line[i] < '0' || line[i] > '9') return false;
-  return true;
-}
+bool IsHeaderLine(const char* line, size_t length) { return KxMMODIsHeaderLine(std::string_view(line, length)); }
 
-// An atom line: the atom type right-aligned in columns 1 to 4.
-bool IsAtomLine(const char* line, size_t length) {
-  if (length < 4 || line[3] < '0' || line[3] > '9') return false;
-  for (size_t i = 0; i < 3; ++i)
-    if (line[i] != ' ' && (line[i] < '0' || line[i] > '9')) return false;
-  return true;
-}
+bool IsAtomLine(const char* line, size_t length) { return KxMMODIsAtomLine(std::string_view(line, length)); }
 
 // A line that may begin a record: a header line, or a damaged one (text that
 // is no atom line), which must not be passed over as part of the record
@@ -304,6 +285,24 @@ bool KxReadMMODFile(kxmolistream& in, KxMolBase& mol) {
       break;
     }
   }
+  return true;
+}
+
+bool KxMMODIsHeaderLine(std::string_view line) {
+  if (line.size() < 6 || (line.size() > 6 && line[6] != ' ' && line[6] != '\t')) return false;
+  size_t i = 0;
+  while (i < 5 && line[i] == ' ') ++i;
+  if (line[i] == '-') ++i;
+  if (i > 5) return false;
+  for (; i < 6; ++i)
+    if (line[i] < '0' || line[i] > '9') return false;
+  return true;
+}
+
+bool KxMMODIsAtomLine(std::string_view line) {
+  if (line.size() < 4 || line[3] < '0' || line[3] > '9') return false;
+  for (size_t i = 0; i < 3; ++i)
+    if (line[i] != ' ' && (line[i] < '0' || line[i] > '9')) return false;
   return true;
 }
 
