@@ -129,6 +129,24 @@ def test_structures_keep_residues_and_header_records(tmp_path, name):
     assert raw_bytes(again) == raw_bytes(kxb)
 
 
+def sd_text(mol):
+    lines = kxio.mol_to_string(mol, "sdf").split("\n")
+    return lines[:1] + lines[2:]  # not the program line with its time
+
+
+def sd_text_through_records(sdf):
+    """The SD text written from the molecule read from `sdf`, checked to be
+    the same when written from its .kxb and .kxz records read back."""
+    m = kxchem.KxMolBase()
+    assert kxio.mol_from_string(m, sdf, "sdf")
+    before = sd_text(m)
+    for fmt in ("kxb", "kxz"):
+        b = kxchem.KxMolBase()
+        assert kxio.mol_from_bytes(b, kxio.mol_to_bytes(m, fmt), fmt)
+        assert sd_text(b) == before, fmt
+    return before
+
+
 def test_sd_chiral_flag_zero_survives(tmp_path):
     # The SD reader keeps chiral flag 0 as the yes/no item "MDLParity" holding
     # false; without it the SD writer would write flag 1 and parities.
@@ -146,18 +164,7 @@ def test_sd_chiral_flag_zero_survives(tmp_path):
 M  END
 $$$$
 """
-    def text(mol):
-        lines = kxio.mol_to_string(mol, "sdf").split("\n")
-        return lines[:1] + lines[2:]  # not the program line with its time
-
-    m = kxchem.KxMolBase()
-    assert kxio.mol_from_string(m, sdf, "sdf")
-    before = text(m)
-    assert before[2][12:15] == "  0"  # chiral flag 0
-    for fmt in ("kxb", "kxz"):
-        b = kxchem.KxMolBase()
-        assert kxio.mol_from_bytes(b, kxio.mol_to_bytes(m, fmt), fmt)
-        assert text(b) == before, fmt
+    assert sd_text_through_records(sdf)[2][12:15] == "  0"  # chiral flag 0
 
 
 def test_sd_either_double_bond_survives():
@@ -179,14 +186,7 @@ def test_sd_either_double_bond_survives():
 M  END
 $$$$
 """
-    m = kxchem.KxMolBase()
-    assert kxio.mol_from_string(m, sdf, "sdf")
-    before = kxio.mol_to_string(m, "sdf").split("\n")[2:]
-    assert any(line.startswith("  2  3  2  3") for line in before)
-    for fmt in ("kxb", "kxz"):
-        b = kxchem.KxMolBase()
-        assert kxio.mol_from_bytes(b, kxio.mol_to_bytes(m, fmt), fmt)
-        assert kxio.mol_to_string(b, "sdf").split("\n")[2:] == before, fmt
+    assert any(line.startswith("  2  3  2  3") for line in sd_text_through_records(sdf))
 
 
 def test_anisotropic_factors_survive(tmp_path):
@@ -241,16 +241,4 @@ def test_sd_stereo_does_not_hang_on_perception_at_read(name, line):
     # either way.
     with open(data_path("mdl", name)) as f:
         sdf = f.read()
-    m = kxchem.KxMolBase()
-    assert kxio.mol_from_string(m, sdf, "sdf")
-
-    def text(mol):
-        lines = kxio.mol_to_string(mol, "sdf").split("\n")
-        return lines[:1] + lines[2:]  # not the program line with its time
-
-    before = text(m)
-    assert line in before
-    for fmt in ("kxb", "kxz"):
-        b = kxchem.KxMolBase()
-        assert kxio.mol_from_bytes(b, kxio.mol_to_bytes(m, fmt), fmt)
-        assert text(b) == before, fmt
+    assert line in sd_text_through_records(sdf)
