@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "chem/formats/cif/cif_text_internal.h"
+#include "chem/molecule/geometry.h"
 #include "chem/perception/element_data.h"
 #include "chem/streams/format_table.h"
 #include "chem/streams/mol_stream.h"
@@ -117,11 +118,17 @@ bool CartesianToFractional(const KxCifFileEntry& entry, std::vector<double>& fra
   return true;
 }
 
-bool MolToAtomSites(const KxCifFileEntry& entry, std::vector<CifFileAtomSite>& sites, const KxMolBase& mol) {
+namespace {
+
+// The sites, with a coordinate that is not finite taken as 0 (`nonFinite`
+// set): no reader takes "inf" or "nan" for a number.
+bool AtomSites(const KxCifFileEntry& entry, std::vector<CifFileAtomSite>& sites, const KxMolBase& mol,
+               bool& nonFinite) {
   sites.clear();
   if (!entry.valid) return false;
   std::vector<double> xyz(3 * static_cast<size_t>(mol.NumAtoms()));
   if (xyz.empty() || !mol.GetCoords(xyz.data())) return false;
+  for (double& c : xyz) c = KxFiniteCoordinate(c, nonFinite);
   std::vector<double> frac;
   if (!CartesianToFractional(entry, frac, xyz)) return false;
   sites.reserve(mol.NumAtoms());
@@ -129,6 +136,13 @@ bool MolToAtomSites(const KxCifFileEntry& entry, std::vector<CifFileAtomSite>& s
   for (std::unique_ptr<KxIterBase<KxAtomBase>> it(mol.GetAtoms()); it->IsValid(); it->Next(), i += 3)
     sites.emplace_back(it->Current().GetName(), it->Current().GetAtomicNum(), frac[i], frac[i + 1], frac[i + 2]);
   return true;
+}
+
+}  // namespace
+
+bool MolToAtomSites(const KxCifFileEntry& entry, std::vector<CifFileAtomSite>& sites, const KxMolBase& mol) {
+  bool nonFinite = false;
+  return AtomSites(entry, sites, mol, nonFinite);
 }
 
 bool KxCrystalCIFText(const KxMolBase& mol, const KxCifFileEntry& entry, std::string& text) {
@@ -154,7 +168,10 @@ bool KxCrystalCIFText(const KxMolBase& mol, const KxCifFileEntry& entry, std::st
   }
   text += "\n";
   std::vector<CifFileAtomSite> sites;
-  if (MolToAtomSites(entry, sites, mol) && !sites.empty()) {
+  bool nonFinite = false;
+  const bool made = AtomSites(entry, sites, mol, nonFinite);
+  if (nonFinite) KxWarnNonFiniteCoordinates(mol);
+  if (made && !sites.empty()) {
     text += "loop_\n_atom_site_label\n_atom_site_type_symbol\n_atom_site_fract_x\n_atom_site_fract_y\n"
             "_atom_site_fract_z\n";
     for (size_t i = 0; i < sites.size(); ++i) {
