@@ -139,6 +139,8 @@ TEST(TextFormats, DamagedCountFramedRecordsCostOnlyThemselves) {
       {KxFormat::XYZ, "2\na\nC 0 0 0\n-1\nc\nC 0 0 0\n1\nb\nC 0 0 0\n", 1, 2},  // two damaged records
       {KxFormat::MMOD, "     2  a\n   3     0 0\n     1  b\n   3     0 0\n", 1, 1},
       {KxFormat::MMOD, "x    1  a\n   3     0 0\n   3     0 0\n     1  b\n   3     0 0\n", 1, 1},
+      // A record whose header is lost costs only itself.
+      {KxFormat::MMOD, "     1  a\n   3     0 0\n   3     0 0\n   3     0 0\n     1  b\n   3     0 0\n", 2, 1},
   };
   for (const auto& t : texts) {
     kxmolistream in;
