@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "chem/formats/cif/cif_text_internal.h"
+#include "chem/formats/cif/mmcif_write.h"
 #include "chem/molecule/geometry.h"
 #include "chem/perception/element_data.h"
 #include "chem/streams/format_table.h"
@@ -38,8 +39,8 @@ bool IsBlankOrControl(char c) { return static_cast<unsigned char>(c) <= 0x20 || 
 using cif_text_internal::ReplaceAll;
 
 // The data_ name: the title as the mmCIF writer makes it, less anything a
-// block name cannot hold (blanks, tabs, line breaks), so that the block
-// parses and its name is one token.
+// block name cannot hold (blanks, tabs, line breaks go; a byte outside
+// ASCII becomes '_'), so that the block parses and its name is one token.
 std::string BlockName(const std::string& title) {
   std::string name = title;
   ReplaceAll(name, " > ", "__DU__");
@@ -48,7 +49,7 @@ std::string BlockName(const std::string& title) {
   ReplaceAll(name, ")", "");
   std::string out;
   for (char c : name)
-    if (!IsBlankOrControl(c)) out.push_back(c);
+    if (!IsBlankOrControl(c)) out.push_back(static_cast<unsigned char>(c) > 0x7f ? '_' : c);
   return out.empty() ? "unnamed" : out;
 }
 
@@ -145,10 +146,12 @@ bool MolToAtomSites(const KxCifFileEntry& entry, std::vector<CifFileAtomSite>& s
   return AtomSites(entry, sites, mol, nonFinite);
 }
 
-bool KxCrystalCIFText(const KxMolBase& mol, const KxCifFileEntry& entry, std::string& text) {
+namespace {
+
+bool CrystalText(const KxMolBase& mol, const KxCifFileEntry& entry, const std::string& name, std::string& text) {
   text.clear();
   if (!entry.valid) return false;
-  text = "data_" + BlockName(mol.GetTitle()) + "\n\n";
+  text = "data_" + name + "\n\n";
   text += Item("_symmetry_cell_setting", 34, entry.cellSetting);
   text += Item("_symmetry_space_group_name_H-M", 34, QuoteName(entry.spaceGroupNameHM));
   text += Item("_space_group_name_Hall", 25, QuoteName(entry.spaceGroupNameHall));
@@ -185,10 +188,18 @@ bool KxCrystalCIFText(const KxMolBase& mol, const KxCifFileEntry& entry, std::st
   return true;
 }
 
+}  // namespace
+
+bool KxCrystalCIFText(const KxMolBase& mol, const KxCifFileEntry& entry, std::string& text) {
+  return CrystalText(mol, entry, BlockName(mol.GetTitle()), text);
+}
+
 bool KxWriteCrystalCIFFile(kxmolostream& out, KxMolBase& mol, unsigned int) {
   const KxCifFileEntry entry(mol);
   std::string text;
-  if (!KxCrystalCIFText(mol, entry, text)) {
+  // Blocks of one name make a file that readers refuse (or read
+  // ambiguously): each block on a stream gets a name of its own.
+  if (!entry.valid || !CrystalText(mol, entry, KxTakeCIFBlockName(out, BlockName(mol.GetTitle())), text)) {
     WarnUnableToWrite(mol, out);
     return false;
   }

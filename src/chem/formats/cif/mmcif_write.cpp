@@ -415,6 +415,13 @@ bool KxWriteMMCIFFile(kxmolostream& out, KxMolBase& mol, unsigned int flavor) {
   return written;
 }
 
+std::string KxTakeCIFBlockName(kxmolostream& out, const std::string& name) {
+  MMCIFStreamState& state = StreamState(out);
+  // A block of another writer closes the open one.
+  state.context.open.appendable = false;
+  return state.context.Take(name);
+}
+
 bool KxGetPDBHeaderFromCIFBlock(KxMolBase& mol) {
   std::string header;
   if (!KxPDBHeaderTextFromCIF(KxGetCIFBlock(mol), header)) return false;
