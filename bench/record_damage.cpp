@@ -56,10 +56,10 @@ const std::vector<Format>& Formats() {
       {"mol2", {KxFormat::MOL2, Framing::StartLine, "@<TRIPOS>MOLECULE", 2, 0}, true},
       {"xyz", {KxFormat::XYZ, Framing::CountLine, "", 0, 0}, true},
       {"fasta", {KxFormat::FASTA, Framing::StartLine, ">"}, true},
-      {"mmcif", {KxFormat::MMCIF, Framing::StartLine, "data_"}, true},
-      {"cif", {KxFormat::CIF, Framing::StartLine, "data_"}, true},
+      {"mmcif", {KxFormat::MMCIF, Framing::StartLine, "data_", -1, 0, "", false, true}, true},
+      {"cif", {KxFormat::CIF, Framing::StartLine, "data_", -1, 0, "", false, true}, true},
       {"cdx", {KxFormat::CDX, Framing::Binary}, true},
-      {"mmod", {KxFormat::MMOD, Framing::HeaderLine, "", 0, 6}, true},
+      {"mmod", {KxFormat::MMOD, Framing::HeaderLine, "", 0, 6, "", false, true}, true},
       {"kxb", {KxFormat::KXB, Framing::Binary}, false},
       {"kxz", {KxFormat::KXZ, Framing::Binary}, false},
   };

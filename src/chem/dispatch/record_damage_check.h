@@ -56,6 +56,10 @@ struct Rule {
   const char* prefix = "";
   // Accepted molecules must come back the same from an SD round trip.
   bool roundTrip = false;
+  // The start line (StartLine, HeaderLine) may be lost when the record
+  // before is intact: the reader must then end that record where this one
+  // began.
+  bool startMayBeLost = false;
 };
 
 struct Tally {
@@ -107,8 +111,9 @@ inline size_t BodySize(const Rule& rule, const std::string& rec) {
   return last == std::string::npos ? 0 : last + 1;
 }
 
-// Whether a damaged body still frames as one record of the rule.
-inline bool KeepsFraming(const Rule& rule, const std::string& body) {
+// Whether a damaged body still frames as one record of the rule (with
+// `startLost`, one whose start line may be gone).
+inline bool KeepsFraming(const Rule& rule, const std::string& body, bool startLost = false) {
   if (body.empty()) return false;
   const std::vector<std::string> lines = Lines(body);
   const std::string_view token(rule.token);
@@ -119,16 +124,18 @@ inline bool KeepsFraming(const Rule& rule, const std::string& body) {
         if (l.compare(0, token.size(), token) == 0) return false;
         break;
       case Framing::StartLine:
-        if ((i == 0) != (l.compare(0, token.size(), token) == 0)) return false;
+        if (i == 0 ? !startLost && l.compare(0, token.size(), token) != 0
+                   : l.compare(0, token.size(), token) == 0)
+          return false;
         break;
       case Framing::CountLine:
         if (i > 0 && IsCountLine(l)) return false;
         break;
       case Framing::HeaderLine:
-        // The header may be spoiled but not lost: a record whose first line
-        // is an atom line is the lines of the record before it, as no
+        // The header may be spoiled, and lost only after an intact record:
+        // atom lines after a damaged record's could be its own, as no
         // reader can tell them apart.
-        if (i > 0 ? IsHeaderLine(l) : !IsHeaderLine(l) && IsAtomLine(l)) return false;
+        if (i > 0 ? IsHeaderLine(l) : !startLost && !IsHeaderLine(l) && IsAtomLine(l)) return false;
         break;
       case Framing::OneLine:
         if (lines.size() != 1 || KxSystem::KxTrim(l).empty()) return false;
@@ -342,7 +349,8 @@ inline Tally Check(const Rule& rule, const std::vector<std::string>& records, ui
         for (int attempt = 0; attempt < 8 && !damaged; ++attempt) {
           std::string b = detail::DamageBody(rule, body, rng, std::uniform_int_distribution<int>(0, 5)(rng));
           if (rule.framing != Framing::Binary && !b.empty() && b.back() != '\n') b += '\n';
-          if (b == body || !detail::KeepsFraming(rule, b)) continue;
+          const bool startLost = rule.startMayBeLost && (chunks.empty() || !chunks.back().damaged);
+          if (b == body || !detail::KeepsFraming(rule, b, startLost)) continue;
           rec = b + rec.substr(bodySize);
           damaged = true;
         }

@@ -139,6 +139,8 @@ TEST(TextFormats, DamagedCountFramedRecordsCostOnlyThemselves) {
       {KxFormat::XYZ, "2\na\nC 0 0 0\n-1\nc\nC 0 0 0\n1\nb\nC 0 0 0\n", 1, 2},  // two damaged records
       {KxFormat::MMOD, "     2  a\n   3     0 0\n     1  b\n   3     0 0\n", 1, 1},
       {KxFormat::MMOD, "x    1  a\n   3     0 0\n   3     0 0\n     1  b\n   3     0 0\n", 1, 1},
+      // A record whose header is lost costs only itself.
+      {KxFormat::MMOD, "     1  a\n   3     0 0\n   3     0 0\n   3     0 0\n     1  b\n   3     0 0\n", 2, 1},
   };
   for (const auto& t : texts) {
     kxmolistream in;
@@ -158,20 +160,41 @@ TEST(TextFormats, DamagedCountFramedRecordsCostOnlyThemselves) {
 // written as 0 with a warning), and the SD reader names a coordinate field
 // that is no number, which it reads as 0.
 TEST(TextFormats, NonFiniteCoordinatesAreNeitherWrittenNorTakenSilently) {
-  KxGraphMol mol;
-  MakeWater(*mol);
-  const float bad[9] = {std::numeric_limits<float>::infinity(), 0, 0, 0, std::numeric_limits<float>::quiet_NaN(),
-                        0, 0, 0, -std::numeric_limits<float>::infinity()};
-  mol->SetCoords(bad);
-  for (const unsigned format :
-       {KxFormat::SDF, KxFormat::XYZ, KxFormat::KXB, KxFormat::MOL2, KxFormat::PDB, KxFormat::MMOD}) {
+  constexpr float kInf = std::numeric_limits<float>::infinity();
+  // Atoms that stay apart when the bad values become 0.
+  const float bad[9] = {kInf, 0, 0.1173f, 0, std::numeric_limits<float>::quiet_NaN(), -0.4692f, 0, -0.7572f, -kInf};
+  constexpr unsigned kDefault = ~0u;
+  const struct {
+    unsigned format;
+    bool text;
+    bool readable;
+    unsigned flavor;  // CDX keeps 3D coordinates only when asked
+  } writers[] = {
+      {KxFormat::SDF, true, true, kDefault},   {KxFormat::XYZ, true, true, kDefault},
+      {KxFormat::KXB, false, true, kDefault},  {KxFormat::KXZ, false, true, kDefault},
+      {KxFormat::MOL2, true, true, kDefault},  {KxFormat::PDB, true, true, kDefault},
+      {KxFormat::MMOD, true, true, kDefault},  {KxFormat::MMCIF, true, true, kDefault},
+      {KxFormat::JSON, true, true, kDefault},  {KxFormat::CDX, false, true, 0},
+      {KxFormat::MOPAC, true, false, kDefault},
+  };
+  for (const auto& w : writers) {
+    const unsigned format = w.format;
+    // A fresh molecule each time: some writers' perception changes it.
+    KxGraphMol mol;
+    MakeWater(*mol);
+    mol->SetCoords(bad);
     kxtest::StderrCapture err;
-    const std::string text = WriteAs(format, *mol);
-    EXPECT_EQ(err.CountStartingWith("Warning: Coordinates of water that are not finite written as 0"), 1) << format;
-    if (format != KxFormat::KXB) {
+    const std::string text = kxtest::WriteToText(format, [&](kxmolostream& out) {
+      if (w.flavor != kDefault) out.SetFlavor(format, w.flavor);
+      EXPECT_TRUE(KxWriteResultWritten(KxWriteMolecule(out, *mol)));
+    });
+    EXPECT_EQ(err.CountStartingWith("Warning: Coordinates of water that are not finite written as 0"), 1)
+        << format << err.Text();
+    if (w.text) {
       EXPECT_EQ(text.find("inf"), std::string::npos) << text;
       EXPECT_EQ(text.find("nan"), std::string::npos) << text;
     }
+    if (!w.readable) continue;
     kxmolistream in;
     ASSERT_TRUE(in.openstring(text));
     in.SetFormat(format);
@@ -179,7 +202,42 @@ TEST(TextFormats, NonFiniteCoordinatesAreNeitherWrittenNorTakenSilently) {
     ASSERT_EQ(back.size(), 1u) << format;
     EXPECT_EQ(back[0]->NumAtoms(), 3u) << format;
   }
-  const std::string sd = WriteAs(KxFormat::SDF, *mol);
+  // A crystal structure: the small-molecule CIF writer.
+  {
+    kxmolistream in;
+    ASSERT_TRUE(in.open(kxtest::DataPath("cif/obabel_1519159.cif").c_str()));
+    KxGraphMol crystal;
+    {
+      KxSystem::KxErrorLevelScope quiet(KxSystem::KxGlobalErrorHandler, KxSystem::KxErrorLevel::Error);
+      ASSERT_TRUE(KxReadMolecule(in, *crystal));
+    }
+    const unsigned atoms = crystal->NumAtoms();
+    std::vector<float> xyz(3 * static_cast<size_t>(crystal->GetMaxAtomIdx()));
+    ASSERT_TRUE(crystal->GetCoords(xyz.data()));
+    xyz[0] = kInf;
+    xyz[4] = std::numeric_limits<float>::quiet_NaN();
+    crystal->SetCoords(xyz.data());
+    kxtest::StderrCapture err;
+    const std::string text = WriteAs(KxFormat::CIF, *crystal);
+    EXPECT_EQ(err.CountStartingWith("Warning: Coordinates of"), 1) << err.Text();
+    EXPECT_EQ(text.find("inf"), std::string::npos) << text;
+    EXPECT_EQ(text.find("nan"), std::string::npos) << text;
+    kxmolistream again;
+    ASSERT_TRUE(again.openstring(text));
+    again.SetFormat(KxFormat::CIF);
+    KxSystem::KxErrorLevelScope quiet(KxSystem::KxGlobalErrorHandler, KxSystem::KxErrorLevel::Error);
+    const std::vector<KxGraphMol> back = ReadAll(again);
+    ASSERT_EQ(back.size(), 1u);
+    EXPECT_EQ(back[0]->NumAtoms(), atoms);
+  }
+  KxGraphMol mol;
+  MakeWater(*mol);
+  mol->SetCoords(bad);
+  std::string sd;
+  {
+    KxSystem::KxErrorLevelScope quiet(KxSystem::KxGlobalErrorHandler, KxSystem::KxErrorLevel::Error);
+    sd = WriteAs(KxFormat::SDF, *mol);
+  }
   std::string spoiled = sd;
   spoiled.replace(spoiled.find("    0.0000"), 10, "       nan");
   kxmolistream in;

@@ -8,6 +8,7 @@
 #include "chem/formats/cdx/cdx.h"
 #include "chem/formats/mdl/mdl_valence.h"
 #include "chem/formats/mdl/mdl_wedges.h"
+#include "chem/molecule/geometry.h"
 #include "chem/molecule/mc_mol.h"
 #include "chem/streams/mol_stream.h"
 #include "system/error_handler.h"
@@ -118,11 +119,12 @@ void WriteFlag(CDXWriter& w, const KxBase& object, const char* name, uint16_t ta
 }
 
 void WriteCDXNode(CDXWriter& w, const KxMolBase& mol, const KxAtomBase& atom, std::vector<uint32_t>& nodeIds,
-                  bool twoD) {
+                  bool twoD, bool& nonFinite) {
   if (atom.GetIdx() < nodeIds.size()) nodeIds[atom.GetIdx()] = w.NextId();
   w.BeginObject(0x8004);
   double xyz[3];
   mol.GetCoords(&atom, xyz);
+  for (double& c : xyz) c = KxFiniteCoordinate(c, nonFinite);
   if (twoD) {
     w.PropertyHeader(0x0200, 8);
     w.U32(static_cast<uint32_t>(ToFileUnits(xyz[1] * kAngstromToPointUnit)));
@@ -208,8 +210,10 @@ void WriteCDXFragment(CDXWriter& w, const KxMolBase& mol) {
   if (twoD) FlipCDXYCoordinates(*copy);
   std::vector<uint32_t> nodeIds(copy->GetMaxAtomIdx(), 0);
   {
+    bool nonFinite = false;
     const std::unique_ptr<KxIterBase<KxAtomBase>> it(copy->GetAtoms());
-    for (; it->IsValid(); it->Next()) WriteCDXNode(w, *copy, it->Current(), nodeIds, twoD);
+    for (; it->IsValid(); it->Next()) WriteCDXNode(w, *copy, it->Current(), nodeIds, twoD, nonFinite);
+    if (nonFinite) KxWarnNonFiniteCoordinates(mol);
   }
   const std::unique_ptr<KxIterBase<KxBondBase>> it(copy->GetBonds());
   for (; it->IsValid(); it->Next()) WriteCDXBond(w, it->Current(), nodeIds);

@@ -98,6 +98,8 @@ KxCIFChemComp MakeRecord(const KxMolBase& mol, const std::vector<KxAtomBase*>& a
     a.charge = static_cast<float>(atom->GetFormalCharge());
     if (withCoordinates) {
       mol.GetCoords(atom, a.xyz);
+      bool nonFinite = false;  // the writers warn
+      for (double& c : a.xyz) c = KxFiniteCoordinate(c, nonFinite);
       if (a.xyz[0] != 0.0 || a.xyz[1] != 0.0 || a.xyz[2] != 0.0) comp.has_coordinates = true;
     }
     comp.atoms.push_back(std::move(a));

@@ -2,8 +2,12 @@
 // reader by block content.
 #include "chem/formats/cif/cif_read.h"
 
+#include <algorithm>
+#include <cctype>
 #include <memory>
 #include <string_view>
+#include <unordered_set>
+#include <vector>
 
 #include "chem/streams/conf_test.h"
 #include "chem/streams/format_table.h"
@@ -58,6 +62,101 @@ std::string BlockName(const std::string& line) {
   return space != std::string::npos ? rest.substr(0, space) : rest.substr(0, 32);
 }
 
+bool StartsWithWord(std::string_view text, std::string_view word) {
+  if (text.size() < word.size()) return false;
+  for (size_t i = 0; i < word.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(text[i])) != word[i]) return false;
+  return true;
+}
+
+// The line without leading blanks (and a UTF-8 byte-order mark).
+std::string_view Content(std::string_view line) {
+  if (line.compare(0, 3, "\xEF\xBB\xBF") == 0) line.remove_prefix(3);
+  const size_t first = line.find_first_not_of(" \t\r");
+  return first == std::string_view::npos ? std::string_view() : line.substr(first);
+}
+
+// Where a block whose data_ line was lost ran into the block before it: a
+// tag that the block already holds (no block may hold a tag twice, and the
+// readers refuse one that does). The earlier block ends at the last line
+// after which its items and loops were complete, before the first token
+// that cannot continue it (a value without a tag, a loop row short of
+// values); what follows is the damaged block, which begins without a data_
+// line. Returns how many of the text's lines the earlier block keeps.
+size_t CompleteLines(std::string_view text, size_t lines) {
+  enum class State { Top, Value, LoopHead, LoopBody } state = State::Top;
+  size_t columns = 0, values = 0, kept = 1;
+  bool inText = false;
+  size_t pos = 0;
+  for (size_t i = 0; i < lines; ++i) {
+    const size_t end = text.find('\n', pos);
+    const std::string_view line = text.substr(pos, end - pos);
+    pos = end + 1;
+    if (i == 0) continue;  // the data_ line
+    bool broken = false;
+    const auto value = [&] {
+      switch (state) {
+        case State::Top: broken = true; break;
+        case State::Value: state = State::Top; break;
+        case State::LoopHead:
+          if (columns == 0) broken = true;
+          state = State::LoopBody;
+          values = 1;
+          break;
+        case State::LoopBody: ++values; break;
+      }
+    };
+    size_t j = 0;
+    if (!line.empty() && line[0] == ';') {
+      inText = !inText;
+      if (inText) value();
+      j = 1;
+    }
+    while (!inText && !broken && j < line.size()) {
+      const char c = line[j];
+      if (c == ' ' || c == '\t' || c == '\r') {
+        ++j;
+        continue;
+      }
+      if (c == '#') break;
+      size_t k = j;
+      if (c == '\'' || c == '"') {
+        for (++k; k < line.size() && !(line[k] == c && (k + 1 == line.size() || line[k + 1] == ' ' ||
+                                                        line[k + 1] == '\t' || line[k + 1] == '\r'));)
+          ++k;
+        k = k < line.size() ? k + 1 : k;
+      } else {
+        while (k < line.size() && line[k] != ' ' && line[k] != '\t' && line[k] != '\r') ++k;
+      }
+      const std::string_view token = line.substr(j, k - j);
+      j = k;
+      // CIF text is printable ASCII: the readers refuse anything else.
+      for (const char t : token)
+        if (static_cast<unsigned char>(t) > 126 || (static_cast<unsigned char>(t) < 32 && t != '\t')) broken = true;
+      if (broken) break;
+      const bool quoted = c == '\'' || c == '"';
+      if (!quoted && c == '_') {
+        if (state == State::Value || (state == State::LoopBody && values % columns != 0)) broken = true;
+        if (state == State::LoopHead) ++columns;
+        else state = State::Value;
+      } else if (!quoted && StartsWithWord(token, "loop_")) {
+        if (state == State::Value || state == State::LoopHead || (state == State::LoopBody && values % columns != 0))
+          broken = true;
+        state = State::LoopHead;
+        columns = 0;
+      } else if (!quoted && (StartsWithWord(token, "data_") || StartsWithWord(token, "save_") ||
+                             StartsWithWord(token, "global_") || StartsWithWord(token, "stop_"))) {
+        broken = true;
+      } else {
+        value();
+      }
+    }
+    if (broken) break;
+    if (!inText && (state == State::Top || (state == State::LoopBody && values % columns == 0))) kept = i + 1;
+  }
+  return kept;
+}
+
 // Most lines hold none of the five items: one search rules them all out.
 bool MayHoldQuotedItem(const std::string& line) {
   return line.find("space_group_name_") != std::string::npos ||
@@ -90,7 +189,17 @@ std::string KxQuoteCIFItemValue(const std::string& line, const std::string& item
 bool KxNextCIFDataBlock(kxmolistream& in, std::string& name, std::string& text) {
   text.clear();
   bool started = false;
-  std::string line;
+  // Text that is no block start where a block should begin: the rest of a
+  // block whose data_ line was lost, gathered up to the next block start.
+  bool headless = false;
+  // Before any block: a global_ or data_comp_list section, dropped whole.
+  bool skipping = false;
+  // The tags opening the block's lines (lower-cased), and where each of
+  // its lines began, to end the block where a second block runs into it.
+  std::unordered_set<std::string> tags;
+  std::vector<int64_t> offsets;
+  bool inText = false, watching = true;
+  std::string line, tag;
   KxPlatform::kxistream& stream = in.GetStream();
   for (;;) {
     const int64_t offset = in.tell();
@@ -103,8 +212,42 @@ bool KxNextCIFDataBlock(kxmolistream& in, std::string& name, std::string& text) 
       name = BlockName(line);
       line = "data_" + name;
       started = true;
+    } else if (!started) {
+      const std::string_view content = Content(line);
+      if (skipping || content.empty() || content[0] == '#') continue;
+      if (StartsWithWord(content, "global_") || StartsWithWord(content, "data_comp_list")) {
+        skipping = true;
+        continue;
+      }
+      name = std::string(content.substr(0, std::min(content.find_first_of(" \t"), size_t{32})));
+      started = headless = true;
+    } else if (!headless && watching) {
+      if (!line.empty() && line[0] == ';') {
+        inText = !inText;
+      } else if (!inText) {
+        const std::string_view content = Content(line);
+        if (StartsWithWord(content, "save_")) {
+          // Frames scope their own tags.
+          watching = false;
+        } else if (!content.empty() && content[0] == '_') {
+          tag.assign(content.substr(0, content.find_first_of(" \t")));
+          for (char& c : tag) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+          if (!tags.insert(tag).second) {
+            const size_t kept = CompleteLines(text, offsets.size());
+            const int64_t cut = kept < offsets.size() ? offsets[kept] : offset;
+            if (in.Unread(cut)) {
+              size_t end = 0;
+              for (size_t i = 0; i < kept; ++i) end = text.find('\n', end) + 1;
+              text.resize(end);
+              break;
+            }
+            watching = false;  // the stream cannot go back: the block stays whole
+          }
+        }
+      }
+      offsets.push_back(offset);
     }
-    if (!started) continue;
+    if (offsets.empty() && !headless) offsets.push_back(offset);
     if (MayHoldQuotedItem(line))
       for (const char* item : kQuotedItems) line = KxQuoteCIFItemValue(line, item);
     text.append(line).push_back('\n');
@@ -124,6 +267,15 @@ bool KxReadCIFDataBlock(kxmolistream& in, KxMolBase& mol, unsigned int flavor) {
   }
   std::string name, text;
   if (!KxNextCIFDataBlock(in, name, text)) return false;
+  if (text.compare(0, 5, "data_") != 0) {
+    // No reader can tell what such text was meant to be: the record is
+    // lost, with a word.
+    KxErrorHandler::Warning(KxGlobalErrorHandler, "CIF text outside any data block is passed over: %s",
+                            name.c_str());
+    in.NoteRecordDamaged();
+    mol.SetTitle(name);
+    return false;
+  }
   bool ok;
   if (in.GetFormat() != KxFormat::MMCIF && text.find("pdbx_") == std::string::npos &&
       text.find("_chem_comp") == std::string::npos) {

@@ -33,7 +33,9 @@ bool KxReadCIFFile(kxmolistream& in, KxMolBase& mol, unsigned int flavor);
 
 // One molecule: a pending one when the stream holds any, else the next block
 // read by its reader. False at the end of the input, when the chosen reader
-// fails (the block is consumed all the same) and, with the warning "Unable to
+// fails (the block is consumed all the same), for text outside any block
+// ("CIF text outside any data block is passed over: %s", named by its first
+// word) and, with the warning "Unable to
 // use ConfTest comparison with CIF and MMCIF formats", when the stream's
 // conformer test gathers records. The first block that mentions "pdbx_" or
 // "_chem_comp" switches the stream to mmCIF for good.
@@ -42,10 +44,15 @@ bool KxReadCIFDataBlock(kxmolistream& in, KxMolBase& mol, unsigned int flavor);
 // Cuts the next block: its name (the start line after "data_", up to the
 // first blank, else at most 32 characters) and its lines, each ending in
 // "\n", the start line rewritten to "data_" + name and every line through
-// KxQuoteCIFItemValue for the five space-group and deposition items. Lines
-// before the first block are dropped; "data_comp_list" starts no block. The
-// stream is left at the next block's start line. True when text was
-// gathered.
+// KxQuoteCIFItemValue for the five space-group and deposition items. Blank
+// and comment lines before a block are dropped, and so are global_ and
+// data_comp_list sections ("data_comp_list" starts no block); other text
+// there is what is left of a block whose data_ line was lost: it is cut as a
+// block of its own, named by its first word, whose text does not begin
+// with "data_" (KxReadCIFDataBlock refuses it with a warning). A tag that
+// the block already holds ends the block after its last complete item or
+// loop row: a second block runs into it there. The stream is left at the
+// next block's start. True when text was gathered.
 bool KxNextCIFDataBlock(kxmolistream& in, std::string& name, std::string& text);
 
 // `line` with the unquoted multi-word value of `item` single-quoted: the

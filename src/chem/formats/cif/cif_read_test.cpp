@@ -123,9 +123,13 @@ TEST(CIFQuoteItemValue, MultiWordValuesAreQuotedOthersKept) {
 }
 
 TEST(CIFDataBlock, CutsBlocksAtDataLinesOnly) {
-  Stream s("junk before\ndata_1ABC more words\n_a 1\ndata_comp_list\n  data_indented\ndata_" +
+  Stream s("# comment\n\njunk before\ndata_1ABC more words\n_a 1\ndata_comp_list\n  data_indented\ndata_" +
            std::string(40, 'x') + "\n_b 2\ndata_\n_symmetry_space_group_name_Hall -P 2yb  c\n");
   std::string name, text;
+  // Text before the first block is a block without its data_ line.
+  ASSERT_TRUE(KxNextCIFDataBlock(s.in, name, text));
+  EXPECT_EQ(name, "junk");
+  EXPECT_EQ(text, "junk before\n");
   ASSERT_TRUE(KxNextCIFDataBlock(s.in, name, text));
   EXPECT_EQ(name, "1ABC");
   EXPECT_EQ(text, "data_1ABC\n_a 1\ndata_comp_list\n  data_indented\n");
@@ -138,9 +142,62 @@ TEST(CIFDataBlock, CutsBlocksAtDataLinesOnly) {
   EXPECT_EQ(text, "data_\n_symmetry_space_group_name_Hall '-P 2yb'\n");
   EXPECT_FALSE(KxNextCIFDataBlock(s.in, name, text));
 
+  // Comments, blank lines and global_ or data_comp_list sections before
+  // the first block are no block.
+  Stream library("#\\#CIF_1.1\n\nglobal_\n_lib_name mon_lib\ndata_comp_list\nloop_\n_chem_comp.id\nALA\n"
+                 "data_comp_ALA\n_a 1\n");
+  ASSERT_TRUE(KxNextCIFDataBlock(library.in, name, text));
+  EXPECT_EQ(name, "comp_ALA");
+
   Stream none("loop_\n_a\n1\n");
   KxGraphMolecule mol;
+  kxtest::StderrCapture err;
   EXPECT_FALSE(none.Read(mol));
+  EXPECT_STREQ(mol.GetTitle(), "loop_");
+  EXPECT_EQ(Warnings(err, "CIF text outside any data block is passed over: loop_"), 1);
+}
+
+// A block whose data_ line is lost runs into the block before it; the tag it
+// repeats (which no block may hold twice) ends the block before at its last
+// complete item or loop row, and the damaged rest fails alone, named by its
+// first word. Valid blocks read as they did.
+TEST(CIFDataBlock, ABlockWithoutItsDataLineCostsOnlyItself) {
+  const std::string a = "data_a\n_entry.id A\n" + AtomSites({{}});
+  const std::string b = "_entry.id B\n" + AtomSites({{}, {"N", "N", "ALA", 2, 1.4}});
+  const std::string c = "data_c\n_entry.id C\n" + AtomSites({{}});
+  struct Case {
+    std::string text;
+    std::vector<std::string> read;  // titles, "-" for a failed record
+  };
+  const Case cases[] = {
+      // Data_ line deleted, garbled, cut to a remnant.
+      {a + b + c, {"a", "-", "c"}},
+      {a + "dta_b\n" + b + c, {"a", "-", "c"}},
+      {a + "#\nta_b\n#\n" + b + c, {"a", "-", "c"}},
+      // A first tag the block before lacks goes with it; the repeat ends it.
+      {a + "_struct.title x\n" + b + c, {"a", "-", "c"}},
+      // At the start of the input.
+      {b + c, {"-", "c"}},
+      // The last block.
+      {a + "dta_b\n" + b, {"a", "-"}},
+      // Valid blocks, and repeats that no block start was lost behind: a tag
+      // inside a text field, tags of save frames.
+      {a + "data_b\n" + b + c, {"a", "b", "c"}},
+      {"data_a\n_struct.title\n;\n_entry.id A\n;\n_entry.id A\n" + AtomSites({{}}), {"a"}},
+      {"data_a\nsave_x\n_entry.id A\nsave_\nsave_y\n_entry.id A\nsave_\n" + AtomSites({{}}), {"a"}},
+      // A repeated tag ends the block before it even without a second block.
+      {"data_a\n_entry.id A\n" + AtomSites({{}}) + "_entry.id B\n" + c, {"a", "-", "c"}},
+  };
+  for (const Case& t : cases) {
+    Stream s(t.text);
+    std::vector<std::string> titles;
+    KxGraphMolecule mol;
+    kxtest::StderrCapture err;
+    for (int guard = 0; guard < 10 && s.in.HasBytes(); ++guard) titles.push_back(s.Read(mol) ? mol.GetTitle() : "-");
+    EXPECT_EQ(titles, t.read) << t.text << err.Text();
+    if (t.read.size() == 1 || t.text.find("data_b\n") != std::string::npos) continue;
+    EXPECT_EQ(Warnings(err, "CIF text outside any data block is passed over: "), 1) << t.text << err.Text();
+  }
 }
 
 TEST(CIFDataBlock, RecordGatheringConfTestIsRefused) {
@@ -363,7 +420,6 @@ TEST(MMCIFReader, BadInputFailsTheBlockWithAWarningAndReadingGoesOn) {
       {site + CompAtoms("ABC N N 0\n") + CompBonds("ABC N H1 'SING' N N 1\n"),
        "Failed to parse MMCIF file, file is potentially incomplete or corrupted: Unexpected bond type: 'SING'"},
       {"loop_\n_atom_site.id\n'unclosed\n", "Failed to parse MMCIF file, header data is potentially incomplete"},
-      {"_atom_site.id 1\n_atom_site.id 2\n", "Failed to parse MMCIF file, "},
   };
   for (const Case& c : cases) {
     Stream s("data_bad\n" + c.block + "data_good\n" + site);

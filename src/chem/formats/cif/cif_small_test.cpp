@@ -628,6 +628,38 @@ TEST(CifSmallWrite, TitlesAndLabelsNeverShiftColumns) {
   EXPECT_EQ(KxCIFFindValues(doc[0], "_atom_site_fract_z").size(), 3u);
 }
 
+// Block names are one token of visible ASCII, and no two blocks on a stream
+// share one (readers refuse such a file, or take one block for the other),
+// whatever the titles.
+TEST(CifSmallWrite, BlockNamesAreValidAndUniqueOnAStream) {
+  KxGraphMolecule mol;
+  ASSERT_TRUE(ReadBlock(mol, Block("O1 0.5 0.5 0.5\n")));
+  kxmolostream out;
+  out.SetFormat(KxFormat::CIF);
+  out.openstring(false);
+  const char* titles[] = {"same", "same", "SAME", "", "", "caf\xc3\xa9 au lait", "same_2"};
+  for (const char* title : titles) {
+    mol.SetTitle(title);
+    EXPECT_TRUE(KxWriteCrystalCIFFile(out, mol, 0));
+  }
+  std::string text;
+  out.GetString(text);
+  const KxCIFDocument doc = Parse(text);
+  std::vector<std::string> names;
+  for (const auto& block : doc) names.push_back(block.name);
+  const std::vector<std::string> expected = {"same",    "same_2",    "SAME_3", "unnamed",
+                                             "unnamed_2", "caf__aulait", "same_2_2"};
+  EXPECT_EQ(names, expected);
+  // Our reader names the molecules after them.
+  kxmolistream in;
+  ASSERT_TRUE(in.openstring(text));
+  in.SetFormat(KxFormat::CIF);
+  std::vector<std::string> read;
+  for (KxGraphMolecule back; KxReadCIFFile(in, back, in.GetFlavor(KxFormat::CIF)); back.Clear())
+    read.push_back(back.GetTitle());
+  EXPECT_EQ(read, expected);
+}
+
 TEST(CifSmallWrite, RefusalsAreReported) {
   KxGraphMolecule mol;
   mol.SetTitle("plain");

@@ -6,6 +6,8 @@
 #include <memory>
 
 #include "chem/formats/cif/cif_text_internal.h"
+#include "chem/formats/cif/mmcif_write.h"
+#include "chem/molecule/geometry.h"
 #include "chem/perception/element_data.h"
 #include "chem/streams/format_table.h"
 #include "chem/streams/mol_stream.h"
@@ -37,8 +39,8 @@ bool IsBlankOrControl(char c) { return static_cast<unsigned char>(c) <= 0x20 || 
 using cif_text_internal::ReplaceAll;
 
 // The data_ name: the title as the mmCIF writer makes it, less anything a
-// block name cannot hold (blanks, tabs, line breaks), so that the block
-// parses and its name is one token.
+// block name cannot hold (blanks, tabs, line breaks go; a byte outside
+// ASCII becomes '_'), so that the block parses and its name is one token.
 std::string BlockName(const std::string& title) {
   std::string name = title;
   ReplaceAll(name, " > ", "__DU__");
@@ -47,7 +49,7 @@ std::string BlockName(const std::string& title) {
   ReplaceAll(name, ")", "");
   std::string out;
   for (char c : name)
-    if (!IsBlankOrControl(c)) out.push_back(c);
+    if (!IsBlankOrControl(c)) out.push_back(static_cast<unsigned char>(c) > 0x7f ? '_' : c);
   return out.empty() ? "unnamed" : out;
 }
 
@@ -117,11 +119,17 @@ bool CartesianToFractional(const KxCifFileEntry& entry, std::vector<double>& fra
   return true;
 }
 
-bool MolToAtomSites(const KxCifFileEntry& entry, std::vector<CifFileAtomSite>& sites, const KxMolBase& mol) {
+namespace {
+
+// The sites, with a coordinate that is not finite taken as 0 (`nonFinite`
+// set): no reader takes "inf" or "nan" for a number.
+bool AtomSites(const KxCifFileEntry& entry, std::vector<CifFileAtomSite>& sites, const KxMolBase& mol,
+               bool& nonFinite) {
   sites.clear();
   if (!entry.valid) return false;
   std::vector<double> xyz(3 * static_cast<size_t>(mol.NumAtoms()));
   if (xyz.empty() || !mol.GetCoords(xyz.data())) return false;
+  for (double& c : xyz) c = KxFiniteCoordinate(c, nonFinite);
   std::vector<double> frac;
   if (!CartesianToFractional(entry, frac, xyz)) return false;
   sites.reserve(mol.NumAtoms());
@@ -131,10 +139,19 @@ bool MolToAtomSites(const KxCifFileEntry& entry, std::vector<CifFileAtomSite>& s
   return true;
 }
 
-bool KxCrystalCIFText(const KxMolBase& mol, const KxCifFileEntry& entry, std::string& text) {
+}  // namespace
+
+bool MolToAtomSites(const KxCifFileEntry& entry, std::vector<CifFileAtomSite>& sites, const KxMolBase& mol) {
+  bool nonFinite = false;
+  return AtomSites(entry, sites, mol, nonFinite);
+}
+
+namespace {
+
+bool CrystalText(const KxMolBase& mol, const KxCifFileEntry& entry, const std::string& name, std::string& text) {
   text.clear();
   if (!entry.valid) return false;
-  text = "data_" + BlockName(mol.GetTitle()) + "\n\n";
+  text = "data_" + name + "\n\n";
   text += Item("_symmetry_cell_setting", 34, entry.cellSetting);
   text += Item("_symmetry_space_group_name_H-M", 34, QuoteName(entry.spaceGroupNameHM));
   text += Item("_space_group_name_Hall", 25, QuoteName(entry.spaceGroupNameHall));
@@ -154,7 +171,10 @@ bool KxCrystalCIFText(const KxMolBase& mol, const KxCifFileEntry& entry, std::st
   }
   text += "\n";
   std::vector<CifFileAtomSite> sites;
-  if (MolToAtomSites(entry, sites, mol) && !sites.empty()) {
+  bool nonFinite = false;
+  const bool made = AtomSites(entry, sites, mol, nonFinite);
+  if (nonFinite) KxWarnNonFiniteCoordinates(mol);
+  if (made && !sites.empty()) {
     text += "loop_\n_atom_site_label\n_atom_site_type_symbol\n_atom_site_fract_x\n_atom_site_fract_y\n"
             "_atom_site_fract_z\n";
     for (size_t i = 0; i < sites.size(); ++i) {
@@ -168,10 +188,18 @@ bool KxCrystalCIFText(const KxMolBase& mol, const KxCifFileEntry& entry, std::st
   return true;
 }
 
+}  // namespace
+
+bool KxCrystalCIFText(const KxMolBase& mol, const KxCifFileEntry& entry, std::string& text) {
+  return CrystalText(mol, entry, BlockName(mol.GetTitle()), text);
+}
+
 bool KxWriteCrystalCIFFile(kxmolostream& out, KxMolBase& mol, unsigned int) {
   const KxCifFileEntry entry(mol);
   std::string text;
-  if (!KxCrystalCIFText(mol, entry, text)) {
+  // Blocks of one name make a file that readers refuse (or read
+  // ambiguously): each block on a stream gets a name of its own.
+  if (!entry.valid || !CrystalText(mol, entry, KxTakeCIFBlockName(out, BlockName(mol.GetTitle())), text)) {
     WarnUnableToWrite(mol, out);
     return false;
   }

@@ -1476,9 +1476,7 @@ bool KxMMCIFWriteDataToText(const KxMMCIFWriteData& data, const KxMMCIFWriteOpti
     if (context != nullptr) {
       // Blocks of one name in one file make it unreadable.
       std::string& name = doc.blocks[0].name;
-      const std::string base = name;
-      for (int k = 2; context->block_names.count(name) != 0; ++k) name = base + "_" + std::to_string(k);
-      context->block_names.insert(name);
+      name = context->Take(name);
       context->open = std::move(open);
     }
     // The stored text and some 120 bytes an atom site: one allocation, not

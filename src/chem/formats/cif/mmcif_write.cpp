@@ -25,6 +25,7 @@
 #include "chem/formats/cif/cif_text_internal.h"
 #include "chem/formats/cif/mmcif_write_data.h"
 #include "chem/formats/cif/pdb_cif_data.h"
+#include "chem/molecule/geometry.h"
 #include "chem/molecule/mol_copy.h"
 #include "chem/molecule/mol_factory.h"
 #include "chem/perception/formula.h"
@@ -238,7 +239,7 @@ double ShortestOfFloat(double v) {
   return out;
 }
 
-void FillResidues(KxMMCIFWriteData& data, const KxMolBase& mol, const ResidueAtoms& groups) {
+void FillResidues(KxMMCIFWriteData& data, const KxMolBase& mol, const ResidueAtoms& groups, bool& nonFinite) {
   data.residues.reserve(groups.residues.size());
   for (size_t r = 0; r < groups.residues.size(); ++r) {
     const KxResidue& record = groups.residues[r];
@@ -264,7 +265,7 @@ void FillResidues(KxMMCIFWriteData& data, const KxMolBase& mol, const ResidueAto
       const char alt = own.alternate_location;
       atom.altloc = (alt == '\0' || alt == ' ' || alt == '\t' || alt == '\n' || alt == '\r') ? '\0' : alt;
       mol.GetCoords(source, atom.xyz);
-      for (double& c : atom.xyz) c = ShortestOfFloat(c);
+      for (double& c : atom.xyz) c = ShortestOfFloat(KxFiniteCoordinate(c, nonFinite));
       atom.occupancy = own.occupancy;
       atom.b_iso = own.bfactor;
       atom.atomic_number = static_cast<int>(source->GetAtomicNum());
@@ -293,7 +294,16 @@ KxMMCIFWriteData MakeWriteData(const KxMolBase& mol) {
   auto groups = std::make_shared<const ResidueAtoms>(GroupAtomsByResidue(mol));
   data.residue_records = groups->residues.size();
   for (const KxResidue& residue : groups->residues) data.residue_names.push_back(residue.name);
-  FillResidues(data, mol, *groups);
+  bool nonFinite = false;
+  FillResidues(data, mol, *groups, nonFinite);
+  // The component loops of a molecule without residue records take every
+  // atom's coordinates; they write 0 in place of what is not finite too.
+  if (!nonFinite && groups->residues.empty()) {
+    std::vector<double> xyz(3 * static_cast<size_t>(mol.GetMaxAtomIdx()));
+    if (!xyz.empty() && mol.GetCoords(xyz.data()))
+      for (const double c : xyz) KxFiniteCoordinate(c, nonFinite);
+  }
+  if (nonFinite) KxWarnNonFiniteCoordinates(mol);
   data.chem_comp_rows = [&mol, groups] { return Descriptions(mol, *groups); };
   AddLinks(data, mol);
   data.component_loops = [&mol](KxCIFTextBlock& block, bool withCoordinates) {
@@ -403,6 +413,13 @@ bool KxWriteMMCIFFile(kxmolostream& out, KxMolBase& mol, unsigned int flavor) {
     KxErrorHandler::Warning(KxGlobalErrorHandler, "Unable to write %s to a %s", TitleOf(mol),
                             KxFormatName(out.GetFormat()));
   return written;
+}
+
+std::string KxTakeCIFBlockName(kxmolostream& out, const std::string& name) {
+  MMCIFStreamState& state = StreamState(out);
+  // A block of another writer closes the open one.
+  state.context.open.appendable = false;
+  return state.context.Take(name);
 }
 
 bool KxGetPDBHeaderFromCIFBlock(KxMolBase& mol) {

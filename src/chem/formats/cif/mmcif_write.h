@@ -40,4 +40,10 @@ bool KxMolToMMCIFTextThroughGemmi(const KxMolBase& mol, std::string& text, const
 // warning "Unable to write %s to a %s", when nothing or not all was written.
 bool KxWriteMMCIFFile(kxmolostream& out, KxMolBase& mol, unsigned int flavor);
 
+// A name for a data block written to `out` that no block written there
+// before holds, compared as CIF readers compare block names (ignoring
+// case): `name`, else `name` followed by "_2", "_3", ...; the name is taken.
+// Shared by both CIF writers, as one stream may take blocks of either.
+std::string KxTakeCIFBlockName(kxmolostream& out, const std::string& name);
+
 }  // namespace KxChem

@@ -111,10 +111,25 @@ struct KxMMCIFOpenBlock {
 };
 
 // What the writer keeps for one stream: the data block names it has used
-// (each block gets a name of its own) and the block still open.
+// (each block gets a name of its own; kept lower-cased, as readers compare
+// them) and the block still open.
 struct KxMMCIFStreamContext {
   std::set<std::string> block_names;
   KxMMCIFOpenBlock open;
+  // Takes `name`, or the first of `name`_2, `name`_3, ... not yet used.
+  std::string Take(const std::string& name) {
+    std::string taken = name;
+    for (int k = 2; block_names.count(Lower(taken)) != 0; ++k) taken = name + "_" + std::to_string(k);
+    block_names.insert(Lower(taken));
+    return taken;
+  }
+
+ private:
+  static std::string Lower(std::string text) {
+    for (char& c : text)
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return text;
+  }
 };
 
 // The mmCIF text of the data: a chemical-component block for fewer than two

@@ -11,6 +11,7 @@
 #include "chem/formats/cif/pdb_cif_data.h"
 #include "chem/formats/json/json_mol.h"
 #include "chem/formats/json/json_mol_internal.h"
+#include "chem/molecule/geometry.h"
 #include "chem/molecule/group.h"
 #include "chem/molecule/mol_counts.h"
 #include "chem/molecule/sd_data.h"
@@ -102,6 +103,8 @@ class DocWriter {
   void Conf();
   void MCConfs(const KxMCMolBase& mc);
   void Tail();
+  // Warns once when a coordinate that is not finite was written as 0.
+  void WarnNonFinite() const;
 
  private:
   void Perceived();
@@ -122,7 +125,12 @@ class DocWriter {
   std::map<KxResidue, unsigned> residues_;
   std::vector<KxAtomBase*> nbrs_;
   std::vector<float> coords_;
+  bool nonFinite_ = false;
 };
+
+void DocWriter::WarnNonFinite() const {
+  if (nonFinite_) KxWarnNonFiniteCoordinates(mol_);
+}
 
 void DocWriter::Head(const char* title) {
   Key(w_, "type");
@@ -490,7 +498,8 @@ bool DocWriter::Coords(const KxMolBase& source, unsigned dim) {
   for (const KxAtomBase* a : atoms_) {
     const float* xyz = coords_.data() + static_cast<size_t>(a->GetIdx()) * 3;
     w_.StartArray();
-    for (unsigned k = 0; k < dim; ++k) Rounded(w_, xyz[k]);
+    // A number that is not finite is no JSON number.
+    for (unsigned k = 0; k < dim; ++k) Rounded(w_, KxFiniteCoordinate(xyz[k], nonFinite_));
     w_.EndArray();
   }
   w_.EndArray();
@@ -631,6 +640,7 @@ void genMolObject(KxJSONWriter& writer, const KxMolBase& mol, unsigned flavor) {
   doc.Conf();
   doc.Tail();
   writer.EndObject();
+  doc.WarnNonFinite();
 }
 
 void genMCMolObject(KxJSONWriter& writer, const KxMCMolBase& mol, unsigned flavor) {
@@ -641,6 +651,7 @@ void genMCMolObject(KxJSONWriter& writer, const KxMCMolBase& mol, unsigned flavo
   doc.MCConfs(mol);
   doc.Tail();
   writer.EndObject();
+  doc.WarnNonFinite();
 }
 
 std::string KxMolToJSONText(const KxMolBase& mol, unsigned flavor) {

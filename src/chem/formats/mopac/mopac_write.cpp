@@ -98,6 +98,7 @@ void KxWriteMOPACFile(kxmolostream& out, KxMolBase& mol, unsigned int options) {
   KxZMatrixState state;
   int i = 0;
   char line[512];
+  bool nonFinite = false;
   const std::unique_ptr<KxIterBase<KxAtomBase>> atoms(mol.GetAtoms());
   for (; atoms->IsValid(); atoms->Next()) {
     const KxAtomBase& atom = atoms->Current();
@@ -105,6 +106,7 @@ void KxWriteMOPACFile(kxmolostream& out, KxMolBase& mol, unsigned int options) {
     if (*symbol == '\0') symbol = "Xx";
     float p[3] = {0.0f, 0.0f, 0.0f};
     mol.GetCoords(&atom, p);
+    for (float& c : p) c = KxFiniteCoordinate(c, nonFinite);
     int n = 0;
     if (cartesian) {
       n = std::snprintf(line, sizeof(line), " %3s %10.5f 1 %10.5f 1 %10.5f 1", symbol, static_cast<double>(p[0]),
@@ -129,6 +131,7 @@ void KxWriteMOPACFile(kxmolostream& out, KxMolBase& mol, unsigned int options) {
     text += '\n';
   }
   text += '\n';
+  if (nonFinite) KxWarnNonFiniteCoordinates(mol);
   KxPlatform::kxostream& bytes = out.GetStream();
   bytes.write(text);
   bytes.flush();
