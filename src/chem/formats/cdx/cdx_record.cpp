@@ -137,13 +137,20 @@ bool ReadCDXHeader(kxistream& in) {
 namespace {
 
 constexpr size_t kSignatureSize = 12;  // "VjCD", 4 version bytes, byte-order mark
+// The signature as this and every known writer writes it, and the length of
+// a run of it that stands for a spoiled header.
+constexpr char kSignature[] = "VjCD0100\x04\x03\x02\x01";
+constexpr size_t kPiece = 4;
 
-bool IsDocumentStart(const unsigned char* p) {
-  return std::memcmp(p, "VjCD", 4) == 0 && std::memcmp(p + 8, "\x04\x03\x02\x01", 4) == 0;
-}
+// The magic number alone: a header whose byte-order mark or version damage
+// spoiled still starts a document, so that a damaged document before it
+// cannot read on into it.
+bool IsDocumentStart(const unsigned char* p) { return std::memcmp(p, "VjCD", 4) == 0; }
 
 // The first document start at an offset of at least `from` in [p, p + n)
-// whose signature lies whole in the range; n when none.
+// with room for a signature after it in the range; n when none. (A magic
+// number among the last bytes of the input is a document cut inside its
+// header, no start.)
 size_t FindDocumentStart(const unsigned char* p, size_t n, size_t from) {
   while (from + kSignatureSize <= n) {
     const void* v = std::memchr(p + from, 'V', n - kSignatureSize + 1 - from);
@@ -193,6 +200,46 @@ void CutCDXDocument(kxistream& in, std::string& carried, std::string& doc) {
     in.SetBufferCursor(chunk + n);
     if (old + n + 1 > kSignatureSize) checked = std::max(checked, old + n + 1 - kSignatureSize);
   }
+}
+
+size_t CDXHeaderStartAtEnd(const std::string& doc, size_t from) {
+  for (size_t k = kPiece - 1; k > 0; --k)
+    if (doc.size() >= from + k && doc.compare(doc.size() - k, k, kSignature, k) == 0) return doc.size() - k;
+  return std::string::npos;
+}
+
+namespace {
+
+// A zero run as long as most of the header's reserved bytes.
+constexpr size_t kReservedRun = 12;
+
+bool ZeroRun(const std::string& doc, size_t at) {
+  return at + kReservedRun <= doc.size() &&
+         std::all_of(doc.begin() + static_cast<std::ptrdiff_t>(at),
+                     doc.begin() + static_cast<std::ptrdiff_t>(at + kReservedRun), [](char c) { return c == '\0'; });
+}
+
+}  // namespace
+
+size_t FindSpoiledCDXHeader(const std::string& doc, size_t from) {
+  const size_t n = doc.size();
+  for (size_t p = from; p < n; ++p) {
+    for (size_t j = 0; p + kPiece <= n && j + kPiece <= kSignatureSize; ++j) {
+      if (std::memcmp(doc.data() + p, kSignature + j, kPiece) != 0) continue;
+      // The signature's first j bytes, and up to as many stray ones, stand
+      // before the piece unless damage took them; a zero byte is none of
+      // them (it closes the document before).
+      size_t start = p;
+      while (start > from && p - start < 2 * j && doc[start - 1] != '\0') --start;
+      return start;
+    }
+    // The magic number's first byte, then what damage left of the
+    // signature, then the reserved bytes.
+    if (doc[p] == 'V')
+      for (size_t k = p + 1; k <= p + kSignatureSize && k < n; ++k)
+        if (ZeroRun(doc, k)) return p;
+  }
+  return std::string::npos;
 }
 
 bool IsCDXPadding(const std::string& doc, size_t from) {
