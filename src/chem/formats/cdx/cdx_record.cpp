@@ -16,33 +16,6 @@ using KxPlatform::kxistream;
 using KxSystem::KxErrorHandler;
 using KxSystem::KxGlobalErrorHandler;
 
-namespace {
-
-uint16_t LoadU16(const unsigned char* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-uint32_t LoadU32(const unsigned char* p) {
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-         (static_cast<uint32_t>(p[3]) << 24);
-}
-
-// Appends exactly n bytes of `in` to `record`; false when fewer arrive (what
-// did arrive is appended all the same).
-bool MoveBytes(kxistream& in, std::string& record, uint64_t n) {
-  // In chunks, so that a stated length larger than the input never
-  // allocates more than the bytes that really arrive.
-  while (n > 0) {
-    const size_t want = static_cast<size_t>(std::min<uint64_t>(n, 65536));
-    const size_t at = record.size();
-    record.resize(at + want);
-    const size_t got = in.read(record.data() + at, want);
-    record.resize(at + got);
-    if (got < want) return false;
-    n -= got;
-  }
-  return true;
-}
-
-}  // namespace
-
 namespace cdx_internal {
 
 [[gnu::cold]] bool CDXReadFailed(int64_t position) {
@@ -249,44 +222,13 @@ bool IsCDXPadding(const std::string& doc, size_t from) {
 
 }  // namespace cdx_internal
 
-std::string* KxReadCDXRecordText(kxistream& in) {
+std::string* KxReadCDXRecordText(kxistream& in, std::string& carried) {
+  if (carried.empty() && in.peek() < 0) return nullptr;
   auto record = std::make_unique<std::string>();
-  if (!MoveBytes(in, *record, kCDXHeaderSize)) return nullptr;
-  uint64_t depth = 1;
-  for (;;) {
-    const int64_t at = static_cast<int64_t>(in.tell());
-    size_t mark = record->size();
-    if (!MoveBytes(in, *record, 2)) {
-      if (depth == 1) {
-        record->resize(mark);  // a lone trailing byte is no tag
-        return record.release();
-      }
-      return nullptr;
-    }
-    const uint16_t tag = LoadU16(reinterpret_cast<const unsigned char*>(record->data()) + mark);
-    if (tag == 0) {
-      if (--depth < 1) return record.release();
-    } else if (tag & 0x8000) {
-      ++depth;
-      if (!MoveBytes(in, *record, 4)) return nullptr;
-    } else {
-      mark = record->size();
-      if (!MoveBytes(in, *record, 2)) {
-        CDXReadFailed(at + 2);
-        return nullptr;
-      }
-      uint32_t length = LoadU16(reinterpret_cast<const unsigned char*>(record->data()) + mark);
-      if (length == 0xFFFF) {
-        mark = record->size();
-        if (!MoveBytes(in, *record, 4)) {
-          CDXReadFailed(at + 4);
-          return nullptr;
-        }
-        length = LoadU32(reinterpret_cast<const unsigned char*>(record->data()) + mark);
-      }
-      if (!MoveBytes(in, *record, length)) return nullptr;
-    }
-  }
+  CutCDXDocument(in, carried, *record);
+  // Zero bytes after the last document are padding, not a record.
+  if (carried.empty() && in.peek() < 0 && IsCDXPadding(*record, 0)) return nullptr;
+  return record.release();
 }
 
 bool KxReadCDXTitle(kxistream& in, std::string& title) {
