@@ -178,6 +178,7 @@ TEST(LostRecords, CDXSpoiledHeadersCostOnlyTheirDocument) {
   // second byte to its byte-order mark.
   const std::string strayInMark = third.substr(0, 10) + '\x75' + third.substr(10);
   const std::string cutSignature = third.substr(0, 1) + third.substr(10);
+  const std::string cutToMagic = third.substr(0, 2) + third.substr(12);
   // Reads on past its end (its last closing tag gone), or fails in its
   // objects (a byte cut from its first node).
   const std::string open = first.substr(0, first.size() - 2);
@@ -193,6 +194,7 @@ TEST(LostRecords, CDXSpoiledHeadersCostOnlyTheirDocument) {
       {open + strayInMark + third, {"first", "third"}, {""}},
       {broken + strayInMark + third, {"third"}, {"first", ""}},
       {broken + cutSignature + third, {"third"}, {"first", ""}},
+      {broken + cutToMagic + third, {"third"}, {"first", ""}},
       {first + cutSignature + third, {"first", "third"}, {""}},
       // The last document cut inside its magic number.
       {broken + third.substr(0, 2), {}, {"first", ""}},

@@ -50,14 +50,18 @@ void CutCDXDocument(KxPlatform::kxistream& in, std::string& carried, std::string
 
 // Where in `doc`, at or after `from`, a document header spoiled by damage
 // seems to begin: four bytes in a row of the header's signature (the magic
-// number, the version "0100", the byte-order mark), the start moved back
-// over the nonzero bytes that may be the signature's first ones. npos when
-// none. Damage that spoils a header still leaves a piece of it almost
+// number, the version "0100", the byte-order mark; not the version alone),
+// the start moved back to the magic number's first byte when it stands
+// before them, within twice the signature bytes missing; or the
+// magic number's first byte, some more bytes of the signature in order and
+// six zero bytes (a cut through the signature). npos when none. Damage that spoils a header still leaves a piece of it almost
 // always, so a damaged document need not take the next one with it.
 size_t FindSpoiledCDXHeader(const std::string& doc, size_t from);
 
-// Where the last bytes of `doc` (at or after `from`) are the first one to
-// three bytes of a header's signature; npos when they are not.
+// Where the last bytes of `doc` (after `from`) are the first one to three
+// bytes of a header's signature after a zero byte; npos when they are not.
+// (They may also be the last bytes of a damaged document: taking them for a
+// cut document costs an extra warning at worst, never a silent loss.)
 size_t CDXHeaderStartAtEnd(const std::string& doc, size_t from);
 
 // The bytes of `doc` from `from` on are zero padding (or none).

@@ -114,6 +114,7 @@ constexpr size_t kSignatureSize = 12;  // "VjCD", 4 version bytes, byte-order ma
 // a run of it that stands for a spoiled header.
 constexpr char kSignature[] = "VjCD0100\x04\x03\x02\x01";
 constexpr size_t kPiece = 4;
+constexpr size_t kVersionAt = 4;
 
 // The magic number alone: a header whose byte-order mark or version damage
 // spoiled still starts a document, so that a damaged document before it
@@ -176,20 +177,24 @@ void CutCDXDocument(kxistream& in, std::string& carried, std::string& doc) {
 }
 
 size_t CDXHeaderStartAtEnd(const std::string& doc, size_t from) {
+  // After the closing tags of the document before.
   for (size_t k = kPiece - 1; k > 0; --k)
-    if (doc.size() >= from + k && doc.compare(doc.size() - k, k, kSignature, k) == 0) return doc.size() - k;
+    if (doc.size() > from + k && doc[doc.size() - k - 1] == '\0' && doc.compare(doc.size() - k, k, kSignature, k) == 0)
+      return doc.size() - k;
   return std::string::npos;
 }
 
 namespace {
 
-// A zero run as long as most of the header's reserved bytes.
-constexpr size_t kReservedRun = 12;
+// Zero bytes as many as the header's reserved bytes keep after a cut
+// through the signature (ten, before the document object's tag, which some
+// writers put into the header's last six bytes).
+constexpr size_t kReservedRun = 6;
 
-bool ZeroRun(const std::string& doc, size_t at) {
-  return at + kReservedRun <= doc.size() &&
+bool ZeroRun(const std::string& doc, size_t at, size_t length) {
+  return at + length <= doc.size() &&
          std::all_of(doc.begin() + static_cast<std::ptrdiff_t>(at),
-                     doc.begin() + static_cast<std::ptrdiff_t>(at + kReservedRun), [](char c) { return c == '\0'; });
+                     doc.begin() + static_cast<std::ptrdiff_t>(at + length), [](char c) { return c == '\0'; });
 }
 
 }  // namespace
@@ -198,19 +203,23 @@ size_t FindSpoiledCDXHeader(const std::string& doc, size_t from) {
   const size_t n = doc.size();
   for (size_t p = from; p < n; ++p) {
     for (size_t j = 0; p + kPiece <= n && j + kPiece <= kSignatureSize; ++j) {
-      if (std::memcmp(doc.data() + p, kSignature + j, kPiece) != 0) continue;
+      // The version alone is too common a text ("01:00").
+      if (j == kVersionAt || std::memcmp(doc.data() + p, kSignature + j, kPiece) != 0) continue;
       // The signature's first j bytes, and up to as many stray ones, stand
-      // before the piece unless damage took them; a zero byte is none of
-      // them (it closes the document before).
-      size_t start = p;
-      while (start > from && p - start < 2 * j && doc[start - 1] != '\0') --start;
-      return start;
+      // before the piece unless damage took them: the header starts at the
+      // magic number's first byte when that is there.
+      for (size_t q = p; q > from && p - q < 2 * j; --q)
+        if (doc[q - 1] == 'V') return q - 1;
+      return p;
     }
-    // The magic number's first byte, then what damage left of the
-    // signature, then the reserved bytes.
-    if (doc[p] == 'V')
-      for (size_t k = p + 1; k <= p + kSignatureSize && k < n; ++k)
-        if (ZeroRun(doc, k)) return p;
+    // The magic number's first byte, what a cut left of the rest of the
+    // signature (bytes of it in order), then the reserved bytes.
+    if (doc[p] != 'V') continue;
+    for (size_t k = p + 1, j = 1; k < n; ++k, ++j) {
+      while (j < kSignatureSize && kSignature[j] != doc[k]) ++j;
+      if (j == kSignatureSize) break;
+      if (ZeroRun(doc, k + 1, kReservedRun)) return p;
+    }
   }
   return std::string::npos;
 }
