@@ -222,7 +222,8 @@ TEST(LostRecords, RandomDamageToCDXDocumentsLosesNoDocumentAndNoNeighbour) {
   recorddamage::detail::ReadRecords(
       KxFormat::SDF, text,
       [&](uint64_t, KxMolBase& mol) {
-        if (records.size() < 48) records.push_back(KxWriteMolToBuffer(KxFormat::CDX, KxDefaultOFlavor(KxFormat::CDX), false, mol));
+        if (records.size() < 48)
+          records.push_back(KxWriteMolToBuffer(KxFormat::CDX, KxDefaultOFlavor(KxFormat::CDX), false, mol));
       },
       [](uint64_t, bool) {});
   ASSERT_EQ(records.size(), 48u);

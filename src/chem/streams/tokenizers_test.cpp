@@ -234,7 +234,8 @@ TEST(CdxTokenizer, DamagedDocumentsEndAtTheNextHeader) {
   const std::string a = CdxDoc("x");
   const std::string b = CdxDoc("second");
   // A stated length of 4 GB over a few bytes: no 4 GB allocation.
-  const std::string hostile = CdxHeader() + Le16(0x8001) + Le32(1) + Le16(0x0100) + Le16(0xFFFF) + Le32(0xFFFFFFF0u) + "abc";
+  const std::string hostile =
+      CdxHeader() + Le16(0x8001) + Le32(1) + Le16(0x0100) + Le16(0xFFFF) + Le32(0xFFFFFFF0u) + "abc";
   kxtest::StderrCapture quiet;
   Cut c = CutText(18, a.substr(0, 40) + hostile + b + a.substr(0, 20) + std::string(6, '\0'));
   EXPECT_EQ(c.records, (Strings{a.substr(0, 40), hostile, b, a.substr(0, 20) + std::string(6, '\0')}));
