@@ -58,7 +58,7 @@ const std::vector<Format>& Formats() {
       {"fasta", {KxFormat::FASTA, Framing::StartLine, ">"}, true},
       {"mmcif", {KxFormat::MMCIF, Framing::StartLine, "data_", -1, 0, "", false, true}, true},
       {"cif", {KxFormat::CIF, Framing::StartLine, "data_", -1, 0, "", false, true}, true},
-      {"cdx", {KxFormat::CDX, Framing::Binary}, true},
+      {"cdx", {KxFormat::CDX, Framing::Binary, "VjCD"}, true},
       {"mmod", {KxFormat::MMOD, Framing::HeaderLine, "", 0, 6, "", false, true}, true},
       {"kxb", {KxFormat::KXB, Framing::Binary}, false},
       {"kxz", {KxFormat::KXZ, Framing::Binary}, false},

@@ -7,10 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "chem/dispatch/buffer_conversion.h"
 #include "chem/dispatch/read_dispatch.h"
+#include "chem/dispatch/record_damage_check.h"
 #include "chem/molecule/mol_factory.h"
 #include "chem/streams/format_table.h"
 #include "chem/streams/mol_stream.h"
+#include "system/compress.h"
+#include "system/error_handler.h"
 #include "test_support.h"
 
 namespace KxChem {
@@ -163,10 +167,86 @@ TEST(LostRecords, CDXHeaderAcrossTheBufferBoundary) {
   }
 }
 
-// Bytes after a document's end that are not zero padding (a document whose
-// header lost its magic number, stray bytes, a document cut to its first
-// bytes at the end of the input) are a failed record of their own between
-// intact ones.
+// A document whose header damage spoiled is still a record of its own: it
+// fails alone, and a damaged document before it neither reads on into it
+// nor takes it along.
+TEST(LostRecords, CDXSpoiledHeadersCostOnlyTheirDocument) {
+  const std::string file = kxtest::ReadFileBytes(kxtest::DataPath("lost_records/cdx_truncated_doc_loses_next.cdx"));
+  const std::string first = file.substr(0, 183), third = file.substr(275);
+  ASSERT_EQ(third.substr(0, 4), "VjCD");
+  // A stray byte in the byte-order mark, and the header cut from its
+  // second byte to its byte-order mark.
+  const std::string strayInMark = third.substr(0, 10) + '\x75' + third.substr(10);
+  const std::string cutSignature = third.substr(0, 1) + third.substr(10);
+  const std::string cutToMagic = third.substr(0, 2) + third.substr(12);
+  // Reads on past its end (its last closing tag gone), or fails in its
+  // objects (a byte cut from its first node).
+  const std::string open = first.substr(0, first.size() - 2);
+  std::string broken = first;
+  broken.erase(60, 1);
+  struct Case {
+    std::string bytes;
+    Titles read;
+    Titles warned;
+  };
+  const Case cases[] = {
+      {first + strayInMark + third, {"first", "third"}, {""}},
+      {open + strayInMark + third, {"first", "third"}, {""}},
+      {broken + strayInMark + third, {"third"}, {"first", ""}},
+      {broken + cutSignature + third, {"third"}, {"first", ""}},
+      {broken + cutToMagic + third, {"third"}, {"first", ""}},
+      {first + cutSignature + third, {"first", "third"}, {""}},
+      // The last document cut inside its magic number.
+      {broken + third.substr(0, 2), {}, {"first", ""}},
+  };
+  for (const Case& c : cases) {
+    kxmolistream in;
+    in.SetFormat(KxFormat::CDX);
+    ASSERT_TRUE(in.openstring(c.bytes));
+    const Outcome out = ReadEvery(in);
+    EXPECT_EQ(out.read, c.read) << c.bytes.size();
+    EXPECT_EQ(out.warned, c.warned) << c.bytes.size();
+    EXPECT_EQ(in.GetErrorCount(), c.warned.size()) << c.bytes.size();
+  }
+}
+
+// The damage check of bench/record_damage.cpp over CDX documents written
+// from the first ligands of a small SD file, in small files, with many
+// seeds: byte ranges cut, stray bytes, documents cut short, spoiled headers.
+TEST(LostRecords, RandomDamageToCDXDocumentsLosesNoDocumentAndNoNeighbour) {
+  KxSystem::KxErrorLevelScope quiet(KxSystem::KxGlobalErrorHandler, KxSystem::KxErrorLevel::Error);
+  const std::string packed = kxtest::ReadFileBytes(kxtest::DataPath("mdl/rcsb_ligands_2d_300.sdf.gz"));
+  std::string text;
+  ASSERT_TRUE(KxPlatform::KxDecompressBuffer(text, packed.data(), packed.size(), "gz"));
+  std::vector<std::string> records;
+  recorddamage::detail::ReadRecords(
+      KxFormat::SDF, text,
+      [&](uint64_t, KxMolBase& mol) {
+        if (records.size() < 48)
+          records.push_back(KxWriteMolToBuffer(KxFormat::CDX, KxDefaultOFlavor(KxFormat::CDX), false, mol));
+      },
+      [](uint64_t, bool) {});
+  ASSERT_EQ(records.size(), 48u);
+  const recorddamage::Rule rule{KxFormat::CDX, recorddamage::Framing::Binary, "VjCD"};
+  recorddamage::Tally sum;
+  for (uint32_t seed = 1; seed <= 12; ++seed) {
+    const recorddamage::Tally t = recorddamage::Check(rule, records, seed, 8, 2);
+    sum.damaged += t.damaged;
+    sum.warned += t.warned;
+    sum.lostSilently += t.lostSilently;
+    sum.neighboursLost += t.neighboursLost;
+  }
+  EXPECT_GT(sum.damaged, 250u);
+  EXPECT_GT(sum.warned, 150u);
+  EXPECT_EQ(sum.lostSilently, 0u);
+  EXPECT_EQ(sum.neighboursLost, 0u);
+}
+
+// Bytes after a document's end that are not zero padding are a document
+// whose header lost its magic number (or was cut to its first bytes at the
+// end of the input), a failed record of its own between intact ones, or
+// else the damaged document's own: stray bytes up to the next header fail
+// the document they follow.
 TEST(LostRecords, CDXDamagedHeadersAndTails) {
   const std::string doc = kxtest::ReadFileBytes(kxtest::DataPath("cdx/rdkit_structure_1.cdx"));
   std::string badMagic = doc;
@@ -179,7 +259,7 @@ TEST(LostRecords, CDXDamagedHeadersAndTails) {
   const Case cases[] = {
       {doc + badMagic + doc, 2, 1},
       {doc + std::string(40, '\0') + doc, 2, 0},
-      {doc + "stray bytes" + doc, 2, 1},
+      {doc + "stray bytes" + doc, 1, 1},
       {doc + doc.substr(0, 5), 1, 1},
   };
   for (const Case& c : cases) {

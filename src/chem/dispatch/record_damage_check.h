@@ -13,7 +13,8 @@
 // (XYZ) or header line (Macromodel) that no other line of a record may look
 // like (a Macromodel header may be spoiled, but not turned into an atom
 // line), one line per record (SMILES, CSV), or binary framing (CDX, KXB,
-// KXZ), damaged by bytes only. Which record each result belongs to comes
+// KXZ), damaged by bytes only (a CDX header may be spoiled, but keeps its
+// first byte in place). Which record each result belongs to comes
 // from the stream offset after each read (a recording reader stands in for
 // the format's reader and calls it) and from the stream's error count.
 #include <algorithm>
@@ -141,7 +142,10 @@ inline bool KeepsFraming(const Rule& rule, const std::string& body, bool startLo
         if (lines.size() != 1 || KxSystem::KxTrim(l).empty()) return false;
         break;
       case Framing::Binary:
-        return true;
+        // Bytes before a document's first byte (its header's) are the tail
+        // of the document before it, as no reader can tell them apart: the
+        // header may be spoiled, but not moved.
+        return token.empty() || body.compare(0, 1, token, 0, 1) == 0;
     }
   }
   // A lone CR ends a line for the line reader just as LF does.
@@ -250,7 +254,9 @@ inline bool RecordingReader(kxmolistream& in, KxMolBase& mol, unsigned int) {
   const KxFormatReaderOverride self = KxSetFormatReaderForTesting(LoggedFormat(), nullptr);
   const bool ok = KxReadMoleculeByFormat(in, mol);
   KxSetFormatReaderForTesting(LoggedFormat(), self);
-  if (Log()) Log()->push_back({ok && mol.IsValid(), static_cast<uint64_t>(in.LineOffset()), errors});
+  // Bytes the reader carried over belong to the records after this one.
+  const int64_t end = in.LineOffset() - static_cast<int64_t>(in.CarriedBytes().size());
+  if (Log()) Log()->push_back({ok && mol.IsValid(), static_cast<uint64_t>(end), errors});
   return ok;
 }
 

@@ -527,10 +527,7 @@ std::string KxJSONTokenizer::RecordTitle(const std::string& record) {
 
 KxCDXTokenizer::~KxCDXTokenizer() = default;
 
-std::string* KxCDXTokenizer::NextRecord(kxistream& is) {
-  if (is.peek() < 0) return nullptr;
-  return KxReadCDXRecordText(is);
-}
+std::string* KxCDXTokenizer::NextRecord(kxistream& is) { return KxReadCDXRecordText(is, carried_); }
 
 std::string KxCDXTokenizer::RecordTitle(const std::string& record) {
   KxPlatform::kxisstream s;

@@ -191,13 +191,18 @@ class KxJSONTokenizer : public KxTokenizerBase {
   std::string RecordTitle(const std::string& record) override;
 };
 
-// ChemDraw CDX (format 18). Record: the bytes of one CDX document. Title:
-// the document's name property.
+// ChemDraw CDX (format 18). Record: the bytes of one CDX document, from its
+// header up to the next one. Title: the document's name property. One
+// tokenizer reads one stream (it keeps the first bytes of a header that
+// crossed the stream's buffer end).
 class KxCDXTokenizer : public KxTokenizerBase {
  public:
   ~KxCDXTokenizer() override;
   std::string* NextRecord(kxistream& is) override;
   std::string RecordTitle(const std::string& record) override;
+
+ private:
+  std::string carried_;
 };
 
 // The tagged binary format (formats 14, 25). Record: one top-level record

@@ -228,17 +228,22 @@ TEST(CdxTokenizer, WholeDocumentsAndTheirNames) {
   EXPECT_EQ(err.CountStartingWith("Warning: Error: ReadData failed at position:"), 2);
 }
 
-TEST(CdxTokenizer, TruncatedOrHostileDocumentsGiveNoRecord) {
+// A document damaged in its header, objects or lengths is a record up to
+// the next header, whose document it leaves whole; zero padding is none.
+TEST(CdxTokenizer, DamagedDocumentsEndAtTheNextHeader) {
   const std::string a = CdxDoc("x");
+  const std::string b = CdxDoc("second");
+  // A stated length of 4 GB over a few bytes: no 4 GB allocation.
+  const std::string hostile =
+      CdxHeader() + Le16(0x8001) + Le32(1) + Le16(0x0100) + Le16(0xFFFF) + Le32(0xFFFFFFF0u) + "abc";
   kxtest::StderrCapture quiet;
-  EXPECT_TRUE(CutText(18, a.substr(0, 20)).records.empty());
-  EXPECT_TRUE(CutText(18, a.substr(0, 40)).records.empty());  // inside the page
-  // A stated length of 4 GB over a few bytes: no record, no 4 GB allocation.
-  EXPECT_TRUE(CutText(18, CdxHeader() + Le16(0x8001) + Le32(1) + Le16(0x0100) + Le16(0xFFFF) +
-                              Le32(0xFFFFFFF0u) + "abc")
-                  .records.empty());
+  Cut c = CutText(18, a.substr(0, 40) + hostile + b + a.substr(0, 20) + std::string(6, '\0'));
+  EXPECT_EQ(c.records, (Strings{a.substr(0, 40), hostile, b, a.substr(0, 20) + std::string(6, '\0')}));
+  EXPECT_EQ(c.titles, (Strings{"", "", "second", ""}));
+  EXPECT_TRUE(CutText(18, std::string(7, '\0')).records.empty());
   EXPECT_EQ(KxCDXTokenizer().RecordTitle("VjCx" + a.substr(4)), "");
   EXPECT_EQ(quiet.CountStartingWith("Warning: Incorrect CDX file magic number"), 1);
+  EXPECT_EQ(quiet.CountStartingWith("Warning: CDX file header truncated!"), 1);
 }
 
 // --- KXB

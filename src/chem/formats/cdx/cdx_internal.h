@@ -41,12 +41,30 @@ bool ReadCDXHeader(KxPlatform::kxistream& in);
 
 // The next document's bytes into `doc`: the bytes `carried` over from the
 // previous cut, then those of `in` up to the next document start (the magic
-// number and the byte-order mark of a header, at any offset after the
-// first), which stays for the next cut. Framing by the header rather than
-// by the objects' lengths keeps a damaged document from reading into the
-// documents after it. A start that crosses the end of the stream's buffer
-// leaves its first bytes in `carried` instead.
+// number of a header, at any offset after the first; damage to the rest of
+// a header does not hide a document), which stays for the next cut. Framing
+// by the header rather than by the objects' lengths keeps a damaged
+// document from reading into the documents after it. A start that crosses
+// the end of the stream's buffer leaves its first bytes in `carried`
+// instead.
 void CutCDXDocument(KxPlatform::kxistream& in, std::string& carried, std::string& doc);
+
+// Where in `doc`, at or after `from`, a document header spoiled by damage
+// seems to begin: four bytes in a row of the header's signature (the magic
+// number, the version "0100", the byte-order mark; not the version alone),
+// the start moved back to the magic number's first byte when it stands
+// before them, within twice the signature bytes missing; or the magic
+// number's first byte, some more bytes of the signature in order and six
+// zero bytes (a cut through the signature). npos when none. Damage that
+// spoils a header almost always leaves such a piece of it, so that a
+// damaged document need not take the next one with it.
+size_t FindSpoiledCDXHeader(const std::string& doc, size_t from);
+
+// Where the last bytes of `doc` (after `from`) are the first one to three
+// bytes of a header's signature after a zero byte; npos when they are not.
+// (They may also be the last bytes of a damaged document: taking them for a
+// cut document costs an extra warning at worst, never a silent loss.)
+size_t CDXHeaderStartAtEnd(const std::string& doc, size_t from);
 
 // The bytes of `doc` from `from` on are zero padding (or none).
 bool IsCDXPadding(const std::string& doc, size_t from);

@@ -35,6 +35,8 @@ constexpr double k3DUnitToAngstrom = 1.0 / 65536.0;
 constexpr unsigned kNoStatedHydrogens = 0xFFFFFFFFu;
 // Objects nested deeper than this are passed over whole.
 constexpr int kMaxNesting = 64;
+// Documents with spoiled headers read from the bytes of one cut.
+constexpr unsigned kMaxHandOns = 16;
 
 namespace Tag {
 constexpr uint16_t Page = 0x8001;
@@ -669,23 +671,48 @@ bool KxReadCDXFile(kxmolistream& in, KxMolBase& mol, unsigned int flavor) {
   std::string& carried = in.CarriedBytes();
   if (carried.empty() && !in.HasBytes() && in.NumPending() == 0) return false;
   thread_local std::string doc;
+  // How many more times the bytes of one cut may be handed on to the next
+  // read: each time they are copied, so a hostile run of spoiled headers
+  // must not make the copying quadratic.
+  thread_local unsigned handOnsLeft = 0;
   const int64_t base = in.tell();
+  const size_t before = carried.size();
   CutCDXDocument(in.GetStream(), carried, doc);
+  if (doc.size() > before) handOnsLeft = kMaxHandOns;
   // Zero bytes after the last document are padding, not a record.
   if (carried.empty() && !in.HasBytes() && IsCDXPadding(doc, 0)) return false;
   DocumentStream bytes(doc, static_cast<uint64_t>(base));
   CDXReader reader(bytes, mol, flavor);
-  if (!reader.ReadCDX()) return false;
-  // Bytes after the document's end that are not zero padding (a document
-  // whose header lost its signature, stray bytes, the rest of a document
-  // ended early by damage) are read as a record of their own, which fails
-  // and is reported: they cost no intact document.
-  const size_t used = static_cast<size_t>(bytes.Used());
-  if (!IsCDXPadding(doc, used)) carried.insert(0, doc, used, std::string::npos);
-  // A document that gives no atom lost its structure to damage (a cut, a
-  // spoiled object tag or length) far more often than it held none: it is
-  // reported rather than passed over.
-  return mol.NumAtoms() != 0;
+  const bool read = reader.ReadCDX();
+  size_t used = static_cast<size_t>(bytes.Used());
+  while (used < doc.size() && doc[used] == '\0') ++used;
+  const auto handOn = [&](size_t from) {
+    if (from >= doc.size() || handOnsLeft == 0) return false;
+    --handOnsLeft;
+    carried.insert(0, doc, from, std::string::npos);
+    return true;
+  };
+  // A document without atoms lost its structure to damage (a cut, a spoiled
+  // object tag or length) far more often than it held none: it is reported
+  // rather than passed over.
+  if (read && mol.NumAtoms() != 0) {
+    if (used == doc.size()) return true;
+    // What follows the document's end up to the next header is the next
+    // document when it begins with a header spoiled by damage: the damage
+    // is that document's, reported when it is read.
+    if ((doc[used] == 'V' || FindSpoiledCDXHeader(doc, used) == used) && handOn(used)) return true;
+  }
+  // The document is damaged (it ended early, or its objects ran past the
+  // next header): all of it fails, up to a spoiled header of a document
+  // after it, which is read on its own. The own header's pieces stand in
+  // its first bytes.
+  constexpr size_t kOwnHeader = 16;
+  size_t next = FindSpoiledCDXHeader(doc, kOwnHeader);
+  // At the end of the input a document may be cut inside its header's
+  // first bytes, too few for a piece.
+  if (next == std::string::npos && carried.empty() && !in.HasBytes()) next = CDXHeaderStartAtEnd(doc, kOwnHeader);
+  handOn(next);
+  return false;
 }
 
 }  // namespace KxChem

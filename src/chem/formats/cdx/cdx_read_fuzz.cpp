@@ -1,5 +1,5 @@
 // Fuzz target: CDX documents read from arbitrary bytes until the input is
-// used up; each molecule read is written back.
+// used up, failed ones too; each molecule read is written back.
 #include <cstddef>
 #include <cstdint>
 
@@ -15,10 +15,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   kxmolistream in;
   in.SetFormat(KxFormat::CDX);
   if (!in.openstring(data, size)) return 0;
-  for (int records = 0; in.HasBytes() && records < 1000; ++records) {
+  // A failed document does not end the input: reading goes on after it,
+  // through the bytes handed on to the next read, as the read dispatch does.
+  for (int records = 0; (in.HasBytes() || !in.CarriedBytes().empty()) && records < 1000; ++records) {
     KxMol mol(1);
     const bool ok = KxReadCDXFile(in, *mol, records % 2 == 0 ? 0x4001u : 0x4000u);
-    if (!ok) break;
+    if (!ok) continue;
     kxmolostream out;
     if (!out.openstring(false)) return 0;
     KxWriteCDXFile(out, *mol);

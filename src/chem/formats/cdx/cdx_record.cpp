@@ -16,33 +16,6 @@ using KxPlatform::kxistream;
 using KxSystem::KxErrorHandler;
 using KxSystem::KxGlobalErrorHandler;
 
-namespace {
-
-uint16_t LoadU16(const unsigned char* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-uint32_t LoadU32(const unsigned char* p) {
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-         (static_cast<uint32_t>(p[3]) << 24);
-}
-
-// Appends exactly n bytes of `in` to `record`; false when fewer arrive (what
-// did arrive is appended all the same).
-bool MoveBytes(kxistream& in, std::string& record, uint64_t n) {
-  // In chunks, so that a stated length larger than the input never
-  // allocates more than the bytes that really arrive.
-  while (n > 0) {
-    const size_t want = static_cast<size_t>(std::min<uint64_t>(n, 65536));
-    const size_t at = record.size();
-    record.resize(at + want);
-    const size_t got = in.read(record.data() + at, want);
-    record.resize(at + got);
-    if (got < want) return false;
-    n -= got;
-  }
-  return true;
-}
-
-}  // namespace
-
 namespace cdx_internal {
 
 [[gnu::cold]] bool CDXReadFailed(int64_t position) {
@@ -137,13 +110,21 @@ bool ReadCDXHeader(kxistream& in) {
 namespace {
 
 constexpr size_t kSignatureSize = 12;  // "VjCD", 4 version bytes, byte-order mark
+// The signature as this and every known writer writes it, and the length of
+// a run of it that stands for a spoiled header.
+constexpr char kSignature[] = "VjCD0100\x04\x03\x02\x01";
+constexpr size_t kPiece = 4;
+constexpr size_t kVersionAt = 4;
 
-bool IsDocumentStart(const unsigned char* p) {
-  return std::memcmp(p, "VjCD", 4) == 0 && std::memcmp(p + 8, "\x04\x03\x02\x01", 4) == 0;
-}
+// The magic number alone: a header whose byte-order mark or version damage
+// spoiled still starts a document, so that a damaged document before it
+// cannot read on into it.
+bool IsDocumentStart(const unsigned char* p) { return std::memcmp(p, "VjCD", 4) == 0; }
 
 // The first document start at an offset of at least `from` in [p, p + n)
-// whose signature lies whole in the range; n when none.
+// with room for a signature after it in the range; n when none. (A magic
+// number among the last bytes of the input is a document cut inside its
+// header, no start.)
 size_t FindDocumentStart(const unsigned char* p, size_t n, size_t from) {
   while (from + kSignatureSize <= n) {
     const void* v = std::memchr(p + from, 'V', n - kSignatureSize + 1 - from);
@@ -195,6 +176,54 @@ void CutCDXDocument(kxistream& in, std::string& carried, std::string& doc) {
   }
 }
 
+size_t CDXHeaderStartAtEnd(const std::string& doc, size_t from) {
+  // After the closing tags of the document before.
+  for (size_t k = kPiece - 1; k > 0; --k)
+    if (doc.size() > from + k && doc[doc.size() - k - 1] == '\0' && doc.compare(doc.size() - k, k, kSignature, k) == 0)
+      return doc.size() - k;
+  return std::string::npos;
+}
+
+namespace {
+
+// Zero bytes as many as the header's reserved bytes keep after a cut
+// through the signature (ten, before the document object's tag, which some
+// writers put into the header's last six bytes).
+constexpr size_t kReservedRun = 6;
+
+bool ZeroRun(const std::string& doc, size_t at, size_t length) {
+  return at + length <= doc.size() &&
+         std::all_of(doc.begin() + static_cast<std::ptrdiff_t>(at),
+                     doc.begin() + static_cast<std::ptrdiff_t>(at + length), [](char c) { return c == '\0'; });
+}
+
+}  // namespace
+
+size_t FindSpoiledCDXHeader(const std::string& doc, size_t from) {
+  const size_t n = doc.size();
+  for (size_t p = from; p < n; ++p) {
+    for (size_t j = 0; p + kPiece <= n && j + kPiece <= kSignatureSize; ++j) {
+      // The version alone is too common a text ("01:00").
+      if (j == kVersionAt || std::memcmp(doc.data() + p, kSignature + j, kPiece) != 0) continue;
+      // The signature's first j bytes, and up to as many stray ones, stand
+      // before the piece unless damage took them: the header starts at the
+      // magic number's first byte when that is there.
+      for (size_t q = p; q > from && p - q < 2 * j; --q)
+        if (doc[q - 1] == 'V') return q - 1;
+      return p;
+    }
+    // The magic number's first byte, what a cut left of the rest of the
+    // signature (bytes of it in order), then the reserved bytes.
+    if (doc[p] != 'V') continue;
+    for (size_t k = p + 1, j = 1; k < n; ++k, ++j) {
+      while (j < kSignatureSize && kSignature[j] != doc[k]) ++j;
+      if (j == kSignatureSize) break;
+      if (ZeroRun(doc, k + 1, kReservedRun)) return p;
+    }
+  }
+  return std::string::npos;
+}
+
 bool IsCDXPadding(const std::string& doc, size_t from) {
   return std::all_of(doc.begin() + static_cast<std::ptrdiff_t>(std::min(from, doc.size())), doc.end(),
                      [](char c) { return c == '\0'; });
@@ -202,44 +231,13 @@ bool IsCDXPadding(const std::string& doc, size_t from) {
 
 }  // namespace cdx_internal
 
-std::string* KxReadCDXRecordText(kxistream& in) {
+std::string* KxReadCDXRecordText(kxistream& in, std::string& carried) {
+  if (carried.empty() && in.peek() < 0) return nullptr;
   auto record = std::make_unique<std::string>();
-  if (!MoveBytes(in, *record, kCDXHeaderSize)) return nullptr;
-  uint64_t depth = 1;
-  for (;;) {
-    const int64_t at = static_cast<int64_t>(in.tell());
-    size_t mark = record->size();
-    if (!MoveBytes(in, *record, 2)) {
-      if (depth == 1) {
-        record->resize(mark);  // a lone trailing byte is no tag
-        return record.release();
-      }
-      return nullptr;
-    }
-    const uint16_t tag = LoadU16(reinterpret_cast<const unsigned char*>(record->data()) + mark);
-    if (tag == 0) {
-      if (--depth < 1) return record.release();
-    } else if (tag & 0x8000) {
-      ++depth;
-      if (!MoveBytes(in, *record, 4)) return nullptr;
-    } else {
-      mark = record->size();
-      if (!MoveBytes(in, *record, 2)) {
-        CDXReadFailed(at + 2);
-        return nullptr;
-      }
-      uint32_t length = LoadU16(reinterpret_cast<const unsigned char*>(record->data()) + mark);
-      if (length == 0xFFFF) {
-        mark = record->size();
-        if (!MoveBytes(in, *record, 4)) {
-          CDXReadFailed(at + 4);
-          return nullptr;
-        }
-        length = LoadU32(reinterpret_cast<const unsigned char*>(record->data()) + mark);
-      }
-      if (!MoveBytes(in, *record, length)) return nullptr;
-    }
-  }
+  CutCDXDocument(in, carried, *record);
+  // Zero bytes after the last document are padding, not a record.
+  if (carried.empty() && in.peek() < 0 && IsCDXPadding(*record, 0)) return nullptr;
+  return record.release();
 }
 
 bool KxReadCDXTitle(kxistream& in, std::string& title) {

@@ -14,13 +14,16 @@
 
 namespace KxChem {
 
-// The next document as a new string that the caller deletes, or null: when
-// fewer than 28 header bytes remain, when the input ends inside a nested
-// object, or when a length cannot be read (warning "Error: ReadData failed at
-// position: %d"). A document whose outermost closing tag is missing ends
-// where the input ends. Memory grows only with the bytes that arrive, however
-// large a stated length is.
-std::string* KxReadCDXRecordText(KxPlatform::kxistream& in);
+// The next document as a new string that the caller deletes, or null at
+// the end of the input (also when only zero bytes of padding remain): the
+// bytes from its header up to the next header (its magic number), as the
+// reader frames documents, so that a document damaged in its objects or
+// lengths never takes the documents after it; it is the parse of the record
+// that fails. `carried` holds the first bytes of a header that crossed the
+// end of the stream's buffer from one call to the next: empty at the start
+// of a stream, then kept by the caller. Memory grows only with the bytes that
+// arrive.
+std::string* KxReadCDXRecordText(KxPlatform::kxistream& in, std::string& carried);
 
 // The name property (0x0008) of the document on `in` (a record text) into
 // `title`; a later name replaces an earlier one. False when the header is

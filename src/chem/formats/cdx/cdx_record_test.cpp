@@ -11,9 +11,9 @@
 namespace KxChem {
 namespace {
 
-// Documents of the shared test data: the record ends with the document's
-// closing tag (these files carry two zero bytes after it), and the name is
-// found in the record alone.
+// Documents of the shared test data: the record runs to the end of the
+// input (these files carry two zero bytes after the closing tag), and the
+// name is found in the record alone.
 TEST(CdxRecordText, RealDocumentsAndTheirNames) {
   struct Case {
     const char* file;
@@ -25,10 +25,11 @@ TEST(CdxRecordText, RealDocumentsAndTheirNames) {
     const std::string bytes = kxtest::ReadFileBytes(kxtest::DataPath(c.file));
     ASSERT_EQ(bytes.size(), c.size + 2) << c.file;
     KxPlatform::kxifstream in(kxtest::DataPath(c.file).c_str());
-    std::unique_ptr<std::string> record(KxReadCDXRecordText(in));
+    std::string carried;
+    std::unique_ptr<std::string> record(KxReadCDXRecordText(in, carried));
     ASSERT_NE(record, nullptr) << c.file;
-    EXPECT_EQ(*record, bytes.substr(0, c.size)) << c.file;
-    EXPECT_EQ(std::unique_ptr<std::string>(KxReadCDXRecordText(in)), nullptr);
+    EXPECT_EQ(*record, bytes) << c.file;
+    EXPECT_EQ(std::unique_ptr<std::string>(KxReadCDXRecordText(in, carried)), nullptr);
     KxPlatform::kxisstream s;
     s.open(*record);
     std::string title;
