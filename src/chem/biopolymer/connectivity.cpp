@@ -8,6 +8,7 @@
 #include <cmath>
 #include <memory>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "chem/biopolymer/bond_orders_internal.h"
@@ -76,10 +77,10 @@ bool IsLoner(const Context& ctx, const KxResidue& r) {
   return std::find(std::begin(ctx.loners), std::end(ctx.loners), idx) != std::end(ctx.loners);
 }
 
-// Every check is a plain test without side effects, so their order changes
-// no answer: the distance comes first, the graph walks only for the few pairs
-// within bonding reach.
-bool BondTest(const Context& ctx, const Entry& a, const Entry& b) {
+// The pair is within bonding distance of its radii (and not on top of each
+// other). A plain arithmetic test: which search finds the pair changes no
+// answer.
+bool WithinReach(const Entry& a, const Entry& b) {
   const double dx = static_cast<double>(a.x) - static_cast<double>(b.x);
   double d2 = dx * dx;
   if (d2 > kFarSquared) return false;
@@ -91,7 +92,13 @@ bool BondTest(const Context& ctx, const Entry& a, const Entry& b) {
   if (d2 > kFarSquared) return false;
   if (!(d2 >= 0.16)) return false;  // too close, or NaN
   const double r = static_cast<double>(a.radius + b.radius) + kTolerance;
-  if (d2 > r * r) return false;
+  return !(d2 > r * r);
+}
+
+// Every check is a plain test without side effects, so their order changes
+// no answer: the distance comes first, the graph walks only for the few pairs
+// within bonding reach.
+bool MayBond(const Context& ctx, const Entry& a, const Entry& b) {
   if (a.atom->IsConnected(b.atom)) return false;
   if (a.atom->IsHydrogen() && HasSpecialBond(*a.atom, ctx.specTag)) return false;
   if (b.atom->IsHydrogen() && HasSpecialBond(*b.atom, ctx.specTag)) return false;
@@ -115,7 +122,7 @@ bool BondTest(const Context& ctx, const Entry& a, const Entry& b) {
 }
 
 void TryBond(const Context& ctx, const Entry& a, const Entry& b) {
-  if (BondTest(ctx, a, b)) ctx.mol.NewBond(a.atom, b.atom, 1);
+  if (WithinReach(a, b) && MayBond(ctx, a, b)) ctx.mol.NewBond(a.atom, b.atom, 1);
 }
 
 int CompareEntryZ(const void* a, const void* b) {
@@ -124,36 +131,127 @@ int CompareEntryZ(const void* a, const void* b) {
   return za > zb ? 1 : (zb > za ? -1 : 0);
 }
 
-// Entries of one cell share a bucket whatever the bucket count, and those of
-// other cells are skipped by their key, so the bonds and their order do not
-// depend on the count. 1024 buckets serve up to 1024 entries from the stack;
-// larger structures get one bucket per entry, which keeps the chains short
-// and the search linear.
-void HashSearch(const Context& ctx, Entry* entries, size_t m) {
-  int32_t small[1024];
-  std::vector<int32_t> large;
-  uint32_t count = 1024;
-  while (count < m && count < (1u << 30)) count *= 2;
-  int32_t* heads = small;
-  if (count > 1024) {
-    large.assign(count, -1);
-    heads = large.data();
-  } else {
-    std::fill(std::begin(small), std::end(small), -1);
+// The order in which the search of cells 4.43 angstrom wide meets the pairs,
+// which fixes the order of the new bonds (their indices and every atom's
+// bond list): each entry in turn, with the earlier entries of its 27
+// neighbouring cells in probe order (KxCellProbeOffsets), within a cell the
+// latest entry first. The cell keys alias (a sum of the cell numbers), so a
+// pair is met when its keys differ by a probe offset, wherever its cells lie.
+// Index of each key difference of -389..389 among the probe offsets (the 27
+// are distinct), or -1.
+class ProbeOrder {
+ public:
+  ProbeOrder() {
+    std::fill(std::begin(index_), std::end(index_), int8_t{-1});
+    for (int p = 26; p >= 0; --p) index_[KxCellProbeOffsets[p] + kReach] = static_cast<int8_t>(p);
   }
-  const uint32_t mask = count - 1;
+  // The probe that meets an entry of key `other` from one of key `key`, or -1.
+  int Of(int32_t key, int32_t other) const {
+    const int32_t d = static_cast<int32_t>(static_cast<uint32_t>(other) - static_cast<uint32_t>(key));
+    return d >= -kReach && d <= kReach ? index_[d + kReach] : -1;
+  }
+
+ private:
+  static constexpr int32_t kReach = 239 + 137 + 13;
+  int8_t index_[2 * kReach + 1];
+};
+
+// Cells as wide as the longest bond the structure's elements allow (about
+// 2.5 angstrom for proteins, where the 4.43 of the widest elements held
+// five times the atoms around each one): the pairs within reach of an entry
+// lie in its 27 neighbouring cells. The pairs found are then taken in the
+// order of the wide search (ProbeOrder), so the bonds come out as they did.
+class FineCells {
+ public:
+  FineCells(size_t m, double edge) : inverse_(1.0 / edge) {
+    size_t capacity = 16;
+    int bits = 4;
+    for (; capacity < 2 * m; capacity *= 2) ++bits;
+    slots_.assign(capacity, Slot{kEmpty, -1});
+    mask_ = capacity - 1;
+    shift_ = 64 - bits;
+  }
+
+  uint64_t KeyOf(const Entry& e) const { return Pack(Index(e.x), Index(e.y), Index(e.z)); }
+  static uint64_t Neighbour(uint64_t key, int dx, int dy, int dz) {
+    return key + static_cast<uint64_t>(static_cast<int64_t>(dx) * (int64_t{1} << 44) +
+                                       static_cast<int64_t>(dy) * (int64_t{1} << 22) + dz);
+  }
+  // The latest entry of a cell, or -1.
+  int32_t Head(uint64_t key) const {
+    for (size_t s = Hash(key);; s = (s + 1) & mask_) {
+      if (slots_[s].key == key) return slots_[s].head;
+      if (slots_[s].key == kEmpty) return -1;
+    }
+  }
+  // Makes entry `i` the cell's latest; returns the one before it, or -1.
+  int32_t Push(uint64_t key, int32_t i) {
+    size_t s = Hash(key);
+    while (slots_[s].key != key && slots_[s].key != kEmpty) s = (s + 1) & mask_;
+    slots_[s].key = key;
+    return std::exchange(slots_[s].head, i);
+  }
+
+ private:
+  struct Slot {
+    uint64_t key;
+    int32_t head;
+  };
+  // Cell numbers are kept within 21 bits so that a neighbour's stays within
+  // its 22-bit field; far-out coordinates share the border cells, which only
+  // widens the candidates.
+  static constexpr int64_t kLimit = (int64_t{1} << 20) - 2;
+  static constexpr uint64_t kEmpty = ~uint64_t{0};
+
+  int64_t Index(float v) const {
+    const double c = std::floor(static_cast<double>(v) * inverse_);
+    return c <= -static_cast<double>(kLimit) ? -kLimit : c >= static_cast<double>(kLimit) ? kLimit : static_cast<int64_t>(c);
+  }
+  static uint64_t Pack(int64_t x, int64_t y, int64_t z) {
+    constexpr int64_t kBias = int64_t{1} << 21;
+    return (static_cast<uint64_t>(x + kBias) << 44) | (static_cast<uint64_t>(y + kBias) << 22) |
+           static_cast<uint64_t>(z + kBias);
+  }
+  // The top bits of the product, which every field of the key reaches.
+  size_t Hash(uint64_t key) const { return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> shift_); }
+
+  double inverse_;
+  std::vector<Slot> slots_;
+  size_t mask_ = 0;
+  int shift_ = 60;
+};
+
+void HashSearch(const Context& ctx, Entry* entries, size_t m) {
+  float widest = 0.0f;
+  for (size_t i = 0; i < m; ++i) widest = std::max(widest, entries[i].radius);
+  // A little wider than the reach of the two widest radii, so that rounding
+  // never puts a pair within reach two cells apart.
+  const double reach = 2.0 * static_cast<double>(widest) + kTolerance;
+  FineCells cells(m, reach * 1.001 + 0.001);
+  static const ProbeOrder probeOrder;
+  struct Found {
+    int probe;
+    int32_t j;
+  };
+  std::vector<Found> found;
   for (size_t i = 0; i < m; ++i) {
     Entry& e = entries[i];
     e.key = KxCellKey(KxCellIndex(e.x, kCellInverse), KxCellIndex(e.y, kCellInverse), KxCellIndex(e.z, kCellInverse));
-    for (const int32_t off : KxCellProbeOffsets) {
-      const int32_t probe = static_cast<int32_t>(static_cast<uint32_t>(e.key) + static_cast<uint32_t>(off));
-      for (int32_t j = heads[static_cast<uint32_t>(probe) & mask]; j >= 0; j = entries[j].next) {
-        if (entries[j].key == probe) TryBond(ctx, e, entries[j]);
-      }
-    }
-    const uint32_t bucket = static_cast<uint32_t>(e.key) & mask;
-    e.next = heads[bucket];
-    heads[bucket] = static_cast<int32_t>(i);
+    const uint64_t cell = cells.KeyOf(e);
+    found.clear();
+    for (int dx = -1; dx <= 1; ++dx)
+      for (int dy = -1; dy <= 1; ++dy)
+        for (int dz = -1; dz <= 1; ++dz)
+          for (int32_t j = cells.Head(FineCells::Neighbour(cell, dx, dy, dz)); j >= 0; j = entries[j].next) {
+            if (!WithinReach(e, entries[j])) continue;
+            const int probe = probeOrder.Of(e.key, entries[j].key);
+            if (probe >= 0) found.push_back({probe, j});
+          }
+    std::sort(found.begin(), found.end(),
+              [](const Found& a, const Found& b) { return a.probe != b.probe ? a.probe < b.probe : a.j > b.j; });
+    for (const Found& f : found)
+      if (MayBond(ctx, e, entries[f.j])) ctx.mol.NewBond(e.atom, entries[f.j].atom, 1);
+    e.next = cells.Push(cell, static_cast<int32_t>(i));
   }
 }
 
