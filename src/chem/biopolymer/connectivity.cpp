@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <set>
 #include <utility>
@@ -163,6 +164,8 @@ class ProbeOrder {
 // order of the wide search (ProbeOrder), so the bonds come out as they did.
 class FineCells {
  public:
+  static constexpr int64_t kLimit = (int64_t{1} << 20) - 2;
+
   FineCells(size_t m, double edge) : inverse_(1.0 / edge) {
     size_t capacity = 16;
     int bits = 4;
@@ -172,7 +175,16 @@ class FineCells {
     shift_ = 64 - bits;
   }
 
-  uint64_t KeyOf(const Entry& e) const { return Pack(Index(e.x), Index(e.y), Index(e.z)); }
+  uint64_t KeyOf(const Entry& e) const {
+    return Pack(Index(e.x, inverse_), Index(e.y, inverse_), Index(e.z, inverse_));
+  }
+  // Cell numbers are kept within 21 bits so that a neighbour's stays within
+  // its 22-bit field; far-out coordinates share the border cells, which only
+  // widens the candidates.
+  static int64_t Index(float v, double inverse) {
+    const double c = std::floor(static_cast<double>(v) * inverse);
+    return c <= -static_cast<double>(kLimit) ? -kLimit : c >= static_cast<double>(kLimit) ? kLimit : static_cast<int64_t>(c);
+  }
   static uint64_t Neighbour(uint64_t key, int dx, int dy, int dz) {
     return key + static_cast<uint64_t>(static_cast<int64_t>(dx) * (int64_t{1} << 44) +
                                        static_cast<int64_t>(dy) * (int64_t{1} << 22) + dz);
@@ -197,16 +209,7 @@ class FineCells {
     uint64_t key;
     int32_t head;
   };
-  // Cell numbers are kept within 21 bits so that a neighbour's stays within
-  // its 22-bit field; far-out coordinates share the border cells, which only
-  // widens the candidates.
-  static constexpr int64_t kLimit = (int64_t{1} << 20) - 2;
   static constexpr uint64_t kEmpty = ~uint64_t{0};
-
-  int64_t Index(float v) const {
-    const double c = std::floor(static_cast<double>(v) * inverse_);
-    return c <= -static_cast<double>(kLimit) ? -kLimit : c >= static_cast<double>(kLimit) ? kLimit : static_cast<int64_t>(c);
-  }
   static uint64_t Pack(int64_t x, int64_t y, int64_t z) {
     constexpr int64_t kBias = int64_t{1} << 21;
     return (static_cast<uint64_t>(x + kBias) << 44) | (static_cast<uint64_t>(y + kBias) << 22) |
@@ -221,18 +224,60 @@ class FineCells {
   int shift_ = 60;
 };
 
-void HashSearch(const Context& ctx, Entry* entries, size_t m) {
-  float widest = 0.0f;
-  for (size_t i = 0; i < m; ++i) widest = std::max(widest, entries[i].radius);
-  // A little wider than the reach of the two widest radii, so that rounding
-  // never puts a pair within reach two cells apart.
-  const double reach = 2.0 * static_cast<double>(widest) + kTolerance;
-  FineCells cells(m, reach * 1.001 + 0.001);
+// The same cells numbered in a dense box over the structure's extent, one
+// head per cell and a border cell on every side: no hashing, and the cells
+// of one column lie side by side. Only for a box of moderate volume.
+class DenseCells {
+ public:
+  // False when the box would hold more than `limit` cells.
+  bool Fit(const Entry* entries, size_t m, double edge, size_t limit) {
+    inverse_ = 1.0 / edge;
+    for (int k = 0; k < 3; ++k) {
+      lo_[k] = INT64_MAX;
+      int64_t hi = INT64_MIN;
+      for (size_t i = 0; i < m; ++i) {
+        const int64_t c = Index((&entries[i].x)[k]);
+        lo_[k] = std::min(lo_[k], c);
+        hi = std::max(hi, c);
+      }
+      span_[k] = static_cast<uint64_t>(hi - lo_[k]) + 3;  // with a border cell on each side
+    }
+    if (span_[0] > limit || span_[1] > limit || span_[2] > limit || span_[0] * span_[1] > limit ||
+        span_[0] * span_[1] * span_[2] > limit)
+      return false;
+    heads_.assign(span_[0] * span_[1] * span_[2], -1);
+    return true;
+  }
+  uint64_t KeyOf(const Entry& e) const {
+    uint64_t key = 0;
+    for (int k = 0; k < 3; ++k) key = key * span_[k] + static_cast<uint64_t>(Index((&e.x)[k]) - lo_[k] + 1);
+    return key;
+  }
+  uint64_t Neighbour(uint64_t key, int dx, int dy, int dz) const {
+    return key + static_cast<uint64_t>((static_cast<int64_t>(dx) * static_cast<int64_t>(span_[1]) + dy) *
+                                           static_cast<int64_t>(span_[2]) +
+                                       dz);
+  }
+  int32_t Head(uint64_t key) const { return heads_[key]; }
+  int32_t Push(uint64_t key, int32_t i) { return std::exchange(heads_[key], i); }
+
+ private:
+  int64_t Index(float v) const { return FineCells::Index(v, inverse_); }
+
+  double inverse_ = 1.0;
+  int64_t lo_[3] = {0, 0, 0};
+  uint64_t span_[3] = {1, 1, 1};
+  std::vector<int32_t> heads_;
+};
+
+struct Found {
+  int probe;
+  int32_t j;
+};
+
+template <class Cells>
+void CellSearch(const Context& ctx, Entry* entries, size_t m, Cells& cells) {
   static const ProbeOrder probeOrder;
-  struct Found {
-    int probe;
-    int32_t j;
-  };
   std::vector<Found> found;
   for (size_t i = 0; i < m; ++i) {
     Entry& e = entries[i];
@@ -242,7 +287,7 @@ void HashSearch(const Context& ctx, Entry* entries, size_t m) {
     for (int dx = -1; dx <= 1; ++dx)
       for (int dy = -1; dy <= 1; ++dy)
         for (int dz = -1; dz <= 1; ++dz)
-          for (int32_t j = cells.Head(FineCells::Neighbour(cell, dx, dy, dz)); j >= 0; j = entries[j].next) {
+          for (int32_t j = cells.Head(cells.Neighbour(cell, dx, dy, dz)); j >= 0; j = entries[j].next) {
             if (!WithinReach(e, entries[j])) continue;
             const int probe = probeOrder.Of(e.key, entries[j].key);
             if (probe >= 0) found.push_back({probe, j});
@@ -253,6 +298,21 @@ void HashSearch(const Context& ctx, Entry* entries, size_t m) {
       if (MayBond(ctx, e, entries[f.j])) ctx.mol.NewBond(e.atom, entries[f.j].atom, 1);
     e.next = cells.Push(cell, static_cast<int32_t>(i));
   }
+}
+
+void HashSearch(const Context& ctx, Entry* entries, size_t m) {
+  float widest = 0.0f;
+  for (size_t i = 0; i < m; ++i) widest = std::max(widest, entries[i].radius);
+  // A little wider than the reach of the two widest radii, so that rounding
+  // never puts a pair within reach two cells apart.
+  const double edge = (2.0 * static_cast<double>(widest) + kTolerance) * 1.001 + 0.001;
+  DenseCells dense;
+  if (dense.Fit(entries, m, edge, 16 * m + 4096)) {
+    CellSearch(ctx, entries, m, dense);
+    return;
+  }
+  FineCells cells(m, edge);
+  CellSearch(ctx, entries, m, cells);
 }
 
 void SweepSearch(const Context& ctx, Entry* entries, size_t m) {
