@@ -81,7 +81,7 @@ class HydrogenCells {
     for (size_t j = 0; j < bb.size(); ++j) {
       if (!bb[j].n || !bb[j].h) continue;
       uint64_t key;
-      if (Key(at(bb[j].h), 0, 0, 0, key))
+      if (Key(at(bb[j].h), key))
         cells_.push_back({key, static_cast<uint32_t>(j)});
       else
         everywhere_.push_back(static_cast<uint32_t>(j));
@@ -93,17 +93,19 @@ class HydrogenCells {
   // in ascending order.
   void Near(const float* p, std::vector<uint32_t>& out) const {
     out = everywhere_;
-    uint64_t key;
-    if (!Key(p, 0, 0, 0, key)) {
-      for (const auto& c : cells_) out.push_back(c.second);
+    int64_t c[3];
+    if (!Cell(p, c)) {
+      for (const auto& cell : cells_) out.push_back(cell.second);
     } else {
+      // The three cells along z of one (x, y) column have consecutive keys:
+      // one range per column.
       for (int dx = -1; dx <= 1; ++dx)
-        for (int dy = -1; dy <= 1; ++dy)
-          for (int dz = -1; dz <= 1; ++dz) {
-            Key(p, dx, dy, dz, key);
-            auto it = std::lower_bound(cells_.begin(), cells_.end(), std::make_pair(key, uint32_t(0)));
-            for (; it != cells_.end() && it->first == key; ++it) out.push_back(it->second);
-          }
+        for (int dy = -1; dy <= 1; ++dy) {
+          const uint64_t first = Pack(c[0] + dx, c[1] + dy, c[2] - 1);
+          const uint64_t last = Pack(c[0] + dx, c[1] + dy, c[2] + 1);
+          auto it = std::lower_bound(cells_.begin(), cells_.end(), std::make_pair(first, uint32_t(0)));
+          for (; it != cells_.end() && it->first <= last; ++it) out.push_back(it->second);
+        }
     }
     std::sort(out.begin(), out.end());
   }
@@ -112,15 +114,25 @@ class HydrogenCells {
   static constexpr double kCell = 3.6;
   static constexpr double kFar = 1e6;
 
-  static bool Key(const float* p, int dx, int dy, int dz, uint64_t& key) {
-    const int d[3] = {dx, dy, dz};
-    key = 0;
+  // The cell numbers of `p`; false for a coordinate that is not finite or
+  // too far out.
+  static bool Cell(const float* p, int64_t* c) {
     for (int k = 0; k < 3; ++k) {
       const double v = p[k];
       if (!(std::fabs(v) < kFar)) return false;
-      const int64_t c = static_cast<int64_t>(std::floor(v / kCell)) + d[k] + (int64_t(1) << 20);
-      key = (key << 21) | static_cast<uint64_t>(c);
+      c[k] = static_cast<int64_t>(std::floor(v / kCell));
     }
+    return true;
+  }
+  static uint64_t Pack(int64_t x, int64_t y, int64_t z) {
+    uint64_t key = 0;
+    for (const int64_t v : {x, y, z}) key = (key << 21) | static_cast<uint64_t>(v + (int64_t(1) << 20));
+    return key;
+  }
+  static bool Key(const float* p, uint64_t& key) {
+    int64_t c[3];
+    if (!Cell(p, c)) return false;
+    key = Pack(c[0], c[1], c[2]);
     return true;
   }
 
