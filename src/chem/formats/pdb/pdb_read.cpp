@@ -611,12 +611,19 @@ struct LinkSide {
 
 bool KxApplyPDBLinks(KxMolBase& mol) {
   bool result = true;
-  IterPtr<KxSDDataPair> pairs(KxGetPDBDataList(mol));
-  if (!pairs) return result;
-  for (; pairs->IsValid(); pairs->Next()) {
-    const KxSDDataPair& pair = pairs->Current();
-    if (pair.tag != "LINK  ") continue;
-    const std::string& v = pair.value;
+  // The header records are walked in place (a list of them all, built as
+  // text, cost more than the links themselves); an item that is no text
+  // reports the mismatch, as it does in the list.
+  IterPtr<KxBaseData> items(KxSystem::KxGetHolderItems(mol, KxGetPDBDataTag()));
+  if (!items) return result;
+  for (; items->IsValid(); items->Next()) {
+    const KxBaseData& item = items->Current();
+    if (item.GetType() != KxSystem::KxTypeHashes::String) {
+      KxSystem::KxReportDataTypeMismatch();
+      continue;
+    }
+    if (std::strcmp(KxSystem::KxGetTagName(item.GetTag()), "LINK  ") != 0) continue;
+    const std::string& v = static_cast<const KxSystem::KxBaseDataT<std::string>&>(item).GetValue();
     if (v.size() < 50) continue;
     LinkSide first{std::string_view(v).substr(6, 4), std::string_view(v).substr(11, 3), v[10], v[15], v[20], 0};
     LinkSide second{std::string_view(v).substr(36, 4), std::string_view(v).substr(41, 3), v[40], v[45],
