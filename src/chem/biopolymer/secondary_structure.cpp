@@ -492,21 +492,22 @@ bool KxPerceiveSecondaryStructure(KxMolBase& mol, bool force) {
   SecondaryStructure ss(holder, copy, std::move(ca));
   ss.Run();
   if (!ss.Any()) return false;
+  KxFloodFillScratch scratch;
+  std::vector<KxAtomBase*> residueAtoms;
   for (size_t k = 0; k < original.size(); ++k) {
     if (!KxHasResidue(*original[k])) continue;
     const int32_t packed = ss.Packed(k);
-    const std::unique_ptr<KxIterBase<KxAtomBase>> it(
-        KxGetResidueAtomsOfAtomPerceiveImpl(*original[k], KxResidueAtoms::Connected | KxResidueAtoms::Perceived));
-    for (; it && it->IsValid(); it->Next()) {
+    KxFloodFillResidue(*original[k], residueAtoms, scratch);
+    for (KxAtomBase* atom : residueAtoms) {
       // The stored record takes the code in place (a whole copy per atom
       // copied its name too); an atom without one gets it as before.
-      if (KxResidue* stored = KxSystem::KxFindDataValue<KxResidue>(it->Current(), KxResidueDataTag)) {
+      if (KxResidue* stored = KxSystem::KxFindDataValue<KxResidue>(*atom, KxResidueDataTag)) {
         stored->secondary_structure = packed;
         continue;
       }
-      KxResidue res = KxAtomGetResidue(it->Current());
+      KxResidue res = KxAtomGetResidue(*atom);
       res.secondary_structure = packed;
-      KxAtomSetResidue(it->Current(), res);
+      KxAtomSetResidue(*atom, res);
     }
   }
   mol.SetPerceived(kSecondaryStructurePerceived, true);
