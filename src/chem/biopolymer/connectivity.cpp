@@ -81,7 +81,8 @@ bool IsLoner(const Context& ctx, const KxResidue& r) {
 // The pair is within bonding distance of its radii (and not on top of each
 // other). A plain arithmetic test: which search finds the pair changes no
 // answer.
-bool WithinReach(const Entry& a, const Entry& b) {
+template <class B>
+bool WithinReach(const Entry& a, const B& b) {
   const double dx = static_cast<double>(a.x) - static_cast<double>(b.x);
   double d2 = dx * dx;
   if (d2 > kFarSquared) return false;
@@ -224,11 +225,20 @@ class FineCells {
   int shift_ = 60;
 };
 
-// The same cells numbered in a dense box over the structure's extent, one
-// head per cell and a border cell on every side: no hashing, and the cells
-// of one column lie side by side. Only for a box of moderate volume.
+// The same cells numbered in a dense box over the structure's extent, with a
+// border cell on every side, and the entries sorted by cell (in entry order
+// within one): the three cells along z of a column are one run of the
+// sorted entries, so an entry meets its neighbours in nine runs of
+// contiguous memory instead of 27 chains. Only for a box of moderate volume.
 class DenseCells {
  public:
+  // The entry fields the pair test reads, in cell order.
+  struct Packed {
+    float x, y, z, radius;
+    int32_t index;  // of the entry
+    int32_t key;    // its wide-cell key
+  };
+
   // False when the box would hold more than `limit` cells.
   bool Fit(const Entry* entries, size_t m, double edge, size_t limit) {
     inverse_ = 1.0 / edge;
@@ -242,38 +252,63 @@ class DenseCells {
       }
       span_[k] = static_cast<uint64_t>(hi - lo_[k]) + 3;  // with a border cell on each side
     }
-    if (span_[0] > limit || span_[1] > limit || span_[2] > limit || span_[0] * span_[1] > limit ||
-        span_[0] * span_[1] * span_[2] > limit)
-      return false;
-    heads_.assign(span_[0] * span_[1] * span_[2], -1);
-    return true;
+    return span_[0] <= limit && span_[1] <= limit && span_[2] <= limit && span_[0] * span_[1] <= limit &&
+           span_[0] * span_[1] * span_[2] <= limit;
   }
+  // Sorts the entries (their wide-cell keys set) by cell; `cellOf` gets
+  // each entry's cell.
+  void Sort(const Entry* entries, size_t m, std::vector<uint32_t>& cellOf) {
+    const size_t cells = span_[0] * span_[1] * span_[2];
+    start_.assign(cells + 1, 0);
+    cellOf.resize(m);
+    for (size_t i = 0; i < m; ++i) {
+      cellOf[i] = static_cast<uint32_t>(KeyOf(entries[i]));
+      ++start_[cellOf[i] + 1];
+    }
+    for (size_t c = 0; c < cells; ++c) start_[c + 1] += start_[c];
+    packed_.resize(m);
+    std::vector<uint32_t> fill(start_.begin(), start_.end() - 1);
+    for (size_t i = 0; i < m; ++i) {
+      const Entry& e = entries[i];
+      packed_[fill[cellOf[i]]++] = Packed{e.x, e.y, e.z, e.radius, static_cast<int32_t>(i), e.key};
+    }
+  }
+  // The entries of the cells from `first` to `last` (numbers of one column).
+  const Packed* RunBegin(uint64_t first) const { return packed_.data() + start_[first]; }
+  const Packed* RunEnd(uint64_t last) const { return packed_.data() + start_[last + 1]; }
+  uint64_t Column(uint64_t cell, int dx, int dy) const {
+    return cell + static_cast<uint64_t>((static_cast<int64_t>(dx) * static_cast<int64_t>(span_[1]) + dy) *
+                                        static_cast<int64_t>(span_[2]));
+  }
+
+ private:
   uint64_t KeyOf(const Entry& e) const {
     uint64_t key = 0;
     for (int k = 0; k < 3; ++k) key = key * span_[k] + static_cast<uint64_t>(Index((&e.x)[k]) - lo_[k] + 1);
     return key;
   }
-  uint64_t Neighbour(uint64_t key, int dx, int dy, int dz) const {
-    return key + static_cast<uint64_t>((static_cast<int64_t>(dx) * static_cast<int64_t>(span_[1]) + dy) *
-                                           static_cast<int64_t>(span_[2]) +
-                                       dz);
-  }
-  int32_t Head(uint64_t key) const { return heads_[key]; }
-  int32_t Push(uint64_t key, int32_t i) { return std::exchange(heads_[key], i); }
-
- private:
   int64_t Index(float v) const { return FineCells::Index(v, inverse_); }
 
   double inverse_ = 1.0;
   int64_t lo_[3] = {0, 0, 0};
   uint64_t span_[3] = {1, 1, 1};
-  std::vector<int32_t> heads_;
+  std::vector<uint32_t> start_;
+  std::vector<Packed> packed_;
 };
 
 struct Found {
   int probe;
   int32_t j;
 };
+
+// Orders the pairs found for one entry as the wide-cell search meets them
+// and bonds those the residue rules allow.
+void BondFound(const Context& ctx, Entry& e, Entry* entries, std::vector<Found>& found) {
+  std::sort(found.begin(), found.end(),
+            [](const Found& a, const Found& b) { return a.probe != b.probe ? a.probe < b.probe : a.j > b.j; });
+  for (const Found& f : found)
+    if (MayBond(ctx, e, entries[f.j])) ctx.mol.NewBond(e.atom, entries[f.j].atom, 1);
+}
 
 template <class Cells>
 void CellSearch(const Context& ctx, Entry* entries, size_t m, Cells& cells) {
@@ -292,11 +327,34 @@ void CellSearch(const Context& ctx, Entry* entries, size_t m, Cells& cells) {
             const int probe = probeOrder.Of(e.key, entries[j].key);
             if (probe >= 0) found.push_back({probe, j});
           }
-    std::sort(found.begin(), found.end(),
-              [](const Found& a, const Found& b) { return a.probe != b.probe ? a.probe < b.probe : a.j > b.j; });
-    for (const Found& f : found)
-      if (MayBond(ctx, e, entries[f.j])) ctx.mol.NewBond(e.atom, entries[f.j].atom, 1);
+    BondFound(ctx, e, entries, found);
     e.next = cells.Push(cell, static_cast<int32_t>(i));
+  }
+}
+
+void DenseSearch(const Context& ctx, Entry* entries, size_t m, DenseCells& cells) {
+  static const ProbeOrder probeOrder;
+  for (size_t i = 0; i < m; ++i) {
+    Entry& e = entries[i];
+    e.key = KxCellKey(KxCellIndex(e.x, kCellInverse), KxCellIndex(e.y, kCellInverse), KxCellIndex(e.z, kCellInverse));
+  }
+  std::vector<uint32_t> cellOf;
+  cells.Sort(entries, m, cellOf);
+  std::vector<Found> found;
+  for (size_t i = 0; i < m; ++i) {
+    Entry& e = entries[i];
+    found.clear();
+    for (int dx = -1; dx <= 1; ++dx)
+      for (int dy = -1; dy <= 1; ++dy) {
+        const uint64_t column = cells.Column(cellOf[i], dx, dy);
+        const DenseCells::Packed* end = cells.RunEnd(column + 1);
+        for (const DenseCells::Packed* p = cells.RunBegin(column - 1); p != end; ++p) {
+          if (p->index >= static_cast<int32_t>(i) || !WithinReach(e, *p)) continue;
+          const int probe = probeOrder.Of(e.key, p->key);
+          if (probe >= 0) found.push_back({probe, p->index});
+        }
+      }
+    BondFound(ctx, e, entries, found);
   }
 }
 
@@ -308,7 +366,7 @@ void HashSearch(const Context& ctx, Entry* entries, size_t m) {
   const double edge = (2.0 * static_cast<double>(widest) + kTolerance) * 1.001 + 0.001;
   DenseCells dense;
   if (dense.Fit(entries, m, edge, 16 * m + 4096)) {
-    CellSearch(ctx, entries, m, dense);
+    DenseSearch(ctx, entries, m, dense);
     return;
   }
   FineCells cells(m, edge);
