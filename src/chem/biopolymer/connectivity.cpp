@@ -228,8 +228,8 @@ class FineCells {
 // The same cells numbered in a dense box over the structure's extent, with a
 // border cell on every side, and the entries sorted by cell (in entry order
 // within one): the three cells along z of a column are one run of the
-// sorted entries, so an entry meets its neighbours in nine runs of
-// contiguous memory instead of 27 chains. Only for a box of moderate volume.
+// sorted entries, so an entry meets its earlier neighbours in contiguous
+// memory instead of along 27 chains. Only for a box of moderate volume.
 class DenseCells {
  public:
   // The entry fields the pair test reads, in cell order.
@@ -276,6 +276,8 @@ class DenseCells {
   // The entries of the cells from `first` to `last` (numbers of one column).
   const Packed* RunBegin(uint64_t first) const { return packed_.data() + start_[first]; }
   const Packed* RunEnd(uint64_t last) const { return packed_.data() + start_[last + 1]; }
+  // The cell (x, y, z) numbers run z fastest: the cells of a column are
+  // consecutive.
   uint64_t Column(uint64_t cell, int dx, int dy) const {
     return cell + static_cast<uint64_t>((static_cast<int64_t>(dx) * static_cast<int64_t>(span_[1]) + dy) *
                                         static_cast<int64_t>(span_[2]));
@@ -344,14 +346,17 @@ void DenseSearch(const Context& ctx, Entry* entries, size_t m, DenseCells& cells
   for (size_t i = 0; i < m; ++i) {
     Entry& e = entries[i];
     found.clear();
+    // A cell lists its entries in entry order: the earlier ones come first.
     for (int dx = -1; dx <= 1; ++dx)
       for (int dy = -1; dy <= 1; ++dy) {
         const uint64_t column = cells.Column(cellOf[i], dx, dy);
-        const DenseCells::Packed* end = cells.RunEnd(column + 1);
-        for (const DenseCells::Packed* p = cells.RunBegin(column - 1); p != end; ++p) {
-          if (p->index >= static_cast<int32_t>(i) || !WithinReach(e, *p)) continue;
-          const int probe = probeOrder.Of(e.key, p->key);
-          if (probe >= 0) found.push_back({probe, p->index});
+        for (uint64_t cell = column - 1; cell <= column + 1; ++cell) {
+          const DenseCells::Packed* end = cells.RunEnd(cell);
+          for (const DenseCells::Packed* p = cells.RunBegin(cell); p != end && p->index < static_cast<int32_t>(i); ++p) {
+            if (!WithinReach(e, *p)) continue;
+            const int probe = probeOrder.Of(e.key, p->key);
+            if (probe >= 0) found.push_back({probe, p->index});
+          }
         }
       }
     BondFound(ctx, e, entries, found);
