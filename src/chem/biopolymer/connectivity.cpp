@@ -239,9 +239,11 @@ class DenseCells {
     int32_t key;    // its wide-cell key
   };
 
-  // False when the box would hold more than `limit` cells.
-  bool Fit(const Entry* entries, size_t m, double edge, size_t limit) {
+  // False when the box would hold more than `limit` cells. `border` cells
+  // on every side let a search reach that many cells out.
+  bool Fit(const Entry* entries, size_t m, double edge, size_t limit, int border = 1) {
     inverse_ = 1.0 / edge;
+    border_ = border;
     for (int k = 0; k < 3; ++k) {
       lo_[k] = INT64_MAX;
       int64_t hi = INT64_MIN;
@@ -250,27 +252,32 @@ class DenseCells {
         lo_[k] = std::min(lo_[k], c);
         hi = std::max(hi, c);
       }
-      span_[k] = static_cast<uint64_t>(hi - lo_[k]) + 3;  // with a border cell on each side
+      span_[k] = static_cast<uint64_t>(hi - lo_[k]) + 1 + 2 * static_cast<uint64_t>(border);
     }
     return span_[0] <= limit && span_[1] <= limit && span_[2] <= limit && span_[0] * span_[1] <= limit &&
            span_[0] * span_[1] * span_[2] <= limit;
   }
-  // Sorts the entries (their wide-cell keys set) by cell; `cellOf` gets
-  // each entry's cell.
-  void Sort(const Entry* entries, size_t m, std::vector<uint32_t>& cellOf) {
+  // Sorts the entries (their wide-cell keys set) that `keep` accepts by
+  // cell; `cellOf` gets every entry's cell.
+  template <class Keep>
+  void Sort(const Entry* entries, size_t m, std::vector<uint32_t>& cellOf, Keep&& keep) {
     const size_t cells = span_[0] * span_[1] * span_[2];
     start_.assign(cells + 1, 0);
     cellOf.resize(m);
+    size_t kept = 0;
     for (size_t i = 0; i < m; ++i) {
       cellOf[i] = static_cast<uint32_t>(KeyOf(entries[i]));
-      ++start_[cellOf[i] + 1];
+      if (keep(entries[i])) {
+        ++start_[cellOf[i] + 1];
+        ++kept;
+      }
     }
     for (size_t c = 0; c < cells; ++c) start_[c + 1] += start_[c];
-    packed_.resize(m);
+    packed_.resize(kept);
     std::vector<uint32_t> fill(start_.begin(), start_.end() - 1);
     for (size_t i = 0; i < m; ++i) {
       const Entry& e = entries[i];
-      packed_[fill[cellOf[i]]++] = Packed{e.x, e.y, e.z, e.radius, static_cast<int32_t>(i), e.key};
+      if (keep(e)) packed_[fill[cellOf[i]]++] = Packed{e.x, e.y, e.z, e.radius, static_cast<int32_t>(i), e.key};
     }
   }
   // The entries of the cells from `first` to `last` (numbers of one column).
@@ -278,6 +285,7 @@ class DenseCells {
   const Packed* RunEnd(uint64_t last) const { return packed_.data() + start_[last + 1]; }
   // The cell (x, y, z) numbers run z fastest: the cells of a column are
   // consecutive.
+  uint64_t Cell(uint64_t column, int dz) const { return column + static_cast<uint64_t>(static_cast<int64_t>(dz)); }
   uint64_t Column(uint64_t cell, int dx, int dy) const {
     return cell + static_cast<uint64_t>((static_cast<int64_t>(dx) * static_cast<int64_t>(span_[1]) + dy) *
                                         static_cast<int64_t>(span_[2]));
@@ -286,12 +294,13 @@ class DenseCells {
  private:
   uint64_t KeyOf(const Entry& e) const {
     uint64_t key = 0;
-    for (int k = 0; k < 3; ++k) key = key * span_[k] + static_cast<uint64_t>(Index((&e.x)[k]) - lo_[k] + 1);
+    for (int k = 0; k < 3; ++k) key = key * span_[k] + static_cast<uint64_t>(Index((&e.x)[k]) - lo_[k] + border_);
     return key;
   }
   int64_t Index(float v) const { return FineCells::Index(v, inverse_); }
 
   double inverse_ = 1.0;
+  int border_ = 1;
   int64_t lo_[3] = {0, 0, 0};
   uint64_t span_[3] = {1, 1, 1};
   std::vector<uint32_t> start_;
@@ -334,44 +343,99 @@ void CellSearch(const Context& ctx, Entry* entries, size_t m, Cells& cells) {
   }
 }
 
-void DenseSearch(const Context& ctx, Entry* entries, size_t m, DenseCells& cells) {
+// A pair within reach, met from entry `i` (the later one) as the wide-cell
+// search meets it.
+struct Met {
+  int32_t i;
+  int probe;
+  int32_t j;
+};
+
+// Entries of radius up to kSmallRadius (hydrogen, carbon, nitrogen, oxygen,
+// fluorine: nearly every atom of a biomolecule) are found in cells as wide
+// as their own longest bond; the few wider atoms (sulfur, phosphorus,
+// metals) look for their partners further out in the same cells, and among
+// themselves pair by pair. All pairs within reach are then bonded in the
+// wide-cell search's order.
+constexpr float kSmallRadius = 0.7f;
+
+// `smallRadius` parts the tiers; `reachCells` is how far out the wide
+// atoms look.
+void DenseSearch(const Context& ctx, Entry* entries, size_t m, DenseCells& cells, float smallRadius, int reachCells) {
   static const ProbeOrder probeOrder;
   for (size_t i = 0; i < m; ++i) {
     Entry& e = entries[i];
     e.key = KxCellKey(KxCellIndex(e.x, kCellInverse), KxCellIndex(e.y, kCellInverse), KxCellIndex(e.z, kCellInverse));
   }
+  auto small = [smallRadius](const Entry& e) { return e.radius <= smallRadius; };
   std::vector<uint32_t> cellOf;
-  cells.Sort(entries, m, cellOf);
-  std::vector<Found> found;
+  cells.Sort(entries, m, cellOf, small);
+  std::vector<int32_t> wide;
+  std::vector<Met> met;
+  auto meet = [&](int32_t a, int32_t b) {
+    const int32_t i = std::max(a, b), j = std::min(a, b);
+    const int probe = probeOrder.Of(entries[i].key, entries[j].key);
+    if (probe >= 0) met.push_back({i, probe, j});
+  };
   for (size_t i = 0; i < m; ++i) {
-    Entry& e = entries[i];
-    found.clear();
+    const Entry& e = entries[i];
+    if (!small(e)) {
+      wide.push_back(static_cast<int32_t>(i));
+      // Its small partners, before or after it, up to reachCells out.
+      for (int dx = -reachCells; dx <= reachCells; ++dx)
+        for (int dy = -reachCells; dy <= reachCells; ++dy) {
+          const uint64_t column = cells.Column(cellOf[i], dx, dy);
+          const DenseCells::Packed* end = cells.RunEnd(cells.Cell(column, reachCells));
+          for (const DenseCells::Packed* p = cells.RunBegin(cells.Cell(column, -reachCells)); p != end; ++p)
+            if (WithinReach(e, *p)) meet(static_cast<int32_t>(i), p->index);
+        }
+      continue;
+    }
     // A cell lists its entries in entry order: the earlier ones come first.
     for (int dx = -1; dx <= 1; ++dx)
       for (int dy = -1; dy <= 1; ++dy) {
         const uint64_t column = cells.Column(cellOf[i], dx, dy);
         for (uint64_t cell = column - 1; cell <= column + 1; ++cell) {
           const DenseCells::Packed* end = cells.RunEnd(cell);
-          for (const DenseCells::Packed* p = cells.RunBegin(cell); p != end && p->index < static_cast<int32_t>(i); ++p) {
-            if (!WithinReach(e, *p)) continue;
-            const int probe = probeOrder.Of(e.key, p->key);
-            if (probe >= 0) found.push_back({probe, p->index});
-          }
+          for (const DenseCells::Packed* p = cells.RunBegin(cell); p != end && p->index < static_cast<int32_t>(i); ++p)
+            if (WithinReach(e, *p)) meet(static_cast<int32_t>(i), p->index);
         }
       }
-    BondFound(ctx, e, entries, found);
   }
+  for (size_t a = 0; a < wide.size(); ++a)
+    for (size_t b = 0; b < a; ++b)
+      if (WithinReach(entries[wide[a]], entries[wide[b]])) meet(wide[a], wide[b]);
+  std::sort(met.begin(), met.end(), [](const Met& a, const Met& b) {
+    return a.i != b.i ? a.i < b.i : a.probe != b.probe ? a.probe < b.probe : a.j > b.j;
+  });
+  for (const Met& p : met)
+    if (MayBond(ctx, entries[p.i], entries[p.j])) ctx.mol.NewBond(entries[p.i].atom, entries[p.j].atom, 1);
 }
 
 void HashSearch(const Context& ctx, Entry* entries, size_t m) {
-  float widest = 0.0f;
-  for (size_t i = 0; i < m; ++i) widest = std::max(widest, entries[i].radius);
-  // A little wider than the reach of the two widest radii, so that rounding
-  // never puts a pair within reach two cells apart.
-  const double edge = (2.0 * static_cast<double>(widest) + kTolerance) * 1.001 + 0.001;
+  float widest = 0.0f, widestSmall = 0.0f;
+  size_t wideCount = 0;
+  for (size_t i = 0; i < m; ++i) {
+    widest = std::max(widest, entries[i].radius);
+    if (entries[i].radius <= kSmallRadius) widestSmall = std::max(widestSmall, entries[i].radius);
+    else ++wideCount;
+  }
+  // Cells a little wider than the reach of the two widest radii, so that
+  // rounding never puts a pair within reach two cells apart.
+  auto edgeFor = [](float radius) { return (2.0 * static_cast<double>(radius) + kTolerance) * 1.001 + 0.001; };
+  const double edge = edgeFor(widest);
   DenseCells dense;
+  // The tiers pay while the wide atoms are few: each pairs with every other.
+  if (wideCount <= 64 && widestSmall > 0.0f) {
+    const double smallEdge = edgeFor(widestSmall);
+    const int reachCells = static_cast<int>(std::floor(edge / smallEdge)) + 1;
+    if (dense.Fit(entries, m, smallEdge, 32 * m + 4096, reachCells)) {
+      DenseSearch(ctx, entries, m, dense, kSmallRadius, reachCells);
+      return;
+    }
+  }
   if (dense.Fit(entries, m, edge, 16 * m + 4096)) {
-    DenseSearch(ctx, entries, m, dense);
+    DenseSearch(ctx, entries, m, dense, widest, 1);  // every entry in the one tier
     return;
   }
   FineCells cells(m, edge);

@@ -251,16 +251,28 @@ TEST(Connectivity, LargeStructuresBondInTheWideCellOrder) {
   // The bond order fixes bond indices and every atom's bond list, so the
   // search of large structures must add its bonds as the wide-cell search
   // meets them, whatever cells it looks in. A dense cloud of mixed radii
-  // (zinc's widens the cells) around the origin, and the same cloud in two
-  // halves far apart on every axis, too wide for a dense box of cells.
-  for (const double apart : {0.0, 3000.0}) {
+  // (zinc's widens the cells) around the origin; the same cloud in two
+  // halves far apart on every axis, too wide for a dense box of cells; and
+  // a cloud of carbon, nitrogen and oxygen with a few wider atoms among
+  // them, as in a protein (sulfur, phosphorus, zinc).
+  struct Cloud {
+    double apart;
+    std::vector<unsigned int> elements;
+  };
+  std::vector<unsigned int> protein(90, 6);
+  protein[7] = protein[19] = protein[33] = 7;
+  protein[11] = protein[41] = 8;
+  protein[23] = 16;
+  protein[47] = 15;
+  protein[89] = 30;
+  for (const Cloud& cloud : {Cloud{0.0, {6, 7, 8, 16, 6, 30}}, Cloud{3000.0, {6, 7, 8, 16, 6, 30}}, Cloud{0.0, protein}}) {
+    const double apart = cloud.apart;
     std::mt19937 rng(5);
     std::uniform_real_distribution<double> u(-9.0, 9.0);
-    const unsigned int elements[] = {6, 7, 8, 16, 6, 30};
     std::vector<Spot> spots;
     for (size_t i = 0; i < 1500; ++i) {
       const double shift = i % 2 ? apart : 0.0;
-      spots.push_back({elements[i % 6], u(rng) + shift, u(rng) - shift, u(rng) + shift});
+      spots.push_back({cloud.elements[i % cloud.elements.size()], u(rng) + shift, u(rng) - shift, u(rng) + shift});
     }
     auto mol = Place(spots);
     KxDetermineConnectivity(*mol, true);
@@ -269,7 +281,7 @@ TEST(Connectivity, LargeStructuresBondInTheWideCellOrder) {
     for (; it->IsValid(); it->Next()) got.push_back({it->CurrentPtr()->GetBgnIdx(), it->CurrentPtr()->GetEndIdx()});
     const auto expect = WideCellOrder(spots);
     ASSERT_GT(expect.size(), 400u);
-    EXPECT_EQ(got, expect) << apart;
+    EXPECT_EQ(got, expect) << apart << " " << cloud.elements.size();
   }
 }
 
