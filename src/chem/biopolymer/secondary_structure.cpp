@@ -147,13 +147,19 @@ class HydrogenCells {
 // placing polar hydrogens and the search read. Generic data (residue
 // records, names, anisotropic factors, header records) stays behind: the
 // search takes alpha carbons and names from the caller's atoms, through
-// `Source`. Kept per thread from one structure to the next, so its item
-// blocks are reused; a copy of a large structure is let go at once.
+// `Source`. Kept per thread from one structure to the next with its maps,
+// so its item blocks and arrays are reused; a copy of a large structure is
+// let go at once.
 class WorkingCopy {
  public:
-  explicit WorkingCopy(const KxMolBase& mol) : copy_(Shared()) { Build(mol); }
+  explicit WorkingCopy(const KxMolBase& mol) : s_(Shared()), copy_(s_.copy) { Build(mol); }
   ~WorkingCopy() {
-    if (copy_.GetMaxAtomIdx() > kKeptAtoms) copy_.Clear();
+    if (copy_.GetMaxAtomIdx() <= kKeptAtoms) return;
+    copy_.Clear();
+    std::vector<KxAtomBase*>().swap(copyOf_);
+    std::vector<const KxAtomBase*>().swap(source_);
+    std::vector<KxBondBase*>().swap(bondOf_);
+    std::vector<float>().swap(xyz_);
   }
   WorkingCopy(const WorkingCopy&) = delete;
   WorkingCopy& operator=(const WorkingCopy&) = delete;
@@ -169,9 +175,17 @@ class WorkingCopy {
 
  private:
   static constexpr uint32_t kKeptAtoms = 20000;
-  static KxGraphMolecule& Shared() {
-    thread_local KxGraphMolecule copy;
-    return copy;
+  // The copy and its maps, kept per thread.
+  struct State {
+    KxGraphMolecule copy;
+    std::vector<KxAtomBase*> copyOf;
+    std::vector<const KxAtomBase*> source;
+    std::vector<KxBondBase*> bondOf;
+    std::vector<float> xyz;
+  };
+  static State& Shared() {
+    thread_local State state;
+    return state;
   }
 
   void Build(const KxMolBase& mol) {
@@ -239,11 +253,12 @@ class WorkingCopy {
     storage.SetPerceivedWord(word);
   }
 
+  State& s_;
   KxGraphMolecule& copy_;
-  std::vector<KxAtomBase*> copyOf_;
-  std::vector<const KxAtomBase*> source_;
-  std::vector<KxBondBase*> bondOf_;
-  std::vector<float> xyz_;
+  std::vector<KxAtomBase*>& copyOf_ = s_.copyOf;
+  std::vector<const KxAtomBase*>& source_ = s_.source;
+  std::vector<KxBondBase*>& bondOf_ = s_.bondOf;
+  std::vector<float>& xyz_ = s_.xyz;
 };
 
 class SecondaryStructure {
