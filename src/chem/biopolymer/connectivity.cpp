@@ -225,6 +225,14 @@ class FineCells {
   int shift_ = 60;
 };
 
+// A pair within reach, met from entry `i` (the later one) as the wide-cell
+// search meets it.
+struct Met {
+  int32_t i;
+  int probe;
+  int32_t j;
+};
+
 // The same cells numbered in a dense box over the structure's extent, with a
 // border cell on every side, and the entries sorted by cell (in entry order
 // within one): the three cells along z of a column are one run of the
@@ -274,10 +282,10 @@ class DenseCells {
     }
     for (size_t c = 0; c < cells; ++c) start_[c + 1] += start_[c];
     packed_.resize(kept);
-    std::vector<uint32_t> fill(start_.begin(), start_.end() - 1);
+    fill_.assign(start_.begin(), start_.end() - 1);
     for (size_t i = 0; i < m; ++i) {
       const Entry& e = entries[i];
-      if (keep(e)) packed_[fill[cellOf[i]]++] = Packed{e.x, e.y, e.z, e.radius, static_cast<int32_t>(i), e.key};
+      if (keep(e)) packed_[fill_[cellOf[i]]++] = Packed{e.x, e.y, e.z, e.radius, static_cast<int32_t>(i), e.key};
     }
   }
   // The entries of the cells from `first` to `last` (numbers of one column).
@@ -285,6 +293,19 @@ class DenseCells {
   const Packed* RunEnd(uint64_t last) const { return packed_.data() + start_[last + 1]; }
   // The cell (x, y, z) numbers run z fastest: the cells of a column are
   // consecutive.
+  // Lets go of the arrays when they grew large: the object is kept per
+  // thread from one structure to the next, so that the arrays of a usual
+  // one are reused.
+  void Release() {
+    if (start_.capacity() <= kKeptCells) return;
+    *this = DenseCells();
+  }
+
+  // The search's own lists, kept with the arrays.
+  std::vector<uint32_t> cellOf;
+  std::vector<int32_t> wide;
+  std::vector<Met> met;
+
   uint64_t Cell(uint64_t column, int dz) const { return column + static_cast<uint64_t>(static_cast<int64_t>(dz)); }
   uint64_t Column(uint64_t cell, int dx, int dy) const {
     return cell + static_cast<uint64_t>((static_cast<int64_t>(dx) * static_cast<int64_t>(span_[1]) + dy) *
@@ -303,7 +324,9 @@ class DenseCells {
   int border_ = 1;
   int64_t lo_[3] = {0, 0, 0};
   uint64_t span_[3] = {1, 1, 1};
-  std::vector<uint32_t> start_;
+  static constexpr size_t kKeptCells = size_t{1} << 20;
+
+  std::vector<uint32_t> start_, fill_;
   std::vector<Packed> packed_;
 };
 
@@ -343,14 +366,6 @@ void CellSearch(const Context& ctx, Entry* entries, size_t m, Cells& cells) {
   }
 }
 
-// A pair within reach, met from entry `i` (the later one) as the wide-cell
-// search meets it.
-struct Met {
-  int32_t i;
-  int probe;
-  int32_t j;
-};
-
 // Entries of radius up to kSmallRadius (hydrogen, carbon, nitrogen, oxygen,
 // fluorine: nearly every atom of a biomolecule) are found in cells as wide
 // as their own longest bond; the few wider atoms (sulfur, phosphorus,
@@ -368,10 +383,12 @@ void DenseSearch(const Context& ctx, Entry* entries, size_t m, DenseCells& cells
     e.key = KxCellKey(KxCellIndex(e.x, kCellInverse), KxCellIndex(e.y, kCellInverse), KxCellIndex(e.z, kCellInverse));
   }
   auto small = [smallRadius](const Entry& e) { return e.radius <= smallRadius; };
-  std::vector<uint32_t> cellOf;
+  std::vector<uint32_t>& cellOf = cells.cellOf;
   cells.Sort(entries, m, cellOf, small);
-  std::vector<int32_t> wide;
-  std::vector<Met> met;
+  std::vector<int32_t>& wide = cells.wide;
+  std::vector<Met>& met = cells.met;
+  wide.clear();
+  met.clear();
   auto meet = [&](int32_t a, int32_t b) {
     const int32_t i = std::max(a, b), j = std::min(a, b);
     const int probe = probeOrder.Of(entries[i].key, entries[j].key);
@@ -424,18 +441,20 @@ void HashSearch(const Context& ctx, Entry* entries, size_t m) {
   // rounding never puts a pair within reach two cells apart.
   auto edgeFor = [](float radius) { return (2.0 * static_cast<double>(radius) + kTolerance) * 1.001 + 0.001; };
   const double edge = edgeFor(widest);
-  DenseCells dense;
+  thread_local DenseCells dense;
   // The tiers pay while the wide atoms are few: each pairs with every other.
   if (wideCount <= 64 && widestSmall > 0.0f) {
     const double smallEdge = edgeFor(widestSmall);
     const int reachCells = static_cast<int>(std::floor(edge / smallEdge)) + 1;
     if (dense.Fit(entries, m, smallEdge, 32 * m + 4096, reachCells)) {
       DenseSearch(ctx, entries, m, dense, kSmallRadius, reachCells);
+      dense.Release();
       return;
     }
   }
   if (dense.Fit(entries, m, edge, 16 * m + 4096)) {
     DenseSearch(ctx, entries, m, dense, widest, 1);  // every entry in the one tier
+    dense.Release();
     return;
   }
   FineCells cells(m, edge);
