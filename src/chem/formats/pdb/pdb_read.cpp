@@ -666,7 +666,24 @@ void CompoundTitle(std::string_view line, KxMolBase& mol, bool& titleSet) {
   }
 }
 
+// The ANISOU list a read hands to the next on its thread: a structure's
+// thousands of entries then reuse one array instead of growing a new one.
+KxPDBAnisouList& RecycledAnisou() {
+  thread_local KxPDBAnisouList list;
+  return list;
+}
+
 struct ReadState {
+  ReadState() { anisou.swap(RecycledAnisou()); }
+  ~ReadState() {
+    if (anisou.capacity() > kKeptAnisou) return;
+    anisou.clear();
+    anisou.swap(RecycledAnisou());
+  }
+  ReadState(const ReadState&) = delete;
+  ReadState& operator=(const ReadState&) = delete;
+
+  static constexpr size_t kKeptAnisou = size_t{1} << 15;
   int32_t model = 0;
   int32_t fragment = 1;
   bool atomsRead = false;
