@@ -8,6 +8,7 @@
 #include <limits>
 #include <memory>
 #include <stdexcept>
+#include <utility>
 
 #include "chem/biopolymer/link_bond.h"
 #include "chem/formats/cif/pdb_cif_data.h"
@@ -310,7 +311,7 @@ void ReadAtom(std::string_view line, KxMolBase& mol, int32_t model, int32_t frag
   r.insertion_code = Col(line, 27);
   r.name.assign(residueName);
   if (early) MarkEarly(r, *early);
-  KxAtomSetResidue(*atom, r);
+  KxAtomSetResidue(*atom, std::move(r));
 }
 
 }  // namespace
