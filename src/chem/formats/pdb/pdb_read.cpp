@@ -15,6 +15,7 @@
 #include "chem/streams/mol_stream.h"
 #include "system/error_handler.h"
 #include "system/generic_data_holder.h"
+#include "system/tag_registry.h"
 
 namespace KxChem {
 
@@ -375,9 +376,17 @@ bool KxKeepPDBHeaderRecord(std::string_view line, KxMolBase& mol, unsigned int f
   if (!(flavor & KxIFlavor::PDB::KeepHeaders) && !StartsWith(line, "CRYST1")) return false;
   line = line.substr(0, 80);
   if (line.empty()) return false;  // a blank line names no record
-  const std::string key(line.substr(0, 6));
+  // Runs of one record type (REMARK, SEQRES, ATOM's neighbours) ask for the
+  // same tag line after line: the last key's id is kept (ids never change).
+  thread_local std::string lastKey;
+  thread_local uint32_t lastTag = 0;
+  const std::string_view key = line.substr(0, 6);
+  if (lastTag == 0 || key != lastKey) {
+    lastKey.assign(key);
+    lastTag = KxSystem::KxGetTagId(lastKey);
+  }
   const std::string value(TrimRight(line.size() > 6 ? line.substr(6) : std::string_view{}));
-  return KxAddPDBData(mol, key, value);
+  return KxAddSDData(mol, lastTag, value, KxGetPDBDataTag());
 }
 
 namespace {
