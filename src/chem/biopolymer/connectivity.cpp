@@ -81,8 +81,8 @@ bool IsLoner(const Context& ctx, const KxResidue& r) {
 // The pair is within bonding distance of its radii (and not on top of each
 // other). A plain arithmetic test: which search finds the pair changes no
 // answer.
-template <class B>
-bool WithinReach(const Entry& a, const B& b) {
+template <class A, class B>
+bool WithinReach(const A& a, const B& b) {
   const double dx = static_cast<double>(a.x) - static_cast<double>(b.x);
   double d2 = dx * dx;
   if (d2 > kFarSquared) return false;
@@ -288,6 +288,9 @@ class DenseCells {
       if (keep(e)) packed_[fill_[cellOf[i]]++] = Packed{e.x, e.y, e.z, e.radius, static_cast<int32_t>(i), e.key};
     }
   }
+  // The kept entries in cell order.
+  const Packed* Begin() const { return packed_.data(); }
+  size_t Size() const { return packed_.size(); }
   // The entries of the cells from `first` to `last` (numbers of one column).
   const Packed* RunBegin(uint64_t first) const { return packed_.data() + start_[first]; }
   const Packed* RunEnd(uint64_t last) const { return packed_.data() + start_[last + 1]; }
@@ -394,30 +397,44 @@ void DenseSearch(const Context& ctx, Entry* entries, size_t m, DenseCells& cells
     const int probe = probeOrder.Of(entries[i].key, entries[j].key);
     if (probe >= 0) met.push_back({i, probe, j});
   };
+  // A wide entry with its small partners, before or after it, up to
+  // reachCells out.
   for (size_t i = 0; i < m; ++i) {
     const Entry& e = entries[i];
-    if (!small(e)) {
-      wide.push_back(static_cast<int32_t>(i));
-      // Its small partners, before or after it, up to reachCells out.
-      for (int dx = -reachCells; dx <= reachCells; ++dx)
-        for (int dy = -reachCells; dy <= reachCells; ++dy) {
-          const uint64_t column = cells.Column(cellOf[i], dx, dy);
-          const DenseCells::Packed* end = cells.RunEnd(cells.Cell(column, reachCells));
-          for (const DenseCells::Packed* p = cells.RunBegin(cells.Cell(column, -reachCells)); p != end; ++p)
-            if (WithinReach(e, *p)) meet(static_cast<int32_t>(i), p->index);
-        }
-      continue;
-    }
-    // A cell lists its entries in entry order: the earlier ones come first.
-    for (int dx = -1; dx <= 1; ++dx)
-      for (int dy = -1; dy <= 1; ++dy) {
+    if (small(e)) continue;
+    wide.push_back(static_cast<int32_t>(i));
+    for (int dx = -reachCells; dx <= reachCells; ++dx)
+      for (int dy = -reachCells; dy <= reachCells; ++dy) {
         const uint64_t column = cells.Column(cellOf[i], dx, dy);
-        for (uint64_t cell = column - 1; cell <= column + 1; ++cell) {
-          const DenseCells::Packed* end = cells.RunEnd(cell);
-          for (const DenseCells::Packed* p = cells.RunBegin(cell); p != end && p->index < static_cast<int32_t>(i); ++p)
-            if (WithinReach(e, *p)) meet(static_cast<int32_t>(i), p->index);
-        }
+        const DenseCells::Packed* end = cells.RunEnd(cells.Cell(column, reachCells));
+        for (const DenseCells::Packed* p = cells.RunBegin(cells.Cell(column, -reachCells)); p != end; ++p)
+          if (WithinReach(e, *p)) meet(static_cast<int32_t>(i), p->index);
       }
+  }
+  // The small pairs cell by cell, in memory order: each entry with the
+  // entries before it in its own cell and with those of the 13 neighbouring
+  // cells that follow its cell in (x, y, z) order, so that every pair is
+  // tested once.
+  static constexpr int kForward[13][3] = {{0, 0, 1},  {0, 1, -1}, {0, 1, 0},  {0, 1, 1},  {1, -1, -1},
+                                          {1, -1, 0}, {1, -1, 1}, {1, 0, -1}, {1, 0, 0},  {1, 0, 1},
+                                          {1, 1, -1}, {1, 1, 0},  {1, 1, 1}};
+  const DenseCells::Packed* const first = cells.Begin();
+  const DenseCells::Packed* const last = first + cells.Size();
+  for (const DenseCells::Packed* run = first; run != last;) {
+    const uint64_t cell = cellOf[static_cast<size_t>(run->index)];
+    const DenseCells::Packed* const runEnd = cells.RunEnd(cell);
+    for (const DenseCells::Packed* p = run; p != runEnd; ++p)
+      for (const DenseCells::Packed* q = run; q != p; ++q)
+        if (WithinReach(*p, *q)) meet(p->index, q->index);
+    for (const auto& d : kForward) {
+      const uint64_t other = cells.Cell(cells.Column(cell, d[0], d[1]), d[2]);
+      const DenseCells::Packed* const otherEnd = cells.RunEnd(other);
+      const DenseCells::Packed* const otherBegin = cells.RunBegin(other);
+      for (const DenseCells::Packed* p = run; p != runEnd; ++p)
+        for (const DenseCells::Packed* q = otherBegin; q != otherEnd; ++q)
+          if (WithinReach(*p, *q)) meet(p->index, q->index);
+    }
+    run = runEnd;
   }
   for (size_t a = 0; a < wide.size(); ++a)
     for (size_t b = 0; b < a; ++b)
