@@ -8,6 +8,7 @@
 #include <cmath>
 #include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "chem/biopolymer/bond_orders_internal.h"
@@ -38,14 +39,25 @@ double Dist2(const KxMolBase& mol, const KxBondBase* b) { return KxGetDistance2(
 double MeanBondAngle(const KxMolBase& mol, const KxAtomBase* atom) {
   float c[3] = {0, 0, 0};
   mol.GetCoords(atom, c);
-  std::vector<std::array<double, 3>> vecs;
-  const std::unique_ptr<KxIterBase<KxAtomBase>> it(atom->GetAtoms());
-  for (; it->IsValid(); it->Next()) {
+  // Bond vectors in the neighbour order, on the stack for the usual few.
+  std::array<std::array<double, 3>, 8> near;
+  std::vector<std::array<double, 3>> far;
+  size_t count = 0;
+  KxForEachLiveBond(*atom, [&](const KxBondBase* bond) {
     float p[3] = {0, 0, 0};
-    mol.GetCoords(it->CurrentPtr(), p);
-    vecs.push_back({static_cast<double>(p[0]) - c[0], static_cast<double>(p[1]) - c[1],
-                    static_cast<double>(p[2]) - c[2]});
-  }
+    mol.GetCoords(bond->GetNbr(atom), p);
+    const std::array<double, 3> v{static_cast<double>(p[0]) - c[0], static_cast<double>(p[1]) - c[1],
+                                  static_cast<double>(p[2]) - c[2]};
+    if (count < near.size()) {
+      near[count] = v;
+    } else {
+      if (far.empty()) far.assign(near.begin(), near.end());
+      far.push_back(v);
+    }
+    ++count;
+  });
+  const std::array<double, 3>* vecsData = far.empty() ? near.data() : far.data();
+  const std::span<const std::array<double, 3>> vecs(vecsData, count);
   double sum = 0.0;
   unsigned int pairs = 0;
   for (size_t i = 0; i < vecs.size(); ++i) {

@@ -6,8 +6,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "chem/biopolymer/bond_orders_internal.h"
@@ -76,10 +78,11 @@ bool IsLoner(const Context& ctx, const KxResidue& r) {
   return std::find(std::begin(ctx.loners), std::end(ctx.loners), idx) != std::end(ctx.loners);
 }
 
-// Every check is a plain test without side effects, so their order changes
-// no answer: the distance comes first, the graph walks only for the few pairs
-// within bonding reach.
-bool BondTest(const Context& ctx, const Entry& a, const Entry& b) {
+// The pair is within bonding distance of its radii (and not on top of each
+// other). A plain arithmetic test: which search finds the pair changes no
+// answer.
+template <class A, class B>
+bool WithinReach(const A& a, const B& b) {
   const double dx = static_cast<double>(a.x) - static_cast<double>(b.x);
   double d2 = dx * dx;
   if (d2 > kFarSquared) return false;
@@ -91,7 +94,13 @@ bool BondTest(const Context& ctx, const Entry& a, const Entry& b) {
   if (d2 > kFarSquared) return false;
   if (!(d2 >= 0.16)) return false;  // too close, or NaN
   const double r = static_cast<double>(a.radius + b.radius) + kTolerance;
-  if (d2 > r * r) return false;
+  return !(d2 > r * r);
+}
+
+// Every check is a plain test without side effects, so their order changes
+// no answer: the distance comes first, the graph walks only for the few pairs
+// within bonding reach.
+bool MayBond(const Context& ctx, const Entry& a, const Entry& b) {
   if (a.atom->IsConnected(b.atom)) return false;
   if (a.atom->IsHydrogen() && HasSpecialBond(*a.atom, ctx.specTag)) return false;
   if (b.atom->IsHydrogen() && HasSpecialBond(*b.atom, ctx.specTag)) return false;
@@ -115,7 +124,7 @@ bool BondTest(const Context& ctx, const Entry& a, const Entry& b) {
 }
 
 void TryBond(const Context& ctx, const Entry& a, const Entry& b) {
-  if (BondTest(ctx, a, b)) ctx.mol.NewBond(a.atom, b.atom, 1);
+  if (WithinReach(a, b) && MayBond(ctx, a, b)) ctx.mol.NewBond(a.atom, b.atom, 1);
 }
 
 int CompareEntryZ(const void* a, const void* b) {
@@ -124,37 +133,349 @@ int CompareEntryZ(const void* a, const void* b) {
   return za > zb ? 1 : (zb > za ? -1 : 0);
 }
 
-// Entries of one cell share a bucket whatever the bucket count, and those of
-// other cells are skipped by their key, so the bonds and their order do not
-// depend on the count. 1024 buckets serve up to 1024 entries from the stack;
-// larger structures get one bucket per entry, which keeps the chains short
-// and the search linear.
-void HashSearch(const Context& ctx, Entry* entries, size_t m) {
-  int32_t small[1024];
-  std::vector<int32_t> large;
-  uint32_t count = 1024;
-  while (count < m && count < (1u << 30)) count *= 2;
-  int32_t* heads = small;
-  if (count > 1024) {
-    large.assign(count, -1);
-    heads = large.data();
-  } else {
-    std::fill(std::begin(small), std::end(small), -1);
+// The order in which the search of cells 4.43 angstrom wide meets the pairs,
+// which fixes the order of the new bonds (their indices and every atom's
+// bond list): each entry in turn, with the earlier entries of its 27
+// neighbouring cells in probe order (KxCellProbeOffsets), within a cell the
+// latest entry first. The cell keys alias (a sum of the cell numbers), so a
+// pair is met when its keys differ by a probe offset, wherever its cells lie.
+// Index of each key difference of -389..389 among the probe offsets (the 27
+// are distinct), or -1.
+class ProbeOrder {
+ public:
+  ProbeOrder() {
+    std::fill(std::begin(index_), std::end(index_), int8_t{-1});
+    for (int p = 26; p >= 0; --p) index_[KxCellProbeOffsets[p] + kReach] = static_cast<int8_t>(p);
   }
-  const uint32_t mask = count - 1;
+  // The probe that meets an entry of key `other` from one of key `key`, or -1.
+  int Of(int32_t key, int32_t other) const {
+    const int32_t d = static_cast<int32_t>(static_cast<uint32_t>(other) - static_cast<uint32_t>(key));
+    return d >= -kReach && d <= kReach ? index_[d + kReach] : -1;
+  }
+
+ private:
+  static constexpr int32_t kReach = 239 + 137 + 13;
+  int8_t index_[2 * kReach + 1];
+};
+
+// Cells as wide as the longest bond the structure's elements allow (about
+// 2.5 angstrom for proteins, where the 4.43 of the widest elements held
+// five times the atoms around each one): the pairs within reach of an entry
+// lie in its 27 neighbouring cells. The pairs found are then taken in the
+// order of the wide search (ProbeOrder), so the bonds come out as they did.
+class FineCells {
+ public:
+  static constexpr int64_t kLimit = (int64_t{1} << 20) - 2;
+
+  FineCells(size_t m, double edge) : inverse_(1.0 / edge) {
+    size_t capacity = 16;
+    int bits = 4;
+    for (; capacity < 2 * m; capacity *= 2) ++bits;
+    slots_.assign(capacity, Slot{kEmpty, -1});
+    mask_ = capacity - 1;
+    shift_ = 64 - bits;
+  }
+
+  uint64_t KeyOf(const Entry& e) const {
+    return Pack(Index(e.x, inverse_), Index(e.y, inverse_), Index(e.z, inverse_));
+  }
+  // Cell numbers are kept within 21 bits so that a neighbour's stays within
+  // its 22-bit field; far-out coordinates share the border cells, which only
+  // widens the candidates.
+  static int64_t Index(float v, double inverse) {
+    const double c = std::floor(static_cast<double>(v) * inverse);
+    return c <= -static_cast<double>(kLimit) ? -kLimit : c >= static_cast<double>(kLimit) ? kLimit : static_cast<int64_t>(c);
+  }
+  static uint64_t Neighbour(uint64_t key, int dx, int dy, int dz) {
+    return key + static_cast<uint64_t>(static_cast<int64_t>(dx) * (int64_t{1} << 44) +
+                                       static_cast<int64_t>(dy) * (int64_t{1} << 22) + dz);
+  }
+  // The latest entry of a cell, or -1.
+  int32_t Head(uint64_t key) const {
+    for (size_t s = Hash(key);; s = (s + 1) & mask_) {
+      if (slots_[s].key == key) return slots_[s].head;
+      if (slots_[s].key == kEmpty) return -1;
+    }
+  }
+  // Makes entry `i` the cell's latest; returns the one before it, or -1.
+  int32_t Push(uint64_t key, int32_t i) {
+    size_t s = Hash(key);
+    while (slots_[s].key != key && slots_[s].key != kEmpty) s = (s + 1) & mask_;
+    slots_[s].key = key;
+    return std::exchange(slots_[s].head, i);
+  }
+
+ private:
+  struct Slot {
+    uint64_t key;
+    int32_t head;
+  };
+  static constexpr uint64_t kEmpty = ~uint64_t{0};
+  static uint64_t Pack(int64_t x, int64_t y, int64_t z) {
+    constexpr int64_t kBias = int64_t{1} << 21;
+    return (static_cast<uint64_t>(x + kBias) << 44) | (static_cast<uint64_t>(y + kBias) << 22) |
+           static_cast<uint64_t>(z + kBias);
+  }
+  // The top bits of the product, which every field of the key reaches.
+  size_t Hash(uint64_t key) const { return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> shift_); }
+
+  double inverse_;
+  std::vector<Slot> slots_;
+  size_t mask_ = 0;
+  int shift_ = 60;
+};
+
+// A pair within reach, met from entry `i` (the later one) as the wide-cell
+// search meets it.
+struct Met {
+  int32_t i;
+  int probe;
+  int32_t j;
+};
+
+// The same cells numbered in a dense box over the structure's extent, with a
+// border cell on every side, and the entries sorted by cell (in entry order
+// within one): the three cells along z of a column are one run of the
+// sorted entries, so an entry meets its earlier neighbours in contiguous
+// memory instead of along 27 chains. Only for a box of moderate volume.
+class DenseCells {
+ public:
+  // The entry fields the pair test reads, in cell order.
+  struct Packed {
+    float x, y, z, radius;
+    int32_t index;  // of the entry
+    int32_t key;    // its wide-cell key
+  };
+
+  // False when the box would hold more than `limit` cells. `border` cells
+  // on every side let a search reach that many cells out.
+  bool Fit(const Entry* entries, size_t m, double edge, size_t limit, int border = 1) {
+    inverse_ = 1.0 / edge;
+    border_ = border;
+    for (int k = 0; k < 3; ++k) {
+      lo_[k] = INT64_MAX;
+      int64_t hi = INT64_MIN;
+      for (size_t i = 0; i < m; ++i) {
+        const int64_t c = Index((&entries[i].x)[k]);
+        lo_[k] = std::min(lo_[k], c);
+        hi = std::max(hi, c);
+      }
+      span_[k] = static_cast<uint64_t>(hi - lo_[k]) + 1 + 2 * static_cast<uint64_t>(border);
+    }
+    return span_[0] <= limit && span_[1] <= limit && span_[2] <= limit && span_[0] * span_[1] <= limit &&
+           span_[0] * span_[1] * span_[2] <= limit;
+  }
+  // Sorts the entries (their wide-cell keys set) that `keep` accepts by
+  // cell; `cellOf` gets every entry's cell.
+  template <class Keep>
+  void Sort(const Entry* entries, size_t m, std::vector<uint32_t>& cellOf, Keep&& keep) {
+    const size_t cells = span_[0] * span_[1] * span_[2];
+    start_.assign(cells + 1, 0);
+    cellOf.resize(m);
+    size_t kept = 0;
+    for (size_t i = 0; i < m; ++i) {
+      cellOf[i] = static_cast<uint32_t>(KeyOf(entries[i]));
+      if (keep(entries[i])) {
+        ++start_[cellOf[i] + 1];
+        ++kept;
+      }
+    }
+    for (size_t c = 0; c < cells; ++c) start_[c + 1] += start_[c];
+    packed_.resize(kept);
+    fill_.assign(start_.begin(), start_.end() - 1);
+    for (size_t i = 0; i < m; ++i) {
+      const Entry& e = entries[i];
+      if (keep(e)) packed_[fill_[cellOf[i]]++] = Packed{e.x, e.y, e.z, e.radius, static_cast<int32_t>(i), e.key};
+    }
+  }
+  // The kept entries in cell order.
+  const Packed* Begin() const { return packed_.data(); }
+  size_t Size() const { return packed_.size(); }
+  // The entries of the cells from `first` to `last` (numbers of one column).
+  const Packed* RunBegin(uint64_t first) const { return packed_.data() + start_[first]; }
+  const Packed* RunEnd(uint64_t last) const { return packed_.data() + start_[last + 1]; }
+  // The cell (x, y, z) numbers run z fastest: the cells of a column are
+  // consecutive.
+  // Lets go of the arrays when they grew large: the object is kept per
+  // thread from one structure to the next, so that the arrays of a usual
+  // one are reused.
+  void Release() {
+    if (start_.capacity() <= kKeptCells) return;
+    *this = DenseCells();
+  }
+
+  // The search's own lists, kept with the arrays.
+  std::vector<uint32_t> cellOf;
+  std::vector<int32_t> wide;
+  std::vector<Met> met;
+
+  uint64_t Cell(uint64_t column, int dz) const { return column + static_cast<uint64_t>(static_cast<int64_t>(dz)); }
+  uint64_t Column(uint64_t cell, int dx, int dy) const {
+    return cell + static_cast<uint64_t>((static_cast<int64_t>(dx) * static_cast<int64_t>(span_[1]) + dy) *
+                                        static_cast<int64_t>(span_[2]));
+  }
+
+ private:
+  uint64_t KeyOf(const Entry& e) const {
+    uint64_t key = 0;
+    for (int k = 0; k < 3; ++k) key = key * span_[k] + static_cast<uint64_t>(Index((&e.x)[k]) - lo_[k] + border_);
+    return key;
+  }
+  int64_t Index(float v) const { return FineCells::Index(v, inverse_); }
+
+  double inverse_ = 1.0;
+  int border_ = 1;
+  int64_t lo_[3] = {0, 0, 0};
+  uint64_t span_[3] = {1, 1, 1};
+  static constexpr size_t kKeptCells = size_t{1} << 20;
+
+  std::vector<uint32_t> start_, fill_;
+  std::vector<Packed> packed_;
+};
+
+struct Found {
+  int probe;
+  int32_t j;
+};
+
+// Orders the pairs found for one entry as the wide-cell search meets them
+// and bonds those the residue rules allow.
+void BondFound(const Context& ctx, Entry& e, Entry* entries, std::vector<Found>& found) {
+  std::sort(found.begin(), found.end(),
+            [](const Found& a, const Found& b) { return a.probe != b.probe ? a.probe < b.probe : a.j > b.j; });
+  for (const Found& f : found)
+    if (MayBond(ctx, e, entries[f.j])) ctx.mol.NewBond(e.atom, entries[f.j].atom, 1);
+}
+
+template <class Cells>
+void CellSearch(const Context& ctx, Entry* entries, size_t m, Cells& cells) {
+  static const ProbeOrder probeOrder;
+  std::vector<Found> found;
   for (size_t i = 0; i < m; ++i) {
     Entry& e = entries[i];
     e.key = KxCellKey(KxCellIndex(e.x, kCellInverse), KxCellIndex(e.y, kCellInverse), KxCellIndex(e.z, kCellInverse));
-    for (const int32_t off : KxCellProbeOffsets) {
-      const int32_t probe = static_cast<int32_t>(static_cast<uint32_t>(e.key) + static_cast<uint32_t>(off));
-      for (int32_t j = heads[static_cast<uint32_t>(probe) & mask]; j >= 0; j = entries[j].next) {
-        if (entries[j].key == probe) TryBond(ctx, e, entries[j]);
-      }
-    }
-    const uint32_t bucket = static_cast<uint32_t>(e.key) & mask;
-    e.next = heads[bucket];
-    heads[bucket] = static_cast<int32_t>(i);
+    const uint64_t cell = cells.KeyOf(e);
+    found.clear();
+    for (int dx = -1; dx <= 1; ++dx)
+      for (int dy = -1; dy <= 1; ++dy)
+        for (int dz = -1; dz <= 1; ++dz)
+          for (int32_t j = cells.Head(cells.Neighbour(cell, dx, dy, dz)); j >= 0; j = entries[j].next) {
+            if (!WithinReach(e, entries[j])) continue;
+            const int probe = probeOrder.Of(e.key, entries[j].key);
+            if (probe >= 0) found.push_back({probe, j});
+          }
+    BondFound(ctx, e, entries, found);
+    e.next = cells.Push(cell, static_cast<int32_t>(i));
   }
+}
+
+// Entries of radius up to kSmallRadius (hydrogen, carbon, nitrogen, oxygen,
+// fluorine: nearly every atom of a biomolecule) are found in cells as wide
+// as their own longest bond; the few wider atoms (sulfur, phosphorus,
+// metals) look for their partners further out in the same cells, and among
+// themselves pair by pair. All pairs within reach are then bonded in the
+// wide-cell search's order.
+constexpr float kSmallRadius = 0.7f;
+
+// `smallRadius` parts the tiers; `reachCells` is how far out the wide
+// atoms look.
+void DenseSearch(const Context& ctx, Entry* entries, size_t m, DenseCells& cells, float smallRadius, int reachCells) {
+  static const ProbeOrder probeOrder;
+  for (size_t i = 0; i < m; ++i) {
+    Entry& e = entries[i];
+    e.key = KxCellKey(KxCellIndex(e.x, kCellInverse), KxCellIndex(e.y, kCellInverse), KxCellIndex(e.z, kCellInverse));
+  }
+  auto small = [smallRadius](const Entry& e) { return e.radius <= smallRadius; };
+  std::vector<uint32_t>& cellOf = cells.cellOf;
+  cells.Sort(entries, m, cellOf, small);
+  std::vector<int32_t>& wide = cells.wide;
+  std::vector<Met>& met = cells.met;
+  wide.clear();
+  met.clear();
+  auto meet = [&](int32_t a, int32_t b) {
+    const int32_t i = std::max(a, b), j = std::min(a, b);
+    const int probe = probeOrder.Of(entries[i].key, entries[j].key);
+    if (probe >= 0) met.push_back({i, probe, j});
+  };
+  // A wide entry with its small partners, before or after it, up to
+  // reachCells out.
+  for (size_t i = 0; i < m; ++i) {
+    const Entry& e = entries[i];
+    if (small(e)) continue;
+    wide.push_back(static_cast<int32_t>(i));
+    for (int dx = -reachCells; dx <= reachCells; ++dx)
+      for (int dy = -reachCells; dy <= reachCells; ++dy) {
+        const uint64_t column = cells.Column(cellOf[i], dx, dy);
+        const DenseCells::Packed* end = cells.RunEnd(cells.Cell(column, reachCells));
+        for (const DenseCells::Packed* p = cells.RunBegin(cells.Cell(column, -reachCells)); p != end; ++p)
+          if (WithinReach(e, *p)) meet(static_cast<int32_t>(i), p->index);
+      }
+  }
+  // The small pairs cell by cell, in memory order: each entry with the
+  // entries before it in its own cell and with those of the 13 neighbouring
+  // cells that follow its cell in (x, y, z) order, so that every pair is
+  // tested once.
+  static constexpr int kForward[13][3] = {{0, 0, 1},  {0, 1, -1}, {0, 1, 0},  {0, 1, 1},  {1, -1, -1},
+                                          {1, -1, 0}, {1, -1, 1}, {1, 0, -1}, {1, 0, 0},  {1, 0, 1},
+                                          {1, 1, -1}, {1, 1, 0},  {1, 1, 1}};
+  const DenseCells::Packed* const first = cells.Begin();
+  const DenseCells::Packed* const last = first + cells.Size();
+  for (const DenseCells::Packed* run = first; run != last;) {
+    const uint64_t cell = cellOf[static_cast<size_t>(run->index)];
+    const DenseCells::Packed* const runEnd = cells.RunEnd(cell);
+    for (const DenseCells::Packed* p = run; p != runEnd; ++p)
+      for (const DenseCells::Packed* q = run; q != p; ++q)
+        if (WithinReach(*p, *q)) meet(p->index, q->index);
+    for (const auto& d : kForward) {
+      const uint64_t other = cells.Cell(cells.Column(cell, d[0], d[1]), d[2]);
+      const DenseCells::Packed* const otherEnd = cells.RunEnd(other);
+      const DenseCells::Packed* const otherBegin = cells.RunBegin(other);
+      for (const DenseCells::Packed* p = run; p != runEnd; ++p)
+        for (const DenseCells::Packed* q = otherBegin; q != otherEnd; ++q)
+          if (WithinReach(*p, *q)) meet(p->index, q->index);
+    }
+    run = runEnd;
+  }
+  for (size_t a = 0; a < wide.size(); ++a)
+    for (size_t b = 0; b < a; ++b)
+      if (WithinReach(entries[wide[a]], entries[wide[b]])) meet(wide[a], wide[b]);
+  std::sort(met.begin(), met.end(), [](const Met& a, const Met& b) {
+    return a.i != b.i ? a.i < b.i : a.probe != b.probe ? a.probe < b.probe : a.j > b.j;
+  });
+  for (const Met& p : met)
+    if (MayBond(ctx, entries[p.i], entries[p.j])) ctx.mol.NewBond(entries[p.i].atom, entries[p.j].atom, 1);
+}
+
+void HashSearch(const Context& ctx, Entry* entries, size_t m) {
+  float widest = 0.0f, widestSmall = 0.0f;
+  size_t wideCount = 0;
+  for (size_t i = 0; i < m; ++i) {
+    widest = std::max(widest, entries[i].radius);
+    if (entries[i].radius <= kSmallRadius) widestSmall = std::max(widestSmall, entries[i].radius);
+    else ++wideCount;
+  }
+  // Cells a little wider than the reach of the two widest radii, so that
+  // rounding never puts a pair within reach two cells apart.
+  auto edgeFor = [](float radius) { return (2.0 * static_cast<double>(radius) + kTolerance) * 1.001 + 0.001; };
+  const double edge = edgeFor(widest);
+  thread_local DenseCells dense;
+  // The tiers pay while the wide atoms are few: each pairs with every other.
+  if (wideCount <= 64 && widestSmall > 0.0f) {
+    const double smallEdge = edgeFor(widestSmall);
+    const int reachCells = static_cast<int>(std::floor(edge / smallEdge)) + 1;
+    if (dense.Fit(entries, m, smallEdge, 32 * m + 4096, reachCells)) {
+      DenseSearch(ctx, entries, m, dense, kSmallRadius, reachCells);
+      dense.Release();
+      return;
+    }
+  }
+  if (dense.Fit(entries, m, edge, 16 * m + 4096)) {
+    DenseSearch(ctx, entries, m, dense, widest, 1);  // every entry in the one tier
+    dense.Release();
+    return;
+  }
+  FineCells cells(m, edge);
+  CellSearch(ctx, entries, m, cells);
 }
 
 void SweepSearch(const Context& ctx, Entry* entries, size_t m) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -13,6 +14,7 @@
 #include "chem/biopolymer/nearest_nbrs.h"
 #include "chem/biopolymer/residue_test_support.h"
 #include "chem/molecule/mol_factory.h"
+#include "chem/perception/element_data.h"
 #include "test_support.h"
 
 namespace KxChem {
@@ -202,6 +204,84 @@ TEST(Connectivity, EverySearchBondsTheSamePairs) {
       }
     }
     EXPECT_EQ(Bonds(*mol), expect) << spots.size() << " atoms";
+  }
+}
+
+// The bonds of KxDetermineConnectivity in the order the search of cells
+// 4.43 wide meets them: each atom in turn, its earlier partners by probe
+// offset of their cell keys, then latest first (every atom in one residue,
+// so that reach alone decides).
+std::vector<std::pair<unsigned int, unsigned int>> WideCellOrder(const std::vector<Spot>& spots) {
+  struct Pair {
+    int probe;
+    unsigned int j;
+  };
+  auto key = [&](size_t i) {
+    const double inv = 0.22573363431151244;
+    return KxCellKey(KxCellIndex(float(spots[i].x), inv), KxCellIndex(float(spots[i].y), inv),
+                     KxCellIndex(float(spots[i].z3), inv));
+  };
+  std::vector<std::pair<unsigned int, unsigned int>> out;
+  for (size_t i = 0; i < spots.size(); ++i) {
+    std::vector<Pair> found;
+    for (size_t j = 0; j < i; ++j) {
+      const double dx = double(float(spots[i].x)) - double(float(spots[j].x));
+      const double dy = double(float(spots[i].y)) - double(float(spots[j].y));
+      const double dz = double(float(spots[i].z3)) - double(float(spots[j].z3));
+      const double d2 = dx * dx + dy * dy + dz * dz;
+      const double r =
+          double(float(KxGetCovalentRadius(int(spots[i].z))) + float(KxGetCovalentRadius(int(spots[j].z)))) + 0.45;
+      if (d2 < 0.16 || d2 > r * r) continue;
+      for (int p = 0; p < 27; ++p) {
+        if (static_cast<int32_t>(static_cast<uint32_t>(key(i)) + static_cast<uint32_t>(KxCellProbeOffsets[p])) ==
+            key(j)) {
+          found.push_back({p, unsigned(j)});
+          break;
+        }
+      }
+    }
+    std::sort(found.begin(), found.end(),
+              [](const Pair& a, const Pair& b) { return a.probe != b.probe ? a.probe < b.probe : a.j > b.j; });
+    for (const Pair& f : found) out.push_back({unsigned(i), f.j});
+  }
+  return out;
+}
+
+TEST(Connectivity, LargeStructuresBondInTheWideCellOrder) {
+  // The bond order fixes bond indices and every atom's bond list, so the
+  // search of large structures must add its bonds as the wide-cell search
+  // meets them, whatever cells it looks in. A dense cloud of mixed radii
+  // (zinc's widens the cells) around the origin; the same cloud in two
+  // halves far apart on every axis, too wide for a dense box of cells; and
+  // a cloud of carbon, nitrogen and oxygen with a few wider atoms among
+  // them, as in a protein (sulfur, phosphorus, zinc).
+  struct Cloud {
+    double apart;
+    std::vector<unsigned int> elements;
+  };
+  std::vector<unsigned int> protein(90, 6);
+  protein[7] = protein[19] = protein[33] = 7;
+  protein[11] = protein[41] = 8;
+  protein[23] = 16;
+  protein[47] = 15;
+  protein[89] = 30;
+  for (const Cloud& cloud : {Cloud{0.0, {6, 7, 8, 16, 6, 30}}, Cloud{3000.0, {6, 7, 8, 16, 6, 30}}, Cloud{0.0, protein}}) {
+    const double apart = cloud.apart;
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<double> u(-9.0, 9.0);
+    std::vector<Spot> spots;
+    for (size_t i = 0; i < 1500; ++i) {
+      const double shift = i % 2 ? apart : 0.0;
+      spots.push_back({cloud.elements[i % cloud.elements.size()], u(rng) + shift, u(rng) - shift, u(rng) + shift});
+    }
+    auto mol = Place(spots);
+    KxDetermineConnectivity(*mol, true);
+    std::vector<std::pair<unsigned int, unsigned int>> got;
+    std::unique_ptr<KxIterBase<KxBondBase>> it(mol->GetBonds());
+    for (; it->IsValid(); it->Next()) got.push_back({it->CurrentPtr()->GetBgnIdx(), it->CurrentPtr()->GetEndIdx()});
+    const auto expect = WideCellOrder(spots);
+    ASSERT_GT(expect.size(), 400u);
+    EXPECT_EQ(got, expect) << apart << " " << cloud.elements.size();
   }
 }
 

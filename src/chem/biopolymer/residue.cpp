@@ -1,6 +1,7 @@
 #include "chem/biopolymer/residue.h"
 
 #include <memory>
+#include <utility>
 
 #include "system/iterator.h"
 
@@ -74,6 +75,10 @@ const KxResidue& KxAtomGetResidue(const KxAtomBase& atom) {
 
 bool KxAtomSetResidue(KxAtomBase& atom, const KxResidue& residue) {
   return atom.SetData<KxResidue>(KxResidueDataTag, residue);
+}
+
+bool KxAtomSetResidue(KxAtomBase& atom, KxResidue&& residue) {
+  return atom.SetData<KxResidue>(KxResidueDataTag, std::move(residue));
 }
 
 bool KxHasResidue(const KxAtomBase& atom) { return atom.HasData(KxResidueDataTag); }

@@ -84,6 +84,8 @@ const KxResidue& KxAtomGetResidue(const KxAtomBase& atom);
 // Stores a copy as item 35, overwriting a record already there. When item 35
 // holds another type: the mismatch warning, false, nothing changed.
 bool KxAtomSetResidue(KxAtomBase& atom, const KxResidue& residue);
+// The same, taking the record over.
+bool KxAtomSetResidue(KxAtomBase& atom, KxResidue&& residue);
 
 // The atom has an item 35 (of whatever type).
 bool KxHasResidue(const KxAtomBase& atom);

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "chem/biopolymer/residue_perception.h"
+#include "chem/molecule/atom_bond.h"
 #include "system/byte_stream.h"
 #include "system/error_handler.h"
 #include "system/iterator_kinds.h"
@@ -50,18 +51,22 @@ std::vector<const KxAtomBase*> AsConst(std::vector<KxAtomBase*> atoms) {
 // Breadth-first by generations from `start` through atoms whose record
 // equals start's. Each atom's neighbours are queued once, when it is first
 // reached, so the lists hold at most one entry per bond end.
-void FloodFill(const KxAtomBase& start, unsigned char* visited, unsigned int count, std::vector<KxAtomBase*>& out) {
+// `touched`, when given, receives every index marked.
+void FloodFill(const KxAtomBase& start, unsigned char* visited, unsigned int count, std::vector<KxAtomBase*>& out,
+               std::vector<KxAtomBase*>& current, std::vector<KxAtomBase*>& next,
+               std::vector<unsigned int>* touched) {
   const KxResidue& residue = KxAtomGetResidue(start);
-  std::vector<KxAtomBase*> current{const_cast<KxAtomBase*>(&start)}, next;
+  current.assign(1, const_cast<KxAtomBase*>(&start));
+  next.clear();
   while (!current.empty()) {
     for (KxAtomBase* x : current) {
       const unsigned int idx = x->GetIdx();
       if (idx >= count || visited[idx]) continue;
       visited[idx] = 1;
+      if (touched) touched->push_back(idx);
       if (!(KxAtomGetResidue(*x) == residue)) continue;
       out.push_back(x);
-      std::unique_ptr<KxIterBase<KxAtomBase>> nbrs(x->GetAtoms());
-      for (; nbrs->IsValid(); nbrs->Next()) next.push_back(nbrs->CurrentPtr());
+      KxForEachLiveBond(*x, [&](KxBondBase* bond) { next.push_back(bond->GetNbr(x)); });
     }
     current.swap(next);
     next.clear();
@@ -84,12 +89,25 @@ bool KxFloodFillResidue(const KxAtomBase& start, std::vector<KxAtomBase*>& out) 
   try {
     KxPlatform::KxScratchArray<unsigned char> visited(count);  // on the stack while small
     std::fill_n(visited.data(), count, 0);
-    FloodFill(start, visited.data(), count, out);
+    std::vector<KxAtomBase*> current, next;
+    FloodFill(start, visited.data(), count, out, current, next, nullptr);
   } catch (const std::bad_alloc&) {
     KxErrorHandler::Warning(KxGlobalErrorHandler, "KxFloodFillResidue: could not create temporary array");
     out.clear();
     return false;
   }
+  return !out.empty();
+}
+
+bool KxFloodFillResidue(const KxAtomBase& start, std::vector<KxAtomBase*>& out, KxFloodFillScratch& scratch) {
+  out.clear();
+  const KxMolBase* mol = start.GetParent();
+  if (!mol) return false;
+  const unsigned int count = mol->GetMaxAtomIdx();
+  if (scratch.visited.size() < count) scratch.visited.resize(count, 0);
+  FloodFill(start, scratch.visited.data(), count, out, scratch.current, scratch.next, &scratch.touched);
+  for (const unsigned int idx : scratch.touched) scratch.visited[idx] = 0;
+  scratch.touched.clear();
   return !out.empty();
 }
 

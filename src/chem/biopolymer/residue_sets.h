@@ -38,6 +38,17 @@ inline constexpr unsigned int Perceived = 4;
 // temporary array" when that array cannot be had, or when `out` stays empty.
 bool KxFloodFillResidue(const KxAtomBase& atom, std::vector<KxAtomBase*>& out);
 
+// Memory that a run of flood fills over one molecule reuses: the visited
+// bytes are cleared after each fill by the indices it marked, where a fresh
+// array per fill cost a pass over every atom index.
+struct KxFloodFillScratch {
+  std::vector<unsigned char> visited;
+  std::vector<unsigned int> touched;
+  std::vector<KxAtomBase*> current, next;
+};
+// As above, with the scratch memory of the caller (std::bad_alloc passes).
+bool KxFloodFillResidue(const KxAtomBase& atom, std::vector<KxAtomBase*>& out, KxFloodFillScratch& scratch);
+
 // The atoms whose record equals `residue`, in atom order (possibly none);
 // with Connected, the flood fill from the first of them.
 KxIterBase<const KxAtomBase>* KxGetResidueAtomsImpl(const KxMolBase& mol, const KxResidue& residue,

@@ -64,6 +64,20 @@ TEST(ResidueSets, FloodFillStopsAtOtherResidues) {
   for (KxAtomBase* a : out) EXPECT_EQ(KxAtomGetResidue(*a).name, "CYS");
 }
 
+TEST(ResidueSets, FloodFillWithScratchAnswersAsAFreshFill) {
+  // One scratch across fills from every atom: what a fill marks must not
+  // hide atoms from the next.
+  PeptideWithLigand p;
+  KxFloodFillScratch scratch;
+  std::vector<KxAtomBase*> fresh, reused;
+  for (KxAtomBase* a : Drain(p.mol.GetAtoms())) {
+    const bool found = KxFloodFillResidue(*a, fresh);
+    EXPECT_EQ(KxFloodFillResidue(*a, reused, scratch), found);
+    EXPECT_EQ(reused, fresh) << a->GetIdx();
+  }
+  EXPECT_TRUE(scratch.touched.empty());
+}
+
 TEST(ResidueSets, ResidueInTwoPiecesWithAndWithoutConnected) {
   KxGraphMolecule mol;
   const KxResidue hem = Res("HEM", 5), other = Res("HOH", 6);

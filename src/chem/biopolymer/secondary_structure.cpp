@@ -4,6 +4,7 @@
 #include <cmath>
 #include <memory>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "chem/biopolymer/residue.h"
@@ -53,10 +54,12 @@ const KxAtomBase* LastNbr(const KxAtomBase& atom, Pred&& pred) {
   return found;
 }
 
-Backbone FindBackbone(const KxAtomBase& ca) {
+// `nameIndex` gives an atom's PDB atom index (its name's).
+template <class NameIndex>
+Backbone FindBackbone(const KxAtomBase& ca, NameIndex&& nameIndex) {
   Backbone b;
-  b.n = LastNbr(ca, [](const KxAtomBase& a) { return KxGetPDBAtomIndex(a) == 1; });
-  b.c = LastNbr(ca, [](const KxAtomBase& a) { return KxGetPDBAtomIndex(a) == 3; });
+  b.n = LastNbr(ca, [&](const KxAtomBase& a) { return nameIndex(a) == 1; });
+  b.c = LastNbr(ca, [&](const KxAtomBase& a) { return nameIndex(a) == 3; });
   if (b.n) b.h = LastNbr(*b.n, [](const KxAtomBase& a) { return a.IsHydrogen(); });
   if (b.c) b.o = LastNbr(*b.c, [](const KxAtomBase& a) { return a.IsOxygen(); });
   return b;
@@ -78,7 +81,7 @@ class HydrogenCells {
     for (size_t j = 0; j < bb.size(); ++j) {
       if (!bb[j].n || !bb[j].h) continue;
       uint64_t key;
-      if (Key(at(bb[j].h), 0, 0, 0, key))
+      if (Key(at(bb[j].h), key))
         cells_.push_back({key, static_cast<uint32_t>(j)});
       else
         everywhere_.push_back(static_cast<uint32_t>(j));
@@ -90,17 +93,19 @@ class HydrogenCells {
   // in ascending order.
   void Near(const float* p, std::vector<uint32_t>& out) const {
     out = everywhere_;
-    uint64_t key;
-    if (!Key(p, 0, 0, 0, key)) {
-      for (const auto& c : cells_) out.push_back(c.second);
+    int64_t c[3];
+    if (!Cell(p, c)) {
+      for (const auto& cell : cells_) out.push_back(cell.second);
     } else {
+      // The three cells along z of one (x, y) column have consecutive keys:
+      // one range per column.
       for (int dx = -1; dx <= 1; ++dx)
-        for (int dy = -1; dy <= 1; ++dy)
-          for (int dz = -1; dz <= 1; ++dz) {
-            Key(p, dx, dy, dz, key);
-            auto it = std::lower_bound(cells_.begin(), cells_.end(), std::make_pair(key, uint32_t(0)));
-            for (; it != cells_.end() && it->first == key; ++it) out.push_back(it->second);
-          }
+        for (int dy = -1; dy <= 1; ++dy) {
+          const uint64_t first = Pack(c[0] + dx, c[1] + dy, c[2] - 1);
+          const uint64_t last = Pack(c[0] + dx, c[1] + dy, c[2] + 1);
+          auto it = std::lower_bound(cells_.begin(), cells_.end(), std::make_pair(first, uint32_t(0)));
+          for (; it != cells_.end() && it->first <= last; ++it) out.push_back(it->second);
+        }
     }
     std::sort(out.begin(), out.end());
   }
@@ -109,15 +114,25 @@ class HydrogenCells {
   static constexpr double kCell = 3.6;
   static constexpr double kFar = 1e6;
 
-  static bool Key(const float* p, int dx, int dy, int dz, uint64_t& key) {
-    const int d[3] = {dx, dy, dz};
-    key = 0;
+  // The cell numbers of `p`; false for a coordinate that is not finite or
+  // too far out.
+  static bool Cell(const float* p, int64_t* c) {
     for (int k = 0; k < 3; ++k) {
       const double v = p[k];
       if (!(std::fabs(v) < kFar)) return false;
-      const int64_t c = static_cast<int64_t>(std::floor(v / kCell)) + d[k] + (int64_t(1) << 20);
-      key = (key << 21) | static_cast<uint64_t>(c);
+      c[k] = static_cast<int64_t>(std::floor(v / kCell));
     }
+    return true;
+  }
+  static uint64_t Pack(int64_t x, int64_t y, int64_t z) {
+    uint64_t key = 0;
+    for (const int64_t v : {x, y, z}) key = (key << 21) | static_cast<uint64_t>(v + (int64_t(1) << 20));
+    return key;
+  }
+  static bool Key(const float* p, uint64_t& key) {
+    int64_t c[3];
+    if (!Cell(p, c)) return false;
+    key = Pack(c[0], c[1], c[2]);
     return true;
   }
 
@@ -125,9 +140,131 @@ class HydrogenCells {
   std::vector<uint32_t> everywhere_;
 };
 
+// The working copy that the search runs on: the caller's live atoms and
+// bonds in order with their element, charge, hydrogen count, hybridisation,
+// ring and aromatic fields, every atom listing its bonds in its source
+// atom's order, the coordinates as floats and the perceived flags: all that
+// placing polar hydrogens and the search read. Generic data (residue
+// records, names, anisotropic factors, header records) stays behind: the
+// search takes alpha carbons and names from the caller's atoms, through
+// `Source`. Kept per thread from one structure to the next with its maps,
+// so its item blocks and arrays are reused; a copy of a large structure is
+// let go at once.
+class WorkingCopy {
+ public:
+  explicit WorkingCopy(const KxMolBase& mol) : s_(Shared()), copy_(s_.copy) { Build(mol); }
+  ~WorkingCopy() {
+    if (copy_.GetMaxAtomIdx() <= kKeptAtoms) return;
+    copy_.Clear();
+    std::vector<KxAtomBase*>().swap(copyOf_);
+    std::vector<const KxAtomBase*>().swap(source_);
+    std::vector<KxBondBase*>().swap(bondOf_);
+    std::vector<float>().swap(xyz_);
+  }
+  WorkingCopy(const WorkingCopy&) = delete;
+  WorkingCopy& operator=(const WorkingCopy&) = delete;
+  KxMolBase& Get() { return copy_; }
+  // The copy of a caller's atom, or null.
+  KxAtomBase* CopyOf(const KxAtomBase& atom) const {
+    return atom.GetIdx() < copyOf_.size() ? copyOf_[atom.GetIdx()] : nullptr;
+  }
+  // The caller's atom of a copied one; null for an atom added to the copy.
+  const KxAtomBase* Source(const KxAtomBase& copied) const {
+    return copied.GetIdx() < source_.size() ? source_[copied.GetIdx()] : nullptr;
+  }
+
+ private:
+  static constexpr uint32_t kKeptAtoms = 20000;
+  // The copy and its maps, kept per thread.
+  struct State {
+    KxGraphMolecule copy;
+    std::vector<KxAtomBase*> copyOf;
+    std::vector<const KxAtomBase*> source;
+    std::vector<KxBondBase*> bondOf;
+    std::vector<float> xyz;
+  };
+  static State& Shared() {
+    thread_local State state;
+    return state;
+  }
+
+  void Build(const KxMolBase& mol) {
+    KxMolStorage& storage = copy_.GetStorage();
+    storage.ClearGraph();
+    copy_.KxBase::Clear();
+    storage.SetGraphFields(mol.GetDimension(), static_cast<float>(mol.GetEnergy()), "");
+    storage.ReserveGraph(mol.NumAtoms(), mol.NumBonds());
+    const uint32_t maxAtomIdx = mol.GetMaxAtomIdx();
+    copyOf_.assign(maxAtomIdx, nullptr);
+    source_.clear();
+    {
+      const std::unique_ptr<KxIterBase<KxAtomBase>> it(mol.GetAtoms());
+      for (; it->IsValid(); it->Next()) {
+        const KxAtomBase& atom = it->Current();
+        KxAtomBase* copy = copy_.NewAtom(atom.GetAtomicNum());
+        copy->SetIsotope(atom.GetIsotope());
+        copy->SetFormalCharge(atom.GetFormalCharge());
+        copy->SetImplicitHCount(atom.GetImplicitHCount());
+        copy->SetHyb(atom.GetHyb());
+        copy->SetAromatic(atom.IsAromatic());
+        copy->SetInRing(atom.IsInRing());
+        if (atom.GetIdx() < maxAtomIdx) copyOf_[atom.GetIdx()] = copy;
+        source_.push_back(&atom);
+      }
+    }
+    if (maxAtomIdx != 0) {
+      xyz_.assign(size_t{3} * maxAtomIdx, 0.0f);
+      if (!mol.GetCoords(xyz_.data())) std::fill(xyz_.begin(), xyz_.end(), 0.0f);
+      float* out = storage.ZeroedCoordsForCopy();
+      for (uint32_t i = 0; i < maxAtomIdx; ++i)
+        if (const KxAtomBase* copy = copyOf_[i])
+          std::copy_n(xyz_.data() + size_t{3} * i, 3, out + size_t{3} * copy->GetIdx());
+    }
+    bondOf_.assign(mol.GetMaxBondIdx(), nullptr);
+    {
+      const std::unique_ptr<KxIterBase<KxBondBase>> it(mol.GetBonds());
+      for (; it->IsValid(); it->Next()) {
+        const KxBondBase& bond = it->Current();
+        KxBondBase* copy = copy_.NewBond(nullptr, nullptr, 0);
+        copy->SetOrder(bond.GetOrder());
+        copy->SetIntType(bond.GetIntType());
+        copy->SetAromatic(bond.IsAromatic());
+        copy->SetInRing(bond.IsInRing());
+        if (bond.GetIdx() < bondOf_.size()) bondOf_[bond.GetIdx()] = copy;
+      }
+    }
+    // Each source atom's bonds in its order, attached as begin or end: an
+    // attached end joins that atom's list, so every copy lists its bonds as
+    // its source does.
+    for (const KxAtomBase* atom : source_) {
+      KxAtomBase* copy = copyOf_[atom->GetIdx()];
+      KxForEachLiveBond(*atom, [&](const KxBondBase* bond) {
+        KxBondBase* bondCopy = bond->GetIdx() < bondOf_.size() ? bondOf_[bond->GetIdx()] : nullptr;
+        if (!bondCopy) return;
+        if (!bondCopy->GetBgn() && bond->GetBgn() == atom)
+          bondCopy->SetBgn(copy);
+        else if (!bondCopy->GetEnd() && bond->GetEnd() == atom)
+          bondCopy->SetEnd(copy);
+      });
+    }
+    uint32_t word = 0;
+    for (uint32_t bit = 0; bit < 32; ++bit)
+      if (mol.HasPerceived(1u << bit)) word |= 1u << bit;
+    storage.SetPerceivedWord(word);
+  }
+
+  State& s_;
+  KxGraphMolecule& copy_;
+  std::vector<KxAtomBase*>& copyOf_ = s_.copyOf;
+  std::vector<const KxAtomBase*>& source_ = s_.source;
+  std::vector<KxBondBase*>& bondOf_ = s_.bondOf;
+  std::vector<float>& xyz_ = s_.xyz;
+};
+
 class SecondaryStructure {
  public:
-  explicit SecondaryStructure(KxMolBase& copy) : copy_(copy), ca_(AlphaCarbons(copy)) {
+  SecondaryStructure(const WorkingCopy& holder, KxMolBase& copy, std::vector<KxAtomBase*> ca)
+      : holder_(holder), copy_(copy), ca_(std::move(ca)) {
     const size_t n = ca_.size();
     hbonds_.resize(n);
     bridge_.assign(n, 0);
@@ -157,7 +294,13 @@ class SecondaryStructure {
   void FindHBonds() {
     const size_t n = ca_.size();
     std::vector<Backbone> bb(n);
-    for (size_t k = 0; k < n; ++k) bb[k] = FindBackbone(*ca_[k]);
+    // Names are read on the caller's atoms; an atom added to the copy has
+    // none.
+    auto nameIndex = [&](const KxAtomBase& a) {
+      const KxAtomBase* source = holder_.Source(a);
+      return KxGetPDBAtomIndex(source ? *source : a);
+    };
+    for (size_t k = 0; k < n; ++k) bb[k] = FindBackbone(*ca_[k], nameIndex);
     std::vector<float> xyz(static_cast<size_t>(copy_.GetMaxAtomIdx()) * 3, 0.0f);
     if (!copy_.GetCoords(xyz.data())) return;
     auto at = [&](const KxAtomBase* a) { return xyz.data() + static_cast<size_t>(a->GetIdx()) * 3; };
@@ -337,36 +480,13 @@ class SecondaryStructure {
     uint32_t last;
   };
 
+  const WorkingCopy& holder_;
   KxMolBase& copy_;
   std::vector<KxAtomBase*> ca_;
   std::vector<uint32_t> turns_[3];
   std::vector<std::vector<uint32_t>> hbonds_;
   std::vector<uint32_t> bridge_, code_, element_, strandNumber_, strandOf_;
   std::vector<Strand> strands_;
-};
-
-// The thread's working copy, kept from one structure to the next: copying
-// into it reuses its item blocks, where a fresh copy per structure handed
-// its memory back to the system only to ask for it again (a fifth of the
-// read of a small protein). A copy of a large structure is let go at once,
-// so at most a small one stays held between calls.
-class WorkingCopy {
- public:
-  explicit WorkingCopy(const KxMolBase& mol) : copy_(Shared()) { copy_.CopyFrom(mol); }
-  ~WorkingCopy() {
-    if (copy_.GetMaxAtomIdx() > kKeptAtoms) copy_.Clear();
-  }
-  WorkingCopy(const WorkingCopy&) = delete;
-  WorkingCopy& operator=(const WorkingCopy&) = delete;
-  KxMolBase& Get() { return copy_; }
-
- private:
-  static constexpr uint32_t kKeptAtoms = 20000;
-  static KxGraphMolecule& Shared() {
-    thread_local KxGraphMolecule copy;
-    return copy;
-  }
-  KxGraphMolecule& copy_;
 };
 
 }  // namespace
@@ -379,26 +499,30 @@ bool KxPerceiveSecondaryStructure(KxMolBase& mol, bool force) {
   if (original.empty()) return false;
   WorkingCopy holder(mol);
   KxMolBase& copy = holder.Get();
+  std::vector<KxAtomBase*> ca;
+  ca.reserve(original.size());
+  for (const KxAtomBase* atom : original) ca.push_back(holder.CopyOf(*atom));
+  if (std::find(ca.begin(), ca.end(), nullptr) != ca.end()) return false;
   KxAddUnnamedPolarHydrogens(copy, true, copy.GetDimension() == 3);
-  SecondaryStructure ss(copy);
-  if (ss.Size() != original.size()) return false;
+  SecondaryStructure ss(holder, copy, std::move(ca));
   ss.Run();
   if (!ss.Any()) return false;
+  KxFloodFillScratch scratch;
+  std::vector<KxAtomBase*> residueAtoms;
   for (size_t k = 0; k < original.size(); ++k) {
     if (!KxHasResidue(*original[k])) continue;
     const int32_t packed = ss.Packed(k);
-    const std::unique_ptr<KxIterBase<KxAtomBase>> it(
-        KxGetResidueAtomsOfAtomPerceiveImpl(*original[k], KxResidueAtoms::Connected | KxResidueAtoms::Perceived));
-    for (; it && it->IsValid(); it->Next()) {
+    KxFloodFillResidue(*original[k], residueAtoms, scratch);
+    for (KxAtomBase* atom : residueAtoms) {
       // The stored record takes the code in place (a whole copy per atom
       // copied its name too); an atom without one gets it as before.
-      if (KxResidue* stored = KxSystem::KxFindDataValue<KxResidue>(it->Current(), KxResidueDataTag)) {
+      if (KxResidue* stored = KxSystem::KxFindDataValue<KxResidue>(*atom, KxResidueDataTag)) {
         stored->secondary_structure = packed;
         continue;
       }
-      KxResidue res = KxAtomGetResidue(it->Current());
+      KxResidue res = KxAtomGetResidue(*atom);
       res.secondary_structure = packed;
-      KxAtomSetResidue(it->Current(), res);
+      KxAtomSetResidue(*atom, res);
     }
   }
   mol.SetPerceived(kSecondaryStructurePerceived, true);

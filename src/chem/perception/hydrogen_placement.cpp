@@ -246,6 +246,11 @@ bool KxPlaceHydrogens(KxMolBase& mol) {
   });
   const HAcceptorCells cells(mol, acceptors);
   KxWalkAtoms(mol, [&](KxAtomBase& atom) {
+    // Only a hydrogen neighbour can wait for a place: most atoms have none,
+    // and need no coordinates read.
+    bool anyHydrogen = false;
+    KxWalkNbrs(atom, [&](KxBondBase&, KxAtomBase& nbr) { anyHydrogen = anyHydrogen || nbr.IsHydrogen(); });
+    if (!anyHydrogen) return;
     double a[3];
     HCoords(mol, atom, a);
     HydrogenSite site;

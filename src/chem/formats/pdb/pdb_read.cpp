@@ -8,12 +8,14 @@
 #include <limits>
 #include <memory>
 #include <stdexcept>
+#include <utility>
 
 #include "chem/biopolymer/link_bond.h"
 #include "chem/formats/cif/pdb_cif_data.h"
 #include "chem/streams/mol_stream.h"
 #include "system/error_handler.h"
 #include "system/generic_data_holder.h"
+#include "system/tag_registry.h"
 
 namespace KxChem {
 
@@ -310,7 +312,7 @@ void ReadAtom(std::string_view line, KxMolBase& mol, int32_t model, int32_t frag
   r.insertion_code = Col(line, 27);
   r.name.assign(residueName);
   if (early) MarkEarly(r, *early);
-  KxAtomSetResidue(*atom, r);
+  KxAtomSetResidue(*atom, std::move(r));
 }
 
 }  // namespace
@@ -374,9 +376,17 @@ bool KxKeepPDBHeaderRecord(std::string_view line, KxMolBase& mol, unsigned int f
   if (!(flavor & KxIFlavor::PDB::KeepHeaders) && !StartsWith(line, "CRYST1")) return false;
   line = line.substr(0, 80);
   if (line.empty()) return false;  // a blank line names no record
-  const std::string key(line.substr(0, 6));
+  // Runs of one record type (REMARK, SEQRES, ATOM's neighbours) ask for the
+  // same tag line after line: the last key's id is kept (ids never change).
+  thread_local std::string lastKey;
+  thread_local uint32_t lastTag = 0;
+  const std::string_view key = line.substr(0, 6);
+  if (lastTag == 0 || key != lastKey) {
+    lastKey.assign(key);
+    lastTag = KxSystem::KxGetTagId(lastKey);
+  }
   const std::string value(TrimRight(line.size() > 6 ? line.substr(6) : std::string_view{}));
-  return KxAddPDBData(mol, key, value);
+  return KxAddSDData(mol, lastTag, value, KxGetPDBDataTag());
 }
 
 namespace {
@@ -611,12 +621,19 @@ struct LinkSide {
 
 bool KxApplyPDBLinks(KxMolBase& mol) {
   bool result = true;
-  IterPtr<KxSDDataPair> pairs(KxGetPDBDataList(mol));
-  if (!pairs) return result;
-  for (; pairs->IsValid(); pairs->Next()) {
-    const KxSDDataPair& pair = pairs->Current();
-    if (pair.tag != "LINK  ") continue;
-    const std::string& v = pair.value;
+  // The header records are walked in place (a list of them all, built as
+  // text, cost more than the links themselves); an item that is no text
+  // reports the mismatch, as it does in the list.
+  IterPtr<KxBaseData> items(KxSystem::KxGetHolderItems(mol, KxGetPDBDataTag()));
+  if (!items) return result;
+  for (; items->IsValid(); items->Next()) {
+    const KxBaseData& item = items->Current();
+    if (item.GetType() != KxSystem::KxTypeHashes::String) {
+      KxSystem::KxReportDataTypeMismatch();
+      continue;
+    }
+    if (std::strcmp(KxSystem::KxGetTagName(item.GetTag()), "LINK  ") != 0) continue;
+    const std::string& v = static_cast<const KxSystem::KxBaseDataT<std::string>&>(item).GetValue();
     if (v.size() < 50) continue;
     LinkSide first{std::string_view(v).substr(6, 4), std::string_view(v).substr(11, 3), v[10], v[15], v[20], 0};
     LinkSide second{std::string_view(v).substr(36, 4), std::string_view(v).substr(41, 3), v[40], v[45],
@@ -659,7 +676,24 @@ void CompoundTitle(std::string_view line, KxMolBase& mol, bool& titleSet) {
   }
 }
 
+// The ANISOU list a read hands to the next on its thread: a structure's
+// thousands of entries then reuse one array instead of growing a new one.
+KxPDBAnisouList& RecycledAnisou() {
+  thread_local KxPDBAnisouList list;
+  return list;
+}
+
 struct ReadState {
+  ReadState() { anisou.swap(RecycledAnisou()); }
+  ~ReadState() {
+    if (anisou.capacity() > kKeptAnisou) return;
+    anisou.clear();
+    anisou.swap(RecycledAnisou());
+  }
+  ReadState(const ReadState&) = delete;
+  ReadState& operator=(const ReadState&) = delete;
+
+  static constexpr size_t kKeptAnisou = size_t{1} << 15;
   int32_t model = 0;
   int32_t fragment = 1;
   bool atomsRead = false;
