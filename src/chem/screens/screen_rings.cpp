@@ -230,13 +230,178 @@ const KxSubSearch* KxScreenRingPattern(unsigned size) {
   return Table().searches[size - kMinRing];
 }
 
+// The simple cycles of a molecule by size, walked on demand. A cycle never
+// crosses a bridge, so the walk keeps to the other bonds, and to atoms whose
+// bridge-free piece holds at least the size asked for. From each start atom
+// it follows paths through higher-numbered atoms only, so each cycle is met
+// from its lowest atom; every closing bond met marks that cycle size found,
+// and a walk of depth `size` that ran to the end has met every cycle of at
+// most `size` atoms in the pieces it walked.
+class KxScreenCycleFinder {
+ public:
+  explicit KxScreenCycleFinder(const KxMolBase& mol) : n_(mol.GetMaxAtomIdx()), first_(n_ + 1, 0), piece_(n_, 0) {
+    std::vector<std::vector<std::pair<uint32_t, uint32_t>>> nbrs(n_);  // (atom, bond) in bond-list order
+    ForEach(mol.GetBonds(), [&](const KxBondBase& b) {
+      const KxAtomBase* x = b.GetBgn();
+      const KxAtomBase* y = b.GetEnd();
+      if (!x || !y || x == y || x->GetIdx() >= n_ || y->GetIdx() >= n_) return;
+      nbrs[x->GetIdx()].push_back({y->GetIdx(), b.GetIdx()});
+      nbrs[y->GetIdx()].push_back({x->GetIdx(), b.GetIdx()});
+    });
+    const std::vector<bool> bridge = Bridges(nbrs, mol.GetMaxBondIdx());
+    for (uint32_t x = 0; x < n_; ++x) {
+      uint32_t kept = 0;
+      for (const auto& [y, b] : nbrs[x]) kept += bridge[b] ? 0u : 1u;
+      first_[x + 1] = first_[x] + kept;
+    }
+    steps_.reserve(first_[n_]);
+    for (uint32_t x = 0; x < n_; ++x)
+      for (const auto& [y, b] : nbrs[x])
+        if (!bridge[b]) steps_.push_back(y);
+    // Bridge-free pieces: their sizes bound the cycles through their atoms.
+    std::vector<uint32_t> label(n_, UINT32_MAX), stack;
+    for (uint32_t s = 0; s < n_; ++s) {
+      if (label[s] != UINT32_MAX) continue;
+      std::vector<uint32_t> members;
+      label[s] = s;
+      stack.assign(1, s);
+      while (!stack.empty()) {
+        const uint32_t x = stack.back();
+        stack.pop_back();
+        members.push_back(x);
+        for (uint32_t k = first_[x]; k < first_[x + 1]; ++k)
+          if (label[steps_[k]] == UINT32_MAX) {
+            label[steps_[k]] = s;
+            stack.push_back(steps_[k]);
+          }
+      }
+      for (uint32_t x : members) piece_[x] = static_cast<uint32_t>(members.size());
+    }
+    onPath_.assign(n_, 0);
+  }
+
+  // Settles has[size] (1 or 0) and marks found every other size met.
+  void Find(unsigned size, std::vector<int8_t>& has) {
+    budget_ = KxSubSearchBudget::Current();
+    bool stopped = false;
+    uint32_t skipped = 0;  // the largest piece passed over
+    for (uint32_t s = 0; s < n_ && !stopped; ++s) {
+      if (piece_[s] < size) {
+        skipped = std::max(skipped, piece_[s]);
+        continue;
+      }
+      Distances(s);
+      onPath_[s] = 1;
+      stopped = Walk(s, s, 1, size, has);
+      onPath_[s] = 0;
+    }
+    if (has[size] == 1) return;
+    if (stopped) {  // the budget ran out
+      has[size] = 0;
+      return;
+    }
+    // Pieces passed over may hold cycles up to their size.
+    for (unsigned k = std::max<unsigned>(kMinRing, skipped + 1); k <= size; ++k)
+      if (has[k] < 0) has[k] = 0;
+  }
+
+ private:
+  // Bonds on no cycle (lowlink walk, without recursion: a chain may be long).
+  static std::vector<bool> Bridges(const std::vector<std::vector<std::pair<uint32_t, uint32_t>>>& nbrs,
+                                   uint32_t bondCount) {
+    const uint32_t n = static_cast<uint32_t>(nbrs.size());
+    std::vector<bool> bridge(bondCount, false);
+    std::vector<uint32_t> order(n, 0), low(n, 0);
+    struct Frame {
+      uint32_t atom, viaBond, next;
+    };
+    std::vector<Frame> frames;
+    uint32_t counter = 0;
+    for (uint32_t root = 0; root < n; ++root) {
+      if (order[root] != 0) continue;
+      order[root] = low[root] = ++counter;
+      frames.push_back({root, UINT32_MAX, 0});
+      while (!frames.empty()) {
+        Frame& f = frames.back();
+        if (f.next < nbrs[f.atom].size()) {
+          const auto [y, b] = nbrs[f.atom][f.next++];
+          if (b == f.viaBond) continue;
+          if (order[y] == 0) {
+            order[y] = low[y] = ++counter;
+            frames.push_back({y, b, 0});
+          } else {
+            low[f.atom] = std::min(low[f.atom], order[y]);
+          }
+          continue;
+        }
+        const Frame done = f;
+        frames.pop_back();
+        if (frames.empty()) break;
+        const uint32_t parent = frames.back().atom;
+        low[parent] = std::min(low[parent], low[done.atom]);
+        if (low[done.atom] > order[parent] && done.viaBond < bondCount) bridge[done.viaBond] = true;
+      }
+    }
+    return bridge;
+  }
+
+  // Bonds from `start` to each atom over atoms numbered from `start` up: a
+  // path that cannot get back within the size asked is not followed.
+  void Distances(uint32_t start) {
+    dist_.assign(n_, UINT32_MAX);
+    dist_[start] = 0;
+    queue_.assign(1, start);
+    for (size_t head = 0; head < queue_.size(); ++head) {
+      const uint32_t x = queue_[head];
+      for (uint32_t k = first_[x]; k < first_[x + 1]; ++k) {
+        const uint32_t y = steps_[k];
+        if (y < start || dist_[y] != UINT32_MAX) continue;
+        dist_[y] = dist_[x] + 1;
+        queue_.push_back(y);
+      }
+    }
+  }
+
+  // True to stop: a cycle of `size` found, or the budget spent.
+  bool Walk(uint32_t start, uint32_t at, uint32_t length, unsigned size, std::vector<int8_t>& has) {
+    for (uint32_t k = first_[at]; k < first_[at + 1]; ++k) {
+      const uint32_t y = steps_[k];
+      if (y == start) {
+        if (length >= kMinRing) {
+          has[length] = 1;
+          if (length == size) return true;
+        }
+        continue;
+      }
+      // A cycle through y holds at least length + dist_[y] atoms.
+      if (y < start || onPath_[y] || dist_[y] > size - length) continue;
+      if (budget_ && !budget_->Spend(1)) return true;
+      onPath_[y] = 1;
+      const bool stop = Walk(start, y, length + 1, size, has);
+      onPath_[y] = 0;
+      if (stop) return true;
+    }
+    return false;
+  }
+
+  uint32_t n_;
+  std::vector<uint32_t> first_;  // neighbours of atom x: steps_[first_[x]] to steps_[first_[x + 1]]
+  std::vector<uint32_t> steps_;
+  std::vector<uint32_t> piece_;  // atoms of the bridge-free piece of each atom
+  std::vector<uint8_t> onPath_;
+  std::vector<uint32_t> dist_, queue_;
+  KxSubSearchBudget* budget_ = nullptr;
+};
+
 KxScreenMoleculeScope::KxScreenMoleculeScope(const KxMolBase& mol)
     : mol_(mol),
       outer_(tMoleculeScope),
       rings_(kMaxRing + 1),
       known_(kMaxRing + 1, false),
       has_(kMaxRing + 1, -1),
-      marks_(kMaxRing + 1) {
+      marks_(kMaxRing + 1),
+      items_(kItemSlots),
+      ringView_(mol) {
   tMoleculeScope = this;
 }
 
@@ -287,11 +452,13 @@ void KxScreenMoleculeScope::KeepMatch(uint32_t pattern, bool matches) {
 }
 
 bool KxScreenMoleculeScope::HasRing(unsigned size) {
-  const KxSubSearch* search = KxScreenRingPattern(size);
-  if (!search) return true;  // a size no search covers is not ruled out
+  if (!KxScreenRingPattern(size)) return true;  // a size no search covers is not ruled out
   bool any = false;
   if (Known(size, any)) return any;
-  if (has_[size] < 0) has_[size] = search->SingleMatch(mol_) ? 1 : 0;
+  if (has_[size] < 0) {
+    if (!cycles_) cycles_ = std::make_unique<KxScreenCycleFinder>(mol_);
+    cycles_->Find(size, has_);
+  }
   return has_[size] == 1;
 }
 
@@ -301,6 +468,14 @@ const KxScreenRingMarks* KxScreenMoleculeScope::FindRingMarks(unsigned size) con
 
 void KxScreenMoleculeScope::KeepRingMarks(unsigned size, KxScreenRingMarks marks) {
   if (size <= kMaxRing) marks_[size] = std::move(marks);
+}
+
+KxScreenScopeItem* KxScreenMoleculeScope::FindItem(unsigned slot) const {
+  return slot < items_.size() ? items_[slot].get() : nullptr;
+}
+
+void KxScreenMoleculeScope::KeepItem(unsigned slot, std::unique_ptr<KxScreenScopeItem> item) {
+  if (slot < items_.size()) items_[slot] = std::move(item);
 }
 
 KxScreenMoleculeScope* KxScreenMoleculeScope::For(const KxMolBase& mol) {

@@ -206,7 +206,8 @@ TEST(ScreenRings, QueryCountersNeverExceedTheirMatches) {
 // The scope keeps what a screen asks again and again; its answers must be
 // those of a fresh enumeration, and only for its own molecule.
 TEST(ScreenMoleculeScope, KeptAnswersAreTheFreshOnes) {
-  for (const char* smiles : {"c1ccc2ccccc2c1", "C1CC2CCC1C2", "C1CCCCCC1CC1CC1", "CCCC", "c1ccncc1C1CCOC1"}) {
+  for (const char* smiles : {"c1ccc2ccccc2c1", "C1CC2CCC1C2", "C1CCCCCC1CC1CC1", "CCCC", "c1ccncc1C1CCOC1",
+                             "C1CC1CCC1CCCC2CC12", "C12C3C4C1C5C2C3C45"}) {
     auto mol = Smiles(smiles);
     std::vector<size_t> fresh;
     std::vector<uint32_t> hetero;
@@ -228,6 +229,11 @@ TEST(ScreenMoleculeScope, KeptAnswersAreTheFreshOnes) {
       }
     }
     EXPECT_TRUE(scope.HasRing(31));  // no search for the size: not ruled out
+    // Asked largest first, before any list: a walk for one size meets the
+    // smaller ones, but not in pieces too small for the size asked.
+    KxScreenMoleculeScope fromTheTop(*mol);
+    for (unsigned size = 12; size >= 3; --size)
+      EXPECT_EQ(fromTheTop.HasRing(size), fresh[size - 3] != 0) << smiles << " " << size << " from the top";
   }
 }
 
