@@ -673,24 +673,25 @@ uint32_t KxScreenCountSaturatedRingsWithElement(const KxMolBase& mol, uint32_t s
   });
 }
 
+// The aromatic rings are counted on the ring list itself: no copy of it.
 uint32_t KxScreenCountAromaticRings(const KxMolBase& mol, uint32_t size, uint32_t screenType) {
-  return static_cast<uint32_t>(AromaticRings(mol, size, screenType).size());
+  return CountRings(mol, size, [&](const KxAtomBondSet& r) { return MoleculeRingAromatic(r, size, screenType); });
 }
 
 uint32_t KxScreenCountAromaticRingsExactElement(const KxMolBase& mol, uint32_t size, uint32_t element, uint32_t k,
                                                 uint32_t screenType) {
-  uint32_t n = 0;
-  for (const KxAtomBondSet& r : AromaticRings(mol, size, screenType))
-    n += AtomsPassing(r, [&](const KxAtomBase& a) { return a.GetAtomicNum() == element; }) == k ? 1u : 0u;
-  return n;
+  return CountRings(mol, size, [&](const KxAtomBondSet& r) {
+    return MoleculeRingAromatic(r, size, screenType) &&
+           AtomsPassing(r, [&](const KxAtomBase& a) { return a.GetAtomicNum() == element; }) == k;
+  });
 }
 
 uint32_t KxScreenCountAromaticRingsWithElement(const KxMolBase& mol, uint32_t size, uint32_t element, uint32_t k,
                                                uint32_t screenType) {
-  uint32_t n = 0;
-  for (const KxAtomBondSet& r : AromaticRings(mol, size, screenType))
-    n += AtomsPassing(r, [&](const KxAtomBase& a) { return a.GetAtomicNum() == element; }) >= k ? 1u : 0u;
-  return n;
+  return CountRings(mol, size, [&](const KxAtomBondSet& r) {
+    return MoleculeRingAromatic(r, size, screenType) &&
+           AtomsPassing(r, [&](const KxAtomBase& a) { return a.GetAtomicNum() == element; }) >= k;
+  });
 }
 
 uint32_t KxScreenQueryCountRingsOfSize(const KxQMolBase& query, uint32_t size) {
