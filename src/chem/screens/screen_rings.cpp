@@ -239,15 +239,26 @@ const KxSubSearch* KxScreenRingPattern(unsigned size) {
 // most `size` atoms in the pieces it walked.
 class KxScreenCycleFinder {
  public:
-  explicit KxScreenCycleFinder(const KxMolBase& mol) : n_(mol.GetMaxAtomIdx()), first_(n_ + 1, 0), piece_(n_, 0) {
-    std::vector<std::vector<std::pair<uint32_t, uint32_t>>> nbrs(n_);  // (atom, bond) in bond-list order
-    ForEach(mol.GetBonds(), [&](const KxBondBase& b) {
-      const KxAtomBase* x = b.GetBgn();
-      const KxAtomBase* y = b.GetEnd();
-      if (!x || !y || x == y || x->GetIdx() >= n_ || y->GetIdx() >= n_) return;
-      nbrs[x->GetIdx()].push_back({y->GetIdx(), b.GetIdx()});
-      nbrs[y->GetIdx()].push_back({x->GetIdx(), b.GetIdx()});
+  explicit KxScreenCycleFinder(const KxMolBase& mol) {
+    // Atoms are numbered in the molecule's atom order, each atom's bonds
+    // kept in its own bond-list order: the order a substructure search
+    // tries them in.
+    std::vector<uint32_t> rank(mol.GetMaxAtomIdx(), UINT32_MAX);
+    ForEach(mol.GetAtoms(), [&](KxAtomBase& a) {
+      if (a.GetIdx() >= rank.size()) return;
+      rank[a.GetIdx()] = static_cast<uint32_t>(atoms_.size());
+      atoms_.push_back(&a);
     });
+    n_ = static_cast<uint32_t>(atoms_.size());
+    first_.assign(n_ + 1, 0);
+    piece_.assign(n_, 0);
+    std::vector<std::vector<std::pair<uint32_t, uint32_t>>> nbrs(n_);  // (atom, bond)
+    for (uint32_t x = 0; x < n_; ++x)
+      ForEach(atoms_[x]->GetBonds(), [&](const KxBondBase& b) {
+        const KxAtomBase* y = b.GetNbr(atoms_[x]);
+        if (!y || y == atoms_[x] || y->GetIdx() >= rank.size() || rank[y->GetIdx()] == UINT32_MAX) return;
+        nbrs[x].push_back({rank[y->GetIdx()], b.GetIdx()});
+      });
     const std::vector<bool> bridge = Bridges(nbrs, mol.GetMaxBondIdx());
     for (uint32_t x = 0; x < n_; ++x) {
       uint32_t kept = 0;
@@ -345,6 +356,52 @@ class KxScreenCycleFinder {
     return bridge;
   }
 
+ public:
+  // The cycles of `size` atoms as a unique substructure search of the ring
+  // lists them: one per atom set (at most `limit`), as the match it finds
+  // first, in the order it finds them. The search roots at each atom in
+  // turn and then places the ring's atoms from both sides of the root
+  // alternately (the side of the pattern's last atom first), each the next
+  // neighbour in its predecessor's bonds; so a
+  // cycle is first found from its first atom, and of the walks round one
+  // atom set the search meets first the one whose placements come earliest
+  // in those bond lists. Stops where the budget runs out.
+  void Rings(unsigned size, unsigned limit, std::vector<KxAtomBondSet>& out) {
+    budget_ = KxSubSearchBudget::Current();
+    found_.clear();
+    bool stopped = false;
+    for (uint32_t s = 0; s < n_ && !stopped; ++s) {
+      if (piece_[s] < size) continue;
+      Distances(s);
+      onPath_[s] = 1;
+      path_.assign(1, s);
+      stopped = List(s, s, size);
+      onPath_[s] = 0;
+    }
+    // The first walk of each atom set, then all in the order found.
+    std::sort(found_.begin(), found_.end(), [](const Walked& x, const Walked& y) {
+      return x.set != y.set ? x.set < y.set : x.key < y.key;
+    });
+    std::vector<const Walked*> kept;
+    for (size_t i = 0; i < found_.size(); ++i)
+      if (i == 0 || found_[i].set != found_[i - 1].set) kept.push_back(&found_[i]);
+    std::sort(kept.begin(), kept.end(), [](const Walked* x, const Walked* y) { return x->key < y->key; });
+    out.clear();
+    for (const Walked* w : kept) {
+      if (out.size() >= limit) break;
+      std::vector<KxAtomBase*> atoms;
+      for (uint32_t r : w->path) atoms.push_back(atoms_[r]);
+      // The bonds are taken walking round, the closing bond last.
+      std::vector<KxBondBase*> bonds;
+      for (size_t i = 0; i < atoms.size(); ++i) bonds.push_back(atoms[i]->GetBond(atoms[(i + 1) % atoms.size()]));
+      KxAtomBondSet& ring = out.emplace_back();
+      ring.AddAtoms(atoms);
+      ring.AddBonds(bonds);
+    }
+    found_.clear();
+  }
+
+ private:
   // Bonds from `start` to each atom over atoms numbered from `start` up: a
   // path that cannot get back within the size asked is not followed.
   void Distances(uint32_t start) {
@@ -384,12 +441,75 @@ class KxScreenCycleFinder {
     return false;
   }
 
-  uint32_t n_;
+  // The position of `y` among the neighbours of `x`, first bond first.
+  uint32_t Position(uint32_t x, uint32_t y) const {
+    for (uint32_t k = first_[x]; k < first_[x + 1]; ++k)
+      if (steps_[k] == y) return k;
+    return UINT32_MAX;
+  }
+
+  // One walk round a cycle: the atoms from the root, the atom set sorted,
+  // and the order key: the root, then the bond-list position of each atom
+  // among its predecessor's neighbours, in the order the search places them.
+  struct Walked {
+    std::vector<uint32_t> path, set, key;
+  };
+  // Walks kept before the search would stop at its match limit with every
+  // atom set met twice over (both ways round).
+  static constexpr size_t kMaxWalks = 4 * kKxScreenRingMatchLimit;
+
+  void Keep() {
+    const uint32_t size = static_cast<uint32_t>(path_.size());
+    Walked w;
+    w.path = path_;
+    w.set = path_;
+    std::sort(w.set.begin(), w.set.end());
+    w.key.push_back(path_[0]);
+    // The ring pattern's plan: from the root its last atom, then its
+    // second, then on from each side in that order; a middle atom comes
+    // from the side of the last atom.
+    uint32_t left = 1, right = size - 1;
+    for (; left < right; ++left, --right) {
+      w.key.push_back(Position(path_[(right + 1) % size], path_[right]));
+      w.key.push_back(Position(path_[left - 1], path_[left]));
+    }
+    if (left == right) w.key.push_back(Position(path_[(right + 1) % size], path_[right]));
+    found_.push_back(std::move(w));
+  }
+
+  // True to stop: too many walks kept, or the budget spent.
+  bool List(uint32_t start, uint32_t at, unsigned size) {
+    const uint32_t length = static_cast<uint32_t>(path_.size());
+    bool closed = false;  // a second bond back to the start closes the same walk
+    for (uint32_t k = first_[at]; k < first_[at + 1]; ++k) {
+      const uint32_t y = steps_[k];
+      if (y == start) {
+        if (closed || length != size || length < kMinRing) continue;
+        closed = true;
+        Keep();
+        if (found_.size() >= kMaxWalks) return true;
+        continue;
+      }
+      if (y < start || onPath_[y] || dist_[y] > size - length) continue;
+      if (budget_ && !budget_->Spend(1)) return true;
+      onPath_[y] = 1;
+      path_.push_back(y);
+      const bool stop = List(start, y, size);
+      path_.pop_back();
+      onPath_[y] = 0;
+      if (stop) return true;
+    }
+    return false;
+  }
+
+  std::vector<KxAtomBase*> atoms_;  // by number
+  uint32_t n_ = 0;
   std::vector<uint32_t> first_;  // neighbours of atom x: steps_[first_[x]] to steps_[first_[x + 1]]
   std::vector<uint32_t> steps_;
   std::vector<uint32_t> piece_;  // atoms of the bridge-free piece of each atom
   std::vector<uint8_t> onPath_;
-  std::vector<uint32_t> dist_, queue_;
+  std::vector<uint32_t> dist_, queue_, path_;
+  std::vector<Walked> found_;
   KxSubSearchBudget* budget_ = nullptr;
 };
 
@@ -413,10 +533,8 @@ const std::vector<KxAtomBondSet>& KxScreenMoleculeScope::Rings(unsigned size) {
     // Most molecules have no ring of the sizes other than 5 and 6: one match
     // settles those before listing them all.
     if (size == 5 || size == 6 || HasRing(size)) {
-      // Enumerated with the cache out of the way, as it would be without one.
-      tMoleculeScope = outer_;
-      rings_[size] = KxScreenRingSetsOfSize(mol_, size);
-      tMoleculeScope = this;
+      if (!cycles_) cycles_ = std::make_unique<KxScreenCycleFinder>(mol_);
+      cycles_->Rings(size, kKxScreenRingMatchLimit, rings_[size]);
     }
     known_[size] = true;
   }
