@@ -149,7 +149,9 @@ bool NeighbourElements(const KxMolBase& mol, uint32_t central, const KxScreenNum
   std::vector<const KxAtomBase*> nbrs;
   bool found = false;
   ForEach(mol.GetAtoms(), [&](const KxAtomBase& a) {
-    if (found || a.GetHvyDegree() < 3 || (centralInRing && !a.IsInRing()) || !Side::HasElement(a, central)) return;
+    // The element first: it rules out most atoms, and costs less than the
+    // heavy degree.
+    if (found || !Side::HasElement(a, central) || (centralInRing && !a.IsInRing()) || a.GetHvyDegree() < 3) return;
     nbrs.clear();
     ForEach(a.GetAtoms(), [&](const KxAtomBase& x) { nbrs.push_back(&x); });
     found = PairsMatch<Side>(mol, a, nbrs, pairs, ringOnly, visited, true) &&
