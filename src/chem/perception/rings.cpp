@@ -574,32 +574,60 @@ class RingSizeQueries {
 
 }  // namespace rings_internal
 
+namespace {
+
+thread_local KxRingSizeViewInUse* tViewInUse = nullptr;
+
+}  // namespace
+
+// Each free query asks the view in use for its molecule, if any (it gives
+// the same answers), else a fresh one-question set of queries.
 unsigned int KxAtomGetSmallestRingSize(const KxAtomBase& atom) {
   if (!RingAtomUsable(atom)) return 0;
+  if (KxRingSizeViewInUse* use = KxRingSizeViewInUse::For(atom.GetParent())) return use->View().AtomSmallestRingSize(atom);
   return RingSizeQueries(*atom.GetParent()).AtomSmallestRingSize(atom);
 }
 
 unsigned int KxBondGetSmallestRingSize(const KxBondBase& bond) {
   const KxMolBase* mol = bond.GetParent();
   if (!mol || !bond.IsInRing() || !bond.GetBgn() || !bond.GetEnd()) return 0;
+  if (KxRingSizeViewInUse* use = KxRingSizeViewInUse::For(mol)) return use->View().BondSmallestRingSize(bond);
   return RingSizeQueries(*mol).BondSmallestRingSize(bond);
 }
 
 bool KxAtomIsInRingSize(const KxAtomBase& atom, unsigned int size) {
   if (size < 3 || !RingAtomUsable(atom)) return false;
+  if (KxRingSizeViewInUse* use = KxRingSizeViewInUse::For(atom.GetParent()))
+    return use->View().AtomIsInRingSize(atom, size);
   return RingSizeQueries(*atom.GetParent()).AtomIsInRingSize(atom, size);
 }
 
 bool KxBondIsInRingSize(const KxBondBase& bond, unsigned int size) {
   const KxMolBase* mol = bond.GetParent();
   if (size < 3 || !mol || !bond.IsInRing() || !bond.GetBgn() || !bond.GetEnd()) return false;
+  if (KxRingSizeViewInUse* use = KxRingSizeViewInUse::For(mol)) return use->View().BondIsInRingSize(bond, size);
   return RingSizeQueries(*mol).BondIsInRingSize(bond, size);
 }
 
 bool KxGetAtomRingOfSize(const KxAtomBase* atom, unsigned int size, std::vector<KxAtomBase*>& ring) {
   ring.clear();
   if (!atom || size < 3 || !RingAtomUsable(*atom)) return false;
+  if (KxRingSizeViewInUse* use = KxRingSizeViewInUse::For(atom->GetParent()))
+    return use->View().AtomRingOfSize(atom, size, ring);
   return RingSizeQueries(*atom->GetParent()).AtomRingOfSize(atom, size, ring);
+}
+
+KxRingSizeViewInUse::KxRingSizeViewInUse(const KxMolBase& mol) : mol_(mol), outer_(tViewInUse) { tViewInUse = this; }
+
+KxRingSizeViewInUse::~KxRingSizeViewInUse() { tViewInUse = outer_; }
+
+KxRingSizeViewInUse* KxRingSizeViewInUse::For(const KxMolBase* mol) {
+  return tViewInUse && &tViewInUse->mol_ == mol ? tViewInUse : nullptr;
+}
+
+KxRingSizeView& KxRingSizeViewInUse::View() {
+  if (!view_) view_ = std::make_unique<KxRingSizeView>(mol_);
+  return *view_;
 }
 
 struct KxRingSizeView::Queries : rings_internal::RingSizeQueries {

@@ -73,6 +73,28 @@ class KxRingSizeView {
   std::unique_ptr<Queries> q_;
 };
 
+// While one lives on a thread, the free ring-size queries above answer the
+// items of its molecule from one view of it, built on the first question:
+// the same answers, without reading the whole molecule again for each
+// question. The molecule's atoms, bonds and ring flags must not change
+// while it lives. Nests; an inner one for another molecule hides an outer.
+class KxRingSizeViewInUse {
+ public:
+  explicit KxRingSizeViewInUse(const KxMolBase& mol);
+  ~KxRingSizeViewInUse();
+  KxRingSizeViewInUse(const KxRingSizeViewInUse&) = delete;
+  KxRingSizeViewInUse& operator=(const KxRingSizeViewInUse&) = delete;
+
+  // The innermost one of this thread when it is for `mol`, else null.
+  static KxRingSizeViewInUse* For(const KxMolBase* mol);
+  KxRingSizeView& View();
+
+ private:
+  const KxMolBase& mol_;
+  std::unique_ptr<KxRingSizeView> view_;
+  KxRingSizeViewInUse* outer_;
+};
+
 // Numbers the connected components 1 to n in the order of their first atom
 // in GetAtoms; parts[i] for i below GetMaxAtomIdx is the number of atom i,
 // 0 for indices without a live atom. Returns n (0 for a null array).

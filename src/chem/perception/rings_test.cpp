@@ -273,6 +273,55 @@ TEST(RingSizeView, AnswersAsTheFreeQueriesInAnyOrder) {
   EXPECT_TRUE(path.empty());
 }
 
+// While a view is in use for a molecule, the free queries on its items
+// answer from it, as they answer without it; other molecules are answered
+// for themselves, and an inner use for another molecule hides the outer.
+TEST(RingSizeView, InUseTheFreeQueriesAnswerAsBefore) {
+  std::vector<Mol> mols;
+  mols.push_back(kxtest::BuildMol("C1CCC2(C1)CCC1CC2C1"));
+  mols.push_back(Cubane());
+  mols.push_back(SquareGrid(3, 4));
+  mols.push_back(kxtest::BuildMol("C1=CC=C2C=CC=CC2=C1.c1ccccc1CC1CC1"));
+  const auto answers = [](const KxMolBase& mol) {
+    std::vector<unsigned> out;
+    std::vector<KxAtomBase*> ring;
+    for (unsigned size = 0; size <= mol.NumAtoms() + 1; ++size) {
+      for (const KxAtomBase* a : AtomsOf(mol)) {
+        out.push_back(KxAtomIsInRingSize(*a, size));
+        out.push_back(KxGetAtomRingOfSize(a, size, ring));
+        for (const KxAtomBase* r : ring) out.push_back(r->GetIdx());
+        out.push_back(KxAtomGetSmallestRingSize(*a));
+      }
+      for (const KxBondBase* b : BondsOf(mol)) {
+        out.push_back(KxBondIsInRingSize(*b, size));
+        out.push_back(KxBondGetSmallestRingSize(*b));
+      }
+    }
+    return out;
+  };
+  for (Mol& mol : mols) {
+    KxFindRingAtomsAndBonds(*mol);
+    const std::vector<unsigned> fresh = answers(*mol);
+    const Mol other = Cycle(9);
+    KxFindRingAtomsAndBonds(*other);
+    {
+      KxRingSizeViewInUse use(*mol);
+      EXPECT_EQ(KxRingSizeViewInUse::For(mol.get()), &use);
+      EXPECT_EQ(KxRingSizeViewInUse::For(other.get()), nullptr);
+      EXPECT_EQ(answers(*mol), fresh);
+      EXPECT_EQ(KxAtomGetSmallestRingSize(*AtomsOf(*other)[0]), 9u);
+      {
+        KxRingSizeViewInUse inner(*other);
+        EXPECT_EQ(KxRingSizeViewInUse::For(mol.get()), nullptr);
+        EXPECT_EQ(answers(*mol), fresh);
+        EXPECT_TRUE(KxAtomIsInRingSize(*AtomsOf(*other)[0], 9));
+      }
+      EXPECT_EQ(KxRingSizeViewInUse::For(mol.get()), &use);
+    }
+    EXPECT_EQ(KxRingSizeViewInUse::For(mol.get()), nullptr);
+  }
+}
+
 TEST(RingSystems, NumberingOfComponentsAndSystems) {
   struct Case {
     const char* text;

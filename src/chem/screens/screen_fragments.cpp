@@ -8,6 +8,7 @@
 #include "chem/query/query_predicates.h"
 #include "chem/screens/screen_bits.h"
 #include "chem/screens/screen_counters.h"
+#include "chem/screens/screen_rings.h"
 #include "chem/screens/screens_internal.h"
 
 namespace KxChem {
@@ -247,8 +248,30 @@ uint32_t KxScreenQueryCountHeteroWithinRadius(const KxQAtomBase* atom, uint32_t 
   return CountWithin(atom, radius, NeighbourhoodHetero);
 }
 
+namespace {
+
+// Each atom's hetero count within one radius, in atom order: the screens
+// ask for several thresholds of the same radius.
+struct HeteroCounts final : KxScreenScopeItem {
+  std::vector<uint32_t> counts;
+};
+
+}  // namespace
+
 uint32_t KxScreenCountAtomsWithHeteroNeighbours(const KxMolBase& mol, uint32_t k, uint32_t radius) {
-  return CountIf(mol.GetAtoms(), [&](const KxAtomBase& a) { return KxScreenCountHeteroWithinRadius(&a, radius) >= k; });
+  KxScreenMoleculeScope* scope = KxScreenMoleculeScope::For(mol);
+  if (!scope || radius >= KxScreenMoleculeScope::kHeteroSlots)
+    return CountIf(mol.GetAtoms(), [&](const KxAtomBase& a) { return KxScreenCountHeteroWithinRadius(&a, radius) >= k; });
+  const unsigned slot = KxScreenMoleculeScope::kHeteroSlot + radius;
+  auto* kept = dynamic_cast<HeteroCounts*>(scope->FindItem(slot));
+  if (!kept) {
+    auto made = std::make_unique<HeteroCounts>();
+    ForEach(mol.GetAtoms(), [&](const KxAtomBase& a) { made->counts.push_back(KxScreenCountHeteroWithinRadius(&a, radius)); });
+    kept = made.get();
+    scope->KeepItem(slot, std::move(made));
+  }
+  return static_cast<uint32_t>(
+      std::count_if(kept->counts.begin(), kept->counts.end(), [&](uint32_t c) { return c >= k; }));
 }
 
 uint32_t KxScreenQueryCountAtomsWithHeteroNeighbours(const KxQMolBase& query, uint32_t k, uint32_t radius) {

@@ -118,18 +118,18 @@ class Walker {
   bool lenient_;
 };
 
-// Greedy assignment of the atom's neighbours to the pairs of one pass.
+// Greedy assignment of the atom's neighbours (`nbrs`, in bond-list order) to
+// the pairs of one pass.
 template <class Side>
-bool PairsMatch(const KxMolBase& mol, const KxAtomBase& atom, const KxScreenNumberList& pairs, bool ringOnly,
-                std::vector<uint8_t>& visited, bool specific) {
+bool PairsMatch(const KxMolBase& mol, const KxAtomBase& atom, const std::vector<const KxAtomBase*>& nbrs,
+                const KxScreenNumberList& pairs, bool ringOnly, std::vector<uint8_t>& visited, bool specific) {
   if (pairs.size() < 2) return true;
   for (size_t k = 0; k + 1 < pairs.size(); k += 2) {
     const uint32_t order = pairs[k], element = pairs[k + 1];
     if ((order != 0) != specific) continue;
     bool taken = false;
-    std::unique_ptr<KxIterBase<KxAtomBase>> it(atom.GetAtoms());
-    for (; !taken && it->IsValid(); it->Next()) {
-      const KxAtomBase& x = it->Current();
+    for (size_t i = 0; !taken && i < nbrs.size(); ++i) {
+      const KxAtomBase& x = *nbrs[i];
       if (x.GetIdx() >= visited.size() || visited[x.GetIdx()] || !Side::HasElement(x, element)) continue;
       if (ringOnly && !x.IsInRing()) continue;
       if (order != 0 && !Side::BondHasOrder(mol.GetBond(&atom, &x), order, false)) continue;
@@ -144,13 +144,20 @@ bool PairsMatch(const KxMolBase& mol, const KxAtomBase& atom, const KxScreenNumb
 template <class Side>
 bool NeighbourElements(const KxMolBase& mol, uint32_t central, const KxScreenNumberList& pairs, bool ringOnly,
                        bool centralInRing) {
-  std::vector<uint8_t> visited;
+  // Only neighbours are ever marked: each candidate clears its own marks.
+  std::vector<uint8_t> visited(mol.GetMaxAtomIdx(), 0);
+  std::vector<const KxAtomBase*> nbrs;
   bool found = false;
   ForEach(mol.GetAtoms(), [&](const KxAtomBase& a) {
-    if (found || a.GetHvyDegree() < 3 || (centralInRing && !a.IsInRing()) || !Side::HasElement(a, central)) return;
-    visited.assign(mol.GetMaxAtomIdx(), 0);
-    found = PairsMatch<Side>(mol, a, pairs, ringOnly, visited, true) &&
-            PairsMatch<Side>(mol, a, pairs, ringOnly, visited, false);
+    // The element first: it rules out most atoms, and costs less than the
+    // heavy degree.
+    if (found || !Side::HasElement(a, central) || (centralInRing && !a.IsInRing()) || a.GetHvyDegree() < 3) return;
+    nbrs.clear();
+    ForEach(a.GetAtoms(), [&](const KxAtomBase& x) { nbrs.push_back(&x); });
+    found = PairsMatch<Side>(mol, a, nbrs, pairs, ringOnly, visited, true) &&
+            PairsMatch<Side>(mol, a, nbrs, pairs, ringOnly, visited, false);
+    for (const KxAtomBase* x : nbrs)
+      if (x->GetIdx() < visited.size()) visited[x->GetIdx()] = 0;
   });
   return found;
 }

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -113,6 +114,78 @@ TEST(ScreenRingFragments, QueryTwinsNeedRequiredElements) {
   auto q2 = Smarts("[#6,O]c1cccc(O)c1");
   const Parts p2 = SystemsOf(*q2, 6);
   EXPECT_FALSE(KxScreenQueryRingFragmentHeteroTest(*q2, 2, 6, p2.count, p2.atoms, p2.bonds));
+}
+
+// The fragment functions keep the breadth-first trees of a labelling (per
+// start atom, and within a molecule scope for all its tests): their answers
+// must be those of the single path test asked pair by pair.
+class OutsidePart final : public KxUnaryPredicate<KxBondBase> {
+ public:
+  OutsidePart(const std::vector<uint32_t>& parts, uint32_t part) : parts_(&parts), part_(part) {}
+  bool operator()(const KxBondBase& b) const override {
+    return b.GetIdx() >= parts_->size() || (*parts_)[b.GetIdx()] != part_;
+  }
+  OutsidePart* CreateCopy() const override { return new OutsidePart(*this); }
+
+ private:
+  const std::vector<uint32_t>* parts_;
+  uint32_t part_;
+};
+
+uint32_t PairByPair(const KxMolBase& mol, const Parts& p, uint32_t n, uint32_t size) {
+  uint32_t total = 0;
+  for (uint32_t part = 1; part <= p.count; ++part) {
+    std::vector<const KxAtomBase*> branches;
+    std::unique_ptr<KxIterBase<KxAtomBase>> it(mol.GetAtoms());
+    for (; it->IsValid(); it->Next())
+      if (p.atoms[it->Current().GetIdx()] == part && it->Current().GetHvyDegree() != 2)
+        branches.push_back(&it->Current());
+    const OutsidePart outside(p.bonds, part);
+    for (size_t i = 0; i < branches.size(); ++i)
+      for (size_t j = i + 1; j < branches.size(); ++j)
+        total += KxScreenRingFragmentPathTest(branches[i], branches[j], outside, size, n + 1) ? 1u : 0u;
+  }
+  return total;
+}
+
+TEST(ScreenRingFragments, KeptPathsAnswerAsThePathTestPairByPair) {
+  for (const char* smiles : {"Cc1ccc2cc3cc(O)ccc3cc2c1N", "c1ccc2c(c1)ccc1c(C)cccc12", "CC12CCC(CC1)CC2N",
+                             "O=C1CCc2c(C)cc(N)cc2N1C", "C1CC2CCC1C2", "Nc1cc2cccc3c(O)cc4cccc1c4c23",
+                             "CC1CCC2(CC1)CCCC(O)C2", "OC1CC2CCCC(C1)N2"}) {
+    auto mol = Smiles(smiles);
+    for (uint32_t size : {5u, 6u, 7u}) {
+      const Parts p = SystemsOf(*mol, size);
+      if (p.count == 0) continue;
+      std::vector<uint32_t> fresh;
+      std::vector<bool> tests;
+      for (uint32_t n = 1; n <= 5; ++n) {
+        fresh.push_back(KxScreenRingFragmentWalk(*mol, n, size, p.count, p.atoms, p.bonds));
+        EXPECT_EQ(fresh.back(), PairByPair(*mol, p, n, size)) << smiles << " size " << size << " n " << n;
+        tests.push_back(KxScreenRingFragmentHeteroTest(*mol, n, size, p.count, p.atoms, p.bonds));
+        for (uint32_t e : {6u, 7u, 8u}) {
+          tests.push_back(KxScreenRingFragmentElementPairTest(*mol, n, size, 6, e, p.count, p.atoms, p.bonds));
+          tests.push_back(KxScreenRingFragmentElementTest(*mol, n, size, 7, e, p.count, p.atoms, p.bonds));
+        }
+      }
+      // Within a scope, the same questions (in another order) share the
+      // kept trees.
+      KxScreenMoleculeScope scope(*mol);
+      for (int pass = 0; pass < 2; ++pass) {
+        std::vector<bool> kept;
+        for (uint32_t n = 5; n >= 1; --n)
+          EXPECT_EQ(KxScreenRingFragmentWalk(*mol, n, size, p.count, p.atoms, p.bonds), fresh[n - 1])
+              << smiles << " size " << size << " n " << n << " in a scope";
+        for (uint32_t n = 1; n <= 5; ++n) {
+          kept.push_back(KxScreenRingFragmentHeteroTest(*mol, n, size, p.count, p.atoms, p.bonds));
+          for (uint32_t e : {6u, 7u, 8u}) {
+            kept.push_back(KxScreenRingFragmentElementPairTest(*mol, n, size, 6, e, p.count, p.atoms, p.bonds));
+            kept.push_back(KxScreenRingFragmentElementTest(*mol, n, size, 7, e, p.count, p.atoms, p.bonds));
+          }
+        }
+        EXPECT_EQ(kept, tests) << smiles << " size " << size;
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -230,13 +230,298 @@ const KxSubSearch* KxScreenRingPattern(unsigned size) {
   return Table().searches[size - kMinRing];
 }
 
+// The simple cycles of a molecule by size, walked on demand. A cycle never
+// crosses a bridge, so the walk keeps to the other bonds, and to atoms whose
+// bridge-free piece holds at least the size asked for. From each start atom
+// it follows paths through higher-numbered atoms only, so each cycle is met
+// from its lowest atom; every closing bond met marks that cycle size found,
+// and a walk of depth `size` that ran to the end has met every cycle of at
+// most `size` atoms in the pieces it walked.
+class KxScreenCycleFinder {
+ public:
+  explicit KxScreenCycleFinder(const KxMolBase& mol) {
+    // Atoms are numbered in the molecule's atom order, each atom's bonds
+    // kept in its own bond-list order: the order a substructure search
+    // tries them in.
+    std::vector<uint32_t> rank(mol.GetMaxAtomIdx(), UINT32_MAX);
+    ForEach(mol.GetAtoms(), [&](KxAtomBase& a) {
+      if (a.GetIdx() >= rank.size()) return;
+      rank[a.GetIdx()] = static_cast<uint32_t>(atoms_.size());
+      atoms_.push_back(&a);
+    });
+    n_ = static_cast<uint32_t>(atoms_.size());
+    first_.assign(n_ + 1, 0);
+    piece_.assign(n_, 0);
+    std::vector<std::vector<std::pair<uint32_t, uint32_t>>> nbrs(n_);  // (atom, bond)
+    for (uint32_t x = 0; x < n_; ++x)
+      ForEach(atoms_[x]->GetBonds(), [&](const KxBondBase& b) {
+        const KxAtomBase* y = b.GetNbr(atoms_[x]);
+        if (!y || y == atoms_[x] || y->GetIdx() >= rank.size() || rank[y->GetIdx()] == UINT32_MAX) return;
+        nbrs[x].push_back({rank[y->GetIdx()], b.GetIdx()});
+      });
+    const std::vector<bool> bridge = Bridges(nbrs, mol.GetMaxBondIdx());
+    for (uint32_t x = 0; x < n_; ++x) {
+      uint32_t kept = 0;
+      for (const auto& [y, b] : nbrs[x]) kept += bridge[b] ? 0u : 1u;
+      first_[x + 1] = first_[x] + kept;
+    }
+    steps_.reserve(first_[n_]);
+    for (uint32_t x = 0; x < n_; ++x)
+      for (const auto& [y, b] : nbrs[x])
+        if (!bridge[b]) steps_.push_back(y);
+    // Bridge-free pieces: their sizes bound the cycles through their atoms.
+    std::vector<uint32_t> label(n_, UINT32_MAX), stack;
+    for (uint32_t s = 0; s < n_; ++s) {
+      if (label[s] != UINT32_MAX) continue;
+      std::vector<uint32_t> members;
+      label[s] = s;
+      stack.assign(1, s);
+      while (!stack.empty()) {
+        const uint32_t x = stack.back();
+        stack.pop_back();
+        members.push_back(x);
+        for (uint32_t k = first_[x]; k < first_[x + 1]; ++k)
+          if (label[steps_[k]] == UINT32_MAX) {
+            label[steps_[k]] = s;
+            stack.push_back(steps_[k]);
+          }
+      }
+      for (uint32_t x : members) piece_[x] = static_cast<uint32_t>(members.size());
+    }
+    onPath_.assign(n_, 0);
+  }
+
+  // Settles has[size] (1 or 0) and marks found every other size met.
+  void Find(unsigned size, std::vector<int8_t>& has) {
+    budget_ = KxSubSearchBudget::Current();
+    bool stopped = false;
+    uint32_t skipped = 0;  // the largest piece passed over
+    for (uint32_t s = 0; s < n_ && !stopped; ++s) {
+      if (piece_[s] < size) {
+        skipped = std::max(skipped, piece_[s]);
+        continue;
+      }
+      Distances(s);
+      onPath_[s] = 1;
+      stopped = Walk(s, s, 1, size, has);
+      onPath_[s] = 0;
+    }
+    if (has[size] == 1) return;
+    if (stopped) {  // the budget ran out
+      has[size] = 0;
+      return;
+    }
+    // Pieces passed over may hold cycles up to their size.
+    for (unsigned k = std::max<unsigned>(kMinRing, skipped + 1); k <= size; ++k)
+      if (has[k] < 0) has[k] = 0;
+  }
+
+ private:
+  // Bonds on no cycle (lowlink walk, without recursion: a chain may be long).
+  static std::vector<bool> Bridges(const std::vector<std::vector<std::pair<uint32_t, uint32_t>>>& nbrs,
+                                   uint32_t bondCount) {
+    const uint32_t n = static_cast<uint32_t>(nbrs.size());
+    std::vector<bool> bridge(bondCount, false);
+    std::vector<uint32_t> order(n, 0), low(n, 0);
+    struct Frame {
+      uint32_t atom, viaBond, next;
+    };
+    std::vector<Frame> frames;
+    uint32_t counter = 0;
+    for (uint32_t root = 0; root < n; ++root) {
+      if (order[root] != 0) continue;
+      order[root] = low[root] = ++counter;
+      frames.push_back({root, UINT32_MAX, 0});
+      while (!frames.empty()) {
+        Frame& f = frames.back();
+        if (f.next < nbrs[f.atom].size()) {
+          const auto [y, b] = nbrs[f.atom][f.next++];
+          if (b == f.viaBond) continue;
+          if (order[y] == 0) {
+            order[y] = low[y] = ++counter;
+            frames.push_back({y, b, 0});
+          } else {
+            low[f.atom] = std::min(low[f.atom], order[y]);
+          }
+          continue;
+        }
+        const Frame done = f;
+        frames.pop_back();
+        if (frames.empty()) break;
+        const uint32_t parent = frames.back().atom;
+        low[parent] = std::min(low[parent], low[done.atom]);
+        if (low[done.atom] > order[parent] && done.viaBond < bondCount) bridge[done.viaBond] = true;
+      }
+    }
+    return bridge;
+  }
+
+ public:
+  // The cycles of `size` atoms as a unique substructure search of the ring
+  // lists them: one per atom set (at most `limit`), as the match it finds
+  // first, in the order it finds them. The search roots at each atom in
+  // turn and then places the ring's atoms from both sides of the root
+  // alternately (the side of the pattern's last atom first), each the next
+  // neighbour in its predecessor's bonds; so a
+  // cycle is first found from its first atom, and of the walks round one
+  // atom set the search meets first the one whose placements come earliest
+  // in those bond lists. Stops where the budget runs out.
+  void Rings(unsigned size, unsigned limit, std::vector<KxAtomBondSet>& out) {
+    budget_ = KxSubSearchBudget::Current();
+    found_.clear();
+    bool stopped = false;
+    for (uint32_t s = 0; s < n_ && !stopped; ++s) {
+      if (piece_[s] < size) continue;
+      Distances(s);
+      onPath_[s] = 1;
+      path_.assign(1, s);
+      stopped = List(s, s, size);
+      onPath_[s] = 0;
+    }
+    // The first walk of each atom set, then all in the order found.
+    std::sort(found_.begin(), found_.end(), [](const Walked& x, const Walked& y) {
+      return x.set != y.set ? x.set < y.set : x.key < y.key;
+    });
+    std::vector<const Walked*> kept;
+    for (size_t i = 0; i < found_.size(); ++i)
+      if (i == 0 || found_[i].set != found_[i - 1].set) kept.push_back(&found_[i]);
+    std::sort(kept.begin(), kept.end(), [](const Walked* x, const Walked* y) { return x->key < y->key; });
+    out.clear();
+    for (const Walked* w : kept) {
+      if (out.size() >= limit) break;
+      std::vector<KxAtomBase*> atoms;
+      for (uint32_t r : w->path) atoms.push_back(atoms_[r]);
+      // The bonds are taken walking round, the closing bond last.
+      std::vector<KxBondBase*> bonds;
+      for (size_t i = 0; i < atoms.size(); ++i) bonds.push_back(atoms[i]->GetBond(atoms[(i + 1) % atoms.size()]));
+      KxAtomBondSet& ring = out.emplace_back();
+      ring.AddAtoms(atoms);
+      ring.AddBonds(bonds);
+    }
+    found_.clear();
+  }
+
+ private:
+  // Bonds from `start` to each atom over atoms numbered from `start` up: a
+  // path that cannot get back within the size asked is not followed.
+  void Distances(uint32_t start) {
+    dist_.assign(n_, UINT32_MAX);
+    dist_[start] = 0;
+    queue_.assign(1, start);
+    for (size_t head = 0; head < queue_.size(); ++head) {
+      const uint32_t x = queue_[head];
+      for (uint32_t k = first_[x]; k < first_[x + 1]; ++k) {
+        const uint32_t y = steps_[k];
+        if (y < start || dist_[y] != UINT32_MAX) continue;
+        dist_[y] = dist_[x] + 1;
+        queue_.push_back(y);
+      }
+    }
+  }
+
+  // True to stop: a cycle of `size` found, or the budget spent.
+  bool Walk(uint32_t start, uint32_t at, uint32_t length, unsigned size, std::vector<int8_t>& has) {
+    for (uint32_t k = first_[at]; k < first_[at + 1]; ++k) {
+      const uint32_t y = steps_[k];
+      if (y == start) {
+        if (length >= kMinRing) {
+          has[length] = 1;
+          if (length == size) return true;
+        }
+        continue;
+      }
+      // A cycle through y holds at least length + dist_[y] atoms.
+      if (y < start || onPath_[y] || dist_[y] > size - length) continue;
+      if (budget_ && !budget_->Spend(1)) return true;
+      onPath_[y] = 1;
+      const bool stop = Walk(start, y, length + 1, size, has);
+      onPath_[y] = 0;
+      if (stop) return true;
+    }
+    return false;
+  }
+
+  // The position of `y` among the neighbours of `x`, first bond first.
+  uint32_t Position(uint32_t x, uint32_t y) const {
+    for (uint32_t k = first_[x]; k < first_[x + 1]; ++k)
+      if (steps_[k] == y) return k;
+    return UINT32_MAX;
+  }
+
+  // One walk round a cycle: the atoms from the root, the atom set sorted,
+  // and the order key: the root, then the bond-list position of each atom
+  // among its predecessor's neighbours, in the order the search places them.
+  struct Walked {
+    std::vector<uint32_t> path, set, key;
+  };
+  // Walks kept before the search would stop at its match limit with every
+  // atom set met twice over (both ways round).
+  static constexpr size_t kMaxWalks = 4 * kKxScreenRingMatchLimit;
+
+  void Keep() {
+    const uint32_t size = static_cast<uint32_t>(path_.size());
+    Walked w;
+    w.path = path_;
+    w.set = path_;
+    std::sort(w.set.begin(), w.set.end());
+    w.key.push_back(path_[0]);
+    // The ring pattern's plan: from the root its last atom, then its
+    // second, then on from each side in that order; a middle atom comes
+    // from the side of the last atom.
+    uint32_t left = 1, right = size - 1;
+    for (; left < right; ++left, --right) {
+      w.key.push_back(Position(path_[(right + 1) % size], path_[right]));
+      w.key.push_back(Position(path_[left - 1], path_[left]));
+    }
+    if (left == right) w.key.push_back(Position(path_[(right + 1) % size], path_[right]));
+    found_.push_back(std::move(w));
+  }
+
+  // True to stop: too many walks kept, or the budget spent.
+  bool List(uint32_t start, uint32_t at, unsigned size) {
+    const uint32_t length = static_cast<uint32_t>(path_.size());
+    bool closed = false;  // a second bond back to the start closes the same walk
+    for (uint32_t k = first_[at]; k < first_[at + 1]; ++k) {
+      const uint32_t y = steps_[k];
+      if (y == start) {
+        if (closed || length != size || length < kMinRing) continue;
+        closed = true;
+        Keep();
+        if (found_.size() >= kMaxWalks) return true;
+        continue;
+      }
+      if (y < start || onPath_[y] || dist_[y] > size - length) continue;
+      if (budget_ && !budget_->Spend(1)) return true;
+      onPath_[y] = 1;
+      path_.push_back(y);
+      const bool stop = List(start, y, size);
+      path_.pop_back();
+      onPath_[y] = 0;
+      if (stop) return true;
+    }
+    return false;
+  }
+
+  std::vector<KxAtomBase*> atoms_;  // by number
+  uint32_t n_ = 0;
+  std::vector<uint32_t> first_;  // neighbours of atom x: steps_[first_[x]] to steps_[first_[x + 1]]
+  std::vector<uint32_t> steps_;
+  std::vector<uint32_t> piece_;  // atoms of the bridge-free piece of each atom
+  std::vector<uint8_t> onPath_;
+  std::vector<uint32_t> dist_, queue_, path_;
+  std::vector<Walked> found_;
+  KxSubSearchBudget* budget_ = nullptr;
+};
+
 KxScreenMoleculeScope::KxScreenMoleculeScope(const KxMolBase& mol)
     : mol_(mol),
       outer_(tMoleculeScope),
       rings_(kMaxRing + 1),
       known_(kMaxRing + 1, false),
       has_(kMaxRing + 1, -1),
-      marks_(kMaxRing + 1) {
+      marks_(kMaxRing + 1),
+      items_(kItemSlots),
+      ringView_(mol) {
   tMoleculeScope = this;
 }
 
@@ -248,10 +533,8 @@ const std::vector<KxAtomBondSet>& KxScreenMoleculeScope::Rings(unsigned size) {
     // Most molecules have no ring of the sizes other than 5 and 6: one match
     // settles those before listing them all.
     if (size == 5 || size == 6 || HasRing(size)) {
-      // Enumerated with the cache out of the way, as it would be without one.
-      tMoleculeScope = outer_;
-      rings_[size] = KxScreenRingSetsOfSize(mol_, size);
-      tMoleculeScope = this;
+      if (!cycles_) cycles_ = std::make_unique<KxScreenCycleFinder>(mol_);
+      cycles_->Rings(size, kKxScreenRingMatchLimit, rings_[size]);
     }
     known_[size] = true;
   }
@@ -287,11 +570,13 @@ void KxScreenMoleculeScope::KeepMatch(uint32_t pattern, bool matches) {
 }
 
 bool KxScreenMoleculeScope::HasRing(unsigned size) {
-  const KxSubSearch* search = KxScreenRingPattern(size);
-  if (!search) return true;  // a size no search covers is not ruled out
+  if (!KxScreenRingPattern(size)) return true;  // a size no search covers is not ruled out
   bool any = false;
   if (Known(size, any)) return any;
-  if (has_[size] < 0) has_[size] = search->SingleMatch(mol_) ? 1 : 0;
+  if (has_[size] < 0) {
+    if (!cycles_) cycles_ = std::make_unique<KxScreenCycleFinder>(mol_);
+    cycles_->Find(size, has_);
+  }
   return has_[size] == 1;
 }
 
@@ -301,6 +586,14 @@ const KxScreenRingMarks* KxScreenMoleculeScope::FindRingMarks(unsigned size) con
 
 void KxScreenMoleculeScope::KeepRingMarks(unsigned size, KxScreenRingMarks marks) {
   if (size <= kMaxRing) marks_[size] = std::move(marks);
+}
+
+KxScreenScopeItem* KxScreenMoleculeScope::FindItem(unsigned slot) const {
+  return slot < items_.size() ? items_[slot].get() : nullptr;
+}
+
+void KxScreenMoleculeScope::KeepItem(unsigned slot, std::unique_ptr<KxScreenScopeItem> item) {
+  if (slot < items_.size()) items_[slot] = std::move(item);
 }
 
 KxScreenMoleculeScope* KxScreenMoleculeScope::For(const KxMolBase& mol) {
@@ -498,24 +791,25 @@ uint32_t KxScreenCountSaturatedRingsWithElement(const KxMolBase& mol, uint32_t s
   });
 }
 
+// The aromatic rings are counted on the ring list itself: no copy of it.
 uint32_t KxScreenCountAromaticRings(const KxMolBase& mol, uint32_t size, uint32_t screenType) {
-  return static_cast<uint32_t>(AromaticRings(mol, size, screenType).size());
+  return CountRings(mol, size, [&](const KxAtomBondSet& r) { return MoleculeRingAromatic(r, size, screenType); });
 }
 
 uint32_t KxScreenCountAromaticRingsExactElement(const KxMolBase& mol, uint32_t size, uint32_t element, uint32_t k,
                                                 uint32_t screenType) {
-  uint32_t n = 0;
-  for (const KxAtomBondSet& r : AromaticRings(mol, size, screenType))
-    n += AtomsPassing(r, [&](const KxAtomBase& a) { return a.GetAtomicNum() == element; }) == k ? 1u : 0u;
-  return n;
+  return CountRings(mol, size, [&](const KxAtomBondSet& r) {
+    return MoleculeRingAromatic(r, size, screenType) &&
+           AtomsPassing(r, [&](const KxAtomBase& a) { return a.GetAtomicNum() == element; }) == k;
+  });
 }
 
 uint32_t KxScreenCountAromaticRingsWithElement(const KxMolBase& mol, uint32_t size, uint32_t element, uint32_t k,
                                                uint32_t screenType) {
-  uint32_t n = 0;
-  for (const KxAtomBondSet& r : AromaticRings(mol, size, screenType))
-    n += AtomsPassing(r, [&](const KxAtomBase& a) { return a.GetAtomicNum() == element; }) >= k ? 1u : 0u;
-  return n;
+  return CountRings(mol, size, [&](const KxAtomBondSet& r) {
+    return MoleculeRingAromatic(r, size, screenType) &&
+           AtomsPassing(r, [&](const KxAtomBase& a) { return a.GetAtomicNum() == element; }) >= k;
+  });
 }
 
 uint32_t KxScreenQueryCountRingsOfSize(const KxQMolBase& query, uint32_t size) {

@@ -11,11 +11,13 @@
 // (where noted) a one-atom choice of recursive SMARTS takes the smallest
 // count of its alternatives.
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
 #include "chem/molecule/atom_bond_set.h"
 #include "chem/molecule/mol_base.h"
+#include "chem/perception/rings.h"
 #include "chem/query/sub_search.h"
 
 namespace KxChem {
@@ -33,6 +35,15 @@ struct KxScreenRingMarks {
   std::vector<bool> atoms;
   std::vector<bool> bonds;
   bool marked = false;
+};
+
+class KxScreenCycleFinder;
+
+// Work another counter keeps in a molecule scope (KxScreenMoleculeScope::
+// KeepItem).
+class KxScreenScopeItem {
+ public:
+  virtual ~KxScreenScopeItem() = default;
 };
 
 // While one lives on a thread, what the features of one screen ask of
@@ -54,7 +65,10 @@ class KxScreenMoleculeScope {
   // whether there is one).
   bool Known(unsigned size, bool& any) const;
   // Whether the molecule has a simple cycle of `size` atoms: from the kept
-  // list when there is one, else one search, remembered. True for sizes
+  // list when there is one, else from a walk of the molecule's cycles
+  // (every size it meets on the way is remembered), spending one search
+  // budget step per atom it steps to; when the budget runs out, sizes not
+  // met are answered no (as a search cut short answers). True for sizes
   // outside 3 to 30, which no search rules out.
   bool HasRing(unsigned size);
   // A screen pattern's kept result on the molecule, by pattern id
@@ -70,14 +84,26 @@ class KxScreenMoleculeScope {
   // KxScreenMarkRingsOfSize), null before they are kept.
   const KxScreenRingMarks* FindRingMarks(unsigned size) const;
   void KeepRingMarks(unsigned size, KxScreenRingMarks marks);
+  // Work kept by other counters, by slot; null before it is kept. The
+  // ring-fragment graphs take slots by ring size (up to kFragmentSlots), the
+  // hetero neighbour counts from kHeteroSlot by radius.
+  static constexpr unsigned kFragmentSlots = 31, kHeteroSlot = kFragmentSlots, kHeteroSlots = 4;
+  static constexpr unsigned kItemSlots = kHeteroSlot + kHeteroSlots;
+  KxScreenScopeItem* FindItem(unsigned slot) const;
+  void KeepItem(unsigned slot, std::unique_ptr<KxScreenScopeItem> item);
 
  private:
   const KxMolBase& mol_;
   KxScreenMoleculeScope* outer_;
   std::vector<std::vector<KxAtomBondSet>> rings_;
   std::vector<bool> known_;
-  std::vector<int8_t> has_;  // -1 not yet asked
+  std::vector<int8_t> has_;  // -1 not yet known
+  std::unique_ptr<KxScreenCycleFinder> cycles_;
   std::vector<std::optional<KxScreenRingMarks>> marks_;
+  std::vector<std::unique_ptr<KxScreenScopeItem>> items_;
+  // The ring-size questions of the counters and of the patterns' ring
+  // sizes ask one view of the molecule.
+  KxRingSizeViewInUse ringView_;
   // Per pattern id: a count (>= 0), kMatches or kNoMatch with no count
   // known, or kUnknown. One flat array: a screen asks about a thousand
   // patterns, and a node per answer would cost more than many answers.

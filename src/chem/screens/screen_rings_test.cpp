@@ -206,7 +206,8 @@ TEST(ScreenRings, QueryCountersNeverExceedTheirMatches) {
 // The scope keeps what a screen asks again and again; its answers must be
 // those of a fresh enumeration, and only for its own molecule.
 TEST(ScreenMoleculeScope, KeptAnswersAreTheFreshOnes) {
-  for (const char* smiles : {"c1ccc2ccccc2c1", "C1CC2CCC1C2", "C1CCCCCC1CC1CC1", "CCCC", "c1ccncc1C1CCOC1"}) {
+  for (const char* smiles : {"c1ccc2ccccc2c1", "C1CC2CCC1C2", "C1CCCCCC1CC1CC1", "CCCC", "c1ccncc1C1CCOC1",
+                             "C1CC1CCC1CCCC2CC12", "C12C3C4C1C5C2C3C45"}) {
     auto mol = Smiles(smiles);
     std::vector<size_t> fresh;
     std::vector<uint32_t> hetero;
@@ -228,6 +229,36 @@ TEST(ScreenMoleculeScope, KeptAnswersAreTheFreshOnes) {
       }
     }
     EXPECT_TRUE(scope.HasRing(31));  // no search for the size: not ruled out
+    // Asked largest first, before any list: a walk for one size meets the
+    // smaller ones, but not in pieces too small for the size asked.
+    KxScreenMoleculeScope fromTheTop(*mol);
+    for (unsigned size = 12; size >= 3; --size)
+      EXPECT_EQ(fromTheTop.HasRing(size), fresh[size - 3] != 0) << smiles << " " << size << " from the top";
+  }
+}
+
+// The scope lists rings with its own cycle walk: the same rings, each
+// atom set once, as the same walk round (first atom, direction, closing
+// bond last) and in the same order as the ring search lists them.
+TEST(ScreenMoleculeScope, KeptRingListsAreThoseOfTheRingSearch) {
+  const auto walks = [](const std::vector<KxAtomBondSet>& rings) {
+    std::vector<std::vector<uint32_t>> out;
+    for (const KxAtomBondSet& r : rings) {
+      std::vector<uint32_t>& w = out.emplace_back();
+      for (const KxAtomBase* a : r.Atoms()) w.push_back(a->GetIdx());
+      for (const KxBondBase* b : r.Bonds()) w.push_back(1000 + b->GetIdx());
+    }
+    return out;
+  };
+  for (const char* smiles : {"c1ccc2cc3ccccc3cc2c1", "C12C3C4C1C5C2C3C45", "C1CC2CCC1C2", "OC1C2CC3CC1CC(C2)C3",
+                             "c1cc2ccc3cccc4ccc(c1)c2c34", "C1=CC2=CC=C1CCC1=CC=C(CC2)C=C1", "C1CC11CC1",
+                             "N1CC2CCC1CC2", "c1ccc(cc1)C1CC1c1ccncc1"}) {
+    auto mol = Smiles(smiles);
+    for (unsigned size = 3; size <= 16; ++size) {
+      const auto searched = walks(KxScreenRingSetsOfSize(*mol, size));
+      KxScreenMoleculeScope scope(*mol);
+      EXPECT_EQ(walks(KxScreenRingSetsOfSize(*mol, size)), searched) << smiles << " " << size;
+    }
   }
 }
 
