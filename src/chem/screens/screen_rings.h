@@ -11,6 +11,7 @@
 // (where noted) a one-atom choice of recursive SMARTS takes the smallest
 // count of its alternatives.
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -70,6 +71,9 @@ class KxScreenMoleculeScope {
   // KxScreenMarkRingsOfSize), null before they are kept.
   const KxScreenRingMarks* FindRingMarks(unsigned size) const;
   void KeepRingMarks(unsigned size, KxScreenRingMarks marks);
+  // What the screen patterns keep of the molecule while the scope lives
+  // (screen_pattern.cpp owns its type).
+  std::shared_ptr<void>& PatternState() { return patternState_; }
 
  private:
   const KxMolBase& mol_;
@@ -83,6 +87,7 @@ class KxScreenMoleculeScope {
   // patterns, and a node per answer would cost more than many answers.
   static constexpr int64_t kUnknown = -3, kMatches = -2, kNoMatch = -1;
   std::vector<int64_t> results_;
+  std::shared_ptr<void> patternState_;
 };
 
 // Distinct rings of `size` (each atom set once), atoms walking round the

@@ -1,0 +1,659 @@
+#include "chem/screens/screen_pattern_search.h"
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <string>
+
+#include "chem/molecule/atom_bond.h"
+#include "chem/molecule/graph_mol.h"
+#include "chem/query/expr.h"
+#include "chem/query/expr_analysis.h"
+#include "chem/query/sub_search_internal.h"
+
+namespace KxChem {
+
+namespace {
+
+constexpr uint32_t kNoSlot = 0xFFFFFFFFu;
+constexpr uint32_t kElementSlots = 119;
+// The general search skips 2D-grid-shaped targets of this size and more
+// (with a warning): such targets take the general search.
+constexpr uint32_t kGridSize = 121;
+
+void Put(std::string& key, uint32_t v) { key.append(reinterpret_cast<const char*>(&v), sizeof v); }
+
+// A text that two expressions share only when they evaluate alike on every
+// atom or bond: the node types and their fields, operands in order. False
+// for a node whose fields are not read here (recursive patterns among
+// them): such an expression gets no shared slot.
+bool ExprKey(const KxExprBase* e, std::string& key) {
+  if (!e) return false;
+  const uint32_t type = e->GetType();
+  Put(key, type);
+  switch (type) {
+    case KxExprType::And: {
+      const auto* x = static_cast<const KxAndExpr*>(e);
+      return ExprKey(x->GetLeft(), key) && ExprKey(x->GetRight(), key);
+    }
+    case KxExprType::Or: {
+      const auto* x = static_cast<const KxOrExpr*>(e);
+      return ExprKey(x->GetLeft(), key) && ExprKey(x->GetRight(), key);
+    }
+    case KxExprType::Not:
+      return ExprKey(static_cast<const KxNotExpr*>(e)->GetOperand(), key);
+    case KxExprType::Const:
+    case KxExprType::DefaultEdge:
+      return true;
+    case KxExprType::Element:
+      Put(key, static_cast<const KxElementExpr*>(e)->GetAtomicNum());
+      return true;
+    case KxExprType::AromElem: {
+      const auto* x = static_cast<const KxAromElemExpr*>(e);
+      Put(key, x->GetAtomicNum());
+      Put(key, x->GetAromatic());
+      return true;
+    }
+    case KxExprType::Aromatic:
+      Put(key, static_cast<const KxAromaticExpr*>(e)->GetAromatic());
+      return true;
+    case KxExprType::Ring:
+      Put(key, static_cast<const KxRingExpr*>(e)->GetInRing());
+      return true;
+    case KxExprType::Size: {
+      const auto* x = static_cast<const KxSizeExpr*>(e);
+      Put(key, x->GetSize());
+      Put(key, x->GetSmallest());
+      return true;
+    }
+    case KxExprType::Charge:
+      Put(key, static_cast<uint32_t>(static_cast<const KxChargeExpr*>(e)->GetValue()));
+      return true;
+    case KxExprType::BondOrder:
+      Put(key, static_cast<const KxBondOrderExpr*>(e)->GetOrder());
+      return true;
+    case KxExprType::RingElem: {
+      const auto* x = static_cast<const KxRingElemExpr*>(e);
+      Put(key, x->GetAtomicNum());
+      Put(key, x->GetInRing());
+      return true;
+    }
+    case KxExprType::AromRingElem: {
+      const auto* x = static_cast<const KxAromRingElemExpr*>(e);
+      Put(key, x->GetAtomicNum());
+      Put(key, x->GetAromatic());
+      Put(key, x->GetInRing());
+      return true;
+    }
+    case KxExprType::RingBondOrder: {
+      const auto* x = static_cast<const KxRingBondOrderExpr*>(e);
+      Put(key, x->GetOrder());
+      Put(key, x->GetInRing());
+      return true;
+    }
+    case KxExprType::AromBondOrder: {
+      const auto* x = static_cast<const KxAromBondOrderExpr*>(e);
+      Put(key, x->GetOrder());
+      Put(key, x->GetAromatic());
+      return true;
+    }
+    case KxExprType::AromRingBondOrder: {
+      const auto* x = static_cast<const KxAromRingBondOrderExpr*>(e);
+      Put(key, x->GetOrder());
+      Put(key, x->GetAromatic());
+      Put(key, x->GetInRing());
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+// Slots of the expression shapes met so far, atoms and bonds apart. Only
+// screen patterns register, and they are few and built once, so the table
+// stays small.
+class SlotTable {
+ public:
+  static SlotTable& Get() {
+    static SlotTable table;
+    return table;
+  }
+  uint32_t Slot(const KxExprBase* e, bool bond) {
+    std::string key;
+    if (!ExprKey(e, key)) return kNoSlot;
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto& slots = bond ? bondSlots_ : atomSlots_;
+    const auto [it, added] = slots.emplace(std::move(key), static_cast<uint32_t>(slots.size()));
+    (void)added;
+    return it->second;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::map<std::string, uint32_t> atomSlots_, bondSlots_;
+};
+
+// Which edges of a graph lie on a cycle (are no bridge): edge e joins
+// ends[2e] and ends[2e + 1], atoms 0 to n - 1. Parallel edges make a cycle.
+std::vector<uint8_t> CycleEdges(uint32_t n, const std::vector<uint32_t>& ends) {
+  const uint32_t m = static_cast<uint32_t>(ends.size() / 2);
+  std::vector<uint32_t> start(n + 1, 0), incident(2 * size_t{m});
+  for (uint32_t v : ends) ++start[v + 1];
+  for (uint32_t v = 0; v < n; ++v) start[v + 1] += start[v];
+  std::vector<uint32_t> fill(start.begin(), start.end() - 1);
+  for (uint32_t e = 0; e < m; ++e) {
+    incident[fill[ends[2 * e]]++] = e;
+    incident[fill[ends[2 * e + 1]]++] = e;
+  }
+  std::vector<uint8_t> onCycle(m, 1);
+  std::vector<uint32_t> order(n, 0), low(n, 0);
+  uint32_t counter = 0;
+  struct Frame {
+    uint32_t v, parentEdge, next;
+  };
+  std::vector<Frame> stack;
+  for (uint32_t root = 0; root < n; ++root) {
+    if (order[root]) continue;
+    order[root] = low[root] = ++counter;
+    stack.push_back({root, UINT32_MAX, start[root]});
+    while (!stack.empty()) {
+      Frame& f = stack.back();
+      if (f.next < start[f.v + 1]) {
+        const uint32_t e = incident[f.next++];
+        if (e == f.parentEdge) continue;
+        const uint32_t w = ends[2 * e] == f.v ? ends[2 * e + 1] : ends[2 * e];
+        if (order[w]) {
+          low[f.v] = std::min(low[f.v], order[w]);
+        } else {
+          order[w] = low[w] = ++counter;
+          stack.push_back({w, e, start[w]});
+        }
+        continue;
+      }
+      const Frame done = f;
+      stack.pop_back();
+      if (stack.empty()) break;
+      Frame& parent = stack.back();
+      low[parent.v] = std::min(low[parent.v], low[done.v]);
+      if (low[done.v] > order[parent.v]) onCycle[done.parentEdge] = 0;
+    }
+  }
+  return onCycle;
+}
+
+// The atom list of a graph molecule without deleted atoms, else null.
+const std::vector<KxAtomBase*>* DirectAtoms(const KxMolBase& mol) {
+  if (mol.GetType() != KxMolTypeHashes::GraphMol) return nullptr;
+  const KxMolStorage& store = static_cast<const KxGraphMolecule&>(mol).GetStorage();
+  return store.GetAtomVector().size() == store.NumAtoms() ? &store.GetAtomVector() : nullptr;
+}
+
+}  // namespace
+
+// Target atom sets of unique matches, as bit words, with a hash table over
+// them: a new match is compared with the earlier ones at the cost of one
+// look-up.
+class KxScreenAtomSetTable {
+ public:
+  explicit KxScreenAtomSetTable(uint32_t words) : words_(words) {}
+  size_t Size() const { return count_; }
+  void Reset(uint32_t words) {
+    words_ = words;
+    count_ = 0;
+    sets_.clear();
+    std::fill(table_.begin(), table_.end(), 0);
+  }
+  // False when the set is there already.
+  bool Add(const uint64_t* set) {
+    if ((count_ + 1) * 2 > table_.size()) Grow();
+    const size_t mask = table_.size() - 1;
+    for (size_t i = Hash(set) & mask;; i = (i + 1) & mask) {
+      if (table_[i] == 0) {
+        sets_.insert(sets_.end(), set, set + words_);
+        table_[i] = static_cast<uint32_t>(++count_);
+        return true;
+      }
+      if (std::equal(set, set + words_, &sets_[(table_[i] - 1) * size_t{words_}])) return false;
+    }
+  }
+
+ private:
+  size_t Hash(const uint64_t* set) const {
+    uint64_t h = 0x9E3779B97F4A7C15ull;
+    for (uint32_t w = 0; w < words_; ++w) h = (h ^ set[w]) * 0xFF51AFD7ED558CCDull;
+    return static_cast<size_t>(h ^ (h >> 29));
+  }
+  void Grow() {
+    std::vector<uint32_t> old = std::move(table_);
+    table_.assign(old.empty() ? 64 : old.size() * 2, 0);
+    const size_t mask = table_.size() - 1;
+    for (uint32_t entry : old) {
+      if (entry == 0) continue;
+      size_t i = Hash(&sets_[(entry - 1) * size_t{words_}]) & mask;
+      while (table_[i] != 0) i = (i + 1) & mask;
+      table_[i] = entry;
+    }
+  }
+  uint32_t words_;
+  size_t count_ = 0;
+  std::vector<uint64_t> sets_;
+  std::vector<uint32_t> table_;
+};
+
+// Whether an atom expression is evaluated here node by node: And, Or, Not
+// and recursive patterns over leaves that answer only true or false (the
+// leaves ExprKey reads). Other leaves may answer unknown, which And and Or
+// pass on in their own way: such a tree is evaluated as a whole.
+bool FlatEvaluable(const KxExprBase* e) {
+  if (!e) return false;
+  switch (e->GetType()) {
+    case KxExprType::And:
+      return FlatEvaluable(static_cast<const KxAndExpr*>(e)->GetLeft()) &&
+             FlatEvaluable(static_cast<const KxAndExpr*>(e)->GetRight());
+    case KxExprType::Or:
+      return FlatEvaluable(static_cast<const KxOrExpr*>(e)->GetLeft()) &&
+             FlatEvaluable(static_cast<const KxOrExpr*>(e)->GetRight());
+    case KxExprType::Not:
+      return FlatEvaluable(static_cast<const KxNotExpr*>(e)->GetOperand());
+    case KxExprType::Recurs:
+      return true;
+    default: {
+      std::string key;
+      return ExprKey(e, key);
+    }
+  }
+}
+
+// The per-call state of a plan at one nesting level, kept by the target so
+// that the thousand searches of a screen allocate nothing.
+struct KxScreenPatternFrame {
+  std::vector<uint32_t> map;  // pattern atom index -> target atom, or kNoSlot
+  std::vector<uint64_t> used;  // the mapped target atoms as bit words
+  KxScreenAtomSetTable sets{1};
+};
+
+// One run of a plan on a target: the general search's recursion over the
+// flat lists.
+struct KxScreenPatternRun {
+  const KxScreenPatternPlan& plan;
+  const std::vector<KxScreenPatternPlan::Step>& steps;
+  KxScreenPatternTarget& t;
+  bool unique;  // count unique matches; else stop at the first
+  KxSubSearchBudget* budget;
+  KxScreenPatternFrame& f;
+
+  KxScreenPatternRun(const KxScreenPatternPlan& p, KxScreenPatternTarget& target, bool u, KxScreenPatternFrame& frame)
+      : plan(p), steps(p.steps_), t(target), unique(u), budget(KxSubSearchBudget::Current()), f(frame) {
+    f.map.assign(p.patternAtoms_, kNoSlot);
+    f.used.assign(t.words_, 0);
+    if (u) f.sets.Reset(t.words_);
+  }
+
+  // Every pattern neighbour needs a target neighbour of its own, and every
+  // pattern bond on a cycle a target bond on a cycle: a target atom with
+  // fewer cannot take the pattern atom in any match.
+  bool Fits(uint32_t patternAtom, uint32_t a) const {
+    return t.degree_[a] >= plan.needDegree_[patternAtom] && t.cycleDegree_[a] >= plan.needCycleDegree_[patternAtom];
+  }
+  bool Used(uint32_t a) const { return (f.used[a >> 6] >> (a & 63)) & 1; }
+  void Place(uint32_t patternAtom, uint32_t a) {
+    f.map[patternAtom] = a;
+    f.used[a >> 6] |= uint64_t{1} << (a & 63);
+  }
+  void Unplace(uint32_t patternAtom, uint32_t a) {
+    f.map[patternAtom] = kNoSlot;
+    f.used[a >> 6] &= ~(uint64_t{1} << (a & 63));
+  }
+
+  bool Complete() {
+    if (!unique) return true;
+    if (budget && !budget->Spend(f.sets.Size())) return false;
+    return f.sets.Add(f.used.data());
+  }
+
+  // The first bond of `x`'s list leading to `y`, as KxAtomBase::GetBond.
+  uint32_t BondBetween(uint32_t x, uint32_t y) const {
+    for (uint32_t i = t.nbrStart_[x]; i < t.nbrStart_[x + 1]; ++i)
+      if (t.nbrs_[i].atom == y) return t.nbrs_[i].bond;
+    return kNoSlot;
+  }
+
+  bool Try(size_t at, uint32_t patternAtom, uint32_t a) {
+    Place(patternAtom, a);
+    const bool found = Search(at + 1);
+    Unplace(patternAtom, a);
+    return found && !unique;
+  }
+
+  bool Search(size_t at) {
+    if (budget && !budget->Spend(1)) return false;
+    if (unique && plan.limit_ != 0 && f.sets.Size() == plan.limit_) return false;
+    while (at < steps.size() && steps[at].kind == KxSubSearchStep::Closure) {
+      const KxScreenPatternPlan::Step& step = steps[at];
+      const uint32_t x = f.map[step.first], y = f.map[step.second];
+      const uint32_t b = x != kNoSlot && y != kNoSlot ? BondBetween(x, y) : kNoSlot;
+      if (b == kNoSlot || (step.cycleBond && !t.bondOnCycle_[b]) || !t.BondPasses(step.bondSlot, step.bondExpr, b))
+        return false;
+      ++at;
+    }
+    if (at == steps.size()) return Complete();
+    const KxScreenPatternPlan::Step& step = steps[at];
+    if (step.kind == KxSubSearchStep::Root) {
+      if (step.atomSlot != kNoSlot) {
+        // The atoms the expression lets through, all evaluated at once.
+        const uint64_t* pass = t.SlotAtoms(step.atomSlot, step.atomExpr);
+        for (uint32_t w = 0; w < t.words_; ++w)
+          for (uint64_t bits = pass[w] & ~f.used[w]; bits; bits &= bits - 1) {
+            const uint32_t a = w * 64 + static_cast<uint32_t>(__builtin_ctzll(bits));
+            if (Used(a) || !Fits(step.first, a)) continue;
+            if (Try(at, step.first, a)) return true;
+          }
+        return false;
+      }
+      const uint32_t n = static_cast<uint32_t>(t.atoms_.size());
+      for (uint32_t a = 0; a < n; ++a) {
+        if (Used(a) || !Fits(step.first, a) || !plan.AtomPasses(t, step.atomSlot, step.atomExpr, a)) continue;
+        if (Try(at, step.first, a)) return true;
+      }
+      return false;
+    }
+    const uint32_t from = f.map[step.first];
+    if (from == kNoSlot) return false;
+    for (uint32_t i = t.nbrStart_[from]; i < t.nbrStart_[from + 1]; ++i) {
+      const KxScreenPatternTarget::Nbr nbr = t.nbrs_[i];
+      if (Used(nbr.atom) || !Fits(step.second, nbr.atom) || (step.cycleBond && !t.bondOnCycle_[nbr.bond])) continue;
+      if (!plan.AtomPasses(t, step.atomSlot, step.atomExpr, nbr.atom) ||
+          !t.BondPasses(step.bondSlot, step.bondExpr, nbr.bond))
+        continue;
+      if (Try(at, step.second, nbr.atom)) return true;
+    }
+    return false;
+  }
+};
+
+KxScreenPatternPlan::KxScreenPatternPlan(const KxSubSearch& search) : KxScreenPatternPlan(search, false, 0) {}
+
+KxScreenPatternPlan::KxScreenPatternPlan(const KxSubSearch& search, bool anchored, uint32_t depth) : depth_(depth) {
+  const KxSubSearchImpl& s = KxSubSearchAccess::Impl(search);
+  if (s.failed || !(anchored ? s.anchoredPlan : s.fullPlan) || !s.stereoAtoms.empty() || !s.stereoBonds.empty() ||
+      !s.groups.empty() || !s.roles.empty() || s.hybFlag ||
+      (s.hydrogenStateCheck && s.hydrogenAtomFlag != s.hydrogenCountFlag))
+    return;
+  // The pattern's own graph: neighbours and cycle bonds per atom.
+  const uint32_t na = s.pattern.GetMaxAtomIdx();
+  std::vector<uint32_t> ends, bondAt(s.pattern.GetMaxBondIdx(), kNoSlot);
+  for (const KxBondBase* b : s.patternBonds) {
+    const uint32_t x = b->GetBgnIdx(), y = b->GetEndIdx();
+    if (x == y || x >= na || y >= na || b->GetIdx() >= bondAt.size()) return;
+    bondAt[b->GetIdx()] = static_cast<uint32_t>(ends.size() / 2);
+    ends.push_back(x);
+    ends.push_back(y);
+  }
+  const std::vector<uint8_t> onCycle = CycleEdges(na, ends);
+  bool parallel = false;
+  {
+    std::vector<std::vector<uint32_t>> nbrs(na), cycleNbrs(na);
+    for (size_t e = 0; e < onCycle.size(); ++e) {
+      const uint32_t x = ends[2 * e], y = ends[2 * e + 1];
+      if (std::find(nbrs[x].begin(), nbrs[x].end(), y) != nbrs[x].end()) parallel = true;
+      nbrs[x].push_back(y);
+      nbrs[y].push_back(x);
+      if (onCycle[e]) {
+        cycleNbrs[x].push_back(y);
+        cycleNbrs[y].push_back(x);
+      }
+    }
+    // Two pattern bonds between one pair of atoms may both take one target
+    // bond: such a pattern asks for nothing of that kind.
+    needDegree_.assign(na, 0);
+    needCycleDegree_.assign(na, 0);
+    if (!parallel)
+      for (uint32_t a = 0; a < na; ++a) {
+        needDegree_[a] = static_cast<uint32_t>(nbrs[a].size());
+        needCycleDegree_[a] = static_cast<uint32_t>(cycleNbrs[a].size());
+      }
+  }
+  const KxSubSearchStep* step = anchored ? s.anchoredPlan : s.fullPlan;
+  if (anchored) {
+    // What KxSubSearch::AtomMatch does: the first atom on the atom asked
+    // about, the rest of the plan from there.
+    if (step->kind != KxSubSearchStep::Root || step->first >= na || !step->atomExpr) return;
+    anchor_ = step->first;
+    anchorExpr_ = step->atomExpr;
+    single_ = s.pattern.NumAtoms() == 1;
+    if (!AddRecursive(step->atomExpr)) return;
+    anchorSlot_ = FlatEvaluable(step->atomExpr) ? SlotTable::Get().Slot(step->atomExpr, false) : kNoSlot;
+    step = step->next;
+  }
+  SlotTable& slots = SlotTable::Get();
+  for (; step; step = step->next) {
+    if (step->first >= na || (step->kind != KxSubSearchStep::Root && (step->second >= na || step->third >= bondAt.size() ||
+                                                                        bondAt[step->third] == kNoSlot)))
+      return;
+    Step out{step->kind, step->first, step->second, kNoSlot, kNoSlot, false, step->atomExpr, step->bondExpr};
+    if (step->kind != KxSubSearchStep::Root) out.cycleBond = !parallel && onCycle[bondAt[step->third]];
+    switch (step->kind) {
+      case KxSubSearchStep::Root:
+        if (!step->atomExpr || !AddRecursive(step->atomExpr)) return;
+        out.atomSlot = slots.Slot(step->atomExpr, false);
+        break;
+      case KxSubSearchStep::Extend:
+        if (!step->atomExpr || !step->bondExpr || !AddRecursive(step->atomExpr)) return;
+        out.atomSlot = slots.Slot(step->atomExpr, false);
+        out.bondSlot = slots.Slot(step->bondExpr, true);
+        break;
+      case KxSubSearchStep::Closure:
+        if (!step->bondExpr) return;
+        out.bondSlot = slots.Slot(step->bondExpr, true);
+        break;
+      default:
+        return;  // a plan the general search would end at
+    }
+    steps_.push_back(out);
+  }
+  patternAtoms_ = na;
+  limit_ = s.limit;
+  if (s.elementTotal != 0)
+    for (uint32_t n = 0; n < kElementSlots && n < s.elementCounts.size(); ++n)
+      if (s.elementCounts[n] != 0) elements_.push_back({n, s.elementCounts[n]});
+  if (anchored) {
+    // AtomMatch has no element pre-screen of its own; the inner pattern's
+    // elements are still each needed by a match.
+    std::vector<uint32_t> counts(kElementSlots, 0);
+    for (const KxAtomBase* a : s.patternAtoms) {
+      uint32_t n = 0;
+      if (KxExprRequiredElement(static_cast<const KxQAtomBase*>(a)->GetExpr(), n).IsTrue() && n >= 2 &&
+          n < kElementSlots)
+        ++counts[n];
+    }
+    elements_.clear();
+    for (uint32_t n = 0; n < kElementSlots; ++n)
+      if (counts[n] != 0) elements_.push_back({n, counts[n]});
+  }
+  usable_ = true;
+}
+
+KxScreenPatternPlan::~KxScreenPatternPlan() = default;
+
+bool KxScreenPatternPlan::AddRecursive(const KxExprBase* e) {
+  if (!e) return true;
+  switch (e->GetType()) {
+    case KxExprType::And:
+      return AddRecursive(static_cast<const KxAndExpr*>(e)->GetLeft()) &&
+             AddRecursive(static_cast<const KxAndExpr*>(e)->GetRight());
+    case KxExprType::Or:
+      return AddRecursive(static_cast<const KxOrExpr*>(e)->GetLeft()) &&
+             AddRecursive(static_cast<const KxOrExpr*>(e)->GetRight());
+    case KxExprType::Not:
+      return AddRecursive(static_cast<const KxNotExpr*>(e)->GetOperand());
+    case KxExprType::Recurs: {
+      const KxSubSearch* inner = static_cast<const KxRecursExpr*>(e)->GetSearch();
+      // Deeper nesting is evaluated by the general search.
+      if (inner && depth_ < 4) recursive_.push_back({e, std::make_unique<KxScreenPatternPlan>(*inner, true, depth_ + 1)});
+      return true;
+    }
+    default:
+      return true;
+  }
+}
+
+bool KxScreenPatternPlan::EvalAtom(KxScreenPatternTarget& t, const KxExprBase* e, uint32_t a) const {
+  switch (e->GetType()) {
+    case KxExprType::And:
+      return EvalAtom(t, static_cast<const KxAndExpr*>(e)->GetLeft(), a) &&
+             EvalAtom(t, static_cast<const KxAndExpr*>(e)->GetRight(), a);
+    case KxExprType::Or:
+      return EvalAtom(t, static_cast<const KxOrExpr*>(e)->GetLeft(), a) ||
+             EvalAtom(t, static_cast<const KxOrExpr*>(e)->GetRight(), a);
+    case KxExprType::Not:
+      return !EvalAtom(t, static_cast<const KxNotExpr*>(e)->GetOperand(), a);
+    case KxExprType::Recurs:
+      for (const auto& [expr, plan] : recursive_)
+        if (expr == e && plan->IsUsable()) return plan->AnchoredMatch(t, a);
+      return !e->IsEquivalent(t.atoms_[a]).IsFalse();
+    default:
+      return !e->IsEquivalent(t.atoms_[a]).IsFalse();
+  }
+}
+
+bool KxScreenPatternPlan::AtomPasses(KxScreenPatternTarget& t, uint32_t slot, const KxExprBase* e, uint32_t a) const {
+  if (slot != kNoSlot) return t.AtomPasses(slot, e, a);
+  return FlatEvaluable(e) ? EvalAtom(t, e, a) : !e->IsEquivalent(t.atoms_[a]).IsFalse();
+}
+
+bool KxScreenPatternPlan::AnchoredMatch(KxScreenPatternTarget& t, uint32_t a) const {
+  if (!PassesPreScreen(t) || t.degree_[a] < needDegree_[anchor_] || t.cycleDegree_[a] < needCycleDegree_[anchor_] ||
+      !AtomPasses(t, anchorSlot_, anchorExpr_, a))
+    return false;
+  if (single_) return true;
+  KxScreenPatternRun run(*this, t, false, t.Frame(depth_));
+  run.Place(anchor_, a);
+  return run.Search(0);
+}
+
+bool KxScreenPatternPlan::PassesPreScreen(const KxScreenPatternTarget& target) const {
+  for (const auto& [element, count] : elements_)
+    if (target.elementCounts_[element] < count) return false;
+  return true;
+}
+
+bool KxScreenPatternPlan::SingleMatch(KxScreenPatternTarget& target) const {
+  if (target.atoms_.empty() || !PassesPreScreen(target)) return false;
+  KxScreenPatternRun run(*this, target, false, target.Frame(depth_));
+  return run.Search(0);
+}
+
+uint32_t KxScreenPatternPlan::CountUnique(KxScreenPatternTarget& target) const {
+  if (target.atoms_.empty() || !PassesPreScreen(target)) return 0;
+  KxScreenPatternRun run(*this, target, true, target.Frame(depth_));
+  run.Search(0);
+  return static_cast<uint32_t>(run.f.sets.Size());
+}
+
+KxScreenPatternFrame& KxScreenPatternTarget::Frame(uint32_t depth) {
+  while (frames_.size() <= depth) frames_.push_back(std::make_unique<KxScreenPatternFrame>());
+  return *frames_[depth];
+}
+
+KxScreenPatternTarget::~KxScreenPatternTarget() = default;
+
+const uint64_t* KxScreenPatternTarget::SlotAtoms(uint32_t slot, const KxExprBase* expr) {
+  if (slot >= slotAtomsKnown_.size()) {
+    slotAtomsKnown_.resize(slot + size_t{16}, 0);
+    slotAtoms_.resize(slotAtomsKnown_.size() * words_, 0);
+  }
+  uint64_t* bits = &slotAtoms_[size_t{slot} * words_];
+  if (!slotAtomsKnown_[slot]) {
+    for (uint32_t a = 0; a < atoms_.size(); ++a)
+      if (AtomPasses(slot, expr, a)) bits[a >> 6] |= uint64_t{1} << (a & 63);
+    slotAtomsKnown_[slot] = 1;
+  }
+  return bits;
+}
+
+KxScreenPatternTarget::KxScreenPatternTarget(const KxMolBase& mol) : elementCounts_(kElementSlots, 0) {
+  const std::vector<KxAtomBase*>* atoms = DirectAtoms(mol);
+  if (!atoms || atoms->size() >= kGridSize) return;
+  atoms_ = *atoms;
+  std::vector<uint32_t> position(mol.GetMaxAtomIdx(), kNoSlot);
+  for (uint32_t i = 0; i < atoms_.size(); ++i) {
+    const KxAtomBase* a = atoms_[i];
+    if (!a || a->GetType() != KxMolTypeHashes::Atom || a->GetIdx() >= position.size()) return;
+    position[a->GetIdx()] = i;
+    const uint32_t n = a->GetAtomicNum();
+    if (n < kElementSlots) ++elementCounts_[n];
+  }
+  std::vector<uint32_t> bondPosition(mol.GetMaxBondIdx(), kNoSlot);
+  nbrStart_.reserve(atoms_.size() + 1);
+  for (const KxAtomBase* a : atoms_) {
+    nbrStart_.push_back(static_cast<uint32_t>(nbrs_.size()));
+    const auto& graphAtom = static_cast<const KxAtomTmplt<KxAtomBaseImpl>&>(*a);
+    const bool skipDeleted = graphAtom.GetDeletedBondCount() != 0;
+    for (KxBondBase* bond : graphAtom.GetBondList()) {
+      if (!bond) break;
+      if (skipDeleted && bond->IsDeleted()) continue;
+      const KxAtomBase* nbr = bond->GetNbr(a);
+      // A neighbour outside the list would be a broken graph: the general
+      // search decides what happens there.
+      if (!nbr || nbr->GetIdx() >= position.size() || position[nbr->GetIdx()] == kNoSlot ||
+          bond->GetIdx() >= bondPosition.size())
+        return;
+      uint32_t& b = bondPosition[bond->GetIdx()];
+      if (b == kNoSlot) {
+        b = static_cast<uint32_t>(bonds_.size());
+        bonds_.push_back(bond);
+      }
+      nbrs_.push_back({position[nbr->GetIdx()], b});
+    }
+  }
+  nbrStart_.push_back(static_cast<uint32_t>(nbrs_.size()));
+  const uint32_t n = static_cast<uint32_t>(atoms_.size());
+  words_ = n / 64 + 1;
+  std::vector<uint32_t> ends(2 * bonds_.size(), 0);
+  for (uint32_t a = 0; a < n; ++a)
+    for (uint32_t i = nbrStart_[a]; i < nbrStart_[a + 1]; ++i) {
+      ends[2 * size_t{nbrs_[i].bond}] = a;
+      ends[2 * size_t{nbrs_[i].bond} + 1] = nbrs_[i].atom;
+    }
+  bondOnCycle_ = CycleEdges(n, ends);
+  degree_.assign(n, 0);
+  cycleDegree_.assign(n, 0);
+  for (uint32_t a = 0; a < n; ++a)
+    for (uint32_t i = nbrStart_[a]; i < nbrStart_[a + 1]; ++i) {
+      // Distinct neighbours only: the pattern side counts them so too.
+      bool seen = false, seenOnCycle = false;
+      for (uint32_t j = nbrStart_[a]; j < i; ++j)
+        if (nbrs_[j].atom == nbrs_[i].atom) {
+          seen = true;
+          seenOnCycle = seenOnCycle || bondOnCycle_[nbrs_[j].bond];
+        }
+      if (!seen) ++degree_[a];
+      if (bondOnCycle_[nbrs_[i].bond] && !seenOnCycle) ++cycleDegree_[a];
+    }
+  usable_ = true;
+}
+
+bool KxScreenPatternTarget::AtomPasses(uint32_t slot, const KxExprBase* expr, uint32_t a) {
+  if (slot == kNoSlot) return !expr->IsEquivalent(atoms_[a]).IsFalse();
+  if (slot >= atomSlots_) {
+    atomSlots_ = slot + 16;
+    atomPasses_.resize(size_t{atomSlots_} * atoms_.size(), -1);
+  }
+  int8_t& known = atomPasses_[size_t{slot} * atoms_.size() + a];
+  if (known < 0) known = expr->IsEquivalent(atoms_[a]).IsFalse() ? 0 : 1;
+  return known != 0;
+}
+
+bool KxScreenPatternTarget::BondPasses(uint32_t slot, const KxExprBase* expr, uint32_t b) {
+  if (slot == kNoSlot) return !expr->IsEquivalent(bonds_[b]).IsFalse();
+  if (slot >= bondSlots_) {
+    bondSlots_ = slot + 16;
+    bondPasses_.resize(size_t{bondSlots_} * bonds_.size(), -1);
+  }
+  int8_t& known = bondPasses_[size_t{slot} * bonds_.size() + b];
+  if (known < 0) known = expr->IsEquivalent(bonds_[b]).IsFalse() ? 0 : 1;
+  return known != 0;
+}
+
+}  // namespace KxChem

@@ -1,0 +1,128 @@
+#pragma once
+// The substructure search of the screen patterns on a molecule being
+// screened. A screen asks about a thousand small patterns of one molecule:
+// the general search reads every atom, bond and expression through virtual
+// calls on each try and compares each unique match with all earlier ones.
+// Here the molecule is read once into flat neighbour lists, each pattern's
+// search plan is turned into steps over them, and each atom and bond
+// expression is evaluated at most once per molecule atom or bond, shared by
+// every pattern holding an expression of the same shape.
+//
+//   KxScreenPatternPlan plan(search);          // once per pattern
+//   KxScreenPatternTarget target(mol);         // once per molecule
+//   if (plan.IsUsable() && target.IsUsable()) n = plan.CountUnique(target);
+//
+// Same plan, same order of atoms and bonds, same work-budget steps per try
+// as KxSubSearch (sub_search.h): the answers are those of SingleMatch and of
+// counting Match(target, true). Patterns or molecules it does not cover
+// (stereo, component groups, reaction roles, hybridisation, hydrogen-state
+// warnings, molecules that are not plain graphs or the size of a 2D grid)
+// say so through IsUsable, and the caller takes the general search.
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "chem/query/sub_search.h"
+
+namespace KxChem {
+
+class KxScreenPatternTarget;
+struct KxScreenPatternFrame;
+
+class KxScreenPatternPlan {
+ public:
+  // Reads the search's plan; the search must outlive the plan (the steps
+  // point at its expressions).
+  explicit KxScreenPatternPlan(const KxSubSearch& search);
+  // The plan of a recursive pattern's search, as AtomMatch runs it.
+  KxScreenPatternPlan(const KxSubSearch& search, bool anchored, uint32_t depth);
+  ~KxScreenPatternPlan();
+  KxScreenPatternPlan(const KxScreenPatternPlan&) = delete;
+  KxScreenPatternPlan& operator=(const KxScreenPatternPlan&) = delete;
+  bool IsUsable() const { return usable_; }
+  // SingleMatch of the search on the target.
+  bool SingleMatch(KxScreenPatternTarget& target) const;
+  // The number of unique matches (target atom sets), at most the search's
+  // limit.
+  uint32_t CountUnique(KxScreenPatternTarget& target) const;
+
+  struct Step {
+    uint32_t kind;
+    uint32_t first, second;  // pattern atom indices (root: first only)
+    uint32_t atomSlot, bondSlot;
+    bool cycleBond;  // the pattern bond lies on a cycle of the pattern
+    const KxExprBase* atomExpr;
+    const KxExprBase* bondExpr;
+  };
+
+ private:
+  friend struct KxScreenPatternRun;
+  bool PassesPreScreen(const KxScreenPatternTarget& target) const;
+  // Plans for the recursive patterns of `e`; false when `e` is null.
+  bool AddRecursive(const KxExprBase* e);
+  // `e` on target atom `a` node by node, recursive patterns by their plans.
+  bool EvalAtom(KxScreenPatternTarget& t, const KxExprBase* e, uint32_t a) const;
+  bool AtomPasses(KxScreenPatternTarget& t, uint32_t slot, const KxExprBase* e, uint32_t a) const;
+  // AtomMatch of an anchored plan on target atom `a`.
+  bool AnchoredMatch(KxScreenPatternTarget& t, uint32_t a) const;
+
+  bool usable_ = false;
+  std::vector<Step> steps_;
+  uint32_t patternAtoms_ = 0;  // atom index bound of the pattern
+  uint32_t limit_ = 0;
+  std::vector<std::pair<uint32_t, uint32_t>> elements_;  // (element, count) the pre-screen needs
+  // Per pattern atom index: its distinct neighbours, and those over bonds
+  // on a cycle of the pattern.
+  std::vector<uint32_t> needDegree_, needCycleDegree_;
+  uint32_t depth_ = 0;
+  // Anchored plans: the first atom, its expression and slot, and whether
+  // it is the pattern's only atom.
+  uint32_t anchor_ = 0;
+  const KxExprBase* anchorExpr_ = nullptr;
+  uint32_t anchorSlot_ = 0xFFFFFFFFu;
+  bool single_ = false;
+  std::vector<std::pair<const KxExprBase*, std::unique_ptr<KxScreenPatternPlan>>> recursive_;
+};
+
+class KxScreenPatternTarget {
+ public:
+  explicit KxScreenPatternTarget(const KxMolBase& mol);
+  ~KxScreenPatternTarget();
+  KxScreenPatternTarget(const KxScreenPatternTarget&) = delete;
+  KxScreenPatternTarget& operator=(const KxScreenPatternTarget&) = delete;
+  bool IsUsable() const { return usable_; }
+
+ private:
+  friend class KxScreenPatternPlan;
+  friend struct KxScreenPatternRun;
+  struct Nbr {
+    uint32_t atom;  // position in atoms_
+    uint32_t bond;  // position in bonds_
+  };
+  // Whether the expression of `slot` (or, without a slot, `expr` itself)
+  // lets atom `a` through.
+  bool AtomPasses(uint32_t slot, const KxExprBase* expr, uint32_t a);
+  bool BondPasses(uint32_t slot, const KxExprBase* expr, uint32_t b);
+  // The atoms that pass the expression of `slot`, as bit words.
+  const uint64_t* SlotAtoms(uint32_t slot, const KxExprBase* expr);
+  KxScreenPatternFrame& Frame(uint32_t depth);
+
+  bool usable_ = false;
+  std::vector<KxAtomBase*> atoms_;  // in the molecule's atom order
+  uint32_t words_ = 1;              // bit words per atom set
+  std::vector<KxBondBase*> bonds_;
+  std::vector<uint32_t> nbrStart_;  // neighbours of atom i: nbrs_[nbrStart_[i] .. nbrStart_[i + 1])
+  std::vector<Nbr> nbrs_;
+  std::vector<uint32_t> elementCounts_;
+  std::vector<uint8_t> bondOnCycle_;  // per bond: on a cycle (no bridge)
+  std::vector<uint32_t> degree_, cycleDegree_;  // distinct neighbours, those over bonds on a cycle
+  // Per expression slot and atom (bond): -1 not evaluated yet, 0 fails, 1
+  // passes.
+  std::vector<int8_t> atomPasses_, bondPasses_;
+  uint32_t atomSlots_ = 0, bondSlots_ = 0;
+  std::vector<uint8_t> slotAtomsKnown_;
+  std::vector<uint64_t> slotAtoms_;
+  std::vector<std::unique_ptr<KxScreenPatternFrame>> frames_;
+};
+
+}  // namespace KxChem
