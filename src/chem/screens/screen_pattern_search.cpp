@@ -5,6 +5,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <tuple>
 
 #include "chem/molecule/atom_bond.h"
 #include "chem/molecule/graph_mol.h"
@@ -119,6 +120,10 @@ class SlotTable {
     static SlotTable table;
     return table;
   }
+  uint32_t Count(bool bond) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return static_cast<uint32_t>((bond ? bondSlots_ : atomSlots_).size());
+  }
   uint32_t Slot(const KxExprBase* e, bool bond) {
     std::string key;
     if (!ExprKey(e, key)) return kNoSlot;
@@ -180,6 +185,67 @@ std::vector<uint8_t> CycleEdges(uint32_t n, const std::vector<uint32_t>& ends) {
     }
   }
   return onCycle;
+}
+
+// A rough share of drug-like atoms an atom expression lets through, by the
+// elements it names: the search starts from the rarest atom.
+double ElementShare(const KxExprBase* e) {
+  if (!e) return 1;
+  switch (e->GetType()) {
+    case KxExprType::Element:
+    case KxExprType::AromElem:
+    case KxExprType::RingElem:
+    case KxExprType::AromRingElem: {
+      uint32_t n = 0;
+      KxExprRequiredElement(e, n);
+      return n == 6 ? 0.5 : n == 8 ? 0.09 : n == 7 ? 0.06 : 0.01;
+    }
+    case KxExprType::And:
+      return std::min(ElementShare(static_cast<const KxAndExpr*>(e)->GetLeft()),
+                      ElementShare(static_cast<const KxAndExpr*>(e)->GetRight()));
+    case KxExprType::Or:
+      return std::min(1.0, ElementShare(static_cast<const KxOrExpr*>(e)->GetLeft()) +
+                               ElementShare(static_cast<const KxOrExpr*>(e)->GetRight()));
+    case KxExprType::Aromatic:
+      return static_cast<const KxAromaticExpr*>(e)->GetAromatic() ? 0.3 : 0.7;
+    default:
+      return 1;
+  }
+}
+
+// The automorphisms of a small coloured graph (atoms of one colour onto
+// each other, bonds onto bonds of the same colour, `bondColour` per atom
+// pair, 0 for none), at most `cap` of them; false when there are more.
+bool Automorphisms(const std::vector<uint32_t>& atoms, const std::vector<uint32_t>& colour,
+                   const std::vector<std::vector<uint32_t>>& bondColour, size_t cap,
+                   std::vector<std::vector<uint32_t>>& out) {
+  const size_t n = atoms.size();
+  std::vector<uint32_t> image(n, 0);
+  std::vector<uint8_t> taken(n, 0);
+  bool over = false;
+  const auto extend = [&](auto&& self, size_t i) -> void {
+    if (over) return;
+    if (i == n) {
+      if (out.size() == cap) {
+        over = true;
+        return;
+      }
+      out.push_back(image);
+      return;
+    }
+    for (size_t j = 0; j < n; ++j) {
+      if (taken[j] || colour[j] != colour[i]) continue;
+      bool fits = true;
+      for (size_t k = 0; k < i && fits; ++k) fits = bondColour[i][k] == bondColour[j][image[k]];
+      if (!fits) continue;
+      image[i] = static_cast<uint32_t>(j);
+      taken[j] = 1;
+      self(self, i + 1);
+      taken[j] = 0;
+    }
+  };
+  extend(extend, 0);
+  return !over;
 }
 
 // The atom list of a graph molecule without deleted atoms, else null.
@@ -275,7 +341,7 @@ struct KxScreenPatternFrame {
 
 // One run of a plan on a target: the general search's recursion over the
 // flat lists.
-struct KxScreenPatternRun {
+struct __attribute__((visibility("hidden"))) KxScreenPatternRun {
   const KxScreenPatternPlan& plan;
   const std::vector<KxScreenPatternPlan::Step>& steps;
   KxScreenPatternTarget& t;
@@ -293,10 +359,19 @@ struct KxScreenPatternRun {
   // Every pattern neighbour needs a target neighbour of its own, and every
   // pattern bond on a cycle a target bond on a cycle: a target atom with
   // fewer cannot take the pattern atom in any match.
-  bool Fits(uint32_t patternAtom, uint32_t a) const {
-    return t.degree_[a] >= plan.needDegree_[patternAtom] && t.cycleDegree_[a] >= plan.needCycleDegree_[patternAtom];
+  static bool Fits(const KxScreenPatternTarget& t, const KxScreenPatternPlan::Step& step, uint32_t a) {
+    return t.degree_[a] >= step.needDegree && t.cycleDegree_[a] >= step.needCycleDegree;
   }
   bool Used(uint32_t a) const { return (f.used[a >> 6] >> (a & 63)) & 1; }
+  // The symmetry-breaking order with the atoms already placed.
+  bool InOrder(const KxScreenPatternPlan::Step& step, uint32_t patternAtom, uint32_t a) const {
+    if (!step.ordered) return true;
+    for (uint32_t v : plan.lessThan_[patternAtom])
+      if (f.map[v] != kNoSlot && !(a < f.map[v])) return false;
+    for (uint32_t u : plan.greaterThan_[patternAtom])
+      if (f.map[u] != kNoSlot && !(f.map[u] < a)) return false;
+    return true;
+  }
   void Place(uint32_t patternAtom, uint32_t a) {
     f.map[patternAtom] = a;
     f.used[a >> 6] |= uint64_t{1} << (a & 63);
@@ -346,14 +421,16 @@ struct KxScreenPatternRun {
         for (uint32_t w = 0; w < t.words_; ++w)
           for (uint64_t bits = pass[w] & ~f.used[w]; bits; bits &= bits - 1) {
             const uint32_t a = w * 64 + static_cast<uint32_t>(__builtin_ctzll(bits));
-            if (Used(a) || !Fits(step.first, a)) continue;
+            if (Used(a) || !Fits(t, step, a) || !InOrder(step, step.first, a)) continue;
             if (Try(at, step.first, a)) return true;
           }
         return false;
       }
       const uint32_t n = static_cast<uint32_t>(t.atoms_.size());
       for (uint32_t a = 0; a < n; ++a) {
-        if (Used(a) || !Fits(step.first, a) || !plan.AtomPasses(t, step.atomSlot, step.atomExpr, a)) continue;
+        if (Used(a) || !Fits(t, step, a) || !InOrder(step, step.first, a) ||
+            !plan.AtomPasses(t, step.atomSlot, step.flat, step.atomExpr, a))
+          continue;
         if (Try(at, step.first, a)) return true;
       }
       return false;
@@ -362,8 +439,10 @@ struct KxScreenPatternRun {
     if (from == kNoSlot) return false;
     for (uint32_t i = t.nbrStart_[from]; i < t.nbrStart_[from + 1]; ++i) {
       const KxScreenPatternTarget::Nbr nbr = t.nbrs_[i];
-      if (Used(nbr.atom) || !Fits(step.second, nbr.atom) || (step.cycleBond && !t.bondOnCycle_[nbr.bond])) continue;
-      if (!plan.AtomPasses(t, step.atomSlot, step.atomExpr, nbr.atom) ||
+      if (Used(nbr.atom) || !Fits(t, step, nbr.atom) || (step.cycleBond && !t.bondOnCycle_[nbr.bond]) ||
+          !InOrder(step, step.second, nbr.atom))
+        continue;
+      if (!plan.AtomPasses(t, step.atomSlot, step.flat, step.atomExpr, nbr.atom) ||
           !t.BondPasses(step.bondSlot, step.bondExpr, nbr.bond))
         continue;
       if (Try(at, step.second, nbr.atom)) return true;
@@ -431,7 +510,7 @@ KxScreenPatternPlan::KxScreenPatternPlan(const KxSubSearch& search, bool anchore
     if (step->first >= na || (step->kind != KxSubSearchStep::Root && (step->second >= na || step->third >= bondAt.size() ||
                                                                         bondAt[step->third] == kNoSlot)))
       return;
-    Step out{step->kind, step->first, step->second, kNoSlot, kNoSlot, false, step->atomExpr, step->bondExpr};
+    Step out{step->kind, step->first, step->second, kNoSlot, kNoSlot, false, false, step->atomExpr, step->bondExpr};
     if (step->kind != KxSubSearchStep::Root) out.cycleBond = !parallel && onCycle[bondAt[step->third]];
     switch (step->kind) {
       case KxSubSearchStep::Root:
@@ -453,6 +532,9 @@ KxScreenPatternPlan::KxScreenPatternPlan(const KxSubSearch& search, bool anchore
     steps_.push_back(out);
   }
   patternAtoms_ = na;
+  Reorder(anchored);
+  for (Step& out : steps_) out.flat = out.atomExpr && FlatEvaluable(out.atomExpr);
+  anchorFlat_ = anchorExpr_ && FlatEvaluable(anchorExpr_);
   limit_ = s.limit;
   if (s.elementTotal != 0)
     for (uint32_t n = 0; n < kElementSlots && n < s.elementCounts.size(); ++n)
@@ -470,11 +552,163 @@ KxScreenPatternPlan::KxScreenPatternPlan(const KxSubSearch& search, bool anchore
     elements_.clear();
     for (uint32_t n = 0; n < kElementSlots; ++n)
       if (counts[n] != 0) elements_.push_back({n, counts[n]});
+  } else if (!parallel) {
+    BreakSymmetry(s);
+  }
+  for (Step& out : steps_) {
+    if (out.kind == KxSubSearchStep::Closure) continue;
+    const uint32_t placed = out.kind == KxSubSearchStep::Root ? out.first : out.second;
+    out.needDegree = needDegree_[placed];
+    out.needCycleDegree = needCycleDegree_[placed];
+    out.ordered = ordered_ && (!lessThan_[placed].empty() || !greaterThan_[placed].empty());
   }
   usable_ = true;
 }
 
 KxScreenPatternPlan::~KxScreenPatternPlan() = default;
+
+// The general search's order follows its element weights and the pattern's
+// own atom order, so a ring with substituents branches on each substituent
+// before the ring closes. Any order finds the same matches; this one takes
+// first the atom with the most bonds back to those placed (each a closure
+// test at once), then the rarest element, then the most cycle and plain
+// neighbours, which the pruning above uses.
+void KxScreenPatternPlan::Reorder(bool anchored) {
+  struct AtomInfo {
+    const KxExprBase* expr = nullptr;
+    uint32_t slot = kNoSlot;
+    bool known = false;
+  };
+  struct BondInfo {
+    uint32_t x, y, slot;
+    bool cycle;
+    const KxExprBase* expr;
+  };
+  std::vector<AtomInfo> atoms(patternAtoms_);
+  std::vector<BondInfo> bonds;
+  for (const Step& step : steps_) {
+    if (step.kind == KxSubSearchStep::Root || step.kind == KxSubSearchStep::Extend) {
+      const uint32_t a = step.kind == KxSubSearchStep::Root ? step.first : step.second;
+      atoms[a] = {step.atomExpr, step.atomSlot, true};
+    }
+    if (step.kind != KxSubSearchStep::Root) bonds.push_back({step.first, step.second, step.bondSlot, step.cycleBond, step.bondExpr});
+  }
+  // A rough share of drug-like atoms an atom of the pattern may take.
+  const auto share = [&](uint32_t a) {
+    double x = ElementShare(atoms[a].expr);
+    if (needCycleDegree_[a] >= 3) x *= 0.1;
+    else if (needCycleDegree_[a] >= 2) x *= 0.5;
+    if (needDegree_[a] >= 4) x *= 0.05;
+    else if (needDegree_[a] >= 3) x *= 0.4;
+    return x;
+  };
+  std::vector<uint8_t> placed(patternAtoms_, 0), bondPlaced(bonds.size(), 0);
+  if (anchored) placed[anchor_] = 1;
+  std::vector<Step> out;
+  for (;;) {
+    // The best unplaced atom: bonds back to placed atoms, rarity, cycle
+    // neighbours, neighbours, then the lowest index.
+    uint32_t best = kNoSlot;
+    uint32_t bestBack = 0;
+    for (uint32_t a = 0; a < patternAtoms_; ++a) {
+      if (!atoms[a].known || placed[a]) continue;
+      uint32_t back = 0;
+      for (const BondInfo& b : bonds)
+        if ((b.x == a && placed[b.y]) || (b.y == a && placed[b.x])) ++back;
+      if (best == kNoSlot) {
+        best = a;
+        bestBack = back;
+        continue;
+      }
+      const auto key = [&](uint32_t x, uint32_t xBack) {
+        return std::make_tuple(xBack, -share(x));
+      };
+      if (key(a, back) > key(best, bestBack)) {
+        best = a;
+        bestBack = back;
+      }
+    }
+    if (best == kNoSlot) break;
+    placed[best] = 1;
+    bool extended = false;
+    if (bestBack != 0) {
+      for (size_t i = 0; i < bonds.size(); ++i) {
+        const BondInfo& b = bonds[i];
+        if (bondPlaced[i] || !(b.x == best || b.y == best)) continue;
+        const uint32_t other = b.x == best ? b.y : b.x;
+        if (!placed[other] || other == best) continue;
+        bondPlaced[i] = 1;
+        out.push_back({KxSubSearchStep::Extend, other, best, atoms[best].slot, b.slot, b.cycle, false, atoms[best].expr,
+                       b.expr});
+        extended = true;
+        break;
+      }
+    }
+    if (!extended)
+      out.push_back({KxSubSearchStep::Root, best, 0, atoms[best].slot, kNoSlot, false, false, atoms[best].expr, nullptr});
+    for (size_t i = 0; i < bonds.size(); ++i) {
+      const BondInfo& b = bonds[i];
+      if (bondPlaced[i] || !placed[b.x] || !placed[b.y]) continue;
+      bondPlaced[i] = 1;
+      out.push_back({KxSubSearchStep::Closure, b.x, b.y, kNoSlot, b.slot, b.cycle, false, nullptr, b.expr});
+    }
+  }
+  steps_ = std::move(out);
+}
+
+// A symmetric pattern maps onto one set of target atoms and bonds in as
+// many ways as it has automorphisms (twelve for a six-ring of equal atoms
+// and bonds), and a search that fails retries each failure as often. The
+// order conditions of Grochow and Kellis keep exactly one mapping of each
+// such family: repeatedly, the first atom u whose orbit under the group
+// left has other atoms v takes f(u) < f(v) for each of them, and the group
+// shrinks to the automorphisms fixing u. The mappings left reach every set
+// of target atoms the full search reaches, so counts and answers stay the
+// same. Automorphisms here map atoms and bonds only onto equal
+// expressions, so a mapping's partners match exactly when it does.
+void KxScreenPatternPlan::BreakSymmetry(const KxSubSearchImpl& s) {
+  const size_t n = s.patternAtoms.size();
+  if (n < 2 || n > 24) return;
+  std::vector<uint32_t> atoms(n), colour(n), position(s.pattern.GetMaxAtomIdx(), kNoSlot);
+  std::map<std::string, uint32_t> colours;
+  for (size_t i = 0; i < n; ++i) {
+    const KxAtomBase* a = s.patternAtoms[i];
+    std::string key;
+    if (!ExprKey(static_cast<const KxQAtomBase*>(a)->GetExpr(), key)) return;
+    atoms[i] = a->GetIdx();
+    position[a->GetIdx()] = static_cast<uint32_t>(i);
+    colour[i] = colours.emplace(std::move(key), static_cast<uint32_t>(colours.size())).first->second;
+  }
+  std::vector<std::vector<uint32_t>> bondColour(n, std::vector<uint32_t>(n, 0));
+  std::map<std::string, uint32_t> bondColours;
+  for (const KxBondBase* b : s.patternBonds) {
+    std::string key;
+    if (!ExprKey(static_cast<const KxQBondBase*>(b)->GetExpr(), key)) return;
+    const uint32_t x = position[b->GetBgnIdx()], y = position[b->GetEndIdx()];
+    if (x == kNoSlot || y == kNoSlot) return;
+    const uint32_t c = bondColours.emplace(std::move(key), static_cast<uint32_t>(bondColours.size() + 1)).first->second;
+    bondColour[x][y] = bondColour[y][x] = c;
+  }
+  std::vector<std::vector<uint32_t>> group;
+  if (!Automorphisms(atoms, colour, bondColour, 5000, group) || group.size() < 2) return;
+  lessThan_.assign(patternAtoms_, {});
+  greaterThan_.assign(patternAtoms_, {});
+  for (size_t u = 0; u < n && group.size() > 1; ++u) {
+    std::vector<uint8_t> inOrbit(n, 0);
+    for (const std::vector<uint32_t>& g : group) inOrbit[g[u]] = 1;
+    bool moved = false;
+    for (size_t v = 0; v < n; ++v) {
+      if (v == u || !inOrbit[v]) continue;
+      lessThan_[atoms[u]].push_back(atoms[v]);
+      greaterThan_[atoms[v]].push_back(atoms[u]);
+      moved = true;
+    }
+    if (!moved) continue;
+    group.erase(std::remove_if(group.begin(), group.end(), [&](const std::vector<uint32_t>& g) { return g[u] != u; }),
+                group.end());
+  }
+  ordered_ = true;
+}
 
 bool KxScreenPatternPlan::AddRecursive(const KxExprBase* e) {
   if (!e) return true;
@@ -517,14 +751,15 @@ bool KxScreenPatternPlan::EvalAtom(KxScreenPatternTarget& t, const KxExprBase* e
   }
 }
 
-bool KxScreenPatternPlan::AtomPasses(KxScreenPatternTarget& t, uint32_t slot, const KxExprBase* e, uint32_t a) const {
+bool KxScreenPatternPlan::AtomPasses(KxScreenPatternTarget& t, uint32_t slot, bool flat, const KxExprBase* e,
+                                     uint32_t a) const {
   if (slot != kNoSlot) return t.AtomPasses(slot, e, a);
-  return FlatEvaluable(e) ? EvalAtom(t, e, a) : !e->IsEquivalent(t.atoms_[a]).IsFalse();
+  return flat ? EvalAtom(t, e, a) : !e->IsEquivalent(t.atoms_[a]).IsFalse();
 }
 
 bool KxScreenPatternPlan::AnchoredMatch(KxScreenPatternTarget& t, uint32_t a) const {
   if (!PassesPreScreen(t) || t.degree_[a] < needDegree_[anchor_] || t.cycleDegree_[a] < needCycleDegree_[anchor_] ||
-      !AtomPasses(t, anchorSlot_, anchorExpr_, a))
+      !AtomPasses(t, anchorSlot_, anchorFlat_, anchorExpr_, a))
     return false;
   if (single_) return true;
   KxScreenPatternRun run(*this, t, false, t.Frame(depth_));
@@ -617,6 +852,10 @@ KxScreenPatternTarget::KxScreenPatternTarget(const KxMolBase& mol) : elementCoun
       ends[2 * size_t{nbrs_[i].bond} + 1] = nbrs_[i].atom;
     }
   bondOnCycle_ = CycleEdges(n, ends);
+  atomSlots_ = SlotTable::Get().Count(false) + 16;
+  atomPasses_.assign(size_t{atomSlots_} * n, -1);
+  bondSlots_ = SlotTable::Get().Count(true) + 16;
+  bondPasses_.assign(size_t{bondSlots_} * bonds_.size(), -1);
   degree_.assign(n, 0);
   cycleDegree_.assign(n, 0);
   for (uint32_t a = 0; a < n; ++a)
@@ -634,7 +873,7 @@ KxScreenPatternTarget::KxScreenPatternTarget(const KxMolBase& mol) : elementCoun
   usable_ = true;
 }
 
-bool KxScreenPatternTarget::AtomPasses(uint32_t slot, const KxExprBase* expr, uint32_t a) {
+bool KxScreenPatternTarget::AtomPassesSlow(uint32_t slot, const KxExprBase* expr, uint32_t a) {
   if (slot == kNoSlot) return !expr->IsEquivalent(atoms_[a]).IsFalse();
   if (slot >= atomSlots_) {
     atomSlots_ = slot + 16;
@@ -645,7 +884,7 @@ bool KxScreenPatternTarget::AtomPasses(uint32_t slot, const KxExprBase* expr, ui
   return known != 0;
 }
 
-bool KxScreenPatternTarget::BondPasses(uint32_t slot, const KxExprBase* expr, uint32_t b) {
+bool KxScreenPatternTarget::BondPassesSlow(uint32_t slot, const KxExprBase* expr, uint32_t b) {
   if (slot == kNoSlot) return !expr->IsEquivalent(bonds_[b]).IsFalse();
   if (slot >= bondSlots_) {
     bondSlots_ = slot + 16;

@@ -27,6 +27,7 @@
 namespace KxChem {
 
 class KxScreenPatternTarget;
+class KxSubSearchImpl;
 struct KxScreenPatternFrame;
 
 class KxScreenPatternPlan {
@@ -51,8 +52,13 @@ class KxScreenPatternPlan {
     uint32_t first, second;  // pattern atom indices (root: first only)
     uint32_t atomSlot, bondSlot;
     bool cycleBond;  // the pattern bond lies on a cycle of the pattern
+    bool flat;       // the atom expression is evaluated node by node
     const KxExprBase* atomExpr;
     const KxExprBase* bondExpr;
+    // For the atom the step places: what it needs of its target atom, and
+    // whether symmetry-breaking order conditions involve it.
+    uint32_t needDegree = 0, needCycleDegree = 0;
+    bool ordered = false;
   };
 
  private:
@@ -62,7 +68,11 @@ class KxScreenPatternPlan {
   bool AddRecursive(const KxExprBase* e);
   // `e` on target atom `a` node by node, recursive patterns by their plans.
   bool EvalAtom(KxScreenPatternTarget& t, const KxExprBase* e, uint32_t a) const;
-  bool AtomPasses(KxScreenPatternTarget& t, uint32_t slot, const KxExprBase* e, uint32_t a) const;
+  bool AtomPasses(KxScreenPatternTarget& t, uint32_t slot, bool flat, const KxExprBase* e, uint32_t a) const;
+  // Steps in an order of its own (see the definition).
+  void Reorder(bool anchored);
+  // The order conditions that leave one mapping per symmetric family.
+  void BreakSymmetry(const KxSubSearchImpl& s);
   // AtomMatch of an anchored plan on target atom `a`.
   bool AnchoredMatch(KxScreenPatternTarget& t, uint32_t a) const;
 
@@ -81,7 +91,12 @@ class KxScreenPatternPlan {
   const KxExprBase* anchorExpr_ = nullptr;
   uint32_t anchorSlot_ = 0xFFFFFFFFu;
   bool single_ = false;
+  bool anchorFlat_ = false;
   std::vector<std::pair<const KxExprBase*, std::unique_ptr<KxScreenPatternPlan>>> recursive_;
+  // Per pattern atom index x: the atoms v with f(x) < f(v), and the atoms u
+  // with f(u) < f(x), f the target atom position; set when `ordered_`.
+  std::vector<std::vector<uint32_t>> lessThan_, greaterThan_;
+  bool ordered_ = false;
 };
 
 class KxScreenPatternTarget {
@@ -101,8 +116,22 @@ class KxScreenPatternTarget {
   };
   // Whether the expression of `slot` (or, without a slot, `expr` itself)
   // lets atom `a` through.
-  bool AtomPasses(uint32_t slot, const KxExprBase* expr, uint32_t a);
-  bool BondPasses(uint32_t slot, const KxExprBase* expr, uint32_t b);
+  bool AtomPasses(uint32_t slot, const KxExprBase* expr, uint32_t a) {
+    if (slot < atomSlots_) {
+      const int8_t known = atomPasses_[size_t{slot} * atoms_.size() + a];
+      if (known >= 0) return known != 0;
+    }
+    return AtomPassesSlow(slot, expr, a);
+  }
+  bool BondPasses(uint32_t slot, const KxExprBase* expr, uint32_t b) {
+    if (slot < bondSlots_) {
+      const int8_t known = bondPasses_[size_t{slot} * bonds_.size() + b];
+      if (known >= 0) return known != 0;
+    }
+    return BondPassesSlow(slot, expr, b);
+  }
+  bool AtomPassesSlow(uint32_t slot, const KxExprBase* expr, uint32_t a);
+  bool BondPassesSlow(uint32_t slot, const KxExprBase* expr, uint32_t b);
   // The atoms that pass the expression of `slot`, as bit words.
   const uint64_t* SlotAtoms(uint32_t slot, const KxExprBase* expr);
   KxScreenPatternFrame& Frame(uint32_t depth);
