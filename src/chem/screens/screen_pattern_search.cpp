@@ -106,6 +106,37 @@ bool ExprKey(const KxExprBase* e, std::string& key) {
       Put(key, x->GetInRing());
       return true;
     }
+    case KxExprType::MinDegree:
+      Put(key, static_cast<const KxMinDegreeExpr*>(e)->GetValue());
+      return true;
+    case KxExprType::ElemMinDegree: {
+      const auto* x = static_cast<const KxElemMinDegreeExpr*>(e);
+      Put(key, x->GetAtomicNum());
+      Put(key, x->GetMin());
+      return true;
+    }
+    case KxExprType::AromElemMinDegree: {
+      const auto* x = static_cast<const KxAromElemMinDegreeExpr*>(e);
+      Put(key, x->GetAtomicNum());
+      Put(key, x->GetAromatic());
+      Put(key, x->GetMin());
+      return true;
+    }
+    case KxExprType::ElemCharge: {
+      const auto* x = static_cast<const KxElemChargeExpr*>(e);
+      Put(key, x->GetAtomicNum());
+      Put(key, static_cast<uint32_t>(x->GetCharge()));
+      return true;
+    }
+    case KxExprType::RingDefaultEdge:
+      Put(key, static_cast<const KxRingDefaultEdgeExpr*>(e)->GetInRing());
+      return true;
+    case KxExprType::AromOrBondOrder: {
+      const auto* x = static_cast<const KxAromOrBondOrderExpr*>(e);
+      Put(key, x->GetOrder());
+      Put(key, x->GetAromatic());
+      return true;
+    }
     default:
       return false;
   }
@@ -195,7 +226,10 @@ double ElementShare(const KxExprBase* e) {
     case KxExprType::Element:
     case KxExprType::AromElem:
     case KxExprType::RingElem:
-    case KxExprType::AromRingElem: {
+    case KxExprType::AromRingElem:
+    case KxExprType::ElemMinDegree:
+    case KxExprType::AromElemMinDegree:
+    case KxExprType::ElemCharge: {
       uint32_t n = 0;
       KxExprRequiredElement(e, n);
       return n == 6 ? 0.5 : n == 8 ? 0.09 : n == 7 ? 0.06 : 0.01;
@@ -349,8 +383,9 @@ struct __attribute__((visibility("hidden"))) KxScreenPatternRun {
   KxSubSearchBudget* budget;
   KxScreenPatternFrame& f;
 
-  KxScreenPatternRun(const KxScreenPatternPlan& p, KxScreenPatternTarget& target, bool u, KxScreenPatternFrame& frame)
-      : plan(p), steps(p.steps_), t(target), unique(u), budget(KxSubSearchBudget::Current()), f(frame) {
+  KxScreenPatternRun(const KxScreenPatternPlan& p, const std::vector<KxScreenPatternPlan::Step>& s,
+                     KxScreenPatternTarget& target, bool u, KxScreenPatternFrame& frame)
+      : plan(p), steps(s), t(target), unique(u), budget(KxSubSearchBudget::Current()), f(frame) {
     f.map.assign(p.patternAtoms_, kNoSlot);
     f.used.assign(t.words_, 0);
     if (u) f.sets.Reset(t.words_);
@@ -532,8 +567,7 @@ KxScreenPatternPlan::KxScreenPatternPlan(const KxSubSearch& search, bool anchore
     steps_.push_back(out);
   }
   patternAtoms_ = na;
-  Reorder(anchored);
-  for (Step& out : steps_) out.flat = out.atomExpr && FlatEvaluable(out.atomExpr);
+  steps_ = Reorder(anchored, kNoSlot);
   anchorFlat_ = anchorExpr_ && FlatEvaluable(anchorExpr_);
   limit_ = s.limit;
   if (s.elementTotal != 0)
@@ -555,12 +589,36 @@ KxScreenPatternPlan::KxScreenPatternPlan(const KxSubSearch& search, bool anchore
   } else if (!parallel) {
     BreakSymmetry(s);
   }
-  for (Step& out : steps_) {
-    if (out.kind == KxSubSearchStep::Closure) continue;
-    const uint32_t placed = out.kind == KxSubSearchStep::Root ? out.first : out.second;
-    out.needDegree = needDegree_[placed];
-    out.needCycleDegree = needCycleDegree_[placed];
-    out.ordered = ordered_ && (!lessThan_[placed].empty() || !greaterThan_[placed].empty());
+  const auto finish = [&](std::vector<Step>& steps) {
+    for (Step& out : steps) {
+      out.flat = out.atomExpr && FlatEvaluable(out.atomExpr);
+      if (out.kind == KxSubSearchStep::Closure) continue;
+      const uint32_t placed = out.kind == KxSubSearchStep::Root ? out.first : out.second;
+      out.needDegree = needDegree_[placed];
+      out.needCycleDegree = needCycleDegree_[placed];
+      out.ordered = ordered_ && (!lessThan_[placed].empty() || !greaterThan_[placed].empty());
+    }
+  };
+  finish(steps_);
+  // A connected pattern may start from any of its atoms: each start gets
+  // its order, and each target the start with the fewest atoms that could
+  // take it (none: no match). The first option is the order above, kept
+  // on ties.
+  const auto roots = std::count_if(steps_.begin(), steps_.end(), [](const Step& x) { return x.kind == KxSubSearchStep::Root; });
+  if (!anchored && roots == 1 && s.patternAtoms.size() <= 16) {
+    std::vector<uint32_t> starts{steps_[0].first};
+    for (const Step& x : steps_)
+      if (x.kind == KxSubSearchStep::Extend) starts.push_back(x.second);
+    for (uint32_t r : starts) {
+      std::vector<Step> steps = r == steps_[0].first ? steps_ : Reorder(false, r);
+      if (r != steps_[0].first) finish(steps);
+      if (steps.empty() || steps[0].kind != KxSubSearchStep::Root || steps[0].atomSlot == kNoSlot) {
+        options_.clear();
+        break;
+      }
+      options_.push_back({steps[0].atomSlot, steps[0].needDegree, steps[0].needCycleDegree, steps[0].atomExpr, std::move(steps)});
+    }
+    if (options_.size() < 2) options_.clear();
   }
   usable_ = true;
 }
@@ -573,7 +631,7 @@ KxScreenPatternPlan::~KxScreenPatternPlan() = default;
 // first the atom with the most bonds back to those placed (each a closure
 // test at once), then the rarest element, then the most cycle and plain
 // neighbours, which the pruning above uses.
-void KxScreenPatternPlan::Reorder(bool anchored) {
+std::vector<KxScreenPatternPlan::Step> KxScreenPatternPlan::Reorder(bool anchored, uint32_t root) const {
   struct AtomInfo {
     const KxExprBase* expr = nullptr;
     uint32_t slot = kNoSlot;
@@ -628,6 +686,7 @@ void KxScreenPatternPlan::Reorder(bool anchored) {
         bestBack = back;
       }
     }
+    if (out.empty() && !anchored && root != kNoSlot) best = root;
     if (best == kNoSlot) break;
     placed[best] = 1;
     bool extended = false;
@@ -653,7 +712,7 @@ void KxScreenPatternPlan::Reorder(bool anchored) {
       out.push_back({KxSubSearchStep::Closure, b.x, b.y, kNoSlot, b.slot, b.cycle, false, nullptr, b.expr});
     }
   }
-  steps_ = std::move(out);
+  return out;
 }
 
 // A symmetric pattern maps onto one set of target atoms and bonds in as
@@ -762,7 +821,7 @@ bool KxScreenPatternPlan::AnchoredMatch(KxScreenPatternTarget& t, uint32_t a) co
       !AtomPasses(t, anchorSlot_, anchorFlat_, anchorExpr_, a))
     return false;
   if (single_) return true;
-  KxScreenPatternRun run(*this, t, false, t.Frame(depth_));
+  KxScreenPatternRun run(*this, steps_, t, false, t.Frame(depth_));
   run.Place(anchor_, a);
   return run.Search(0);
 }
@@ -773,15 +832,37 @@ bool KxScreenPatternPlan::PassesPreScreen(const KxScreenPatternTarget& target) c
   return true;
 }
 
+const std::vector<KxScreenPatternPlan::Step>* KxScreenPatternPlan::ChooseSteps(KxScreenPatternTarget& t) const {
+  if (options_.empty()) return &steps_;
+  const RootOption* best = nullptr;
+  uint32_t bestCount = 0;
+  for (const RootOption& option : options_) {
+    const uint64_t* pass = t.SlotAtoms(option.slot, option.expr);
+    const uint64_t* fit = t.FitAtoms(option.needDegree, option.needCycleDegree);
+    uint32_t count = 0;
+    for (uint32_t w = 0; w < t.words_; ++w) count += static_cast<uint32_t>(__builtin_popcountll(pass[w] & fit[w]));
+    if (count == 0) return nullptr;  // that pattern atom has nowhere to go
+    if (!best || count < bestCount) {
+      best = &option;
+      bestCount = count;
+    }
+  }
+  return &best->steps;
+}
+
 bool KxScreenPatternPlan::SingleMatch(KxScreenPatternTarget& target) const {
   if (target.atoms_.empty() || !PassesPreScreen(target)) return false;
-  KxScreenPatternRun run(*this, target, false, target.Frame(depth_));
+  const std::vector<Step>* steps = ChooseSteps(target);
+  if (!steps) return false;
+  KxScreenPatternRun run(*this, *steps, target, false, target.Frame(depth_));
   return run.Search(0);
 }
 
 uint32_t KxScreenPatternPlan::CountUnique(KxScreenPatternTarget& target) const {
   if (target.atoms_.empty() || !PassesPreScreen(target)) return 0;
-  KxScreenPatternRun run(*this, target, true, target.Frame(depth_));
+  const std::vector<Step>* steps = ChooseSteps(target);
+  if (!steps) return 0;
+  KxScreenPatternRun run(*this, *steps, target, true, target.Frame(depth_));
   run.Search(0);
   return static_cast<uint32_t>(run.f.sets.Size());
 }
@@ -800,9 +881,23 @@ const uint64_t* KxScreenPatternTarget::SlotAtoms(uint32_t slot, const KxExprBase
   }
   uint64_t* bits = &slotAtoms_[size_t{slot} * words_];
   if (!slotAtomsKnown_[slot]) {
+    const bool any = expr->GetType() == KxExprType::Const;  // '*' takes every atom
     for (uint32_t a = 0; a < atoms_.size(); ++a)
-      if (AtomPasses(slot, expr, a)) bits[a >> 6] |= uint64_t{1} << (a & 63);
+      if (any || AtomPasses(slot, expr, a)) bits[a >> 6] |= uint64_t{1} << (a & 63);
     slotAtomsKnown_[slot] = 1;
+  }
+  return bits;
+}
+
+const uint64_t* KxScreenPatternTarget::FitAtoms(uint32_t needDegree, uint32_t needCycleDegree) {
+  const uint32_t key = std::min(needDegree, 15u) * 16 + std::min(needCycleDegree, 15u);
+  if (fitAtoms_.empty()) fitAtoms_.assign(256 * size_t{words_} + 256, 0);  // the bits, then a known flag per key
+  uint64_t* bits = &fitAtoms_[size_t{key} * words_];
+  uint64_t& known = fitAtoms_[256 * size_t{words_} + key];
+  if (!known) {
+    for (uint32_t a = 0; a < atoms_.size(); ++a)
+      if (degree_[a] >= needDegree && cycleDegree_[a] >= needCycleDegree) bits[a >> 6] |= uint64_t{1} << (a & 63);
+    known = 1;
   }
   return bits;
 }

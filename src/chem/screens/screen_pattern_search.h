@@ -69,8 +69,12 @@ class KxScreenPatternPlan {
   // `e` on target atom `a` node by node, recursive patterns by their plans.
   bool EvalAtom(KxScreenPatternTarget& t, const KxExprBase* e, uint32_t a) const;
   bool AtomPasses(KxScreenPatternTarget& t, uint32_t slot, bool flat, const KxExprBase* e, uint32_t a) const;
-  // Steps in an order of its own (see the definition).
-  void Reorder(bool anchored);
+  // Steps in an order of its own (see the definition), from `root` when
+  // it is a pattern atom index.
+  std::vector<Step> Reorder(bool anchored, uint32_t root) const;
+  // The steps to run on `t`, or null when some pattern atom has no target
+  // atom that could take it.
+  const std::vector<Step>* ChooseSteps(KxScreenPatternTarget& t) const;
   // The order conditions that leave one mapping per symmetric family.
   void BreakSymmetry(const KxSubSearchImpl& s);
   // AtomMatch of an anchored plan on target atom `a`.
@@ -97,6 +101,13 @@ class KxScreenPatternPlan {
   // with f(u) < f(x), f the target atom position; set when `ordered_`.
   std::vector<std::vector<uint32_t>> lessThan_, greaterThan_;
   bool ordered_ = false;
+  // The orders of a connected pattern from each of its atoms.
+  struct RootOption {
+    uint32_t slot, needDegree, needCycleDegree;
+    const KxExprBase* expr;
+    std::vector<Step> steps;
+  };
+  std::vector<RootOption> options_;
 };
 
 class KxScreenPatternTarget {
@@ -134,6 +145,8 @@ class KxScreenPatternTarget {
   bool BondPassesSlow(uint32_t slot, const KxExprBase* expr, uint32_t b);
   // The atoms that pass the expression of `slot`, as bit words.
   const uint64_t* SlotAtoms(uint32_t slot, const KxExprBase* expr);
+  // The atoms with at least so many neighbours and cycle neighbours.
+  const uint64_t* FitAtoms(uint32_t needDegree, uint32_t needCycleDegree);
   KxScreenPatternFrame& Frame(uint32_t depth);
 
   bool usable_ = false;
@@ -151,6 +164,7 @@ class KxScreenPatternTarget {
   uint32_t atomSlots_ = 0, bondSlots_ = 0;
   std::vector<uint8_t> slotAtomsKnown_;
   std::vector<uint64_t> slotAtoms_;
+  std::vector<uint64_t> fitAtoms_;
   std::vector<std::unique_ptr<KxScreenPatternFrame>> frames_;
 };
 
