@@ -247,6 +247,24 @@ double ElementShare(const KxExprBase* e) {
   }
 }
 
+bool HasRingSizeTest(const KxExprBase* e) {
+  if (!e) return false;
+  switch (e->GetType()) {
+    case KxExprType::And:
+      return HasRingSizeTest(static_cast<const KxAndExpr*>(e)->GetLeft()) ||
+             HasRingSizeTest(static_cast<const KxAndExpr*>(e)->GetRight());
+    case KxExprType::Or:
+      return HasRingSizeTest(static_cast<const KxOrExpr*>(e)->GetLeft()) ||
+             HasRingSizeTest(static_cast<const KxOrExpr*>(e)->GetRight());
+    case KxExprType::Not:
+      return HasRingSizeTest(static_cast<const KxNotExpr*>(e)->GetOperand());
+    case KxExprType::Size:
+      return true;
+    default:
+      return false;
+  }
+}
+
 // The automorphisms of a small coloured graph (atoms of one colour onto
 // each other, bonds onto bonds of the same colour, `bondColour` per atom
 // pair, 0 for none), at most `cap` of them; false when there are more.
@@ -616,7 +634,9 @@ KxScreenPatternPlan::KxScreenPatternPlan(const KxSubSearch& search, bool anchore
         options_.clear();
         break;
       }
-      options_.push_back({steps[0].atomSlot, steps[0].needDegree, steps[0].needCycleDegree, steps[0].atomExpr, std::move(steps)});
+      const bool cheap = !HasRingSizeTest(steps[0].atomExpr);
+      options_.push_back(
+          {steps[0].atomSlot, steps[0].needDegree, steps[0].needCycleDegree, cheap, steps[0].atomExpr, std::move(steps)});
     }
     if (options_.size() < 2) options_.clear();
   }
@@ -837,6 +857,15 @@ const std::vector<KxScreenPatternPlan::Step>* KxScreenPatternPlan::ChooseSteps(K
   const RootOption* best = nullptr;
   uint32_t bestCount = 0;
   for (const RootOption& option : options_) {
+    // Ring-size tests cost ring searches on every atom: such a start is
+    // taken only as the first option, uncounted.
+    if (!option.cheap) {
+      if (!best) {
+        best = &option;
+        bestCount = UINT32_MAX;
+      }
+      continue;
+    }
     const uint64_t* pass = t.SlotAtoms(option.slot, option.expr);
     const uint64_t* fit = t.FitAtoms(option.needDegree, option.needCycleDegree);
     uint32_t count = 0;

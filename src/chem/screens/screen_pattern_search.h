@@ -3,21 +3,31 @@
 // screened. A screen asks about a thousand small patterns of one molecule:
 // the general search reads every atom, bond and expression through virtual
 // calls on each try and compares each unique match with all earlier ones.
-// Here the molecule is read once into flat neighbour lists, each pattern's
-// search plan is turned into steps over them, and each atom and bond
-// expression is evaluated at most once per molecule atom or bond, shared by
-// every pattern holding an expression of the same shape.
+// Here the molecule is read once into flat neighbour lists, each atom and
+// bond expression is evaluated at most once per molecule atom or bond,
+// shared by every pattern holding an expression of the same shape, and each
+// pattern's search runs over them:
+// - from the pattern atom with the fewest candidate atoms in the molecule,
+//   then always the atom with the most bonds back to those placed;
+// - a target atom takes a pattern atom only with as many neighbours, and as
+//   many neighbours over ring bonds as the pattern atom has over bonds on a
+//   cycle of the pattern;
+// - of the mappings a symmetric pattern has onto one set of target atoms
+//   and bonds, one is searched (order conditions on its automorphisms);
+// - recursive patterns are compiled alike and matched anchored.
+// None of these changes which target atom sets match: SingleMatch gives
+// KxSubSearch::SingleMatch, CountUnique the number of Match(target, true)
+// (at most the search's limit), and the thread's work budget is charged one
+// step per try and per earlier match as there (fewer tries, fewer steps).
 //
 //   KxScreenPatternPlan plan(search);          // once per pattern
 //   KxScreenPatternTarget target(mol);         // once per molecule
 //   if (plan.IsUsable() && target.IsUsable()) n = plan.CountUnique(target);
 //
-// Same plan, same order of atoms and bonds, same work-budget steps per try
-// as KxSubSearch (sub_search.h): the answers are those of SingleMatch and of
-// counting Match(target, true). Patterns or molecules it does not cover
-// (stereo, component groups, reaction roles, hybridisation, hydrogen-state
-// warnings, molecules that are not plain graphs or the size of a 2D grid)
-// say so through IsUsable, and the caller takes the general search.
+// Patterns or molecules it does not cover (stereo, component groups,
+// reaction roles, hybridisation, hydrogen-state warnings, molecules that are
+// not plain graphs or the size of a 2D grid) say so through IsUsable, and
+// the caller takes the general search.
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -104,6 +114,7 @@ class KxScreenPatternPlan {
   // The orders of a connected pattern from each of its atoms.
   struct RootOption {
     uint32_t slot, needDegree, needCycleDegree;
+    bool cheap;  // counting its candidates runs no ring searches
     const KxExprBase* expr;
     std::vector<Step> steps;
   };
