@@ -1,6 +1,7 @@
 #include "chem/screens/screen_pattern_search.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -418,7 +419,9 @@ struct __attribute__((visibility("hidden"))) KxScreenPatternRun {
   bool Used(uint32_t a) const { return (f.used[a >> 6] >> (a & 63)) & 1; }
   // The symmetry-breaking order with the atoms already placed.
   bool InOrder(const KxScreenPatternPlan::Step& step, uint32_t patternAtom, uint32_t a) const {
-    if (!step.ordered) return true;
+    return !step.ordered || InOrderSlow(patternAtom, a);
+  }
+  bool InOrderSlow(uint32_t patternAtom, uint32_t a) const {
     for (uint32_t v : plan.lessThan_[patternAtom])
       if (f.map[v] != kNoSlot && !(a < f.map[v])) return false;
     for (uint32_t u : plan.greaterThan_[patternAtom])
@@ -490,15 +493,21 @@ struct __attribute__((visibility("hidden"))) KxScreenPatternRun {
     }
     const uint32_t from = f.map[step.first];
     if (from == kNoSlot) return false;
-    for (uint32_t i = t.nbrStart_[from]; i < t.nbrStart_[from + 1]; ++i) {
-      const KxScreenPatternTarget::Nbr nbr = t.nbrs_[i];
-      if (Used(nbr.atom) || !Fits(t, step, nbr.atom) || (step.cycleBond && !t.bondOnCycle_[nbr.bond]) ||
-          !InOrder(step, step.second, nbr.atom))
+    // Read once: the calls below could otherwise reload them per neighbour.
+    const KxScreenPatternTarget::Nbr* nbr = t.nbrs_.data() + t.nbrStart_[from];
+    const KxScreenPatternTarget::Nbr* const end = t.nbrs_.data() + t.nbrStart_[from + 1];
+    const uint32_t* degree = t.degree_.data();
+    const uint32_t* cycleDegree = t.cycleDegree_.data();
+    const uint8_t* onCycle = t.bondOnCycle_.data();
+    for (; nbr != end; ++nbr) {
+      if (Used(nbr->atom) || degree[nbr->atom] < step.needDegree || cycleDegree[nbr->atom] < step.needCycleDegree ||
+          (step.cycleBond && !onCycle[nbr->bond]) || !InOrder(step, step.second, nbr->atom))
         continue;
-      if (!plan.AtomPasses(t, step.atomSlot, step.flat, step.atomExpr, nbr.atom) ||
-          !t.BondPasses(step.bondSlot, step.bondExpr, nbr.bond))
+      if (!(step.atomSlot != kNoSlot ? t.AtomPasses(step.atomSlot, step.atomExpr, nbr->atom)
+                                     : plan.AtomPasses(t, step.atomSlot, step.flat, step.atomExpr, nbr->atom)) ||
+          !t.BondPasses(step.bondSlot, step.bondExpr, nbr->bond))
         continue;
-      if (Try(at, step.second, nbr.atom)) return true;
+      if (Try(at, step.second, nbr->atom)) return true;
     }
     return false;
   }
@@ -869,7 +878,7 @@ const std::vector<KxScreenPatternPlan::Step>* KxScreenPatternPlan::ChooseSteps(K
     const uint64_t* pass = t.SlotAtoms(option.slot, option.expr);
     const uint64_t* fit = t.FitAtoms(option.needDegree, option.needCycleDegree);
     uint32_t count = 0;
-    for (uint32_t w = 0; w < t.words_; ++w) count += static_cast<uint32_t>(__builtin_popcountll(pass[w] & fit[w]));
+    for (uint32_t w = 0; w < t.words_; ++w) count += static_cast<uint32_t>(std::popcount(pass[w] & fit[w]));
     if (count == 0) return nullptr;  // that pattern atom has nowhere to go
     if (!best || count < bestCount) {
       best = &option;
