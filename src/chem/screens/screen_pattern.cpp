@@ -7,6 +7,7 @@
 #include "chem/query/expr.h"
 #include "chem/query/expr_analysis.h"
 #include "chem/screens/screen_bits.h"
+#include "chem/screens/screen_pattern_search.h"
 #include "chem/screens/screen_rings.h"
 
 namespace KxChem {
@@ -145,6 +146,19 @@ bool MayMatch(const KxScreenPatternBase& pattern, KxScreenMoleculeScope& scope) 
   return true;
 }
 
+// The scope's molecule read for the flat search (once per scope), when it
+// and the pattern suit it, else null. The flat search prunes by degrees and
+// cycle bonds as it goes, which settles a missing ring size sooner than
+// MayMatch's ring searches would.
+KxScreenPatternTarget* FlatTarget(const KxScreenPatternBase& pattern, KxScreenMoleculeScope& scope,
+                                  const KxMolBase& mol) {
+  if (!pattern.GetPlan().IsUsable()) return nullptr;
+  std::shared_ptr<void>& state = scope.PatternState();
+  if (!state) state = std::make_shared<KxScreenPatternTarget>(mol);
+  auto* target = static_cast<KxScreenPatternTarget*>(state.get());
+  return target->IsUsable() ? target : nullptr;
+}
+
 uint32_t CountUniqueMatches(const KxScreenPatternBase& pattern, const KxMolBase& mol) {
   uint32_t n = 0;
   ForEachUniqueMatch(pattern, mol, [&](const KxMatchBase&) {
@@ -171,6 +185,7 @@ KxScreenPatternBase::KxScreenPatternBase(const std::string& smarts) : smarts_(sm
   search_->SetMaxMatches(kKxScreenPatternMaxMatches);
   failed_ = failed_ || search_->IsFailed();
   if (!failed_) cycleSizes_ = CycleSizes(search_->GetPattern());
+  plan_ = std::make_unique<KxScreenPatternPlan>(*search_);
 }
 
 KxScreenPatternBase::~KxScreenPatternBase() = default;
@@ -201,7 +216,10 @@ bool KxScreenPatternSingleMatch(const KxScreenPatternBase& pattern, const KxMolB
   if (!scope) return pattern.GetSearch().SingleMatch(mol);
   bool matches = false;
   if (scope->FindMatch(pattern.GetId(), matches)) return matches;
-  matches = MayMatch(pattern, *scope) && pattern.GetSearch().SingleMatch(mol);
+  if (KxScreenPatternTarget* target = FlatTarget(pattern, *scope, mol))
+    matches = pattern.GetPlan().SingleMatch(*target);
+  else
+    matches = MayMatch(pattern, *scope) && pattern.GetSearch().SingleMatch(mol);
   scope->KeepMatch(pattern.GetId(), matches);
   return matches;
 }
@@ -213,7 +231,10 @@ uint32_t KxScreenPatternCountMatches(const KxScreenPatternBase& pattern, const K
   bool matches = true;
   if (scope->FindCount(pattern.GetId(), n)) return n;
   if (scope->FindMatch(pattern.GetId(), matches) && !matches) return 0;
-  n = MayMatch(pattern, *scope) ? CountUniqueMatches(pattern, mol) : 0;
+  if (KxScreenPatternTarget* target = FlatTarget(pattern, *scope, mol))
+    n = pattern.GetPlan().CountUnique(*target);
+  else if (MayMatch(pattern, *scope))
+    n = CountUniqueMatches(pattern, mol);
   scope->KeepCount(pattern.GetId(), n);
   return n;
 }

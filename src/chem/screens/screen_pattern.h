@@ -20,6 +20,8 @@
 
 namespace KxChem {
 
+class KxScreenPatternPlan;
+
 // Match limit of every screen pattern.
 inline constexpr unsigned int kKxScreenPatternMaxMatches = 16384;
 // The bit of a pattern that only counts.
@@ -52,10 +54,13 @@ class KxScreenPatternBase {
   // A number of its own among the patterns of the process (0, 1, 2, ... in
   // order of construction): where results are kept per pattern.
   uint32_t GetId() const { return id_; }
+  // The search as flat steps for molecule screens (screen_pattern_search.h).
+  const KxScreenPatternPlan& GetPlan() const { return *plan_; }
 
  private:
   std::string smarts_;
   std::unique_ptr<KxSubSearch> search_;
+  std::unique_ptr<KxScreenPatternPlan> plan_;
   bool failed_ = false;
   std::vector<uint32_t> cycleSizes_;
   uint32_t id_;

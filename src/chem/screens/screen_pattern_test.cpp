@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "chem/query/expr.h"
+#include "chem/screens/screen_pattern_search.h"
+#include "chem/screens/screen_prepare.h"
 #include "chem/screens/screens_test_util.h"
 #include "test_support.h"
 
@@ -170,4 +172,52 @@ TEST(ScreenPattern, CycleSizesOfADenseGraphAreFoundInBoundedTime) {
     EXPECT_GE(k, 3u);
     EXPECT_LE(k, static_cast<uint32_t>(n));
   }
+}
+
+// The flat search of molecule screens must answer as the general search
+// does, pattern by pattern, on one molecule read once for all of them (the
+// expression results it shares between patterns included): the screen
+// patterns' shapes (symmetric rings with substituents, fused rings, chains
+// from ring atoms, recursive alternatives) and the real SMARTS of the test
+// data, on real molecules.
+TEST(ScreenPatternSearch, AnswersAsTheGeneralSearch) {
+  std::vector<std::string> smarts = {
+      "*~*", "*~*~*", "*(~*)(~*)~*", "*(~*)(~*)(~*)~*", "*1~*~*~*~*~*~1", "a1:a:a:a:a:a:1", "c1:c:c:c:c:c:1",
+      "*1~*~*(~*)~*(~*)~*~*~1", "*1~*(~[#6])~*~*~*(~[#6])~*~1", "*1~*~*~*2~*~1~*~*~*~2", "*1~*2~*~*(~*~2)~*~*1",
+      "*1~*~*~*~*~*~1~*~*2~*~*~*~*~*~2", "[r3,r4,r7,r8](~[!r0])(~[!r0])-C", "[!r0](~[!r0])(~[!r0]):o",
+      "[!r0](~[!r0])(~[!r0])~*~*~*~*~[#9,#17,#35,#53]", "[!r0](~[!r0])(~[!r0])~*~[!#6;!#7;!#8;!#9;!#16;!#17;!#35;!#53]",
+      "*1~*~*~*~*~1~*~*~[#7]", "A1=A-A-A=A-A-1", "[#7]1-[#6]-[#6]-[#7]-[#6]-[#6]-1", "[#6]~[#6](~[#6])(~[#6])~[#6]",
+      "[$([#6]~[#8]~[#7]~[#6]),$([#6]~[#6]~[#7]~[#8]),$([#6]~[#6]~[#8]~[#7])]", "[$(C~C~N~C),$(C~C~C~N)]",
+      "[$([#6]~[#16]~[#6]~[#8]),$([#6]~[#8]~[#6]~[#16])]", "[#6;$([#6]~[#8]);!$([#6]=[#8])]~[#7]", "C.N", "[#7]-[#8]"};
+  for (const std::string& s : kxtest_screens::PatternSmarts()) smarts.push_back(s);
+  std::vector<std::unique_ptr<KxScreenPattern>> patterns;
+  {
+    kxtest::StderrCapture quiet;  // a few real SMARTS do not parse
+    for (const std::string& s : smarts) patterns.push_back(std::make_unique<KxScreenPattern>(s));
+  }
+  size_t flat = 0, compared = 0, matched = 0;
+  for (const auto& record : kxtest_screens::ZincRecords(60)) {
+    ASSERT_TRUE(KxScreenPrepareMolecule(*record));
+    std::unique_ptr<KxMolBase> swept;
+    const KxMolBase* mol = &KxScreenSweptMolecule(*record, swept);
+    KxScreenPatternTarget target(*mol);
+    ASSERT_TRUE(target.IsUsable());
+    for (const auto& p : patterns) {
+      const KxScreenPatternPlan& plan = p->GetPlan();
+      if (p->IsFailed() || !plan.IsUsable()) continue;
+      ++flat;
+      const bool single = p->GetSearch().SingleMatch(*mol);
+      uint32_t count = 0;
+      std::unique_ptr<KxIterBase<KxMatchBase>> it(p->GetSearch().Match(*mol, true));
+      for (; it->IsValid(); it->Next()) ++count;
+      ASSERT_EQ(plan.SingleMatch(target), single) << p->GetSmarts() << " on " << mol->GetTitle();
+      ASSERT_EQ(plan.CountUnique(target), count) << p->GetSmarts() << " on " << mol->GetTitle();
+      ++compared;
+      matched += single ? 1 : 0;
+    }
+  }
+  // Most patterns take the flat search, and both answers occur often.
+  EXPECT_GT(flat, 60 * smarts.size() * 8 / 10);
+  EXPECT_GT(matched, compared / 10);
+  EXPECT_LT(matched, compared * 9 / 10);
 }

@@ -91,6 +91,9 @@ class KxScreenMoleculeScope {
   static constexpr unsigned kItemSlots = kHeteroSlot + kHeteroSlots;
   KxScreenScopeItem* FindItem(unsigned slot) const;
   void KeepItem(unsigned slot, std::unique_ptr<KxScreenScopeItem> item);
+  // What the screen patterns keep of the molecule while the scope lives
+  // (screen_pattern.cpp owns its type).
+  std::shared_ptr<void>& PatternState() { return patternState_; }
 
  private:
   const KxMolBase& mol_;
@@ -109,6 +112,7 @@ class KxScreenMoleculeScope {
   // patterns, and a node per answer would cost more than many answers.
   static constexpr int64_t kUnknown = -3, kMatches = -2, kNoMatch = -1;
   std::vector<int64_t> results_;
+  std::shared_ptr<void> patternState_;
 };
 
 // Distinct rings of `size` (each atom set once), atoms walking round the

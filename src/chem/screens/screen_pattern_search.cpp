@@ -1,0 +1,1031 @@
+#include "chem/screens/screen_pattern_search.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <string>
+#include <tuple>
+
+#include "chem/molecule/atom_bond.h"
+#include "chem/molecule/graph_mol.h"
+#include "chem/query/expr.h"
+#include "chem/query/expr_analysis.h"
+#include "chem/query/sub_search_internal.h"
+
+namespace KxChem {
+
+namespace {
+
+constexpr uint32_t kNoSlot = 0xFFFFFFFFu;
+constexpr uint32_t kElementSlots = 119;
+// The general search skips 2D-grid-shaped targets of this size and more
+// (with a warning): such targets take the general search.
+constexpr uint32_t kGridSize = 121;
+
+void Put(std::string& key, uint32_t v) { key.append(reinterpret_cast<const char*>(&v), sizeof v); }
+
+// A text that two expressions share only when they evaluate alike on every
+// atom or bond: the node types and their fields, operands in order. False
+// for a node whose fields are not read here (recursive patterns among
+// them): such an expression gets no shared slot.
+bool ExprKey(const KxExprBase* e, std::string& key) {
+  if (!e) return false;
+  const uint32_t type = e->GetType();
+  Put(key, type);
+  switch (type) {
+    case KxExprType::And: {
+      const auto* x = static_cast<const KxAndExpr*>(e);
+      return ExprKey(x->GetLeft(), key) && ExprKey(x->GetRight(), key);
+    }
+    case KxExprType::Or: {
+      const auto* x = static_cast<const KxOrExpr*>(e);
+      return ExprKey(x->GetLeft(), key) && ExprKey(x->GetRight(), key);
+    }
+    case KxExprType::Not:
+      return ExprKey(static_cast<const KxNotExpr*>(e)->GetOperand(), key);
+    case KxExprType::Const:
+    case KxExprType::DefaultEdge:
+      return true;
+    case KxExprType::Element:
+      Put(key, static_cast<const KxElementExpr*>(e)->GetAtomicNum());
+      return true;
+    case KxExprType::AromElem: {
+      const auto* x = static_cast<const KxAromElemExpr*>(e);
+      Put(key, x->GetAtomicNum());
+      Put(key, x->GetAromatic());
+      return true;
+    }
+    case KxExprType::Aromatic:
+      Put(key, static_cast<const KxAromaticExpr*>(e)->GetAromatic());
+      return true;
+    case KxExprType::Ring:
+      Put(key, static_cast<const KxRingExpr*>(e)->GetInRing());
+      return true;
+    case KxExprType::Size: {
+      const auto* x = static_cast<const KxSizeExpr*>(e);
+      Put(key, x->GetSize());
+      Put(key, x->GetSmallest());
+      return true;
+    }
+    case KxExprType::Charge:
+      Put(key, static_cast<uint32_t>(static_cast<const KxChargeExpr*>(e)->GetValue()));
+      return true;
+    case KxExprType::BondOrder:
+      Put(key, static_cast<const KxBondOrderExpr*>(e)->GetOrder());
+      return true;
+    case KxExprType::RingElem: {
+      const auto* x = static_cast<const KxRingElemExpr*>(e);
+      Put(key, x->GetAtomicNum());
+      Put(key, x->GetInRing());
+      return true;
+    }
+    case KxExprType::AromRingElem: {
+      const auto* x = static_cast<const KxAromRingElemExpr*>(e);
+      Put(key, x->GetAtomicNum());
+      Put(key, x->GetAromatic());
+      Put(key, x->GetInRing());
+      return true;
+    }
+    case KxExprType::RingBondOrder: {
+      const auto* x = static_cast<const KxRingBondOrderExpr*>(e);
+      Put(key, x->GetOrder());
+      Put(key, x->GetInRing());
+      return true;
+    }
+    case KxExprType::AromBondOrder: {
+      const auto* x = static_cast<const KxAromBondOrderExpr*>(e);
+      Put(key, x->GetOrder());
+      Put(key, x->GetAromatic());
+      return true;
+    }
+    case KxExprType::AromRingBondOrder: {
+      const auto* x = static_cast<const KxAromRingBondOrderExpr*>(e);
+      Put(key, x->GetOrder());
+      Put(key, x->GetAromatic());
+      Put(key, x->GetInRing());
+      return true;
+    }
+    case KxExprType::MinDegree:
+      Put(key, static_cast<const KxMinDegreeExpr*>(e)->GetValue());
+      return true;
+    case KxExprType::ElemMinDegree: {
+      const auto* x = static_cast<const KxElemMinDegreeExpr*>(e);
+      Put(key, x->GetAtomicNum());
+      Put(key, x->GetMin());
+      return true;
+    }
+    case KxExprType::AromElemMinDegree: {
+      const auto* x = static_cast<const KxAromElemMinDegreeExpr*>(e);
+      Put(key, x->GetAtomicNum());
+      Put(key, x->GetAromatic());
+      Put(key, x->GetMin());
+      return true;
+    }
+    case KxExprType::ElemCharge: {
+      const auto* x = static_cast<const KxElemChargeExpr*>(e);
+      Put(key, x->GetAtomicNum());
+      Put(key, static_cast<uint32_t>(x->GetCharge()));
+      return true;
+    }
+    case KxExprType::RingDefaultEdge:
+      Put(key, static_cast<const KxRingDefaultEdgeExpr*>(e)->GetInRing());
+      return true;
+    case KxExprType::AromOrBondOrder: {
+      const auto* x = static_cast<const KxAromOrBondOrderExpr*>(e);
+      Put(key, x->GetOrder());
+      Put(key, x->GetAromatic());
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+// Slots of the expression shapes met so far, atoms and bonds apart. Only
+// screen patterns register, and they are few and built once, so the table
+// stays small.
+class SlotTable {
+ public:
+  static SlotTable& Get() {
+    static SlotTable table;
+    return table;
+  }
+  uint32_t Count(bool bond) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return static_cast<uint32_t>((bond ? bondSlots_ : atomSlots_).size());
+  }
+  uint32_t Slot(const KxExprBase* e, bool bond) {
+    std::string key;
+    if (!ExprKey(e, key)) return kNoSlot;
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto& slots = bond ? bondSlots_ : atomSlots_;
+    const auto [it, added] = slots.emplace(std::move(key), static_cast<uint32_t>(slots.size()));
+    (void)added;
+    return it->second;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::map<std::string, uint32_t> atomSlots_, bondSlots_;
+};
+
+// Which edges of a graph lie on a cycle (are no bridge): edge e joins
+// ends[2e] and ends[2e + 1], atoms 0 to n - 1. Parallel edges make a cycle.
+std::vector<uint8_t> CycleEdges(uint32_t n, const std::vector<uint32_t>& ends) {
+  const uint32_t m = static_cast<uint32_t>(ends.size() / 2);
+  std::vector<uint32_t> start(n + 1, 0), incident(2 * size_t{m});
+  for (uint32_t v : ends) ++start[v + 1];
+  for (uint32_t v = 0; v < n; ++v) start[v + 1] += start[v];
+  std::vector<uint32_t> fill(start.begin(), start.end() - 1);
+  for (uint32_t e = 0; e < m; ++e) {
+    incident[fill[ends[2 * e]]++] = e;
+    incident[fill[ends[2 * e + 1]]++] = e;
+  }
+  std::vector<uint8_t> onCycle(m, 1);
+  std::vector<uint32_t> order(n, 0), low(n, 0);
+  uint32_t counter = 0;
+  struct Frame {
+    uint32_t v, parentEdge, next;
+  };
+  std::vector<Frame> stack;
+  for (uint32_t root = 0; root < n; ++root) {
+    if (order[root]) continue;
+    order[root] = low[root] = ++counter;
+    stack.push_back({root, UINT32_MAX, start[root]});
+    while (!stack.empty()) {
+      Frame& f = stack.back();
+      if (f.next < start[f.v + 1]) {
+        const uint32_t e = incident[f.next++];
+        if (e == f.parentEdge) continue;
+        const uint32_t w = ends[2 * e] == f.v ? ends[2 * e + 1] : ends[2 * e];
+        if (order[w]) {
+          low[f.v] = std::min(low[f.v], order[w]);
+        } else {
+          order[w] = low[w] = ++counter;
+          stack.push_back({w, e, start[w]});
+        }
+        continue;
+      }
+      const Frame done = f;
+      stack.pop_back();
+      if (stack.empty()) break;
+      Frame& parent = stack.back();
+      low[parent.v] = std::min(low[parent.v], low[done.v]);
+      if (low[done.v] > order[parent.v]) onCycle[done.parentEdge] = 0;
+    }
+  }
+  return onCycle;
+}
+
+// A rough share of drug-like atoms an atom expression lets through, by the
+// elements it names: the search starts from the rarest atom.
+double ElementShare(const KxExprBase* e) {
+  if (!e) return 1;
+  switch (e->GetType()) {
+    case KxExprType::Element:
+    case KxExprType::AromElem:
+    case KxExprType::RingElem:
+    case KxExprType::AromRingElem:
+    case KxExprType::ElemMinDegree:
+    case KxExprType::AromElemMinDegree:
+    case KxExprType::ElemCharge: {
+      uint32_t n = 0;
+      KxExprRequiredElement(e, n);
+      return n == 6 ? 0.5 : n == 8 ? 0.09 : n == 7 ? 0.06 : 0.01;
+    }
+    case KxExprType::And:
+      return std::min(ElementShare(static_cast<const KxAndExpr*>(e)->GetLeft()),
+                      ElementShare(static_cast<const KxAndExpr*>(e)->GetRight()));
+    case KxExprType::Or:
+      return std::min(1.0, ElementShare(static_cast<const KxOrExpr*>(e)->GetLeft()) +
+                               ElementShare(static_cast<const KxOrExpr*>(e)->GetRight()));
+    case KxExprType::Aromatic:
+      return static_cast<const KxAromaticExpr*>(e)->GetAromatic() ? 0.3 : 0.7;
+    default:
+      return 1;
+  }
+}
+
+bool HasRingSizeTest(const KxExprBase* e) {
+  if (!e) return false;
+  switch (e->GetType()) {
+    case KxExprType::And:
+      return HasRingSizeTest(static_cast<const KxAndExpr*>(e)->GetLeft()) ||
+             HasRingSizeTest(static_cast<const KxAndExpr*>(e)->GetRight());
+    case KxExprType::Or:
+      return HasRingSizeTest(static_cast<const KxOrExpr*>(e)->GetLeft()) ||
+             HasRingSizeTest(static_cast<const KxOrExpr*>(e)->GetRight());
+    case KxExprType::Not:
+      return HasRingSizeTest(static_cast<const KxNotExpr*>(e)->GetOperand());
+    case KxExprType::Size:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The automorphisms of a small coloured graph (atoms of one colour onto
+// each other, bonds onto bonds of the same colour, `bondColour` per atom
+// pair, 0 for none), at most `cap` of them; false when there are more.
+bool Automorphisms(const std::vector<uint32_t>& atoms, const std::vector<uint32_t>& colour,
+                   const std::vector<std::vector<uint32_t>>& bondColour, size_t cap,
+                   std::vector<std::vector<uint32_t>>& out) {
+  const size_t n = atoms.size();
+  std::vector<uint32_t> image(n, 0);
+  std::vector<uint8_t> taken(n, 0);
+  bool over = false;
+  const auto extend = [&](auto&& self, size_t i) -> void {
+    if (over) return;
+    if (i == n) {
+      if (out.size() == cap) {
+        over = true;
+        return;
+      }
+      out.push_back(image);
+      return;
+    }
+    for (size_t j = 0; j < n; ++j) {
+      if (taken[j] || colour[j] != colour[i]) continue;
+      bool fits = true;
+      for (size_t k = 0; k < i && fits; ++k) fits = bondColour[i][k] == bondColour[j][image[k]];
+      if (!fits) continue;
+      image[i] = static_cast<uint32_t>(j);
+      taken[j] = 1;
+      self(self, i + 1);
+      taken[j] = 0;
+    }
+  };
+  extend(extend, 0);
+  return !over;
+}
+
+// The atom list of a graph molecule without deleted atoms, else null.
+const std::vector<KxAtomBase*>* DirectAtoms(const KxMolBase& mol) {
+  if (mol.GetType() != KxMolTypeHashes::GraphMol) return nullptr;
+  const KxMolStorage& store = static_cast<const KxGraphMolecule&>(mol).GetStorage();
+  return store.GetAtomVector().size() == store.NumAtoms() ? &store.GetAtomVector() : nullptr;
+}
+
+}  // namespace
+
+// Target atom sets of unique matches, as bit words, with a hash table over
+// them: a new match is compared with the earlier ones at the cost of one
+// look-up.
+class KxScreenAtomSetTable {
+ public:
+  explicit KxScreenAtomSetTable(uint32_t words) : words_(words) {}
+  size_t Size() const { return count_; }
+  void Reset(uint32_t words) {
+    words_ = words;
+    count_ = 0;
+    sets_.clear();
+    std::fill(table_.begin(), table_.end(), 0);
+  }
+  // False when the set is there already.
+  bool Add(const uint64_t* set) {
+    if ((count_ + 1) * 2 > table_.size()) Grow();
+    const size_t mask = table_.size() - 1;
+    for (size_t i = Hash(set) & mask;; i = (i + 1) & mask) {
+      if (table_[i] == 0) {
+        sets_.insert(sets_.end(), set, set + words_);
+        table_[i] = static_cast<uint32_t>(++count_);
+        return true;
+      }
+      if (std::equal(set, set + words_, &sets_[(table_[i] - 1) * size_t{words_}])) return false;
+    }
+  }
+
+ private:
+  size_t Hash(const uint64_t* set) const {
+    uint64_t h = 0x9E3779B97F4A7C15ull;
+    for (uint32_t w = 0; w < words_; ++w) h = (h ^ set[w]) * 0xFF51AFD7ED558CCDull;
+    return static_cast<size_t>(h ^ (h >> 29));
+  }
+  void Grow() {
+    std::vector<uint32_t> old = std::move(table_);
+    table_.assign(old.empty() ? 64 : old.size() * 2, 0);
+    const size_t mask = table_.size() - 1;
+    for (uint32_t entry : old) {
+      if (entry == 0) continue;
+      size_t i = Hash(&sets_[(entry - 1) * size_t{words_}]) & mask;
+      while (table_[i] != 0) i = (i + 1) & mask;
+      table_[i] = entry;
+    }
+  }
+  uint32_t words_;
+  size_t count_ = 0;
+  std::vector<uint64_t> sets_;
+  std::vector<uint32_t> table_;
+};
+
+// Whether an atom expression is evaluated here node by node: And, Or, Not
+// and recursive patterns over leaves that answer only true or false (the
+// leaves ExprKey reads). Other leaves may answer unknown, which And and Or
+// pass on in their own way: such a tree is evaluated as a whole.
+bool FlatEvaluable(const KxExprBase* e) {
+  if (!e) return false;
+  switch (e->GetType()) {
+    case KxExprType::And:
+      return FlatEvaluable(static_cast<const KxAndExpr*>(e)->GetLeft()) &&
+             FlatEvaluable(static_cast<const KxAndExpr*>(e)->GetRight());
+    case KxExprType::Or:
+      return FlatEvaluable(static_cast<const KxOrExpr*>(e)->GetLeft()) &&
+             FlatEvaluable(static_cast<const KxOrExpr*>(e)->GetRight());
+    case KxExprType::Not:
+      return FlatEvaluable(static_cast<const KxNotExpr*>(e)->GetOperand());
+    case KxExprType::Recurs:
+      return true;
+    default: {
+      std::string key;
+      return ExprKey(e, key);
+    }
+  }
+}
+
+// The per-call state of a plan at one nesting level, kept by the target so
+// that the thousand searches of a screen allocate nothing.
+struct KxScreenPatternFrame {
+  std::vector<uint32_t> map;  // pattern atom index -> target atom, or kNoSlot
+  std::vector<uint64_t> used;  // the mapped target atoms as bit words
+  KxScreenAtomSetTable sets{1};
+};
+
+// One run of a plan on a target: the general search's recursion over the
+// flat lists.
+struct __attribute__((visibility("hidden"))) KxScreenPatternRun {
+  const KxScreenPatternPlan& plan;
+  const std::vector<KxScreenPatternPlan::Step>& steps;
+  KxScreenPatternTarget& t;
+  bool unique;  // count unique matches; else stop at the first
+  KxSubSearchBudget* budget;
+  KxScreenPatternFrame& f;
+
+  KxScreenPatternRun(const KxScreenPatternPlan& p, const std::vector<KxScreenPatternPlan::Step>& s,
+                     KxScreenPatternTarget& target, bool u, KxScreenPatternFrame& frame)
+      : plan(p), steps(s), t(target), unique(u), budget(KxSubSearchBudget::Current()), f(frame) {
+    f.map.assign(p.patternAtoms_, kNoSlot);
+    f.used.assign(t.words_, 0);
+    if (u) f.sets.Reset(t.words_);
+  }
+
+  // Every pattern neighbour needs a target neighbour of its own, and every
+  // pattern bond on a cycle a target bond on a cycle: a target atom with
+  // fewer cannot take the pattern atom in any match.
+  static bool Fits(const KxScreenPatternTarget& t, const KxScreenPatternPlan::Step& step, uint32_t a) {
+    return t.degree_[a] >= step.needDegree && t.cycleDegree_[a] >= step.needCycleDegree;
+  }
+  bool Used(uint32_t a) const { return (f.used[a >> 6] >> (a & 63)) & 1; }
+  // The symmetry-breaking order with the atoms already placed.
+  bool InOrder(const KxScreenPatternPlan::Step& step, uint32_t patternAtom, uint32_t a) const {
+    return !step.ordered || InOrderSlow(patternAtom, a);
+  }
+  bool InOrderSlow(uint32_t patternAtom, uint32_t a) const {
+    for (uint32_t v : plan.lessThan_[patternAtom])
+      if (f.map[v] != kNoSlot && !(a < f.map[v])) return false;
+    for (uint32_t u : plan.greaterThan_[patternAtom])
+      if (f.map[u] != kNoSlot && !(f.map[u] < a)) return false;
+    return true;
+  }
+  void Place(uint32_t patternAtom, uint32_t a) {
+    f.map[patternAtom] = a;
+    f.used[a >> 6] |= uint64_t{1} << (a & 63);
+  }
+  void Unplace(uint32_t patternAtom, uint32_t a) {
+    f.map[patternAtom] = kNoSlot;
+    f.used[a >> 6] &= ~(uint64_t{1} << (a & 63));
+  }
+
+  bool Complete() {
+    if (!unique) return true;
+    if (budget && !budget->Spend(f.sets.Size())) return false;
+    return f.sets.Add(f.used.data());
+  }
+
+  // The first bond of `x`'s list leading to `y`, as KxAtomBase::GetBond.
+  uint32_t BondBetween(uint32_t x, uint32_t y) const {
+    for (uint32_t i = t.nbrStart_[x]; i < t.nbrStart_[x + 1]; ++i)
+      if (t.nbrs_[i].atom == y) return t.nbrs_[i].bond;
+    return kNoSlot;
+  }
+
+  bool Try(size_t at, uint32_t patternAtom, uint32_t a) {
+    Place(patternAtom, a);
+    const bool found = Search(at + 1);
+    Unplace(patternAtom, a);
+    return found && !unique;
+  }
+
+  bool Search(size_t at) {
+    if (budget && !budget->Spend(1)) return false;
+    if (unique && plan.limit_ != 0 && f.sets.Size() == plan.limit_) return false;
+    while (at < steps.size() && steps[at].kind == KxSubSearchStep::Closure) {
+      const KxScreenPatternPlan::Step& step = steps[at];
+      const uint32_t x = f.map[step.first], y = f.map[step.second];
+      const uint32_t b = x != kNoSlot && y != kNoSlot ? BondBetween(x, y) : kNoSlot;
+      if (b == kNoSlot || (step.cycleBond && !t.bondOnCycle_[b]) || !t.BondPasses(step.bondSlot, step.bondExpr, b))
+        return false;
+      ++at;
+    }
+    if (at == steps.size()) return Complete();
+    const KxScreenPatternPlan::Step& step = steps[at];
+    if (step.kind == KxSubSearchStep::Root) {
+      if (step.atomSlot != kNoSlot) {
+        // The atoms the expression lets through, all evaluated at once.
+        const uint64_t* pass = t.SlotAtoms(step.atomSlot, step.atomExpr);
+        for (uint32_t w = 0; w < t.words_; ++w)
+          for (uint64_t bits = pass[w] & ~f.used[w]; bits; bits &= bits - 1) {
+            const uint32_t a = w * 64 + static_cast<uint32_t>(__builtin_ctzll(bits));
+            if (Used(a) || !Fits(t, step, a) || !InOrder(step, step.first, a)) continue;
+            if (Try(at, step.first, a)) return true;
+          }
+        return false;
+      }
+      const uint32_t n = static_cast<uint32_t>(t.atoms_.size());
+      for (uint32_t a = 0; a < n; ++a) {
+        if (Used(a) || !Fits(t, step, a) || !InOrder(step, step.first, a) ||
+            !plan.AtomPasses(t, step.atomSlot, step.flat, step.atomExpr, a))
+          continue;
+        if (Try(at, step.first, a)) return true;
+      }
+      return false;
+    }
+    const uint32_t from = f.map[step.first];
+    if (from == kNoSlot) return false;
+    // Read once: the calls below could otherwise reload them per neighbour.
+    const KxScreenPatternTarget::Nbr* nbr = t.nbrs_.data() + t.nbrStart_[from];
+    const KxScreenPatternTarget::Nbr* const end = t.nbrs_.data() + t.nbrStart_[from + 1];
+    const uint32_t* degree = t.degree_.data();
+    const uint32_t* cycleDegree = t.cycleDegree_.data();
+    const uint8_t* onCycle = t.bondOnCycle_.data();
+    for (; nbr != end; ++nbr) {
+      if (Used(nbr->atom) || degree[nbr->atom] < step.needDegree || cycleDegree[nbr->atom] < step.needCycleDegree ||
+          (step.cycleBond && !onCycle[nbr->bond]) || !InOrder(step, step.second, nbr->atom))
+        continue;
+      if (!(step.atomSlot != kNoSlot ? t.AtomPasses(step.atomSlot, step.atomExpr, nbr->atom)
+                                     : plan.AtomPasses(t, step.atomSlot, step.flat, step.atomExpr, nbr->atom)) ||
+          !t.BondPasses(step.bondSlot, step.bondExpr, nbr->bond))
+        continue;
+      if (Try(at, step.second, nbr->atom)) return true;
+    }
+    return false;
+  }
+};
+
+KxScreenPatternPlan::KxScreenPatternPlan(const KxSubSearch& search) : KxScreenPatternPlan(search, false, 0) {}
+
+KxScreenPatternPlan::KxScreenPatternPlan(const KxSubSearch& search, bool anchored, uint32_t depth) : depth_(depth) {
+  const KxSubSearchImpl& s = KxSubSearchAccess::Impl(search);
+  if (s.failed || !(anchored ? s.anchoredPlan : s.fullPlan) || !s.stereoAtoms.empty() || !s.stereoBonds.empty() ||
+      !s.groups.empty() || !s.roles.empty() || s.hybFlag ||
+      (s.hydrogenStateCheck && s.hydrogenAtomFlag != s.hydrogenCountFlag))
+    return;
+  // The pattern's own graph: neighbours and cycle bonds per atom.
+  const uint32_t na = s.pattern.GetMaxAtomIdx();
+  std::vector<uint32_t> ends, bondAt(s.pattern.GetMaxBondIdx(), kNoSlot);
+  for (const KxBondBase* b : s.patternBonds) {
+    const uint32_t x = b->GetBgnIdx(), y = b->GetEndIdx();
+    if (x == y || x >= na || y >= na || b->GetIdx() >= bondAt.size()) return;
+    bondAt[b->GetIdx()] = static_cast<uint32_t>(ends.size() / 2);
+    ends.push_back(x);
+    ends.push_back(y);
+  }
+  const std::vector<uint8_t> onCycle = CycleEdges(na, ends);
+  bool parallel = false;
+  {
+    std::vector<std::vector<uint32_t>> nbrs(na), cycleNbrs(na);
+    for (size_t e = 0; e < onCycle.size(); ++e) {
+      const uint32_t x = ends[2 * e], y = ends[2 * e + 1];
+      if (std::find(nbrs[x].begin(), nbrs[x].end(), y) != nbrs[x].end()) parallel = true;
+      nbrs[x].push_back(y);
+      nbrs[y].push_back(x);
+      if (onCycle[e]) {
+        cycleNbrs[x].push_back(y);
+        cycleNbrs[y].push_back(x);
+      }
+    }
+    // Two pattern bonds between one pair of atoms may both take one target
+    // bond: such a pattern asks for nothing of that kind.
+    needDegree_.assign(na, 0);
+    needCycleDegree_.assign(na, 0);
+    if (!parallel)
+      for (uint32_t a = 0; a < na; ++a) {
+        needDegree_[a] = static_cast<uint32_t>(nbrs[a].size());
+        needCycleDegree_[a] = static_cast<uint32_t>(cycleNbrs[a].size());
+      }
+  }
+  const KxSubSearchStep* step = anchored ? s.anchoredPlan : s.fullPlan;
+  if (anchored) {
+    // What KxSubSearch::AtomMatch does: the first atom on the atom asked
+    // about, the rest of the plan from there.
+    if (step->kind != KxSubSearchStep::Root || step->first >= na || !step->atomExpr) return;
+    anchor_ = step->first;
+    anchorExpr_ = step->atomExpr;
+    single_ = s.pattern.NumAtoms() == 1;
+    if (!AddRecursive(step->atomExpr)) return;
+    anchorSlot_ = FlatEvaluable(step->atomExpr) ? SlotTable::Get().Slot(step->atomExpr, false) : kNoSlot;
+    step = step->next;
+  }
+  SlotTable& slots = SlotTable::Get();
+  for (; step; step = step->next) {
+    if (step->first >= na || (step->kind != KxSubSearchStep::Root && (step->second >= na || step->third >= bondAt.size() ||
+                                                                        bondAt[step->third] == kNoSlot)))
+      return;
+    Step out{step->kind, step->first, step->second, kNoSlot, kNoSlot, false, false, step->atomExpr, step->bondExpr};
+    if (step->kind != KxSubSearchStep::Root) out.cycleBond = !parallel && onCycle[bondAt[step->third]];
+    switch (step->kind) {
+      case KxSubSearchStep::Root:
+        if (!step->atomExpr || !AddRecursive(step->atomExpr)) return;
+        out.atomSlot = slots.Slot(step->atomExpr, false);
+        break;
+      case KxSubSearchStep::Extend:
+        if (!step->atomExpr || !step->bondExpr || !AddRecursive(step->atomExpr)) return;
+        out.atomSlot = slots.Slot(step->atomExpr, false);
+        out.bondSlot = slots.Slot(step->bondExpr, true);
+        break;
+      case KxSubSearchStep::Closure:
+        if (!step->bondExpr) return;
+        out.bondSlot = slots.Slot(step->bondExpr, true);
+        break;
+      default:
+        return;  // a plan the general search would end at
+    }
+    steps_.push_back(out);
+  }
+  patternAtoms_ = na;
+  steps_ = Reorder(anchored, kNoSlot);
+  anchorFlat_ = anchorExpr_ && FlatEvaluable(anchorExpr_);
+  limit_ = s.limit;
+  if (s.elementTotal != 0)
+    for (uint32_t n = 0; n < kElementSlots && n < s.elementCounts.size(); ++n)
+      if (s.elementCounts[n] != 0) elements_.push_back({n, s.elementCounts[n]});
+  if (anchored) {
+    // AtomMatch has no element pre-screen of its own; the inner pattern's
+    // elements are still each needed by a match.
+    std::vector<uint32_t> counts(kElementSlots, 0);
+    for (const KxAtomBase* a : s.patternAtoms) {
+      uint32_t n = 0;
+      if (KxExprRequiredElement(static_cast<const KxQAtomBase*>(a)->GetExpr(), n).IsTrue() && n >= 2 &&
+          n < kElementSlots)
+        ++counts[n];
+    }
+    elements_.clear();
+    for (uint32_t n = 0; n < kElementSlots; ++n)
+      if (counts[n] != 0) elements_.push_back({n, counts[n]});
+  } else if (!parallel) {
+    BreakSymmetry(s);
+  }
+  const auto finish = [&](std::vector<Step>& steps) {
+    for (Step& out : steps) {
+      out.flat = out.atomExpr && FlatEvaluable(out.atomExpr);
+      if (out.kind == KxSubSearchStep::Closure) continue;
+      const uint32_t placed = out.kind == KxSubSearchStep::Root ? out.first : out.second;
+      out.needDegree = needDegree_[placed];
+      out.needCycleDegree = needCycleDegree_[placed];
+      out.ordered = ordered_ && (!lessThan_[placed].empty() || !greaterThan_[placed].empty());
+    }
+  };
+  finish(steps_);
+  // A connected pattern may start from any of its atoms: each start gets
+  // its order, and each target the start with the fewest atoms that could
+  // take it (none: no match). The first option is the order above, kept
+  // on ties.
+  const auto roots = std::count_if(steps_.begin(), steps_.end(), [](const Step& x) { return x.kind == KxSubSearchStep::Root; });
+  if (!anchored && roots == 1 && s.patternAtoms.size() <= 16) {
+    std::vector<uint32_t> starts{steps_[0].first};
+    for (const Step& x : steps_)
+      if (x.kind == KxSubSearchStep::Extend) starts.push_back(x.second);
+    for (uint32_t r : starts) {
+      std::vector<Step> steps = r == steps_[0].first ? steps_ : Reorder(false, r);
+      if (r != steps_[0].first) finish(steps);
+      if (steps.empty() || steps[0].kind != KxSubSearchStep::Root || steps[0].atomSlot == kNoSlot) {
+        options_.clear();
+        break;
+      }
+      const bool cheap = !HasRingSizeTest(steps[0].atomExpr);
+      options_.push_back(
+          {steps[0].atomSlot, steps[0].needDegree, steps[0].needCycleDegree, cheap, steps[0].atomExpr, std::move(steps)});
+    }
+    if (options_.size() < 2) options_.clear();
+  }
+  usable_ = true;
+}
+
+KxScreenPatternPlan::~KxScreenPatternPlan() = default;
+
+// The general search's order follows its element weights and the pattern's
+// own atom order, so a ring with substituents branches on each substituent
+// before the ring closes. Any order finds the same matches; this one takes
+// first the atom with the most bonds back to those placed (each a closure
+// test at once), then the rarest element, then the most cycle and plain
+// neighbours, which the pruning above uses.
+std::vector<KxScreenPatternPlan::Step> KxScreenPatternPlan::Reorder(bool anchored, uint32_t root) const {
+  struct AtomInfo {
+    const KxExprBase* expr = nullptr;
+    uint32_t slot = kNoSlot;
+    bool known = false;
+  };
+  struct BondInfo {
+    uint32_t x, y, slot;
+    bool cycle;
+    const KxExprBase* expr;
+  };
+  std::vector<AtomInfo> atoms(patternAtoms_);
+  std::vector<BondInfo> bonds;
+  for (const Step& step : steps_) {
+    if (step.kind == KxSubSearchStep::Root || step.kind == KxSubSearchStep::Extend) {
+      const uint32_t a = step.kind == KxSubSearchStep::Root ? step.first : step.second;
+      atoms[a] = {step.atomExpr, step.atomSlot, true};
+    }
+    if (step.kind != KxSubSearchStep::Root) bonds.push_back({step.first, step.second, step.bondSlot, step.cycleBond, step.bondExpr});
+  }
+  // A rough share of drug-like atoms an atom of the pattern may take.
+  const auto share = [&](uint32_t a) {
+    double x = ElementShare(atoms[a].expr);
+    if (needCycleDegree_[a] >= 3) x *= 0.1;
+    else if (needCycleDegree_[a] >= 2) x *= 0.5;
+    if (needDegree_[a] >= 4) x *= 0.05;
+    else if (needDegree_[a] >= 3) x *= 0.4;
+    return x;
+  };
+  std::vector<uint8_t> placed(patternAtoms_, 0), bondPlaced(bonds.size(), 0);
+  if (anchored) placed[anchor_] = 1;
+  std::vector<Step> out;
+  for (;;) {
+    // The best unplaced atom: bonds back to placed atoms, rarity, cycle
+    // neighbours, neighbours, then the lowest index.
+    uint32_t best = kNoSlot;
+    uint32_t bestBack = 0;
+    for (uint32_t a = 0; a < patternAtoms_; ++a) {
+      if (!atoms[a].known || placed[a]) continue;
+      uint32_t back = 0;
+      for (const BondInfo& b : bonds)
+        if ((b.x == a && placed[b.y]) || (b.y == a && placed[b.x])) ++back;
+      if (best == kNoSlot) {
+        best = a;
+        bestBack = back;
+        continue;
+      }
+      const auto key = [&](uint32_t x, uint32_t xBack) {
+        return std::make_tuple(xBack, -share(x));
+      };
+      if (key(a, back) > key(best, bestBack)) {
+        best = a;
+        bestBack = back;
+      }
+    }
+    if (out.empty() && !anchored && root != kNoSlot) best = root;
+    if (best == kNoSlot) break;
+    placed[best] = 1;
+    bool extended = false;
+    if (bestBack != 0) {
+      for (size_t i = 0; i < bonds.size(); ++i) {
+        const BondInfo& b = bonds[i];
+        if (bondPlaced[i] || !(b.x == best || b.y == best)) continue;
+        const uint32_t other = b.x == best ? b.y : b.x;
+        if (!placed[other] || other == best) continue;
+        bondPlaced[i] = 1;
+        out.push_back({KxSubSearchStep::Extend, other, best, atoms[best].slot, b.slot, b.cycle, false, atoms[best].expr,
+                       b.expr});
+        extended = true;
+        break;
+      }
+    }
+    if (!extended)
+      out.push_back({KxSubSearchStep::Root, best, 0, atoms[best].slot, kNoSlot, false, false, atoms[best].expr, nullptr});
+    for (size_t i = 0; i < bonds.size(); ++i) {
+      const BondInfo& b = bonds[i];
+      if (bondPlaced[i] || !placed[b.x] || !placed[b.y]) continue;
+      bondPlaced[i] = 1;
+      out.push_back({KxSubSearchStep::Closure, b.x, b.y, kNoSlot, b.slot, b.cycle, false, nullptr, b.expr});
+    }
+  }
+  return out;
+}
+
+// A symmetric pattern maps onto one set of target atoms and bonds in as
+// many ways as it has automorphisms (twelve for a six-ring of equal atoms
+// and bonds), and a search that fails retries each failure as often. The
+// order conditions of Grochow and Kellis keep exactly one mapping of each
+// such family: repeatedly, the first atom u whose orbit under the group
+// left has other atoms v takes f(u) < f(v) for each of them, and the group
+// shrinks to the automorphisms fixing u. The mappings left reach every set
+// of target atoms the full search reaches, so counts and answers stay the
+// same. Automorphisms here map atoms and bonds only onto equal
+// expressions, so a mapping's partners match exactly when it does.
+void KxScreenPatternPlan::BreakSymmetry(const KxSubSearchImpl& s) {
+  const size_t n = s.patternAtoms.size();
+  if (n < 2 || n > 24) return;
+  std::vector<uint32_t> atoms(n), colour(n), position(s.pattern.GetMaxAtomIdx(), kNoSlot);
+  std::map<std::string, uint32_t> colours;
+  for (size_t i = 0; i < n; ++i) {
+    const KxAtomBase* a = s.patternAtoms[i];
+    std::string key;
+    if (!ExprKey(static_cast<const KxQAtomBase*>(a)->GetExpr(), key)) return;
+    atoms[i] = a->GetIdx();
+    position[a->GetIdx()] = static_cast<uint32_t>(i);
+    colour[i] = colours.emplace(std::move(key), static_cast<uint32_t>(colours.size())).first->second;
+  }
+  std::vector<std::vector<uint32_t>> bondColour(n, std::vector<uint32_t>(n, 0));
+  std::map<std::string, uint32_t> bondColours;
+  for (const KxBondBase* b : s.patternBonds) {
+    std::string key;
+    if (!ExprKey(static_cast<const KxQBondBase*>(b)->GetExpr(), key)) return;
+    const uint32_t x = position[b->GetBgnIdx()], y = position[b->GetEndIdx()];
+    if (x == kNoSlot || y == kNoSlot) return;
+    const uint32_t c = bondColours.emplace(std::move(key), static_cast<uint32_t>(bondColours.size() + 1)).first->second;
+    bondColour[x][y] = bondColour[y][x] = c;
+  }
+  std::vector<std::vector<uint32_t>> group;
+  if (!Automorphisms(atoms, colour, bondColour, 5000, group) || group.size() < 2) return;
+  lessThan_.assign(patternAtoms_, {});
+  greaterThan_.assign(patternAtoms_, {});
+  for (size_t u = 0; u < n && group.size() > 1; ++u) {
+    std::vector<uint8_t> inOrbit(n, 0);
+    for (const std::vector<uint32_t>& g : group) inOrbit[g[u]] = 1;
+    bool moved = false;
+    for (size_t v = 0; v < n; ++v) {
+      if (v == u || !inOrbit[v]) continue;
+      lessThan_[atoms[u]].push_back(atoms[v]);
+      greaterThan_[atoms[v]].push_back(atoms[u]);
+      moved = true;
+    }
+    if (!moved) continue;
+    group.erase(std::remove_if(group.begin(), group.end(), [&](const std::vector<uint32_t>& g) { return g[u] != u; }),
+                group.end());
+  }
+  ordered_ = true;
+}
+
+bool KxScreenPatternPlan::AddRecursive(const KxExprBase* e) {
+  if (!e) return true;
+  switch (e->GetType()) {
+    case KxExprType::And:
+      return AddRecursive(static_cast<const KxAndExpr*>(e)->GetLeft()) &&
+             AddRecursive(static_cast<const KxAndExpr*>(e)->GetRight());
+    case KxExprType::Or:
+      return AddRecursive(static_cast<const KxOrExpr*>(e)->GetLeft()) &&
+             AddRecursive(static_cast<const KxOrExpr*>(e)->GetRight());
+    case KxExprType::Not:
+      return AddRecursive(static_cast<const KxNotExpr*>(e)->GetOperand());
+    case KxExprType::Recurs: {
+      const KxSubSearch* inner = static_cast<const KxRecursExpr*>(e)->GetSearch();
+      // Deeper nesting is evaluated by the general search.
+      if (inner && depth_ < 4) recursive_.push_back({e, std::make_unique<KxScreenPatternPlan>(*inner, true, depth_ + 1)});
+      return true;
+    }
+    default:
+      return true;
+  }
+}
+
+bool KxScreenPatternPlan::EvalAtom(KxScreenPatternTarget& t, const KxExprBase* e, uint32_t a) const {
+  switch (e->GetType()) {
+    case KxExprType::And:
+      return EvalAtom(t, static_cast<const KxAndExpr*>(e)->GetLeft(), a) &&
+             EvalAtom(t, static_cast<const KxAndExpr*>(e)->GetRight(), a);
+    case KxExprType::Or:
+      return EvalAtom(t, static_cast<const KxOrExpr*>(e)->GetLeft(), a) ||
+             EvalAtom(t, static_cast<const KxOrExpr*>(e)->GetRight(), a);
+    case KxExprType::Not:
+      return !EvalAtom(t, static_cast<const KxNotExpr*>(e)->GetOperand(), a);
+    case KxExprType::Recurs:
+      for (const auto& [expr, plan] : recursive_)
+        if (expr == e && plan->IsUsable()) return plan->AnchoredMatch(t, a);
+      return !e->IsEquivalent(t.atoms_[a]).IsFalse();
+    default:
+      return !e->IsEquivalent(t.atoms_[a]).IsFalse();
+  }
+}
+
+bool KxScreenPatternPlan::AtomPasses(KxScreenPatternTarget& t, uint32_t slot, bool flat, const KxExprBase* e,
+                                     uint32_t a) const {
+  if (slot != kNoSlot) return t.AtomPasses(slot, e, a);
+  return flat ? EvalAtom(t, e, a) : !e->IsEquivalent(t.atoms_[a]).IsFalse();
+}
+
+bool KxScreenPatternPlan::AnchoredMatch(KxScreenPatternTarget& t, uint32_t a) const {
+  if (!PassesPreScreen(t) || t.degree_[a] < needDegree_[anchor_] || t.cycleDegree_[a] < needCycleDegree_[anchor_] ||
+      !AtomPasses(t, anchorSlot_, anchorFlat_, anchorExpr_, a))
+    return false;
+  if (single_) return true;
+  KxScreenPatternRun run(*this, steps_, t, false, t.Frame(depth_));
+  run.Place(anchor_, a);
+  return run.Search(0);
+}
+
+bool KxScreenPatternPlan::PassesPreScreen(const KxScreenPatternTarget& target) const {
+  for (const auto& [element, count] : elements_)
+    if (target.elementCounts_[element] < count) return false;
+  return true;
+}
+
+const std::vector<KxScreenPatternPlan::Step>* KxScreenPatternPlan::ChooseSteps(KxScreenPatternTarget& t) const {
+  if (options_.empty()) return &steps_;
+  const RootOption* best = nullptr;
+  uint32_t bestCount = 0;
+  for (const RootOption& option : options_) {
+    // Ring-size tests cost ring searches on every atom: such a start is
+    // taken only as the first option, uncounted.
+    if (!option.cheap) {
+      if (!best) {
+        best = &option;
+        bestCount = UINT32_MAX;
+      }
+      continue;
+    }
+    const uint64_t* pass = t.SlotAtoms(option.slot, option.expr);
+    const uint64_t* fit = t.FitAtoms(option.needDegree, option.needCycleDegree);
+    uint32_t count = 0;
+    for (uint32_t w = 0; w < t.words_; ++w) count += static_cast<uint32_t>(std::popcount(pass[w] & fit[w]));
+    if (count == 0) return nullptr;  // that pattern atom has nowhere to go
+    if (!best || count < bestCount) {
+      best = &option;
+      bestCount = count;
+    }
+  }
+  return &best->steps;
+}
+
+bool KxScreenPatternPlan::SingleMatch(KxScreenPatternTarget& target) const {
+  if (target.atoms_.empty() || !PassesPreScreen(target)) return false;
+  const std::vector<Step>* steps = ChooseSteps(target);
+  if (!steps) return false;
+  KxScreenPatternRun run(*this, *steps, target, false, target.Frame(depth_));
+  return run.Search(0);
+}
+
+uint32_t KxScreenPatternPlan::CountUnique(KxScreenPatternTarget& target) const {
+  if (target.atoms_.empty() || !PassesPreScreen(target)) return 0;
+  const std::vector<Step>* steps = ChooseSteps(target);
+  if (!steps) return 0;
+  KxScreenPatternRun run(*this, *steps, target, true, target.Frame(depth_));
+  run.Search(0);
+  return static_cast<uint32_t>(run.f.sets.Size());
+}
+
+KxScreenPatternFrame& KxScreenPatternTarget::Frame(uint32_t depth) {
+  while (frames_.size() <= depth) frames_.push_back(std::make_unique<KxScreenPatternFrame>());
+  return *frames_[depth];
+}
+
+KxScreenPatternTarget::~KxScreenPatternTarget() = default;
+
+const uint64_t* KxScreenPatternTarget::SlotAtoms(uint32_t slot, const KxExprBase* expr) {
+  if (slot >= slotAtomsKnown_.size()) {
+    slotAtomsKnown_.resize(slot + size_t{16}, 0);
+    slotAtoms_.resize(slotAtomsKnown_.size() * words_, 0);
+  }
+  uint64_t* bits = &slotAtoms_[size_t{slot} * words_];
+  if (!slotAtomsKnown_[slot]) {
+    const bool any = expr->GetType() == KxExprType::Const;  // '*' takes every atom
+    for (uint32_t a = 0; a < atoms_.size(); ++a)
+      if (any || AtomPasses(slot, expr, a)) bits[a >> 6] |= uint64_t{1} << (a & 63);
+    slotAtomsKnown_[slot] = 1;
+  }
+  return bits;
+}
+
+const uint64_t* KxScreenPatternTarget::FitAtoms(uint32_t needDegree, uint32_t needCycleDegree) {
+  const uint32_t key = std::min(needDegree, 15u) * 16 + std::min(needCycleDegree, 15u);
+  if (fitAtoms_.empty()) fitAtoms_.assign(256 * size_t{words_} + 256, 0);  // the bits, then a known flag per key
+  uint64_t* bits = &fitAtoms_[size_t{key} * words_];
+  uint64_t& known = fitAtoms_[256 * size_t{words_} + key];
+  if (!known) {
+    for (uint32_t a = 0; a < atoms_.size(); ++a)
+      if (degree_[a] >= needDegree && cycleDegree_[a] >= needCycleDegree) bits[a >> 6] |= uint64_t{1} << (a & 63);
+    known = 1;
+  }
+  return bits;
+}
+
+KxScreenPatternTarget::KxScreenPatternTarget(const KxMolBase& mol) : elementCounts_(kElementSlots, 0) {
+  const std::vector<KxAtomBase*>* atoms = DirectAtoms(mol);
+  if (!atoms || atoms->size() >= kGridSize) return;
+  atoms_ = *atoms;
+  std::vector<uint32_t> position(mol.GetMaxAtomIdx(), kNoSlot);
+  for (uint32_t i = 0; i < atoms_.size(); ++i) {
+    const KxAtomBase* a = atoms_[i];
+    if (!a || a->GetType() != KxMolTypeHashes::Atom || a->GetIdx() >= position.size()) return;
+    position[a->GetIdx()] = i;
+    const uint32_t n = a->GetAtomicNum();
+    if (n < kElementSlots) ++elementCounts_[n];
+  }
+  std::vector<uint32_t> bondPosition(mol.GetMaxBondIdx(), kNoSlot);
+  nbrStart_.reserve(atoms_.size() + 1);
+  for (const KxAtomBase* a : atoms_) {
+    nbrStart_.push_back(static_cast<uint32_t>(nbrs_.size()));
+    const auto& graphAtom = static_cast<const KxAtomTmplt<KxAtomBaseImpl>&>(*a);
+    const bool skipDeleted = graphAtom.GetDeletedBondCount() != 0;
+    for (KxBondBase* bond : graphAtom.GetBondList()) {
+      if (!bond) break;
+      if (skipDeleted && bond->IsDeleted()) continue;
+      const KxAtomBase* nbr = bond->GetNbr(a);
+      // A neighbour outside the list would be a broken graph: the general
+      // search decides what happens there.
+      if (!nbr || nbr->GetIdx() >= position.size() || position[nbr->GetIdx()] == kNoSlot ||
+          bond->GetIdx() >= bondPosition.size())
+        return;
+      uint32_t& b = bondPosition[bond->GetIdx()];
+      if (b == kNoSlot) {
+        b = static_cast<uint32_t>(bonds_.size());
+        bonds_.push_back(bond);
+      }
+      nbrs_.push_back({position[nbr->GetIdx()], b});
+    }
+  }
+  nbrStart_.push_back(static_cast<uint32_t>(nbrs_.size()));
+  const uint32_t n = static_cast<uint32_t>(atoms_.size());
+  words_ = n / 64 + 1;
+  std::vector<uint32_t> ends(2 * bonds_.size(), 0);
+  for (uint32_t a = 0; a < n; ++a)
+    for (uint32_t i = nbrStart_[a]; i < nbrStart_[a + 1]; ++i) {
+      ends[2 * size_t{nbrs_[i].bond}] = a;
+      ends[2 * size_t{nbrs_[i].bond} + 1] = nbrs_[i].atom;
+    }
+  bondOnCycle_ = CycleEdges(n, ends);
+  atomSlots_ = SlotTable::Get().Count(false) + 16;
+  atomPasses_.assign(size_t{atomSlots_} * n, -1);
+  bondSlots_ = SlotTable::Get().Count(true) + 16;
+  bondPasses_.assign(size_t{bondSlots_} * bonds_.size(), -1);
+  degree_.assign(n, 0);
+  cycleDegree_.assign(n, 0);
+  for (uint32_t a = 0; a < n; ++a)
+    for (uint32_t i = nbrStart_[a]; i < nbrStart_[a + 1]; ++i) {
+      // Distinct neighbours only: the pattern side counts them so too.
+      bool seen = false, seenOnCycle = false;
+      for (uint32_t j = nbrStart_[a]; j < i; ++j)
+        if (nbrs_[j].atom == nbrs_[i].atom) {
+          seen = true;
+          seenOnCycle = seenOnCycle || bondOnCycle_[nbrs_[j].bond];
+        }
+      if (!seen) ++degree_[a];
+      if (bondOnCycle_[nbrs_[i].bond] && !seenOnCycle) ++cycleDegree_[a];
+    }
+  usable_ = true;
+}
+
+bool KxScreenPatternTarget::AtomPassesSlow(uint32_t slot, const KxExprBase* expr, uint32_t a) {
+  if (slot == kNoSlot) return !expr->IsEquivalent(atoms_[a]).IsFalse();
+  if (slot >= atomSlots_) {
+    atomSlots_ = slot + 16;
+    atomPasses_.resize(size_t{atomSlots_} * atoms_.size(), -1);
+  }
+  int8_t& known = atomPasses_[size_t{slot} * atoms_.size() + a];
+  if (known < 0) known = expr->IsEquivalent(atoms_[a]).IsFalse() ? 0 : 1;
+  return known != 0;
+}
+
+bool KxScreenPatternTarget::BondPassesSlow(uint32_t slot, const KxExprBase* expr, uint32_t b) {
+  if (slot == kNoSlot) return !expr->IsEquivalent(bonds_[b]).IsFalse();
+  if (slot >= bondSlots_) {
+    bondSlots_ = slot + 16;
+    bondPasses_.resize(size_t{bondSlots_} * bonds_.size(), -1);
+  }
+  int8_t& known = bondPasses_[size_t{slot} * bonds_.size() + b];
+  if (known < 0) known = expr->IsEquivalent(bonds_[b]).IsFalse() ? 0 : 1;
+  return known != 0;
+}
+
+}  // namespace KxChem

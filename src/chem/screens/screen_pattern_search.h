@@ -1,0 +1,182 @@
+#pragma once
+// The substructure search of the screen patterns on a molecule being
+// screened. A screen asks about a thousand small patterns of one molecule:
+// the general search reads every atom, bond and expression through virtual
+// calls on each try and compares each unique match with all earlier ones.
+// Here the molecule is read once into flat neighbour lists, each atom and
+// bond expression is evaluated at most once per molecule atom or bond,
+// shared by every pattern holding an expression of the same shape, and each
+// pattern's search runs over them:
+// - from the pattern atom with the fewest candidate atoms in the molecule,
+//   then always the atom with the most bonds back to those placed;
+// - a target atom takes a pattern atom only with as many neighbours, and as
+//   many neighbours over ring bonds as the pattern atom has over bonds on a
+//   cycle of the pattern;
+// - of the mappings a symmetric pattern has onto one set of target atoms
+//   and bonds, one is searched (order conditions on its automorphisms);
+// - recursive patterns are compiled alike and matched anchored.
+// None of these changes which target atom sets match: SingleMatch gives
+// KxSubSearch::SingleMatch, CountUnique the number of Match(target, true)
+// (at most the search's limit), and the thread's work budget is charged one
+// step per try and per earlier match as there (fewer tries, fewer steps).
+//
+//   KxScreenPatternPlan plan(search);          // once per pattern
+//   KxScreenPatternTarget target(mol);         // once per molecule
+//   if (plan.IsUsable() && target.IsUsable()) n = plan.CountUnique(target);
+//
+// Patterns or molecules it does not cover (stereo, component groups,
+// reaction roles, hybridisation, hydrogen-state warnings, molecules that are
+// not plain graphs or the size of a 2D grid) say so through IsUsable, and
+// the caller takes the general search.
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "chem/query/sub_search.h"
+
+namespace KxChem {
+
+class KxScreenPatternTarget;
+class KxSubSearchImpl;
+struct KxScreenPatternFrame;
+
+class KxScreenPatternPlan {
+ public:
+  // Reads the search's plan; the search must outlive the plan (the steps
+  // point at its expressions).
+  explicit KxScreenPatternPlan(const KxSubSearch& search);
+  // The plan of a recursive pattern's search, as AtomMatch runs it.
+  KxScreenPatternPlan(const KxSubSearch& search, bool anchored, uint32_t depth);
+  ~KxScreenPatternPlan();
+  KxScreenPatternPlan(const KxScreenPatternPlan&) = delete;
+  KxScreenPatternPlan& operator=(const KxScreenPatternPlan&) = delete;
+  bool IsUsable() const { return usable_; }
+  // SingleMatch of the search on the target.
+  bool SingleMatch(KxScreenPatternTarget& target) const;
+  // The number of unique matches (target atom sets), at most the search's
+  // limit.
+  uint32_t CountUnique(KxScreenPatternTarget& target) const;
+
+  struct Step {
+    uint32_t kind;
+    uint32_t first, second;  // pattern atom indices (root: first only)
+    uint32_t atomSlot, bondSlot;
+    bool cycleBond;  // the pattern bond lies on a cycle of the pattern
+    bool flat;       // the atom expression is evaluated node by node
+    const KxExprBase* atomExpr;
+    const KxExprBase* bondExpr;
+    // For the atom the step places: what it needs of its target atom, and
+    // whether symmetry-breaking order conditions involve it.
+    uint32_t needDegree = 0, needCycleDegree = 0;
+    bool ordered = false;
+  };
+
+ private:
+  friend struct KxScreenPatternRun;
+  bool PassesPreScreen(const KxScreenPatternTarget& target) const;
+  // Plans for the recursive patterns of `e`; false when `e` is null.
+  bool AddRecursive(const KxExprBase* e);
+  // `e` on target atom `a` node by node, recursive patterns by their plans.
+  bool EvalAtom(KxScreenPatternTarget& t, const KxExprBase* e, uint32_t a) const;
+  bool AtomPasses(KxScreenPatternTarget& t, uint32_t slot, bool flat, const KxExprBase* e, uint32_t a) const;
+  // Steps in an order of its own (see the definition), from `root` when
+  // it is a pattern atom index.
+  std::vector<Step> Reorder(bool anchored, uint32_t root) const;
+  // The steps to run on `t`, or null when some pattern atom has no target
+  // atom that could take it.
+  const std::vector<Step>* ChooseSteps(KxScreenPatternTarget& t) const;
+  // The order conditions that leave one mapping per symmetric family.
+  void BreakSymmetry(const KxSubSearchImpl& s);
+  // AtomMatch of an anchored plan on target atom `a`.
+  bool AnchoredMatch(KxScreenPatternTarget& t, uint32_t a) const;
+
+  bool usable_ = false;
+  std::vector<Step> steps_;
+  uint32_t patternAtoms_ = 0;  // atom index bound of the pattern
+  uint32_t limit_ = 0;
+  std::vector<std::pair<uint32_t, uint32_t>> elements_;  // (element, count) the pre-screen needs
+  // Per pattern atom index: its distinct neighbours, and those over bonds
+  // on a cycle of the pattern.
+  std::vector<uint32_t> needDegree_, needCycleDegree_;
+  uint32_t depth_ = 0;
+  // Anchored plans: the first atom, its expression and slot, and whether
+  // it is the pattern's only atom.
+  uint32_t anchor_ = 0;
+  const KxExprBase* anchorExpr_ = nullptr;
+  uint32_t anchorSlot_ = 0xFFFFFFFFu;
+  bool single_ = false;
+  bool anchorFlat_ = false;
+  std::vector<std::pair<const KxExprBase*, std::unique_ptr<KxScreenPatternPlan>>> recursive_;
+  // Per pattern atom index x: the atoms v with f(x) < f(v), and the atoms u
+  // with f(u) < f(x), f the target atom position; set when `ordered_`.
+  std::vector<std::vector<uint32_t>> lessThan_, greaterThan_;
+  bool ordered_ = false;
+  // The orders of a connected pattern from each of its atoms.
+  struct RootOption {
+    uint32_t slot, needDegree, needCycleDegree;
+    bool cheap;  // counting its candidates runs no ring searches
+    const KxExprBase* expr;
+    std::vector<Step> steps;
+  };
+  std::vector<RootOption> options_;
+};
+
+class KxScreenPatternTarget {
+ public:
+  explicit KxScreenPatternTarget(const KxMolBase& mol);
+  ~KxScreenPatternTarget();
+  KxScreenPatternTarget(const KxScreenPatternTarget&) = delete;
+  KxScreenPatternTarget& operator=(const KxScreenPatternTarget&) = delete;
+  bool IsUsable() const { return usable_; }
+
+ private:
+  friend class KxScreenPatternPlan;
+  friend struct KxScreenPatternRun;
+  struct Nbr {
+    uint32_t atom;  // position in atoms_
+    uint32_t bond;  // position in bonds_
+  };
+  // Whether the expression of `slot` (or, without a slot, `expr` itself)
+  // lets atom `a` through.
+  bool AtomPasses(uint32_t slot, const KxExprBase* expr, uint32_t a) {
+    if (slot < atomSlots_) {
+      const int8_t known = atomPasses_[size_t{slot} * atoms_.size() + a];
+      if (known >= 0) return known != 0;
+    }
+    return AtomPassesSlow(slot, expr, a);
+  }
+  bool BondPasses(uint32_t slot, const KxExprBase* expr, uint32_t b) {
+    if (slot < bondSlots_) {
+      const int8_t known = bondPasses_[size_t{slot} * bonds_.size() + b];
+      if (known >= 0) return known != 0;
+    }
+    return BondPassesSlow(slot, expr, b);
+  }
+  bool AtomPassesSlow(uint32_t slot, const KxExprBase* expr, uint32_t a);
+  bool BondPassesSlow(uint32_t slot, const KxExprBase* expr, uint32_t b);
+  // The atoms that pass the expression of `slot`, as bit words.
+  const uint64_t* SlotAtoms(uint32_t slot, const KxExprBase* expr);
+  // The atoms with at least so many neighbours and cycle neighbours.
+  const uint64_t* FitAtoms(uint32_t needDegree, uint32_t needCycleDegree);
+  KxScreenPatternFrame& Frame(uint32_t depth);
+
+  bool usable_ = false;
+  std::vector<KxAtomBase*> atoms_;  // in the molecule's atom order
+  uint32_t words_ = 1;              // bit words per atom set
+  std::vector<KxBondBase*> bonds_;
+  std::vector<uint32_t> nbrStart_;  // neighbours of atom i: nbrs_[nbrStart_[i] .. nbrStart_[i + 1])
+  std::vector<Nbr> nbrs_;
+  std::vector<uint32_t> elementCounts_;
+  std::vector<uint8_t> bondOnCycle_;  // per bond: on a cycle (no bridge)
+  std::vector<uint32_t> degree_, cycleDegree_;  // distinct neighbours, those over bonds on a cycle
+  // Per expression slot and atom (bond): -1 not evaluated yet, 0 fails, 1
+  // passes.
+  std::vector<int8_t> atomPasses_, bondPasses_;
+  uint32_t atomSlots_ = 0, bondSlots_ = 0;
+  std::vector<uint8_t> slotAtomsKnown_;
+  std::vector<uint64_t> slotAtoms_;
+  std::vector<uint64_t> fitAtoms_;
+  std::vector<std::unique_ptr<KxScreenPatternFrame>> frames_;
+};
+
+}  // namespace KxChem
