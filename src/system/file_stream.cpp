@@ -61,7 +61,10 @@ bool kxifstream::Close() {
 }
 
 bool kxifstream::Fill() {
-  if (fd_ < 0) return false;
+  // Once a read has met the end, the readers' further probes (one per layer
+  // and record boundary) cost no system call each; Seek or ClearEndFlag
+  // asks the descriptor again.
+  if (fd_ < 0 || end_flag_) return false;
   ssize_t r;
   do {
     r = ::read(fd_, buf_, kBufferSize);

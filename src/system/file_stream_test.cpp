@@ -39,6 +39,26 @@ TEST(FileInput, FileOfExactlyOneBuffer) {
   EXPECT_TRUE(in.Exhausted());
 }
 
+// The end, once met, holds without asking the file again; clearing the flag
+// asks again and finds what was appended meanwhile.
+TEST(FileInput, EndHoldsUntilCleared) {
+  kxtest::TempDir dir;
+  const std::string path = dir.Path("grow.txt");
+  kxtest::WriteFileBytes(path, "ab");
+  kxifstream in;
+  ASSERT_TRUE(in.open(path.c_str()));
+  EXPECT_EQ(in.get(), 'a');
+  EXPECT_EQ(in.get(), 'b');
+  EXPECT_EQ(in.get(), -1);
+  kxtest::WriteFileBytes(path, "abcd");
+  EXPECT_EQ(in.get(), -1);
+  EXPECT_TRUE(in.Exhausted());
+  in.ClearEndFlag();
+  EXPECT_EQ(in.get(), 'c');
+  EXPECT_EQ(in.get(), 'd');
+  EXPECT_EQ(in.get(), -1);
+}
+
 TEST(FileInput, TellSeekAndSizeWhileReading) {
   kxtest::TempDir dir;
   const std::string path = dir.Path("70k.bin");
