@@ -7,8 +7,11 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <stdexcept>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "chem/biopolymer/link_bond.h"
 #include "chem/formats/cif/pdb_cif_data.h"
@@ -609,12 +612,66 @@ struct LinkSide {
   std::string_view atomName, residueName;
   char altLoc, chain, insertion;
   int32_t number;
+  // The atom's own name first: it rules out nearly every atom without the
+  // residue record's look-up.
   bool Matches(const KxAtomBase& atom) const {
+    if (atomName != atom.GetName()) return false;
     const KxResidue& r = KxAtomGetResidue(atom);
     return r.chain_id.size() == 1 && r.chain_id[0] == chain && r.residue_number == number &&
-           r.alternate_location == altLoc && r.insertion_code == insertion && r.name == residueName &&
-           atomName == atom.GetName();
+           r.alternate_location == altLoc && r.insertion_code == insertion && r.name == residueName;
   }
+};
+
+// The molecule's atoms sorted by name, each with its place in atom order:
+// a LINK side names its atom, so only the atoms of its two names need the
+// residue test, met in atom order as a walk over all atoms meets them. The
+// names are copies: forming a link bond adds data to the atoms.
+class AtomsByName {
+ public:
+  explicit AtomsByName(const KxMolBase& mol) {
+    uint32_t order = 0;
+    for (IterPtr<KxAtomBase> it(mol.GetAtoms()); it->IsValid(); it->Next())
+      atoms_.push_back({it->Current().GetName(), order++, it->CurrentPtr()});
+    std::sort(atoms_.begin(), atoms_.end(), [](const Named& x, const Named& y) {
+      return x.name != y.name ? x.name < y.name : x.order < y.order;
+    });
+  }
+
+  // The atoms named `first` or `second`, in atom order.
+  const std::vector<KxAtomBase*>& NamedEither(std::string_view first, std::string_view second) {
+    out_.clear();
+    const auto [b1, e1] = Range(first);
+    if (first == second) {
+      for (auto it = b1; it != e1; ++it) out_.push_back(it->atom);
+      return out_;
+    }
+    const auto [b2, e2] = Range(second);
+    auto i = b1;
+    auto j = b2;
+    while (i != e1 || j != e2) {
+      if (j == e2 || (i != e1 && i->order < j->order)) out_.push_back((i++)->atom);
+      else out_.push_back((j++)->atom);
+    }
+    return out_;
+  }
+
+ private:
+  struct Named {
+    std::string name;
+    uint32_t order;
+    KxAtomBase* atom;
+  };
+  using Iter = std::vector<Named>::const_iterator;
+  std::pair<Iter, Iter> Range(std::string_view name) const {
+    const auto lo = std::lower_bound(atoms_.begin(), atoms_.end(), name,
+                                     [](const Named& x, std::string_view n) { return std::string_view(x.name) < n; });
+    auto hi = lo;
+    while (hi != atoms_.end() && hi->name == name) ++hi;
+    return {lo, hi};
+  }
+
+  std::vector<Named> atoms_;
+  std::vector<KxAtomBase*> out_;
 };
 
 }  // namespace
@@ -626,13 +683,15 @@ bool KxApplyPDBLinks(KxMolBase& mol) {
   // reports the mismatch, as it does in the list.
   IterPtr<KxBaseData> items(KxSystem::KxGetHolderItems(mol, KxGetPDBDataTag()));
   if (!items) return result;
+  const uint32_t linkTag = KxSystem::KxGetTagId("LINK  ");
+  std::optional<AtomsByName> byName;
   for (; items->IsValid(); items->Next()) {
     const KxBaseData& item = items->Current();
     if (item.GetType() != KxSystem::KxTypeHashes::String) {
       KxSystem::KxReportDataTypeMismatch();
       continue;
     }
-    if (std::strcmp(KxSystem::KxGetTagName(item.GetTag()), "LINK  ") != 0) continue;
+    if (item.GetTag() != linkTag) continue;
     const std::string& v = static_cast<const KxSystem::KxBaseDataT<std::string>&>(item).GetValue();
     if (v.size() < 50) continue;
     LinkSide first{std::string_view(v).substr(6, 4), std::string_view(v).substr(11, 3), v[10], v[15], v[20], 0};
@@ -645,10 +704,11 @@ bool KxApplyPDBLinks(KxMolBase& mol) {
       KxErrorHandler::Warning(KxGlobalErrorHandler, "  Skipping invalid LINK record: %s", v.c_str());
       continue;
     }
+    if (!byName) byName.emplace(mol);
     KxAtomBase* a = nullptr;
     KxAtomBase* b = nullptr;
-    for (IterPtr<KxAtomBase> it(mol.GetAtoms()); it->IsValid() && !(a && b); it->Next()) {
-      KxAtomBase* atom = it->CurrentPtr();
+    for (KxAtomBase* atom : byName->NamedEither(first.atomName, second.atomName)) {
+      if (a && b) break;
       if (first.Matches(*atom)) a = atom;
       else if (second.Matches(*atom)) b = atom;
     }
