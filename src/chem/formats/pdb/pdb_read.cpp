@@ -388,7 +388,10 @@ bool KxKeepPDBHeaderRecord(std::string_view line, KxMolBase& mol, unsigned int f
     lastKey.assign(key);
     lastTag = KxSystem::KxGetTagId(lastKey);
   }
-  const std::string value(TrimRight(line.size() > 6 ? line.substr(6) : std::string_view{}));
+  // The item takes a copy; the text is trimmed into one buffer per thread
+  // so a kept line costs that one allocation, not two.
+  thread_local std::string value;
+  value.assign(TrimRight(line.size() > 6 ? line.substr(6) : std::string_view{}));
   return KxAddSDData(mol, lastTag, value, KxGetPDBDataTag());
 }
 
