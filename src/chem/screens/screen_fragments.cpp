@@ -8,6 +8,7 @@
 #include "chem/query/query_predicates.h"
 #include "chem/screens/screen_bits.h"
 #include "chem/screens/screen_counters.h"
+#include "chem/screens/screen_paths.h"
 #include "chem/screens/screen_rings.h"
 #include "chem/screens/screens_internal.h"
 
@@ -256,6 +257,33 @@ struct HeteroCounts final : KxScreenScopeItem {
   std::vector<uint32_t> counts;
 };
 
+// Each atom's count of non-carbon atoms within `radius` bonds (the atom
+// itself not counted), breadth-first on the flat graph.
+void GraphHeteroCounts(const KxScreenAtomGraph& g, uint32_t radius, std::vector<uint32_t>& counts) {
+  const uint32_t n = static_cast<uint32_t>(g.element.size());
+  std::vector<uint32_t> stamp(n, 0), layer, next;
+  for (uint32_t c = 0; c < n; ++c) {
+    if (!g.present[c]) continue;
+    const uint32_t mark = c + 1;
+    stamp[c] = mark;
+    layer.assign(1, c);
+    uint32_t count = 0;
+    for (uint32_t step = 0; step < radius && !layer.empty(); ++step) {
+      next.clear();
+      for (uint32_t a : layer)
+        for (uint32_t s = g.first[a]; s < g.first[a + 1]; ++s) {
+          const uint32_t x = g.steps[s].atom;
+          if (stamp[x] == mark) continue;
+          stamp[x] = mark;
+          next.push_back(x);
+          count += g.element[x] != 6 ? 1u : 0u;
+        }
+      layer.swap(next);
+    }
+    counts.push_back(count);
+  }
+}
+
 }  // namespace
 
 uint32_t KxScreenCountAtomsWithHeteroNeighbours(const KxMolBase& mol, uint32_t k, uint32_t radius) {
@@ -266,7 +294,10 @@ uint32_t KxScreenCountAtomsWithHeteroNeighbours(const KxMolBase& mol, uint32_t k
   auto* kept = dynamic_cast<HeteroCounts*>(scope->FindItem(slot));
   if (!kept) {
     auto made = std::make_unique<HeteroCounts>();
-    ForEach(mol.GetAtoms(), [&](const KxAtomBase& a) { made->counts.push_back(KxScreenCountHeteroWithinRadius(&a, radius)); });
+    if (const KxScreenAtomGraph* g = KxScreenKeptAtomGraph(mol))
+      GraphHeteroCounts(*g, radius, made->counts);
+    else
+      ForEach(mol.GetAtoms(), [&](const KxAtomBase& a) { made->counts.push_back(KxScreenCountHeteroWithinRadius(&a, radius)); });
     kept = made.get();
     scope->KeepItem(slot, std::move(made));
   }
