@@ -284,6 +284,7 @@ bool BuildAtomGraph(const KxMolBase& mol, KxScreenAtomGraph& g) {
   g.present.assign(n, 0);
   g.inRing.assign(n, 0);
   g.heavyDegree.assign(n, 0);
+  g.ringBonds.assign(n, 0);
   std::vector<std::vector<KxScreenAtomGraph::Step>> around(n);
   bool usable = true;
   ForEach(mol.GetAtoms(), [&](const KxAtomBase& a) {
@@ -303,6 +304,7 @@ bool BuildAtomGraph(const KxMolBase& mol, KxScreenAtomGraph& g) {
         return;
       }
       around[i].push_back({x->GetIdx(), b.GetOrder(), &b, b.IsAromatic(), b.IsInRing()});
+      g.ringBonds[i] += b.IsInRing() ? 1u : 0u;
     });
     // The walks step by neighbour and by bond alike: both lists must agree,
     // and the bond looked up between two neighbours must be the listed one.

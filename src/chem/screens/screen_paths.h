@@ -45,7 +45,7 @@ struct KxScreenAtomGraph {
   };
   std::vector<uint32_t> element;  // by atom index; gaps hold no atom
   std::vector<uint8_t> present, inRing;
-  std::vector<uint32_t> heavyDegree;
+  std::vector<uint32_t> heavyDegree, ringBonds;
   std::vector<uint32_t> first;  // steps of atom x: first[x] to first[x + 1]
   std::vector<Step> steps;
 };

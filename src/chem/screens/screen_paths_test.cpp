@@ -92,7 +92,8 @@ TEST(ScreenPaths, QueryPathsAnswerForEveryMatch) {
 // answer as the walks on the molecule's own iterators do.
 TEST(ScreenPaths, ScopedWalksAnswerAsUnscoped) {
   const char* molecules[] = {"c1ccccc1C",         "C=C(O)C",      "OC(=O)c1ccc2[nH]c(N)nc2c1", "C1CC2CCC1C2",
-                             "NC(=N)N(C)C(C)(C)Cl", "C#CC1=CC=CC1", "CC(C)(O)C(N)(S)P"};
+                             "NC(=N)N(C)C(C)(C)Cl", "C#CC1=CC=CC1", "CC(C)(O)C(N)(S)P",
+                             "O=C1CCC(=O)N1c1ccc2C(=O)CCc2c1"};
   const KxScreenNumberList paths[] = {{6, 0, 6, 0, 6},    {6, 2, 6, 1, 8},       {6, 1, 6, 1, 6, 1, 6},
                                       {7, 0, 6, 0, 7},    {6, 3, 6, 1, 6, 2, 6}, {8, 1, 6, 1, 6, 1, 7, 1, 6}};
   const KxScreenNumberList rings[] = {{6, 0, 6, 0, 6, 0, 6, 0, 6, 0, 6, 0},
@@ -121,6 +122,9 @@ TEST(ScreenPaths, ScopedWalksAnswerAsUnscoped) {
             a.found.push_back(KxScreenHasNeighbourElements(*mol, central, p, ringOnly));
       for (uint32_t radius = 1; radius <= 3; ++radius)
         for (uint32_t k = 1; k <= 4; ++k) a.counts.push_back(KxScreenCountAtomsWithHeteroNeighbours(*mol, k, radius));
+      for (uint32_t element : {6u, 7u, 8u})
+        for (uint32_t order : {1u, 2u})
+          for (uint32_t size : {0u, 5u, 6u}) a.counts.push_back(KxScreenCountExoBonds(*mol, element, order, size));
       return a;
     };
     const Answers plain = answer();
