@@ -280,6 +280,7 @@ struct KeptAtomGraph final : KxScreenScopeItem {
 // walks then keep to the molecule's own iterators).
 bool BuildAtomGraph(const KxMolBase& mol, KxScreenAtomGraph& g) {
   const uint32_t n = mol.GetMaxAtomIdx();
+  g.atom.assign(n, nullptr);
   g.element.assign(n, 0);
   g.present.assign(n, 0);
   g.inRing.assign(n, 0);
@@ -294,6 +295,7 @@ bool BuildAtomGraph(const KxMolBase& mol, KxScreenAtomGraph& g) {
       return;
     }
     g.present[i] = 1;
+    g.atom[i] = &a;
     g.element[i] = a.GetAtomicNum();
     g.inRing[i] = a.IsInRing() ? 1 : 0;
     g.heavyDegree[i] = a.GetHvyDegree();

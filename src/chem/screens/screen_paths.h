@@ -43,7 +43,8 @@ struct KxScreenAtomGraph {
     const KxBondBase* bond;
     bool aromatic, inRing;
   };
-  std::vector<uint32_t> element;  // by atom index; gaps hold no atom
+  std::vector<const KxAtomBase*> atom;  // by atom index; gaps hold null
+  std::vector<uint32_t> element;
   std::vector<uint8_t> present, inRing;
   std::vector<uint32_t> heavyDegree, ringBonds;
   std::vector<uint32_t> first;  // steps of atom x: first[x] to first[x + 1]

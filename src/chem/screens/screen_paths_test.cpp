@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -122,6 +123,11 @@ TEST(ScreenPaths, ScopedWalksAnswerAsUnscoped) {
             a.found.push_back(KxScreenHasNeighbourElements(*mol, central, p, ringOnly));
       for (uint32_t radius = 1; radius <= 3; ++radius)
         for (uint32_t k = 1; k <= 4; ++k) a.counts.push_back(KxScreenCountAtomsWithHeteroNeighbours(*mol, k, radius));
+      for (uint32_t radius = 1; radius <= 3; ++radius) {
+        std::map<uint32_t, uint32_t> sizes;
+        KxScreenNeighbourhoodCounts(sizes, *mol, radius, KxSystem::KxIsTrue<KxAtomBase>());
+        for (const auto& [size, atoms] : sizes) a.counts.insert(a.counts.end(), {size, atoms});
+      }
       for (uint32_t element : {6u, 7u, 8u})
         for (uint32_t order : {1u, 2u})
           for (uint32_t size : {0u, 5u, 6u}) a.counts.push_back(KxScreenCountExoBonds(*mol, element, order, size));
