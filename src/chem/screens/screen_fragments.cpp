@@ -8,6 +8,7 @@
 #include "chem/query/query_predicates.h"
 #include "chem/screens/screen_bits.h"
 #include "chem/screens/screen_counters.h"
+#include "chem/screens/screen_paths.h"
 #include "chem/screens/screen_rings.h"
 #include "chem/screens/screens_internal.h"
 
@@ -52,6 +53,34 @@ uint32_t CountWithin(const KxAtomBase* centre, uint32_t radius, Test test) {
   std::vector<const KxAtomBase*> around;
   KxScreenAtomsWithinRadius(around, centre, radius, KxSystem::KxIsTrue<KxAtomBase>());
   return static_cast<uint32_t>(std::count_if(around.begin(), around.end(), [&](const KxAtomBase* a) { return test(*a); }));
+}
+
+// For each atom in index order, how many atoms within `radius` bonds (the
+// atom itself not counted) `counted` marks, breadth-first on the flat graph.
+void GraphCountsWithin(const KxScreenAtomGraph& g, uint32_t radius, const std::vector<uint8_t>& counted,
+                       std::vector<uint32_t>& counts) {
+  const uint32_t n = static_cast<uint32_t>(g.element.size());
+  std::vector<uint32_t> stamp(n, 0), layer, next;
+  for (uint32_t c = 0; c < n; ++c) {
+    if (!g.present[c]) continue;
+    const uint32_t mark = c + 1;
+    stamp[c] = mark;
+    layer.assign(1, c);
+    uint32_t count = 0;
+    for (uint32_t step = 0; step < radius && !layer.empty(); ++step) {
+      next.clear();
+      for (uint32_t a : layer)
+        for (uint32_t s = g.first[a]; s < g.first[a + 1]; ++s) {
+          const uint32_t x = g.steps[s].atom;
+          if (stamp[x] == mark) continue;
+          stamp[x] = mark;
+          next.push_back(x);
+          count += counted[x];
+        }
+      layer.swap(next);
+    }
+    counts.push_back(count);
+  }
 }
 
 }  // namespace
@@ -235,6 +264,14 @@ uint32_t KxScreenAtomsWithinRadius(std::vector<const KxAtomBase*>& out, const Kx
 uint32_t KxScreenNeighbourhoodCounts(std::map<uint32_t, uint32_t>& counts, const KxMolBase& mol, uint32_t radius,
                                      const KxUnaryPredicate<KxAtomBase>& pred) {
   counts.clear();
+  if (const KxScreenAtomGraph* g = KxScreenKeptAtomGraph(mol)) {
+    std::vector<uint8_t> passing(g->element.size(), 0);
+    for (size_t i = 0; i < passing.size(); ++i) passing[i] = g->atom[i] && pred(*g->atom[i]) ? 1 : 0;
+    std::vector<uint32_t> within;
+    GraphCountsWithin(*g, radius, passing, within);
+    for (uint32_t c : within) ++counts[c];
+    return static_cast<uint32_t>(counts.size());
+  }
   std::vector<const KxAtomBase*> around;
   ForEach(mol.GetAtoms(), [&](const KxAtomBase& a) { ++counts[KxScreenAtomsWithinRadius(around, &a, radius, pred)]; });
   return static_cast<uint32_t>(counts.size());
@@ -266,7 +303,12 @@ uint32_t KxScreenCountAtomsWithHeteroNeighbours(const KxMolBase& mol, uint32_t k
   auto* kept = dynamic_cast<HeteroCounts*>(scope->FindItem(slot));
   if (!kept) {
     auto made = std::make_unique<HeteroCounts>();
-    ForEach(mol.GetAtoms(), [&](const KxAtomBase& a) { made->counts.push_back(KxScreenCountHeteroWithinRadius(&a, radius)); });
+    if (const KxScreenAtomGraph* g = KxScreenKeptAtomGraph(mol)) {
+      std::vector<uint8_t> hetero(g->element.size(), 0);
+      for (size_t i = 0; i < hetero.size(); ++i) hetero[i] = g->present[i] && g->element[i] != 6 ? 1 : 0;
+      GraphCountsWithin(*g, radius, hetero, made->counts);
+    } else
+      ForEach(mol.GetAtoms(), [&](const KxAtomBase& a) { made->counts.push_back(KxScreenCountHeteroWithinRadius(&a, radius)); });
     kept = made.get();
     scope->KeepItem(slot, std::move(made));
   }

@@ -33,4 +33,25 @@ bool KxScreenHasNeighbourElements(const KxMolBase& mol, uint32_t central, const 
 bool KxScreenQueryHasNeighbourElements(const KxQMolBase& query, uint32_t central,
                                        const KxScreenNumberList& neighbours, bool ringOnly);
 
+// The molecule's atoms and neighbours as flat arrays by atom index, for the
+// walks the counters repeat on one molecule: neighbours in each atom's own
+// order (the order of its bond list), each with the bond between.
+struct KxScreenAtomGraph {
+  struct Step {
+    uint32_t atom;
+    uint32_t order;
+    const KxBondBase* bond;
+    bool aromatic, inRing;
+  };
+  std::vector<const KxAtomBase*> atom;  // by atom index; gaps hold null
+  std::vector<uint32_t> element;
+  std::vector<uint8_t> present, inRing;
+  std::vector<uint32_t> heavyDegree, ringBonds;
+  std::vector<uint32_t> first;  // steps of atom x: first[x] to first[x + 1]
+  std::vector<Step> steps;
+};
+// The graph the molecule scope of `mol` keeps (made on first use), or null
+// without a scope.
+const KxScreenAtomGraph* KxScreenKeptAtomGraph(const KxMolBase& mol);
+
 }  // namespace KxChem

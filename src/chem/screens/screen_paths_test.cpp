@@ -3,10 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <vector>
 
 #include "chem/screens/screen_counters.h"
+#include "chem/screens/screen_fragments.h"
+#include "chem/screens/screen_rings.h"
 #include "chem/screens/screens_test_util.h"
 
 namespace {
@@ -84,6 +87,59 @@ TEST(ScreenPaths, QueryPathsAnswerForEveryMatch) {
   // lenient path.
   auto q = Smarts("c:c:c");
   EXPECT_FALSE(KxScreenQueryHasPath(*q, {6, 2, 6, 1, 6}));
+}
+
+// Within a molecule scope the walks run on the kept flat graph; they must
+// answer as the walks on the molecule's own iterators do.
+TEST(ScreenPaths, ScopedWalksAnswerAsUnscoped) {
+  const char* molecules[] = {"c1ccccc1C",         "C=C(O)C",      "OC(=O)c1ccc2[nH]c(N)nc2c1", "C1CC2CCC1C2",
+                             "NC(=N)N(C)C(C)(C)Cl", "C#CC1=CC=CC1", "CC(C)(O)C(N)(S)P",
+                             "O=C1CCC(=O)N1c1ccc2C(=O)CCc2c1"};
+  const KxScreenNumberList paths[] = {{6, 0, 6, 0, 6},    {6, 2, 6, 1, 8},       {6, 1, 6, 1, 6, 1, 6},
+                                      {7, 0, 6, 0, 7},    {6, 3, 6, 1, 6, 2, 6}, {8, 1, 6, 1, 6, 1, 7, 1, 6}};
+  const KxScreenNumberList rings[] = {{6, 0, 6, 0, 6, 0, 6, 0, 6, 0, 6, 0},
+                                      {6, 1, 6, 1, 6, 1, 6, 1, 6, 1},
+                                      {7, 0, 6, 0, 7, 0, 6, 0, 6, 0},
+                                      {6, 2, 6, 1, 6, 2, 6, 1, 6, 1, 6, 1}};
+  const KxScreenNumberList pairs[] = {{0, 6, 0, 6}, {2, 6, 1, 6, 1, 6}, {2, 8, 1, 8}, {1, 7, 0, 6, 0, 6}, {0, 8, 0, 7}};
+  for (const char* smiles : molecules) {
+    auto mol = Smiles(smiles);
+    std::vector<bool> mask = All(*mol);
+    if (mask.size() > 2) mask[2] = false;
+    struct Answers {
+      std::vector<bool> found;
+      std::vector<uint32_t> counts;
+    };
+    const auto answer = [&] {
+      Answers a;
+      for (const auto& p : paths) a.found.push_back(KxScreenHasPath(*mol, p));
+      for (const auto& r : rings) {
+        a.found.push_back(KxScreenHasRingPath(*mol, r, All(*mol)));
+        a.found.push_back(KxScreenHasRingPath(*mol, r, mask));
+      }
+      for (const auto& p : pairs)
+        for (uint32_t central : {6u, 7u})
+          for (bool ringOnly : {false, true})
+            a.found.push_back(KxScreenHasNeighbourElements(*mol, central, p, ringOnly));
+      for (uint32_t radius = 1; radius <= 3; ++radius)
+        for (uint32_t k = 1; k <= 4; ++k) a.counts.push_back(KxScreenCountAtomsWithHeteroNeighbours(*mol, k, radius));
+      for (uint32_t radius = 1; radius <= 3; ++radius) {
+        std::map<uint32_t, uint32_t> sizes;
+        KxScreenNeighbourhoodCounts(sizes, *mol, radius, KxSystem::KxIsTrue<KxAtomBase>());
+        for (const auto& [size, atoms] : sizes) a.counts.insert(a.counts.end(), {size, atoms});
+      }
+      for (uint32_t element : {6u, 7u, 8u})
+        for (uint32_t order : {1u, 2u})
+          for (uint32_t size : {0u, 5u, 6u}) a.counts.push_back(KxScreenCountExoBonds(*mol, element, order, size));
+      return a;
+    };
+    const Answers plain = answer();
+    KxScreenMoleculeScope scope(*mol);
+    ASSERT_NE(KxScreenKeptAtomGraph(*mol), nullptr) << smiles;
+    const Answers kept = answer();
+    EXPECT_EQ(kept.found, plain.found) << smiles;
+    EXPECT_EQ(kept.counts, plain.counts) << smiles;
+  }
 }
 
 TEST(ScreenPaths, AdjacentElementSets) {

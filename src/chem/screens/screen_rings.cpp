@@ -10,6 +10,7 @@
 #include "chem/screens/screen.h"
 #include "chem/screens/screen_bits.h"
 #include "chem/screens/screen_counters.h"
+#include "chem/screens/screen_paths.h"
 #include "chem/screens/screen_pattern.h"
 #include "chem/screens/screens_internal.h"
 #include "system/iterator_kinds.h"
@@ -884,6 +885,25 @@ uint32_t KxScreenQueryCountAromaticRingsWithElement(const KxQMolBase& query, uin
 
 uint32_t KxScreenCountMaskedExoBonds(const KxMolBase& mol, uint32_t element, uint32_t order, uint32_t size,
                                      const std::vector<bool>& atomMask) {
+  if (const KxScreenAtomGraph* g = KxScreenKeptAtomGraph(mol)) {
+    // KxScreenAtomExoBondTest on the flat graph: a bond of `order` to a ring
+    // atom of the mask that has another ring bond to leave by (two more
+    // when the bond itself is a ring bond).
+    uint32_t n = 0;
+    for (uint32_t a = 0; a < g->element.size(); ++a) {
+      if (!g->present[a] || g->element[a] != element) continue;
+      for (uint32_t s = g->first[a]; s < g->first[a + 1]; ++s) {
+        const KxScreenAtomGraph::Step& x = g->steps[s];
+        if (x.order != order || !g->inRing[x.atom]) continue;
+        if (size != 0 && !(x.atom < atomMask.size() && atomMask[x.atom])) continue;
+        if (g->ringBonds[x.atom] >= (x.inRing ? 3u : 2u)) {
+          ++n;
+          break;
+        }
+      }
+    }
+    return n;
+  }
   const KxBitVector mask = ToBits(atomMask);
   return CountIf(mol.GetAtoms(), [&](const KxAtomBase& a) {
     return a.GetAtomicNum() == element && KxScreenAtomExoBondTest(mol, &a, order, size, &mask);

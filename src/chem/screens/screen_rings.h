@@ -86,9 +86,11 @@ class KxScreenMoleculeScope {
   void KeepRingMarks(unsigned size, KxScreenRingMarks marks);
   // Work kept by other counters, by slot; null before it is kept. The
   // ring-fragment graphs take slots by ring size (up to kFragmentSlots), the
-  // hetero neighbour counts from kHeteroSlot by radius.
+  // hetero neighbour counts from kHeteroSlot by radius, the flat atom graph
+  // (screen_paths.h) kGraphSlot.
   static constexpr unsigned kFragmentSlots = 31, kHeteroSlot = kFragmentSlots, kHeteroSlots = 4;
-  static constexpr unsigned kItemSlots = kHeteroSlot + kHeteroSlots;
+  static constexpr unsigned kGraphSlot = kHeteroSlot + kHeteroSlots;
+  static constexpr unsigned kItemSlots = kGraphSlot + 1;
   KxScreenScopeItem* FindItem(unsigned slot) const;
   void KeepItem(unsigned slot, std::unique_ptr<KxScreenScopeItem> item);
   // What the screen patterns keep of the molecule while the scope lives
