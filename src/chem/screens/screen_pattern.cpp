@@ -138,8 +138,11 @@ std::vector<uint32_t> CycleSizes(const KxQMolBase& pattern) {
   return sizes;
 }
 
-// False when the target lacks a cycle size the pattern needs (each size is
-// looked up once for all the screen's patterns).
+// False when the target lacks a cycle size the pattern needs. Each size is
+// settled once per molecule by the scope's cycle walk (which settles every
+// smaller size with it), so after the first few patterns this costs a
+// look-up, while a search that is bound to fail (a fused 6- and 7-ring in
+// a molecule without a 7-ring) walks every ring path before it gives up.
 bool MayMatch(const KxScreenPatternBase& pattern, KxScreenMoleculeScope& scope) {
   for (uint32_t size : pattern.GetCycleSizes())
     if (!scope.HasRing(size)) return false;
@@ -147,9 +150,7 @@ bool MayMatch(const KxScreenPatternBase& pattern, KxScreenMoleculeScope& scope) 
 }
 
 // The scope's molecule read for the flat search (once per scope), when it
-// and the pattern suit it, else null. The flat search prunes by degrees and
-// cycle bonds as it goes, which settles a missing ring size sooner than
-// MayMatch's ring searches would.
+// and the pattern suit it, else null.
 KxScreenPatternTarget* FlatTarget(const KxScreenPatternBase& pattern, KxScreenMoleculeScope& scope,
                                   const KxMolBase& mol) {
   if (!pattern.GetPlan().IsUsable()) return nullptr;
@@ -217,7 +218,7 @@ bool KxScreenPatternSingleMatch(const KxScreenPatternBase& pattern, const KxMolB
   bool matches = false;
   if (scope->FindMatch(pattern.GetId(), matches)) return matches;
   if (KxScreenPatternTarget* target = FlatTarget(pattern, *scope, mol))
-    matches = pattern.GetPlan().SingleMatch(*target);
+    matches = MayMatch(pattern, *scope) && pattern.GetPlan().SingleMatch(*target);
   else
     matches = MayMatch(pattern, *scope) && pattern.GetSearch().SingleMatch(mol);
   scope->KeepMatch(pattern.GetId(), matches);
@@ -232,7 +233,7 @@ uint32_t KxScreenPatternCountMatches(const KxScreenPatternBase& pattern, const K
   if (scope->FindCount(pattern.GetId(), n)) return n;
   if (scope->FindMatch(pattern.GetId(), matches) && !matches) return 0;
   if (KxScreenPatternTarget* target = FlatTarget(pattern, *scope, mol))
-    n = pattern.GetPlan().CountUnique(*target);
+    n = MayMatch(pattern, *scope) ? pattern.GetPlan().CountUnique(*target) : 0;
   else if (MayMatch(pattern, *scope))
     n = CountUniqueMatches(pattern, mol);
   scope->KeepCount(pattern.GetId(), n);
