@@ -138,8 +138,45 @@ std::vector<uint32_t> CycleSizes(const KxQMolBase& pattern) {
   return sizes;
 }
 
-// False when the target lacks a cycle size the pattern needs (each size is
-// looked up once for all the screen's patterns).
+// `*` and `~`, which the ring pass of a ring pattern turns into ring
+// membership tests: every atom and bond of a cycle of the target passes.
+bool AnyOnCycle(const KxExprBase* e) {
+  if (!e) return false;
+  return e->GetType() == KxExprType::Const ||
+         (e->GetType() == KxExprType::Ring && static_cast<const KxRingExpr*>(e)->GetInRing());
+}
+
+// See KxScreenPatternBase::GetPlainRingSize: n atoms and n bonds, every
+// expression AnyOnCycle, every atom of two bonds to distinct neighbours,
+// and one cycle of all n atoms among the cycle sizes.
+uint32_t PlainRingSize(const KxQMolBase& pattern, const std::vector<uint32_t>& cycleSizes) {
+  const uint32_t n = pattern.NumAtoms();
+  if (n < 3 || pattern.NumBonds() != n || cycleSizes.size() != 1 || cycleSizes[0] != n) return 0;
+  std::unique_ptr<KxIterBase<KxQAtomBase>> atoms(pattern.GetQAtoms());
+  for (; atoms->IsValid(); atoms->Next()) {
+    if (!AnyOnCycle(atoms->Current().GetExpr())) return 0;
+  }
+  std::vector<uint32_t> degree(pattern.GetMaxAtomIdx(), 0);
+  std::unique_ptr<KxIterBase<KxQBondBase>> bonds(pattern.GetQBonds());
+  for (; bonds->IsValid(); bonds->Next()) {
+    const KxQBondBase& b = bonds->Current();
+    const uint32_t x = b.GetBgnIdx(), y = b.GetEndIdx();
+    if (!AnyOnCycle(b.GetExpr()) || x == y || x >= degree.size() || y >= degree.size()) return 0;
+    ++degree[x];
+    ++degree[y];
+  }
+  // n bonds with every atom of degree two are disjoint cycles; one cycle of
+  // n atoms among them leaves no room for another.
+  for (uint32_t d : degree)
+    if (d != 0 && d != 2) return 0;
+  return n;
+}
+
+// False when the target lacks a cycle size the pattern needs. Each size is
+// settled once per molecule by the scope's cycle walk (which settles every
+// smaller size with it), so after the first few patterns this costs a
+// look-up, while a search that is bound to fail (a fused 6- and 7-ring in
+// a molecule without a 7-ring) walks every ring path before it gives up.
 bool MayMatch(const KxScreenPatternBase& pattern, KxScreenMoleculeScope& scope) {
   for (uint32_t size : pattern.GetCycleSizes())
     if (!scope.HasRing(size)) return false;
@@ -147,9 +184,7 @@ bool MayMatch(const KxScreenPatternBase& pattern, KxScreenMoleculeScope& scope) 
 }
 
 // The scope's molecule read for the flat search (once per scope), when it
-// and the pattern suit it, else null. The flat search prunes by degrees and
-// cycle bonds as it goes, which settles a missing ring size sooner than
-// MayMatch's ring searches would.
+// and the pattern suit it, else null.
 KxScreenPatternTarget* FlatTarget(const KxScreenPatternBase& pattern, KxScreenMoleculeScope& scope,
                                   const KxMolBase& mol) {
   if (!pattern.GetPlan().IsUsable()) return nullptr;
@@ -184,7 +219,10 @@ KxScreenPatternBase::KxScreenPatternBase(const std::string& smarts) : smarts_(sm
   search_ = std::make_unique<KxSubSearch>(*query);
   search_->SetMaxMatches(kKxScreenPatternMaxMatches);
   failed_ = failed_ || search_->IsFailed();
-  if (!failed_) cycleSizes_ = CycleSizes(search_->GetPattern());
+  if (!failed_) {
+    cycleSizes_ = CycleSizes(search_->GetPattern());
+    plainRingSize_ = PlainRingSize(search_->GetPattern(), cycleSizes_);
+  }
   plan_ = std::make_unique<KxScreenPatternPlan>(*search_);
 }
 
@@ -217,7 +255,7 @@ bool KxScreenPatternSingleMatch(const KxScreenPatternBase& pattern, const KxMolB
   bool matches = false;
   if (scope->FindMatch(pattern.GetId(), matches)) return matches;
   if (KxScreenPatternTarget* target = FlatTarget(pattern, *scope, mol))
-    matches = pattern.GetPlan().SingleMatch(*target);
+    matches = MayMatch(pattern, *scope) && pattern.GetPlan().SingleMatch(*target);
   else
     matches = MayMatch(pattern, *scope) && pattern.GetSearch().SingleMatch(mol);
   scope->KeepMatch(pattern.GetId(), matches);
@@ -231,10 +269,19 @@ uint32_t KxScreenPatternCountMatches(const KxScreenPatternBase& pattern, const K
   bool matches = true;
   if (scope->FindCount(pattern.GetId(), n)) return n;
   if (scope->FindMatch(pattern.GetId(), matches) && !matches) return 0;
-  if (KxScreenPatternTarget* target = FlatTarget(pattern, *scope, mol))
-    n = pattern.GetPlan().CountUnique(*target);
-  else if (MayMatch(pattern, *scope))
+  if (KxScreenPatternTarget* target = FlatTarget(pattern, *scope, mol)) {
+    // A plain ring counts the scope's list of rings of its size (kept for
+    // the ring counters anyway) unless the list reached its own limit.
+    const uint32_t ringSize = pattern.GetPlainRingSize();
+    if (!MayMatch(pattern, *scope))
+      n = 0;
+    else if (ringSize != 0 && ringSize <= 30 && scope->Rings(ringSize).size() < kKxScreenRingMatchLimit)
+      n = static_cast<uint32_t>(scope->Rings(ringSize).size());
+    else
+      n = pattern.GetPlan().CountUnique(*target);
+  } else if (MayMatch(pattern, *scope)) {
     n = CountUniqueMatches(pattern, mol);
+  }
   scope->KeepCount(pattern.GetId(), n);
   return n;
 }

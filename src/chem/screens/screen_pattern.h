@@ -56,6 +56,9 @@ class KxScreenPatternBase {
   uint32_t GetId() const { return id_; }
   // The search as flat steps for molecule screens (screen_pattern_search.h).
   const KxScreenPatternPlan& GetPlan() const { return *plan_; }
+  // n when the pattern is one cycle of n `*` atoms joined by `~` bonds (its
+  // unique matches are then the target's rings of n atoms), else 0.
+  uint32_t GetPlainRingSize() const { return plainRingSize_; }
 
  private:
   std::string smarts_;
@@ -63,6 +66,7 @@ class KxScreenPatternBase {
   std::unique_ptr<KxScreenPatternPlan> plan_;
   bool failed_ = false;
   std::vector<uint32_t> cycleSizes_;
+  uint32_t plainRingSize_ = 0;
   uint32_t id_;
 };
 

@@ -171,6 +171,29 @@ class SlotTable {
   std::map<std::string, uint32_t> atomSlots_, bondSlots_;
 };
 
+// Numbers of the (atom slot, neighbours, cycle neighbours) triples that
+// start a search, each counted once per target whatever plan asks.
+class CandidateTable {
+ public:
+  static CandidateTable& Get() {
+    static CandidateTable table;
+    return table;
+  }
+  uint32_t Count() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return static_cast<uint32_t>(ids_.size());
+  }
+  uint32_t Id(uint32_t slot, uint32_t needDegree, uint32_t needCycleDegree) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return ids_.emplace(std::make_tuple(slot, needDegree, needCycleDegree), static_cast<uint32_t>(ids_.size()))
+        .first->second;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::map<std::tuple<uint32_t, uint32_t, uint32_t>, uint32_t> ids_;
+};
+
 // Which edges of a graph lie on a cycle (are no bridge): edge e joins
 // ends[2e] and ends[2e + 1], atoms 0 to n - 1. Parallel edges make a cycle.
 std::vector<uint8_t> CycleEdges(uint32_t n, const std::vector<uint32_t>& ends) {
@@ -418,14 +441,15 @@ struct __attribute__((visibility("hidden"))) KxScreenPatternRun {
   }
   bool Used(uint32_t a) const { return (f.used[a >> 6] >> (a & 63)) & 1; }
   // The symmetry-breaking order with the atoms already placed.
-  bool InOrder(const KxScreenPatternPlan::Step& step, uint32_t patternAtom, uint32_t a) const {
-    return !step.ordered || InOrderSlow(patternAtom, a);
+  bool InOrder(const KxScreenPatternPlan::Step& step, uint32_t a) const {
+    return step.orderCount == 0 || InOrderSlow(step, a);
   }
-  bool InOrderSlow(uint32_t patternAtom, uint32_t a) const {
-    for (uint32_t v : plan.lessThan_[patternAtom])
-      if (f.map[v] != kNoSlot && !(a < f.map[v])) return false;
-    for (uint32_t u : plan.greaterThan_[patternAtom])
-      if (f.map[u] != kNoSlot && !(f.map[u] < a)) return false;
+  bool InOrderSlow(const KxScreenPatternPlan::Step& step, uint32_t a) const {
+    const KxScreenPatternPlan::OrderCondition* c = plan.orderConditions_.data() + step.orderFirst;
+    for (const auto* const end = c + step.orderCount; c != end; ++c) {
+      const uint32_t other = f.map[c->other];
+      if (c->below ? !(a < other) : !(other < a)) return false;
+    }
     return true;
   }
   void Place(uint32_t patternAtom, uint32_t a) {
@@ -477,14 +501,14 @@ struct __attribute__((visibility("hidden"))) KxScreenPatternRun {
         for (uint32_t w = 0; w < t.words_; ++w)
           for (uint64_t bits = pass[w] & ~f.used[w]; bits; bits &= bits - 1) {
             const uint32_t a = w * 64 + static_cast<uint32_t>(__builtin_ctzll(bits));
-            if (Used(a) || !Fits(t, step, a) || !InOrder(step, step.first, a)) continue;
+            if (Used(a) || !Fits(t, step, a) || !InOrder(step, a)) continue;
             if (Try(at, step.first, a)) return true;
           }
         return false;
       }
       const uint32_t n = static_cast<uint32_t>(t.atoms_.size());
       for (uint32_t a = 0; a < n; ++a) {
-        if (Used(a) || !Fits(t, step, a) || !InOrder(step, step.first, a) ||
+        if (Used(a) || !Fits(t, step, a) || !InOrder(step, a) ||
             !plan.AtomPasses(t, step.atomSlot, step.flat, step.atomExpr, a))
           continue;
         if (Try(at, step.first, a)) return true;
@@ -501,7 +525,7 @@ struct __attribute__((visibility("hidden"))) KxScreenPatternRun {
     const uint8_t* onCycle = t.bondOnCycle_.data();
     for (; nbr != end; ++nbr) {
       if (Used(nbr->atom) || degree[nbr->atom] < step.needDegree || cycleDegree[nbr->atom] < step.needCycleDegree ||
-          (step.cycleBond && !onCycle[nbr->bond]) || !InOrder(step, step.second, nbr->atom))
+          (step.cycleBond && !onCycle[nbr->bond]) || !InOrder(step, nbr->atom))
         continue;
       if (!(step.atomSlot != kNoSlot ? t.AtomPasses(step.atomSlot, step.atomExpr, nbr->atom)
                                      : plan.AtomPasses(t, step.atomSlot, step.flat, step.atomExpr, nbr->atom)) ||
@@ -617,13 +641,24 @@ KxScreenPatternPlan::KxScreenPatternPlan(const KxSubSearch& search, bool anchore
     BreakSymmetry(s);
   }
   const auto finish = [&](std::vector<Step>& steps) {
+    // Order conditions only arise without an anchor, so the steps place
+    // every atom.
+    std::vector<uint8_t> placedBefore(patternAtoms_, 0);
     for (Step& out : steps) {
       out.flat = out.atomExpr && FlatEvaluable(out.atomExpr);
       if (out.kind == KxSubSearchStep::Closure) continue;
       const uint32_t placed = out.kind == KxSubSearchStep::Root ? out.first : out.second;
       out.needDegree = needDegree_[placed];
       out.needCycleDegree = needCycleDegree_[placed];
-      out.ordered = ordered_ && (!lessThan_[placed].empty() || !greaterThan_[placed].empty());
+      out.orderFirst = static_cast<uint32_t>(orderConditions_.size());
+      if (ordered_) {
+        for (uint32_t v : lessThan_[placed])
+          if (placedBefore[v]) orderConditions_.push_back({v, true});
+        for (uint32_t u : greaterThan_[placed])
+          if (placedBefore[u]) orderConditions_.push_back({u, false});
+      }
+      out.orderCount = static_cast<uint32_t>(orderConditions_.size()) - out.orderFirst;
+      placedBefore[placed] = 1;
     }
   };
   finish(steps_);
@@ -644,8 +679,9 @@ KxScreenPatternPlan::KxScreenPatternPlan(const KxSubSearch& search, bool anchore
         break;
       }
       const bool cheap = !HasRingSizeTest(steps[0].atomExpr);
-      options_.push_back(
-          {steps[0].atomSlot, steps[0].needDegree, steps[0].needCycleDegree, cheap, steps[0].atomExpr, std::move(steps)});
+      const uint32_t candidates = CandidateTable::Get().Id(steps[0].atomSlot, steps[0].needDegree, steps[0].needCycleDegree);
+      options_.push_back({steps[0].atomSlot, steps[0].needDegree, steps[0].needCycleDegree, candidates, cheap,
+                          steps[0].atomExpr, std::move(steps)});
     }
     if (options_.size() < 2) options_.clear();
   }
@@ -875,10 +911,15 @@ const std::vector<KxScreenPatternPlan::Step>* KxScreenPatternPlan::ChooseSteps(K
       }
       continue;
     }
-    const uint64_t* pass = t.SlotAtoms(option.slot, option.expr);
-    const uint64_t* fit = t.FitAtoms(option.needDegree, option.needCycleDegree);
     uint32_t count = 0;
-    for (uint32_t w = 0; w < t.words_; ++w) count += static_cast<uint32_t>(std::popcount(pass[w] & fit[w]));
+    if (const int32_t known = t.CandidateCount(option.candidates); known >= 0) {
+      count = static_cast<uint32_t>(known);
+    } else {
+      const uint64_t* pass = t.SlotAtoms(option.slot, option.expr);
+      const uint64_t* fit = t.FitAtoms(option.needDegree, option.needCycleDegree);
+      for (uint32_t w = 0; w < t.words_; ++w) count += static_cast<uint32_t>(std::popcount(pass[w] & fit[w]));
+      t.CandidateCount(option.candidates) = static_cast<int32_t>(count);
+    }
     if (count == 0) return nullptr;  // that pattern atom has nowhere to go
     if (!best || count < bestCount) {
       best = &option;
@@ -989,6 +1030,7 @@ KxScreenPatternTarget::KxScreenPatternTarget(const KxMolBase& mol) : elementCoun
   atomPasses_.assign(size_t{atomSlots_} * n, -1);
   bondSlots_ = SlotTable::Get().Count(true) + 16;
   bondPasses_.assign(size_t{bondSlots_} * bonds_.size(), -1);
+  candidateCounts_.assign(CandidateTable::Get().Count() + size_t{64}, -1);
   degree_.assign(n, 0);
   cycleDegree_.assign(n, 0);
   for (uint32_t a = 0; a < n; ++a)

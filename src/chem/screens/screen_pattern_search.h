@@ -66,9 +66,16 @@ class KxScreenPatternPlan {
     const KxExprBase* atomExpr;
     const KxExprBase* bondExpr;
     // For the atom the step places: what it needs of its target atom, and
-    // whether symmetry-breaking order conditions involve it.
+    // the symmetry-breaking order conditions between it and the atoms
+    // placed by earlier steps (orderConditions_[orderFirst ..
+    // orderFirst + orderCount)); a condition with an atom placed later is
+    // tested when that one is placed.
     uint32_t needDegree = 0, needCycleDegree = 0;
-    bool ordered = false;
+    uint32_t orderFirst = 0, orderCount = 0;
+  };
+  struct OrderCondition {
+    uint32_t other;  // a pattern atom placed before
+    bool below;      // the target atom must come before other's; else after
   };
 
  private:
@@ -111,9 +118,14 @@ class KxScreenPatternPlan {
   // with f(u) < f(x), f the target atom position; set when `ordered_`.
   std::vector<std::vector<uint32_t>> lessThan_, greaterThan_;
   bool ordered_ = false;
+  std::vector<OrderCondition> orderConditions_;
   // The orders of a connected pattern from each of its atoms.
   struct RootOption {
     uint32_t slot, needDegree, needCycleDegree;
+    // Its number among the (slot, needDegree, needCycleDegree) triples of
+    // every plan: a target counts the atoms that could take the start once
+    // per triple, shared by the patterns that start alike.
+    uint32_t candidates;
     bool cheap;  // counting its candidates runs no ring searches
     const KxExprBase* expr;
     std::vector<Step> steps;
@@ -158,6 +170,12 @@ class KxScreenPatternTarget {
   const uint64_t* SlotAtoms(uint32_t slot, const KxExprBase* expr);
   // The atoms with at least so many neighbours and cycle neighbours.
   const uint64_t* FitAtoms(uint32_t needDegree, uint32_t needCycleDegree);
+  // The kept count of candidate triple `id` (see RootOption), -1 before it
+  // is counted.
+  int32_t& CandidateCount(uint32_t id) {
+    if (id >= candidateCounts_.size()) candidateCounts_.resize(id + size_t{64}, -1);
+    return candidateCounts_[id];
+  }
   KxScreenPatternFrame& Frame(uint32_t depth);
 
   bool usable_ = false;
@@ -176,6 +194,7 @@ class KxScreenPatternTarget {
   std::vector<uint8_t> slotAtomsKnown_;
   std::vector<uint64_t> slotAtoms_;
   std::vector<uint64_t> fitAtoms_;
+  std::vector<int32_t> candidateCounts_;
   std::vector<std::unique_ptr<KxScreenPatternFrame>> frames_;
 };
 

@@ -10,6 +10,7 @@
 #include "chem/query/expr.h"
 #include "chem/screens/screen_pattern_search.h"
 #include "chem/screens/screen_prepare.h"
+#include "chem/screens/screen_rings.h"
 #include "chem/screens/screens_test_util.h"
 #include "test_support.h"
 
@@ -171,6 +172,35 @@ TEST(ScreenPattern, CycleSizesOfADenseGraphAreFoundInBoundedTime) {
   for (uint32_t k : sizes) {
     EXPECT_GE(k, 3u);
     EXPECT_LE(k, static_cast<uint32_t>(n));
+  }
+}
+
+// A cycle of `*` atoms and `~` bonds and nothing else is counted from the
+// molecule scope's ring lists: the count must be the general search's, on
+// fused, bridged, spiro and cage molecules where rings share atoms and
+// envelopes are rings too.
+TEST(ScreenPattern, PlainRingsCountAsTheGeneralSearch) {
+  const struct {
+    const char* smarts;
+    uint32_t size;
+  } shapes[] = {{"*1~*~*~*~*~*~1", 6}, {"*1~*~*~1", 3},          {"*1~*~*~*~*~*~*~*~*~*~1", 10},
+                {"*1-*-*-*-*-*-1", 0}, {"[#6]1~[#6]~[#6]~1", 0}, {"*1~*~*~*2~*~1~*~*~*~2", 0},
+                {"*1~*~*~1.*1~*~*~1", 0}, {"*1~*~*~*~1-C", 0},   {"*~*~*", 0}};
+  for (const auto& shape : shapes) EXPECT_EQ(KxScreenPattern(shape.smarts).GetPlainRingSize(), shape.size) << shape.smarts;
+  for (const char* smiles : {"c1ccc2ccccc2c1", "C12C3C4C1C5C2C3C45", "C1CC2CCC1C2", "C1CCC2(CC1)CCCC2",
+                             "c1ccc2c(c1)ccc1ccccc12", "C1C2CC3CC1CC(C2)C3", "CCO"}) {
+    const auto mol = Smiles(smiles);
+    for (uint32_t size = 3; size <= 14; ++size) {
+      std::string smarts = "*1";
+      for (uint32_t i = 1; i < size; ++i) smarts += "~*";
+      const KxScreenPattern p(smarts + "~1");
+      ASSERT_EQ(p.GetPlainRingSize(), size);
+      uint32_t general = 0;
+      std::unique_ptr<KxIterBase<KxMatchBase>> it(p.GetSearch().Match(*mol, true));
+      for (; it->IsValid(); it->Next()) ++general;
+      const KxScreenMoleculeScope scope(*mol);
+      EXPECT_EQ(KxScreenPatternCountMatches(p, *mol), general) << smarts << " on " << smiles;
+    }
   }
 }
 
