@@ -242,11 +242,12 @@ TEST(LostRecords, RandomDamageToCDXDocumentsLosesNoDocumentAndNoNeighbour) {
   EXPECT_EQ(sum.neighboursLost, 0u);
 }
 
-// Bytes after a document's end that are not zero padding are a document
-// whose header lost its magic number (or was cut to its first bytes at the
-// end of the input), a failed record of its own between intact ones, or
-// else the damaged document's own: stray bytes up to the next header fail
-// the document they follow.
+// Bytes after a document's end that are not padding (zero bytes, white
+// space such as the line end a file took on as text) are a document whose
+// header lost its magic number (or was cut to its first bytes at the end of
+// the input), a failed record of its own between intact ones, or else the
+// damaged document's own: stray bytes up to the next header fail the
+// document they follow.
 TEST(LostRecords, CDXDamagedHeadersAndTails) {
   const std::string doc = kxtest::ReadFileBytes(kxtest::DataPath("cdx/rdkit_structure_1.cdx"));
   std::string badMagic = doc;
@@ -261,6 +262,9 @@ TEST(LostRecords, CDXDamagedHeadersAndTails) {
       {doc + std::string(40, '\0') + doc, 2, 0},
       {doc + "stray bytes" + doc, 1, 1},
       {doc + doc.substr(0, 5), 1, 1},
+      {doc + "\n", 1, 0},
+      {doc + "\r\n" + doc + " \t\n", 2, 0},
+      {doc + "\n" + badMagic + doc, 2, 1},
   };
   for (const Case& c : cases) {
     kxmolistream in;

@@ -10,6 +10,7 @@
 
 #include "chem/dispatch/read_dispatch.h"
 #include "chem/dispatch/write_dispatch.h"
+#include "chem/formats/cif/crystal_data.h"
 #include "chem/molecule/mc_mol.h"
 #include "chem/molecule/mol_factory.h"
 #include "chem/perception/mol_builder_test_util.h"
@@ -247,6 +248,52 @@ TEST(TextFormats, NonFiniteCoordinatesAreNeitherWrittenNorTakenSilently) {
   EXPECT_EQ(ReadAll(in).size(), 1u);
   EXPECT_EQ(err.CountStartingWith("Warning: Coordinate that is not a number read as 0 on atom number 1 of water"), 1)
       << err.Text();
+}
+
+// The small-molecule CIF writer places each atom by its own index (a
+// molecule that lost an atom keeps the others' sites), and a fractional
+// coordinate that is not finite (a cell length too small to invert) is
+// written as 0 with the warning, as a Cartesian one is.
+TEST(TextFormats, CrystalCIFSitesByAtomIndexAndFinite) {
+  const auto sites = [](const std::string& text) {
+    std::vector<std::string> rows;
+    size_t at = text.find("_atom_site_fract_z\n");
+    if (at == std::string::npos) return rows;
+    for (at += 19; at < text.size() && text[at] != '\n';) {
+      const size_t end = text.find('\n', at);
+      rows.push_back(text.substr(at, end - at));
+      at = end + 1;
+    }
+    return rows;
+  };
+  KxGraphMol crystal;
+  {
+    kxmolistream in;
+    ASSERT_TRUE(in.open(kxtest::DataPath("cif/obabel_1519159.cif").c_str()));
+    KxSystem::KxErrorLevelScope quiet(KxSystem::KxGlobalErrorHandler, KxSystem::KxErrorLevel::Error);
+    ASSERT_TRUE(KxReadMolecule(in, *crystal));
+  }
+  KxGraphMol whole(*crystal);
+  const std::vector<std::string> all = sites(WriteAs(KxFormat::CIF, *whole));
+  ASSERT_GT(all.size(), 2u);
+  ASSERT_TRUE(crystal->DeleteAtom(AtomsOf(*crystal)[0]));
+  ASSERT_LT(crystal->NumAtoms(), crystal->GetMaxAtomIdx());
+  EXPECT_EQ(sites(WriteAs(KxFormat::CIF, *crystal)), std::vector<std::string>(all.begin() + 1, all.end()));
+
+  std::string title, setting, hm, hall;
+  uint32_t number = 0;
+  std::vector<double> cell;
+  std::vector<std::string> operators;
+  KxCifExtraFields extra;
+  ASSERT_TRUE(KxGetUnitCellInfoFromMol(title, setting, hm, hall, number, cell, operators, extra, *crystal));
+  cell[0] = 1e-320;
+  ASSERT_TRUE(KxSetUnitCellInfoOnMol(*crystal, title, setting, hm, hall, number, cell, operators, extra));
+  kxtest::StderrCapture err;
+  const std::string text = WriteAs(KxFormat::CIF, *crystal);
+  EXPECT_EQ(err.CountStartingWith("Warning: Coordinates of"), 1) << err.Text();
+  ASSERT_EQ(sites(text).size(), all.size() - 1);
+  EXPECT_EQ(text.find("inf"), std::string::npos) << text;
+  EXPECT_EQ(text.find("nan"), std::string::npos) << text;
 }
 
 TEST(TextFormats, OutlandishAtomicNumbersPassThePerception) {

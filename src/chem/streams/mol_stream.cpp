@@ -272,7 +272,10 @@ bool kxmolistream::Unread(int64_t offset) {
   kxistream& in = *cur_;
   const int64_t start = in.BufferOffset();
   const int64_t held = in.BufferEnd() - in.BufferBegin();
-  if (in.BufferBegin() != nullptr && offset >= start && offset <= start + held) {
+  // An empty buffer left by the end of the input holds no position (a
+  // file stream counts from 0 again there): the stream itself seeks.
+  const bool placed = held != 0 || !in.EndFlag();
+  if (in.BufferBegin() != nullptr && placed && offset >= start && offset <= start + held) {
     in.SetBufferCursor(in.BufferBegin() + (offset - start));
     if (offset < start + held) in.ClearEndFlag();
     return true;

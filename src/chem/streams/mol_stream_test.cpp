@@ -250,6 +250,12 @@ TEST(MolIStream, SeekAndRewindOnFileBeyondTheBuffer) {
   std::string line;
   while (in.GetStream().getline(line)) {
   }
+  // Straight from the end, whose empty buffer holds no position.
+  in.rewind();
+  ASSERT_TRUE(in.GetStream().getline(line));
+  EXPECT_EQ(line, "line0");
+  while (in.GetStream().getline(line)) {
+  }
   const size_t at = text.find("line12345\n");
   in.seek(static_cast<int64_t>(at));
   ASSERT_TRUE(in.GetStream().getline(line));

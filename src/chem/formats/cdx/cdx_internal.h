@@ -66,7 +66,13 @@ size_t FindSpoiledCDXHeader(const std::string& doc, size_t from);
 // cut document costs an extra warning at worst, never a silent loss.)
 size_t CDXHeaderStartAtEnd(const std::string& doc, size_t from);
 
-// The bytes of `doc` from `from` on are zero padding (or none).
+// A byte that may pad a document's end: zero, or white space (a line end
+// that a file took on as text, a blank). No object or property of a
+// document is made of these alone, so a run of them after a document's
+// closing tag is no damage.
+inline bool IsCDXPaddingByte(char c) { return c == '\0' || c == '\n' || c == '\r' || c == ' ' || c == '\t'; }
+
+// The bytes of `doc` from `from` on are padding (or none).
 bool IsCDXPadding(const std::string& doc, size_t from);
 
 }  // namespace KxChem::cdx_internal

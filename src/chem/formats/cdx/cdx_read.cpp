@@ -679,13 +679,13 @@ bool KxReadCDXFile(kxmolistream& in, KxMolBase& mol, unsigned int flavor) {
   const size_t before = carried.size();
   CutCDXDocument(in.GetStream(), carried, doc);
   if (doc.size() > before) handOnsLeft = kMaxHandOns;
-  // Zero bytes after the last document are padding, not a record.
+  // Padding after the last document is not a record.
   if (carried.empty() && !in.HasBytes() && IsCDXPadding(doc, 0)) return false;
   DocumentStream bytes(doc, static_cast<uint64_t>(base));
   CDXReader reader(bytes, mol, flavor);
   const bool read = reader.ReadCDX();
   size_t used = static_cast<size_t>(bytes.Used());
-  while (used < doc.size() && doc[used] == '\0') ++used;
+  while (used < doc.size() && IsCDXPaddingByte(doc[used])) ++used;
   const auto handOn = [&](size_t from) {
     if (from >= doc.size() || handOnsLeft == 0) return false;
     --handOnsLeft;

@@ -226,7 +226,7 @@ size_t FindSpoiledCDXHeader(const std::string& doc, size_t from) {
 
 bool IsCDXPadding(const std::string& doc, size_t from) {
   return std::all_of(doc.begin() + static_cast<std::ptrdiff_t>(std::min(from, doc.size())), doc.end(),
-                     [](char c) { return c == '\0'; });
+                     IsCDXPaddingByte);
 }
 
 }  // namespace cdx_internal
@@ -235,7 +235,7 @@ std::string* KxReadCDXRecordText(kxistream& in, std::string& carried) {
   if (carried.empty() && in.peek() < 0) return nullptr;
   auto record = std::make_unique<std::string>();
   CutCDXDocument(in, carried, *record);
-  // Zero bytes after the last document are padding, not a record.
+  // Padding after the last document is not a record.
   if (carried.empty() && in.peek() < 0 && IsCDXPadding(*record, 0)) return nullptr;
   return record.release();
 }

@@ -15,7 +15,7 @@
 namespace KxChem {
 
 // The next document as a new string that the caller deletes, or null at
-// the end of the input (also when only zero bytes of padding remain): the
+// the end of the input (also when only padding remains: zero bytes, white space): the
 // bytes from its header up to the next header (its magic number), as the
 // reader frames documents, so that a document damaged in its objects or
 // lengths never takes the documents after it; it is the parse of the record

@@ -122,20 +122,33 @@ bool CartesianToFractional(const KxCifFileEntry& entry, std::vector<double>& fra
 namespace {
 
 // The sites, with a coordinate that is not finite taken as 0 (`nonFinite`
-// set): no reader takes "inf" or "nan" for a number.
+// set): no reader takes "inf" or "nan" for a number. A fractional one is
+// not finite when a cell length is too small to invert. The coordinates
+// stand by atom index, which runs beyond the atom count once atoms were
+// deleted.
 bool AtomSites(const KxCifFileEntry& entry, std::vector<CifFileAtomSite>& sites, const KxMolBase& mol,
                bool& nonFinite) {
   sites.clear();
   if (!entry.valid) return false;
-  std::vector<double> xyz(3 * static_cast<size_t>(mol.NumAtoms()));
+  std::vector<double> xyz(3 * static_cast<size_t>(mol.GetMaxAtomIdx()));
   if (xyz.empty() || !mol.GetCoords(xyz.data())) return false;
-  for (double& c : xyz) c = KxFiniteCoordinate(c, nonFinite);
+  std::vector<const KxAtomBase*> atoms;
+  atoms.reserve(mol.NumAtoms());
+  for (std::unique_ptr<KxIterBase<KxAtomBase>> it(mol.GetAtoms()); it->IsValid(); it->Next())
+    atoms.push_back(&it->Current());
+  for (const KxAtomBase* atom : atoms)
+    for (size_t k = 0; k < 3; ++k) {
+      double& c = xyz[3 * size_t{atom->GetIdx()} + k];
+      c = KxFiniteCoordinate(c, nonFinite);
+    }
   std::vector<double> frac;
   if (!CartesianToFractional(entry, frac, xyz)) return false;
-  sites.reserve(mol.NumAtoms());
-  size_t i = 0;
-  for (std::unique_ptr<KxIterBase<KxAtomBase>> it(mol.GetAtoms()); it->IsValid(); it->Next(), i += 3)
-    sites.emplace_back(it->Current().GetName(), it->Current().GetAtomicNum(), frac[i], frac[i + 1], frac[i + 2]);
+  sites.reserve(atoms.size());
+  for (const KxAtomBase* atom : atoms) {
+    const double* f = frac.data() + 3 * size_t{atom->GetIdx()};
+    sites.emplace_back(atom->GetName(), atom->GetAtomicNum(), KxFiniteCoordinate(f[0], nonFinite),
+                       KxFiniteCoordinate(f[1], nonFinite), KxFiniteCoordinate(f[2], nonFinite));
+  }
   return true;
 }
 

@@ -10,6 +10,7 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -115,13 +116,21 @@ struct KxMMCIFOpenBlock {
 // them) and the block still open.
 struct KxMMCIFStreamContext {
   std::set<std::string> block_names;
+  // Per name taken (lower-cased): the first suffix not yet tried. Names are
+  // never given back, so the suffixes below it stay used: a stream of many
+  // molecules of one title (or none) asks once per block, not once per
+  // earlier block.
+  std::unordered_map<std::string, int> next_suffix;
   KxMMCIFOpenBlock open;
   // Takes `name`, or the first of `name`_2, `name`_3, ... not yet used.
   std::string Take(const std::string& name) {
-    std::string taken = name;
-    for (int k = 2; block_names.count(Lower(taken)) != 0; ++k) taken = name + "_" + std::to_string(k);
-    block_names.insert(Lower(taken));
-    return taken;
+    const std::string lower = Lower(name);
+    if (block_names.insert(lower).second) return name;
+    int& k = next_suffix.try_emplace(lower, 2).first->second;
+    std::string suffix = "_" + std::to_string(k);
+    while (!block_names.insert(lower + suffix).second) suffix = "_" + std::to_string(++k);
+    ++k;
+    return name + suffix;
   }
 
  private:
