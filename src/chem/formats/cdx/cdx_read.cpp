@@ -37,6 +37,8 @@ constexpr unsigned kNoStatedHydrogens = 0xFFFFFFFFu;
 constexpr int kMaxNesting = 64;
 // Documents with spoiled headers read from the bytes of one cut.
 constexpr unsigned kMaxHandOns = 16;
+// The largest document buffer kept for the next read on a thread.
+constexpr size_t kKeptDocumentBytes = size_t{1} << 20;
 
 namespace Tag {
 constexpr uint16_t Page = 0x8001;
@@ -671,6 +673,14 @@ bool KxReadCDXFile(kxmolistream& in, KxMolBase& mol, unsigned int flavor) {
   std::string& carried = in.CarriedBytes();
   if (carried.empty() && !in.HasBytes() && in.NumPending() == 0) return false;
   thread_local std::string doc;
+  // The buffer stays on the thread for the next read while it is of a usual
+  // document's size; a large document's bytes are let go after its read.
+  struct LetGoLarge {
+    std::string& bytes;
+    ~LetGoLarge() {
+      if (bytes.capacity() > kKeptDocumentBytes) std::string().swap(bytes);
+    }
+  } letGoLarge{doc};
   // How many more times the bytes of one cut may be handed on to the next
   // read: each time they are copied, so a hostile run of spoiled headers
   // must not make the copying quadratic.
