@@ -9,6 +9,8 @@
 #include <gemmi/cif.hpp>
 #include <gemmi/to_cif.hpp>
 
+#include "chem/formats/cif/cif_gemmi_parse.h"
+
 namespace KxChem {
 
 namespace {
@@ -40,8 +42,7 @@ void FromGemmi(cif::Block& in, KxCIFTextBlock& out) {
 bool KxParseCIFFirstBlock(const std::string& text, KxCIFTextBlock& block, std::string& error) {
   try {
     cif::Document doc;
-    tao::pegtl::memory_input<> in(text.data(), text.size(), "string");
-    cif::parse_input(doc, in);
+    cif_parse::ParseInto(doc, text.data(), text.size(), "string");
     cif::check_for_missing_values(doc);
     if (doc.blocks.empty()) {
       error = "no data block";

@@ -18,6 +18,8 @@
 #include <gemmi/mmcif.hpp>
 #include <gemmi/resinfo.hpp>
 
+#include "chem/formats/cif/cif_gemmi_parse.h"
+
 namespace KxChem {
 
 namespace {
@@ -296,7 +298,7 @@ const char* KxCIFBondTypeWord(KxCIFBondType type) {
 bool KxParseMMCIFBlock(const std::string& text, KxMMCIFStructure& structure, std::vector<KxCIFChemComp>& comps,
                        KxCIFParseFault& fault, std::string& error) {
   return Guarded(fault, error, [&] {
-    cif::Document doc = cif::read_memory(text.data(), text.size(), "string");
+    cif::Document doc = cif_parse::ReadMemory(text.data(), text.size(), "string");
     if (doc.blocks.empty()) return;
     KxReadMMCIFChemComps(doc, comps);
     gemmi::Structure st = gemmi::make_structure_from_block(doc.blocks.front());
@@ -309,7 +311,7 @@ KxChemCompParse KxParseChemCompBlock(const std::string& text, KxCIFChemComp& com
                                      std::string& error) {
   bool isChemComp = true;
   const bool ok = Guarded(fault, error, [&] {
-    cif::Document doc = cif::read_memory(text.data(), text.size(), "string");
+    cif::Document doc = cif_parse::ReadMemory(text.data(), text.size(), "string");
     if (gemmi::check_chemcomp_block_number(doc) != 0) {
       isChemComp = false;
       return;
