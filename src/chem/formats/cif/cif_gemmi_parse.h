@@ -11,9 +11,11 @@
 // step. The grammar, the values and every error stay gemmi's: only the
 // list's capacity changes.
 #include <cstddef>
+#include <utility>
 
 #include <gemmi/cif.hpp>
 
+#include "chem/formats/cif/cif_document.h"
 #include "chem/formats/cif/cif_loop_size.h"
 
 namespace KxChem {
@@ -47,6 +49,27 @@ inline gemmi::cif::Document ReadMemory(const char* data, size_t size, const char
   gemmi::cif::check_for_missing_values(doc);
   gemmi::cif::check_for_duplicates(doc);
   return doc;
+}
+
+// The block's items as plain strings, moved out of `in`.
+inline void ToTextBlock(gemmi::cif::Block& in, KxCIFTextBlock& out) {
+  out.name = std::move(in.name);
+  out.items.clear();
+  out.items.reserve(in.items.size());
+  for (gemmi::cif::Item& item : in.items) {
+    if (item.type == gemmi::cif::ItemType::Pair) {
+      KxCIFTextItem pair;
+      pair.tags.push_back(std::move(item.pair[0]));
+      pair.values.push_back(std::move(item.pair[1]));
+      out.items.push_back(std::move(pair));
+    } else if (item.type == gemmi::cif::ItemType::Loop) {
+      KxCIFTextItem loop;
+      loop.is_loop = true;
+      loop.tags = std::move(item.loop.tags);
+      loop.values = std::move(item.loop.values);
+      out.items.push_back(std::move(loop));
+    }
+  }
 }
 
 }  // namespace cif_parse

@@ -308,7 +308,7 @@ bool KxParseMMCIFBlock(const std::string& text, KxMMCIFStructure& structure, std
 }
 
 KxChemCompParse KxParseChemCompBlock(const std::string& text, KxCIFChemComp& comp, KxCIFParseFault& fault,
-                                     std::string& error) {
+                                     std::string& error, KxCIFTextBlock* items) {
   bool isChemComp = true;
   const bool ok = Guarded(fault, error, [&] {
     cif::Document doc = cif_parse::ReadMemory(text.data(), text.size(), "string");
@@ -341,6 +341,7 @@ KxChemCompParse KxParseChemCompBlock(const std::string& text, KxCIFChemComp& com
     comp.bonds.reserve(cc.rt.bonds.size());
     for (const gemmi::Restraints::Bond& b : cc.rt.bonds)
       comp.bonds.push_back({b.id1.atom, b.id2.atom, FromGemmi(b.type), b.aromatic, 0.0});
+    if (items) cif_parse::ToTextBlock(block, *items);
   });
   if (!ok) return KxChemCompParse::Failed;
   return isChemComp ? KxChemCompParse::Ok : KxChemCompParse::NotChemComp;
