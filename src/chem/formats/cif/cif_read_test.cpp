@@ -196,6 +196,11 @@ TEST(CIFDataBlock, ABlockWithoutItsDataLineCostsOnlyItself) {
   const std::string a = "data_a\n_entry.id A\n" + AtomSites({{}});
   const std::string b = "_entry.id B\n" + AtomSites({{}, {"N", "N", "ALA", 2, 1.4}});
   const std::string c = "data_c\n_entry.id C\n" + AtomSites({{}});
+  // Tags compare without regard to case; a block of many tags.
+  const std::string upper = "_ENTRY.Id B\n" + AtomSites({{}, {"N", "N", "ALA", 2, 1.4}});
+  std::string many = "data_a\n";
+  for (int i = 0; i < 300; ++i) many += "_many.item" + std::to_string(i) + " " + std::to_string(i) + "\n";
+  many += AtomSites({{}});
   struct Case {
     std::string text;
     std::vector<std::string> read;  // titles, "-" for a failed record
@@ -207,6 +212,9 @@ TEST(CIFDataBlock, ABlockWithoutItsDataLineCostsOnlyItself) {
       {a + "#\nta_b\n#\n" + b + c, {"a", "-", "c"}},
       // A first tag the block before lacks goes with it; the repeat ends it.
       {a + "_struct.title x\n" + b + c, {"a", "-", "c"}},
+      {a + upper + c, {"a", "-", "c"}},
+      {many + "_MANY.item299 x\n" + AtomSites({{}, {"N", "N", "ALA", 2, 1.4}}) + c, {"a", "-", "c"}},
+      {many + "data_b\n" + b + c, {"a", "b", "c"}},
       // At the start of the input.
       {b + c, {"-", "c"}},
       // The last block.
