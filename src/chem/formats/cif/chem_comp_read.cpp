@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "chem/biopolymer/residue.h"
+#include "chem/formats/cif/cif_document.h"
 #include "chem/formats/cif/cif_metadata.h"
 #include "chem/formats/cif/cif_predicates.h"
 #include "chem/formats/cif/cif_read.h"
@@ -83,7 +84,8 @@ bool KxReadChemCompDataBlock(kxmolistream&, KxMolBase& mol, const std::string& n
   KxCIFChemComp comp;
   KxCIFParseFault fault;
   std::string error;
-  switch (KxParseChemCompBlock(text, comp, fault, error)) {
+  KxCIFTextBlock block;
+  switch (KxParseChemCompBlock(text, comp, fault, error, &block)) {
     case KxChemCompParse::Ok: break;
     case KxChemCompParse::NotChemComp:
       KxErrorHandler::Warning(KxGlobalErrorHandler,
@@ -101,9 +103,13 @@ bool KxReadChemCompDataBlock(kxmolistream&, KxMolBase& mol, const std::string& n
     comp.name = pieces.size() >= 2 ? pieces[1] : name;
   }
   if (!KxChemCompToMol(mol, comp)) return false;
-  KxCIFMetadata meta(text);
-  meta.RemoveCategory("_chem_comp_atom.");
-  meta.RemoveCategory("_chem_comp_bond.");
+  // The rest of the block, from the parse the component came from; its
+  // atoms and bonds are the molecule now.
+  static const std::vector<std::string> kMade = {"_chem_comp_atom.", "_chem_comp_bond."};
+  KxCIFMetadata meta;
+  meta.ParseBlock(block, text.size(), KxCIFMetadataSkipCategories(), kMade);
+  std::string blockName = meta.GetBlockName();
+  meta.SetBlockName(blockName);
   std::string rest;
   meta.ToText(rest);
   KxSetCIFBlock(mol, rest);

@@ -9,45 +9,22 @@
 #include <gemmi/cif.hpp>
 #include <gemmi/to_cif.hpp>
 
+#include "chem/formats/cif/cif_gemmi_parse.h"
+
 namespace KxChem {
 
-namespace {
-
 namespace cif = gemmi::cif;
-
-void FromGemmi(cif::Block& in, KxCIFTextBlock& out) {
-  out.name = std::move(in.name);
-  out.items.clear();
-  out.items.reserve(in.items.size());
-  for (cif::Item& item : in.items) {
-    if (item.type == cif::ItemType::Pair) {
-      KxCIFTextItem pair;
-      pair.tags.push_back(std::move(item.pair[0]));
-      pair.values.push_back(std::move(item.pair[1]));
-      out.items.push_back(std::move(pair));
-    } else if (item.type == cif::ItemType::Loop) {
-      KxCIFTextItem loop;
-      loop.is_loop = true;
-      loop.tags = std::move(item.loop.tags);
-      loop.values = std::move(item.loop.values);
-      out.items.push_back(std::move(loop));
-    }
-  }
-}
-
-}  // namespace
 
 bool KxParseCIFFirstBlock(const std::string& text, KxCIFTextBlock& block, std::string& error) {
   try {
     cif::Document doc;
-    tao::pegtl::memory_input<> in(text.data(), text.size(), "string");
-    cif::parse_input(doc, in);
+    cif_parse::ParseInto(doc, text.data(), text.size(), "string");
     cif::check_for_missing_values(doc);
     if (doc.blocks.empty()) {
       error = "no data block";
       return false;
     }
-    FromGemmi(doc.blocks.front(), block);
+    cif_parse::ToTextBlock(doc.blocks.front(), block);
     return true;
   } catch (const std::exception& e) {
     error = e.what();
@@ -60,7 +37,7 @@ bool KxReadCIFStrict(const std::string& text, std::vector<KxCIFTextBlock>& block
     cif::Document doc = cif::read_string(text);
     blocks.clear();
     blocks.resize(doc.blocks.size());
-    for (size_t i = 0; i < doc.blocks.size(); ++i) FromGemmi(doc.blocks[i], blocks[i]);
+    for (size_t i = 0; i < doc.blocks.size(); ++i) cif_parse::ToTextBlock(doc.blocks[i], blocks[i]);
     return true;
   } catch (const std::exception& e) {
     error = e.what();

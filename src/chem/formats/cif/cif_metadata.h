@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "chem/formats/cif/cif_document.h"
 #include "chem/molecule/mol_base.h"
 
 namespace KxChem {
@@ -161,6 +162,13 @@ class KxCIFMetadata {
   // has no data block. Never throws. Memory is bounded by a small multiple of
   // the text's size.
   bool ParseText(const std::string& text, const std::vector<std::string>& skip);
+  // ParseText over a block already parsed from a text of `textSize` bytes
+  // (its values are moved out): the same model ParseText gives. Categories
+  // in `drop` are read and checked as any other, warnings and all, then
+  // left out, their values never formatted (for a caller that would remove
+  // them at once).
+  bool ParseBlock(KxCIFTextBlock& block, size_t textSize, const std::vector<std::string>& skip,
+                  const std::vector<std::string>& drop = {});
   // The model as one data block: categories in name order, one row as
   // single items, more as a loop, "#" lines between categories. Categories
   // without attributes or values are left out, as is any tag that would

@@ -57,8 +57,11 @@ bool SplitsAsItemOf(const std::string& tag, const std::string& category) {
 
 bool KxCIFMetadata::ParseText(const std::string& text, const std::vector<std::string>& skip) {
   KxCIFTextBlock block;
-  if (!ParseDocument(text, block)) return false;
+  return ParseDocument(text, block) && ParseBlock(block, text.size(), skip);
+}
 
+bool KxCIFMetadata::ParseBlock(KxCIFTextBlock& block, size_t textSize, const std::vector<std::string>& skip,
+                               const std::vector<std::string>& drop) {
   try {
     blockName_ = block.name;
     std::unordered_set<std::string> tags;
@@ -67,7 +70,7 @@ bool KxCIFMetadata::ParseText(const std::string& text, const std::vector<std::st
     // A single item of a category that came as a loop is copied into every
     // row; without a cap, a long loop and many such items would multiply a
     // small text into gigabytes.
-    size_t budget = 4 * text.size() + (size_t{1} << 20);
+    size_t budget = 4 * textSize + (size_t{1} << 20);
 
     for (KxCIFTextItem& item : block.items) {
       if (!item.is_loop) {
@@ -123,7 +126,8 @@ bool KxCIFMetadata::ParseText(const std::string& text, const std::vector<std::st
                                           : tag);
         }
         fresh.values_ = std::move(loop.values);
-        for (std::string& v : fresh.values_) KxFormatCIFValue(v, KxCIFValueWidth);
+        if (!InList(drop, category))
+          for (std::string& v : fresh.values_) KxFormatCIFValue(v, KxCIFValueWidth);
         bool usable = namesItems && fresh.HasValidAttributes() && fresh.IsConsistent();
         std::vector<std::string> lowers;
         for (size_t i = 0; usable && i < loop.tags.size(); ++i) {
@@ -142,8 +146,10 @@ bool KxCIFMetadata::ParseText(const std::string& text, const std::vector<std::st
   } catch (const std::exception& e) {
     // Only memory can run out here; what was filled stays.
     KxErrorHandler::Debug(KxGlobalErrorHandler, "CIF metadata: %s", e.what());
+    for (const std::string& name : drop) categories_.erase(name);
     return false;
   }
+  for (const std::string& name : drop) categories_.erase(name);
   return true;
 }
 

@@ -97,6 +97,33 @@ TEST(CIFMetadataText, RepeatedItemsAndLoops) {
   ExpectGemmiReads(ToText(meta), "repeated items");
 }
 
+// A block parsed once serves the model as the text would; dropped
+// categories are checked (and warned about) as any other, then left out.
+TEST(CIFMetadataText, ParsedBlockAsTheTextWithDroppedCategories) {
+  const std::string text =
+      "data_D\n_entry.id first\n"
+      "loop_\n_entity.id\n_entity.details\n1 'a b'\n2 y\n"
+      "loop_\n_x.a\n_x.A\n1 2\n"
+      "_struct.title 'kept title'\n";
+  KxCIFMetadata fromText;
+  ASSERT_TRUE(fromText.ParseText(text, KxGetCIFMetadataSkipCategories()));
+  KxCIFTextBlock block;
+  std::string error;
+  ASSERT_TRUE(KxParseCIFFirstBlock(text, block, error)) << error;
+  KxCIFTextBlock again = block;
+  KxCIFMetadata fromBlock;
+  ASSERT_TRUE(fromBlock.ParseBlock(block, text.size(), KxGetCIFMetadataSkipCategories()));
+  EXPECT_TRUE(fromBlock == fromText);
+
+  kxtest::StderrCapture err;
+  KxCIFMetadata dropped;
+  ASSERT_TRUE(dropped.ParseBlock(again, text.size(), KxGetCIFMetadataSkipCategories(), {"_entity.", "_x."}));
+  EXPECT_EQ(dropped.GetCategoryNames(), (Strings{"_entry.", "_struct."}));
+  EXPECT_EQ(err.CountStartingWith("Warning: Invalid content for CIF metadata for _x., skipping"), 1);
+  fromText.RemoveCategory("_entity.");
+  EXPECT_TRUE(dropped == fromText);
+}
+
 TEST(CIFMetadataText, ItemsWithoutCategoryAreLeftOut) {
   KxCIFMetadata meta;
   ASSERT_TRUE(meta.ParseText("data_S\n_cell_length_a 5.0\nloop_\n_symmetry_equiv_pos_as_xyz\nx,y,z\n-x,-y,-z\n"

@@ -4,9 +4,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <memory>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
 #include "chem/streams/conf_test.h"
@@ -157,6 +157,56 @@ size_t CompleteLines(std::string_view text, size_t lines) {
   return kept;
 }
 
+// The tags met in a block, lower-cased (ASCII, as CIF and gemmi compare
+// them), in one arena and an open-addressed table: a tag line costs one
+// probe and no allocation of its own.
+class TagSet {
+ public:
+  // False when the block already holds `tag`.
+  bool Insert(std::string_view tag) {
+    lower_.assign(tag);
+    for (char& c : lower_)
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    uint64_t hash = 1469598103934665603ULL;
+    for (const char c : lower_) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
+    if (2 * (count_ + 1) > slots_.size()) Grow();
+    const size_t mask = slots_.size() - 1;
+    for (size_t i = hash & mask;; i = (i + 1) & mask) {
+      Slot& slot = slots_[i];
+      if (slot.length == 0) {
+        slot = {hash, arena_.size(), lower_.size()};
+        arena_.append(lower_);
+        ++count_;
+        return true;
+      }
+      if (slot.hash == hash && arena_.compare(slot.offset, slot.length, lower_) == 0) return false;
+    }
+  }
+
+ private:
+  struct Slot {
+    uint64_t hash = 0;
+    size_t offset = 0;
+    size_t length = 0;  // 0: empty (a tag has its "_" at least)
+  };
+
+  void Grow() {
+    std::vector<Slot> old(std::max<size_t>(64, 2 * slots_.size()));
+    old.swap(slots_);
+    const size_t mask = slots_.size() - 1;
+    for (const Slot& slot : old) {
+      if (slot.length == 0) continue;
+      size_t i = slot.hash & mask;
+      while (slots_[i].length != 0) i = (i + 1) & mask;
+      slots_[i] = slot;
+    }
+  }
+
+  std::string arena_, lower_;
+  std::vector<Slot> slots_;
+  size_t count_ = 0;
+};
+
 // Most lines hold none of the five items: one search rules them all out.
 bool MayHoldQuotedItem(const std::string& line) {
   return line.find("space_group_name_") != std::string::npos ||
@@ -196,10 +246,10 @@ bool KxNextCIFDataBlock(kxmolistream& in, std::string& name, std::string& text) 
   bool skipping = false;
   // The tags opening the block's lines (lower-cased), and where each of
   // its lines began, to end the block where a second block runs into it.
-  std::unordered_set<std::string> tags;
+  TagSet tags;
   std::vector<int64_t> offsets;
   bool inText = false, watching = true;
-  std::string line, tag;
+  std::string line;
   KxPlatform::kxistream& stream = in.GetStream();
   for (;;) {
     const int64_t offset = in.tell();
@@ -230,9 +280,7 @@ bool KxNextCIFDataBlock(kxmolistream& in, std::string& name, std::string& text) 
           // Frames scope their own tags.
           watching = false;
         } else if (!content.empty() && content[0] == '_') {
-          tag.assign(content.substr(0, content.find_first_of(" \t")));
-          for (char& c : tag) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-          if (!tags.insert(tag).second) {
+          if (!tags.Insert(content.substr(0, content.find_first_of(" \t")))) {
             const size_t kept = CompleteLines(text, offsets.size());
             const int64_t cut = kept < offsets.size() ? offsets[kept] : offset;
             if (in.Unread(cut)) {

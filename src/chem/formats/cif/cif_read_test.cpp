@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "chem/biopolymer/residue.h"
+#include "chem/formats/cif/cif_loop_size.h"
 #include "chem/formats/cif/cif_read.h"
 #include "chem/formats/cif/cif_test_util.h"
 #include "chem/formats/cif/pdb_cif_data.h"
@@ -122,6 +123,36 @@ TEST(CIFQuoteItemValue, MultiWordValuesAreQuotedOthersKept) {
   for (const Case& c : cases) EXPECT_EQ(KxQuoteCIFItemValue(c.line, c.item), c.out) << c.line;
 }
 
+// The size a loop's value list gets before the parse: its lines times its
+// tags up to the line that ends it, text fields counted once, never more
+// than the loop's bytes could hold. `text` starts at the loop's first value.
+TEST(CIFLoopSize, LinesTimesTagsUpToTheLoopsEnd) {
+  const struct {
+    const char* text;
+    size_t tags;
+    size_t values;
+  } cases[] = {
+      {"1 a x\n2 b y\n3 c z\n#\n_next.tag 1\n", 3, 9},
+      {"1 a\n2 b\n  _next.tag 1\n3 c\n", 2, 4},
+      {"1 a\n2 b\nloop_\n_x.y\n3\n", 2, 4},
+      {"1 a\n2 b\nLOOP_\n_x.y\n3\n", 2, 4},
+      {"1 a\n2 b\ndata_next\n", 2, 4},
+      {"1 a\n2 b\nsave_frame\n", 2, 4},
+      // A text field is one value whatever its lines hold.
+      {"1\n;\n_not.a_tag\nloop_\n# no comment\n;\n2\n#\n", 1, 3},
+      {";\n_inside\n;\n2\n#\n", 1, 2},
+      // To the end of the text, last line unterminated.
+      {"1 a\n2 b", 2, 4},
+      {"", 4, 1},
+      // Rows over two lines: the guess is bounded by the bytes.
+      {"1\n2\n3\n4\n", 40, 5},
+  };
+  for (const auto& c : cases) {
+    const std::string text = c.text;
+    EXPECT_EQ(cif_parse::EstimateLoopValues(text.data(), text.data() + text.size(), c.tags), c.values) << c.text;
+  }
+}
+
 TEST(CIFDataBlock, CutsBlocksAtDataLinesOnly) {
   Stream s("# comment\n\njunk before\ndata_1ABC more words\n_a 1\ndata_comp_list\n  data_indented\ndata_" +
            std::string(40, 'x') + "\n_b 2\ndata_\n_symmetry_space_group_name_Hall -P 2yb  c\n");
@@ -165,6 +196,11 @@ TEST(CIFDataBlock, ABlockWithoutItsDataLineCostsOnlyItself) {
   const std::string a = "data_a\n_entry.id A\n" + AtomSites({{}});
   const std::string b = "_entry.id B\n" + AtomSites({{}, {"N", "N", "ALA", 2, 1.4}});
   const std::string c = "data_c\n_entry.id C\n" + AtomSites({{}});
+  // Tags compare without regard to case; a block of many tags.
+  const std::string upper = "_ENTRY.Id B\n" + AtomSites({{}, {"N", "N", "ALA", 2, 1.4}});
+  std::string many = "data_a\n";
+  for (int i = 0; i < 300; ++i) many += "_many.item" + std::to_string(i) + " " + std::to_string(i) + "\n";
+  many += AtomSites({{}});
   struct Case {
     std::string text;
     std::vector<std::string> read;  // titles, "-" for a failed record
@@ -176,6 +212,9 @@ TEST(CIFDataBlock, ABlockWithoutItsDataLineCostsOnlyItself) {
       {a + "#\nta_b\n#\n" + b + c, {"a", "-", "c"}},
       // A first tag the block before lacks goes with it; the repeat ends it.
       {a + "_struct.title x\n" + b + c, {"a", "-", "c"}},
+      {a + upper + c, {"a", "-", "c"}},
+      {many + "_MANY.item299 x\n" + AtomSites({{}, {"N", "N", "ALA", 2, 1.4}}) + c, {"a", "-", "c"}},
+      {many + "data_b\n" + b + c, {"a", "b", "c"}},
       // At the start of the input.
       {b + c, {"-", "c"}},
       // The last block.

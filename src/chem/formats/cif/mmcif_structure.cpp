@@ -18,6 +18,8 @@
 #include <gemmi/mmcif.hpp>
 #include <gemmi/resinfo.hpp>
 
+#include "chem/formats/cif/cif_gemmi_parse.h"
+
 namespace KxChem {
 
 namespace {
@@ -296,7 +298,7 @@ const char* KxCIFBondTypeWord(KxCIFBondType type) {
 bool KxParseMMCIFBlock(const std::string& text, KxMMCIFStructure& structure, std::vector<KxCIFChemComp>& comps,
                        KxCIFParseFault& fault, std::string& error) {
   return Guarded(fault, error, [&] {
-    cif::Document doc = cif::read_memory(text.data(), text.size(), "string");
+    cif::Document doc = cif_parse::ReadMemory(text.data(), text.size(), "string");
     if (doc.blocks.empty()) return;
     KxReadMMCIFChemComps(doc, comps);
     gemmi::Structure st = gemmi::make_structure_from_block(doc.blocks.front());
@@ -306,10 +308,10 @@ bool KxParseMMCIFBlock(const std::string& text, KxMMCIFStructure& structure, std
 }
 
 KxChemCompParse KxParseChemCompBlock(const std::string& text, KxCIFChemComp& comp, KxCIFParseFault& fault,
-                                     std::string& error) {
+                                     std::string& error, KxCIFTextBlock* items) {
   bool isChemComp = true;
   const bool ok = Guarded(fault, error, [&] {
-    cif::Document doc = cif::read_memory(text.data(), text.size(), "string");
+    cif::Document doc = cif_parse::ReadMemory(text.data(), text.size(), "string");
     if (gemmi::check_chemcomp_block_number(doc) != 0) {
       isChemComp = false;
       return;
@@ -339,6 +341,7 @@ KxChemCompParse KxParseChemCompBlock(const std::string& text, KxCIFChemComp& com
     comp.bonds.reserve(cc.rt.bonds.size());
     for (const gemmi::Restraints::Bond& b : cc.rt.bonds)
       comp.bonds.push_back({b.id1.atom, b.id2.atom, FromGemmi(b.type), b.aromatic, 0.0});
+    if (items) cif_parse::ToTextBlock(block, *items);
   });
   if (!ok) return KxChemCompParse::Failed;
   return isChemComp ? KxChemCompParse::Ok : KxChemCompParse::NotChemComp;

@@ -130,6 +130,8 @@ enum class KxCIFParseFault : uint8_t { None, Syntax, Content };
 bool KxParseMMCIFBlock(const std::string& text, KxMMCIFStructure& structure, std::vector<KxCIFChemComp>& comps,
                        KxCIFParseFault& fault, std::string& error);
 
+struct KxCIFTextBlock;  // cif_document.h
+
 // Outcome of reading a chemical-component block.
 enum class KxChemCompParse : uint8_t { Ok, NotChemComp, Failed };
 
@@ -137,8 +139,10 @@ enum class KxChemCompParse : uint8_t { Ok, NotChemComp, Failed };
 // coordinates are the first set the atom loop has a value for: x/y/z, then
 // model_Cartn, then pdbx_model_Cartn_*_ideal. NotChemComp when the document
 // is not one component block; Failed, with `fault` and `error`, when gemmi
-// raised.
+// raised. With `block`, an Ok parse also gives the block's items as plain
+// strings, as KxParseCIFFirstBlock would from `text`, so the caller keeps
+// the rest of the block without a second parse.
 KxChemCompParse KxParseChemCompBlock(const std::string& text, KxCIFChemComp& comp, KxCIFParseFault& fault,
-                                     std::string& error);
+                                     std::string& error, KxCIFTextBlock* block = nullptr);
 
 }  // namespace KxChem

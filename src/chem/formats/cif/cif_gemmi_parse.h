@@ -1,0 +1,76 @@
+#pragma once
+// gemmi's CIF parse with each loop's value list sized before it fills. For
+// the sources that include gemmi's CIF headers (C++17 only, see
+// cif_document.h).
+//
+// gemmi appends loop values one by one: an atom_site loop of n values grows
+// its list by doubling, holding up to three times its final size while it
+// moves, and that peak is fresh memory on every read (the allocator gives it
+// back to the system once the read frees it). Counting the loop's lines
+// before its first value (cif_loop_size.h) gives the list its size in one
+// step. The grammar, the values and every error stay gemmi's: only the
+// list's capacity changes.
+#include <cstddef>
+#include <utility>
+
+#include <gemmi/cif.hpp>
+
+#include "chem/formats/cif/cif_document.h"
+#include "chem/formats/cif/cif_loop_size.h"
+
+namespace KxChem {
+namespace cif_parse {
+
+template <typename Rule>
+struct Action : gemmi::cif::Action<Rule> {};
+
+template <>
+struct Action<gemmi::cif::rules::loop_value> {
+  template <typename Input>
+  static void apply(const Input& in, gemmi::cif::Document& out) {
+    gemmi::cif::Loop& loop = out.items_->back().loop;
+    if (loop.values.empty() && !loop.tags.empty())
+      loop.values.reserve(EstimateLoopValues(in.begin(), in.input().end(), loop.tags.size()));
+    gemmi::cif::Action<gemmi::cif::rules::loop_value>::apply(in, out);
+  }
+};
+
+// As gemmi::cif::parse_input.
+inline void ParseInto(gemmi::cif::Document& doc, const char* data, size_t size, const char* name) {
+  tao::pegtl::memory_input<> in(data, size, name);
+  tao::pegtl::parse<gemmi::cif::rules::file, Action, gemmi::cif::Errors>(in, doc);
+}
+
+// As gemmi::cif::read_memory.
+inline gemmi::cif::Document ReadMemory(const char* data, size_t size, const char* name) {
+  gemmi::cif::Document doc;
+  doc.source = name;
+  ParseInto(doc, data, size, name);
+  gemmi::cif::check_for_missing_values(doc);
+  gemmi::cif::check_for_duplicates(doc);
+  return doc;
+}
+
+// The block's items as plain strings, moved out of `in`.
+inline void ToTextBlock(gemmi::cif::Block& in, KxCIFTextBlock& out) {
+  out.name = std::move(in.name);
+  out.items.clear();
+  out.items.reserve(in.items.size());
+  for (gemmi::cif::Item& item : in.items) {
+    if (item.type == gemmi::cif::ItemType::Pair) {
+      KxCIFTextItem pair;
+      pair.tags.push_back(std::move(item.pair[0]));
+      pair.values.push_back(std::move(item.pair[1]));
+      out.items.push_back(std::move(pair));
+    } else if (item.type == gemmi::cif::ItemType::Loop) {
+      KxCIFTextItem loop;
+      loop.is_loop = true;
+      loop.tags = std::move(item.loop.tags);
+      loop.values = std::move(item.loop.values);
+      out.items.push_back(std::move(loop));
+    }
+  }
+}
+
+}  // namespace cif_parse
+}  // namespace KxChem
