@@ -628,27 +628,31 @@ struct LinkSide {
 // The molecule's atoms sorted by name, each with its place in atom order:
 // a LINK side names its atom, so only the atoms of its two names need the
 // residue test, met in atom order as a walk over all atoms meets them. The
-// names are copies: forming a link bond adds data to the atoms.
+// sort key is the name's first eight bytes packed into a number (PDB names
+// have four): longer names that share them fall into one range, which only
+// adds candidates that the residue test turns down. Keys are copies:
+// forming a link bond adds data to the atoms.
 class AtomsByName {
  public:
   explicit AtomsByName(const KxMolBase& mol) {
     uint32_t order = 0;
     for (IterPtr<KxAtomBase> it(mol.GetAtoms()); it->IsValid(); it->Next())
-      atoms_.push_back({it->Current().GetName(), order++, it->CurrentPtr()});
-    std::sort(atoms_.begin(), atoms_.end(), [](const Named& x, const Named& y) {
-      return x.name != y.name ? x.name < y.name : x.order < y.order;
-    });
+      atoms_.push_back({Key(it->Current().GetName()), order++, it->CurrentPtr()});
+    std::sort(atoms_.begin(), atoms_.end(),
+              [](const Named& x, const Named& y) { return x.key != y.key ? x.key < y.key : x.order < y.order; });
   }
 
-  // The atoms named `first` or `second`, in atom order.
+  // The atoms named `first` or `second` (and any other names of the same
+  // keys), in atom order.
   const std::vector<KxAtomBase*>& NamedEither(std::string_view first, std::string_view second) {
     out_.clear();
-    const auto [b1, e1] = Range(first);
-    if (first == second) {
+    const uint64_t k1 = Key(first), k2 = Key(second);
+    const auto [b1, e1] = Range(k1);
+    if (k1 == k2) {
       for (auto it = b1; it != e1; ++it) out_.push_back(it->atom);
       return out_;
     }
-    const auto [b2, e2] = Range(second);
+    const auto [b2, e2] = Range(k2);
     auto i = b1;
     auto j = b2;
     while (i != e1 || j != e2) {
@@ -658,18 +662,29 @@ class AtomsByName {
     return out_;
   }
 
+  // Names hold no NUL byte, so padding with zeros keeps names of up to
+  // eight bytes apart.
+  static uint64_t Key(std::string_view name) {
+    uint64_t key = 0;
+    for (size_t i = 0; i < 8; ++i) key = key << 8 | (i < name.size() ? static_cast<unsigned char>(name[i]) : 0u);
+    return key;
+  }
+  static uint64_t Key(const char* name) {
+    return name ? Key(std::string_view(name, strnlen(name, 8))) : 0;
+  }
+
  private:
   struct Named {
-    std::string name;
+    uint64_t key;
     uint32_t order;
     KxAtomBase* atom;
   };
   using Iter = std::vector<Named>::const_iterator;
-  std::pair<Iter, Iter> Range(std::string_view name) const {
-    const auto lo = std::lower_bound(atoms_.begin(), atoms_.end(), name,
-                                     [](const Named& x, std::string_view n) { return std::string_view(x.name) < n; });
+  std::pair<Iter, Iter> Range(uint64_t key) const {
+    const auto lo = std::lower_bound(atoms_.begin(), atoms_.end(), key,
+                                     [](const Named& x, uint64_t k) { return x.key < k; });
     auto hi = lo;
-    while (hi != atoms_.end() && hi->name == name) ++hi;
+    while (hi != atoms_.end() && hi->key == key) ++hi;
     return {lo, hi};
   }
 

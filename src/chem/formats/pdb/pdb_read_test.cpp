@@ -294,6 +294,37 @@ TEST(PDBRead, LinkRecords) {
             0u);
 }
 
+// The link search looks atoms up by their names' first eight bytes: atoms
+// of the linked names in other residues, and longer names sharing a key, are
+// candidates that the residue test must still turn down, whatever their order.
+TEST(PDBRead, LinkFindsItsAtomsAmongNamesakes) {
+  const std::string atoms =
+      Atom({.serial = 1, .name = " SG ", .residue = "CYS", .number = 2, .x = -2.0, .element = " S"}) +
+      Atom({.serial = 2, .name = " SG ", .residue = "CYS", .number = 3, .element = " S"}) +
+      Atom({.serial = 3, .name = " CA ", .residue = "CYS", .number = 3, .x = -9.0, .element = " C"}) +
+      Atom({.serial = 4, .name = " SG ", .residue = "CYS", .number = 40, .x = 2.05, .element = " S"}) +
+      Atom({.serial = 5, .name = " SG ", .residue = "CYS", .number = 41, .x = 9.0, .element = " S"}) +
+      Atom({.serial = 6, .name = " SG ", .residue = "CYS", .number = 3, .x = 0.5, .element = " S", .alt = 'B'});
+  auto mol = pdbtest::ReadOne(atoms, 0x1E);  // every alternate kept
+  ASSERT_EQ(mol->NumAtoms(), 6u);
+  const std::vector<KxAtomBase*> a = Atoms(*mol);
+  a[2]->SetName("ABCDEFGH1");
+  a[4]->SetName("ABCDEFGH2");
+  ASSERT_TRUE(KxKeepPDBHeaderRecord("LINK         SG  CYS A   3                 SG  CYS A  40     1555   1555  2.05",
+                                    *mol, 0x1E));
+  ASSERT_TRUE(KxKeepPDBHeaderRecord("LINK         SG BCYS A   3                 SG  CYS A   2     1555   1555  2.05",
+                                    *mol, 0x1E));
+  ASSERT_TRUE(KxKeepPDBHeaderRecord("LINK         CA  CYS A   3                 SG  CYS A  41     1555   1555  2.05",
+                                    *mol, 0x1E));
+  KxApplyPDBLinks(*mol);
+  std::vector<std::pair<unsigned, unsigned>> bonds;
+  for (std::unique_ptr<KxIterBase<KxBondBase>> it(mol->GetBonds()); it->IsValid(); it->Next())
+    bonds.emplace_back(it->Current().GetBgnIdx(), it->Current().GetEndIdx());
+  const std::vector<std::pair<unsigned, unsigned>> expected = {{a[1]->GetIdx(), a[3]->GetIdx()},
+                                                               {a[5]->GetIdx(), a[0]->GetIdx()}};
+  EXPECT_EQ(bonds, expected);
+}
+
 TEST(PDBRead, FieldNumbers) {
   EXPECT_EQ(KxPDBParseInt("  -12", 5), -12);
   EXPECT_EQ(KxPDBParseInt(" +7x", 4), 7);
