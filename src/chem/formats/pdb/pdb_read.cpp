@@ -53,9 +53,20 @@ bool StartsWith(std::string_view line, const char (&prefix)[N]) {
 
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
+// Eight bytes at a time from the end: kept header lines carry up to 70
+// blanks of padding, and a byte-wise loop over them was the main cost of
+// keeping a line.
 std::string_view TrimRight(std::string_view s) {
-  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-  return s;
+  constexpr uint64_t kBlanks = 0x2020202020202020ull;
+  size_t n = s.size();
+  while (n >= 8) {
+    uint64_t word;
+    std::memcpy(&word, s.data() + n - 8, 8);
+    if (word != kBlanks) break;
+    n -= 8;
+  }
+  while (n != 0 && s[n - 1] == ' ') --n;
+  return s.substr(0, n);
 }
 
 std::string_view Trim(std::string_view s) {

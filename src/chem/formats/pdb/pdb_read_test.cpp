@@ -244,6 +244,24 @@ TEST(PDBRead, HeadersKeptInOrderOrOnlyCryst1) {
   EXPECT_EQ(some[0].tag, "CRYST1");
 }
 
+// Kept lines lose their trailing blanks, which are trimmed eight at a time:
+// every length of text and of padding up to the 80 columns, blanks inside
+// the text kept.
+TEST(PDBRead, HeaderValuesLoseOnlyTrailingBlanks) {
+  for (size_t text = 0; text <= 20; ++text) {
+    for (size_t pad = 0; 6 + text + pad <= 80; ++pad) {
+      std::string value;
+      for (size_t i = 0; i < text; ++i) value += i % 3 == 1 ? ' ' : static_cast<char>('A' + i);
+      if (!value.empty() && value.back() == ' ') value.back() = 'z';
+      KxGraphMolecule mol;
+      ASSERT_TRUE(KxKeepPDBHeaderRecord("REMARK" + value + std::string(pad, ' '), mol, 0x16));
+      const auto kept = Headers(mol);
+      ASSERT_EQ(kept.size(), 1u);
+      ASSERT_EQ(kept[0].value, value) << text << " characters, " << pad << " blanks";
+    }
+  }
+}
+
 TEST(PDBRead, HelixAndSheetRanges) {
   std::string atoms;
   for (int i = 1; i <= 4; ++i) atoms += Atom({.serial = i, .number = i});
