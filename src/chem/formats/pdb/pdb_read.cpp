@@ -220,6 +220,15 @@ int32_t KxPDBParseHybrid36(std::string_view text, size_t width) { return ParseHy
 
 KxAtomBase* const* KxPDBSerialMap::Slot(int32_t serial) const {
   if (!ascending_.empty() && serial <= ascending_.back().first) {
+    // Serials ascend by one but for a TER record between chains, so an
+    // entry lies at most its distance from the first serial into the list,
+    // and a few steps back from there: that guess first, the search after.
+    if (serial >= ascending_.front().first) {
+      const uint64_t offset = static_cast<uint64_t>(int64_t{serial} - ascending_.front().first);
+      size_t i = static_cast<size_t>(std::min<uint64_t>(offset, ascending_.size() - 1));
+      for (int step = 0; step < 8 && ascending_[i].first > serial && i != 0; ++step) --i;
+      if (ascending_[i].first == serial) return &ascending_[i].second;
+    }
     const auto it = std::lower_bound(ascending_.begin(), ascending_.end(), serial,
                                      [](const auto& entry, int32_t s) { return entry.first < s; });
     if (it->first == serial) return &it->second;

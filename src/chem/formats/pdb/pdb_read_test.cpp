@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -341,6 +342,26 @@ TEST(PDBRead, LinkFindsItsAtomsAmongNamesakes) {
   const std::vector<std::pair<unsigned, unsigned>> expected = {{a[1]->GetIdx(), a[3]->GetIdx()},
                                                                {a[5]->GetIdx(), a[0]->GetIdx()}};
   EXPECT_EQ(bonds, expected);
+}
+
+// Serials are found by a guess from the first one before a search: gaps of
+// one (TER), long jumps, serials out of order and taken over must all give
+// what a plain map of the inserts gives.
+TEST(PDBRead, SerialMapFindsWhatWasInserted) {
+  KxGraphMolecule mol;
+  KxPDBSerialMap serials;
+  std::map<int32_t, KxAtomBase*> expected;
+  const int32_t inserts[] = {-5, 1, 2, 3, 5, 6, 7, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 40, 100, 101, 4, 50,
+                             -7, 100000, 100001, 3};
+  for (const int32_t serial : inserts) {
+    KxAtomBase* atom = mol.NewAtom(6u);
+    serials.Insert(serial, atom);
+    expected[serial] = atom;  // a later carbon takes the serial over
+  }
+  for (int32_t serial = -10; serial <= 100010; serial += serial < 200 || serial > 99990 ? 1 : 997) {
+    const auto it = expected.find(serial);
+    EXPECT_EQ(serials.Find(serial), it == expected.end() ? nullptr : it->second) << serial;
+  }
 }
 
 TEST(PDBRead, FieldNumbers) {
