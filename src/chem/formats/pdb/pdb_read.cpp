@@ -716,22 +716,16 @@ class AtomsByName {
 
 bool KxApplyPDBLinks(KxMolBase& mol) {
   bool result = true;
-  // The header records are walked in place (a list of them all, built as
-  // text, cost more than the links themselves); an item that is no text
-  // reports the mismatch, as it does in the list.
-  IterPtr<KxBaseData> items(KxSystem::KxGetHolderItems(mol, KxGetPDBDataTag()));
-  if (!items) return result;
   const uint32_t linkTag = KxSystem::KxGetTagId("LINK  ");
   std::optional<AtomsByName> byName;
-  for (; items->IsValid(); items->Next()) {
-    const KxBaseData& item = items->Current();
+  auto apply = [&](const KxBaseData& item) {
     if (item.GetType() != KxSystem::KxTypeHashes::String) {
       KxSystem::KxReportDataTypeMismatch();
-      continue;
+      return;
     }
-    if (item.GetTag() != linkTag) continue;
+    if (item.GetTag() != linkTag) return;
     const std::string& v = static_cast<const KxSystem::KxBaseDataT<std::string>&>(item).GetValue();
-    if (v.size() < 50) continue;
+    if (v.size() < 50) return;
     LinkSide first{std::string_view(v).substr(6, 4), std::string_view(v).substr(11, 3), v[10], v[15], v[20], 0};
     LinkSide second{std::string_view(v).substr(36, 4), std::string_view(v).substr(41, 3), v[40], v[45],
                     v.size() > 50 ? v[50] : ' ', 0};
@@ -740,7 +734,7 @@ bool KxApplyPDBLinks(KxMolBase& mol) {
         !LinkResidueNumber(std::string_view(v).substr(46, 5), second.number, error)) {
       KxErrorHandler::Warning(KxGlobalErrorHandler, "Invalid residue number read from LINK record: %s", error);
       KxErrorHandler::Warning(KxGlobalErrorHandler, "  Skipping invalid LINK record: %s", v.c_str());
-      continue;
+      return;
     }
     if (!byName) byName.emplace(mol);
     KxAtomBase* a = nullptr;
@@ -752,7 +746,24 @@ bool KxApplyPDBLinks(KxMolBase& mol) {
     }
     if (a && b) result = KxFormLinkBond(a, b, mol) && result;
     else KxErrorHandler::Debug(KxGlobalErrorHandler, "Failed to find atoms matching LINK %s", v.c_str());
+  };
+  // The header records are walked in place, holder by holder and item by
+  // item in their own lists (a list of them all, built as text, cost more
+  // than the links themselves, and an iterator a few virtual calls per
+  // record); an item that is no text reports the mismatch, as it does in
+  // the list. The holders are listed first: forming a bond may add data to
+  // the molecule, though never to a holder's own list.
+  const KxSystem::KxBaseImpl* store = mol.GetImpl();
+  if (!store) return result;
+  const uint32_t holderTag = KxGetPDBDataTag();
+  std::vector<const KxSystem::KxBaseImpl*> holders;
+  for (const KxBaseData* holder : store->Items()) {
+    if (holder->GetTag() != holderTag || holder->GetType() != KxSystem::KxTypeHashes::TagData) continue;
+    const KxBase* held = holder->GetBaseValue();
+    if (held && held->GetImpl()) holders.push_back(held->GetImpl());
   }
+  for (const KxSystem::KxBaseImpl* held : holders)
+    for (const KxBaseData* item : held->Items()) apply(*item);
   return result;
 }
 
