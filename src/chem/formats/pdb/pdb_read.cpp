@@ -401,18 +401,23 @@ bool KxKeepPDBHeaderRecord(std::string_view line, KxMolBase& mol, unsigned int f
   if (line.empty()) return false;  // a blank line names no record
   // Runs of one record type (REMARK, SEQRES, ATOM's neighbours) ask for the
   // same tag line after line: the last key's id is kept (ids never change).
-  thread_local std::string lastKey;
-  thread_local uint32_t lastTag = 0;
-  const std::string_view key = line.substr(0, 6);
-  if (lastTag == 0 || key != lastKey) {
-    lastKey.assign(key);
-    lastTag = KxSystem::KxGetTagId(lastKey);
-  }
   // The item takes a copy; the text is trimmed into one buffer per thread
-  // so a kept line costs that one allocation, not two.
-  thread_local std::string value;
-  value.assign(TrimRight(line.size() > 6 ? line.substr(6) : std::string_view{}));
-  return KxAddSDData(mol, lastTag, value, KxGetPDBDataTag());
+  // so a kept line costs that one allocation, not two. One thread-local
+  // object: each is a look-up of its own from a shared library.
+  struct Cache {
+    std::string lastKey;
+    uint32_t lastTag = 0;
+    std::string value;
+  };
+  thread_local Cache cache;
+  Cache& c = cache;
+  const std::string_view key = line.substr(0, 6);
+  if (c.lastTag == 0 || key != c.lastKey) {
+    c.lastKey.assign(key);
+    c.lastTag = KxSystem::KxGetTagId(c.lastKey);
+  }
+  c.value.assign(TrimRight(line.size() > 6 ? line.substr(6) : std::string_view{}));
+  return KxAddSDData(mol, c.lastTag, c.value, KxGetPDBDataTag());
 }
 
 namespace {
