@@ -168,6 +168,7 @@ void ExtendRingPath(RingWalk& w, int depth) {
 
 std::vector<KxAtomBase*> KxAtomList(const KxMolBase& mol) {
   std::vector<KxAtomBase*> atoms;
+  atoms.reserve(mol.NumAtoms());  // a hint only: the walk decides what is listed
   const std::unique_ptr<KxIterBase<KxAtomBase>> it(mol.GetAtoms());
   for (; it->IsValid(); it->Next()) atoms.push_back(it->CurrentPtr());
   return atoms;
@@ -175,12 +176,20 @@ std::vector<KxAtomBase*> KxAtomList(const KxMolBase& mol) {
 
 std::vector<KxBondBase*> KxBondList(const KxMolBase& mol) {
   std::vector<KxBondBase*> bonds;
+  bonds.reserve(mol.NumBonds());
   const std::unique_ptr<KxIterBase<KxBondBase>> it(mol.GetBonds());
   for (; it->IsValid(); it->Next()) bonds.push_back(it->CurrentPtr());
   return bonds;
 }
 
 std::vector<KxBondBase*> KxBondList(const KxAtomBase& atom) {
+  // A graph atom without deleted bonds yields its list as it stands: copied
+  // at once, without an iterator and a virtual call per bond.
+  if (atom.GetType() == KxMolTypeHashes::Atom) {
+    const auto& graphAtom = static_cast<const KxAtomTmplt<KxAtomBaseImpl>&>(atom);
+    if (graphAtom.GetDeletedBondCount() == 0)
+      return std::vector<KxBondBase*>(graphAtom.GetBondList().begin(), graphAtom.GetBondList().end());
+  }
   std::vector<KxBondBase*> bonds;
   const std::unique_ptr<KxIterBase<KxBondBase>> it(atom.GetBonds());
   for (; it->IsValid(); it->Next()) bonds.push_back(it->CurrentPtr());

@@ -166,6 +166,30 @@ TEST(BondOrdersGroups, CarboxylateTakesTheShorterCarbonOxygen) {
   }
 }
 
+// An atom's bonds are listed without an iterator unless some are deleted
+// but not yet swept: such a bond, to a partner that would take the double
+// bond, must count as absent either way.
+TEST(BondOrdersGroups, DeletedBondsCountAsAbsent) {
+  for (const bool withDeleted : {false, true}) {
+    Builder b;
+    const unsigned int carbon = b.Add(6, 0, 0);
+    const unsigned int methyl = b.Add(6, 1.52 * kTrig[0][0], 1.52 * kTrig[0][1]);
+    const unsigned int o1 = b.Add(8, 1.27 * kTrig[1][0], 1.27 * kTrig[1][1]);
+    const unsigned int o2 = b.Add(8, 1.25 * kTrig[2][0], 1.25 * kTrig[2][1]);
+    KxDetermineConnectivity(*b.mol, true);
+    if (withDeleted) {
+      const unsigned int extra = b.Add(8, 0, 0, 1.2);
+      b.mol->DeleteBond(b.mol->NewBond(b.Atom(carbon), b.Atom(extra), 1));
+      b.mol->DeleteBond(b.mol->NewBond(b.Atom(o1), b.Atom(extra), 1));
+    }
+    KxFindRingAtomsAndBonds(*b.mol);
+    KxPerceiveBondOrders(*b.mol);
+    EXPECT_EQ(b.Order(carbon, o2), 2) << withDeleted;
+    EXPECT_EQ(b.Order(carbon, o1), 1) << withDeleted;
+    EXPECT_EQ(b.Order(carbon, methyl), 1) << withDeleted;
+  }
+}
+
 TEST(BondOrdersGroups, NitroAndPerchlorateWithoutCharges) {
   Builder nitro;
   const unsigned int n = nitro.Add(7, 0, 0);

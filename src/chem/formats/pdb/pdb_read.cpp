@@ -53,9 +53,20 @@ bool StartsWith(std::string_view line, const char (&prefix)[N]) {
 
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
+// Eight bytes at a time from the end: kept header lines carry up to 70
+// blanks of padding, and a byte-wise loop over them was the main cost of
+// keeping a line.
 std::string_view TrimRight(std::string_view s) {
-  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-  return s;
+  constexpr uint64_t kBlanks = 0x2020202020202020ull;
+  size_t n = s.size();
+  while (n >= 8) {
+    uint64_t word;
+    std::memcpy(&word, s.data() + n - 8, 8);
+    if (word != kBlanks) break;
+    n -= 8;
+  }
+  while (n != 0 && s[n - 1] == ' ') --n;
+  return s.substr(0, n);
 }
 
 std::string_view Trim(std::string_view s) {
@@ -209,6 +220,15 @@ int32_t KxPDBParseHybrid36(std::string_view text, size_t width) { return ParseHy
 
 KxAtomBase* const* KxPDBSerialMap::Slot(int32_t serial) const {
   if (!ascending_.empty() && serial <= ascending_.back().first) {
+    // Serials ascend by one but for a TER record between chains, so an
+    // entry lies at most its distance from the first serial into the list,
+    // and a few steps back from there: that guess first, the search after.
+    if (serial >= ascending_.front().first) {
+      const uint64_t offset = static_cast<uint64_t>(int64_t{serial} - ascending_.front().first);
+      size_t i = static_cast<size_t>(std::min<uint64_t>(offset, ascending_.size() - 1));
+      for (int step = 0; step < 8 && ascending_[i].first > serial && i != 0; ++step) --i;
+      if (ascending_[i].first == serial) return &ascending_[i].second;
+    }
     const auto it = std::lower_bound(ascending_.begin(), ascending_.end(), serial,
                                      [](const auto& entry, int32_t s) { return entry.first < s; });
     if (it->first == serial) return &it->second;
@@ -381,18 +401,23 @@ bool KxKeepPDBHeaderRecord(std::string_view line, KxMolBase& mol, unsigned int f
   if (line.empty()) return false;  // a blank line names no record
   // Runs of one record type (REMARK, SEQRES, ATOM's neighbours) ask for the
   // same tag line after line: the last key's id is kept (ids never change).
-  thread_local std::string lastKey;
-  thread_local uint32_t lastTag = 0;
-  const std::string_view key = line.substr(0, 6);
-  if (lastTag == 0 || key != lastKey) {
-    lastKey.assign(key);
-    lastTag = KxSystem::KxGetTagId(lastKey);
-  }
   // The item takes a copy; the text is trimmed into one buffer per thread
-  // so a kept line costs that one allocation, not two.
-  thread_local std::string value;
-  value.assign(TrimRight(line.size() > 6 ? line.substr(6) : std::string_view{}));
-  return KxAddSDData(mol, lastTag, value, KxGetPDBDataTag());
+  // so a kept line costs that one allocation, not two. One thread-local
+  // object: each is a look-up of its own from a shared library.
+  struct Cache {
+    std::string lastKey;
+    uint32_t lastTag = 0;
+    std::string value;
+  };
+  thread_local Cache cache;
+  Cache& c = cache;
+  const std::string_view key = line.substr(0, 6);
+  if (c.lastTag == 0 || key != c.lastKey) {
+    c.lastKey.assign(key);
+    c.lastTag = KxSystem::KxGetTagId(c.lastKey);
+  }
+  c.value.assign(TrimRight(line.size() > 6 ? line.substr(6) : std::string_view{}));
+  return KxAddSDData(mol, c.lastTag, c.value, KxGetPDBDataTag());
 }
 
 namespace {
@@ -628,27 +653,31 @@ struct LinkSide {
 // The molecule's atoms sorted by name, each with its place in atom order:
 // a LINK side names its atom, so only the atoms of its two names need the
 // residue test, met in atom order as a walk over all atoms meets them. The
-// names are copies: forming a link bond adds data to the atoms.
+// sort key is the name's first eight bytes packed into a number (PDB names
+// have four): longer names that share them fall into one range, which only
+// adds candidates that the residue test turns down. Keys are copies:
+// forming a link bond adds data to the atoms.
 class AtomsByName {
  public:
   explicit AtomsByName(const KxMolBase& mol) {
     uint32_t order = 0;
     for (IterPtr<KxAtomBase> it(mol.GetAtoms()); it->IsValid(); it->Next())
-      atoms_.push_back({it->Current().GetName(), order++, it->CurrentPtr()});
-    std::sort(atoms_.begin(), atoms_.end(), [](const Named& x, const Named& y) {
-      return x.name != y.name ? x.name < y.name : x.order < y.order;
-    });
+      atoms_.push_back({Key(it->Current().GetName()), order++, it->CurrentPtr()});
+    std::sort(atoms_.begin(), atoms_.end(),
+              [](const Named& x, const Named& y) { return x.key != y.key ? x.key < y.key : x.order < y.order; });
   }
 
-  // The atoms named `first` or `second`, in atom order.
+  // The atoms named `first` or `second` (and any other names of the same
+  // keys), in atom order.
   const std::vector<KxAtomBase*>& NamedEither(std::string_view first, std::string_view second) {
     out_.clear();
-    const auto [b1, e1] = Range(first);
-    if (first == second) {
+    const uint64_t k1 = Key(first), k2 = Key(second);
+    const auto [b1, e1] = Range(k1);
+    if (k1 == k2) {
       for (auto it = b1; it != e1; ++it) out_.push_back(it->atom);
       return out_;
     }
-    const auto [b2, e2] = Range(second);
+    const auto [b2, e2] = Range(k2);
     auto i = b1;
     auto j = b2;
     while (i != e1 || j != e2) {
@@ -658,18 +687,29 @@ class AtomsByName {
     return out_;
   }
 
+  // Names hold no NUL byte, so padding with zeros keeps names of up to
+  // eight bytes apart.
+  static uint64_t Key(std::string_view name) {
+    uint64_t key = 0;
+    for (size_t i = 0; i < 8; ++i) key = key << 8 | (i < name.size() ? static_cast<unsigned char>(name[i]) : 0u);
+    return key;
+  }
+  static uint64_t Key(const char* name) {
+    return name ? Key(std::string_view(name, strnlen(name, 8))) : 0;
+  }
+
  private:
   struct Named {
-    std::string name;
+    uint64_t key;
     uint32_t order;
     KxAtomBase* atom;
   };
   using Iter = std::vector<Named>::const_iterator;
-  std::pair<Iter, Iter> Range(std::string_view name) const {
-    const auto lo = std::lower_bound(atoms_.begin(), atoms_.end(), name,
-                                     [](const Named& x, std::string_view n) { return std::string_view(x.name) < n; });
+  std::pair<Iter, Iter> Range(uint64_t key) const {
+    const auto lo = std::lower_bound(atoms_.begin(), atoms_.end(), key,
+                                     [](const Named& x, uint64_t k) { return x.key < k; });
     auto hi = lo;
-    while (hi != atoms_.end() && hi->name == name) ++hi;
+    while (hi != atoms_.end() && hi->key == key) ++hi;
     return {lo, hi};
   }
 
@@ -681,22 +721,16 @@ class AtomsByName {
 
 bool KxApplyPDBLinks(KxMolBase& mol) {
   bool result = true;
-  // The header records are walked in place (a list of them all, built as
-  // text, cost more than the links themselves); an item that is no text
-  // reports the mismatch, as it does in the list.
-  IterPtr<KxBaseData> items(KxSystem::KxGetHolderItems(mol, KxGetPDBDataTag()));
-  if (!items) return result;
   const uint32_t linkTag = KxSystem::KxGetTagId("LINK  ");
   std::optional<AtomsByName> byName;
-  for (; items->IsValid(); items->Next()) {
-    const KxBaseData& item = items->Current();
+  auto apply = [&](const KxBaseData& item) {
     if (item.GetType() != KxSystem::KxTypeHashes::String) {
       KxSystem::KxReportDataTypeMismatch();
-      continue;
+      return;
     }
-    if (item.GetTag() != linkTag) continue;
+    if (item.GetTag() != linkTag) return;
     const std::string& v = static_cast<const KxSystem::KxBaseDataT<std::string>&>(item).GetValue();
-    if (v.size() < 50) continue;
+    if (v.size() < 50) return;
     LinkSide first{std::string_view(v).substr(6, 4), std::string_view(v).substr(11, 3), v[10], v[15], v[20], 0};
     LinkSide second{std::string_view(v).substr(36, 4), std::string_view(v).substr(41, 3), v[40], v[45],
                     v.size() > 50 ? v[50] : ' ', 0};
@@ -705,7 +739,7 @@ bool KxApplyPDBLinks(KxMolBase& mol) {
         !LinkResidueNumber(std::string_view(v).substr(46, 5), second.number, error)) {
       KxErrorHandler::Warning(KxGlobalErrorHandler, "Invalid residue number read from LINK record: %s", error);
       KxErrorHandler::Warning(KxGlobalErrorHandler, "  Skipping invalid LINK record: %s", v.c_str());
-      continue;
+      return;
     }
     if (!byName) byName.emplace(mol);
     KxAtomBase* a = nullptr;
@@ -717,7 +751,24 @@ bool KxApplyPDBLinks(KxMolBase& mol) {
     }
     if (a && b) result = KxFormLinkBond(a, b, mol) && result;
     else KxErrorHandler::Debug(KxGlobalErrorHandler, "Failed to find atoms matching LINK %s", v.c_str());
+  };
+  // The header records are walked in place, holder by holder and item by
+  // item in their own lists (a list of them all, built as text, cost more
+  // than the links themselves, and an iterator a few virtual calls per
+  // record); an item that is no text reports the mismatch, as it does in
+  // the list. The holders are listed first: forming a bond may add data to
+  // the molecule, though never to a holder's own list.
+  const KxSystem::KxBaseImpl* store = mol.GetImpl();
+  if (!store) return result;
+  const uint32_t holderTag = KxGetPDBDataTag();
+  std::vector<const KxSystem::KxBaseImpl*> holders;
+  for (const KxBaseData* holder : store->Items()) {
+    if (holder->GetTag() != holderTag || holder->GetType() != KxSystem::KxTypeHashes::TagData) continue;
+    const KxBase* held = holder->GetBaseValue();
+    if (held && held->GetImpl()) holders.push_back(held->GetImpl());
   }
+  for (const KxSystem::KxBaseImpl* held : holders)
+    for (const KxBaseData* item : held->Items()) apply(*item);
   return result;
 }
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -244,6 +245,24 @@ TEST(PDBRead, HeadersKeptInOrderOrOnlyCryst1) {
   EXPECT_EQ(some[0].tag, "CRYST1");
 }
 
+// Kept lines lose their trailing blanks, which are trimmed eight at a time:
+// every length of text and of padding up to the 80 columns, blanks inside
+// the text kept.
+TEST(PDBRead, HeaderValuesLoseOnlyTrailingBlanks) {
+  for (size_t text = 0; text <= 20; ++text) {
+    for (size_t pad = 0; 6 + text + pad <= 80; ++pad) {
+      std::string value;
+      for (size_t i = 0; i < text; ++i) value += i % 3 == 1 ? ' ' : static_cast<char>('A' + i);
+      if (!value.empty() && value.back() == ' ') value.back() = 'z';
+      KxGraphMolecule mol;
+      ASSERT_TRUE(KxKeepPDBHeaderRecord("REMARK" + value + std::string(pad, ' '), mol, 0x16));
+      const auto kept = Headers(mol);
+      ASSERT_EQ(kept.size(), 1u);
+      ASSERT_EQ(kept[0].value, value) << text << " characters, " << pad << " blanks";
+    }
+  }
+}
+
 TEST(PDBRead, HelixAndSheetRanges) {
   std::string atoms;
   for (int i = 1; i <= 4; ++i) atoms += Atom({.serial = i, .number = i});
@@ -292,6 +311,57 @@ TEST(PDBRead, LinkRecords) {
                                  atoms, 0x06)
                 ->NumBonds(),
             0u);
+}
+
+// The link search looks atoms up by their names' first eight bytes: atoms
+// of the linked names in other residues, and longer names sharing a key, are
+// candidates that the residue test must still turn down, whatever their order.
+TEST(PDBRead, LinkFindsItsAtomsAmongNamesakes) {
+  const std::string atoms =
+      Atom({.serial = 1, .name = " SG ", .residue = "CYS", .number = 2, .x = -2.0, .element = " S"}) +
+      Atom({.serial = 2, .name = " SG ", .residue = "CYS", .number = 3, .element = " S"}) +
+      Atom({.serial = 3, .name = " CA ", .residue = "CYS", .number = 3, .x = -9.0, .element = " C"}) +
+      Atom({.serial = 4, .name = " SG ", .residue = "CYS", .number = 40, .x = 2.05, .element = " S"}) +
+      Atom({.serial = 5, .name = " SG ", .residue = "CYS", .number = 41, .x = 9.0, .element = " S"}) +
+      Atom({.serial = 6, .name = " SG ", .residue = "CYS", .number = 3, .x = 0.5, .element = " S", .alt = 'B'});
+  auto mol = pdbtest::ReadOne(atoms, 0x1E);  // every alternate kept
+  ASSERT_EQ(mol->NumAtoms(), 6u);
+  const std::vector<KxAtomBase*> a = Atoms(*mol);
+  a[2]->SetName("ABCDEFGH1");
+  a[4]->SetName("ABCDEFGH2");
+  ASSERT_TRUE(KxKeepPDBHeaderRecord("LINK         SG  CYS A   3                 SG  CYS A  40     1555   1555  2.05",
+                                    *mol, 0x1E));
+  ASSERT_TRUE(KxKeepPDBHeaderRecord("LINK         SG BCYS A   3                 SG  CYS A   2     1555   1555  2.05",
+                                    *mol, 0x1E));
+  ASSERT_TRUE(KxKeepPDBHeaderRecord("LINK         CA  CYS A   3                 SG  CYS A  41     1555   1555  2.05",
+                                    *mol, 0x1E));
+  KxApplyPDBLinks(*mol);
+  std::vector<std::pair<unsigned, unsigned>> bonds;
+  for (std::unique_ptr<KxIterBase<KxBondBase>> it(mol->GetBonds()); it->IsValid(); it->Next())
+    bonds.emplace_back(it->Current().GetBgnIdx(), it->Current().GetEndIdx());
+  const std::vector<std::pair<unsigned, unsigned>> expected = {{a[1]->GetIdx(), a[3]->GetIdx()},
+                                                               {a[5]->GetIdx(), a[0]->GetIdx()}};
+  EXPECT_EQ(bonds, expected);
+}
+
+// Serials are found by a guess from the first one before a search: gaps of
+// one (TER), long jumps, serials out of order and taken over must all give
+// what a plain map of the inserts gives.
+TEST(PDBRead, SerialMapFindsWhatWasInserted) {
+  KxGraphMolecule mol;
+  KxPDBSerialMap serials;
+  std::map<int32_t, KxAtomBase*> expected;
+  const int32_t inserts[] = {-5, 1, 2, 3, 5, 6, 7, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 40, 100, 101, 4, 50,
+                             -7, 100000, 100001, 3};
+  for (const int32_t serial : inserts) {
+    KxAtomBase* atom = mol.NewAtom(6u);
+    serials.Insert(serial, atom);
+    expected[serial] = atom;  // a later carbon takes the serial over
+  }
+  for (int32_t serial = -10; serial <= 100010; serial += serial < 200 || serial > 99990 ? 1 : 997) {
+    const auto it = expected.find(serial);
+    EXPECT_EQ(serials.Find(serial), it == expected.end() ? nullptr : it->second) << serial;
+  }
 }
 
 TEST(PDBRead, FieldNumbers) {
