@@ -1,6 +1,18 @@
 #include "test_support.h"
 
 #include <fcntl.h>
+#if defined(__SANITIZE_ADDRESS__)
+#define KX_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KX_TEST_ASAN 1
+#endif
+#endif
+#if KX_TEST_ASAN
+#include <sanitizer/allocator_interface.h>
+#else
+#include <malloc.h>
+#endif
 #include <unistd.h>
 
 #include <cstdio>
@@ -58,6 +70,15 @@ int StderrCapture::CountStartingWith(const std::string& prefix) {
   for (const std::string& line : Lines())
     if (line.compare(0, prefix.size(), prefix) == 0) ++n;
   return n;
+}
+
+size_t HeapInUse() {
+#if KX_TEST_ASAN
+  return __sanitizer_get_current_allocated_bytes();
+#else
+  const struct mallinfo2 m = mallinfo2();
+  return m.uordblks + m.hblkhd;
+#endif
 }
 
 std::string DataPath(const std::string& relative) {

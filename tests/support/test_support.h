@@ -1,5 +1,6 @@
 #pragma once
 // Helpers shared by the C++ unit tests.
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,11 @@ class StderrCapture {
   int file_fd_ = -1;
   std::string path_;
 };
+
+// Bytes the heap holds for the program now (the sanitizer's allocator's
+// count under ASan): what a per-thread cache keeps shows as the rise over a
+// call.
+size_t HeapInUse();
 
 // Absolute path of a fixture under tests/data/.
 std::string DataPath(const std::string& relative);

@@ -299,10 +299,17 @@ class DenseCells {
   // Lets go of the arrays when they grew large: the object is kept per
   // thread from one structure to the next, so that the arrays of a usual
   // one are reused.
+  // Every array counts: a structure of many atoms in a small box grows the
+  // entry and pair lists far past the cell array.
   void Release() {
-    if (start_.capacity() <= kKeptCells) return;
+    const size_t bytes = (start_.capacity() + fill_.capacity() + cellOf.capacity()) * sizeof(uint32_t) +
+                         packed_.capacity() * sizeof(Packed) + wide.capacity() * sizeof(int32_t) +
+                         met.capacity() * sizeof(Met);
+    if (bytes <= kKeptBytes) return;
     *this = DenseCells();
   }
+  // What the arrays may keep: those of the cell box limit and a little over.
+  static constexpr size_t kKeptBytes = size_t{6} << 20;
 
   // The search's own lists, kept with the arrays.
   std::vector<uint32_t> cellOf;
@@ -327,7 +334,6 @@ class DenseCells {
   int border_ = 1;
   int64_t lo_[3] = {0, 0, 0};
   uint64_t span_[3] = {1, 1, 1};
-  static constexpr size_t kKeptCells = size_t{1} << 20;
 
   std::vector<uint32_t> start_, fill_;
   std::vector<Packed> packed_;

@@ -285,6 +285,23 @@ TEST(Connectivity, LargeStructuresBondInTheWideCellOrder) {
   }
 }
 
+TEST(Connectivity, LargeStructureLeavesBoundedMemoryOnTheThread) {
+  // The search keeps its arrays per thread for the next structure; after a
+  // large one they must be let go, not held for the life of the thread.
+  std::vector<Spot> spots;
+  const int side = 54;  // about 157,000 carbons, 1.5 A apart
+  for (int x = 0; x < side; ++x)
+    for (int y = 0; y < side; ++y)
+      for (int z = 0; z < side; ++z) spots.push_back({6, 1.5 * x, 1.5 * y, 1.5 * z});
+  const size_t before = kxtest::HeapInUse();
+  {
+    auto mol = Place(spots);
+    KxDetermineConnectivity(*mol, true);
+    EXPECT_GT(mol->NumBonds(), spots.size());
+  }
+  EXPECT_LT(kxtest::HeapInUse(), before + (size_t{7} << 20));
+}
+
 TEST(Connectivity, ResidueRulesKeepApart) {
   // Water and other residues, metals, models, fragments and alternate locations.
   auto pair = [](const KxResidue& ra, const KxResidue& rb, unsigned int za = 8, unsigned int zb = 6,

@@ -154,7 +154,11 @@ class WorkingCopy {
  public:
   explicit WorkingCopy(const KxMolBase& mol) : s_(Shared()), copy_(s_.copy) { Build(mol); }
   ~WorkingCopy() {
-    if (copy_.GetMaxAtomIdx() <= kKeptAtoms) return;
+    // The maps run to the caller's index bounds, which deleted atoms and
+    // bonds can leave far above the copy's own size.
+    if (copy_.GetMaxAtomIdx() <= kKeptAtoms && copyOf_.capacity() <= kKeptAtoms && source_.capacity() <= kKeptAtoms &&
+        bondOf_.capacity() <= 2 * kKeptAtoms && xyz_.capacity() <= 3 * size_t{kKeptAtoms})
+      return;
     copy_.Clear();
     std::vector<KxAtomBase*>().swap(copyOf_);
     std::vector<const KxAtomBase*>().swap(source_);

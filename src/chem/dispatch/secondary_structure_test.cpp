@@ -135,6 +135,20 @@ TEST(SecondaryStructure, CodesLayoutFlagAndForce) {
   EXPECT_EQ(KxAtomGetResidue(*first).secondary_structure, before);
 }
 
+TEST(SecondaryStructure, DeletedAtomsLeaveNoMemoryOnTheThread) {
+  // The working copy's maps run to the caller's index bounds; atoms deleted
+  // from a structure leave those bounds high, and the maps must not stay
+  // that large on the thread afterwards.
+  KxGraphMol mol;
+  Read("pdb/rdkit_1CRN.pdb", false, *mol);
+  std::vector<KxAtomBase*> added;
+  for (int i = 0; i < 400000; ++i) added.push_back(mol->NewAtom(6));
+  for (KxAtomBase* atom : added) mol->DeleteAtom(atom);
+  const size_t before = kxtest::HeapInUse();
+  ASSERT_TRUE(KxPerceiveSecondaryStructure(*mol, true));
+  EXPECT_LT(kxtest::HeapInUse(), before + (size_t{1} << 20));
+}
+
 TEST(SecondaryStructure, NothingToAssign) {
   // No alpha carbons, or no coordinates: false, the flag stays clear.
   KxGraphMol none;
