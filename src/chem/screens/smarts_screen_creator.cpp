@@ -96,10 +96,15 @@ void SmartsSetThresholdRun(const KxSMARTSSubSearchScreenCreator& c, KxBitVector&
 }
 
 // Whether the graph itself (a molecule, or a query's own atoms and bonds)
-// has a simple cycle of one of `sizes`.
+// has a simple cycle of one of `sizes`. A molecule in a scope asks the
+// scope's cycle walk, which settles every size on one pass and keeps it;
+// the ring searches would each walk every ring path again.
 bool SmartsHasCycleOfSize(const KxMolBase& g, std::initializer_list<unsigned> sizes) {
-  for (unsigned s : sizes)
-    if (const KxSubSearch* cycle = KxScreenRingPattern(s); cycle && cycle->SingleMatch(g)) return true;
+  KxScreenMoleculeScope* scope = KxScreenMoleculeScope::For(g);
+  for (unsigned s : sizes) {
+    const KxSubSearch* cycle = KxScreenRingPattern(s);
+    if (cycle && (scope ? scope->HasRing(s) : cycle->SingleMatch(g))) return true;
+  }
   return false;
 }
 
