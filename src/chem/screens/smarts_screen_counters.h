@@ -88,6 +88,11 @@ std::optional<KxSMARTSScreenRingPair> KxSMARTSScreenRingPairOf(const std::string
 // limit. Spends a budget step per ring pair and chain step; once the budget
 // is spent, false (as a search cut short).
 std::optional<bool> KxSMARTSScreenHasRingPair(const KxMolBase& mol, const KxSMARTSScreenRingPair& pair);
+// The unique matches (atom sets) of a fused pair, counted up to `enough`;
+// for rings joined by a chain only `enough` 1 is answered (else nullopt).
+// nullopt as above, and when the count reaches the patterns' match limit.
+std::optional<uint32_t> KxSMARTSScreenCountRingPairs(const KxMolBase& mol, const KxSMARTSScreenRingPair& pair,
+                                                    uint32_t enough);
 
 // The shape of "*1~*~...~1~*~...~[#n]": a ring, and a chain from one of its
 // atoms ending on element n ("~*" at the end: any atom); nullopt for

@@ -274,9 +274,8 @@ TEST(SmartsScreenRingPairs, AnswerAsTheGeneralSearch) {
   };
   take(c.GetFusedRingPatterns(), c.GetFusedRingPairs());
   take(c.GetRingFrameworkPatterns(), c.GetRingFrameworkPairs());
-  // Three fused single-bit patterns and all 14 frameworks; the two counted
-  // fused patterns keep the general search.
-  ASSERT_EQ(patterns.size(), 17u);
+  // The five fused patterns (two of them counted) and all 14 frameworks.
+  ASSERT_EQ(patterns.size(), 19u);
 
   std::vector<std::unique_ptr<KxMolBase>> mols = kxtest_screens::ZincRecords(300);
   for (const char* smiles :
@@ -290,19 +289,33 @@ TEST(SmartsScreenRingPairs, AnswerAsTheGeneralSearch) {
     mol->SetTitle(smiles);
     mols.push_back(std::move(mol));
   }
-  size_t decided = 0, found = 0;
+  size_t decided = 0, found = 0, several = 0;
   for (const auto& mol : mols) {
     c.PrepareMolecule(*mol);
+    std::vector<uint32_t> counts;  // by the general search, outside a scope
+    for (const auto& [pattern, pair] : patterns) counts.push_back(KxScreenPatternCountMatches(*pattern, *mol));
     KxScreenMoleculeScope scope(*mol);
-    for (const auto& [pattern, pair] : patterns) {
+    for (size_t k = 0; k < patterns.size(); ++k) {
+      const auto& [pattern, pair] = patterns[k];
       const std::optional<bool> answer = KxSMARTSScreenHasRingPair(*mol, pair);
       ASSERT_TRUE(answer.has_value()) << mol->GetTitle() << " " << pattern->GetSmarts();
       EXPECT_EQ(*answer, pattern->GetSearch().SingleMatch(*mol)) << mol->GetTitle() << " " << pattern->GetSmarts();
+      if (pair.fused) {
+        // Unique matches as the general search counts them, and no more
+        // than asked for.
+        const uint32_t count = counts[k];
+        EXPECT_EQ(KxSMARTSScreenCountRingPairs(*mol, pair, 1000000).value_or(99999), count)
+            << mol->GetTitle() << " " << pattern->GetSmarts();
+        EXPECT_EQ(KxSMARTSScreenCountRingPairs(*mol, pair, 2).value_or(99999), std::min(count, 2u))
+            << mol->GetTitle() << " " << pattern->GetSmarts();
+        several += count > 1 ? 1 : 0;
+      }
       ++decided;
       found += *answer ? 1 : 0;
     }
   }
   EXPECT_GT(found, 300u);
+  EXPECT_GT(several, 5u);
   EXPECT_GT(decided - found, 3000u);
   // Without a scope there are no kept lists to read.
   EXPECT_FALSE(KxSMARTSScreenHasRingPair(*mols.back(), patterns[0].second).has_value());

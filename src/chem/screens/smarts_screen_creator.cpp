@@ -116,11 +116,19 @@ void SmartsApplyRingPairs(const KxScreenPatternList& list, const KxSMARTSScreenR
                           KxBitVector& screen, const typename Steps::Graph& g) {
   for (size_t i = 0; i < list.size(); ++i) {
     if constexpr (Steps::kMolecule) {
-      if (pairs[i])
-        if (const std::optional<bool> found = KxSMARTSScreenHasRingPair(g, *pairs[i])) {
+      if (pairs[i]) {
+        if (const auto* counted = dynamic_cast<const KxMultiScreenPattern*>(list[i].get())) {
+          uint32_t enough = 1;
+          for (const auto& t : counted->GetThresholds()) enough = std::max(enough, t.second);
+          if (const std::optional<uint32_t> n = KxSMARTSScreenCountRingPairs(g, *pairs[i], enough)) {
+            for (const auto& [bit, threshold] : counted->GetThresholds()) KxScreenSetBitIfAtLeast(screen, bit, *n, threshold);
+            continue;
+          }
+        } else if (const std::optional<bool> found = KxSMARTSScreenHasRingPair(g, *pairs[i])) {
           KxScreenSetBitIf(screen, static_cast<const KxScreenPattern&>(*list[i]).GetBit(), *found);
           continue;
         }
+      }
     }
     Steps::Apply(*list[i], screen, g);
   }
@@ -146,13 +154,18 @@ void SmartsApplyRingExo(const KxSMARTSSubSearchScreenCreator& c, size_t i, KxBit
   Steps::Apply(p, screen, g);
 }
 
-// Shapes for the single-bit patterns of two rings.
+// Shapes for the single-bit patterns of two rings, and the counted ones of
+// two fused rings.
 KxSMARTSScreenRingPairs SmartsRingPairsOf(const KxScreenPatternList& list) {
   KxSMARTSScreenRingPairs pairs;
   for (const auto& p : list) {
     const auto* single = dynamic_cast<const KxScreenPattern*>(p.get());
-    const bool usable = single && !single->IsFailed() && single->GetBit() != kKxScreenNoBit;
-    pairs.push_back(usable ? KxSMARTSScreenRingPairOf(p->GetSmarts()) : std::nullopt);
+    const bool counted = dynamic_cast<const KxMultiScreenPattern*>(p.get()) != nullptr;
+    std::optional<KxSMARTSScreenRingPair> pair;
+    if (!p->IsFailed() && ((single && single->GetBit() != kKxScreenNoBit) || counted))
+      pair = KxSMARTSScreenRingPairOf(p->GetSmarts());
+    if (pair && counted && !pair->fused) pair.reset();
+    pairs.push_back(pair);
   }
   return pairs;
 }

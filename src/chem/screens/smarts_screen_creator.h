@@ -53,7 +53,7 @@ struct KxSMARTSScreenRingChain {
 };
 
 // The shapes of a pattern list, by position: set for a single-bit pattern
-// of two rings.
+// of two rings and for a counted one of two fused rings.
 using KxSMARTSScreenRingPairs = std::vector<std::optional<KxSMARTSScreenRingPair>>;
 
 // A setter list applied only when its gate counts something.

@@ -10,6 +10,7 @@
 
 #include "chem/query/sub_search.h"
 #include "chem/screens/screen_paths.h"
+#include "chem/screens/screen_pattern.h"
 #include "chem/screens/screen_rings.h"
 #include "chem/screens/smarts_screen_counters.h"
 
@@ -234,10 +235,18 @@ std::optional<KxSMARTSScreenRingPair> KxSMARTSScreenRingPairOf(const std::string
 }
 
 std::optional<bool> KxSMARTSScreenHasRingPair(const KxMolBase& mol, const KxSMARTSScreenRingPair& pair) {
+  const std::optional<uint32_t> n = KxSMARTSScreenCountRingPairs(mol, pair, 1);
+  if (!n) return std::nullopt;
+  return *n > 0;
+}
+
+std::optional<uint32_t> KxSMARTSScreenCountRingPairs(const KxMolBase& mol, const KxSMARTSScreenRingPair& pair,
+                                                    uint32_t enough) {
+  if (enough == 0 || (!pair.fused && enough > 1)) return std::nullopt;
   KxScreenMoleculeScope* scope = KxScreenMoleculeScope::For(mol);
   const KxScreenAtomGraph* g = scope ? KxScreenKeptAtomGraph(mol) : nullptr;
   if (!g || !KxScreenRingPattern(pair.first) || !KxScreenRingPattern(pair.second)) return std::nullopt;
-  if (!scope->HasRing(pair.first) || !scope->HasRing(pair.second)) return false;
+  if (!scope->HasRing(pair.first) || !scope->HasRing(pair.second)) return 0u;
   const std::vector<KxAtomBondSet>& first = scope->Rings(pair.first);
   const std::vector<KxAtomBondSet>& second = scope->Rings(pair.second);
   // A list at its limit may have lost the rings the pattern needs.
@@ -247,10 +256,13 @@ std::optional<bool> KxSMARTSScreenHasRingPair(const KxMolBase& mol, const KxSMAR
   const RingBits b(second, atomCount);
   KxSubSearchBudget* budget = KxSubSearchBudget::Current();
   std::vector<uint8_t> onPath(pair.fused ? 0 : atomCount, 0);
+  // Fused matches by their atom sets (two pairs of rings may cover the
+  // same atoms), each once.
+  std::vector<std::vector<uint64_t>> unions;
   for (size_t i = 0; i < a.Count(); ++i) {
     const uint64_t* x = a.Ring(i);
     for (size_t j = 0; j < b.Count(); ++j) {
-      if (!Spend(budget)) return false;
+      if (!Spend(budget)) return 0u;
       const uint64_t* y = b.Ring(j);
       uint32_t shared = 0;
       for (uint32_t w = 0; w < a.words; ++w) shared += static_cast<uint32_t>(std::popcount(x[w] & y[w]));
@@ -261,18 +273,23 @@ std::optional<bool> KxSMARTSScreenHasRingPair(const KxMolBase& mol, const KxSMAR
           if (Has(y, v)) ends[n++] = v;
         // Both rings take the bond between the two (a chord of one would not do).
         const KxBondBase* bond = BondBetween(*g, ends[0], ends[1]);
-        if (OnRing(a.bonds[i], bond) && OnRing(b.bonds[j], bond)) return true;
+        if (!OnRing(a.bonds[i], bond) || !OnRing(b.bonds[j], bond)) continue;
+        std::vector<uint64_t> both(x, x + a.words);
+        for (uint32_t w = 0; w < a.words; ++w) both[w] |= y[w];
+        if (std::find(unions.begin(), unions.end(), both) == unions.end()) unions.push_back(std::move(both));
+        if (unions.size() >= enough) return static_cast<uint32_t>(unions.size());
         continue;
       }
       if (shared != 0) continue;
       bool spent = false;
       for (uint32_t start : a.atoms[i]) {
-        if (ChainTo(*g, start, pair.chain, x, y, onPath, budget, spent)) return true;
-        if (spent) return false;
+        if (ChainTo(*g, start, pair.chain, x, y, onPath, budget, spent)) return 1u;
+        if (spent) return 0u;
       }
     }
   }
-  return false;
+  if (unions.size() >= kKxScreenPatternMaxMatches) return std::nullopt;
+  return static_cast<uint32_t>(unions.size());
 }
 
 }  // namespace KxChem
