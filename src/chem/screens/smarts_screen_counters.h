@@ -6,6 +6,8 @@
 // feature index through the creator's feature bit array, reads the
 // creator's pattern lists, and only sets bits of `screen`.
 #include <cstdint>
+#include <optional>
+#include <string>
 
 #include "chem/molecule/mol_base.h"
 #include "chem/screens/screen.h"
@@ -75,6 +77,34 @@ void KxSMARTSScreenSetRingSubstitutionBits(const KxSMARTSSubSearchScreenCreator&
 void KxSMARTSScreenQuerySetRingSubstitutionBits(const KxSMARTSSubSearchScreenCreator& creator,
                                                 KxSubSearchScreen& screen, const KxQMolBase& query,
                                                 bool moleculeScreen);
+
+// The shape of a pattern written as "*1~*~...~1~*~...*2~...~2" (or with the
+// second ring opened inside the first, one bond before it closes); nullopt
+// for anything else.
+std::optional<KxSMARTSScreenRingPair> KxSMARTSScreenRingPairOf(const std::string& smarts);
+// Whether the molecule of the thread's molecule scope holds the pair: what
+// the pattern's single match answers, read off the scope's ring lists.
+// nullopt without a scope or its flat graph, or when a ring list reached its
+// limit. Spends a budget step per ring pair and chain step; once the budget
+// is spent, false (as a search cut short).
+std::optional<bool> KxSMARTSScreenHasRingPair(const KxMolBase& mol, const KxSMARTSScreenRingPair& pair);
+// The unique matches (atom sets) of a fused pair, counted up to `enough`;
+// for rings joined by a chain only `enough` 1 is answered (else nullopt).
+// nullopt as above, and when the count reaches the patterns' match limit.
+std::optional<uint32_t> KxSMARTSScreenCountRingPairs(const KxMolBase& mol, const KxSMARTSScreenRingPair& pair,
+                                                    uint32_t enough);
+
+// The shape of "*1~*~...~1~*~...~[#n]": a ring, and a chain from one of its
+// atoms ending on element n ("~*" at the end: any atom); nullopt for
+// anything else.
+std::optional<KxSMARTSScreenRingChain> KxSMARTSScreenRingChainOf(const std::string& smarts);
+// The unique matches (atom sets) of the ring-and-chain pattern on the
+// molecule of the thread's molecule scope, counted up to `enough`, read off
+// the scope's ring list; nullopt without a scope or its flat graph, or when
+// the ring list reached its limit. Spends a budget step per chain step; once
+// the budget is spent, 0 (as a search cut short).
+std::optional<uint32_t> KxSMARTSScreenCountRingChains(const KxMolBase& mol, const KxSMARTSScreenRingChain& shape,
+                                                     uint32_t enough);
 
 // A ring atom with at least five heavy-atom neighbours.
 class KxHighDegreeRingAtom : public KxSystem::KxUnaryPredicate<KxAtomBase> {

@@ -3,13 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "chem/molecule/mol_counts.h"
 #include "chem/screens/screen_prepare.h"
+#include "chem/screens/screen_rings.h"
 #include "chem/screens/screens_test_util.h"
 
 namespace KxChem {
@@ -256,6 +259,160 @@ TEST(SmartsPropaneCounter, UncommonAndRareChains) {
   KxSubSearchScreen selenium = Typed();
   KxSMARTSScreenQuerySetPropaneBits(CounterCreator(), selenium, *PreparedQuery("CC[Se]"), false);
   EXPECT_EQ(Features(selenium, 181, 182), (std::set<uint32_t>{181, 182}));
+}
+
+// The two-ring patterns read off the scope's ring lists must answer as the
+// general search does, on real molecules and on fused, bridged, spiro and
+// linked ring systems built to sit on the edge of each shape.
+TEST(SmartsScreenRingPairs, AnswerAsTheGeneralSearch) {
+  const KxSMARTSSubSearchScreenCreator& c = CounterCreator();
+  std::vector<std::pair<const KxScreenPatternBase*, KxSMARTSScreenRingPair>> patterns;
+  const auto take = [&](const KxScreenPatternList& list, const KxSMARTSScreenRingPairs& pairs) {
+    ASSERT_EQ(list.size(), pairs.size());
+    for (size_t i = 0; i < list.size(); ++i)
+      if (pairs[i]) patterns.push_back({list[i].get(), *pairs[i]});
+  };
+  take(c.GetFusedRingPatterns(), c.GetFusedRingPairs());
+  take(c.GetRingFrameworkPatterns(), c.GetRingFrameworkPairs());
+  // The five fused patterns (two of them counted) and all 14 frameworks.
+  ASSERT_EQ(patterns.size(), 19u);
+
+  std::vector<std::unique_ptr<KxMolBase>> mols = kxtest_screens::ZincRecords(300);
+  for (const char* smiles :
+       {"c1ccc2ccccc2c1", "C1CCc2ccccc2C1", "c1ccc(cc1)-c1ccccc1", "c1ccc(cc1)Cc1ccccc1", "c1ccc(cc1)CCc1ccccc1",
+        "c1ccc(cc1)CCCc1ccccc1", "c1ccc(cc1)CCCCc1ccccc1", "c1ccc(cc1)CCCCCc1ccccc1", "C1CCCC1CCCCC1CCCCC1",
+        "C1CCC2(CC1)CCCC2", "C1CC2CCC1C2", "C1CC2CCC1CC2", "C12CC3CC(CC(C3)C1)C2", "C12C3C4C1C5C2C3C45",
+        "C1CCC2CCCCC2C1", "c1ccc2c(c1)Cc1ccccc1-2", "C1CCC2C(C1)CCC1C3CCCC3CCC21", "C1CC2CC1C1CCCC21",
+        "C1CCCCCCCCCCC1", "C1CC2CCCC3CCCC(C1)C23", "c1ccc2cc3ccccc3cc2c1", "C1CCC(CC1)N1CCC(CC1)C1CCCC1",
+        "C1CCC1C1CCC1", "C1CC1CCC1CC1", "O=C1CCC(=O)N1Cc1ccc2OCOc2c1", "C1CCC2(C1)CCC1(CC2)CCCC1"}) {
+    auto mol = Smiles(smiles);
+    mol->SetTitle(smiles);
+    mols.push_back(std::move(mol));
+  }
+  size_t decided = 0, found = 0, several = 0;
+  for (const auto& mol : mols) {
+    c.PrepareMolecule(*mol);
+    std::vector<uint32_t> counts;  // by the general search, outside a scope
+    for (const auto& [pattern, pair] : patterns) counts.push_back(KxScreenPatternCountMatches(*pattern, *mol));
+    KxScreenMoleculeScope scope(*mol);
+    for (size_t k = 0; k < patterns.size(); ++k) {
+      const auto& [pattern, pair] = patterns[k];
+      const std::optional<bool> answer = KxSMARTSScreenHasRingPair(*mol, pair);
+      ASSERT_TRUE(answer.has_value()) << mol->GetTitle() << " " << pattern->GetSmarts();
+      EXPECT_EQ(*answer, pattern->GetSearch().SingleMatch(*mol)) << mol->GetTitle() << " " << pattern->GetSmarts();
+      if (pair.fused) {
+        // Unique matches as the general search counts them, and no more
+        // than asked for.
+        const uint32_t count = counts[k];
+        EXPECT_EQ(KxSMARTSScreenCountRingPairs(*mol, pair, 1000000).value_or(99999), count)
+            << mol->GetTitle() << " " << pattern->GetSmarts();
+        EXPECT_EQ(KxSMARTSScreenCountRingPairs(*mol, pair, 2).value_or(99999), std::min(count, 2u))
+            << mol->GetTitle() << " " << pattern->GetSmarts();
+        several += count > 1 ? 1 : 0;
+      }
+      ++decided;
+      found += *answer ? 1 : 0;
+    }
+  }
+  EXPECT_GT(found, 300u);
+  EXPECT_GT(several, 5u);
+  EXPECT_GT(decided - found, 3000u);
+  // Without a scope there are no kept lists to read.
+  EXPECT_FALSE(KxSMARTSScreenHasRingPair(*mols.back(), patterns[0].second).has_value());
+}
+
+TEST(SmartsScreenRingPairs, ShapesAreReadOnlyFromPlainTwoRingSmarts) {
+  const auto shape = [](const char* s) { return KxSMARTSScreenRingPairOf(s); };
+  const auto fused = shape("*1~*~*~*2~*~1~*~*~*~2");  // two 5-rings
+  ASSERT_TRUE(fused.has_value());
+  EXPECT_TRUE(fused->fused);
+  EXPECT_EQ(fused->first, 5u);
+  EXPECT_EQ(fused->second, 5u);
+  const auto linked = shape("*1~*~*~*~*~1~*~*~*2~*~*~*~*~*~2");
+  ASSERT_TRUE(linked.has_value());
+  EXPECT_FALSE(linked->fused);
+  EXPECT_EQ(linked->first, 5u);
+  EXPECT_EQ(linked->second, 6u);
+  EXPECT_EQ(linked->chain, 3u);
+  for (const char* other : {
+           "*1~*~*~*~*~1~[#6]",            // an element
+           "*1~*~*~*~*~1*2~*~*~*~*~2",      // a bond left out: single or aromatic
+           "*1~*~*~*~*~1-*2~*~*~*~*~2",     // a single bond
+           "*~*1~*~*~*~*~1~*2~*~*~*~*~2",   // an atom before the first ring
+           "*1~*~*~*~*~1~*2~*~*~*~*~2~*",   // an atom after the second ring
+           "*1~*~*2~*~*~1~*~*~*~2",         // rings sharing two bonds
+           "*1~*~*~*~*~12~*~*~*~*~2",       // rings sharing an atom
+           "*1~*~*(~*)~*~*~1",              // a branch
+           "*1~*~*~*~*~*~1",                // one ring
+       })
+    EXPECT_FALSE(shape(other).has_value()) << other;
+}
+
+// Ring-and-chain patterns counted off the scope's ring list must count the
+// unique matches the general search counts.
+TEST(SmartsScreenRingChains, CountAsTheGeneralSearch) {
+  const KxSMARTSSubSearchScreenCreator& c = CounterCreator();
+  std::vector<std::pair<const KxScreenPatternBase*, KxSMARTSScreenRingChain>> patterns;
+  for (size_t i = 0; i < c.GetRingExoPatterns().size(); ++i)
+    if (const auto& shape = c.GetRingExoChains()[i]) patterns.push_back({c.GetRingExoPatterns()[i].get(), *shape});
+  // The one-bond `~` patterns of 5- and 6-rings to C, N, O and S, and the
+  // 24 longer chains to N, O and S.
+  ASSERT_EQ(patterns.size(), 32u);
+
+  std::vector<std::unique_ptr<KxMolBase>> mols = kxtest_screens::ZincRecords(300);
+  for (const char* smiles :
+       {"Cc1ccccc1", "CC1CCCC1C", "OCCc1ccccc1", "OCCCCC1CCCC1", "C1CCC2(CC1)CCCC2", "C1CC2CCC1C2", "C1CC2CCC1CC2",
+        "C12CC3CC(CC(C3)C1)C2", "c1ccc2ccccc2c1", "Oc1ccc2ccccc2c1N", "C1CCC2C(C1)CCC1C3CCCC3CCC21",
+        "CC1(C)CCCCC1(C)C", "SCC1CC(CS)C(CS)C1CS", "NC1CCCC2CCCCC12"}) {
+    auto mol = Smiles(smiles);
+    mol->SetTitle(smiles);
+    mols.push_back(std::move(mol));
+  }
+  size_t counted = 0, found = 0, several = 0;
+  for (const auto& mol : mols) {
+    c.PrepareMolecule(*mol);
+    std::vector<uint32_t> expected;
+    for (const auto& [pattern, shape] : patterns) expected.push_back(KxScreenPatternCountMatches(*pattern, *mol));
+    KxScreenMoleculeScope scope(*mol);
+    for (size_t i = 0; i < patterns.size(); ++i) {
+      const auto& [pattern, shape] = patterns[i];
+      const std::optional<uint32_t> all = KxSMARTSScreenCountRingChains(*mol, shape, 1000000);
+      ASSERT_TRUE(all.has_value()) << mol->GetTitle() << " " << pattern->GetSmarts();
+      EXPECT_EQ(*all, expected[i]) << mol->GetTitle() << " " << pattern->GetSmarts();
+      // Counting stops once it has enough.
+      EXPECT_EQ(KxSMARTSScreenCountRingChains(*mol, shape, 2).value_or(99), std::min(expected[i], 2u))
+          << mol->GetTitle() << " " << pattern->GetSmarts();
+      ++counted;
+      found += *all > 0 ? 1 : 0;
+      several += *all > 1 ? 1 : 0;
+    }
+  }
+  EXPECT_GT(found, 1000u);
+  EXPECT_GT(several, 300u);
+  EXPECT_GT(counted - found, 3000u);
+}
+
+TEST(SmartsScreenRingChains, ShapesAreReadOnlyFromPlainRingChainSmarts) {
+  const auto one = KxSMARTSScreenRingChainOf("*1~*~*~*~*~1~*~*~[#16]");
+  ASSERT_TRUE(one.has_value());
+  EXPECT_EQ(one->ring, 5u);
+  EXPECT_EQ(one->chain, 3u);
+  EXPECT_EQ(one->element, 16u);
+  const auto any = KxSMARTSScreenRingChainOf("*1~*~*~*~*~*~1~*");
+  ASSERT_TRUE(any.has_value());
+  EXPECT_EQ(any->ring, 6u);
+  EXPECT_EQ(any->chain, 1u);
+  EXPECT_EQ(any->element, 0u);
+  for (const char* other : {
+           "*1~*~*~*~*~1-[#6]",                       // a single bond
+           "*1~*~*~*~*~1=[#6]",                       // a double bond
+           "*1~*~*~*~*~1~[#9,#17,#35,#53]",           // a choice of elements
+           "[r3,r4,r7,r8](~[!r0])(~[!r0])~*~[#7]",    // not a ring written out
+           "*1~*~*~*~*~1~[#6]~*",                     // an atom after the element
+           "*1~*~*~*~*~1",                            // no chain
+           "*1~*~1~[#6]",                             // two ring atoms
+       })
+    EXPECT_FALSE(KxSMARTSScreenRingChainOf(other).has_value()) << other;
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "chem/screens/smarts_screen_creator.h"
 
+#include <algorithm>
 #include <initializer_list>
 #include <set>
 
@@ -96,11 +97,77 @@ void SmartsSetThresholdRun(const KxSMARTSSubSearchScreenCreator& c, KxBitVector&
 }
 
 // Whether the graph itself (a molecule, or a query's own atoms and bonds)
-// has a simple cycle of one of `sizes`.
+// has a simple cycle of one of `sizes`. A molecule in a scope asks the
+// scope's cycle walk, which settles every size on one pass and keeps it;
+// the ring searches would each walk every ring path again.
 bool SmartsHasCycleOfSize(const KxMolBase& g, std::initializer_list<unsigned> sizes) {
-  for (unsigned s : sizes)
-    if (const KxSubSearch* cycle = KxScreenRingPattern(s); cycle && cycle->SingleMatch(g)) return true;
+  KxScreenMoleculeScope* scope = KxScreenMoleculeScope::For(g);
+  for (unsigned s : sizes) {
+    const KxSubSearch* cycle = KxScreenRingPattern(s);
+    if (cycle && (scope ? scope->HasRing(s) : cycle->SingleMatch(g))) return true;
+  }
   return false;
+}
+
+// The patterns of `list`; on a molecule, those of two rings are answered
+// from the molecule's ring lists where they can be.
+template <class Steps>
+void SmartsApplyRingPairs(const KxScreenPatternList& list, const KxSMARTSScreenRingPairs& pairs,
+                          KxBitVector& screen, const typename Steps::Graph& g) {
+  for (size_t i = 0; i < list.size(); ++i) {
+    if constexpr (Steps::kMolecule) {
+      if (pairs[i]) {
+        if (const auto* counted = dynamic_cast<const KxMultiScreenPattern*>(list[i].get())) {
+          uint32_t enough = 1;
+          for (const auto& t : counted->GetThresholds()) enough = std::max(enough, t.second);
+          if (const std::optional<uint32_t> n = KxSMARTSScreenCountRingPairs(g, *pairs[i], enough)) {
+            for (const auto& [bit, threshold] : counted->GetThresholds()) KxScreenSetBitIfAtLeast(screen, bit, *n, threshold);
+            continue;
+          }
+        } else if (const std::optional<bool> found = KxSMARTSScreenHasRingPair(g, *pairs[i])) {
+          KxScreenSetBitIf(screen, static_cast<const KxScreenPattern&>(*list[i]).GetBit(), *found);
+          continue;
+        }
+      }
+    }
+    Steps::Apply(*list[i], screen, g);
+  }
+}
+
+// Ring-exo pattern i; on a molecule, one of a ring and a chain is counted
+// from the molecule's ring list where it can be.
+template <class Steps>
+void SmartsApplyRingExo(const KxSMARTSSubSearchScreenCreator& c, size_t i, KxBitVector& screen,
+                        const typename Steps::Graph& g) {
+  const KxScreenPatternBase& p = *c.GetRingExoPatterns()[i];
+  if constexpr (Steps::kMolecule) {
+    if (const std::optional<KxSMARTSScreenRingChain>& shape = c.GetRingExoChains()[i]) {
+      const auto& thresholds = static_cast<const KxMultiScreenPattern&>(p).GetThresholds();
+      uint32_t enough = 1;
+      for (const auto& t : thresholds) enough = std::max(enough, t.second);
+      if (const std::optional<uint32_t> n = KxSMARTSScreenCountRingChains(g, *shape, enough)) {
+        for (const auto& [bit, threshold] : thresholds) KxScreenSetBitIfAtLeast(screen, bit, *n, threshold);
+        return;
+      }
+    }
+  }
+  Steps::Apply(p, screen, g);
+}
+
+// Shapes for the single-bit patterns of two rings, and the counted ones of
+// two fused rings.
+KxSMARTSScreenRingPairs SmartsRingPairsOf(const KxScreenPatternList& list) {
+  KxSMARTSScreenRingPairs pairs;
+  for (const auto& p : list) {
+    const auto* single = dynamic_cast<const KxScreenPattern*>(p.get());
+    const bool counted = dynamic_cast<const KxMultiScreenPattern*>(p.get()) != nullptr;
+    std::optional<KxSMARTSScreenRingPair> pair;
+    if (!p->IsFailed() && ((single && single->GetBit() != kKxScreenNoBit) || counted))
+      pair = KxSMARTSScreenRingPairOf(p->GetSmarts());
+    if (pair && counted && !pair->fused) pair.reset();
+    pairs.push_back(pair);
+  }
+  return pairs;
 }
 
 template <class Steps>
@@ -116,8 +183,8 @@ bool SmartsMakeScreen(const KxSMARTSSubSearchScreenCreator& c, KxSubSearchScreen
     SmartsSetThresholdRun(c, screen, 40, 42, system, 10, 2);
     SmartsSetThresholdRun(c, screen, 43, 45, KxScreenCountRingAtoms3RingBonds(g), 1, 2);
     KxScreenSetBitIfAtLeast(screen, c.FeatureBit(46), KxScreenCountRingAtoms4RingBonds(g), 1);
-    SmartsApplyAll<Steps>(c.GetFusedRingPatterns(), screen, g);
-    SmartsApplyAll<Steps>(c.GetRingFrameworkPatterns(), screen, g);
+    SmartsApplyRingPairs<Steps>(c.GetFusedRingPatterns(), c.GetFusedRingPairs(), screen, g);
+    SmartsApplyRingPairs<Steps>(c.GetRingFrameworkPatterns(), c.GetRingFrameworkPairs(), screen, g);
   }
 
   Steps::RingBits(c, screen, g);
@@ -141,7 +208,7 @@ bool SmartsMakeScreen(const KxSMARTSSubSearchScreenCreator& c, KxSubSearchScreen
   // such a cycle in the graph those patterns cannot match.
   const bool oddRings = SmartsHasCycleOfSize(g, {3, 4, 7, 8});
   for (size_t i = 0; i < c.GetRingExoPatterns().size(); ++i)
-    if (oddRings || !c.RingExoNeedsOddRing(i)) Steps::Apply(*c.GetRingExoPatterns()[i], screen, g);
+    if (oddRings || !c.RingExoNeedsOddRing(i)) SmartsApplyRingExo<Steps>(c, i, screen, g);
 
   SmartsApplyAll<Steps>(c.GetBondSetters(), screen, g);
   SmartsApplyAll<Steps>(c.GetChargeSetters(), screen, g);
@@ -171,6 +238,12 @@ KxSMARTSSubSearchScreenCreator::KxSMARTSSubSearchScreenCreator()
       featureBits_(kFeatureCount, 0) {
   RegisterRingFeatures();
   RegisterAtomFeatures();
+  fusedRingPairs_ = SmartsRingPairsOf(fusedRings_);
+  ringFrameworkPairs_ = SmartsRingPairsOf(ringFrameworks_);
+  for (const auto& p : ringExo_) {
+    const bool counted = dynamic_cast<const KxMultiScreenPattern*>(p.get()) && !p->IsFailed();
+    ringExoChains_.push_back(counted ? KxSMARTSScreenRingChainOf(p->GetSmarts()) : std::nullopt);
+  }
 }
 
 KxSMARTSSubSearchScreenCreator::~KxSMARTSSubSearchScreenCreator() = default;

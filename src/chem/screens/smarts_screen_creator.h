@@ -14,6 +14,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,23 @@ struct KxSMARTSScreenSubstitutionGroup {
   uint32_t uncommonFeature = 0;
   uint32_t rareFeature = 0;
 };
+
+// Two rings of `*` atoms and `~` bonds, of `first` and `second` atoms,
+// sharing one bond (`fused`) or joined by a chain of `chain` bonds.
+struct KxSMARTSScreenRingPair {
+  uint32_t first = 0, second = 0;
+  bool fused = false;
+  uint32_t chain = 0;
+};
+// A ring of `ring` atoms and a chain of `chain` bonds from one of them to an
+// atom of `element` (0: any atom), all bonds `~`.
+struct KxSMARTSScreenRingChain {
+  uint32_t ring = 0, chain = 0, element = 0;
+};
+
+// The shapes of a pattern list, by position: set for a single-bit pattern
+// of two rings and for a counted one of two fused rings.
+using KxSMARTSScreenRingPairs = std::vector<std::optional<KxSMARTSScreenRingPair>>;
 
 // A setter list applied only when its gate counts something.
 struct KxSMARTSScreenGatedSetters {
@@ -71,6 +89,8 @@ class KxSMARTSSubSearchScreenCreator final : public KxSubSearchScreenCreatorBase
 
   const KxScreenPatternList& GetFusedRingPatterns() const { return fusedRings_; }
   const KxScreenPatternList& GetRingFrameworkPatterns() const { return ringFrameworks_; }
+  const KxSMARTSScreenRingPairs& GetFusedRingPairs() const { return fusedRingPairs_; }
+  const KxSMARTSScreenRingPairs& GetRingFrameworkPairs() const { return ringFrameworkPairs_; }
   // The patterns of the common rings of `size` (3 to 6), without bits.
   const KxScreenPatternList& GetCommonRingPatterns(uint32_t size) const { return commonRings_[size - 3]; }
   const KxSMARTSScreenSubstitutionGroup& GetSubstitutionGroup(size_t i) const { return substitution_[i]; }
@@ -78,6 +98,8 @@ class KxSMARTSSubSearchScreenCreator final : public KxSubSearchScreenCreatorBase
   // Whether ring-exo pattern i can match only atoms on rings of 3, 4, 7 or
   // 8 atoms.
   bool RingExoNeedsOddRing(size_t i) const { return ringExoNeedsOddRing_[i]; }
+  // By ring-exo pattern: its ring and chain, for a pattern of that shape.
+  const std::vector<std::optional<KxSMARTSScreenRingChain>>& GetRingExoChains() const { return ringExoChains_; }
   const KxScreenSetterList& GetBondSetters() const { return bondSetters_; }
   const KxScreenSetterList& GetChargeSetters() const { return chargeSetters_; }
   const KxScreenSetterList& GetCarbonSetters() const { return carbonSetters_; }
@@ -112,10 +134,12 @@ class KxSMARTSSubSearchScreenCreator final : public KxSubSearchScreenCreatorBase
   std::vector<uint32_t> featureBits_;
   KxScreenPatternList fusedRings_;
   KxScreenPatternList ringFrameworks_;
+  KxSMARTSScreenRingPairs fusedRingPairs_, ringFrameworkPairs_;
   std::array<KxScreenPatternList, 4> commonRings_;
   std::array<KxSMARTSScreenSubstitutionGroup, kSubstitutionGroups> substitution_;
   KxScreenPatternList ringExo_;
   std::vector<bool> ringExoNeedsOddRing_;
+  std::vector<std::optional<KxSMARTSScreenRingChain>> ringExoChains_;
   KxScreenSetterList bondSetters_;
   KxScreenSetterList chargeSetters_;
   KxScreenSetterList carbonSetters_;

@@ -1,0 +1,295 @@
+// The SMARTS screen's two-ring patterns answered from the molecule scope's
+// ring lists. A pattern of two rings of `*` atoms is matched by the general
+// search atom by atom, and in a molecule with rings of both sizes that are
+// not arranged as asked it walks every ring path from every start before it
+// gives up; the rings of each size are listed once per molecule anyway, and
+// the pattern only asks how two of them lie.
+#include <algorithm>
+#include <bit>
+#include <cstdlib>
+
+#include "chem/query/sub_search.h"
+#include "chem/screens/screen_paths.h"
+#include "chem/screens/screen_pattern.h"
+#include "chem/screens/screen_rings.h"
+#include "chem/screens/smarts_screen_counters.h"
+
+namespace KxChem {
+
+namespace {
+
+// The atom sets of one ring list as bit words, and each atom's place on its
+// ring.
+struct RingBits {
+  uint32_t words = 0;
+  std::vector<uint64_t> bits;             // ring r: bits[r * words .. (r + 1) * words)
+  std::vector<std::vector<uint32_t>> atoms;  // atom indices
+  std::vector<std::vector<const KxBondBase*>> bonds;
+
+  RingBits(const std::vector<KxAtomBondSet>& rings, uint32_t atomCount)
+      : words((atomCount + 63) / 64), bits(rings.size() * words, 0) {
+    atoms.reserve(rings.size());
+    bonds.reserve(rings.size());
+    for (size_t r = 0; r < rings.size(); ++r) {
+      bonds.emplace_back(rings[r].Bonds().begin(), rings[r].Bonds().end());
+      std::vector<uint32_t>& list = atoms.emplace_back();
+      for (const KxAtomBase* a : rings[r].Atoms()) {
+        const uint32_t i = a->GetIdx();
+        list.push_back(i);
+        bits[r * words + i / 64] |= uint64_t{1} << (i % 64);
+      }
+    }
+  }
+  const uint64_t* Ring(size_t r) const { return bits.data() + r * words; }
+  size_t Count() const { return atoms.size(); }
+};
+
+bool Has(const uint64_t* set, uint32_t atom) { return (set[atom / 64] >> (atom % 64) & 1) != 0; }
+
+// The bond between atoms x and y, or null.
+const KxBondBase* BondBetween(const KxScreenAtomGraph& g, uint32_t x, uint32_t y) {
+  for (uint32_t s = g.first[x]; s < g.first[x + 1]; ++s)
+    if (g.steps[s].atom == y) return g.steps[s].bond;
+  return nullptr;
+}
+
+bool OnRing(const std::vector<const KxBondBase*>& ring, const KxBondBase* bond) {
+  return bond && std::find(ring.begin(), ring.end(), bond) != ring.end();
+}
+
+// Spends one step of the thread's budget; false once it is spent (the
+// searches then answer no match, and so does this).
+bool Spend(KxSubSearchBudget* budget) { return !budget || budget->Spend(1); }
+
+// A path of `left` more bonds from `at` to an atom of `b`, through atoms in
+// neither ring nor on the path so far.
+bool ChainTo(const KxScreenAtomGraph& g, uint32_t at, uint32_t left, const uint64_t* a, const uint64_t* b,
+             std::vector<uint8_t>& onPath, KxSubSearchBudget* budget, bool& spent) {
+  for (uint32_t s = g.first[at]; s < g.first[at + 1]; ++s) {
+    const uint32_t next = g.steps[s].atom;
+    if (!Spend(budget)) {
+      spent = true;
+      return false;
+    }
+    if (left == 1) {
+      if (Has(b, next)) return true;
+      continue;
+    }
+    if (Has(a, next) || Has(b, next) || onPath[next]) continue;
+    onPath[next] = 1;
+    const bool found = ChainTo(g, next, left - 1, a, b, onPath, budget, spent);
+    onPath[next] = 0;
+    if (found || spent) return found;
+  }
+  return false;
+}
+
+// The atom sets of the ring-and-chain matches met so far, each once.
+struct ChainSearch {
+  const KxScreenAtomGraph& g;
+  const KxSMARTSScreenRingChain& shape;
+  const uint64_t* ring;
+  std::vector<uint8_t>& onPath;
+  KxSubSearchBudget* budget;
+  std::vector<uint32_t> path;
+  bool spent = false;
+};
+
+// Every path of `left` more bonds from `at` ending on an atom of the
+// chain's element, through atoms off the ring and off the path so far;
+// `found` is told each path.
+template <class Found>
+bool ChainsFrom(ChainSearch& s, uint32_t at, uint32_t left, const Found& found) {
+  for (uint32_t k = s.g.first[at]; k < s.g.first[at + 1]; ++k) {
+    const uint32_t next = s.g.steps[k].atom;
+    if (!Spend(s.budget)) {
+      s.spent = true;
+      return true;
+    }
+    if (Has(s.ring, next) || s.onPath[next]) continue;
+    s.path.push_back(next);
+    bool stop = false;
+    if (left == 1) {
+      if (s.shape.element == 0 || s.g.element[next] == s.shape.element) stop = found();
+    } else {
+      s.onPath[next] = 1;
+      stop = ChainsFrom(s, next, left - 1, found);
+      s.onPath[next] = 0;
+    }
+    s.path.pop_back();
+    if (stop) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::optional<KxSMARTSScreenRingChain> KxSMARTSScreenRingChainOf(const std::string& smarts) {
+  // "*1", then "~*" for each further ring atom, "~1", then "~*" for each
+  // chain atom and "~[#n]" (or "~*") for the last.
+  if (smarts.rfind("*1", 0) != 0) return std::nullopt;
+  size_t at = 2;
+  KxSMARTSScreenRingChain shape;
+  shape.ring = 1;
+  while (smarts.compare(at, 2, "~*") == 0) {
+    ++shape.ring;
+    at += 2;
+  }
+  if (shape.ring < 3 || smarts.compare(at, 2, "~1") != 0) return std::nullopt;
+  at += 2;
+  while (smarts.compare(at, 2, "~*") == 0 && at + 2 < smarts.size()) {
+    ++shape.chain;
+    at += 2;
+  }
+  ++shape.chain;
+  const std::string last = smarts.substr(at);
+  if (last == "~*") return shape;
+  if (last.size() < 5 || last.compare(0, 3, "~[#") != 0 || last.back() != ']') return std::nullopt;
+  const std::string digits = last.substr(3, last.size() - 4);
+  if (digits.empty() || digits.size() > 3 || digits.find_first_not_of("0123456789") != std::string::npos)
+    return std::nullopt;
+  shape.element = static_cast<uint32_t>(std::atoi(digits.c_str()));
+  if (shape.element == 0) return std::nullopt;
+  return shape;
+}
+
+std::optional<uint32_t> KxSMARTSScreenCountRingChains(const KxMolBase& mol, const KxSMARTSScreenRingChain& shape,
+                                                     uint32_t enough) {
+  KxScreenMoleculeScope* scope = KxScreenMoleculeScope::For(mol);
+  const KxScreenAtomGraph* g = scope ? KxScreenKeptAtomGraph(mol) : nullptr;
+  if (!g || !KxScreenRingPattern(shape.ring) || enough == 0) return std::nullopt;
+  if (!scope->HasRing(shape.ring)) return 0u;
+  const std::vector<KxAtomBondSet>& rings = scope->Rings(shape.ring);
+  if (rings.size() >= kKxScreenRingMatchLimit) return std::nullopt;
+  const uint32_t atomCount = static_cast<uint32_t>(g->atom.size());
+  const RingBits r(rings, atomCount);
+  std::vector<uint8_t> onPath(atomCount, 0);
+  // A match's atom set is its ring's with the chain's; one chain can hang
+  // from two rings of the same atoms with another atom each, so sets are
+  // compared, not rings and chains.
+  std::vector<std::vector<uint32_t>> sets;
+  for (size_t i = 0; i < r.Count(); ++i) {
+    ChainSearch s{*g, shape, r.Ring(i), onPath, KxSubSearchBudget::Current(), {}};
+    const auto found = [&] {
+      std::vector<uint32_t> set = r.atoms[i];
+      set.insert(set.end(), s.path.begin(), s.path.end());
+      std::sort(set.begin(), set.end());
+      if (std::find(sets.begin(), sets.end(), set) == sets.end()) sets.push_back(std::move(set));
+      return sets.size() >= enough;
+    };
+    for (uint32_t start : r.atoms[i])
+      if (ChainsFrom(s, start, shape.chain, found)) break;
+    if (s.spent) return 0u;
+    if (sets.size() >= enough) break;
+  }
+  return static_cast<uint32_t>(sets.size());
+}
+
+std::optional<KxSMARTSScreenRingPair> KxSMARTSScreenRingPairOf(const std::string& smarts) {
+  // Atoms in order; each ring closure digit names its two atoms. Every bond,
+  // chain or closure, must be written `~` (a bond left out would be single
+  // or aromatic).
+  struct Closure {
+    int open = -1, close = -1;
+    bool anyBond = false;
+  };
+  Closure closures[2];
+  int atoms = 0;
+  bool pendingAny = false;
+  for (char ch : smarts) {
+    if (ch == '*') {
+      if (atoms > 0 && !pendingAny) return std::nullopt;
+      pendingAny = false;
+      ++atoms;
+    } else if (ch == '~') {
+      if (atoms == 0 || pendingAny) return std::nullopt;
+      pendingAny = true;
+    } else if (ch == '1' || ch == '2') {
+      if (atoms == 0) return std::nullopt;
+      Closure& c = closures[ch - '1'];
+      if (c.close >= 0) return std::nullopt;
+      (c.open < 0 ? c.open : c.close) = atoms - 1;
+      c.anyBond = c.anyBond || pendingAny;
+      pendingAny = false;
+    } else {
+      return std::nullopt;
+    }
+  }
+  const Closure& r1 = closures[0];
+  const Closure& r2 = closures[1];
+  if (pendingAny || r1.close < 0 || r2.close < 0 || !r1.anyBond || !r2.anyBond) return std::nullopt;
+  // No atoms outside the two rings and the chain between them.
+  if (r1.open != 0 || r2.close != atoms - 1 || r2.open <= r1.open || r2.close <= r1.close) return std::nullopt;
+  KxSMARTSScreenRingPair pair;
+  pair.first = static_cast<uint32_t>(r1.close - r1.open + 1);
+  pair.second = static_cast<uint32_t>(r2.close - r2.open + 1);
+  if (pair.first < 3 || pair.second < 3) return std::nullopt;
+  if (r2.open == r1.close - 1) {
+    pair.fused = true;  // the rings share the bond from r2.open to r1.close
+  } else if (r2.open > r1.close) {
+    pair.chain = static_cast<uint32_t>(r2.open - r1.close);
+  } else {
+    return std::nullopt;
+  }
+  return pair;
+}
+
+std::optional<bool> KxSMARTSScreenHasRingPair(const KxMolBase& mol, const KxSMARTSScreenRingPair& pair) {
+  const std::optional<uint32_t> n = KxSMARTSScreenCountRingPairs(mol, pair, 1);
+  if (!n) return std::nullopt;
+  return *n > 0;
+}
+
+std::optional<uint32_t> KxSMARTSScreenCountRingPairs(const KxMolBase& mol, const KxSMARTSScreenRingPair& pair,
+                                                    uint32_t enough) {
+  if (enough == 0 || (!pair.fused && enough > 1)) return std::nullopt;
+  KxScreenMoleculeScope* scope = KxScreenMoleculeScope::For(mol);
+  const KxScreenAtomGraph* g = scope ? KxScreenKeptAtomGraph(mol) : nullptr;
+  if (!g || !KxScreenRingPattern(pair.first) || !KxScreenRingPattern(pair.second)) return std::nullopt;
+  if (!scope->HasRing(pair.first) || !scope->HasRing(pair.second)) return 0u;
+  const std::vector<KxAtomBondSet>& first = scope->Rings(pair.first);
+  const std::vector<KxAtomBondSet>& second = scope->Rings(pair.second);
+  // A list at its limit may have lost the rings the pattern needs.
+  if (first.size() >= kKxScreenRingMatchLimit || second.size() >= kKxScreenRingMatchLimit) return std::nullopt;
+  const uint32_t atomCount = static_cast<uint32_t>(g->atom.size());
+  const RingBits a(first, atomCount);
+  const RingBits b(second, atomCount);
+  KxSubSearchBudget* budget = KxSubSearchBudget::Current();
+  std::vector<uint8_t> onPath(pair.fused ? 0 : atomCount, 0);
+  // Fused matches by their atom sets (two pairs of rings may cover the
+  // same atoms), each once.
+  std::vector<std::vector<uint64_t>> unions;
+  for (size_t i = 0; i < a.Count(); ++i) {
+    const uint64_t* x = a.Ring(i);
+    for (size_t j = 0; j < b.Count(); ++j) {
+      if (!Spend(budget)) return 0u;
+      const uint64_t* y = b.Ring(j);
+      uint32_t shared = 0;
+      for (uint32_t w = 0; w < a.words; ++w) shared += static_cast<uint32_t>(std::popcount(x[w] & y[w]));
+      if (pair.fused) {
+        if (shared != 2) continue;
+        uint32_t ends[2], n = 0;
+        for (uint32_t v : a.atoms[i])
+          if (Has(y, v)) ends[n++] = v;
+        // Both rings take the bond between the two (a chord of one would not do).
+        const KxBondBase* bond = BondBetween(*g, ends[0], ends[1]);
+        if (!OnRing(a.bonds[i], bond) || !OnRing(b.bonds[j], bond)) continue;
+        std::vector<uint64_t> both(x, x + a.words);
+        for (uint32_t w = 0; w < a.words; ++w) both[w] |= y[w];
+        if (std::find(unions.begin(), unions.end(), both) == unions.end()) unions.push_back(std::move(both));
+        if (unions.size() >= enough) return static_cast<uint32_t>(unions.size());
+        continue;
+      }
+      if (shared != 0) continue;
+      bool spent = false;
+      for (uint32_t start : a.atoms[i]) {
+        if (ChainTo(*g, start, pair.chain, x, y, onPath, budget, spent)) return 1u;
+        if (spent) return 0u;
+      }
+    }
+  }
+  if (unions.size() >= kKxScreenPatternMaxMatches) return std::nullopt;
+  return static_cast<uint32_t>(unions.size());
+}
+
+}  // namespace KxChem
