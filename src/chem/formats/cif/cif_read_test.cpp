@@ -265,6 +265,11 @@ TEST(CIFDataBlock, LinesPastACutBehindTheBufferAreHandedOn) {
       // The cut lies before a line the item quoting rewrote.
       a + "_symmetry_space_group_name_H-M P 21 21 21\n_struct.title '" + big + "'\n" + b + c,
       a + "#" + big + "\n" + b + "_entry.id '" + big + "'\n" + c,
+      // Small blocks, read in refills of a few bytes below.
+      a + b + c,
+      a + "dta_b\n" + b + c,
+      a + "_struct.title x\n_ENTRY.Id B\n" + AtomSites({{}, {"N", "N", "ALA", 2, 1.4}}) + c,
+      "data_a\n_entry.id A\n" + AtomSites({{}}) + "_entry.id B\n" + c,
   };
   const auto gzip = [](const std::string& text) {
     kxmolostream out;
@@ -275,9 +280,9 @@ TEST(CIFDataBlock, LinesPastACutBehindTheBufferAreHandedOn) {
     return bytes;
   };
   for (const std::string& text : texts) {
-    std::vector<std::string> seen[3];
-    std::string warnings[3];
-    for (int mode = 0; mode < 3; ++mode) {
+    std::vector<std::string> seen[4];
+    std::string warnings[4];
+    for (int mode = 0; mode < 4; ++mode) {
       kxmolistream in;
       in.SetFormat(KxFormat::MMCIF);
       if (mode == 0) {
@@ -286,7 +291,7 @@ TEST(CIFDataBlock, LinesPastACutBehindTheBufferAreHandedOn) {
         in.SetGzip(true, nullptr, false);
         in.openstring(gzip(text));
       } else {
-        in.SetGzip(false, new kxtest::ChoppedStream(text, 4096), true);
+        in.SetGzip(false, new kxtest::ChoppedStream(text, mode == 2 ? 4096 : 5), true);
       }
       KxGraphMolecule mol;
       kxtest::StderrCapture err;
@@ -301,8 +306,8 @@ TEST(CIFDataBlock, LinesPastACutBehindTheBufferAreHandedOn) {
     }
     EXPECT_EQ(seen[1], seen[0]) << text.substr(0, 200);
     EXPECT_EQ(seen[2], seen[0]) << text.substr(0, 200);
-    EXPECT_EQ(warnings[1], warnings[0]);
-    EXPECT_EQ(warnings[2], warnings[0]);
+    EXPECT_EQ(seen[3], seen[0]) << text.substr(0, 200);
+    for (int mode = 1; mode < 4; ++mode) EXPECT_EQ(warnings[mode], warnings[0]) << mode;
   }
 }
 
