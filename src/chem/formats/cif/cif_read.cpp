@@ -299,12 +299,14 @@ bool KxNextCIFDataBlock(kxmolistream& in, std::string& name, std::string& text) 
     std::string& out = in.CarriedBytes();
     out.clear();
     size_t pos = 0;
+    // The rewritten lines come in line order.
+    auto original = std::lower_bound(rewritten.begin(), rewritten.end(), firstLine,
+                                     [](const auto& entry, size_t i) { return entry.first < i; });
     for (size_t i = firstLine; pos < lines.size(); ++i) {
       const size_t end = lines.find('\n', pos);
       std::string_view content = lines.substr(pos, end - pos);
       pos = end + 1;
-      for (const auto& [index, original] : rewritten)
-        if (index == i) content = original;
+      if (original != rewritten.end() && original->first == i) content = (original++)->second;
       const int64_t till = i + 1 < offsets.size() ? offsets[i + 1] : offset;
       RawLine(out, content, till - offsets[i]);
     }
