@@ -9,36 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "chopped_stream.h"
 #include "system/file_stream.h"
 
 namespace {
 
 using namespace KxPlatform;
 
-// An input stream that hands out its text in refills of `piece` bytes, so
-// that lines, tokens and numbers cross buffer boundaries where a test wants.
-class ChoppedStream : public kxistream {
- public:
-  ChoppedStream(std::string text, size_t piece) : text_(std::move(text)), piece_(piece) { end_flag_ = false; }
-  bool Fill() override {
-    if (pos_ >= text_.size()) {
-      end_flag_ = true;
-      return false;
-    }
-    const size_t k = std::min(piece_, text_.size() - pos_);
-    offset_ += cur_ - beg_;
-    std::memcpy(buf_, text_.data() + pos_, k);
-    pos_ += k;
-    cur_ = beg_ = buf_;
-    end_ = buf_ + k;
-    return true;
-  }
-
- private:
-  std::string text_;
-  size_t piece_;
-  size_t pos_ = 0;
-};
+using kxtest::ChoppedStream;
 
 std::vector<std::string> Lines(kxistream& in) {
   std::vector<std::string> out;

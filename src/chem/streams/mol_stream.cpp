@@ -268,16 +268,22 @@ void kxmolistream::seek(int64_t offset) {
   ClearPending();
 }
 
-bool kxmolistream::Unread(int64_t offset) {
-  kxistream& in = *cur_;
+bool kxmolistream::Buffers(int64_t offset) const {
+  const kxistream& in = *cur_;
   const int64_t start = in.BufferOffset();
   const int64_t held = in.BufferEnd() - in.BufferBegin();
   // An empty buffer left by the end of the input holds no position (a
   // file stream counts from 0 again there): the stream itself seeks.
   const bool placed = held != 0 || !in.EndFlag();
-  if (in.BufferBegin() != nullptr && placed && offset >= start && offset <= start + held) {
+  return in.BufferBegin() != nullptr && placed && offset >= start && offset <= start + held;
+}
+
+bool kxmolistream::Unread(int64_t offset) {
+  kxistream& in = *cur_;
+  if (Buffers(offset)) {
+    const int64_t start = in.BufferOffset();
     in.SetBufferCursor(in.BufferBegin() + (offset - start));
-    if (offset < start + held) in.ClearEndFlag();
+    if (offset < start + (in.BufferEnd() - in.BufferBegin())) in.ClearEndFlag();
     return true;
   }
   return in.Seek(offset);

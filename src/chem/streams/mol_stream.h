@@ -132,6 +132,10 @@ class kxmolistream : public kxmolstreambase {
   // molecules stay. False when the stream cannot go back (standard input
   // past its buffer).
   bool Unread(int64_t offset);
+  // `offset` lies in the current byte stream's buffer: Unread to it only
+  // moves the cursor (elsewhere it seeks, which for gzip input may decode
+  // from the start again).
+  bool Buffers(int64_t offset) const;
 
   // The stream takes `mol` over.
   void PushPending(KxMolBase* mol, int64_t offset);

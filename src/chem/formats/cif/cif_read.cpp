@@ -6,12 +6,15 @@
 #include <cctype>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "chem/streams/conf_test.h"
 #include "chem/streams/format_table.h"
 #include "chem/streams/mol_stream.h"
+#include "system/byte_stream.h"
 #include "system/error_handler.h"
 
 namespace KxChem {
@@ -213,6 +216,18 @@ bool MayHoldQuotedItem(const std::string& line) {
          line.find("_database_code_depnum_ccdc_journal") != std::string::npos;
 }
 
+// Appends a line that took `raw` bytes of the input: its content as
+// getline gave it, and an ending made up to the same length by carriage
+// returns before the line feed (getline drops them again), standing for
+// the line end and any control bytes the content lost.
+void RawLine(std::string& out, std::string_view content, int64_t raw) {
+  out.append(content);
+  const int64_t rest = raw - static_cast<int64_t>(content.size());
+  if (rest <= 0) return;
+  out.append(static_cast<size_t>(rest - 1), '\r');
+  out.push_back('\n');
+}
+
 }  // namespace
 
 std::string KxQuoteCIFItemValue(const std::string& line, const std::string& item) {
@@ -248,15 +263,61 @@ bool KxNextCIFDataBlock(kxmolistream& in, std::string& name, std::string& text) 
   // its lines began, to end the block where a second block runs into it.
   TagSet tags;
   std::vector<int64_t> offsets;
+  // The block's lines as the input gave them where the item quoting
+  // rewrote them (by line index), for handing them on.
+  std::vector<std::pair<size_t, std::string>> rewritten;
+  size_t lineCount = 0;
   bool inText = false, watching = true;
   std::string line;
+  // The lines an earlier read handed on are read first.
+  const int64_t carriedStart = in.LineOffset() - static_cast<int64_t>(in.CarriedBytes().size());
+  std::string carried;
+  carried.swap(in.CarriedBytes());
+  KxPlatform::kxisstream carriedLines;
+  if (!carried.empty()) carriedLines.open(carried.data(), carried.size(), false);
   KxPlatform::kxistream& stream = in.GetStream();
+  int64_t offset = 0, next = carriedStart;
+  const auto nextLine = [&] {
+    offset = next;
+    if (carriedLines.getline(line)) {
+      next = carriedStart + static_cast<int64_t>(carriedLines.tell());
+      return true;
+    }
+    if (!stream.getline(line)) return false;
+    next = in.LineOffset();
+    return true;
+  };
+  // Gives the lines from `from` on back to the input, for the next read to
+  // begin with: in the buffer the stream only moves back; elsewhere (gzip
+  // input decoded past them, standard input) the lines, still in memory,
+  // become the stream's carried bytes, of the same length as they took,
+  // so that offsets stay true. `lines` are the text's lines from `from` on
+  // and `current` the line just read, which is not in the text.
+  const auto handOn = [&](int64_t from, std::string_view lines, size_t firstLine) {
+    const int64_t carriedEnd = carriedStart + static_cast<int64_t>(carried.size());
+    if (from >= carriedEnd && in.Buffers(from) && in.Unread(from)) return;
+    std::string& out = in.CarriedBytes();
+    out.clear();
+    size_t pos = 0;
+    // The rewritten lines come in line order.
+    auto original = std::lower_bound(rewritten.begin(), rewritten.end(), firstLine,
+                                     [](const auto& entry, size_t i) { return entry.first < i; });
+    for (size_t i = firstLine; pos < lines.size(); ++i) {
+      const size_t end = lines.find('\n', pos);
+      std::string_view content = lines.substr(pos, end - pos);
+      pos = end + 1;
+      if (original != rewritten.end() && original->first == i) content = (original++)->second;
+      const int64_t till = i + 1 < offsets.size() ? offsets[i + 1] : offset;
+      RawLine(out, content, till - offsets[i]);
+    }
+    RawLine(out, line, next - offset);
+    if (carriedLines.tell() < carried.size()) out.append(carried, carriedLines.tell());
+  };
   for (;;) {
-    const int64_t offset = in.tell();
-    if (!stream.getline(line)) break;
+    if (!nextLine()) break;
     if (IsBlockStart(line)) {
       if (started) {
-        in.seek(offset);
+        handOn(offset, {}, offsets.size());
         break;
       }
       name = BlockName(line);
@@ -282,23 +343,24 @@ bool KxNextCIFDataBlock(kxmolistream& in, std::string& name, std::string& text) 
         } else if (!content.empty() && content[0] == '_') {
           if (!tags.Insert(content.substr(0, content.find_first_of(" \t")))) {
             const size_t kept = CompleteLines(text, offsets.size());
-            const int64_t cut = kept < offsets.size() ? offsets[kept] : offset;
-            if (in.Unread(cut)) {
-              size_t end = 0;
-              for (size_t i = 0; i < kept; ++i) end = text.find('\n', end) + 1;
-              text.resize(end);
-              break;
-            }
-            watching = false;  // the stream cannot go back: the block stays whole
+            size_t end = 0;
+            for (size_t i = 0; i < kept; ++i) end = text.find('\n', end) + 1;
+            handOn(kept < offsets.size() ? offsets[kept] : offset, std::string_view(text).substr(end), kept);
+            text.resize(end);
+            break;
           }
         }
       }
       offsets.push_back(offset);
     }
     if (offsets.empty() && !headless) offsets.push_back(offset);
-    if (MayHoldQuotedItem(line))
+    if (MayHoldQuotedItem(line)) {
+      std::string original = line;
       for (const char* item : kQuotedItems) line = KxQuoteCIFItemValue(line, item);
+      if (line != original) rewritten.emplace_back(lineCount, std::move(original));
+    }
     text.append(line).push_back('\n');
+    ++lineCount;
   }
   return !text.empty();
 }

@@ -52,7 +52,9 @@ bool KxReadCIFDataBlock(kxmolistream& in, KxMolBase& mol, unsigned int flavor);
 // with "data_" (KxReadCIFDataBlock refuses it with a warning). A tag that
 // the block already holds ends the block after its last complete item or
 // loop row: a second block runs into it there. The stream is left at the
-// next block's start. True when text was gathered.
+// next block's start: lines read past it that are no longer in the stream's
+// buffer (gzip input, standard input) become its carried bytes, which the
+// next call reads first. True when text was gathered.
 bool KxNextCIFDataBlock(kxmolistream& in, std::string& name, std::string& text);
 
 // `line` with the unquoted multi-word value of `item` single-quoted: the

@@ -19,6 +19,7 @@
 #include "chem/streams/format_table.h"
 #include "chem/streams/mol_stream.h"
 #include "system/error_handler.h"
+#include "chopped_stream.h"
 #include "test_support.h"
 
 namespace KxChem {
@@ -236,6 +237,77 @@ TEST(CIFDataBlock, ABlockWithoutItsDataLineCostsOnlyItself) {
     EXPECT_EQ(titles, t.read) << t.text << err.Text();
     if (t.read.size() == 1 || t.text.find("data_b\n") != std::string::npos) continue;
     EXPECT_EQ(Warnings(err, "CIF text outside any data block is passed over: "), 1) << t.text << err.Text();
+  }
+}
+
+// Where a repeated tag cuts a block, the lines past the cut may already have
+// left the stream's buffer (gzip input decoded past them, standard input):
+// they are handed to the next read, which must cut the same blocks, at the
+// same offsets, with the same warnings as a read that can go back (and
+// without decoding gzip input from its start again for each cut).
+TEST(CIFDataBlock, LinesPastACutBehindTheBufferAreHandedOn) {
+  const auto hostile = [](int blocks, const std::string& end) {
+    std::string text;
+    for (int k = 0; k < blocks; ++k)
+      text += "data_b" + std::to_string(k) + end + "_x 1" + end + "_x '" + std::string(100000, 'a') + "'" + end;
+    return text;
+  };
+  const std::string a = "data_a\n_entry.id A\n" + AtomSites({{}});
+  const std::string b = "_entry.id B\n" + AtomSites({{}, {"N", "N", "ALA", 2, 1.4}});
+  const std::string c = "data_c\n_entry.id C\n" + AtomSites({{}});
+  const std::string big(70000, 'x');
+  const std::string texts[] = {
+      hostile(3, "\n"),
+      hostile(20, "\n"),
+      // Line ends and control bytes getline drops: the handed-on lines keep
+      // their length.
+      hostile(4, "\r\n") + "data_z\r\r\n_x\x01 1\r_x '" + big + "'\x02\r",
+      // The cut lies before a line the item quoting rewrote.
+      a + "_symmetry_space_group_name_H-M P 21 21 21\n_struct.title '" + big + "'\n" + b + c,
+      a + "#" + big + "\n" + b + "_entry.id '" + big + "'\n" + c,
+      // Small blocks, read in refills of a few bytes below.
+      a + b + c,
+      a + "dta_b\n" + b + c,
+      a + "_struct.title x\n_ENTRY.Id B\n" + AtomSites({{}, {"N", "N", "ALA", 2, 1.4}}) + c,
+      "data_a\n_entry.id A\n" + AtomSites({{}}) + "_entry.id B\n" + c,
+  };
+  const auto gzip = [](const std::string& text) {
+    kxmolostream out;
+    out.openstring(true);
+    out.GetStream().write(text.data(), text.size());
+    std::string bytes;
+    out.GetString(bytes);
+    return bytes;
+  };
+  for (const std::string& text : texts) {
+    std::vector<std::string> seen[4];
+    std::string warnings[4];
+    for (int mode = 0; mode < 4; ++mode) {
+      kxmolistream in;
+      in.SetFormat(KxFormat::MMCIF);
+      if (mode == 0) {
+        in.openstring(text);
+      } else if (mode == 1) {
+        in.SetGzip(true, nullptr, false);
+        in.openstring(gzip(text));
+      } else {
+        in.SetGzip(false, new kxtest::ChoppedStream(text, mode == 2 ? 4096 : 5), true);
+      }
+      KxGraphMolecule mol;
+      kxtest::StderrCapture err;
+      for (int guard = 0; guard < 100 && KxMolIStreamHasData(in); ++guard) {
+        const int64_t at = in.tell();
+        mol.Clear();
+        const bool read = KxReadCIFFile(in, mol, in.GetFlavor(in.GetFormat()));
+        seen[mode].push_back(std::to_string(at) + (read ? " " : " failed ") + mol.GetTitle());
+      }
+      seen[mode].push_back("end " + std::to_string(in.tell()));
+      warnings[mode] = err.Text();
+    }
+    EXPECT_EQ(seen[1], seen[0]) << text.substr(0, 200);
+    EXPECT_EQ(seen[2], seen[0]) << text.substr(0, 200);
+    EXPECT_EQ(seen[3], seen[0]) << text.substr(0, 200);
+    for (int mode = 1; mode < 4; ++mode) EXPECT_EQ(warnings[mode], warnings[0]) << mode;
   }
 }
 
