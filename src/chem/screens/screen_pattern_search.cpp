@@ -19,6 +19,8 @@ namespace KxChem {
 namespace {
 
 constexpr uint32_t kNoSlot = 0xFFFFFFFFu;
+// Ring lists cover cycles of these sizes.
+constexpr uint32_t kMinSeedRing = 3, kMaxSeedRing = 30;
 constexpr uint32_t kElementSlots = 119;
 // The general search skips 2D-grid-shaped targets of this size and more
 // (with a warning): such targets take the general search.
@@ -657,6 +659,7 @@ KxScreenPatternPlan::KxScreenPatternPlan(const KxSubSearch& search, bool anchore
     placedBefore.resize(patternAtoms_, 0);
     for (Step& out : steps) {
       out.flat = out.atomExpr && FlatEvaluable(out.atomExpr);
+      out.whole = out.atomSlot != kNoSlot && out.atomExpr && !HasRingSizeTest(out.atomExpr);
       if (out.kind == KxSubSearchStep::Closure) continue;
       const uint32_t placed = out.kind == KxSubSearchStep::Root ? out.first : out.second;
       out.needDegree = needDegree_[placed];
@@ -745,8 +748,6 @@ KxScreenPatternPlan::KxScreenPatternPlan(const KxSubSearch& search, bool anchore
 
 std::vector<uint32_t> KxScreenPatternPlan::SeedCycle(const std::vector<uint32_t>& ends,
                                                       const std::vector<uint8_t>& onCycle) const {
-  // Ring lists cover these sizes.
-  constexpr uint32_t kMinSeed = 3, kMaxSeed = 30;
   std::vector<std::vector<uint32_t>> nbrs(patternAtoms_);
   for (size_t e = 0; e < onCycle.size(); ++e) {
     if (!onCycle[e]) continue;
@@ -775,7 +776,7 @@ std::vector<uint32_t> KxScreenPatternPlan::SeedCycle(const std::vector<uint32_t>
     cycle.push_back(y);
     if (best.empty() || cycle.size() < best.size()) best = std::move(cycle);
   }
-  if (best.size() < kMinSeed || best.size() > kMaxSeed) return {};
+  if (best.size() < kMinSeedRing || best.size() > kMaxSeedRing) return {};
   // From the rarest atom, towards its rarer neighbour on the cycle: the
   // placements that fail fail early.
   std::vector<const KxExprBase*> exprs(patternAtoms_, nullptr);
@@ -1062,8 +1063,22 @@ bool KxScreenPatternPlan::SeededSearch(KxScreenPatternRun& run, const KxScreenRi
   const uint32_t n = walks.size;
   const Step* seed = seed_.data();
   const Step& closing = seed_[n];
+  // Per position, the atoms that pass its expression and have its
+  // neighbours, as bit words (null: tested atom by atom).
+  const uint64_t* pass[kMaxSeedRing + 1];
+  const uint64_t* fit[kMaxSeedRing + 1];
+  for (uint32_t i = 0; i < n; ++i) {
+    pass[i] = seed[i].whole ? t.SlotAtoms(seed[i].atomSlot, seed[i].atomExpr) : nullptr;
+    fit[i] = seed[i].whole ? t.FitAtoms(seed[i].needDegree, seed[i].needCycleDegree) : nullptr;
+  }
   // Whether target atom `a` may take the atom of seed position `i`.
-  const auto takes = [&](const Step& st, uint32_t a) {
+  const auto takes = [&](uint32_t i, uint32_t a) {
+    const Step& st = seed[i];
+    if (pass[i]) {
+      const uint32_t w = a >> 6;
+      if (!(((pass[i][w] & fit[i][w] & ~run.f.used[w]) >> (a & 63)) & 1)) return false;
+      return run.InOrder(st, a);
+    }
     return !run.Used(a) && KxScreenPatternRun::Fits(t, st, a) && run.InOrder(st, a) &&
            AtomPasses(t, st.atomSlot, st.flat, st.atomExpr, a);
   };
@@ -1071,7 +1086,7 @@ bool KxScreenPatternPlan::SeededSearch(KxScreenPatternRun& run, const KxScreenRi
     const uint32_t* w = walks.atoms.data() + size_t{r} * n;
     const uint32_t* b = walks.bonds.data() + size_t{r} * n;
     for (uint32_t s = 0; s < n; ++s) {
-      if (!takes(seed[0], w[s])) continue;
+      if (!takes(0, w[s])) continue;
       for (const uint32_t back : {0u, 1u}) {
         // Round the ring forwards (bond k joins atoms k and k + 1) or
         // backwards.
@@ -1082,7 +1097,7 @@ bool KxScreenPatternPlan::SeededSearch(KxScreenPatternRun& run, const KxScreenRi
         for (; placed < n; ++placed) {
           const uint32_t next = back ? (k == 0 ? n - 1 : k - 1) : (k + 1 == n ? 0 : k + 1);
           const Step& st = seed[placed];
-          if (!takes(st, w[next]) || !t.BondPasses(st.bondSlot, st.bondExpr, back ? b[next] : b[k])) break;
+          if (!takes(placed, w[next]) || !t.BondPasses(st.bondSlot, st.bondExpr, back ? b[next] : b[k])) break;
           run.Place(st.second, w[next]);
           k = next;
         }

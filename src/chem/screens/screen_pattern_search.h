@@ -89,6 +89,9 @@ class KxScreenPatternPlan {
     // tested when that one is placed.
     uint32_t needDegree = 0, needCycleDegree = 0;
     uint32_t orderFirst = 0, orderCount = 0;
+    // The atom expression has a slot and no ring-size test: the target may
+    // evaluate it on every atom at once (KxScreenPatternTarget::SlotAtoms).
+    bool whole = false;
   };
   struct OrderCondition {
     uint32_t other;  // a pattern atom placed before
