@@ -259,6 +259,7 @@ bool KxMultiScreenPattern::SetBits(KxSystem::KxBitVector& screen, const KxMolBas
 // screen (its bits, then the uncommon-and-rare sums).
 bool KxScreenPatternSingleMatch(const KxScreenPatternBase& pattern, const KxMolBase& mol) {
   if (pattern.IsFailed()) return false;
+  pattern.GetPlan().Prefetch();  // while the scope is looked up
   KxScreenMoleculeScope* scope = KxScreenMoleculeScope::For(mol);
   if (!scope) return pattern.GetSearch().SingleMatch(mol);
   bool matches = false;
@@ -272,6 +273,7 @@ bool KxScreenPatternSingleMatch(const KxScreenPatternBase& pattern, const KxMolB
 }
 
 uint32_t KxScreenPatternCountMatches(const KxScreenPatternBase& pattern, const KxMolBase& mol) {
+  pattern.GetPlan().Prefetch();  // while the scope is looked up
   KxScreenMoleculeScope* scope = KxScreenMoleculeScope::For(mol);
   if (!scope) return CountUniqueMatches(pattern, mol);
   uint32_t n = 0;
@@ -311,6 +313,12 @@ uint32_t KxScreenPatternCountQueryMatches(const KxScreenPatternBase& pattern, co
     return true;
   });
   return n;
+}
+
+void KxScreenPrefetchPatterns(const KxScreenPatternList& patterns, size_t i) {
+  if (i + 2 < patterns.size()) __builtin_prefetch(patterns[i + 2].get());
+  if (i + 1 < patterns.size()) __builtin_prefetch(&patterns[i + 1]->GetPlan());
+  if (i < patterns.size()) patterns[i]->GetPlan().Prefetch();
 }
 
 void KxScreenMakePatterns(KxScreenPatternList& patterns, const std::vector<std::string>& smarts) {

@@ -1114,6 +1114,16 @@ bool KxScreenPatternPlan::SeededSearch(KxScreenPatternRun& run, const KxScreenRi
   return false;
 }
 
+void KxScreenPatternPlan::Prefetch() const {
+  // Asked for together, the first cache lines arrive together rather than
+  // one after another.
+  __builtin_prefetch(elements_.data());
+  __builtin_prefetch(options_.data());
+  __builtin_prefetch(steps_.data());
+  __builtin_prefetch(seed_.data());
+  __builtin_prefetch(seedRest_.data());
+}
+
 bool KxScreenPatternPlan::SingleMatch(KxScreenPatternTarget& target, const std::vector<KxAtomBondSet>* rings) const {
   if (target.atoms_.empty() || !PassesPreScreen(target)) return false;
   const std::vector<Step>* steps = ChooseSteps(target);

@@ -56,6 +56,9 @@ class KxScreenPatternPlan {
   KxScreenPatternPlan(const KxScreenPatternPlan&) = delete;
   KxScreenPatternPlan& operator=(const KxScreenPatternPlan&) = delete;
   bool IsUsable() const { return usable_; }
+  // Starts loading the lists a search reads first (a screen runs a
+  // thousand plans once each, and their lists lie apart in memory).
+  void Prefetch() const;
   // SingleMatch of the search on the target.
   bool SingleMatch(KxScreenPatternTarget& target) const { return SingleMatch(target, nullptr); }
   // The number of unique matches (target atom sets), at most the search's
