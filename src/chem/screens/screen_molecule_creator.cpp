@@ -142,7 +142,10 @@ bool PatternBits(const KxScreenPatternBase& p, KxSubSearchScreen& screen, const 
 }
 
 void ApplyPatterns(KxSubSearchScreen& screen, const KxMolBase& mol, const KxScreenPatternList& patterns) {
-  for (const auto& p : patterns) PatternBits(*p, screen, mol);
+  for (size_t i = 0; i < patterns.size(); ++i) {
+    KxScreenPrefetchPatterns(patterns, i);
+    PatternBits(*patterns[i], screen, mol);
+  }
 }
 
 const std::set<uint32_t>& AllowedAtomExprTypes() {
@@ -315,8 +318,11 @@ void KxMoleculeSubSearchScreenCreator::ExocyclicBits(KxSubSearchScreen& screen, 
   if (systems == 0) return;  // every exocyclic pattern starts in a ring
   static const std::vector<unsigned> kOddSizes = {3, 4, 7, 8};
   const bool oddRings = KxScreenHasRingOfSizes(mol, systems, parts, kOddSizes);
-  for (size_t i = 0; i < exocyclic_.size(); ++i)
-    if (oddRings || !exocyclicOddRing_[i]) PatternBits(*exocyclic_[i], screen, mol);
+  for (size_t i = 0; i < exocyclic_.size(); ++i) {
+    if (!oddRings && exocyclicOddRing_[i]) continue;
+    KxScreenPrefetchPatterns(exocyclic_, i);
+    PatternBits(*exocyclic_[i], screen, mol);
+  }
 }
 
 template <class Side>

@@ -194,6 +194,15 @@ KxScreenPatternTarget* FlatTarget(const KxScreenPatternBase& pattern, KxScreenMo
   return target->IsUsable() ? target : nullptr;
 }
 
+// The scope's rings of the size the pattern's plan places at once, when
+// that list is complete.
+const std::vector<KxAtomBondSet>* SeedRings(const KxScreenPatternBase& pattern, KxScreenMoleculeScope& scope) {
+  const uint32_t size = pattern.GetPlan().SeedRingSize();
+  if (size < 3 || size > 30) return nullptr;
+  const std::vector<KxAtomBondSet>& rings = scope.Rings(size);
+  return rings.size() < kKxScreenRingMatchLimit ? &rings : nullptr;
+}
+
 uint32_t CountUniqueMatches(const KxScreenPatternBase& pattern, const KxMolBase& mol) {
   uint32_t n = 0;
   ForEachUniqueMatch(pattern, mol, [&](const KxMatchBase&) {
@@ -250,12 +259,13 @@ bool KxMultiScreenPattern::SetBits(KxSystem::KxBitVector& screen, const KxMolBas
 // screen (its bits, then the uncommon-and-rare sums).
 bool KxScreenPatternSingleMatch(const KxScreenPatternBase& pattern, const KxMolBase& mol) {
   if (pattern.IsFailed()) return false;
+  pattern.GetPlan().Prefetch();  // while the scope is looked up
   KxScreenMoleculeScope* scope = KxScreenMoleculeScope::For(mol);
   if (!scope) return pattern.GetSearch().SingleMatch(mol);
   bool matches = false;
   if (scope->FindMatch(pattern.GetId(), matches)) return matches;
   if (KxScreenPatternTarget* target = FlatTarget(pattern, *scope, mol))
-    matches = MayMatch(pattern, *scope) && pattern.GetPlan().SingleMatch(*target);
+    matches = MayMatch(pattern, *scope) && pattern.GetPlan().SingleMatch(*target, SeedRings(pattern, *scope));
   else
     matches = MayMatch(pattern, *scope) && pattern.GetSearch().SingleMatch(mol);
   scope->KeepMatch(pattern.GetId(), matches);
@@ -263,6 +273,7 @@ bool KxScreenPatternSingleMatch(const KxScreenPatternBase& pattern, const KxMolB
 }
 
 uint32_t KxScreenPatternCountMatches(const KxScreenPatternBase& pattern, const KxMolBase& mol) {
+  pattern.GetPlan().Prefetch();  // while the scope is looked up
   KxScreenMoleculeScope* scope = KxScreenMoleculeScope::For(mol);
   if (!scope) return CountUniqueMatches(pattern, mol);
   uint32_t n = 0;
@@ -278,7 +289,7 @@ uint32_t KxScreenPatternCountMatches(const KxScreenPatternBase& pattern, const K
     else if (ringSize != 0 && ringSize <= 30 && scope->Rings(ringSize).size() < kKxScreenRingMatchLimit)
       n = static_cast<uint32_t>(scope->Rings(ringSize).size());
     else
-      n = pattern.GetPlan().CountUnique(*target);
+      n = pattern.GetPlan().CountUnique(*target, SeedRings(pattern, *scope));
   } else if (MayMatch(pattern, *scope)) {
     n = CountUniqueMatches(pattern, mol);
   }
@@ -302,6 +313,12 @@ uint32_t KxScreenPatternCountQueryMatches(const KxScreenPatternBase& pattern, co
     return true;
   });
   return n;
+}
+
+void KxScreenPrefetchPatterns(const KxScreenPatternList& patterns, size_t i) {
+  if (i + 2 < patterns.size()) __builtin_prefetch(patterns[i + 2].get());
+  if (i + 1 < patterns.size()) __builtin_prefetch(&patterns[i + 1]->GetPlan());
+  if (i < patterns.size()) patterns[i]->GetPlan().Prefetch();
 }
 
 void KxScreenMakePatterns(KxScreenPatternList& patterns, const std::vector<std::string>& smarts) {

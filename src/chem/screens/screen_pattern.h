@@ -109,6 +109,11 @@ uint32_t KxScreenPatternCountMatches(const KxScreenPatternBase& pattern, const K
 bool KxScreenPatternQueryMatch(const KxScreenPatternBase& pattern, const KxQMolBase& query);
 uint32_t KxScreenPatternCountQueryMatches(const KxScreenPatternBase& pattern, const KxQMolBase& query);
 
+// Before pattern `i` of `patterns` is matched: starts loading what the
+// next two will read (each pattern, its plan and the plan's lists lie
+// apart in memory, and a screen runs each of a thousand patterns once).
+void KxScreenPrefetchPatterns(const KxScreenPatternList& patterns, size_t i);
+
 // Appends one pattern without a bit per SMARTS.
 void KxScreenMakePatterns(KxScreenPatternList& patterns, const std::vector<std::string>& smarts);
 // "[$(s1),$(s2),...]"; an empty list gives "[]" (which does not parse).

@@ -19,6 +19,8 @@ namespace KxChem {
 namespace {
 
 constexpr uint32_t kNoSlot = 0xFFFFFFFFu;
+// Ring lists cover cycles of these sizes.
+constexpr uint32_t kMinSeedRing = 3, kMaxSeedRing = 30;
 constexpr uint32_t kElementSlots = 119;
 // The general search skips 2D-grid-shaped targets of this size and more
 // (with a warning): such targets take the general search.
@@ -415,6 +417,16 @@ struct KxScreenPatternFrame {
   KxScreenAtomSetTable sets{1};
 };
 
+// The rings of one size of a target by position: ring r walks round
+// atoms[r * size ..], bond k of it joining its atoms k and k + 1 (the last
+// closing the ring).
+struct KxScreenRingWalks {
+  const std::vector<KxAtomBondSet>* from = nullptr;  // the list read
+  bool usable = false;
+  uint32_t size = 0, count = 0;
+  std::vector<uint32_t> atoms, bonds;
+};
+
 // One run of a plan on a target: the general search's recursion over the
 // flat lists.
 struct __attribute__((visibility("hidden"))) KxScreenPatternRun {
@@ -640,12 +652,14 @@ KxScreenPatternPlan::KxScreenPatternPlan(const KxSubSearch& search, bool anchore
   } else if (!parallel) {
     BreakSymmetry(s);
   }
-  const auto finish = [&](std::vector<Step>& steps) {
+  // `placedBefore`: the atoms placed before the steps (the seed cycle's).
+  const auto finish = [&](std::vector<Step>& steps, std::vector<uint8_t> placedBefore) {
     // Order conditions only arise without an anchor, so the steps place
     // every atom.
-    std::vector<uint8_t> placedBefore(patternAtoms_, 0);
+    placedBefore.resize(patternAtoms_, 0);
     for (Step& out : steps) {
       out.flat = out.atomExpr && FlatEvaluable(out.atomExpr);
+      out.whole = out.atomSlot != kNoSlot && out.atomExpr && !HasRingSizeTest(out.atomExpr);
       if (out.kind == KxSubSearchStep::Closure) continue;
       const uint32_t placed = out.kind == KxSubSearchStep::Root ? out.first : out.second;
       out.needDegree = needDegree_[placed];
@@ -661,7 +675,7 @@ KxScreenPatternPlan::KxScreenPatternPlan(const KxSubSearch& search, bool anchore
       placedBefore[placed] = 1;
     }
   };
-  finish(steps_);
+  finish(steps_, {});
   // A connected pattern may start from any of its atoms: each start gets
   // its order, and each target the start with the fewest atoms that could
   // take it (none: no match). The first option is the order above, kept
@@ -673,19 +687,111 @@ KxScreenPatternPlan::KxScreenPatternPlan(const KxSubSearch& search, bool anchore
       if (x.kind == KxSubSearchStep::Extend) starts.push_back(x.second);
     for (uint32_t r : starts) {
       std::vector<Step> steps = r == steps_[0].first ? steps_ : Reorder(false, r);
-      if (r != steps_[0].first) finish(steps);
+      if (r != steps_[0].first) finish(steps, {});
       if (steps.empty() || steps[0].kind != KxSubSearchStep::Root || steps[0].atomSlot == kNoSlot) {
         options_.clear();
         break;
       }
       const bool cheap = !HasRingSizeTest(steps[0].atomExpr);
       const uint32_t candidates = CandidateTable::Get().Id(steps[0].atomSlot, steps[0].needDegree, steps[0].needCycleDegree);
+      // Starts alike count alike, and the first of equal counts is taken:
+      // a later start with the same candidates is never chosen.
+      if (std::any_of(options_.begin(), options_.end(),
+                      [&](const RootOption& o) { return o.candidates == candidates; }))
+        continue;
       options_.push_back({steps[0].atomSlot, steps[0].needDegree, steps[0].needCycleDegree, candidates, cheap,
                           steps[0].atomExpr, std::move(steps)});
     }
-    if (options_.size() < 2) options_.clear();
+  }
+  if (!anchored && !parallel) {
+    const std::vector<uint32_t> cycle = SeedCycle(ends, onCycle);
+    if (!cycle.empty()) {
+      // The seed's steps: the cycle's atoms in order, each over the bond
+      // from the one before, then the closing bond.
+      std::vector<const Step*> placing(patternAtoms_, nullptr);  // the step placing each atom
+      for (const Step& st : steps_)
+        if (st.kind != KxSubSearchStep::Closure) placing[st.kind == KxSubSearchStep::Root ? st.first : st.second] = &st;
+      const auto bondStep = [&](uint32_t kind, uint32_t x, uint32_t y) {
+        Step out{kind, x, y, kNoSlot, kNoSlot, true, false, nullptr, nullptr};
+        for (const Step& st : steps_)
+          if (st.kind != KxSubSearchStep::Root && ((st.first == x && st.second == y) || (st.first == y && st.second == x))) {
+            out.bondSlot = st.bondSlot;
+            out.bondExpr = st.bondExpr;
+          }
+        if (kind != KxSubSearchStep::Closure && placing[y]) {
+          out.atomSlot = placing[y]->atomSlot;
+          out.atomExpr = placing[y]->atomExpr;
+        }
+        return out;
+      };
+      const uint32_t n = static_cast<uint32_t>(cycle.size());
+      seed_.push_back(bondStep(KxSubSearchStep::Root, kNoSlot, cycle[0]));
+      seed_[0] = {KxSubSearchStep::Root, cycle[0], 0, seed_[0].atomSlot, kNoSlot, false, false, seed_[0].atomExpr, nullptr};
+      for (uint32_t i = 1; i < n; ++i) seed_.push_back(bondStep(KxSubSearchStep::Extend, cycle[i - 1], cycle[i]));
+      seed_.push_back(bondStep(KxSubSearchStep::Closure, cycle[n - 1], cycle[0]));
+      const bool complete = seed_.size() == n + 1 && std::all_of(seed_.begin(), seed_.end(), [](const Step& st) {
+        return (st.kind == KxSubSearchStep::Closure || st.atomExpr) && (st.kind == KxSubSearchStep::Root || st.bondExpr);
+      });
+      if (complete) {
+        finish(seed_, {});
+        seedRest_ = Reorder(false, kNoSlot, &cycle);
+        std::vector<uint8_t> placed(patternAtoms_, 0);
+        for (uint32_t a : cycle) placed[a] = 1;
+        finish(seedRest_, placed);
+      } else {
+        seed_.clear();
+      }
+    }
   }
   usable_ = true;
+}
+
+std::vector<uint32_t> KxScreenPatternPlan::SeedCycle(const std::vector<uint32_t>& ends,
+                                                      const std::vector<uint8_t>& onCycle) const {
+  std::vector<std::vector<uint32_t>> nbrs(patternAtoms_);
+  for (size_t e = 0; e < onCycle.size(); ++e) {
+    if (!onCycle[e]) continue;
+    nbrs[ends[2 * e]].push_back(ends[2 * e + 1]);
+    nbrs[ends[2 * e + 1]].push_back(ends[2 * e]);
+  }
+  // A shortest cycle through each cycle bond: the shortest path between
+  // its ends without it.
+  std::vector<uint32_t> best;
+  for (size_t e = 0; e < onCycle.size(); ++e) {
+    if (!onCycle[e]) continue;
+    const uint32_t x = ends[2 * e], y = ends[2 * e + 1];
+    std::vector<uint32_t> from(patternAtoms_, kNoSlot), queue{y};
+    from[y] = y;
+    for (size_t head = 0; head < queue.size() && from[x] == kNoSlot; ++head) {
+      const uint32_t a = queue[head];
+      for (uint32_t b : nbrs[a]) {
+        if (from[b] != kNoSlot || (a == y && b == x)) continue;
+        from[b] = a;
+        queue.push_back(b);
+      }
+    }
+    if (from[x] == kNoSlot) continue;
+    std::vector<uint32_t> cycle;
+    for (uint32_t a = x; a != y; a = from[a]) cycle.push_back(a);
+    cycle.push_back(y);
+    if (best.empty() || cycle.size() < best.size()) best = std::move(cycle);
+  }
+  if (best.size() < kMinSeedRing || best.size() > kMaxSeedRing) return {};
+  // From the rarest atom, towards its rarer neighbour on the cycle: the
+  // placements that fail fail early.
+  std::vector<const KxExprBase*> exprs(patternAtoms_, nullptr);
+  for (const Step& st : steps_) {
+    if (st.kind == KxSubSearchStep::Root) exprs[st.first] = st.atomExpr;
+    if (st.kind == KxSubSearchStep::Extend) exprs[st.second] = st.atomExpr;
+  }
+  const size_t n = best.size();
+  size_t start = 0;
+  for (size_t i = 1; i < n; ++i)
+    if (AtomShare(exprs[best[i]], best[i]) < AtomShare(exprs[best[start]], best[start])) start = i;
+  std::rotate(best.begin(), best.begin() + static_cast<std::ptrdiff_t>(start), best.end());
+  if (AtomShare(exprs[best[n - 1]], best[n - 1]) < AtomShare(exprs[best[1]], best[1]))
+    std::reverse(best.begin() + 1, best.end());
+  return best;
 }
 
 KxScreenPatternPlan::~KxScreenPatternPlan() = default;
@@ -696,7 +802,17 @@ KxScreenPatternPlan::~KxScreenPatternPlan() = default;
 // first the atom with the most bonds back to those placed (each a closure
 // test at once), then the rarest element, then the most cycle and plain
 // neighbours, which the pruning above uses.
-std::vector<KxScreenPatternPlan::Step> KxScreenPatternPlan::Reorder(bool anchored, uint32_t root) const {
+double KxScreenPatternPlan::AtomShare(const KxExprBase* expr, uint32_t a) const {
+  double x = ElementShare(expr);
+  if (needCycleDegree_[a] >= 3) x *= 0.1;
+  else if (needCycleDegree_[a] >= 2) x *= 0.5;
+  if (needDegree_[a] >= 4) x *= 0.05;
+  else if (needDegree_[a] >= 3) x *= 0.4;
+  return x;
+}
+
+std::vector<KxScreenPatternPlan::Step> KxScreenPatternPlan::Reorder(bool anchored, uint32_t root,
+                                                                     const std::vector<uint32_t>* cycle) const {
   struct AtomInfo {
     const KxExprBase* expr = nullptr;
     uint32_t slot = kNoSlot;
@@ -716,18 +832,25 @@ std::vector<KxScreenPatternPlan::Step> KxScreenPatternPlan::Reorder(bool anchore
     }
     if (step.kind != KxSubSearchStep::Root) bonds.push_back({step.first, step.second, step.bondSlot, step.cycleBond, step.bondExpr});
   }
-  // A rough share of drug-like atoms an atom of the pattern may take.
-  const auto share = [&](uint32_t a) {
-    double x = ElementShare(atoms[a].expr);
-    if (needCycleDegree_[a] >= 3) x *= 0.1;
-    else if (needCycleDegree_[a] >= 2) x *= 0.5;
-    if (needDegree_[a] >= 4) x *= 0.05;
-    else if (needDegree_[a] >= 3) x *= 0.4;
-    return x;
-  };
+  const auto share = [&](uint32_t a) { return AtomShare(atoms[a].expr, a); };
   std::vector<uint8_t> placed(patternAtoms_, 0), bondPlaced(bonds.size(), 0);
   if (anchored) placed[anchor_] = 1;
   std::vector<Step> out;
+  if (cycle) {
+    const size_t n = cycle->size();
+    for (uint32_t a : *cycle) placed[a] = 1;
+    for (size_t i = 0; i < bonds.size(); ++i) {
+      const BondInfo& b = bonds[i];
+      if (!placed[b.x] || !placed[b.y]) continue;
+      bondPlaced[i] = 1;
+      bool round = false;  // a bond of the cycle itself
+      for (size_t k = 0; k < n && !round; ++k) {
+        const uint32_t u = (*cycle)[k], v = (*cycle)[(k + 1) % n];
+        round = (b.x == u && b.y == v) || (b.x == v && b.y == u);
+      }
+      if (!round) out.push_back({KxSubSearchStep::Closure, b.x, b.y, kNoSlot, b.slot, b.cycle, false, nullptr, b.expr});
+    }
+  }
   for (;;) {
     // The best unplaced atom: bonds back to placed atoms, rarity, cycle
     // neighbours, neighbours, then the lowest index.
@@ -929,21 +1052,144 @@ const std::vector<KxScreenPatternPlan::Step>* KxScreenPatternPlan::ChooseSteps(K
   return &best->steps;
 }
 
-bool KxScreenPatternPlan::SingleMatch(KxScreenPatternTarget& target) const {
+const KxScreenRingWalks* KxScreenPatternPlan::SeedWalks(KxScreenPatternTarget& t,
+                                                          const std::vector<KxAtomBondSet>* rings) const {
+  if (!rings || seed_.empty()) return nullptr;
+  return t.Walks(SeedRingSize(), *rings);
+}
+
+bool KxScreenPatternPlan::SeededSearch(KxScreenPatternRun& run, const KxScreenRingWalks& walks) const {
+  KxScreenPatternTarget& t = run.t;
+  const uint32_t n = walks.size;
+  const Step* seed = seed_.data();
+  const Step& closing = seed_[n];
+  // Per position, the atoms that pass its expression and have its
+  // neighbours, as bit words (null: tested atom by atom).
+  const uint64_t* pass[kMaxSeedRing + 1];
+  const uint64_t* fit[kMaxSeedRing + 1];
+  for (uint32_t i = 0; i < n; ++i) {
+    pass[i] = seed[i].whole ? t.SlotAtoms(seed[i].atomSlot, seed[i].atomExpr) : nullptr;
+    fit[i] = seed[i].whole ? t.FitAtoms(seed[i].needDegree, seed[i].needCycleDegree) : nullptr;
+  }
+  // Whether target atom `a` may take the atom of seed position `i`.
+  const auto takes = [&](uint32_t i, uint32_t a) {
+    const Step& st = seed[i];
+    if (pass[i]) {
+      const uint32_t w = a >> 6;
+      if (!(((pass[i][w] & fit[i][w] & ~run.f.used[w]) >> (a & 63)) & 1)) return false;
+      return run.InOrder(st, a);
+    }
+    return !run.Used(a) && KxScreenPatternRun::Fits(t, st, a) && run.InOrder(st, a) &&
+           AtomPasses(t, st.atomSlot, st.flat, st.atomExpr, a);
+  };
+  for (uint32_t r = 0; r < walks.count; ++r) {
+    const uint32_t* w = walks.atoms.data() + size_t{r} * n;
+    const uint32_t* b = walks.bonds.data() + size_t{r} * n;
+    for (uint32_t s = 0; s < n; ++s) {
+      if (!takes(0, w[s])) continue;
+      for (const uint32_t back : {0u, 1u}) {
+        // Round the ring forwards (bond k joins atoms k and k + 1) or
+        // backwards.
+        if (run.budget && !run.budget->Spend(1)) return false;
+        if (run.unique && limit_ != 0 && run.f.sets.Size() == limit_) return false;
+        run.Place(seed[0].first, w[s]);
+        uint32_t placed = 1, k = s;
+        for (; placed < n; ++placed) {
+          const uint32_t next = back ? (k == 0 ? n - 1 : k - 1) : (k + 1 == n ? 0 : k + 1);
+          const Step& st = seed[placed];
+          if (!takes(placed, w[next]) || !t.BondPasses(st.bondSlot, st.bondExpr, back ? b[next] : b[k])) break;
+          run.Place(st.second, w[next]);
+          k = next;
+        }
+        bool found = false;
+        if (placed == n && t.BondPasses(closing.bondSlot, closing.bondExpr, back ? b[s] : b[k])) found = run.Search(0);
+        for (uint32_t i = 0; i < placed; ++i) {
+          const uint32_t atom = i == 0 ? seed[0].first : seed[i].second;
+          run.Unplace(atom, run.f.map[atom]);
+        }
+        if (found && !run.unique) return true;
+      }
+    }
+  }
+  return false;
+}
+
+void KxScreenPatternPlan::Prefetch() const {
+  // Asked for together, the first cache lines arrive together rather than
+  // one after another.
+  __builtin_prefetch(elements_.data());
+  __builtin_prefetch(options_.data());
+  __builtin_prefetch(steps_.data());
+  __builtin_prefetch(seed_.data());
+  __builtin_prefetch(seedRest_.data());
+}
+
+bool KxScreenPatternPlan::SingleMatch(KxScreenPatternTarget& target, const std::vector<KxAtomBondSet>* rings) const {
   if (target.atoms_.empty() || !PassesPreScreen(target)) return false;
   const std::vector<Step>* steps = ChooseSteps(target);
   if (!steps) return false;
+  if (const KxScreenRingWalks* walks = SeedWalks(target, rings)) {
+    KxScreenPatternRun run(*this, seedRest_, target, false, target.Frame(depth_));
+    return SeededSearch(run, *walks);
+  }
   KxScreenPatternRun run(*this, *steps, target, false, target.Frame(depth_));
   return run.Search(0);
 }
 
-uint32_t KxScreenPatternPlan::CountUnique(KxScreenPatternTarget& target) const {
+uint32_t KxScreenPatternPlan::CountUnique(KxScreenPatternTarget& target,
+                                          const std::vector<KxAtomBondSet>* rings) const {
   if (target.atoms_.empty() || !PassesPreScreen(target)) return 0;
   const std::vector<Step>* steps = ChooseSteps(target);
   if (!steps) return 0;
+  if (const KxScreenRingWalks* walks = SeedWalks(target, rings)) {
+    KxScreenPatternRun run(*this, seedRest_, target, true, target.Frame(depth_));
+    SeededSearch(run, *walks);
+    return static_cast<uint32_t>(run.f.sets.Size());
+  }
   KxScreenPatternRun run(*this, *steps, target, true, target.Frame(depth_));
   run.Search(0);
   return static_cast<uint32_t>(run.f.sets.Size());
+}
+
+const KxScreenRingWalks* KxScreenPatternTarget::Walks(uint32_t size, const std::vector<KxAtomBondSet>& rings) {
+  if (size >= walks_.size()) walks_.resize(size + size_t{1});
+  std::unique_ptr<KxScreenRingWalks>& kept = walks_[size];
+  if (kept && kept->from == &rings) return kept->usable ? kept.get() : nullptr;
+  if (!kept) kept = std::make_unique<KxScreenRingWalks>();
+  KxScreenRingWalks& w = *kept;
+  w.from = &rings;
+  w.usable = false;
+  w.size = size;
+  w.count = static_cast<uint32_t>(rings.size());
+  w.atoms.clear();
+  w.bonds.clear();
+  if (parallel_) return nullptr;
+  std::vector<uint64_t> in(words_, 0);
+  for (const KxAtomBondSet& ring : rings) {
+    if (ring.Atoms().size() != size || ring.Bonds().size() != size) return nullptr;
+    for (const KxAtomBase* a : ring.Atoms()) {
+      if (!a || a->GetIdx() >= atomPosition_.size() || atomPosition_[a->GetIdx()] == kNoSlot) return nullptr;
+      const uint32_t x = atomPosition_[a->GetIdx()];
+      w.atoms.push_back(x);
+      in[x >> 6] |= uint64_t{1} << (x & 63);
+    }
+    for (const KxBondBase* b : ring.Bonds()) {
+      if (!b || b->GetIdx() >= bondPosition_.size() || bondPosition_[b->GetIdx()] == kNoSlot) return nullptr;
+      w.bonds.push_back(bondPosition_[b->GetIdx()]);
+    }
+    // A bond between two of its atoms other than the walk's (a chord)
+    // would let other walks round the same atoms, which the list leaves
+    // out.
+    uint32_t inside = 0;
+    for (size_t k = w.atoms.size() - size; k < w.atoms.size(); ++k) {
+      const uint32_t x = w.atoms[k];
+      for (uint32_t i = nbrStart_[x]; i < nbrStart_[x + 1]; ++i) inside += (in[nbrs_[i].atom >> 6] >> (nbrs_[i].atom & 63)) & 1;
+      in[x >> 6] &= ~(uint64_t{1} << (x & 63));
+    }
+    if (inside != size) return nullptr;
+  }
+  w.usable = true;
+  return &w;
 }
 
 KxScreenPatternFrame& KxScreenPatternTarget::Frame(uint32_t depth) {
@@ -985,7 +1231,8 @@ KxScreenPatternTarget::KxScreenPatternTarget(const KxMolBase& mol) : elementCoun
   const std::vector<KxAtomBase*>* atoms = DirectAtoms(mol);
   if (!atoms || atoms->size() >= kGridSize) return;
   atoms_ = *atoms;
-  std::vector<uint32_t> position(mol.GetMaxAtomIdx(), kNoSlot);
+  std::vector<uint32_t>& position = atomPosition_;
+  position.assign(mol.GetMaxAtomIdx(), kNoSlot);
   for (uint32_t i = 0; i < atoms_.size(); ++i) {
     const KxAtomBase* a = atoms_[i];
     if (!a || a->GetType() != KxMolTypeHashes::Atom || a->GetIdx() >= position.size()) return;
@@ -993,7 +1240,8 @@ KxScreenPatternTarget::KxScreenPatternTarget(const KxMolBase& mol) : elementCoun
     const uint32_t n = a->GetAtomicNum();
     if (n < kElementSlots) ++elementCounts_[n];
   }
-  std::vector<uint32_t> bondPosition(mol.GetMaxBondIdx(), kNoSlot);
+  std::vector<uint32_t>& bondPosition = bondPosition_;
+  bondPosition.assign(mol.GetMaxBondIdx(), kNoSlot);
   nbrStart_.reserve(atoms_.size() + 1);
   for (const KxAtomBase* a : atoms_) {
     nbrStart_.push_back(static_cast<uint32_t>(nbrs_.size()));
@@ -1043,6 +1291,7 @@ KxScreenPatternTarget::KxScreenPatternTarget(const KxMolBase& mol) : elementCoun
           seenOnCycle = seenOnCycle || bondOnCycle_[nbrs_[j].bond];
         }
       if (!seen) ++degree_[a];
+      parallel_ = parallel_ || seen;
       if (bondOnCycle_[nbrs_[i].bond] && !seenOnCycle) ++cycleDegree_[a];
     }
   usable_ = true;

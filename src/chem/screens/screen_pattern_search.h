@@ -14,7 +14,9 @@
 //   cycle of the pattern;
 // - of the mappings a symmetric pattern has onto one set of target atoms
 //   and bonds, one is searched (order conditions on its automorphisms);
-// - recursive patterns are compiled alike and matched anchored.
+// - recursive patterns are compiled alike and matched anchored;
+// - given the molecule's rings of the size of a shortest cycle of the
+//   pattern, that cycle is placed onto each ring whole (SeedRingSize).
 // None of these changes which target atom sets match: SingleMatch gives
 // KxSubSearch::SingleMatch, CountUnique the number of Match(target, true)
 // (at most the search's limit), and the thread's work budget is charged one
@@ -32,6 +34,7 @@
 #include <memory>
 #include <vector>
 
+#include "chem/molecule/atom_bond_set.h"
 #include "chem/query/sub_search.h"
 
 namespace KxChem {
@@ -39,6 +42,8 @@ namespace KxChem {
 class KxScreenPatternTarget;
 class KxSubSearchImpl;
 struct KxScreenPatternFrame;
+struct KxScreenPatternRun;
+struct KxScreenRingWalks;
 
 class KxScreenPatternPlan {
  public:
@@ -51,11 +56,26 @@ class KxScreenPatternPlan {
   KxScreenPatternPlan(const KxScreenPatternPlan&) = delete;
   KxScreenPatternPlan& operator=(const KxScreenPatternPlan&) = delete;
   bool IsUsable() const { return usable_; }
+  // Starts loading the lists a search reads first (a screen runs a
+  // thousand plans once each, and their lists lie apart in memory).
+  void Prefetch() const;
   // SingleMatch of the search on the target.
-  bool SingleMatch(KxScreenPatternTarget& target) const;
+  bool SingleMatch(KxScreenPatternTarget& target) const { return SingleMatch(target, nullptr); }
   // The number of unique matches (target atom sets), at most the search's
   // limit.
-  uint32_t CountUnique(KxScreenPatternTarget& target) const;
+  uint32_t CountUnique(KxScreenPatternTarget& target) const { return CountUnique(target, nullptr); }
+  // The size of the cycle of the pattern that the forms below place at
+  // once, 0 for a pattern without one.
+  uint32_t SeedRingSize() const { return seed_.empty() ? 0 : static_cast<uint32_t>(seed_.size() - 1); }
+  // The same with every simple cycle of SeedRingSize() atoms of the target
+  // (one walk round each atom set, as KxScreenMoleculeScope::Rings lists
+  // them; complete, so below the ring list's limit), or null: every match
+  // maps that pattern cycle onto one of them, and a target whose rings of
+  // that size have no other bonds among their atoms offers no other way
+  // round them, so the search may take each ring's 2n placements instead
+  // of walking the cycle atom by atom. Answers are the same either way.
+  bool SingleMatch(KxScreenPatternTarget& target, const std::vector<KxAtomBondSet>* rings) const;
+  uint32_t CountUnique(KxScreenPatternTarget& target, const std::vector<KxAtomBondSet>* rings) const;
 
   struct Step {
     uint32_t kind;
@@ -72,6 +92,9 @@ class KxScreenPatternPlan {
     // tested when that one is placed.
     uint32_t needDegree = 0, needCycleDegree = 0;
     uint32_t orderFirst = 0, orderCount = 0;
+    // The atom expression has a slot and no ring-size test: the target may
+    // evaluate it on every atom at once (KxScreenPatternTarget::SlotAtoms).
+    bool whole = false;
   };
   struct OrderCondition {
     uint32_t other;  // a pattern atom placed before
@@ -87,8 +110,21 @@ class KxScreenPatternPlan {
   bool EvalAtom(KxScreenPatternTarget& t, const KxExprBase* e, uint32_t a) const;
   bool AtomPasses(KxScreenPatternTarget& t, uint32_t slot, bool flat, const KxExprBase* e, uint32_t a) const;
   // Steps in an order of its own (see the definition), from `root` when
-  // it is a pattern atom index.
-  std::vector<Step> Reorder(bool anchored, uint32_t root) const;
+  // it is a pattern atom index; with `cycle`, the steps after its atoms and
+  // the bonds between neighbours in it are placed (chords between its
+  // atoms come first, as closures).
+  std::vector<Step> Reorder(bool anchored, uint32_t root, const std::vector<uint32_t>* cycle = nullptr) const;
+  // A rough share of drug-like atoms pattern atom `a` (expression `expr`)
+  // may take.
+  double AtomShare(const KxExprBase* expr, uint32_t a) const;
+  // The atoms of a shortest cycle of the pattern in order round it, from
+  // its rarest atom; empty without one.
+  std::vector<uint32_t> SeedCycle(const std::vector<uint32_t>& ends, const std::vector<uint8_t>& onCycle) const;
+  // The target's rings for the seeded steps, when they should run there
+  // rather than the steps ChooseSteps gives; else null.
+  const KxScreenRingWalks* SeedWalks(KxScreenPatternTarget& t, const std::vector<KxAtomBondSet>* rings) const;
+  // A run of the seeded steps on the target's rings of the seed's size.
+  bool SeededSearch(KxScreenPatternRun& run, const KxScreenRingWalks& walks) const;
   // The steps to run on `t`, or null when some pattern atom has no target
   // atom that could take it.
   const std::vector<Step>* ChooseSteps(KxScreenPatternTarget& t) const;
@@ -131,6 +167,10 @@ class KxScreenPatternPlan {
     std::vector<Step> steps;
   };
   std::vector<RootOption> options_;
+  // The seeded plan: per position of the seed cycle a Root step and then
+  // Extend steps (the bond from the position before), the closing bond as
+  // a Closure step last; then the steps of the other atoms.
+  std::vector<Step> seed_, seedRest_;
 };
 
 class KxScreenPatternTarget {
@@ -140,6 +180,11 @@ class KxScreenPatternTarget {
   KxScreenPatternTarget(const KxScreenPatternTarget&) = delete;
   KxScreenPatternTarget& operator=(const KxScreenPatternTarget&) = delete;
   bool IsUsable() const { return usable_; }
+  // Whether the seeded forms of a plan take these rings of `size` of the
+  // molecule (no ring with a chord, none with an item outside the
+  // target), rather than the plain search. `rings` must stay as they are
+  // while the target lives.
+  bool TakesRings(uint32_t size, const std::vector<KxAtomBondSet>& rings) { return Walks(size, rings) != nullptr; }
 
  private:
   friend class KxScreenPatternPlan;
@@ -177,6 +222,10 @@ class KxScreenPatternTarget {
     return candidateCounts_[id];
   }
   KxScreenPatternFrame& Frame(uint32_t depth);
+  // The rings of one size by position (see KxScreenPatternPlan::
+  // SingleMatch), null when a ring has a chord or an item outside the
+  // target (then the plain search runs).
+  const KxScreenRingWalks* Walks(uint32_t size, const std::vector<KxAtomBondSet>& rings);
 
   bool usable_ = false;
   std::vector<KxAtomBase*> atoms_;  // in the molecule's atom order
@@ -196,6 +245,9 @@ class KxScreenPatternTarget {
   std::vector<uint64_t> fitAtoms_;
   std::vector<int32_t> candidateCounts_;
   std::vector<std::unique_ptr<KxScreenPatternFrame>> frames_;
+  std::vector<uint32_t> atomPosition_, bondPosition_;  // by atom (bond) index
+  bool parallel_ = false;  // two bonds join one pair of atoms
+  std::vector<std::unique_ptr<KxScreenRingWalks>> walks_;  // by ring size
 };
 
 }  // namespace KxChem

@@ -218,15 +218,24 @@ TEST(ScreenPatternSearch, AnswersAsTheGeneralSearch) {
       "[!r0](~[!r0])(~[!r0])~*~*~*~*~[#9,#17,#35,#53]", "[!r0](~[!r0])(~[!r0])~*~[!#6;!#7;!#8;!#9;!#16;!#17;!#35;!#53]",
       "*1~*~*~*~*~1~*~*~[#7]", "A1=A-A-A=A-A-1", "[#7]1-[#6]-[#6]-[#7]-[#6]-[#6]-1", "[#6]~[#6](~[#6])(~[#6])~[#6]",
       "[$([#6]~[#8]~[#7]~[#6]),$([#6]~[#6]~[#7]~[#8]),$([#6]~[#6]~[#8]~[#7])]", "[$(C~C~N~C),$(C~C~C~N)]",
-      "[$([#6]~[#16]~[#6]~[#8]),$([#6]~[#8]~[#6]~[#16])]", "[#6;$([#6]~[#8]);!$([#6]=[#8])]~[#7]", "C.N", "[#7]-[#8]"};
+      "[$([#6]~[#16]~[#6]~[#8]),$([#6]~[#8]~[#6]~[#16])]", "[#6;$([#6]~[#8]);!$([#6]=[#8])]~[#7]", "C.N", "[#7]-[#8]",
+      "[#6]1=[#6]-[#6]-[#6]-1", "*1=*~*(~[#8])~*~1", "*1~*~*~*~1", "*1-*-*=*-*-*-1"};
   for (const std::string& s : kxtest_screens::PatternSmarts()) smarts.push_back(s);
   std::vector<std::unique_ptr<KxScreenPattern>> patterns;
   {
     kxtest::StderrCapture quiet;  // a few real SMARTS do not parse
     for (const std::string& s : smarts) patterns.push_back(std::make_unique<KxScreenPattern>(s));
   }
-  size_t flat = 0, compared = 0, matched = 0;
-  for (const auto& record : kxtest_screens::ZincRecords(60)) {
+  size_t flat = 0, compared = 0, matched = 0, seeded = 0;
+  std::vector<std::unique_ptr<KxMolBase>> records = kxtest_screens::ZincRecords(60);
+  // Ring atom sets with a chord (fused three- and four-rings, the envelope
+  // of two fused four-rings, cubane), bridges and spiro atoms: the seeded
+  // forms must not take rings they cannot walk round every way.
+  for (const char* smiles : {"C1C2CC12", "C1CC2CCC12", "C12C3C4C1C5C2C3C45", "C1CC2CC1CC2c1ccccc1",
+                             "C1CCC2(CC1)CCCCC2", "c1ccc2c(c1)ccc1ccccc12", "C1CC1C1CC1", "C12=C3C1C23",
+                             "C12C3C1C2=3", "OC12C3C1C2=3", "C1=CC2CC=CC12", "C1CC2(C1)CC=C2"})
+    records.push_back(Smiles(smiles));
+  for (const auto& record : records) {
     ASSERT_TRUE(KxScreenPrepareMolecule(*record));
     std::unique_ptr<KxMolBase> swept;
     const KxMolBase* mol = &KxScreenSweptMolecule(*record, swept);
@@ -242,12 +251,22 @@ TEST(ScreenPatternSearch, AnswersAsTheGeneralSearch) {
       for (; it->IsValid(); it->Next()) ++count;
       ASSERT_EQ(plan.SingleMatch(target), single) << p->GetSmarts() << " on " << mol->GetTitle();
       ASSERT_EQ(plan.CountUnique(target), count) << p->GetSmarts() << " on " << mol->GetTitle();
+      // The seeded forms, given the rings of the size they place at once.
+      if (const uint32_t size = plan.SeedRingSize(); size != 0) {
+        const std::vector<KxAtomBondSet> rings = KxScreenRingSetsOfSize(*mol, size);
+        ASSERT_LT(rings.size(), kKxScreenRingMatchLimit);
+        seeded += target.TakesRings(size, rings) && !rings.empty() ? 1 : 0;
+        ASSERT_EQ(plan.SingleMatch(target, &rings), single) << p->GetSmarts() << " seeded on " << mol->GetTitle();
+        ASSERT_EQ(plan.CountUnique(target, &rings), count) << p->GetSmarts() << " seeded on " << mol->GetTitle();
+      }
       ++compared;
       matched += single ? 1 : 0;
     }
   }
-  // Most patterns take the flat search, and both answers occur often.
+  // Most patterns take the flat search, and both answers occur often; the
+  // ring patterns mostly take the seeded forms.
   EXPECT_GT(flat, 60 * smarts.size() * 8 / 10);
+  EXPECT_GT(seeded, compared / 10);
   EXPECT_GT(matched, compared / 10);
   EXPECT_LT(matched, compared * 9 / 10);
 }
