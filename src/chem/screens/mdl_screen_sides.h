@@ -28,6 +28,15 @@ namespace KxChem::mdl_screen_internal {
 using Labels = std::vector<uint32_t>;
 using Mask = std::vector<bool>;
 
+// Whether a molecule scope listed the rings of `size` of `graph` already
+// and found none: then no atom lies on such a ring, and marking or
+// labelling them (a failed ring search from every ring atom) finds nothing.
+inline bool KnownRingless(const KxMolBase& graph, uint32_t size) {
+  const KxScreenMoleculeScope* scope = KxScreenMoleculeScope::For(graph);
+  bool any = true;
+  return scope && scope->Known(size, any) && !any;
+}
+
 // Marks no feature: a step of a table that a ring size does not have.
 inline constexpr uint32_t kNoFeature = 0xFFFFFFFFu;
 
