@@ -155,5 +155,26 @@ TEST(MDLScreenOverZinc, QueryScreensAreHeldByEveryMatchingMolecule) {
   EXPECT_GT(tally.rejected * 4, tally.misses) << tally.rejected << " of " << tally.misses;
 }
 
+
+// Within a molecule scope the molecule side measures fragments on the
+// scope's flat atom graph: the same sizes as the molecule's own walks.
+TEST(MDLScreenOverZinc, FragmentSizesOnTheFlatGraphAreThoseOfTheMolecule) {
+  const auto mols = PreparedZincRecords();
+  uint32_t withoutCarbonRing = 0;
+  for (const auto& mol : mols) {
+    const uint32_t carbon = KxScreenCarbonFragmentSize(*mol), saturatedCarbon = KxScreenSaturatedCarbonFragmentSize(*mol),
+                   carbonRing = KxScreenCarbonRingFragmentSize(*mol), saturated = KxScreenSaturatedFragmentSize(*mol);
+    withoutCarbonRing += carbonRing == 0 ? 1u : 0u;
+    KxScreenMoleculeScope scope(*mol);
+    ASSERT_NE(KxScreenKeptAtomGraph(*mol), nullptr) << mol->GetTitle();
+    const MoleculeSide side{*mol};
+    EXPECT_EQ(side.CarbonFragmentSize(), carbon) << mol->GetTitle();
+    EXPECT_EQ(side.SaturatedCarbonFragmentSize(), saturatedCarbon) << mol->GetTitle();
+    EXPECT_EQ(side.CarbonRingFragmentSize(), carbonRing) << mol->GetTitle();
+    EXPECT_EQ(side.SaturatedFragmentSize(), saturated) << mol->GetTitle();
+  }
+  EXPECT_LT(withoutCarbonRing, mols.size());
+}
+
 }  // namespace
 }  // namespace KxChem

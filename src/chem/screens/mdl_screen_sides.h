@@ -5,6 +5,7 @@
 // flows cannot drift apart (same calls, constants, thresholds and gates).
 // Operations that only read the graph (ring marks and labels, fragment
 // walks, patterns applied as they stand) take `Graph()` on both sides.
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -35,6 +36,36 @@ inline bool KnownRingless(const KxMolBase& graph, uint32_t size) {
   const KxScreenMoleculeScope* scope = KxScreenMoleculeScope::For(graph);
   bool any = true;
   return scope && scope->Known(size, any) && !any;
+}
+
+// The largest piece of the atoms `atomOk` accepts (by index) joined by the
+// neighbour steps `stepOk` accepts, on a flat atom graph: what
+// KxScreenLargestFragment finds on the molecule, without its iterators.
+template <class AtomOk, class StepOk>
+uint32_t GraphLargestFragment(const KxScreenAtomGraph& g, AtomOk atomOk, StepOk stepOk) {
+  const uint32_t n = static_cast<uint32_t>(g.present.size());
+  std::vector<uint8_t> placed(n, 0);
+  std::vector<uint32_t> stack;
+  uint32_t largest = 0;
+  for (uint32_t start = 0; start < n; ++start) {
+    if (!g.present[start] || placed[start] || !atomOk(start)) continue;
+    uint32_t size = 0;
+    placed[start] = 1;
+    stack.assign(1, start);
+    while (!stack.empty()) {
+      const uint32_t a = stack.back();
+      stack.pop_back();
+      ++size;
+      for (uint32_t k = g.first[a]; k < g.first[a + 1]; ++k) {
+        const KxScreenAtomGraph::Step& s = g.steps[k];
+        if (placed[s.atom] || !atomOk(s.atom) || !stepOk(s)) continue;
+        placed[s.atom] = 1;
+        stack.push_back(s.atom);
+      }
+    }
+    largest = std::max(largest, size);
+  }
+  return largest;
 }
 
 // Marks no feature: a step of a table that a ring size does not have.
@@ -136,7 +167,30 @@ struct MoleculeSide {
   uint32_t HeteroNeighbours(uint32_t m, uint32_t radius) const {
     return KxScreenCountAtomsWithHeteroNeighbours(mol, m, radius);
   }
-  uint32_t SaturatedFragmentSize() const { return KxScreenSaturatedFragmentSize(mol); }
+  // The fragment sizes, on the scope's flat graph when there is one.
+  uint32_t SaturatedFragmentSize() const {
+    const KxScreenAtomGraph* g = KxScreenKeptAtomGraph(mol);
+    if (!g) return KxScreenSaturatedFragmentSize(mol);
+    return GraphLargestFragment(*g, [](uint32_t) { return true; }, Single);
+  }
+  uint32_t CarbonFragmentSize() const {
+    const KxScreenAtomGraph* g = KxScreenKeptAtomGraph(mol);
+    if (!g) return KxScreenCarbonFragmentSize(mol);
+    return GraphLargestFragment(*g, [g](uint32_t x) { return g->element[x] == 6; },
+                                [](const KxScreenAtomGraph::Step&) { return true; });
+  }
+  uint32_t SaturatedCarbonFragmentSize() const {
+    const KxScreenAtomGraph* g = KxScreenKeptAtomGraph(mol);
+    if (!g) return KxScreenSaturatedCarbonFragmentSize(mol);
+    return GraphLargestFragment(*g, [g](uint32_t x) { return g->element[x] == 6; }, Single);
+  }
+  uint32_t CarbonRingFragmentSize() const {
+    const KxScreenAtomGraph* g = KxScreenKeptAtomGraph(mol);
+    if (!g) return KxScreenCarbonRingFragmentSize(mol);
+    return GraphLargestFragment(*g, [g](uint32_t x) { return g->element[x] == 6 && g->inRing[x]; },
+                                [](const KxScreenAtomGraph::Step& s) { return s.inRing; });
+  }
+  static bool Single(const KxScreenAtomGraph::Step& s) { return s.order == 1; }
 
   // Lets each pattern of the list set its bits from its matches.
   void Apply(const KxScreenPatternList& patterns, KxSubSearchScreen& screen) const {
