@@ -2,6 +2,9 @@
 // around carbon, nitrogen, oxygen and sulphur, each family followed by its
 // own patterns; and the tertiary and quaternary branch points with their
 // uncommon and rare tests.
+#include <algorithm>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "chem/screens/mdl_screen_counters.h"
@@ -120,6 +123,155 @@ template void BranchFlow(const FeatureScreen&, const QuerySide&, uint32_t, bool,
 using mdl_screen_internal::FeaturesOf;
 using mdl_screen_internal::MoleculeSide;
 using mdl_screen_internal::QuerySide;
+
+namespace {
+
+// A star pattern read from its SMARTS: elements 0 for `*`.
+struct Star {
+  bool usable = false;
+  uint32_t centre = 0;
+  uint32_t ends[4] = {0, 0, 0, 0};
+  uint32_t k = 0;
+  bool anyEnds = false;
+};
+
+// Reads SMARTS of `*` and `[#n]` atoms, `~` bonds and branches only; a
+// star when one atom is bonded to all the others and they to it alone.
+Star ReadStar(const std::string& smarts) {
+  Star star;
+  std::vector<uint32_t> elements, degree, branchFrom;
+  std::vector<std::pair<uint32_t, uint32_t>> bonds;
+  uint32_t previous = UINT32_MAX;
+  bool bond = false;
+  for (size_t i = 0; i < smarts.size();) {
+    const char c = smarts[i];
+    uint32_t element = 0;
+    if (c == '*') {
+      ++i;
+    } else if (c == '[' && i + 1 < smarts.size() && smarts[i + 1] == '#') {
+      size_t j = i + 2;
+      while (j < smarts.size() && smarts[j] >= '0' && smarts[j] <= '9') element = element * 10 + (smarts[j++] - '0');
+      if (j == i + 2 || j >= smarts.size() || smarts[j] != ']' || element == 0 || element > 200) return star;
+      i = j + 1;
+    } else if (c == '~' && previous != UINT32_MAX && !bond) {
+      bond = true;
+      ++i;
+      continue;
+    } else if (c == '(' && previous != UINT32_MAX && !bond) {
+      branchFrom.push_back(previous);
+      ++i;
+      continue;
+    } else if (c == ')' && !branchFrom.empty() && !bond) {
+      previous = branchFrom.back();
+      branchFrom.pop_back();
+      ++i;
+      continue;
+    } else {
+      return star;
+    }
+    // An atom: bonded to the previous one by the `~` before it.
+    const uint32_t atom = static_cast<uint32_t>(elements.size());
+    if ((previous == UINT32_MAX) != !bond) return star;
+    elements.push_back(element);
+    degree.push_back(0);
+    if (bond) {
+      ++degree[previous];
+      ++degree[atom];
+      bonds.push_back({previous, atom});
+    }
+    previous = atom;
+    bond = false;
+  }
+  const uint32_t n = static_cast<uint32_t>(elements.size());
+  if (bond || !branchFrom.empty() || n < 3 || n > 5 || bonds.size() != n - 1) return star;
+  uint32_t centre = UINT32_MAX;
+  for (uint32_t a = 0; a < n; ++a) {
+    if (degree[a] == n - 1 && centre == UINT32_MAX)
+      centre = a;
+    else if (degree[a] != 1)
+      return star;
+  }
+  if (centre == UINT32_MAX) return star;
+  star.centre = elements[centre];
+  for (uint32_t a = 0; a < n; ++a)
+    if (a != centre) star.ends[star.k++] = elements[a];
+  const uint32_t wild = static_cast<uint32_t>(std::count(star.ends, star.ends + star.k, 0u));
+  if (wild != 0 && wild != star.k) return star;
+  star.anyEnds = wild == star.k;
+  star.usable = true;
+  return star;
+}
+
+// The star of each pattern by id, read once per thread.
+const Star& StarOf(const KxScreenPatternBase& pattern) {
+  thread_local std::vector<std::unique_ptr<Star>> stars;
+  const uint32_t id = pattern.GetId();
+  if (id >= stars.size()) stars.resize(id + size_t{1});
+  if (!stars[id]) stars[id] = std::make_unique<Star>(ReadStar(pattern.GetSmarts()));
+  return *stars[id];
+}
+
+uint64_t Choose(uint32_t n, uint32_t k) {
+  if (k > n) return 0;
+  uint64_t r = 1;
+  for (uint32_t i = 1; i <= k; ++i) r = r * (n - k + i) / i;
+  return r;
+}
+
+}  // namespace
+
+bool KxMDLScreenStarCount(const KxScreenPatternBase& pattern, const KxMolBase& mol, uint32_t& count) {
+  const Star& star = StarOf(pattern);
+  if (!star.usable || pattern.IsFailed()) return false;
+  const KxScreenMoleculeScope* scope = KxScreenMoleculeScope::For(mol);
+  const KxScreenAtomGraph* g = scope ? KxScreenKeptAtomGraph(mol) : nullptr;
+  if (!g) return false;
+  // Fewer than three ring atoms hold no 3-ring; else the scope must have
+  // listed the 3-rings and found none.
+  bool triangle = true;
+  if (std::count(g->inRing.begin(), g->inRing.end(), uint8_t{1}) >= 3 && (!scope->Known(3, triangle) || triangle))
+    return false;
+  uint64_t total = 0;
+  uint32_t seen[4];
+  for (uint32_t y = 0; y < g->present.size(); ++y) {
+    if (!g->present[y] || (star.centre != 0 && g->element[y] != star.centre)) continue;
+    const uint32_t degree = g->first[y + 1] - g->first[y];
+    if (degree < star.k) continue;
+    if (star.anyEnds) {
+      total += Choose(degree, star.k);
+      continue;
+    }
+    // The k-sets of neighbours with the ends' elements: per element e
+    // wanted m times, m of the neighbours of element e.
+    std::fill(seen, seen + 4, 0u);
+    for (uint32_t s = g->first[y]; s < g->first[y + 1]; ++s)
+      for (uint32_t e = 0; e < star.k; ++e)
+        if (g->element[g->steps[s].atom] == star.ends[e]) ++seen[e];
+    uint64_t sets = 1;
+    for (uint32_t e = 0; e < star.k && sets != 0; ++e) {
+      const auto first = std::find(star.ends, star.ends + star.k, star.ends[e]) - star.ends;
+      if (static_cast<uint32_t>(first) != e) continue;  // each distinct element once
+      const uint32_t wanted = static_cast<uint32_t>(std::count(star.ends, star.ends + star.k, star.ends[e]));
+      sets *= Choose(seen[e], wanted);
+    }
+    total += sets;
+  }
+  if (total >= kKxScreenPatternMaxMatches) return false;
+  count = static_cast<uint32_t>(total);
+  return true;
+}
+
+void KxMDLScreenSetUncommonRareBits(KxBitVector& screen, const KxMolBase& mol, const KxScreenPatternBase& general,
+                                    uint32_t uncommonBit, const KxScreenPatternList& common, uint32_t rareBit,
+                                    const KxScreenPatternList& uncommon) {
+  KxScreenSetUncommonRareBitsBy(
+      screen,
+      [&](const KxScreenPatternBase& p) {
+        uint32_t n = 0;
+        return KxMDLScreenStarCount(p, mol, n) ? n : KxScreenPatternCountMatches(p, mol);
+      },
+      general, uncommonBit, common, rareBit, uncommon);
+}
 
 void KxMDLScreenSetCarbonBits(const KxMDLSubSearchScreenCreator& creator, KxSubSearchScreen& screen,
                               const KxMolBase& mol) {

@@ -113,7 +113,7 @@ struct MDLMoleculeSide {
   static constexpr auto NitrogenOxygenBits = &KxMDLScreenSetNitrogenOxygenBits;
   static constexpr auto TertiaryBits = &KxMDLScreenSetTertiaryBits;
   static constexpr auto QuaternaryBits = &KxMDLScreenSetQuaternaryBits;
-  static constexpr auto UncommonRareBits = &KxScreenSetUncommonRareBits;
+  static constexpr auto UncommonRareBits = &KxMDLScreenSetUncommonRareBits;
   static constexpr auto ApplyPatterns = &KxMDLScreenApplyPatterns;
   static uint32_t ApplySetter(const KxScreenSetterBase& s, KxSubSearchScreen& screen, const Mol& mol) {
     return s.SetMoleculeBits(screen, mol);

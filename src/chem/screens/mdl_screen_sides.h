@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "chem/screens/mdl_screen_counters.h"
 #include "chem/screens/screen.h"
 #include "chem/screens/screen_bits.h"
 #include "chem/screens/screen_counters.h"
@@ -131,7 +132,7 @@ struct MoleculeSide {
   void SetUncommonRare(KxBitVector& screen, const KxScreenPatternBase& general, uint32_t uncommonBit,
                        const KxScreenPatternList& common, uint32_t rareBit,
                        const KxScreenPatternList& uncommon) const {
-    KxScreenSetUncommonRareBits(screen, mol, general, uncommonBit, common, rareBit, uncommon);
+    KxMDLScreenSetUncommonRareBits(screen, mol, general, uncommonBit, common, rareBit, uncommon);
   }
 
   uint32_t ExoBonds(uint32_t e, uint32_t order) const { return KxScreenCountExoBonds(mol, e, order, 0); }
