@@ -218,43 +218,88 @@ uint64_t Choose(uint32_t n, uint32_t k) {
   return r;
 }
 
+// What the star counts read of a molecule without a 3-ring, kept in its
+// scope: the atoms by element with the elements of their neighbours, and
+// per number of ends the count of the all-`*` star.
+struct StarTable final : KxScreenScopeItem {
+  static constexpr uint32_t kElements = 256;
+  std::vector<uint32_t> firstOfElement;    // atoms of element e: firstOfElement[e] to [e + 1]
+  std::vector<uint32_t> firstNeighbour;    // per listed atom, into neighbourElements
+  std::vector<uint32_t> neighbourElements;
+  uint64_t anyStars[5] = {0, 0, 0, 0, 0};  // by number of ends
+};
+
+// The scope's table of `mol`, null when the molecule may hold a 3-ring or
+// has no scope or flat graph.
+const StarTable* StarTableOf(const KxMolBase& mol) {
+  KxScreenMoleculeScope* scope = KxScreenMoleculeScope::For(mol);
+  if (!scope) return nullptr;
+  if (const auto* kept = dynamic_cast<const StarTable*>(scope->FindItem(KxScreenMoleculeScope::kMDLStarSlot)))
+    return kept;
+  const KxScreenAtomGraph* g = KxScreenKeptAtomGraph(mol);
+  if (!g) return nullptr;
+  // Fewer than three ring atoms hold no 3-ring; else the scope must have
+  // listed the 3-rings and found none.
+  bool triangle = true;
+  if (std::count(g->inRing.begin(), g->inRing.end(), uint8_t{1}) >= 3 && (!scope->Known(3, triangle) || triangle))
+    return nullptr;
+  auto table = std::make_unique<StarTable>();
+  const uint32_t n = static_cast<uint32_t>(g->present.size());
+  std::vector<uint32_t> order;
+  for (uint32_t x = 0; x < n; ++x)
+    if (g->present[x]) {
+      if (g->element[x] >= StarTable::kElements) return nullptr;
+      order.push_back(x);
+    }
+  std::stable_sort(order.begin(), order.end(), [g](uint32_t x, uint32_t y) { return g->element[x] < g->element[y]; });
+  table->firstOfElement.assign(StarTable::kElements + 1, 0);
+  for (uint32_t x : order) ++table->firstOfElement[g->element[x] + 1];
+  for (uint32_t e = 0; e < StarTable::kElements; ++e) table->firstOfElement[e + 1] += table->firstOfElement[e];
+  table->firstNeighbour.push_back(0);
+  for (uint32_t x : order) {
+    const uint32_t degree = g->first[x + 1] - g->first[x];
+    for (uint32_t k = 2; k <= 4; ++k) table->anyStars[k] += Choose(degree, k);
+    for (uint32_t s = g->first[x]; s < g->first[x + 1]; ++s)
+      table->neighbourElements.push_back(g->element[g->steps[s].atom]);
+    table->firstNeighbour.push_back(static_cast<uint32_t>(table->neighbourElements.size()));
+  }
+  const StarTable* kept = table.get();
+  scope->KeepItem(KxScreenMoleculeScope::kMDLStarSlot, std::move(table));
+  return kept;
+}
+
 }  // namespace
 
 bool KxMDLScreenStarCount(const KxScreenPatternBase& pattern, const KxMolBase& mol, uint32_t& count) {
   const Star& star = StarOf(pattern);
   if (!star.usable || pattern.IsFailed()) return false;
-  const KxScreenMoleculeScope* scope = KxScreenMoleculeScope::For(mol);
-  const KxScreenAtomGraph* g = scope ? KxScreenKeptAtomGraph(mol) : nullptr;
-  if (!g) return false;
-  // Fewer than three ring atoms hold no 3-ring; else the scope must have
-  // listed the 3-rings and found none.
-  bool triangle = true;
-  if (std::count(g->inRing.begin(), g->inRing.end(), uint8_t{1}) >= 3 && (!scope->Known(3, triangle) || triangle))
-    return false;
+  const StarTable* t = StarTableOf(mol);
+  if (!t) return false;
   uint64_t total = 0;
-  uint32_t seen[4];
-  for (uint32_t y = 0; y < g->present.size(); ++y) {
-    if (!g->present[y] || (star.centre != 0 && g->element[y] != star.centre)) continue;
-    const uint32_t degree = g->first[y + 1] - g->first[y];
-    if (degree < star.k) continue;
-    if (star.anyEnds) {
-      total += Choose(degree, star.k);
-      continue;
+  if (star.centre == 0 && star.anyEnds) {
+    total = t->anyStars[star.k];
+  } else {
+    const uint32_t from = star.centre == 0 ? 0 : t->firstOfElement[std::min(star.centre, StarTable::kElements)];
+    const uint32_t to = star.centre == 0 ? t->firstOfElement.back()
+                                         : t->firstOfElement[std::min(star.centre + 1, StarTable::kElements)];
+    for (uint32_t i = from; i < to; ++i) {
+      const uint32_t* nbr = t->neighbourElements.data() + t->firstNeighbour[i];
+      const uint32_t degree = t->firstNeighbour[i + 1] - t->firstNeighbour[i];
+      if (degree < star.k) continue;
+      if (star.anyEnds) {
+        total += Choose(degree, star.k);
+        continue;
+      }
+      // The k-sets of neighbours with the ends' elements: per element e
+      // wanted m times, m of the neighbours of element e.
+      uint64_t sets = 1;
+      for (uint32_t e = 0; e < star.k && sets != 0; ++e) {
+        if (std::find(star.ends, star.ends + e, star.ends[e]) != star.ends + e) continue;  // each element once
+        const uint32_t wanted = static_cast<uint32_t>(std::count(star.ends, star.ends + star.k, star.ends[e]));
+        sets *= Choose(static_cast<uint32_t>(std::count(nbr, nbr + degree, star.ends[e])), wanted);
+      }
+      total += sets;
     }
-    // The k-sets of neighbours with the ends' elements: per element e
-    // wanted m times, m of the neighbours of element e.
-    std::fill(seen, seen + 4, 0u);
-    for (uint32_t s = g->first[y]; s < g->first[y + 1]; ++s)
-      for (uint32_t e = 0; e < star.k; ++e)
-        if (g->element[g->steps[s].atom] == star.ends[e]) ++seen[e];
-    uint64_t sets = 1;
-    for (uint32_t e = 0; e < star.k && sets != 0; ++e) {
-      const auto first = std::find(star.ends, star.ends + star.k, star.ends[e]) - star.ends;
-      if (static_cast<uint32_t>(first) != e) continue;  // each distinct element once
-      const uint32_t wanted = static_cast<uint32_t>(std::count(star.ends, star.ends + star.k, star.ends[e]));
-      sets *= Choose(seen[e], wanted);
-    }
-    total += sets;
   }
   if (total >= kKxScreenPatternMaxMatches) return false;
   count = static_cast<uint32_t>(total);
