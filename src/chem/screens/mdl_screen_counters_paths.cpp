@@ -3,6 +3,7 @@
 // own patterns; and the tertiary and quaternary branch points with their
 // uncommon and rare tests.
 #include <algorithm>
+#include <array>
 #include <memory>
 #include <string>
 #include <vector>
@@ -211,8 +212,19 @@ const Star& StarOf(const KxScreenPatternBase& pattern) {
   return *stars[id];
 }
 
+// n choose k for k up to 4 (a table for small n, as each centre asks).
 uint64_t Choose(uint32_t n, uint32_t k) {
+  static constexpr uint32_t kSmall = 16;
+  static const auto table = [] {
+    std::array<std::array<uint64_t, 5>, kSmall> t{};
+    for (uint32_t m = 0; m < kSmall; ++m) {
+      t[m][0] = 1;
+      for (uint32_t j = 1; j <= 4 && j <= m; ++j) t[m][j] = t[m - 1][j - 1] + (j <= m - 1 ? t[m - 1][j] : 0);
+    }
+    return t;
+  }();
   if (k > n) return 0;
+  if (n < kSmall && k <= 4) return table[n][k];
   uint64_t r = 1;
   for (uint32_t i = 1; i <= k; ++i) r = r * (n - k + i) / i;
   return r;

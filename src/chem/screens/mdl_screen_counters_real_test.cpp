@@ -158,9 +158,10 @@ TEST(MDLScreenOverZinc, QueryScreensAreHeldByEveryMatchingMolecule) {
 }
 
 
-// Within a molecule scope the molecule side measures fragments on the
-// scope's flat atom graph: the same sizes as the molecule's own walks.
-TEST(MDLScreenOverZinc, FragmentSizesOnTheFlatGraphAreThoseOfTheMolecule) {
+// Within a molecule scope the molecule side measures fragments and ring
+// neighbourhoods on the scope's flat atom graph: the same sizes and counts
+// as the molecule's own walks.
+TEST(MDLScreenOverZinc, FragmentSizesAndRingNeighboursOnTheFlatGraphAreThoseOfTheMolecule) {
   const auto mols = PreparedZincRecords();
   uint32_t withoutCarbonRing = 0;
   for (const auto& mol : mols) {
@@ -174,6 +175,10 @@ TEST(MDLScreenOverZinc, FragmentSizesOnTheFlatGraphAreThoseOfTheMolecule) {
     EXPECT_EQ(side.SaturatedCarbonFragmentSize(), saturatedCarbon) << mol->GetTitle();
     EXPECT_EQ(side.CarbonRingFragmentSize(), carbonRing) << mol->GetTitle();
     EXPECT_EQ(side.SaturatedFragmentSize(), saturated) << mol->GetTitle();
+    for (uint32_t element : {6u, 7u, 8u, 16u})
+      for (uint32_t radius = 1; radius <= 3; ++radius)
+        EXPECT_EQ(side.RingNeighbours(element, radius), KxScreenCountRingElementNeighbours(*mol, element, 1, radius))
+            << mol->GetTitle() << " element " << element << " radius " << radius;
   }
   EXPECT_LT(withoutCarbonRing, mols.size());
 }

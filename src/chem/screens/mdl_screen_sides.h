@@ -69,6 +69,36 @@ uint32_t GraphLargestFragment(const KxScreenAtomGraph& g, AtomOk atomOk, StepOk 
   return largest;
 }
 
+// Atoms of `element` with a ring atom within `radius` bonds (the atom
+// itself not counted), breadth first on a flat atom graph: what
+// KxScreenCountRingElementNeighbours counts with k = 1.
+inline uint32_t GraphCountRingNeighbours(const KxScreenAtomGraph& g, uint32_t element, uint32_t radius) {
+  const uint32_t n = static_cast<uint32_t>(g.present.size());
+  std::vector<uint32_t> stamp(n, 0), layer, next;
+  uint32_t count = 0;
+  for (uint32_t c = 0; c < n; ++c) {
+    if (!g.present[c] || g.element[c] != element) continue;
+    const uint32_t mark = c + 1;
+    stamp[c] = mark;
+    layer.assign(1, c);
+    bool found = false;
+    for (uint32_t step = 0; step < radius && !layer.empty() && !found; ++step) {
+      next.clear();
+      for (uint32_t a : layer)
+        for (uint32_t s = g.first[a]; s < g.first[a + 1]; ++s) {
+          const uint32_t x = g.steps[s].atom;
+          if (stamp[x] == mark) continue;
+          stamp[x] = mark;
+          next.push_back(x);
+          found = found || g.inRing[x];
+        }
+      layer.swap(next);
+    }
+    count += found ? 1u : 0u;
+  }
+  return count;
+}
+
 // Marks no feature: a step of a table that a ring size does not have.
 inline constexpr uint32_t kNoFeature = 0xFFFFFFFFu;
 
@@ -163,7 +193,8 @@ struct MoleculeSide {
   uint32_t HCount(uint32_t e, uint32_t h) const { return KxScreenCountElementHCount(mol, e, h); }
   uint32_t MinHCount(uint32_t e, uint32_t h) const { return KxScreenCountElementMinHCount(mol, e, h); }
   uint32_t RingNeighbours(uint32_t e, uint32_t radius) const {
-    return KxScreenCountRingElementNeighbours(mol, e, 1, radius);
+    const KxScreenAtomGraph* g = KxScreenKeptAtomGraph(mol);
+    return g ? GraphCountRingNeighbours(*g, e, radius) : KxScreenCountRingElementNeighbours(mol, e, 1, radius);
   }
   uint32_t HeteroNeighbours(uint32_t m, uint32_t radius) const {
     return KxScreenCountAtomsWithHeteroNeighbours(mol, m, radius);
