@@ -70,33 +70,14 @@ uint32_t GraphLargestFragment(const KxScreenAtomGraph& g, AtomOk atomOk, StepOk 
 }
 
 // Atoms of `element` with a ring atom within `radius` bonds (the atom
-// itself not counted), breadth first on a flat atom graph: what
+// itself not counted) on a flat atom graph: what
 // KxScreenCountRingElementNeighbours counts with k = 1.
 inline uint32_t GraphCountRingNeighbours(const KxScreenAtomGraph& g, uint32_t element, uint32_t radius) {
-  const uint32_t n = static_cast<uint32_t>(g.present.size());
-  std::vector<uint32_t> stamp(n, 0), layer, next;
-  uint32_t count = 0;
-  for (uint32_t c = 0; c < n; ++c) {
-    if (!g.present[c] || g.element[c] != element) continue;
-    const uint32_t mark = c + 1;
-    stamp[c] = mark;
-    layer.assign(1, c);
-    bool found = false;
-    for (uint32_t step = 0; step < radius && !layer.empty() && !found; ++step) {
-      next.clear();
-      for (uint32_t a : layer)
-        for (uint32_t s = g.first[a]; s < g.first[a + 1]; ++s) {
-          const uint32_t x = g.steps[s].atom;
-          if (stamp[x] == mark) continue;
-          stamp[x] = mark;
-          next.push_back(x);
-          found = found || g.inRing[x];
-        }
-      layer.swap(next);
-    }
-    count += found ? 1u : 0u;
-  }
-  return count;
+  std::vector<uint8_t> centres(g.present.size(), 0);
+  for (size_t x = 0; x < centres.size(); ++x) centres[x] = g.present[x] && g.element[x] == element ? 1 : 0;
+  std::vector<uint32_t> counts;
+  KxScreenGraphCountsWithin(g, radius, g.inRing, counts, &centres);
+  return static_cast<uint32_t>(std::count_if(counts.begin(), counts.end(), [](uint32_t c) { return c != 0; }));
 }
 
 // Marks no feature: a step of a table that a ring size does not have.
