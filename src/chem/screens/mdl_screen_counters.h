@@ -10,6 +10,8 @@
 #include "chem/molecule/mol_base.h"
 #include "chem/screens/mdl_screen_creator.h"
 #include "chem/screens/screen.h"
+#include "chem/screens/screen_bits.h"
+#include "chem/screens/screen_pattern.h"
 
 namespace KxChem {
 
@@ -114,5 +116,19 @@ void KxMDLScreenSetQuaternaryBits(const KxMDLSubSearchScreenCreator& creator, Kx
                                   const KxMolBase& mol, bool setOnSmallRing);
 void KxMDLScreenQuerySetQuaternaryBits(const KxMDLSubSearchScreenCreator& creator, KxSubSearchScreen& screen,
                                        const KxQMolBase& query, bool setOnSmallRing);
+
+// Unique matches of a star pattern (one centre atom bonded by any-bonds
+// to 2 to 4 end atoms, each `*` or one element, the ends all `*` or all
+// elements: the path, branch and general patterns of the uncommon tests)
+// on a molecule with a molecule scope that found no 3-membered ring,
+// counted from the neighbours of each centre on the scope's flat graph:
+// without a 3-ring each match's atom set has one centre. False (and the
+// pattern must be searched) for any other pattern or molecule, or a count
+// that reaches the pattern's match limit.
+bool KxMDLScreenStarCount(const KxScreenPatternBase& pattern, const KxMolBase& mol, uint32_t& count);
+// KxScreenSetUncommonRareBits with the star patterns counted so.
+void KxMDLScreenSetUncommonRareBits(KxBitVector& screen, const KxMolBase& mol, const KxScreenPatternBase& general,
+                                    uint32_t uncommonBit, const KxScreenPatternList& common, uint32_t rareBit,
+                                    const KxScreenPatternList& uncommon);
 
 }  // namespace KxChem

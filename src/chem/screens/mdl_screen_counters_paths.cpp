@@ -2,6 +2,10 @@
 // around carbon, nitrogen, oxygen and sulphur, each family followed by its
 // own patterns; and the tertiary and quaternary branch points with their
 // uncommon and rare tests.
+#include <algorithm>
+#include <array>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "chem/screens/mdl_screen_counters.h"
@@ -120,6 +124,211 @@ template void BranchFlow(const FeatureScreen&, const QuerySide&, uint32_t, bool,
 using mdl_screen_internal::FeaturesOf;
 using mdl_screen_internal::MoleculeSide;
 using mdl_screen_internal::QuerySide;
+
+namespace {
+
+// A star pattern read from its SMARTS: elements 0 for `*`.
+struct Star {
+  bool usable = false;
+  uint32_t centre = 0;
+  uint32_t ends[4] = {0, 0, 0, 0};
+  uint32_t k = 0;
+  bool anyEnds = false;
+};
+
+// Reads SMARTS of `*` and `[#n]` atoms, `~` bonds and branches only; a
+// star when one atom is bonded to all the others and they to it alone.
+Star ReadStar(const std::string& smarts) {
+  Star star;
+  std::vector<uint32_t> elements, degree, branchFrom;
+  std::vector<std::pair<uint32_t, uint32_t>> bonds;
+  uint32_t previous = UINT32_MAX;
+  bool bond = false;
+  for (size_t i = 0; i < smarts.size();) {
+    const char c = smarts[i];
+    uint32_t element = 0;
+    if (c == '*') {
+      ++i;
+    } else if (c == '[' && i + 1 < smarts.size() && smarts[i + 1] == '#') {
+      size_t j = i + 2;
+      while (j < smarts.size() && smarts[j] >= '0' && smarts[j] <= '9') element = element * 10 + (smarts[j++] - '0');
+      if (j == i + 2 || j >= smarts.size() || smarts[j] != ']' || element == 0 || element > 200) return star;
+      i = j + 1;
+    } else if (c == '~' && previous != UINT32_MAX && !bond) {
+      bond = true;
+      ++i;
+      continue;
+    } else if (c == '(' && previous != UINT32_MAX && !bond) {
+      branchFrom.push_back(previous);
+      ++i;
+      continue;
+    } else if (c == ')' && !branchFrom.empty() && !bond) {
+      previous = branchFrom.back();
+      branchFrom.pop_back();
+      ++i;
+      continue;
+    } else {
+      return star;
+    }
+    // An atom: bonded to the previous one by the `~` before it.
+    const uint32_t atom = static_cast<uint32_t>(elements.size());
+    if ((previous == UINT32_MAX) != !bond) return star;
+    elements.push_back(element);
+    degree.push_back(0);
+    if (bond) {
+      ++degree[previous];
+      ++degree[atom];
+      bonds.push_back({previous, atom});
+    }
+    previous = atom;
+    bond = false;
+  }
+  const uint32_t n = static_cast<uint32_t>(elements.size());
+  if (bond || !branchFrom.empty() || n < 3 || n > 5 || bonds.size() != n - 1) return star;
+  uint32_t centre = UINT32_MAX;
+  for (uint32_t a = 0; a < n; ++a) {
+    if (degree[a] == n - 1 && centre == UINT32_MAX)
+      centre = a;
+    else if (degree[a] != 1)
+      return star;
+  }
+  if (centre == UINT32_MAX) return star;
+  star.centre = elements[centre];
+  for (uint32_t a = 0; a < n; ++a)
+    if (a != centre) star.ends[star.k++] = elements[a];
+  const uint32_t wild = static_cast<uint32_t>(std::count(star.ends, star.ends + star.k, 0u));
+  if (wild != 0 && wild != star.k) return star;
+  star.anyEnds = wild == star.k;
+  star.usable = true;
+  return star;
+}
+
+// The star of each pattern by id, read once per thread.
+const Star& StarOf(const KxScreenPatternBase& pattern) {
+  thread_local std::vector<std::unique_ptr<Star>> stars;
+  const uint32_t id = pattern.GetId();
+  if (id >= stars.size()) stars.resize(id + size_t{1});
+  if (!stars[id]) stars[id] = std::make_unique<Star>(ReadStar(pattern.GetSmarts()));
+  return *stars[id];
+}
+
+// n choose k for k up to 4 (a table for small n, as each centre asks).
+uint64_t Choose(uint32_t n, uint32_t k) {
+  static constexpr uint32_t kSmall = 16;
+  static const auto table = [] {
+    std::array<std::array<uint64_t, 5>, kSmall> t{};
+    for (uint32_t m = 0; m < kSmall; ++m) {
+      t[m][0] = 1;
+      for (uint32_t j = 1; j <= 4 && j <= m; ++j) t[m][j] = t[m - 1][j - 1] + (j <= m - 1 ? t[m - 1][j] : 0);
+    }
+    return t;
+  }();
+  if (k > n) return 0;
+  if (n < kSmall && k <= 4) return table[n][k];
+  uint64_t r = 1;
+  for (uint32_t i = 1; i <= k; ++i) r = r * (n - k + i) / i;
+  return r;
+}
+
+// What the star counts read of a molecule without a 3-ring, kept in its
+// scope: the atoms by element with the elements of their neighbours, and
+// per number of ends the count of the all-`*` star.
+struct StarTable final : KxScreenScopeItem {
+  static constexpr uint32_t kElements = 256;
+  std::vector<uint32_t> firstOfElement;    // atoms of element e: firstOfElement[e] to [e + 1]
+  std::vector<uint32_t> firstNeighbour;    // per listed atom, into neighbourElements
+  std::vector<uint32_t> neighbourElements;
+  uint64_t anyStars[5] = {0, 0, 0, 0, 0};  // by number of ends
+};
+
+// The scope's table of `mol`, null when the molecule may hold a 3-ring or
+// has no scope or flat graph.
+const StarTable* StarTableOf(const KxMolBase& mol) {
+  KxScreenMoleculeScope* scope = KxScreenMoleculeScope::For(mol);
+  if (!scope) return nullptr;
+  if (const auto* kept = dynamic_cast<const StarTable*>(scope->FindItem(KxScreenMoleculeScope::kMDLStarSlot)))
+    return kept;
+  const KxScreenAtomGraph* g = KxScreenKeptAtomGraph(mol);
+  if (!g) return nullptr;
+  // Fewer than three ring atoms hold no 3-ring; else the scope must have
+  // listed the 3-rings and found none.
+  bool triangle = true;
+  if (std::count(g->inRing.begin(), g->inRing.end(), uint8_t{1}) >= 3 && (!scope->Known(3, triangle) || triangle))
+    return nullptr;
+  auto table = std::make_unique<StarTable>();
+  const uint32_t n = static_cast<uint32_t>(g->present.size());
+  std::vector<uint32_t> order;
+  for (uint32_t x = 0; x < n; ++x)
+    if (g->present[x]) {
+      if (g->element[x] >= StarTable::kElements) return nullptr;
+      order.push_back(x);
+    }
+  std::stable_sort(order.begin(), order.end(), [g](uint32_t x, uint32_t y) { return g->element[x] < g->element[y]; });
+  table->firstOfElement.assign(StarTable::kElements + 1, 0);
+  for (uint32_t x : order) ++table->firstOfElement[g->element[x] + 1];
+  for (uint32_t e = 0; e < StarTable::kElements; ++e) table->firstOfElement[e + 1] += table->firstOfElement[e];
+  table->firstNeighbour.push_back(0);
+  for (uint32_t x : order) {
+    const uint32_t degree = g->first[x + 1] - g->first[x];
+    for (uint32_t k = 2; k <= 4; ++k) table->anyStars[k] += Choose(degree, k);
+    for (uint32_t s = g->first[x]; s < g->first[x + 1]; ++s)
+      table->neighbourElements.push_back(g->element[g->steps[s].atom]);
+    table->firstNeighbour.push_back(static_cast<uint32_t>(table->neighbourElements.size()));
+  }
+  const StarTable* kept = table.get();
+  scope->KeepItem(KxScreenMoleculeScope::kMDLStarSlot, std::move(table));
+  return kept;
+}
+
+}  // namespace
+
+bool KxMDLScreenStarCount(const KxScreenPatternBase& pattern, const KxMolBase& mol, uint32_t& count) {
+  const Star& star = StarOf(pattern);
+  if (!star.usable || pattern.IsFailed()) return false;
+  const StarTable* t = StarTableOf(mol);
+  if (!t) return false;
+  uint64_t total = 0;
+  if (star.centre == 0 && star.anyEnds) {
+    total = t->anyStars[star.k];
+  } else {
+    const uint32_t from = star.centre == 0 ? 0 : t->firstOfElement[std::min(star.centre, StarTable::kElements)];
+    const uint32_t to = star.centre == 0 ? t->firstOfElement.back()
+                                         : t->firstOfElement[std::min(star.centre + 1, StarTable::kElements)];
+    for (uint32_t i = from; i < to; ++i) {
+      const uint32_t* nbr = t->neighbourElements.data() + t->firstNeighbour[i];
+      const uint32_t degree = t->firstNeighbour[i + 1] - t->firstNeighbour[i];
+      if (degree < star.k) continue;
+      if (star.anyEnds) {
+        total += Choose(degree, star.k);
+        continue;
+      }
+      // The k-sets of neighbours with the ends' elements: per element e
+      // wanted m times, m of the neighbours of element e.
+      uint64_t sets = 1;
+      for (uint32_t e = 0; e < star.k && sets != 0; ++e) {
+        if (std::find(star.ends, star.ends + e, star.ends[e]) != star.ends + e) continue;  // each element once
+        const uint32_t wanted = static_cast<uint32_t>(std::count(star.ends, star.ends + star.k, star.ends[e]));
+        sets *= Choose(static_cast<uint32_t>(std::count(nbr, nbr + degree, star.ends[e])), wanted);
+      }
+      total += sets;
+    }
+  }
+  if (total >= kKxScreenPatternMaxMatches) return false;
+  count = static_cast<uint32_t>(total);
+  return true;
+}
+
+void KxMDLScreenSetUncommonRareBits(KxBitVector& screen, const KxMolBase& mol, const KxScreenPatternBase& general,
+                                    uint32_t uncommonBit, const KxScreenPatternList& common, uint32_t rareBit,
+                                    const KxScreenPatternList& uncommon) {
+  KxScreenSetUncommonRareBitsBy(
+      screen,
+      [&](const KxScreenPatternBase& p) {
+        uint32_t n = 0;
+        return KxMDLScreenStarCount(p, mol, n) ? n : KxScreenPatternCountMatches(p, mol);
+      },
+      general, uncommonBit, common, rareBit, uncommon);
+}
 
 void KxMDLScreenSetCarbonBits(const KxMDLSubSearchScreenCreator& creator, KxSubSearchScreen& screen,
                               const KxMolBase& mol) {

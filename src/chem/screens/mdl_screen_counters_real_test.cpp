@@ -11,7 +11,9 @@
 #include <type_traits>
 #include <vector>
 
+#include "chem/molecule/mol_counts.h"
 #include "chem/perception/canonical_rank_test_util.h"
+#include "chem/query/query_predicates.h"
 #include "chem/screens/mdl_screen_flows.h"
 #include "chem/screens/screen_prepare.h"
 #include "chem/screens/screens_test_util.h"
@@ -153,6 +155,70 @@ TEST(MDLScreenOverZinc, QueryScreensAreHeldByEveryMatchingMolecule) {
   }
   EXPECT_GT(tally.pairs, 10000u);
   EXPECT_GT(tally.rejected * 4, tally.misses) << tally.rejected << " of " << tally.misses;
+}
+
+
+// Within a molecule scope the molecule side measures fragments and ring
+// neighbourhoods on the scope's flat atom graph: the same sizes and counts
+// as the molecule's own walks.
+TEST(MDLScreenOverZinc, FragmentSizesAndRingNeighboursOnTheFlatGraphAreThoseOfTheMolecule) {
+  const auto mols = PreparedZincRecords();
+  uint32_t withoutCarbonRing = 0;
+  for (const auto& mol : mols) {
+    const uint32_t carbon = KxScreenCarbonFragmentSize(*mol), saturatedCarbon = KxScreenSaturatedCarbonFragmentSize(*mol),
+                   carbonRing = KxScreenCarbonRingFragmentSize(*mol), saturated = KxScreenSaturatedFragmentSize(*mol);
+    withoutCarbonRing += carbonRing == 0 ? 1u : 0u;
+    KxScreenMoleculeScope scope(*mol);
+    ASSERT_NE(KxScreenKeptAtomGraph(*mol), nullptr) << mol->GetTitle();
+    const MoleculeSide side{*mol};
+    EXPECT_EQ(side.CarbonFragmentSize(), carbon) << mol->GetTitle();
+    EXPECT_EQ(side.SaturatedCarbonFragmentSize(), saturatedCarbon) << mol->GetTitle();
+    EXPECT_EQ(side.CarbonRingFragmentSize(), carbonRing) << mol->GetTitle();
+    EXPECT_EQ(side.SaturatedFragmentSize(), saturated) << mol->GetTitle();
+    for (uint32_t element : {6u, 7u, 8u, 16u})
+      for (uint32_t radius = 1; radius <= 3; ++radius)
+        EXPECT_EQ(side.RingNeighbours(element, radius), KxScreenCountRingElementNeighbours(*mol, element, 1, radius))
+            << mol->GetTitle() << " element " << element << " radius " << radius;
+  }
+  EXPECT_LT(withoutCarbonRing, mols.size());
+}
+
+
+// The uncommon tests count their path and branch patterns from each
+// centre's neighbours: the counts of the substructure search itself.
+TEST(MDLScreenOverZinc, StarCountsAreThoseOfTheSearch) {
+  const KxMDLSubSearchScreenCreator creator;
+  const KxScreenPattern path("*~*~*"), tertiary("*(~*)(~*)~*"), quaternary("*(~*)(~*)(~*)~*");
+  std::vector<const KxScreenPatternBase*> stars{&path, &tertiary, &quaternary};
+  for (const KxScreenPatternList* list :
+       {&creator.GetCommonPathPatterns(), &creator.GetUncommonPathPatterns(), &creator.GetCommonTertiaryPatterns(),
+        &creator.GetUncommonTertiaryPatterns(), &creator.GetCommonQuaternaryPatterns(),
+        &creator.GetUncommonQuaternaryPatterns()})
+    for (const auto& p : *list) stars.push_back(p.get());
+  const KxScreenPattern ring("*1~*~*~*~*~1"), chain("[#6]~[#6]~[#6]~[#6]");
+  const auto mols = PreparedZincRecords();
+  uint32_t counted = 0, matches = 0;
+  for (const auto& mol : mols) {
+    std::vector<uint32_t> searched;
+    for (const KxScreenPatternBase* p : stars) searched.push_back(KxScreenPatternCountMatches(*p, *mol));
+    KxScreenMoleculeScope scope(*mol);
+    uint32_t n = 0;
+    const bool ringless = KxCountAtoms(*mol, KxAtomIsInRing()) < 3;
+    EXPECT_EQ(KxMDLScreenStarCount(path, *mol, n), ringless) << "3-rings not yet listed";
+    const bool triangle = KxScreenCountRingsOfSize(*mol, 3) != 0;
+    EXPECT_FALSE(KxMDLScreenStarCount(ring, *mol, n));
+    EXPECT_FALSE(KxMDLScreenStarCount(chain, *mol, n));
+    for (size_t i = 0; i < stars.size(); ++i) {
+      const bool star = KxMDLScreenStarCount(*stars[i], *mol, n);
+      EXPECT_EQ(star, !triangle) << stars[i]->GetSmarts() << " " << mol->GetTitle();
+      if (!star) continue;
+      ++counted;
+      matches += n;
+      EXPECT_EQ(n, searched[i]) << stars[i]->GetSmarts() << " " << mol->GetTitle();
+    }
+  }
+  EXPECT_GT(counted, 10000u);
+  EXPECT_GT(matches, 10000u);
 }
 
 }  // namespace

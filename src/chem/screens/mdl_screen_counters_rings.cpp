@@ -121,6 +121,7 @@ template <class Side, size_t N>
 void SubstitutionOfSize(const FeatureScreen& f, const Side& side, uint32_t size, const SubstitutionFeatures (&rows)[N],
                         Labels& atoms, Labels& bonds) {
   const KxMolBase& graph = side.Graph();
+  if (KnownRingless(graph, size)) return;
   const uint32_t parts = KxScreenLabelRingSystemsOfSize(graph, size, atoms, bonds);
   if (parts == 0) return;
   for (const SubstitutionFeatures& row : rows) {
@@ -219,7 +220,7 @@ void RingSubstitutionFlow(const FeatureScreen& f, const Side& side, const KxScre
   SubstitutionOfSize(f, side, 5, kFiveMembered, atoms, bonds);
   SubstitutionOfSize(f, side, 6, kSixMembered, atoms, bonds);
   const KxMolBase& graph = side.Graph();
-  const uint32_t parts7 = KxScreenLabelRingSystemsOfSize(graph, 7, atoms, bonds);
+  const uint32_t parts7 = KnownRingless(graph, 7) ? 0 : KxScreenLabelRingSystemsOfSize(graph, 7, atoms, bonds);
   if (parts7 > 0)
     for (uint32_t d = 1; d <= 3; ++d)
       f.SetIf(201 + d, KxScreenRingFragmentWalkEntry(graph, d, 7, parts7, atoms, bonds));
@@ -229,8 +230,8 @@ void RingSubstitutionFlow(const FeatureScreen& f, const Side& side, const KxScre
 template <class Side>
 void ExoBondFlow(const FeatureScreen& f, const Side& side) {
   Mask five, six;
-  const bool has5 = KxScreenMarkRingAtomsOfSize(side.Graph(), 5, five);
-  const bool has6 = KxScreenMarkRingAtomsOfSize(side.Graph(), 6, six);
+  const bool has5 = !KnownRingless(side.Graph(), 5) && KxScreenMarkRingAtomsOfSize(side.Graph(), 5, five);
+  const bool has6 = !KnownRingless(side.Graph(), 6) && KxScreenMarkRingAtomsOfSize(side.Graph(), 6, six);
   for (const ExoFeatures& row : kExoRows) {
     const uint32_t e = row.element;
     f.Run(row.single, row.singleN, side.ExoBonds(e, 1));

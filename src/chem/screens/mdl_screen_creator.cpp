@@ -78,9 +78,13 @@ namespace {
 struct MDLMoleculeSide {
   using Mol = KxMolBase;
   static constexpr bool kSetOnSmallRing = true;
-  static constexpr auto CarbonFragmentSize = &KxScreenCarbonFragmentSize;
-  static constexpr auto SaturatedCarbonFragmentSize = &KxScreenSaturatedCarbonFragmentSize;
-  static constexpr auto CarbonRingFragmentSize = &KxScreenCarbonRingFragmentSize;
+  static uint32_t CarbonFragmentSize(const Mol& mol) { return mdl_screen_internal::MoleculeSide{mol}.CarbonFragmentSize(); }
+  static uint32_t SaturatedCarbonFragmentSize(const Mol& mol) {
+    return mdl_screen_internal::MoleculeSide{mol}.SaturatedCarbonFragmentSize();
+  }
+  static uint32_t CarbonRingFragmentSize(const Mol& mol) {
+    return mdl_screen_internal::MoleculeSide{mol}.CarbonRingFragmentSize();
+  }
   static constexpr auto SaturatedFragmentBits = &KxMDLScreenSetSaturatedFragmentBits;
   static constexpr auto Ring3Bits = &KxMDLScreenSetRing3Bits;
   static constexpr auto Ring4Bits = &KxMDLScreenSetRing4Bits;
@@ -109,7 +113,7 @@ struct MDLMoleculeSide {
   static constexpr auto NitrogenOxygenBits = &KxMDLScreenSetNitrogenOxygenBits;
   static constexpr auto TertiaryBits = &KxMDLScreenSetTertiaryBits;
   static constexpr auto QuaternaryBits = &KxMDLScreenSetQuaternaryBits;
-  static constexpr auto UncommonRareBits = &KxScreenSetUncommonRareBits;
+  static constexpr auto UncommonRareBits = &KxMDLScreenSetUncommonRareBits;
   static constexpr auto ApplyPatterns = &KxMDLScreenApplyPatterns;
   static uint32_t ApplySetter(const KxScreenSetterBase& s, KxSubSearchScreen& screen, const Mol& mol) {
     return s.SetMoleculeBits(screen, mol);

@@ -5,10 +5,12 @@
 // flows cannot drift apart (same calls, constants, thresholds and gates).
 // Operations that only read the graph (ring marks and labels, fragment
 // walks, patterns applied as they stand) take `Graph()` on both sides.
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
+#include "chem/screens/mdl_screen_counters.h"
 #include "chem/screens/screen.h"
 #include "chem/screens/screen_bits.h"
 #include "chem/screens/screen_counters.h"
@@ -27,6 +29,56 @@ namespace KxChem::mdl_screen_internal {
 
 using Labels = std::vector<uint32_t>;
 using Mask = std::vector<bool>;
+
+// Whether a molecule scope listed the rings of `size` of `graph` already
+// and found none: then no atom lies on such a ring, and marking or
+// labelling them (a failed ring search from every ring atom) finds nothing.
+inline bool KnownRingless(const KxMolBase& graph, uint32_t size) {
+  const KxScreenMoleculeScope* scope = KxScreenMoleculeScope::For(graph);
+  bool any = true;
+  return scope && scope->Known(size, any) && !any;
+}
+
+// The largest piece of the atoms `atomOk` accepts (by index) joined by the
+// neighbour steps `stepOk` accepts, on a flat atom graph: what
+// KxScreenLargestFragment finds on the molecule, without its iterators.
+template <class AtomOk, class StepOk>
+uint32_t GraphLargestFragment(const KxScreenAtomGraph& g, AtomOk atomOk, StepOk stepOk) {
+  const uint32_t n = static_cast<uint32_t>(g.present.size());
+  std::vector<uint8_t> placed(n, 0);
+  std::vector<uint32_t> stack;
+  uint32_t largest = 0;
+  for (uint32_t start = 0; start < n; ++start) {
+    if (!g.present[start] || placed[start] || !atomOk(start)) continue;
+    uint32_t size = 0;
+    placed[start] = 1;
+    stack.assign(1, start);
+    while (!stack.empty()) {
+      const uint32_t a = stack.back();
+      stack.pop_back();
+      ++size;
+      for (uint32_t k = g.first[a]; k < g.first[a + 1]; ++k) {
+        const KxScreenAtomGraph::Step& s = g.steps[k];
+        if (placed[s.atom] || !atomOk(s.atom) || !stepOk(s)) continue;
+        placed[s.atom] = 1;
+        stack.push_back(s.atom);
+      }
+    }
+    largest = std::max(largest, size);
+  }
+  return largest;
+}
+
+// Atoms of `element` with a ring atom within `radius` bonds (the atom
+// itself not counted) on a flat atom graph: what
+// KxScreenCountRingElementNeighbours counts with k = 1.
+inline uint32_t GraphCountRingNeighbours(const KxScreenAtomGraph& g, uint32_t element, uint32_t radius) {
+  std::vector<uint8_t> centres(g.present.size(), 0);
+  for (size_t x = 0; x < centres.size(); ++x) centres[x] = g.present[x] && g.element[x] == element ? 1 : 0;
+  std::vector<uint32_t> counts;
+  KxScreenGraphCountsWithin(g, radius, g.inRing, counts, &centres);
+  return static_cast<uint32_t>(std::count_if(counts.begin(), counts.end(), [](uint32_t c) { return c != 0; }));
+}
 
 // Marks no feature: a step of a table that a ring size does not have.
 inline constexpr uint32_t kNoFeature = 0xFFFFFFFFu;
@@ -91,7 +143,7 @@ struct MoleculeSide {
   void SetUncommonRare(KxBitVector& screen, const KxScreenPatternBase& general, uint32_t uncommonBit,
                        const KxScreenPatternList& common, uint32_t rareBit,
                        const KxScreenPatternList& uncommon) const {
-    KxScreenSetUncommonRareBits(screen, mol, general, uncommonBit, common, rareBit, uncommon);
+    KxMDLScreenSetUncommonRareBits(screen, mol, general, uncommonBit, common, rareBit, uncommon);
   }
 
   uint32_t ExoBonds(uint32_t e, uint32_t order) const { return KxScreenCountExoBonds(mol, e, order, 0); }
@@ -122,12 +174,36 @@ struct MoleculeSide {
   uint32_t HCount(uint32_t e, uint32_t h) const { return KxScreenCountElementHCount(mol, e, h); }
   uint32_t MinHCount(uint32_t e, uint32_t h) const { return KxScreenCountElementMinHCount(mol, e, h); }
   uint32_t RingNeighbours(uint32_t e, uint32_t radius) const {
-    return KxScreenCountRingElementNeighbours(mol, e, 1, radius);
+    const KxScreenAtomGraph* g = KxScreenKeptAtomGraph(mol);
+    return g ? GraphCountRingNeighbours(*g, e, radius) : KxScreenCountRingElementNeighbours(mol, e, 1, radius);
   }
   uint32_t HeteroNeighbours(uint32_t m, uint32_t radius) const {
     return KxScreenCountAtomsWithHeteroNeighbours(mol, m, radius);
   }
-  uint32_t SaturatedFragmentSize() const { return KxScreenSaturatedFragmentSize(mol); }
+  // The fragment sizes, on the scope's flat graph when there is one.
+  uint32_t SaturatedFragmentSize() const {
+    const KxScreenAtomGraph* g = KxScreenKeptAtomGraph(mol);
+    if (!g) return KxScreenSaturatedFragmentSize(mol);
+    return GraphLargestFragment(*g, [](uint32_t) { return true; }, Single);
+  }
+  uint32_t CarbonFragmentSize() const {
+    const KxScreenAtomGraph* g = KxScreenKeptAtomGraph(mol);
+    if (!g) return KxScreenCarbonFragmentSize(mol);
+    return GraphLargestFragment(*g, [g](uint32_t x) { return g->element[x] == 6; },
+                                [](const KxScreenAtomGraph::Step&) { return true; });
+  }
+  uint32_t SaturatedCarbonFragmentSize() const {
+    const KxScreenAtomGraph* g = KxScreenKeptAtomGraph(mol);
+    if (!g) return KxScreenSaturatedCarbonFragmentSize(mol);
+    return GraphLargestFragment(*g, [g](uint32_t x) { return g->element[x] == 6; }, Single);
+  }
+  uint32_t CarbonRingFragmentSize() const {
+    const KxScreenAtomGraph* g = KxScreenKeptAtomGraph(mol);
+    if (!g) return KxScreenCarbonRingFragmentSize(mol);
+    return GraphLargestFragment(*g, [g](uint32_t x) { return g->element[x] == 6 && g->inRing[x]; },
+                                [](const KxScreenAtomGraph::Step& s) { return s.inRing; });
+  }
+  static bool Single(const KxScreenAtomGraph::Step& s) { return s.order == 1; }
 
   // Lets each pattern of the list set its bits from its matches.
   void Apply(const KxScreenPatternList& patterns, KxSubSearchScreen& screen) const {

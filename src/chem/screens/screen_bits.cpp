@@ -90,6 +90,13 @@ void KxScreenQuerySetUncommonRareBits(KxBitVector& screen, const KxQMolBase& que
       uncommonBit, common, rareBit, uncommon);
 }
 
+void KxScreenSetUncommonRareBitsBy(KxBitVector& screen, const std::function<uint32_t(const KxScreenPatternBase&)>& count,
+                                   const KxScreenPatternBase& general, uint32_t uncommonBit,
+                                   const KxScreenPatternList& common, uint32_t rareBit,
+                                   const KxScreenPatternList& uncommon) {
+  UncommonRare(screen, count, general, uncommonBit, common, rareBit, uncommon);
+}
+
 void KxScreenSetBitIfPatternSumBelow(KxBitVector& screen, const KxMolBase& mol, uint32_t bit, uint32_t count,
                                      const KxScreenPatternList& patterns) {
   uint32_t sum = 0;

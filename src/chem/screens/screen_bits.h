@@ -8,6 +8,7 @@
 // clears a bit. (A screen longer than its type is refused by the record
 // writer, so creators keep their bits inside the type.)
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -42,6 +43,11 @@ void KxScreenQuerySetUncommonRareBits(KxBitVector& screen, const KxQMolBase& que
                                       const KxScreenPatternBase& general, uint32_t uncommonBit,
                                       const KxScreenPatternList& common, uint32_t rareBit,
                                       const KxScreenPatternList& uncommon);
+// The same rule with each pattern's count given by `count`.
+void KxScreenSetUncommonRareBitsBy(KxBitVector& screen, const std::function<uint32_t(const KxScreenPatternBase&)>& count,
+                                   const KxScreenPatternBase& general, uint32_t uncommonBit,
+                                   const KxScreenPatternList& common, uint32_t rareBit,
+                                   const KxScreenPatternList& uncommon);
 // Sets `bit` when the patterns' counts add up to less than `count`.
 void KxScreenSetBitIfPatternSumBelow(KxBitVector& screen, const KxMolBase& mol, uint32_t bit, uint32_t count,
                                      const KxScreenPatternList& patterns);

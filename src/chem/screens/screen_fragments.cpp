@@ -55,14 +55,16 @@ uint32_t CountWithin(const KxAtomBase* centre, uint32_t radius, Test test) {
   return static_cast<uint32_t>(std::count_if(around.begin(), around.end(), [&](const KxAtomBase* a) { return test(*a); }));
 }
 
+}  // namespace
+
 // For each atom in index order, how many atoms within `radius` bonds (the
 // atom itself not counted) `counted` marks, breadth-first on the flat graph.
-void GraphCountsWithin(const KxScreenAtomGraph& g, uint32_t radius, const std::vector<uint8_t>& counted,
-                       std::vector<uint32_t>& counts) {
+void KxScreenGraphCountsWithin(const KxScreenAtomGraph& g, uint32_t radius, const std::vector<uint8_t>& counted,
+                               std::vector<uint32_t>& counts, const std::vector<uint8_t>* centres) {
   const uint32_t n = static_cast<uint32_t>(g.element.size());
   std::vector<uint32_t> stamp(n, 0), layer, next;
   for (uint32_t c = 0; c < n; ++c) {
-    if (!g.present[c]) continue;
+    if (!g.present[c] || (centres && !(*centres)[c])) continue;
     const uint32_t mark = c + 1;
     stamp[c] = mark;
     layer.assign(1, c);
@@ -82,8 +84,6 @@ void GraphCountsWithin(const KxScreenAtomGraph& g, uint32_t radius, const std::v
     counts.push_back(count);
   }
 }
-
-}  // namespace
 
 uint32_t KxScreenCollectFragment(const KxAtomBase* start, std::vector<const KxAtomBase*>& fragment,
                                  const KxUnaryPredicate<KxAtomBase>& atoms, const KxUnaryPredicate<KxBondBase>& bonds) {
@@ -268,7 +268,7 @@ uint32_t KxScreenNeighbourhoodCounts(std::map<uint32_t, uint32_t>& counts, const
     std::vector<uint8_t> passing(g->element.size(), 0);
     for (size_t i = 0; i < passing.size(); ++i) passing[i] = g->atom[i] && pred(*g->atom[i]) ? 1 : 0;
     std::vector<uint32_t> within;
-    GraphCountsWithin(*g, radius, passing, within);
+    KxScreenGraphCountsWithin(*g, radius, passing, within);
     for (uint32_t c : within) ++counts[c];
     return static_cast<uint32_t>(counts.size());
   }
@@ -306,7 +306,7 @@ uint32_t KxScreenCountAtomsWithHeteroNeighbours(const KxMolBase& mol, uint32_t k
     if (const KxScreenAtomGraph* g = KxScreenKeptAtomGraph(mol)) {
       std::vector<uint8_t> hetero(g->element.size(), 0);
       for (size_t i = 0; i < hetero.size(); ++i) hetero[i] = g->present[i] && g->element[i] != 6 ? 1 : 0;
-      GraphCountsWithin(*g, radius, hetero, made->counts);
+      KxScreenGraphCountsWithin(*g, radius, hetero, made->counts);
     } else
       ForEach(mol.GetAtoms(), [&](const KxAtomBase& a) { made->counts.push_back(KxScreenCountHeteroWithinRadius(&a, radius)); });
     kept = made.get();

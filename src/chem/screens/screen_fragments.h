@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "chem/molecule/mol_base.h"
+#include "chem/screens/screen_paths.h"
 #include "system/predicate.h"
 
 namespace KxChem {
@@ -47,6 +48,12 @@ uint32_t KxScreenAtomsWithinRadius(std::vector<const KxAtomBase*>& out, const Kx
 // having c; returns the number of keys.
 uint32_t KxScreenNeighbourhoodCounts(std::map<uint32_t, uint32_t>& counts, const KxMolBase& mol, uint32_t radius,
                                      const KxUnaryPredicate<KxAtomBase>& pred);
+
+// For each present atom of the flat graph in index order (only those
+// `centres` marks, when given), how many atoms within `radius` bonds (the
+// atom itself not counted) `counted` marks.
+void KxScreenGraphCountsWithin(const KxScreenAtomGraph& g, uint32_t radius, const std::vector<uint8_t>& counted,
+                               std::vector<uint32_t>& counts, const std::vector<uint8_t>* centres = nullptr);
 
 // Atoms other than carbon within the radius (hydrogens count).
 uint32_t KxScreenCountHeteroWithinRadius(const KxAtomBase* atom, uint32_t radius);

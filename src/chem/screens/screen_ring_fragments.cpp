@@ -8,6 +8,7 @@
 #include "chem/query/expr_analysis.h"
 #include "chem/query/sub_search.h"
 #include "chem/screens/screen_bits.h"
+#include "chem/screens/screen_paths.h"
 #include "chem/screens/screen_rings.h"
 #include "chem/screens/screens_internal.h"
 
@@ -41,11 +42,13 @@ std::vector<const KxAtomBase*> PathAtoms(const KxAtomBase* from, const KxAtomBas
 // How the two sides read an atom: the element it has (molecule) or
 // requires (query, 0 when open), and whether it is hetero for sure.
 struct MoleculeFragmentSide {
+  static constexpr int kId = 0;
   static uint32_t Element(const KxAtomBase& a) { return a.GetAtomicNum(); }
   static bool Hetero(const KxAtomBase& a) { return !a.IsCarbon() && !a.IsHydrogen(); }
 };
 
 struct QueryFragmentSide {
+  static constexpr int kId = 1;
   static uint32_t Element(const KxAtomBase& a) {
     const KxQAtomBase* q = QueryAtomOf(&a);
     uint32_t value = 0;
@@ -64,12 +67,26 @@ struct QueryFragmentSide {
 // path to that atom in the full tree (an atom's predecessor is fixed when it
 // is first reached), so every pair from one start shares one tree, and
 // within a molecule scope all the tests of one labelling share them all.
+// The answers the tests ask again per fragment length and per element are
+// kept too: each branch pair's path test, and what each part atom's end
+// neighbours hold.
 class FragmentGraph final : public KxScreenScopeItem {
  public:
   struct PartAtoms {
     uint32_t size = 0;
     std::vector<const KxAtomBase*> atoms, branches;
   };
+  // What the end neighbours of a part atom hold, read by one side: a bit
+  // per element below 64 (0, an open query element, included), and
+  // whether one is hetero for sure; with the atom's own element.
+  struct Ends {
+    uint64_t elements = 0;
+    bool hetero = false;
+    uint32_t element = 0;
+  };
+  static constexpr uint32_t kMaskedElements = 64;
+  // Path test of a branch pair not yet taken.
+  static constexpr uint8_t kUntested = 0, kPasses = 1, kFails = 2;
 
   FragmentGraph(const KxMolBase& mol, uint32_t partCount, const std::vector<unsigned>& atomParts,
                 const std::vector<unsigned>& bondParts)
@@ -77,10 +94,30 @@ class FragmentGraph final : public KxScreenScopeItem {
         atomParts_(atomParts),
         bondParts_(bondParts),
         n_(mol.GetMaxAtomIdx()),
+        atoms_(n_, nullptr),
         first_(n_ + 1, 0),
         parts_(partCount + size_t{1}),
         trees_(n_),
         treePart_(n_, 0) {
+    const auto addToPart = [&](const KxAtomBase& a, uint32_t heavyDegree) {
+      const uint32_t x = a.GetIdx();
+      atoms_[x] = &a;
+      const unsigned p = x < atomParts.size() ? atomParts[x] : 0;
+      if (p < 1 || p > partCount) return;
+      PartAtoms& part = parts_[p];
+      ++part.size;
+      part.atoms.push_back(&a);
+      if (heavyDegree != 2) part.branches.push_back(&a);
+    };
+    // The scope's flat graph lists the same neighbours in the same order.
+    if (const KxScreenAtomGraph* g = KxScreenKeptAtomGraph(mol); g && g->first.size() == n_ + size_t{1}) {
+      first_ = g->first;
+      steps_.reserve(g->steps.size());
+      for (const KxScreenAtomGraph::Step& s : g->steps) steps_.push_back({s.atom, s.bond->GetIdx()});
+      for (uint32_t x = 0; x < n_; ++x)
+        if (g->present[x]) addToPart(*g->atom[x], g->heavyDegree[x]);
+      return;
+    }
     std::vector<std::vector<Step>> lists(n_);
     ForEach(mol.GetAtoms(), [&](const KxAtomBase& a) {
       const uint32_t x = a.GetIdx();
@@ -89,12 +126,7 @@ class FragmentGraph final : public KxScreenScopeItem {
         const KxAtomBase* y = b.GetNbr(&a);
         if (y && y->GetIdx() < n_) lists[x].push_back({y->GetIdx(), b.GetIdx()});
       });
-      const unsigned p = x < atomParts.size() ? atomParts[x] : 0;
-      if (p < 1 || p > partCount) return;
-      PartAtoms& part = parts_[p];
-      ++part.size;
-      part.atoms.push_back(&a);
-      if (a.GetHvyDegree() != 2) part.branches.push_back(&a);
+      addToPart(a, a.GetHvyDegree());
     });
     for (uint32_t x = 0; x < n_; ++x) first_[x + 1] = first_[x] + static_cast<uint32_t>(lists[x].size());
     steps_.reserve(first_[n_]);
@@ -127,9 +159,69 @@ class FragmentGraph final : public KxScreenScopeItem {
     return path_.size() == wanted;
   }
 
+  // The kept path tests of the branch pairs (i < j, in order) of `part`,
+  // kUntested until taken.
+  std::vector<uint8_t>& PairTests(unsigned part, uint32_t ringSize, uint32_t wanted) {
+    for (PairTestSet& set : pairTests_)
+      if (set.ringSize == ringSize && set.wanted == wanted) return set.parts[part];
+    PairTestSet& set = pairTests_.emplace_back();
+    set.ringSize = ringSize;
+    set.wanted = wanted;
+    set.parts.resize(parts_.size());
+    for (size_t p = 1; p < parts_.size(); ++p) {
+      const size_t b = parts_[p].branches.size();
+      set.parts[p].assign(b * (b - (b > 0 ? 1 : 0)) / 2, kUntested);
+    }
+    return set.parts[part];
+  }
+
+  // The end neighbours of each part atom by index as `Side` reads them:
+  // the neighbours outside the part when the part is a single ring of
+  // `ringSize` atoms, else all.
+  template <class Side>
+  const std::vector<Ends>& EndsOf(uint32_t ringSize) {
+    if (endsSide_ == Side::kId && endsRingSize_ == ringSize) return ends_;
+    endsSide_ = Side::kId;
+    endsRingSize_ = ringSize;
+    ends_.assign(n_, Ends{});
+    for (unsigned p = 1; p < parts_.size(); ++p) {
+      const bool singleRing = parts_[p].size == ringSize;
+      for (const KxAtomBase* a : parts_[p].atoms) {
+        const uint32_t x = a->GetIdx();
+        Ends& e = ends_[x];
+        e.element = Side::Element(*a);
+        for (uint32_t k = first_[x]; k < first_[x + 1]; ++k) {
+          const uint32_t y = steps_[k].atom;
+          if (!atoms_[y] || (singleRing && y < atomParts_.size() && atomParts_[y] == p)) continue;
+          const uint32_t ey = Side::Element(*atoms_[y]);
+          if (ey < kMaskedElements) e.elements |= uint64_t{1} << ey;
+          e.hetero = e.hetero || Side::Hetero(*atoms_[y]);
+        }
+      }
+    }
+    return ends_;
+  }
+  // Whether an end neighbour of part atom `x` (of part `part`) has
+  // `element` as `Side` reads it; elements beyond the mask are looked up.
+  template <class Side>
+  bool EndHas(const std::vector<Ends>& ends, uint32_t x, unsigned part, uint32_t ringSize, uint32_t element) const {
+    if (element < kMaskedElements) return (ends[x].elements >> element) & 1u;
+    const bool singleRing = parts_[part].size == ringSize;
+    for (uint32_t k = first_[x]; k < first_[x + 1]; ++k) {
+      const uint32_t y = steps_[k].atom;
+      if (!atoms_[y] || (singleRing && y < atomParts_.size() && atomParts_[y] == part)) continue;
+      if (Side::Element(*atoms_[y]) == element) return true;
+    }
+    return false;
+  }
+
  private:
   struct Step {
     uint32_t atom, bond;
+  };
+  struct PairTestSet {
+    uint32_t ringSize = 0, wanted = 0;
+    std::vector<std::vector<uint8_t>> parts;
   };
   static constexpr int32_t kUnreached = -1;
 
@@ -183,13 +275,18 @@ class FragmentGraph final : public KxScreenScopeItem {
   uint32_t partCount_;
   std::vector<unsigned> atomParts_, bondParts_;
   uint32_t n_;
-  std::vector<uint32_t> first_;  // steps of atom x: first_[x] to first_[x + 1]
+  std::vector<const KxAtomBase*> atoms_;  // by atom index
+  std::vector<uint32_t> first_;           // steps of atom x: first_[x] to first_[x + 1]
   std::vector<Step> steps_;
   std::vector<PartAtoms> parts_;
   std::vector<std::vector<int32_t>> trees_;
   std::vector<unsigned> treePart_;
   std::vector<uint32_t> queue_, refused_, path_, used_;
   std::vector<int32_t> scratch_;
+  std::vector<PairTestSet> pairTests_;
+  std::vector<Ends> ends_;
+  int endsSide_ = -1;
+  uint32_t endsRingSize_ = 0;
 };
 
 // The fragment graph of a labelling: the one a molecule scope keeps for
@@ -214,23 +311,8 @@ FragmentGraph& GraphFor(const KxMolBase& mol, uint32_t ringSize, uint32_t partCo
 struct Part {
   unsigned number;
   const FragmentGraph::PartAtoms& atoms;
-  const std::vector<unsigned>& atomParts;
   FragmentGraph& graph;
 
-  bool Holds(const KxAtomBase& a) const { return a.GetIdx() < atomParts.size() && atomParts[a.GetIdx()] == number; }
-  // Neighbours of `a` that count as end substituents: those outside the
-  // part when the part is a single ring of the ring size, else all.
-  template <class Fn>
-  bool AnyEndNeighbour(const KxAtomBase& a, uint32_t ringSize, Fn fn) const {
-    bool found = false;
-    std::unique_ptr<KxIterBase<KxAtomBase>> it(a.GetAtoms());
-    for (; !found && it->IsValid(); it->Next()) {
-      const KxAtomBase& x = it->Current();
-      if (atoms.size == ringSize && Holds(x)) continue;
-      found = fn(x);
-    }
-    return found;
-  }
   bool PathTest(const KxAtomBase& first, const KxAtomBase& second, uint32_t ringSize, uint32_t wanted) const {
     return graph.PathTest(first, second, number, ringSize, wanted);
   }
@@ -244,27 +326,32 @@ bool ForEachPart(const KxMolBase& mol, uint32_t ringSize, uint32_t partCount, co
   std::unique_ptr<FragmentGraph> local;
   FragmentGraph& graph = GraphFor(mol, ringSize, partCount, atomParts, bondParts, local);
   for (unsigned p = 1; p <= partCount; ++p)
-    if (fn(Part{p, graph.Part(p), atomParts, graph})) return true;
+    if (fn(Part{p, graph.Part(p), graph})) return true;
   return false;
 }
 
-// Calls `fn(b1, b2)` for the branch pairs of a part joined by a fragment
-// of n bonds, until it returns true.
 // Each path test searches the part breadth first: the part's size is
 // spent from the thread's search budget, and the walks stop when that runs
-// out (the screen being made then answers for the loss).
-bool AffordPathTest(const Part& part) {
-  KxSubSearchBudget* budget = KxSubSearchBudget::Current();
-  return !budget || budget->Spend(part.atoms.size);
-}
+// out (the screen being made then answers for the loss). A kept test is
+// spent for again, so the budget runs out where it would without the kept
+// answers.
+bool AffordPathTest(KxSubSearchBudget* budget, const Part& part) { return !budget || budget->Spend(part.atoms.size); }
 
+// Calls `fn(b1, b2)` for the branch pairs of a part joined by a fragment
+// of n bonds, until it returns true.
 template <class Fn>
 bool ForEachFragment(const Part& part, uint32_t n, uint32_t ringSize, Fn fn) {
+  KxSubSearchBudget* budget = KxSubSearchBudget::Current();
   const auto& b = part.atoms.branches;
+  std::vector<uint8_t>& tests = part.graph.PairTests(part.number, ringSize, n + 1);
+  size_t k = 0;
   for (size_t i = 0; i < b.size(); ++i)
-    for (size_t j = i + 1; j < b.size(); ++j) {
-      if (!AffordPathTest(part)) return false;
-      if (part.PathTest(*b[i], *b[j], ringSize, n + 1) && fn(*b[i], *b[j])) return true;
+    for (size_t j = i + 1; j < b.size(); ++j, ++k) {
+      if (!AffordPathTest(budget, part)) return false;
+      uint8_t& t = tests[k];
+      if (t == FragmentGraph::kUntested)
+        t = part.PathTest(*b[i], *b[j], ringSize, n + 1) ? FragmentGraph::kPasses : FragmentGraph::kFails;
+      if (t == FragmentGraph::kPasses && fn(*b[i], *b[j])) return true;
     }
   return false;
 }
@@ -272,15 +359,17 @@ bool ForEachFragment(const Part& part, uint32_t n, uint32_t ringSize, Fn fn) {
 template <class Side>
 bool ElementTest(const KxMolBase& mol, uint32_t n, uint32_t ringSize, uint32_t elementA, uint32_t elementB,
                  uint32_t partCount, const std::vector<unsigned>& atomParts, const std::vector<unsigned>& bondParts) {
+  KxSubSearchBudget* budget = KxSubSearchBudget::Current();
   return ForEachPart(mol, ringSize, partCount, atomParts, bondParts, [&](const Part& part) {
+    const auto& info = part.graph.EndsOf<Side>(ringSize);
     std::vector<const KxAtomBase*> ends;
     for (const KxAtomBase* a : part.atoms.atoms)
-      if (Side::Element(*a) == elementA) ends.push_back(a);
-    for (const KxAtomBase* b : part.atoms.branches)
+      if (info[a->GetIdx()].element == elementA) ends.push_back(a);
+    for (const KxAtomBase* b : part.atoms.branches) {
+      const bool endB = part.graph.EndHas<Side>(info, b->GetIdx(), part.number, ringSize, elementB);
       for (const KxAtomBase* e : ends)
-        if (AffordPathTest(part) && part.PathTest(*b, *e, ringSize, n + 1) &&
-            part.AnyEndNeighbour(*b, ringSize, [&](const KxAtomBase& x) { return Side::Element(x) == elementB; }))
-          return true;
+        if (AffordPathTest(budget, part) && endB && part.PathTest(*b, *e, ringSize, n + 1)) return true;
+    }
     return false;
   });
 }
@@ -289,26 +378,27 @@ template <class Side>
 bool HeteroTest(const KxMolBase& mol, uint32_t n, uint32_t ringSize, uint32_t partCount,
                 const std::vector<unsigned>& atomParts, const std::vector<unsigned>& bondParts) {
   return ForEachPart(mol, ringSize, partCount, atomParts, bondParts, [&](const Part& part) {
+    const auto& info = part.graph.EndsOf<Side>(ringSize);
     return ForEachFragment(part, n, ringSize, [&](const KxAtomBase& b1, const KxAtomBase& b2) {
-      return part.AnyEndNeighbour(b1, ringSize, Side::Hetero) && part.AnyEndNeighbour(b2, ringSize, Side::Hetero);
+      return info[b1.GetIdx()].hetero && info[b2.GetIdx()].hetero;
     });
   });
 }
 
+// An end neighbour of b1 of a determined element (not 0) and one of b2
+// make the pair (A, B) in either order.
 template <class Side>
 bool ElementPairTest(const KxMolBase& mol, uint32_t n, uint32_t ringSize, uint32_t elementA, uint32_t elementB,
                      uint32_t partCount, const std::vector<unsigned>& atomParts,
                      const std::vector<unsigned>& bondParts) {
   return ForEachPart(mol, ringSize, partCount, atomParts, bondParts, [&](const Part& part) {
+    const auto& info = part.graph.EndsOf<Side>(ringSize);
+    const auto has = [&](const KxAtomBase& a, uint32_t element) {
+      return part.graph.EndHas<Side>(info, a.GetIdx(), part.number, ringSize, element);
+    };
     return ForEachFragment(part, n, ringSize, [&](const KxAtomBase& b1, const KxAtomBase& b2) {
-      return part.AnyEndNeighbour(b1, ringSize, [&](const KxAtomBase& x) {
-        const uint32_t ex = Side::Element(x);
-        if (ex == 0) return false;
-        return part.AnyEndNeighbour(b2, ringSize, [&](const KxAtomBase& y) {
-          const uint32_t ey = Side::Element(y);
-          return (ex == elementA && ey == elementB) || (ex == elementB && ey == elementA);
-        });
-      });
+      return (elementA != 0 && has(b1, elementA) && has(b2, elementB)) ||
+             (elementB != 0 && has(b1, elementB) && has(b2, elementA));
     });
   });
 }

@@ -3,10 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "chem/screens/screen_prepare.h"
 #include "chem/screens/screen_rings.h"
 #include "chem/screens/screens_test_util.h"
 
@@ -186,6 +188,100 @@ TEST(ScreenRingFragments, KeptPathsAnswerAsThePathTestPairByPair) {
       }
     }
   }
+}
+
+
+// The fragment tests keep each branch pair's path test and what each part
+// atom's end neighbours hold, read from the scope's flat atom graph: over
+// real molecules their answers must be those of the atoms' own neighbour
+// lists, with every pair tested afresh.
+template <class Fn>
+bool AnyEndNeighbourOf(const KxAtomBase& a, const Parts& p, uint32_t part, uint32_t size, Fn fn) {
+  uint32_t partSize = 0;
+  for (uint32_t label : p.atoms) partSize += label == part ? 1u : 0u;
+  std::unique_ptr<KxIterBase<KxAtomBase>> it(a.GetAtoms());
+  for (; it->IsValid(); it->Next()) {
+    const KxAtomBase& x = it->Current();
+    if (partSize == size && x.GetIdx() < p.atoms.size() && p.atoms[x.GetIdx()] == part) continue;
+    if (fn(x)) return true;
+  }
+  return false;
+}
+
+constexpr uint32_t kEndElements[] = {6, 7, 8, 16};
+
+std::vector<bool> FragmentAnswersAfresh(const KxMolBase& mol, const Parts& p, uint32_t n, uint32_t size) {
+  std::vector<bool> hetero(1, false), pairs(16, false), element(4, false);
+  const auto heteroAtom = [](const KxAtomBase& x) { return !x.IsCarbon() && !x.IsHydrogen(); };
+  for (uint32_t part = 1; part <= p.count; ++part) {
+    std::vector<const KxAtomBase*> atoms, branches;
+    std::unique_ptr<KxIterBase<KxAtomBase>> it(mol.GetAtoms());
+    for (; it->IsValid(); it->Next())
+      if (p.atoms[it->Current().GetIdx()] == part) {
+        atoms.push_back(&it->Current());
+        if (it->Current().GetHvyDegree() != 2) branches.push_back(&it->Current());
+      }
+    const OutsidePart outside(p.bonds, part);
+    const auto endHas = [&](const KxAtomBase& b, uint32_t e) {
+      return AnyEndNeighbourOf(b, p, part, size, [&](const KxAtomBase& x) { return x.GetAtomicNum() == e; });
+    };
+    for (size_t i = 0; i < branches.size(); ++i)
+      for (size_t j = i + 1; j < branches.size(); ++j) {
+        if (!KxScreenRingFragmentPathTest(branches[i], branches[j], outside, size, n + 1)) continue;
+        if (AnyEndNeighbourOf(*branches[i], p, part, size, heteroAtom) &&
+            AnyEndNeighbourOf(*branches[j], p, part, size, heteroAtom))
+          hetero[0] = true;
+        for (uint32_t a = 0; a < 4; ++a)
+          for (uint32_t b = 0; b < 4; ++b) {
+            const uint32_t ea = kEndElements[a], eb = kEndElements[b];
+            if ((endHas(*branches[i], ea) && endHas(*branches[j], eb)) ||
+                (endHas(*branches[i], eb) && endHas(*branches[j], ea)))
+              pairs[4 * a + b] = true;
+          }
+      }
+    for (const KxAtomBase* b : branches)
+      for (const KxAtomBase* e : atoms) {
+        if (e->GetAtomicNum() != 7 || !KxScreenRingFragmentPathTest(b, e, outside, size, n + 1)) continue;
+        for (uint32_t k = 0; k < 4; ++k) element[k] = element[k] || endHas(*b, kEndElements[k]);
+      }
+  }
+  std::vector<bool> out = hetero;
+  out.insert(out.end(), pairs.begin(), pairs.end());
+  out.insert(out.end(), element.begin(), element.end());
+  return out;
+}
+
+std::vector<bool> FragmentAnswers(const KxMolBase& mol, const Parts& p, uint32_t n, uint32_t size) {
+  std::vector<bool> out{KxScreenRingFragmentHeteroTest(mol, n, size, p.count, p.atoms, p.bonds)};
+  for (uint32_t a : kEndElements)
+    for (uint32_t b : kEndElements)
+      out.push_back(KxScreenRingFragmentElementPairTest(mol, n, size, a, b, p.count, p.atoms, p.bonds));
+  for (uint32_t e : kEndElements)
+    out.push_back(KxScreenRingFragmentElementTest(mol, n, size, 7, e, p.count, p.atoms, p.bonds));
+  return out;
+}
+
+TEST(ScreenRingFragments, KeptAnswersAreThoseOfTheAtomsOverZinc) {
+  auto mols = kxtest_screens::ZincRecords(300);
+  uint32_t found = 0;
+  for (size_t m = 0; m < mols.size(); ++m) {
+    KxMolBase& mol = *mols[m];
+    KxScreenPrepareMolecule(mol);
+    for (uint32_t size : {5u, 6u, 7u}) {
+      const Parts p = SystemsOf(mol, size);
+      if (p.count == 0) continue;
+      for (uint32_t n = 1; n <= 3; ++n) {
+        const std::vector<bool> afresh = FragmentAnswersAfresh(mol, p, n, size);
+        found += static_cast<uint32_t>(std::count(afresh.begin(), afresh.end(), true));
+        EXPECT_EQ(FragmentAnswers(mol, p, n, size), afresh) << "record " << m << " size " << size << " n " << n;
+        KxScreenMoleculeScope scope(mol);
+        EXPECT_EQ(KxScreenRingFragmentWalk(mol, n, size, p.count, p.atoms, p.bonds), PairByPair(mol, p, n, size));
+        EXPECT_EQ(FragmentAnswers(mol, p, n, size), afresh) << "record " << m << " size " << size << " n " << n
+                                                            << " in a scope";
+      }
+    }
+  }
+  EXPECT_GT(found, 1000u);  // the table is not all false
 }
 
 }  // namespace
