@@ -269,8 +269,6 @@ size_t CutCDXDocument(kxistream& in, std::string& carried, size_t from, size_t c
   // the walk that judged it need not be repeated over them.
   if (doc.size() <= checked) return doc.size();
   const auto more = [&] { return !carried.empty() || in.peek() >= 0; };
-  DocumentWalk walk(from);
-  walk.Advance(doc);
   // The start found ends the document unless it lies inside one of the
   // document's items (a name that holds the magic number, a binary value
   // that does by chance), has no header's shape beyond the magic number,
@@ -279,8 +277,11 @@ size_t CutCDXDocument(kxistream& in, std::string& carried, size_t from, size_t c
   // there, ends at the first start; a header's shape always starts a
   // document, since a damaged walk may fall into step with the next
   // document's items.
+  if (!more() || HeaderShapeAhead(in, carried)) return doc.size();
+  DocumentWalk walk(from);
+  walk.Advance(doc);
   const auto ends = [&] { return walk.next == doc.size() || HeaderShapeAhead(in, carried); };
-  if (walk.Ended() || !more() || ends()) return doc.size();
+  if (walk.Ended() || walk.next == doc.size()) return doc.size();
   const size_t firstStart = doc.size();
   for (unsigned crossed = 1; crossed <= kMaxCrossedStarts && more(); ++crossed) {
     TakeToNextStart(in, carried, doc, doc.size() + 1);
