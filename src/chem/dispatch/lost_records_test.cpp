@@ -135,6 +135,18 @@ TEST(LostRecords, EndOfInputIsSilentOnlyWhereNoRecordStarted) {
   }
 }
 
+// CDX `bytes` give the molecules titled `read` and the failed records named
+// by `warned`, one error each.
+void ExpectCDXRecords(const std::string& bytes, const Titles& read, const Titles& warned) {
+  kxmolistream in;
+  in.SetFormat(KxFormat::CDX);
+  ASSERT_TRUE(in.openstring(bytes));
+  const Outcome out = ReadEvery(in);
+  EXPECT_EQ(out.read, read) << bytes.size();
+  EXPECT_EQ(out.warned, warned) << bytes.size();
+  EXPECT_EQ(in.GetErrorCount(), warned.size()) << bytes.size();
+}
+
 // Documents are framed by the header that starts each one; a header that
 // crosses the byte stream's 64 KiB buffer boundary has its first bytes
 // carried over to the next read, and tell() still gives its offset.
@@ -199,15 +211,7 @@ TEST(LostRecords, CDXSpoiledHeadersCostOnlyTheirDocument) {
       // The last document cut inside its magic number.
       {broken + third.substr(0, 2), {}, {"first", ""}},
   };
-  for (const Case& c : cases) {
-    kxmolistream in;
-    in.SetFormat(KxFormat::CDX);
-    ASSERT_TRUE(in.openstring(c.bytes));
-    const Outcome out = ReadEvery(in);
-    EXPECT_EQ(out.read, c.read) << c.bytes.size();
-    EXPECT_EQ(out.warned, c.warned) << c.bytes.size();
-    EXPECT_EQ(in.GetErrorCount(), c.warned.size()) << c.bytes.size();
-  }
+  for (const Case& c : cases) ExpectCDXRecords(c.bytes, c.read, c.warned);
 }
 
 // The damage check of bench/record_damage.cpp over CDX documents written
@@ -273,6 +277,67 @@ TEST(LostRecords, CDXDamagedHeadersAndTails) {
     const Outcome out = ReadEvery(in);
     EXPECT_EQ(out.read.size(), c.read) << c.bytes.size();
     EXPECT_EQ(out.warned.size(), c.warned) << c.bytes.size();
+  }
+}
+
+// The magic number inside a document's own items (a name that holds it, a
+// binary value that does by chance) starts no document: the items, walked
+// by their tags and lengths, carry on across it to the closing tag. A
+// damaged document still ends at the next header.
+TEST(LostRecords, CDXMagicNumberInsideADocument) {
+  const std::string doc = kxtest::ReadFileBytes(kxtest::DataPath("cdx/rdkit_structure_1.cdx"));
+  const auto titled = [&](const std::string& title) {
+    kxmolistream in;
+    in.SetFormat(KxFormat::CDX);
+    EXPECT_TRUE(in.openstring(doc));
+    KxGraphMol mol;
+    EXPECT_TRUE(KxReadMolecule(in, *mol));
+    mol->SetTitle(title);
+    return KxWriteMolToBuffer(KxFormat::CDX, KxDefaultOFlavor(KxFormat::CDX), false, *mol);
+  };
+  const std::string inName = titled("VjCD0100 in a name"), note = titled("note VjCDxyz");
+  const std::string a = titled("a"), b = titled("b");
+  // A property the reader passes over, its value the magic number and the
+  // version.
+  std::string binary = a.substr(0, 28) + std::string("\x00\x0F\x20\x00", 4) + a.substr(0, 8) + std::string(24, '\x01') + a.substr(28);
+  // A name's length spoiled to reach past the next header.
+  std::string spoiled = titled("spoiled");
+  const size_t name = spoiled.find("spoiled") - 4;
+  ASSERT_EQ(spoiled[name], 7 + 2);
+  spoiled[name + 1] = 0x40;
+  struct Case {
+    std::string bytes;
+    Titles read;
+    Titles warned;
+  };
+  const Case cases[] = {
+      {a + inName + note + b, {"a", "VjCD0100 in a name", "note VjCDxyz", "b"}, {}},
+      {inName, {"VjCD0100 in a name"}, {}},
+      {a + binary + b, {"a", "a", "b"}, {}},
+      {a + spoiled + b, {"a", "b"}, {""}},
+      {a + spoiled + inName, {"a", "VjCD0100 in a name"}, {""}},
+  };
+  for (const Case& c : cases) ExpectCDXRecords(c.bytes, c.read, c.warned);
+}
+
+// Each document of a run of spoiled headers fails on its own, however long
+// the run, and a hostile run costs no copying of what follows it.
+TEST(LostRecords, CDXEveryDocumentOfARunOfSpoiledHeadersWarns) {
+  const std::string doc = kxtest::ReadFileBytes(kxtest::DataPath("cdx/rdkit_structure_1.cdx"));
+  std::string spoiled = doc;
+  spoiled[0] = 'W';
+  // (20,000 documents of 200 bytes each: copying what follows each one
+  // would copy 40 GB.)
+  for (const size_t n : {1, 20, 30, 100, 20000}) {
+    std::string text = doc;
+    for (size_t i = 0; i < n; ++i) text += spoiled;
+    text += doc;
+    kxmolistream in;
+    in.SetFormat(KxFormat::CDX);
+    ASSERT_TRUE(in.openstring(text));
+    const Outcome out = ReadEvery(in);
+    EXPECT_EQ(out.read.size() + out.warned.size(), n + 2) << n;
+    EXPECT_EQ(out.read.size(), 2u) << n;
   }
 }
 

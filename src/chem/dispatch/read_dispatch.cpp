@@ -45,7 +45,7 @@ struct ReadPosition {
   size_t pending;
   size_t carried;
   explicit ReadPosition(kxmolistream& in)
-      : offset(in.GetStream().tell()), pending(in.NumPending()), carried(in.CarriedBytes().size()) {}
+      : offset(in.GetStream().tell()), pending(in.NumPending()), carried(in.CarriedLeft()) {}
   bool operator==(const ReadPosition&) const = default;
 };
 

@@ -255,7 +255,7 @@ inline bool RecordingReader(kxmolistream& in, KxMolBase& mol, unsigned int) {
   const bool ok = KxReadMoleculeByFormat(in, mol);
   KxSetFormatReaderForTesting(LoggedFormat(), self);
   // Bytes the reader carried over belong to the records after this one.
-  const int64_t end = in.LineOffset() - static_cast<int64_t>(in.CarriedBytes().size());
+  const int64_t end = in.LineOffset() - static_cast<int64_t>(in.CarriedLeft());
   if (Log()) Log()->push_back({ok && mol.IsValid(), static_cast<uint64_t>(end), errors});
   return ok;
 }

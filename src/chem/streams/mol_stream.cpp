@@ -291,7 +291,7 @@ bool kxmolistream::Unread(int64_t offset) {
 
 int64_t kxmolistream::tell() {
   if (!pending_.empty()) return pending_.front().second;
-  return static_cast<int64_t>(cur_->tell()) - static_cast<int64_t>(carried_.size());
+  return static_cast<int64_t>(cur_->tell()) - static_cast<int64_t>(CarriedLeft());
 }
 
 void kxmolistream::PushPending(KxMolBase* mol, int64_t offset) {
@@ -310,6 +310,8 @@ KxMolBase* kxmolistream::PeekPending() const { return pending_.empty() ? nullptr
 void kxmolistream::ClearPending() {
   pending_.clear();
   carried_.clear();
+  carried_from_ = 0;
+  carried_checked_ = 0;
 }
 
 void kxmolistream::SetConfTest(KxConfTestBase* test) {

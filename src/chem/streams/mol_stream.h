@@ -181,9 +181,17 @@ class kxmolistream : public kxmolstreambase {
 
   // Bytes a reader took from the byte stream past the end of its record
   // while looking for that end (the first bytes of the next record, across
-  // a buffer boundary): the next read begins with them. Dropped with the
-  // pending molecules; tell() counts them as not yet read.
+  // a buffer boundary): the next read begins with them, from offset
+  // CarriedFrom() on (bytes before it are read; a reader that hands on the
+  // rest of its bytes so need not copy them). Dropped with the pending
+  // molecules; tell() counts those from CarriedFrom() on as not yet read.
   std::string& CarriedBytes() { return carried_; }
+  size_t& CarriedFrom() { return carried_from_; }
+  // The carried bytes before this offset are known to hold no start of a
+  // record (a reader's own note, so that it need not look again).
+  size_t& CarriedChecked() { return carried_checked_; }
+  // The carried bytes not yet read.
+  size_t CarriedLeft() const { return carried_.size() - carried_from_; }
 
  private:
   bool OwnsFile() const { return file_ != &KxPlatform::kxstdin; }
@@ -201,6 +209,8 @@ class kxmolistream : public kxmolstreambase {
   LineMark line_mark_;
   bool record_damaged_ = false;
   std::string carried_;
+  size_t carried_from_ = 0;
+  size_t carried_checked_ = 0;
 };
 
 // The stream has a format and either bytes left to read or a pending

@@ -246,6 +246,21 @@ TEST(CdxTokenizer, DamagedDocumentsEndAtTheNextHeader) {
   EXPECT_EQ(quiet.CountStartingWith("Warning: CDX file header truncated!"), 1);
 }
 
+// A magic number inside a document's items starts no record when the
+// items carry on across it to the closing tag; a damaged document still
+// ends at the next header.
+TEST(CdxTokenizer, MagicNumberInsideADocumentStartsNone) {
+  const std::string a = CdxDoc("VjCD0100 in a name");
+  const std::string b = CdxDoc("note VjCDxyz");
+  const std::string c = CdxDoc("c");
+  std::string spoiled = CdxDoc("spoiled");
+  spoiled[spoiled.find("spoiled") - 3] = 0x40;  // the name's length past the document
+  kxtest::StderrCapture quiet;
+  Cut cut = CutText(18, a + b + spoiled + c + b);
+  EXPECT_EQ(cut.records, (Strings{a, b, spoiled, c, b}));
+  EXPECT_EQ(cut.titles, (Strings{"VjCD0100 in a name", "note VjCDxyz", std::string("spoiled\0\0", 9), "c", "note VjCDxyz"}));
+}
+
 // --- KXB
 
 std::string Record(const std::string& tag, const std::string& payload) {

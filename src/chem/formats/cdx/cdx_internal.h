@@ -40,14 +40,22 @@ bool ReadCDXPropertyString(KxPlatform::kxistream& in, uint32_t length, std::stri
 bool ReadCDXHeader(KxPlatform::kxistream& in);
 
 // The next document's bytes into `doc`: the bytes `carried` over from the
-// previous cut, then those of `in` up to the next document start (the magic
-// number of a header, at any offset after the first; damage to the rest of
-// a header does not hide a document), which stays for the next cut. Framing
-// by the header rather than by the objects' lengths keeps a damaged
-// document from reading into the documents after it. A start that crosses
-// the end of the stream's buffer leaves its first bytes in `carried`
-// instead.
-void CutCDXDocument(KxPlatform::kxistream& in, std::string& carried, std::string& doc);
+// previous cut, of which the document starts at offset `from` (the first
+// `from` bytes were read already; those before `checked` are known to hold
+// no document start), then those of `in` up to the next
+// document start (the magic number of a header, at any offset after the
+// first; damage to the rest of a header does not hide a document), which
+// stays for the next cut. A magic number inside one of the document's items
+// (a name, a binary value) is no start when the document's items, walked
+// by their tags and lengths, carry on across it to the document's closing
+// tag. Framing by the header rather than by the objects' lengths alone
+// keeps a damaged document from reading into the documents after it. A
+// start that crosses the end of the stream's buffer leaves its first bytes
+// in `carried` instead. Returns the offset in `doc` before which no
+// document start lies (the first magic number the document's items cross,
+// else the document's end).
+size_t CutCDXDocument(KxPlatform::kxistream& in, std::string& carried, size_t from, size_t checked,
+                      std::string& doc);
 
 // Where in `doc`, at or after `from`, a document header spoiled by damage
 // seems to begin: four bytes in a row of the header's signature (the magic

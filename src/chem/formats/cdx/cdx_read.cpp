@@ -5,6 +5,7 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "chem/formats/cdx/cdx.h"
@@ -35,8 +36,6 @@ constexpr double k3DUnitToAngstrom = 1.0 / 65536.0;
 constexpr unsigned kNoStatedHydrogens = 0xFFFFFFFFu;
 // Objects nested deeper than this are passed over whole.
 constexpr int kMaxNesting = 64;
-// Documents with spoiled headers read from the bytes of one cut.
-constexpr unsigned kMaxHandOns = 16;
 // The largest document buffer kept for the next read on a thread.
 constexpr size_t kKeptDocumentBytes = size_t{1} << 20;
 
@@ -657,8 +656,8 @@ namespace {
 // so that the read warnings name input positions.
 class DocumentStream : public KxPlatform::kxisstream {
  public:
-  DocumentStream(const std::string& doc, uint64_t base) : base_(base) {
-    if (!doc.empty()) open(doc.data(), doc.size(), false);
+  DocumentStream(const std::string& doc, size_t start, uint64_t base) : base_(base) {
+    if (doc.size() > start) open(doc.data() + start, doc.size() - start, false);
   }
   uint64_t tell() override { return base_ + kxisstream::tell(); }
   uint64_t Used() { return kxisstream::tell(); }
@@ -671,7 +670,8 @@ class DocumentStream : public KxPlatform::kxisstream {
 
 bool KxReadCDXFile(kxmolistream& in, KxMolBase& mol, unsigned int flavor) {
   std::string& carried = in.CarriedBytes();
-  if (carried.empty() && !in.HasBytes() && in.NumPending() == 0) return false;
+  size_t& carriedFrom = in.CarriedFrom();
+  if (in.CarriedLeft() == 0 && !in.HasBytes() && in.NumPending() == 0) return false;
   thread_local std::string doc;
   // The buffer stays on the thread for the next read while it is of a usual
   // document's size; a large document's bytes are let go after its read.
@@ -681,25 +681,27 @@ bool KxReadCDXFile(kxmolistream& in, KxMolBase& mol, unsigned int flavor) {
       if (bytes.capacity() > kKeptDocumentBytes) std::string().swap(bytes);
     }
   } letGoLarge{doc};
-  // How many more times the bytes of one cut may be handed on to the next
-  // read: each time they are copied, so a hostile run of spoiled headers
-  // must not make the copying quadratic.
-  thread_local unsigned handOnsLeft = 0;
   const int64_t base = in.tell();
-  const size_t before = carried.size();
-  CutCDXDocument(in.GetStream(), carried, doc);
-  if (doc.size() > before) handOnsLeft = kMaxHandOns;
+  // The document is doc[start, doc.size()).
+  const size_t start = std::exchange(carriedFrom, 0);
+  const size_t clear =
+      CutCDXDocument(in.GetStream(), carried, start, std::exchange(in.CarriedChecked(), 0), doc);
   // Padding after the last document is not a record.
-  if (carried.empty() && !in.HasBytes() && IsCDXPadding(doc, 0)) return false;
-  DocumentStream bytes(doc, static_cast<uint64_t>(base));
+  if (carried.empty() && !in.HasBytes() && IsCDXPadding(doc, start)) return false;
+  DocumentStream bytes(doc, start, static_cast<uint64_t>(base));
   CDXReader reader(bytes, mol, flavor);
   const bool read = reader.ReadCDX();
-  size_t used = static_cast<size_t>(bytes.Used());
+  size_t used = start + static_cast<size_t>(bytes.Used());
   while (used < doc.size() && IsCDXPaddingByte(doc[used])) ++used;
+  // The rest of the bytes from `from` on are the next read's: the buffer
+  // itself is handed on with the offset, so that a run of spoiled headers
+  // costs no copying of what follows them.
   const auto handOn = [&](size_t from) {
-    if (from >= doc.size() || handOnsLeft == 0) return false;
-    --handOnsLeft;
-    carried.insert(0, doc, from, std::string::npos);
+    if (from >= doc.size()) return false;
+    doc += carried;
+    carried.swap(doc);
+    carriedFrom = from;
+    in.CarriedChecked() = clear;
     return true;
   };
   // A document without atoms lost its structure to damage (a cut, a spoiled
@@ -708,19 +710,21 @@ bool KxReadCDXFile(kxmolistream& in, KxMolBase& mol, unsigned int flavor) {
   if (read && mol.NumAtoms() != 0) {
     if (used == doc.size()) return true;
     // What follows the document's end up to the next header is the next
-    // document when it begins with a header spoiled by damage: the damage
-    // is that document's, reported when it is read.
-    if ((doc[used] == 'V' || FindSpoiledCDXHeader(doc, used) == used) && handOn(used)) return true;
+    // document when it begins with a header spoiled by damage (its first
+    // byte changed, too): the damage is that document's, reported when it
+    // is read.
+    if ((doc[used] == 'V' || FindSpoiledCDXHeader(doc, used) - used <= 1) && handOn(used)) return true;
   }
   // The document is damaged (it ended early, or its objects ran past the
   // next header): all of it fails, up to a spoiled header of a document
   // after it, which is read on its own. The own header's pieces stand in
   // its first bytes.
   constexpr size_t kOwnHeader = 16;
-  size_t next = FindSpoiledCDXHeader(doc, kOwnHeader);
+  size_t next = FindSpoiledCDXHeader(doc, start + kOwnHeader);
   // At the end of the input a document may be cut inside its header's
   // first bytes, too few for a piece.
-  if (next == std::string::npos && carried.empty() && !in.HasBytes()) next = CDXHeaderStartAtEnd(doc, kOwnHeader);
+  if (next == std::string::npos && carried.empty() && !in.HasBytes())
+    next = CDXHeaderStartAtEnd(doc, start + kOwnHeader);
   handOn(next);
   return false;
 }

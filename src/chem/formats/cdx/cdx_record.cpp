@@ -140,12 +140,19 @@ const unsigned char* Bytes(const std::string& s) { return reinterpret_cast<const
 
 }  // namespace
 
-void CutCDXDocument(kxistream& in, std::string& carried, std::string& doc) {
-  doc.clear();
-  doc.swap(carried);
-  // Document starts at offsets below `checked` are ruled out (offset 0 is
-  // this document's own header).
-  size_t checked = 1;
+namespace {
+
+// Appends to `doc` the bytes of `carried`, then those of `in` up to the next
+// document start at an offset of at least `checked`, which stays in `in` (or,
+// when it crosses the end of the stream's buffer, has its first bytes left in
+// `carried`).
+void TakeToNextStart(kxistream& in, std::string& carried, std::string& doc, size_t checked) {
+  if (doc.empty()) {
+    doc.swap(carried);
+  } else {
+    doc += carried;
+    carried.clear();
+  }
   for (;;) {
     if (in.peek() < 0) return;
     const unsigned char* chunk = in.BufferCursor();
@@ -176,6 +183,120 @@ void CutCDXDocument(kxistream& in, std::string& carried, std::string& doc) {
   }
 }
 
+// A document's items walked by their tags and lengths, as the reader takes
+// them, over the bytes that have arrived: `next` is where the next item
+// starts (beyond the bytes when one reaches past them), `end` where the
+// document's closing tag ends once it is found.
+struct DocumentWalk {
+  size_t next;
+  size_t end = std::string::npos;
+  uint64_t depth = 0;
+
+  explicit DocumentWalk(size_t start) : next(start + kCDXHeaderSize) {}
+  bool Ended() const { return end != std::string::npos; }
+
+  void Advance(const std::string& doc) {
+    const unsigned char* p = Bytes(doc);
+    const size_t n = doc.size();
+    const auto u16 = [p](size_t at) { return static_cast<uint16_t>(p[at] | (p[at + 1] << 8)); };
+    while (!Ended() && next + 2 <= n) {
+      const uint16_t tag = u16(next);
+      if (tag == 0) {
+        if (depth == 0) end = next + 2;
+        else --depth;
+        next += 2;
+      } else if (tag & 0x8000) {
+        // The document object's own tag opens no level: its closing tag
+        // ends the document, as the reader takes it.
+        if (tag != kCDXDocumentTag || depth != 0) ++depth;
+        next += 6;
+      } else {
+        if (next + 4 > n) return;
+        uint64_t length = u16(next + 2);
+        size_t field = 4;
+        if (length == 0xFFFF) {
+          if (next + 8 > n) return;
+          length = u16(next + 4) | (static_cast<uint64_t>(u16(next + 6)) << 16);
+          field = 8;
+        }
+        next += field + static_cast<size_t>(length);
+      }
+    }
+  }
+};
+
+// How many document starts one document's items may be found to cross (each
+// one costs the bytes up to it being taken and walked again by the next
+// document when the walk fails).
+constexpr unsigned kMaxCrossedStarts = 64;
+constexpr size_t kByteOrderAt = 8;
+// Zero bytes as many as the header's reserved bytes keep after a cut
+// through the signature (ten, before the document object's tag, which some
+// writers put into the header's last six bytes).
+constexpr size_t kReservedRun = 6;
+
+// Whether the document start that the next cut begins with (its first bytes
+// in `carried`, the rest in the stream's buffer) has a header's shape beyond
+// its magic number: the byte-order mark, or a run of the zero bytes that
+// fill a header's reserved bytes (which damage to the byte-order mark
+// leaves). A name or a binary value that holds the magic number has neither.
+bool HeaderShapeAhead(kxistream& in, const std::string& carried) {
+  char head[kCDXHeaderSize];
+  size_t got = std::min(carried.size(), kCDXHeaderSize);
+  std::memcpy(head, carried.data(), got);
+  if (got < kCDXHeaderSize && in.peek() >= 0) {
+    const size_t k = std::min(kCDXHeaderSize - got, static_cast<size_t>(in.BufferEnd() - in.BufferCursor()));
+    std::memcpy(head + got, in.BufferCursor(), k);
+    got += k;
+  }
+  if (got >= kSignatureSize &&
+      std::memcmp(head + kByteOrderAt, kSignature + kByteOrderAt, kSignatureSize - kByteOrderAt) == 0)
+    return true;
+  // The run starts where the reserved bytes do, give or take the bytes
+  // damage put in or took out.
+  const size_t last = std::min(got, kSignatureSize + kPiece + kReservedRun);
+  size_t zeros = 0;
+  for (size_t i = kByteOrderAt; i < last && zeros < kReservedRun; ++i) zeros = head[i] == '\0' ? zeros + 1 : 0;
+  return zeros == kReservedRun;
+}
+
+}  // namespace
+
+size_t CutCDXDocument(kxistream& in, std::string& carried, size_t from, size_t checked, std::string& doc) {
+  doc.clear();
+  TakeToNextStart(in, carried, doc, std::max(from + 1, checked));
+  // A start the cut before found already (the bytes before it handed on):
+  // the walk that judged it need not be repeated over them.
+  if (doc.size() <= checked) return doc.size();
+  const auto more = [&] { return !carried.empty() || in.peek() >= 0; };
+  // The start found ends the document unless it lies inside one of the
+  // document's items (a name that holds the magic number, a binary value
+  // that does by chance), has no header's shape beyond the magic number,
+  // and the items carry on across it to the document's closing tag, with
+  // only padding after that. A damaged document, whose walk does not get
+  // there, ends at the first start; a header's shape always starts a
+  // document, since a damaged walk may fall into step with the next
+  // document's items.
+  if (!more() || HeaderShapeAhead(in, carried)) return doc.size();
+  DocumentWalk walk(from);
+  walk.Advance(doc);
+  const auto ends = [&] { return walk.next == doc.size() || HeaderShapeAhead(in, carried); };
+  if (walk.Ended() || walk.next == doc.size()) return doc.size();
+  const size_t firstStart = doc.size();
+  for (unsigned crossed = 1; crossed <= kMaxCrossedStarts && more(); ++crossed) {
+    TakeToNextStart(in, carried, doc, doc.size() + 1);
+    walk.Advance(doc);
+    if (walk.Ended()) {
+      if (IsCDXPadding(doc, walk.end)) return firstStart;
+      break;
+    }
+    if (more() && ends()) break;
+  }
+  carried.insert(0, doc, firstStart, std::string::npos);
+  doc.resize(firstStart);
+  return doc.size();
+}
+
 size_t CDXHeaderStartAtEnd(const std::string& doc, size_t from) {
   // After the closing tags of the document before.
   for (size_t k = kPiece - 1; k > 0; --k)
@@ -186,10 +307,6 @@ size_t CDXHeaderStartAtEnd(const std::string& doc, size_t from) {
 
 namespace {
 
-// Zero bytes as many as the header's reserved bytes keep after a cut
-// through the signature (ten, before the document object's tag, which some
-// writers put into the header's last six bytes).
-constexpr size_t kReservedRun = 6;
 
 bool ZeroRun(const std::string& doc, size_t at, size_t length) {
   return at + length <= doc.size() &&
@@ -234,7 +351,7 @@ bool IsCDXPadding(const std::string& doc, size_t from) {
 std::string* KxReadCDXRecordText(kxistream& in, std::string& carried) {
   if (carried.empty() && in.peek() < 0) return nullptr;
   auto record = std::make_unique<std::string>();
-  CutCDXDocument(in, carried, *record);
+  CutCDXDocument(in, carried, 0, 0, *record);
   // Padding after the last document is not a record.
   if (carried.empty() && in.peek() < 0 && IsCDXPadding(*record, 0)) return nullptr;
   return record.release();
