@@ -8,19 +8,6 @@
 #include <string>
 #include <vector>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define KX_TEST_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define KX_TEST_ASAN 1
-#endif
-#endif
-#if KX_TEST_ASAN
-#include <sanitizer/allocator_interface.h>
-#else
-#include <malloc.h>
-#endif
-
 #include "chem/formats/mdl/mdl_wedges.h"
 #include "chem/molecule/mc_mol.h"
 #include "chem/perception/aromaticity.h"
@@ -419,29 +406,19 @@ TEST(CDXRead, DamagedDocuments) {
   EXPECT_TRUE(quiet.Lines().empty()) << "the end of input is quiet";
 }
 
-// Bytes the heap holds for the program.
-size_t HeapInUse() {
-#if KX_TEST_ASAN
-  return __sanitizer_get_current_allocated_bytes();
-#else
-  const struct mallinfo2 m = mallinfo2();
-  return m.uordblks + m.hblkhd;
-#endif
-}
-
 // The reader keeps its document buffer on the thread for the next read, but
 // not the buffer of a large document.
 TEST(CDXRead, LargeDocumentBufferIsLetGo) {
   Doc d;
   d.Prop(0x0100, std::string(size_t{4} << 20, 'x'), true).Obj(0x8001, 1).Obj(0x8003, 2).Node(3, 0, 0);
   d.End().End().End().End();
-  const size_t before = HeapInUse();
+  const size_t before = kxtest::HeapInUse();
   {
     KxMol mol(1);
     ASSERT_TRUE(Read(d.Bytes(), *mol));
     EXPECT_EQ(mol->NumAtoms(), 1u);
   }
-  EXPECT_LT(HeapInUse(), before + (size_t{1} << 20));
+  EXPECT_LT(kxtest::HeapInUse(), before + (size_t{1} << 20));
 }
 
 TEST(CDXRead, ExtremeValuesReadAndWriteBack) {
