@@ -396,12 +396,22 @@ inline Tally Check(const Rule& rule, const std::vector<std::string>& records, ui
     // A reader that finds the end of its record on the next record's start
     // line (MOL2) may have taken some of that line: its outcome is still
     // this record's.
+    // So may a CIF reader take the lines before the first tag of a block
+    // whose data_ line is spoiled: they read as values of the block
+    // before's last loop, which no reader can tell from its own.
+    const bool cif = rule.format == KxFormat::CIF || rule.format == KxFormat::MMCIF;
     if (rule.framing == Framing::StartLine) {
       for (size_t k = 0; k + 1 < chunks.size(); ++k) {
-        const size_t line = chunks[k + 1].text.find('\n');
-        if (line == std::string::npos) continue;
+        const std::string& next = chunks[k + 1].text;
+        size_t reach = next.find('\n');
+        if (reach == std::string::npos) continue;
+        ++reach;
+        if (cif && chunks[k + 1].damaged)
+          for (size_t end; reach < next.size() && next[reach] != '_' && next.compare(reach, 5, "loop_") != 0 &&
+                           (end = next.find('\n', reach)) != std::string::npos;)
+            reach = end + 1;
         const auto taken = outcome.upper_bound(chunks[k].end);
-        if (taken == outcome.end() || taken->first > chunks[k].end + line + 1 || outcome.count(chunks[k].end) != 0)
+        if (taken == outcome.end() || taken->first > chunks[k].end + reach || outcome.count(chunks[k].end) != 0)
           continue;
         outcome[chunks[k].end] = taken->second;
         written[chunks[k].end] = written[taken->first];
