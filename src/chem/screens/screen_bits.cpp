@@ -99,8 +99,13 @@ void KxScreenSetUncommonRareBitsBy(KxBitVector& screen, const std::function<uint
 
 void KxScreenSetBitIfPatternSumBelow(KxBitVector& screen, const KxMolBase& mol, uint32_t bit, uint32_t count,
                                      const KxScreenPatternList& patterns) {
+  // Counts only grow the sum: once it reaches `count` the bit stays clear,
+  // and the remaining patterns need not be searched.
   uint32_t sum = 0;
-  for (const auto& p : patterns) sum += KxScreenPatternCountMatches(*p, mol);
+  for (const auto& p : patterns) {
+    sum += KxScreenPatternCountMatches(*p, mol);
+    if (sum >= count) return;
+  }
   KxScreenSetBitIf(screen, bit, sum < count);
 }
 
@@ -108,7 +113,10 @@ void KxScreenQuerySetBitIfPatternSumBelow(KxBitVector& screen, const KxQMolBase&
                                           uint32_t count, const KxScreenPatternList& patterns) {
   if (KxQueryHasUndeterminedElement(query)) return;
   uint32_t sum = 0;
-  for (const auto& p : patterns) sum += KxScreenPatternCountQueryMatches(*p, query);
+  for (const auto& p : patterns) {
+    sum += KxScreenPatternCountQueryMatches(*p, query);
+    if (sum >= count) return;
+  }
   KxScreenSetBitIf(screen, bit, sum < count);
 }
 

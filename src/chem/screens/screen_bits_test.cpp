@@ -100,6 +100,16 @@ TEST(ScreenPatternSum, BelowCountOnMoleculesAndDeterminedQueries) {
   it->Current().SetExpr(KxConstExpr());  // an any-atom: nothing is set
   KxScreenQuerySetBitIfPatternSumBelow(s, *q, 4, 2, patterns);
   EXPECT_EQ(SetBitsOf(s), (std::vector<uint32_t>{1, 3}));
+
+  // The sum runs over every pattern (1 + 1 here), whichever reaches the count.
+  patterns.push_back(std::make_unique<KxScreenPattern>("[#6]-[#7]"));
+  KxBitVector sum(8);
+  KxScreenSetBitIfPatternSumBelow(sum, *Smiles("NOCN"), 1, 3, patterns);  // 2 < 3
+  KxScreenSetBitIfPatternSumBelow(sum, *Smiles("NOCN"), 2, 2, patterns);  // reached at the last
+  KxScreenSetBitIfPatternSumBelow(sum, *Smiles("NOCN"), 3, 1, patterns);  // reached at the first
+  KxScreenQuerySetBitIfPatternSumBelow(sum, *MolQuery("NOCN"), 4, 3, patterns);
+  KxScreenQuerySetBitIfPatternSumBelow(sum, *MolQuery("NOCN"), 5, 2, patterns);
+  EXPECT_EQ(SetBitsOf(sum), (std::vector<uint32_t>{1, 4}));
 }
 
 TEST(ScreenElementSets, MembersAndLengths) {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdlib>
+#include <memory>
 
 #include "chem/query/sub_search.h"
 #include "chem/screens/screen_paths.h"
@@ -43,6 +44,25 @@ struct RingBits {
   const uint64_t* Ring(size_t r) const { return bits.data() + r * words; }
   size_t Count() const { return atoms.size(); }
 };
+
+// The ring lists' bit sets by ring size, built once per molecule scope: the
+// two-ring and ring-chain patterns ask the same few sizes many times.
+struct KeptRingBits : KxScreenScopeItem {
+  std::unique_ptr<RingBits> bySize[31];
+};
+
+const RingBits& RingBitsOf(KxScreenMoleculeScope& scope, unsigned size, const std::vector<KxAtomBondSet>& rings,
+                           uint32_t atomCount) {
+  auto* kept = dynamic_cast<KeptRingBits*>(scope.FindItem(KxScreenMoleculeScope::kRingBitsSlot));
+  if (!kept) {
+    auto made = std::make_unique<KeptRingBits>();
+    kept = made.get();
+    scope.KeepItem(KxScreenMoleculeScope::kRingBitsSlot, std::move(made));
+  }
+  std::unique_ptr<RingBits>& bits = kept->bySize[size];
+  if (!bits) bits = std::make_unique<RingBits>(rings, atomCount);
+  return *bits;
+}
 
 bool Has(const uint64_t* set, uint32_t atom) { return (set[atom / 64] >> (atom % 64) & 1) != 0; }
 
@@ -162,7 +182,7 @@ std::optional<uint32_t> KxSMARTSScreenCountRingChains(const KxMolBase& mol, cons
   const std::vector<KxAtomBondSet>& rings = scope->Rings(shape.ring);
   if (rings.size() >= kKxScreenRingMatchLimit) return std::nullopt;
   const uint32_t atomCount = static_cast<uint32_t>(g->atom.size());
-  const RingBits r(rings, atomCount);
+  const RingBits& r = RingBitsOf(*scope, shape.ring, rings, atomCount);
   std::vector<uint8_t> onPath(atomCount, 0);
   // A match's atom set is its ring's with the chain's; one chain can hang
   // from two rings of the same atoms with another atom each, so sets are
@@ -252,8 +272,8 @@ std::optional<uint32_t> KxSMARTSScreenCountRingPairs(const KxMolBase& mol, const
   // A list at its limit may have lost the rings the pattern needs.
   if (first.size() >= kKxScreenRingMatchLimit || second.size() >= kKxScreenRingMatchLimit) return std::nullopt;
   const uint32_t atomCount = static_cast<uint32_t>(g->atom.size());
-  const RingBits a(first, atomCount);
-  const RingBits b(second, atomCount);
+  const RingBits& a = RingBitsOf(*scope, pair.first, first, atomCount);
+  const RingBits& b = RingBitsOf(*scope, pair.second, second, atomCount);
   KxSubSearchBudget* budget = KxSubSearchBudget::Current();
   std::vector<uint8_t> onPath(pair.fused ? 0 : atomCount, 0);
   // Fused matches by their atom sets (two pairs of rings may cover the
