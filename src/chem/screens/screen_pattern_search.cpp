@@ -1122,6 +1122,7 @@ void KxScreenPatternPlan::Prefetch() const {
   __builtin_prefetch(steps_.data());
   __builtin_prefetch(seed_.data());
   __builtin_prefetch(seedRest_.data());
+  __builtin_prefetch(orderConditions_.data());
 }
 
 bool KxScreenPatternPlan::SingleMatch(KxScreenPatternTarget& target, const std::vector<KxAtomBondSet>* rings) const {
