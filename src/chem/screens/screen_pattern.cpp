@@ -317,7 +317,7 @@ uint32_t KxScreenPatternCountQueryMatches(const KxScreenPatternBase& pattern, co
 
 void KxScreenPrefetchPatterns(const KxScreenPatternList& patterns, size_t i) {
   if (i + 2 < patterns.size()) __builtin_prefetch(patterns[i + 2].get());
-  if (i + 1 < patterns.size()) __builtin_prefetch(&patterns[i + 1]->GetPlan());
+  if (i + 1 < patterns.size()) patterns[i + 1]->GetPlan().PrefetchObject();
   if (i < patterns.size()) patterns[i]->GetPlan().Prefetch();
 }
 

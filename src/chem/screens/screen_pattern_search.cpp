@@ -535,6 +535,22 @@ struct __attribute__((visibility("hidden"))) KxScreenPatternRun {
     const uint32_t* degree = t.degree_.data();
     const uint32_t* cycleDegree = t.cycleDegree_.data();
     const uint8_t* onCycle = t.bondOnCycle_.data();
+    if (step.whole) {
+      // The atoms that pass the expression and have the neighbours, less
+      // those placed, as bit words: one test per neighbour, and the
+      // expression's answers are shared by every step and pattern asking.
+      const uint64_t* pass = t.SlotAtoms(step.atomSlot, step.atomExpr);
+      const uint64_t* fit = t.FitAtoms(step.needDegree, step.needCycleDegree);
+      const uint64_t* used = f.used.data();
+      for (; nbr != end; ++nbr) {
+        const uint32_t a = nbr->atom, w = a >> 6;
+        if (!(((pass[w] & fit[w] & ~used[w]) >> (a & 63)) & 1) || (step.cycleBond && !onCycle[nbr->bond]) ||
+            !InOrder(step, a) || !t.BondPasses(step.bondSlot, step.bondExpr, nbr->bond))
+          continue;
+        if (Try(at, step.second, a)) return true;
+      }
+      return false;
+    }
     for (; nbr != end; ++nbr) {
       if (Used(nbr->atom) || degree[nbr->atom] < step.needDegree || cycleDegree[nbr->atom] < step.needCycleDegree ||
           (step.cycleBond && !onCycle[nbr->bond]) || !InOrder(step, nbr->atom))
@@ -1122,6 +1138,7 @@ void KxScreenPatternPlan::Prefetch() const {
   __builtin_prefetch(steps_.data());
   __builtin_prefetch(seed_.data());
   __builtin_prefetch(seedRest_.data());
+  __builtin_prefetch(orderConditions_.data());
 }
 
 bool KxScreenPatternPlan::SingleMatch(KxScreenPatternTarget& target, const std::vector<KxAtomBondSet>* rings) const {

@@ -59,6 +59,12 @@ class KxScreenPatternPlan {
   // Starts loading the lists a search reads first (a screen runs a
   // thousand plans once each, and their lists lie apart in memory).
   void Prefetch() const;
+  // Starts loading the plan object's own first lines, which Prefetch reads.
+  void PrefetchObject() const {
+    __builtin_prefetch(this);
+    __builtin_prefetch(reinterpret_cast<const char*>(this) + 64);
+    __builtin_prefetch(reinterpret_cast<const char*>(this) + 128);
+  }
   // SingleMatch of the search on the target.
   bool SingleMatch(KxScreenPatternTarget& target) const { return SingleMatch(target, nullptr); }
   // The number of unique matches (target atom sets), at most the search's
@@ -133,28 +139,17 @@ class KxScreenPatternPlan {
   // AtomMatch of an anchored plan on target atom `a`.
   bool AnchoredMatch(KxScreenPatternTarget& t, uint32_t a) const;
 
+  // What every search reads first comes first: a screen runs a thousand
+  // plans once each, so their objects are seldom in cache, and the caller
+  // asks for the first lines ahead (KxScreenPatternPlan::PrefetchObject).
   bool usable_ = false;
-  std::vector<Step> steps_;
-  uint32_t patternAtoms_ = 0;  // atom index bound of the pattern
-  uint32_t limit_ = 0;
-  std::vector<std::pair<uint32_t, uint32_t>> elements_;  // (element, count) the pre-screen needs
-  // Per pattern atom index: its distinct neighbours, and those over bonds
-  // on a cycle of the pattern.
-  std::vector<uint32_t> needDegree_, needCycleDegree_;
-  uint32_t depth_ = 0;
-  // Anchored plans: the first atom, its expression and slot, and whether
-  // it is the pattern's only atom.
-  uint32_t anchor_ = 0;
-  const KxExprBase* anchorExpr_ = nullptr;
-  uint32_t anchorSlot_ = 0xFFFFFFFFu;
   bool single_ = false;
   bool anchorFlat_ = false;
-  std::vector<std::pair<const KxExprBase*, std::unique_ptr<KxScreenPatternPlan>>> recursive_;
-  // Per pattern atom index x: the atoms v with f(x) < f(v), and the atoms u
-  // with f(u) < f(x), f the target atom position; set when `ordered_`.
-  std::vector<std::vector<uint32_t>> lessThan_, greaterThan_;
   bool ordered_ = false;
-  std::vector<OrderCondition> orderConditions_;
+  uint32_t patternAtoms_ = 0;  // atom index bound of the pattern
+  uint32_t limit_ = 0;
+  uint32_t depth_ = 0;
+  std::vector<std::pair<uint32_t, uint32_t>> elements_;  // (element, count) the pre-screen needs
   // The orders of a connected pattern from each of its atoms.
   struct RootOption {
     uint32_t slot, needDegree, needCycleDegree;
@@ -167,10 +162,24 @@ class KxScreenPatternPlan {
     std::vector<Step> steps;
   };
   std::vector<RootOption> options_;
+  std::vector<Step> steps_;
   // The seeded plan: per position of the seed cycle a Root step and then
   // Extend steps (the bond from the position before), the closing bond as
   // a Closure step last; then the steps of the other atoms.
   std::vector<Step> seed_, seedRest_;
+  std::vector<OrderCondition> orderConditions_;
+  // Per pattern atom index: its distinct neighbours, and those over bonds
+  // on a cycle of the pattern.
+  std::vector<uint32_t> needDegree_, needCycleDegree_;
+  // Anchored plans: the first atom, its expression and slot, and whether
+  // it is the pattern's only atom.
+  uint32_t anchor_ = 0;
+  const KxExprBase* anchorExpr_ = nullptr;
+  uint32_t anchorSlot_ = 0xFFFFFFFFu;
+  std::vector<std::pair<const KxExprBase*, std::unique_ptr<KxScreenPatternPlan>>> recursive_;
+  // Per pattern atom index x: the atoms v with f(x) < f(v), and the atoms u
+  // with f(u) < f(x), f the target atom position; set when `ordered_`.
+  std::vector<std::vector<uint32_t>> lessThan_, greaterThan_;
 };
 
 class KxScreenPatternTarget {
