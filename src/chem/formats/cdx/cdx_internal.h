@@ -83,4 +83,9 @@ inline bool IsCDXPaddingByte(char c) { return c == '\0' || c == '\n' || c == '\r
 // The bytes of `doc` from `from` on are padding (or none).
 bool IsCDXPadding(const std::string& doc, size_t from);
 
+// The document bytes the reader has parsed on this thread, every document
+// counted from its own start (a measure of the work that damaged input
+// costs, for tests).
+uint64_t& CDXParsedBytes();
+
 }  // namespace KxChem::cdx_internal

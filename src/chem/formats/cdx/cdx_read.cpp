@@ -691,6 +691,7 @@ bool KxReadCDXFile(kxmolistream& in, KxMolBase& mol, unsigned int flavor) {
   DocumentStream bytes(doc, start, static_cast<uint64_t>(base));
   CDXReader reader(bytes, mol, flavor);
   const bool read = reader.ReadCDX();
+  CDXParsedBytes() += bytes.Used();
   size_t used = start + static_cast<size_t>(bytes.Used());
   while (used < doc.size() && IsCDXPaddingByte(doc[used])) ++used;
   // The rest of the bytes from `from` on are the next read's: the buffer

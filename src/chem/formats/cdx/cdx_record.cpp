@@ -341,6 +341,11 @@ size_t FindSpoiledCDXHeader(const std::string& doc, size_t from) {
   return std::string::npos;
 }
 
+uint64_t& CDXParsedBytes() {
+  thread_local uint64_t parsed = 0;
+  return parsed;
+}
+
 bool IsCDXPadding(const std::string& doc, size_t from) {
   return std::all_of(doc.begin() + static_cast<std::ptrdiff_t>(std::min(from, doc.size())), doc.end(),
                      IsCDXPaddingByte);

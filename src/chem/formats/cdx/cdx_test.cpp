@@ -1,5 +1,7 @@
 #include "chem/formats/cdx/cdx.h"
 
+#include "chem/formats/cdx/cdx_internal.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -18,6 +20,7 @@
 #include "chem/streams/format_table.h"
 #include "chem/streams/mol_stream.h"
 #include "chem/streams/mol_text_test_util.h"
+#include "system/error_handler.h"
 #include "system/tag_registry.h"
 #include "test_support.h"
 
@@ -419,6 +422,60 @@ TEST(CDXRead, LargeDocumentBufferIsLetGo) {
     EXPECT_EQ(mol->NumAtoms(), 1u);
   }
   EXPECT_LT(kxtest::HeapInUse(), before + (size_t{1} << 20));
+}
+
+// Hostile runs of headers whose items run on across the next ones: each
+// document is a record of its own, and reading them parses each byte a
+// bounded number of times (a document handed on within a cut is parsed to
+// no further than the next magic number, or the few a document's items may
+// be found to cross), never the rest of the run for every document.
+TEST(CDXRead, RunsOfSpoiledHeadersCostLinearWork) {
+  constexpr size_t kUnits = 25000;  // of 40 bytes: 1 MB
+  const std::string intact = std::string("VjCD0100\x04\x03\x02\x01", 12) + std::string(16, '\0');
+  // A header (28 bytes), then a property whose length reaches past the
+  // next header, to the next property; the last of each block of `block`
+  // ends at the document's closing tag.
+  const auto run = [&](const std::string& header, size_t block) {
+    std::string text;
+    for (size_t i = 1; i <= kUnits; ++i) {
+      const bool last = i % block == 0 || i == kUnits;
+      text += header + I16(0x0100) + I16(last ? 8 : 36) + std::string(8, '\x02');
+      if (last) text += I16(0) + std::string(4, '\0');
+    }
+    return text;
+  };
+  // A spoiled magic number, no magic number at all in the input.
+  const std::string spoiled = std::string("WjCD0100", 8) + std::string(20, '\x01');
+  // The magic number without a header's shape (no byte-order mark, no
+  // reserved zero bytes): a start unless the items before cross it.
+  const std::string shapeless = std::string("VjCD0100abcd", 12) + std::string(16, '\x01');
+  const struct {
+    const char* what;
+    std::string bytes;
+    size_t records;
+    uint64_t parsedPerByte;
+  } cases[] = {
+      {"no magic number", run(spoiled, kUnits), kUnits, 1},
+      {"after an intact header", intact + run(spoiled, kUnits), kUnits + 1, 2},
+      {"magic numbers crossed by the items", run(shapeless, kUnits), kUnits, 2},
+      // Each block's items end at a closing tag, within the magic numbers a
+      // document may cross: each of its documents reads to the block's end.
+      {"blocks of crossed magic numbers", run(shapeless, 60), kUnits, 32},
+  };
+  KxSystem::KxErrorLevelScope quiet(KxSystem::KxGlobalErrorHandler, KxSystem::KxErrorLevel::Silent);
+  for (const auto& c : cases) {
+    kxmolistream in;
+    in.SetFormat(KxFormat::CDX);
+    ASSERT_TRUE(in.openstring(c.bytes));
+    const uint64_t before = cdx_internal::CDXParsedBytes();
+    size_t records = 0;
+    for (; KxMolIStreamHasData(in) && records <= 2 * kUnits; ++records) {
+      KxMol mol(1);
+      KxReadCDXFile(in, *mol, 0x4001);
+    }
+    EXPECT_EQ(records, c.records) << c.what;
+    EXPECT_LE(cdx_internal::CDXParsedBytes() - before, c.parsedPerByte * c.bytes.size()) << c.what;
+  }
 }
 
 TEST(CDXRead, ExtremeValuesReadAndWriteBack) {
