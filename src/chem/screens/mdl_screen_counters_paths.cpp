@@ -151,7 +151,10 @@ Star ReadStar(const std::string& smarts) {
       ++i;
     } else if (c == '[' && i + 1 < smarts.size() && smarts[i + 1] == '#') {
       size_t j = i + 2;
-      while (j < smarts.size() && smarts[j] >= '0' && smarts[j] <= '9') element = element * 10 + (smarts[j++] - '0');
+      // Held past the largest element so that a long run of digits cannot
+      // wrap round to one.
+      while (j < smarts.size() && smarts[j] >= '0' && smarts[j] <= '9')
+        element = std::min<uint32_t>(element * 10 + static_cast<uint32_t>(smarts[j++] - '0'), 1000);
       if (j == i + 2 || j >= smarts.size() || smarts[j] != ']' || element == 0 || element > 200) return star;
       i = j + 1;
     } else if (c == '~' && previous != UINT32_MAX && !bond) {
@@ -203,13 +206,33 @@ Star ReadStar(const std::string& smarts) {
   return star;
 }
 
-// The star of each pattern by id, read once per thread.
+// The star of a pattern, read once per thread while no pattern whose id
+// falls in the same slot comes between. Pattern ids are never used again,
+// so a slot's id tells whether it holds this pattern's star; the slots are
+// a fixed number, so that creators made and dropped on a thread cost it
+// nothing lasting. One creator's patterns, of consecutive ids, fill
+// distinct slots.
+struct StarSlot {
+  uint64_t id = 0;  // the pattern's id + 1; 0 for none
+  Star star;
+};
+constexpr size_t kStarSlots = 1024;
+
+std::vector<StarSlot>& StarSlots() {
+  thread_local std::vector<StarSlot> slots;
+  return slots;
+}
+
 const Star& StarOf(const KxScreenPatternBase& pattern) {
-  thread_local std::vector<std::unique_ptr<Star>> stars;
-  const uint32_t id = pattern.GetId();
-  if (id >= stars.size()) stars.resize(id + size_t{1});
-  if (!stars[id]) stars[id] = std::make_unique<Star>(ReadStar(pattern.GetSmarts()));
-  return *stars[id];
+  std::vector<StarSlot>& slots = StarSlots();
+  if (slots.empty()) slots.resize(kStarSlots);
+  const uint64_t id = uint64_t{pattern.GetId()} + 1;
+  StarSlot& slot = slots[id % kStarSlots];
+  if (slot.id != id) {
+    slot.star = ReadStar(pattern.GetSmarts());
+    slot.id = id;
+  }
+  return slot.star;
 }
 
 // n choose k for k up to 4 (a table for small n, as each centre asks).
@@ -232,9 +255,12 @@ uint64_t Choose(uint32_t n, uint32_t k) {
 
 // What the star counts read of a molecule without a 3-ring, kept in its
 // scope: the atoms by element with the elements of their neighbours, and
-// per number of ends the count of the all-`*` star.
+// per number of ends the count of the all-`*` star. A molecule that has no
+// table keeps one marked so, that every pattern need not ask again.
 struct StarTable final : KxScreenScopeItem {
+  enum class Kind : uint8_t { kTable, kNone, kThreeRingsUnknown };
   static constexpr uint32_t kElements = 256;
+  Kind kind = Kind::kTable;
   std::vector<uint32_t> firstOfElement;    // atoms of element e: firstOfElement[e] to [e + 1]
   std::vector<uint32_t> firstNeighbour;    // per listed atom, into neighbourElements
   std::vector<uint32_t> neighbourElements;
@@ -246,21 +272,34 @@ struct StarTable final : KxScreenScopeItem {
 const StarTable* StarTableOf(const KxMolBase& mol) {
   KxScreenMoleculeScope* scope = KxScreenMoleculeScope::For(mol);
   if (!scope) return nullptr;
-  if (const auto* kept = dynamic_cast<const StarTable*>(scope->FindItem(KxScreenMoleculeScope::kMDLStarSlot)))
-    return kept;
+  const auto keep = [scope](StarTable::Kind kind) {
+    auto marker = std::make_unique<StarTable>();
+    marker->kind = kind;
+    scope->KeepItem(KxScreenMoleculeScope::kMDLStarSlot, std::move(marker));
+    return nullptr;
+  };
+  // Fewer than three ring atoms hold no 3-ring; else the scope must have
+  // listed the 3-rings and found none (they may be listed later).
+  bool ringAtoms = false;
+  bool triangle = true;
+  if (const auto* kept = dynamic_cast<const StarTable*>(scope->FindItem(KxScreenMoleculeScope::kMDLStarSlot))) {
+    if (kept->kind == StarTable::Kind::kTable) return kept;
+    if (kept->kind == StarTable::Kind::kNone || !scope->Known(3, triangle)) return nullptr;
+    if (triangle) return keep(StarTable::Kind::kNone);
+    ringAtoms = true;
+  }
   const KxScreenAtomGraph* g = KxScreenKeptAtomGraph(mol);
   if (!g) return nullptr;
-  // Fewer than three ring atoms hold no 3-ring; else the scope must have
-  // listed the 3-rings and found none.
-  bool triangle = true;
-  if (std::count(g->inRing.begin(), g->inRing.end(), uint8_t{1}) >= 3 && (!scope->Known(3, triangle) || triangle))
-    return nullptr;
+  if (!ringAtoms && std::count(g->inRing.begin(), g->inRing.end(), uint8_t{1}) >= 3) {
+    if (!scope->Known(3, triangle)) return keep(StarTable::Kind::kThreeRingsUnknown);
+    if (triangle) return keep(StarTable::Kind::kNone);
+  }
   auto table = std::make_unique<StarTable>();
   const uint32_t n = static_cast<uint32_t>(g->present.size());
   std::vector<uint32_t> order;
   for (uint32_t x = 0; x < n; ++x)
     if (g->present[x]) {
-      if (g->element[x] >= StarTable::kElements) return nullptr;
+      if (g->element[x] >= StarTable::kElements) return keep(StarTable::Kind::kNone);
       order.push_back(x);
     }
   std::stable_sort(order.begin(), order.end(), [g](uint32_t x, uint32_t y) { return g->element[x] < g->element[y]; });

@@ -189,13 +189,19 @@ TEST(MDLScreenOverZinc, FragmentSizesAndRingNeighboursOnTheFlatGraphAreThoseOfTh
 TEST(MDLScreenOverZinc, StarCountsAreThoseOfTheSearch) {
   const KxMDLSubSearchScreenCreator creator;
   const KxScreenPattern path("*~*~*"), tertiary("*(~*)(~*)~*"), quaternary("*(~*)(~*)(~*)~*");
-  std::vector<const KxScreenPatternBase*> stars{&path, &tertiary, &quaternary};
+  // An element number with leading zeros is still the element.
+  const KxScreenPattern zeros("*~[#0000000000006]~*");
+  std::vector<const KxScreenPatternBase*> stars{&path, &tertiary, &quaternary, &zeros};
   for (const KxScreenPatternList* list :
        {&creator.GetCommonPathPatterns(), &creator.GetUncommonPathPatterns(), &creator.GetCommonTertiaryPatterns(),
         &creator.GetUncommonTertiaryPatterns(), &creator.GetCommonQuaternaryPatterns(),
         &creator.GetUncommonQuaternaryPatterns()})
     for (const auto& p : *list) stars.push_back(p.get());
-  const KxScreenPattern ring("*1~*~*~*~*~1"), chain("[#6]~[#6]~[#6]~[#6]");
+  // No star: a ring, a chain, an element number past the elements, and
+  // one whose digits would wrap round a 32-bit count to carbon.
+  kxtest::StderrCapture refused;
+  const KxScreenPattern ring("*1~*~*~*~*~1"), chain("[#6]~[#6]~[#6]~[#6]"), noElement("*~[#201]~*"),
+      wrapped("*~[#4294967302]~*");
   const auto mols = PreparedZincRecords();
   uint32_t counted = 0, matches = 0;
   for (const auto& mol : mols) {
@@ -206,8 +212,8 @@ TEST(MDLScreenOverZinc, StarCountsAreThoseOfTheSearch) {
     const bool ringless = KxCountAtoms(*mol, KxAtomIsInRing()) < 3;
     EXPECT_EQ(KxMDLScreenStarCount(path, *mol, n), ringless) << "3-rings not yet listed";
     const bool triangle = KxScreenCountRingsOfSize(*mol, 3) != 0;
-    EXPECT_FALSE(KxMDLScreenStarCount(ring, *mol, n));
-    EXPECT_FALSE(KxMDLScreenStarCount(chain, *mol, n));
+    for (const KxScreenPattern* p : {&ring, &chain, &noElement, &wrapped})
+      EXPECT_FALSE(KxMDLScreenStarCount(*p, *mol, n)) << p->GetSmarts();
     for (size_t i = 0; i < stars.size(); ++i) {
       const bool star = KxMDLScreenStarCount(*stars[i], *mol, n);
       EXPECT_EQ(star, !triangle) << stars[i]->GetSmarts() << " " << mol->GetTitle();
@@ -219,6 +225,23 @@ TEST(MDLScreenOverZinc, StarCountsAreThoseOfTheSearch) {
   }
   EXPECT_GT(counted, 10000u);
   EXPECT_GT(matches, 10000u);
+}
+
+// The star of each pattern is kept on the thread that counts with it, in
+// a fixed room: creators made and dropped again and again (as a service
+// does) leave nothing behind.
+TEST(MDLScreenStarCount, CreatorsMadeAndDroppedLeaveNoStateOnTheThread) {
+  auto mol = kxtest_screens::Smiles("CC(C)(C)C(N)CC(C)C(C)(C)C(=O)O");
+  KxMDLSubSearchScreenCreator().PrepareMolecule(*mol);
+  const auto round = [&] {
+    const KxMDLSubSearchScreenCreator creator;
+    KxSubSearchScreen screen;
+    EXPECT_TRUE(creator.MakeMoleculeScreen(screen, *mol));
+  };
+  round();
+  const size_t before = kxtest::HeapInUse();
+  for (int i = 0; i < 30; ++i) round();
+  EXPECT_LT(kxtest::HeapInUse(), before + 8192);
 }
 
 }  // namespace
