@@ -7,11 +7,30 @@
 namespace KxChem {
 namespace cif_parse {
 
+// The values on the line that starts at `begin`, at most `tags` (a quoted
+// value's blanks may split it: only the guess is off then). A text field
+// is one value.
+inline size_t FirstLineValues(const char* begin, const char* end, size_t tags) {
+  if (begin < end && *begin == ';') return 1;
+  size_t values = 0;
+  bool inValue = false;
+  for (const char* c = begin; c < end && *c != '\n' && values < tags; ++c) {
+    const bool blank = *c == ' ' || *c == '\t' || *c == '\r';
+    if (!blank && !inValue) ++values;
+    inValue = !blank;
+  }
+  return values != 0 ? values : 1;
+}
+
 // Values the loop whose first value starts at `begin` holds, were each of
-// its rows one line: its lines up to the first that starts a tag, a loop, a
-// block, a frame or a comment (text fields counted as their opening line).
-// Bounded by what those lines can hold (two bytes a value at least), so a
-// short or misjudged guess only costs growth, and no guess exceeds what a
+// its lines as full as its first: its lines up to the first that starts a
+// tag, a loop, a block, a frame or a comment (text fields counted as their
+// opening line) times the values of the first line (at most `tags`). Rows
+// on one line each give the loop's values, and rows wrapped evenly over
+// lines about them (one value a line: the values); only a first line
+// fuller than the others overshoots. Never more than the loop's bytes can
+// hold as values (two bytes a value at least), whatever the lines: a guess
+// costs growth when short, and when long at most the value strings that a
 // loop of that text could need.
 inline size_t EstimateLoopValues(const char* begin, const char* end, size_t tags) {
   const auto lineEnd = [end](const char* p) {
@@ -39,7 +58,7 @@ inline size_t EstimateLoopValues(const char* begin, const char* end, size_t tags
     p = next;
   }
   const size_t byBytes = static_cast<size_t>(p - begin) / 2 + 1;
-  const size_t byLines = lines * tags;
+  const size_t byLines = lines * FirstLineValues(begin, end, tags);
   return byLines < byBytes ? byLines : byBytes;
 }
 

@@ -124,10 +124,11 @@ TEST(CIFQuoteItemValue, MultiWordValuesAreQuotedOthersKept) {
   for (const Case& c : cases) EXPECT_EQ(KxQuoteCIFItemValue(c.line, c.item), c.out) << c.line;
 }
 
-// The size a loop's value list gets before the parse: its lines times its
-// tags up to the line that ends it, text fields counted once, never more
-// than the loop's bytes could hold. `text` starts at the loop's first value.
-TEST(CIFLoopSize, LinesTimesTagsUpToTheLoopsEnd) {
+// The size a loop's value list gets before the parse: its lines up to the
+// line that ends it (text fields counted once) times the values of its
+// first line, at most its tags, never more than the loop's bytes could
+// hold. `text` starts at the loop's first value.
+TEST(CIFLoopSize, LinesTimesFirstLineValuesUpToTheLoopsEnd) {
   const struct {
     const char* text;
     size_t tags;
@@ -145,8 +146,15 @@ TEST(CIFLoopSize, LinesTimesTagsUpToTheLoopsEnd) {
       // To the end of the text, last line unterminated.
       {"1 a\n2 b", 2, 4},
       {"", 4, 1},
-      // Rows over two lines: the guess is bounded by the bytes.
-      {"1\n2\n3\n4\n", 40, 5},
+      // Rows wrapped over lines: the lines times the values of the first,
+      // not times the tags (a file whose rows are wrapped to a value a line
+      // would reserve `tags` times its values).
+      {"1\n2\n3\n4\n", 40, 4},
+      {"atom_one\nCA\n1.25\natom_two\nCB\n2.5\n", 3, 6},
+      {"10 abc xyz\n777\n20 def uvw\n888\n", 4, 12},
+      {";\ntext\n;\n1\n;\nmore\n;\n2\n", 2, 4},
+      // Still bounded by the bytes.
+      {"1 2 3 4\n5\n6\n7\n8\n", 4, 9},
   };
   for (const auto& c : cases) {
     const std::string text = c.text;
