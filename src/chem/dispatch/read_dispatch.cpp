@@ -57,7 +57,7 @@ struct ReadPosition {
 // starting beyond a blank run that fills the buffer to its end is then
 // judged as before, by what its reader says.
 bool RecordAhead(kxmolistream& in) {
-  if (!in.CarriedBytes().empty()) return true;
+  if (in.CarriedLeft() != 0) return true;
   KxPlatform::kxistream& bytes = in.GetStream();
   if (bytes.peek() < 0) return false;
   // JSON documents may stand in an array: its brackets and commas frame

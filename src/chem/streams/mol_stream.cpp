@@ -320,7 +320,7 @@ void kxmolistream::SetConfTest(KxConfTestBase* test) {
 
 bool KxMolIStreamHasData(kxmolistream& stream) {
   return stream.GetFormat() != KxFormat::UNDEFINED &&
-         (stream.NumPending() != 0 || !stream.CarriedBytes().empty() || stream.HasBytes());
+         (stream.NumPending() != 0 || stream.CarriedLeft() != 0 || stream.HasBytes());
 }
 
 // --------------------------------------------------------------- kxmolostream

@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!in.openstring(data, size)) return 0;
   // A failed document does not end the input: reading goes on after it,
   // through the bytes handed on to the next read, as the read dispatch does.
-  for (int records = 0; (in.HasBytes() || !in.CarriedBytes().empty()) && records < 1000; ++records) {
+  for (int records = 0; (in.HasBytes() || in.CarriedLeft() != 0) && records < 1000; ++records) {
     KxMol mol(1);
     const bool ok = KxReadCDXFile(in, *mol, records % 2 == 0 ? 0x4001u : 0x4000u);
     if (!ok) continue;

@@ -269,10 +269,14 @@ bool KxNextCIFDataBlock(kxmolistream& in, std::string& name, std::string& text) 
   size_t lineCount = 0;
   bool inText = false, watching = true;
   std::string line;
-  // The lines an earlier read handed on are read first.
-  const int64_t carriedStart = in.LineOffset() - static_cast<int64_t>(in.CarriedBytes().size());
+  // The lines an earlier read handed on are read first: the carried bytes
+  // from CarriedFrom() on (a reader of another format may have handed on
+  // the rest of its own bytes so).
+  const int64_t carriedStart = in.LineOffset() - static_cast<int64_t>(in.CarriedLeft());
   std::string carried;
   carried.swap(in.CarriedBytes());
+  carried.erase(0, std::exchange(in.CarriedFrom(), 0));
+  in.CarriedChecked() = 0;
   KxPlatform::kxisstream carriedLines;
   if (!carried.empty()) carriedLines.open(carried.data(), carried.size(), false);
   KxPlatform::kxistream& stream = in.GetStream();

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "chem/biopolymer/residue.h"
+#include "chem/formats/cdx/cdx.h"
 #include "chem/formats/cif/cif_loop_size.h"
 #include "chem/formats/cif/cif_read.h"
 #include "chem/formats/cif/cif_test_util.h"
@@ -160,6 +161,31 @@ TEST(CIFLoopSize, LinesTimesFirstLineValuesUpToTheLoopsEnd) {
     const std::string text = c.text;
     EXPECT_EQ(cif_parse::EstimateLoopValues(text.data(), text.data() + text.size(), c.tags), c.values) << c.text;
   }
+}
+
+// Bytes another format's reader handed on from an offset into its carried
+// bytes (a CDX document followed by what may be a spoiled header): a CIF
+// read after the format changes begins at that offset, and the stream's
+// position stays true.
+TEST(CIFDataBlock, BeginsAtTheOffsetOfBytesHandedOn) {
+  const std::string doc = kxtest::ReadFileBytes(kxtest::DataPath("cdx/rdkit_structure_1.cdx"));
+  const std::string text = "V\ndata_next\n_a 1\n";
+  Stream s(doc + text, KxFormat::CDX);
+  KxGraphMol mol;
+  ASSERT_TRUE(KxReadCDXFile(s.in, *mol, 0));
+  ASSERT_NE(s.in.CarriedFrom(), 0u);
+  EXPECT_EQ(s.in.tell(), static_cast<int64_t>(doc.size()));
+  ASSERT_TRUE(s.in.SetFormat(KxFormat::CIF));
+  std::string name, block;
+  ASSERT_TRUE(KxNextCIFDataBlock(s.in, name, block));
+  EXPECT_EQ(block, "V\n");
+  EXPECT_EQ(s.in.CarriedLeft(), s.in.CarriedBytes().size() - s.in.CarriedFrom());
+  EXPECT_EQ(s.in.tell(), static_cast<int64_t>(doc.size() + 2));
+  ASSERT_TRUE(KxNextCIFDataBlock(s.in, name, block));
+  EXPECT_EQ(name, "next");
+  EXPECT_EQ(block, "data_next\n_a 1\n");
+  EXPECT_FALSE(KxNextCIFDataBlock(s.in, name, block));
+  EXPECT_FALSE(KxMolIStreamHasData(s.in));
 }
 
 TEST(CIFDataBlock, CutsBlocksAtDataLinesOnly) {
