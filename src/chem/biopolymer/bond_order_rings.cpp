@@ -2,9 +2,11 @@
 // walk over trigonal ring atoms of at most six; each ring found works on the
 // state the earlier ones left, so repairs made for one ring are seen by the
 // rings that share its atoms.
+#include <limits>
 #include <memory>
 
 #include "chem/biopolymer/bond_orders_internal.h"
+#include "chem/molecule/atom_bond.h"
 #include "chem/molecule/geometry.h"
 
 namespace KxChem::bond_orders_internal {
@@ -194,6 +196,148 @@ std::vector<KxBondBase*> KxBondList(const KxAtomBase& atom) {
   const std::unique_ptr<KxIterBase<KxBondBase>> it(atom.GetBonds());
   for (; it->IsValid(); it->Next()) bonds.push_back(it->CurrentPtr());
   return bonds;
+}
+
+namespace {
+
+constexpr uint32_t kUnreached = std::numeric_limits<uint32_t>::max();
+
+}  // namespace
+
+// The view's flat copy holds the live atoms by index (the first one met
+// keeps an index), the bonds with both ends by index, and as an atom's arcs
+// the bonds of its list so held whose other end it holds. It stops listing
+// arcs once there are two per bond, which only bond lists naming a bond
+// twice reach: with more list entries than that, the walk declines.
+KxRingWalk::KxRingWalk(const KxMolBase& mol, const std::vector<KxAtomBase*>& atoms)
+    : mol_(mol),
+      numAtoms_(mol.NumAtoms()),
+      atomAt_(mol.GetMaxAtomIdx(), nullptr),
+      bondAt_(mol.GetMaxBondIdx(), nullptr),
+      dist_(mol.GetMaxAtomIdx(), kUnreached),
+      mark_(mol.GetMaxAtomIdx(), 0),
+      arcFirst_(mol.GetMaxAtomIdx(), 0),
+      arcCount_(mol.GetMaxAtomIdx(), 0) {
+  size_t entries = 0;
+  for (KxAtomBase* atom : atoms) {
+    const uint32_t a = atom->GetIdx();
+    if (a < atomAt_.size() && !atomAt_[a]) atomAt_[a] = atom;
+    entries += atom->GetExplicitDegree();
+  }
+  size_t held = 0;
+  const std::unique_ptr<KxIterBase<KxBondBase>> it(mol.GetBonds());
+  for (; it->IsValid(); it->Next()) {
+    const KxBondBase* bond = it->CurrentPtr();
+    if (!bond->GetBgn() || !bond->GetEnd()) continue;
+    const uint32_t b = bond->GetIdx();
+    if (b >= bondAt_.size() || bondAt_[b]) continue;
+    bondAt_[b] = bond;
+    ++held;
+  }
+  usable_ = entries <= 2 * held;
+}
+
+std::span<const KxRingWalk::Arc> KxRingWalk::RingArcs(uint32_t x) {
+  if (arcFirst_[x] == 0) {
+    const KxAtomBase* atom = atomAt_[x];
+    arcFirst_[x] = static_cast<uint32_t>(arcs_.size()) + 1;
+    KxForEachLiveBond(*atom, [&](const KxBondBase* bond) {
+      const uint32_t b = bond->GetIdx();
+      if (b >= bondAt_.size() || bondAt_[b] != bond) return;
+      const KxAtomBase* nbr = bond->GetNbr(atom);
+      if (!nbr) return;
+      const uint32_t n = nbr->GetIdx();
+      if (n >= atomAt_.size() || atomAt_[n] != nbr || !bond->IsInRing()) return;
+      arcs_.push_back({n, b});
+    });
+    arcCount_[x] = static_cast<uint32_t>(arcs_.size()) + 1 - arcFirst_[x];
+  }
+  return {arcs_.data() + arcFirst_[x] - 1, arcCount_[x]};
+}
+
+void KxRingWalk::SetDist(uint32_t x, uint32_t d) {
+  if (dist_[x] == kUnreached) touched_.push_back(x);
+  dist_[x] = d;
+}
+
+void KxRingWalk::Reset() {
+  for (const uint32_t x : touched_) {
+    dist_[x] = kUnreached;
+    mark_[x] = 0;
+  }
+  touched_.clear();
+}
+
+// 1: back on the start after `size` bonds; 0: a dead end; -1: a frame was
+// pushed.
+int KxRingWalk::Enter(uint32_t x, uint32_t remaining, uint32_t size, std::vector<KxAtomBase*>& ring) {
+  if (remaining == 0) return mark_[x] == 2 ? 1 : 0;
+  if (mark_[x] != 0 || dist_[x] > remaining) return 0;
+  mark_[x] = 1;
+  ring[size - remaining] = atomAt_[x];
+  return -1;
+}
+
+bool KxRingWalk::Run(uint32_t x, uint32_t via, uint32_t size, std::vector<KxAtomBase*>& ring) {
+  const int entry = Enter(x, size - 1, size, ring);
+  if (entry >= 0) return entry == 1;
+  frames_.assign(1, {x, via, size - 1, 0});
+  while (!frames_.empty()) {
+    Frame& f = frames_.back();
+    const std::span<const Arc> arcs = RingArcs(f.atom);
+    bool pushed = false;
+    while (f.pos < arcs.size()) {
+      const Arc arc = arcs[f.pos++];
+      if (arc.bond == f.via) continue;
+      const uint32_t remaining = f.remaining - 1;
+      const int e = Enter(arc.nbr, remaining, size, ring);
+      if (e == 1) {
+        frames_.clear();
+        return true;
+      }
+      if (e < 0) {
+        frames_.push_back({arc.nbr, arc.bond, remaining, 0});  // f dangles from here
+        pushed = true;
+        break;
+      }
+    }
+    if (pushed) continue;
+    mark_[frames_.back().atom] = 0;
+    frames_.pop_back();
+  }
+  return false;
+}
+
+int KxRingWalk::AtomRingOfSize(const KxAtomBase* atom, unsigned int size, std::vector<KxAtomBase*>& ring) {
+  ring.clear();
+  if (!usable_ || (atom && atom->GetParent() != &mol_)) return -1;
+  if (!atom || size < 3 || !atom->IsInRing() || atom->IsDeleted() || numAtoms_ < size) return 0;
+  const uint32_t start = atom->GetIdx();
+  if (start >= atomAt_.size() || !atomAt_[start]) return 0;
+  ring.assign(size, nullptr);
+  ring[0] = const_cast<KxAtomBase*>(atom);
+  // Shortest distances from the start over ring arcs, as far as size - 1: a
+  // path cannot go on from an atom further from the start than it has bonds
+  // left.
+  SetDist(start, 0);
+  for (size_t head = 0; head < touched_.size(); ++head) {
+    const uint32_t x = touched_[head];
+    const uint32_t dx = dist_[x];
+    if (dx >= size - 1) continue;
+    for (const Arc& arc : RingArcs(x))
+      if (dist_[arc.nbr] == kUnreached) SetDist(arc.nbr, dx + 1);
+  }
+  mark_[start] = 2;
+  // From the far atom of every ring arc of the start but the last.
+  bool found = false;
+  const size_t numArcs = RingArcs(start).size();
+  for (size_t i = 1; i < numArcs && !found; ++i) {
+    const Arc arc = RingArcs(start)[i - 1];
+    found = Run(arc.nbr, arc.bond, size, ring);
+  }
+  Reset();
+  if (!found) ring.clear();
+  return found ? 1 : 0;
 }
 
 KxBondBase* KxGetExocyclicBond(const KxAtomBase& atom) {

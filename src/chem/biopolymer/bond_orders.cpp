@@ -140,15 +140,23 @@ void EstimateGeometryHyb(OrderState& s, const std::vector<KxAtomBase*>& atoms) {
     }
   }
   std::vector<KxAtomBase*> ring;
-  // One view of the rings for every candidate: a copy of the whole
-  // molecule per question made large structures quadratic.
+  // One walk over the atoms' own bond lists for every candidate: a copy of
+  // the whole molecule per question made large structures quadratic, and
+  // one flat copy of it, for a few proline rings, cost more than the rest
+  // of this step. The view answers only what the walk declines.
+  std::optional<bond_orders_internal::KxRingWalk> walk;
   std::optional<KxRingSizeView> rings;
   for (const unsigned int size : {5u, 6u}) {
     std::vector<uint8_t> visited(s.hyb.size(), 0);
     for (KxAtomBase* a : atoms) {
       if (visited[a->GetIdx()] || s.Hyb(a) != 3 || !a->IsInRing() || a->GetExplicitDegree() != 2) continue;
-      if (!rings) rings.emplace(s.mol);
-      if (!rings->AtomRingOfSize(a, size, ring)) continue;
+      if (!walk) walk.emplace(s.mol, atoms);
+      int found = walk->AtomRingOfSize(a, size, ring);
+      if (found < 0) {
+        if (!rings) rings.emplace(s.mol);
+        found = rings->AtomRingOfSize(a, size, ring) ? 1 : 0;
+      }
+      if (!found) continue;
       if (size == 6) {
         if (RingTorsionSum(s.mol, ring) < 1.25663706) {
           for (const KxAtomBase* r : ring) s.Hyb(r) = 2;

@@ -1,6 +1,7 @@
 #pragma once
 // State shared by the bond-order rules, their ring step and the bond search.
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "chem/molecule/mol_base.h"
@@ -30,6 +31,51 @@ void KxFindAromaticRings(OrderState& s);
 
 // The atom's first bond (bond-list order) that is not in a ring, or null.
 KxBondBase* KxGetExocyclicBond(const KxAtomBase& atom);
+
+// The ring of exactly `size` atoms through an atom that KxRingSizeView's
+// AtomRingOfSize gives (the same walk over the same ring bonds in the same
+// order, so the same atoms in the same order), read from the atoms' own bond
+// lists: nothing is built for the whole molecule beyond two index tables, and
+// each question costs what its walk visits. `atoms` are the molecule's live
+// atoms in GetAtoms order.
+class KxRingWalk {
+ public:
+  KxRingWalk(const KxMolBase& mol, const std::vector<KxAtomBase*>& atoms);
+  // 1 with the ring, 0 without one (`ring` empty); -1 for a question the walk
+  // cannot answer as the view would (an atom of another molecule, or bond
+  // lists that name a bond twice): the caller asks the view.
+  int AtomRingOfSize(const KxAtomBase* atom, unsigned int size, std::vector<KxAtomBase*>& ring);
+
+ private:
+  struct Arc {
+    uint32_t nbr;
+    uint32_t bond;
+  };
+  struct Frame {
+    uint32_t atom, via, remaining, pos;
+  };
+  // The atom's ring arcs in list order, the ones the view's flat copy holds.
+  std::span<const Arc> RingArcs(uint32_t atom);
+  void SetDist(uint32_t x, uint32_t d);
+  int Enter(uint32_t x, uint32_t remaining, uint32_t size, std::vector<KxAtomBase*>& ring);
+  bool Run(uint32_t x, uint32_t via, uint32_t size, std::vector<KxAtomBase*>& ring);
+  void Reset();
+
+  const KxMolBase& mol_;
+  unsigned int numAtoms_;
+  bool usable_ = true;
+  std::vector<KxAtomBase*> atomAt_;
+  std::vector<const KxBondBase*> bondAt_;
+  std::vector<uint32_t> dist_;
+  std::vector<uint8_t> mark_;
+  std::vector<uint32_t> touched_;
+  std::vector<Frame> frames_;
+  // Arcs of the atoms asked about, kept for the molecule: an atom's arcs
+  // start at arcFirst_[atom] - 1 (0: not read yet).
+  std::vector<uint32_t> arcFirst_;
+  std::vector<uint32_t> arcCount_;
+  std::vector<Arc> arcs_;
+};
 
 // The ring type of an atom, -1 when it cannot take part in an aromatic ring.
 int KxRingAtomType(const KxAtomBase& atom);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -10,11 +11,15 @@
 #include "chem/biopolymer/residue.h"
 #include "chem/biopolymer/residue_names.h"
 #include "chem/biopolymer/residue_sets.h"
+#include "chem/biopolymer/secondary_structure_internal.h"
 #include "chem/molecule/atom_bond.h"
 #include "chem/molecule/geometry.h"
 #include "chem/molecule/graph_mol.h"
 #include "chem/molecule/mol_factory.h"
+#include "chem/perception/hybridization.h"
+#include "chem/perception/hydrogen_placement.h"
 #include "chem/perception/hydrogens.h"
+#include "chem/perception/predicates.h"
 #include "system/generic_data.h"
 
 namespace KxChem {
@@ -69,6 +74,8 @@ bool Contains(const std::vector<uint32_t>& list, uint32_t value) {
   return std::find(list.begin(), list.end(), value) != list.end();
 }
 
+using BackbonePoints = secondary_structure_internal::KxBackbonePoints;
+
 // Residue indices by the cell of their backbone hydrogen. Cells are larger
 // than the 3.5 angstrom of the hydrogen-bond test, so every hydrogen within
 // it of a point lies in the point's cell or a neighbouring one. A hydrogen
@@ -76,12 +83,11 @@ bool Contains(const std::vector<uint32_t>& list, uint32_t value) {
 // candidate everywhere (the distance test itself then decides).
 class HydrogenCells {
  public:
-  template <class At>
-  HydrogenCells(const std::vector<Backbone>& bb, At at) {
+  explicit HydrogenCells(const std::vector<BackbonePoints>& bb) {
     for (size_t j = 0; j < bb.size(); ++j) {
-      if (!bb[j].n || !bb[j].h) continue;
+      if (!bb[j].donor) continue;
       uint64_t key;
-      if (Key(at(bb[j].h), key))
+      if (Key(bb[j].h, key))
         cells_.push_back({key, static_cast<uint32_t>(j)});
       else
         everywhere_.push_back(static_cast<uint32_t>(j));
@@ -267,8 +273,10 @@ class WorkingCopy {
 
 class SecondaryStructure {
  public:
-  SecondaryStructure(const WorkingCopy& holder, KxMolBase& copy, std::vector<KxAtomBase*> ca)
-      : holder_(holder), copy_(copy), ca_(std::move(ca)) {
+  // `ca` are alpha carbons of `mol` (whose coordinates give the helix
+  // torsions); `bb` their residues' backbone points.
+  SecondaryStructure(const KxMolBase& mol, std::vector<KxAtomBase*> ca, std::vector<BackbonePoints> bb)
+      : mol_(mol), ca_(std::move(ca)), bb_(std::move(bb)) {
     const size_t n = ca_.size();
     hbonds_.resize(n);
     bridge_.assign(n, 0);
@@ -297,20 +305,8 @@ class SecondaryStructure {
  private:
   void FindHBonds() {
     const size_t n = ca_.size();
-    std::vector<Backbone> bb(n);
-    // Names are read on the caller's atoms; an atom added to the copy has
-    // none.
-    auto nameIndex = [&](const KxAtomBase& a) {
-      const KxAtomBase* source = holder_.Source(a);
-      return KxGetPDBAtomIndex(source ? *source : a);
-    };
-    for (size_t k = 0; k < n; ++k) bb[k] = FindBackbone(*ca_[k], nameIndex);
-    std::vector<float> xyz(static_cast<size_t>(copy_.GetMaxAtomIdx()) * 3, 0.0f);
-    if (!copy_.GetCoords(xyz.data())) return;
-    auto at = [&](const KxAtomBase* a) { return xyz.data() + static_cast<size_t>(a->GetIdx()) * 3; };
-    auto dist = [&](const KxAtomBase* a, const KxAtomBase* b) {
-      const float* p = at(a);
-      const float* q = at(b);
+    const std::vector<BackbonePoints>& bb = bb_;
+    auto dist = [&](const float* p, const float* q) {
       const double dx = static_cast<double>(p[0]) - q[0], dy = static_cast<double>(p[1]) - q[1],
                    dz = static_cast<double>(p[2]) - q[2];
       return dx * dx + dy * dy + dz * dz;
@@ -320,13 +316,13 @@ class SecondaryStructure {
     // cells, taken in residue order, which finds the same bonds in the same
     // order as looking at every residue (comparing every pair made large
     // structures quadratic).
-    const HydrogenCells cells(bb, at);
+    const HydrogenCells cells(bb);
     std::vector<uint32_t> near;
     for (size_t i = 0; i < n; ++i) {
-      if (!bb[i].c || !bb[i].o) continue;
-      cells.Near(at(bb[i].o), near);
+      if (!bb[i].acceptor) continue;
+      cells.Near(bb[i].o, near);
       for (const uint32_t j : near) {
-        if (j + 1 == i || j == i || j == i + 1 || !bb[j].n || !bb[j].h) continue;
+        if (j + 1 == i || j == i || j == i + 1 || !bb[j].donor) continue;
         if (dist(bb[j].h, bb[i].o) > 12.25) continue;
         const double rON = std::sqrt(dist(bb[i].o, bb[j].n)), rCH = std::sqrt(dist(bb[i].c, bb[j].h)),
                      rOH = std::sqrt(dist(bb[i].o, bb[j].h)), rCN = std::sqrt(dist(bb[i].c, bb[j].n));
@@ -361,7 +357,7 @@ class SecondaryStructure {
         }
         uint32_t code = 8 + kind;
         if (static_cast<size_t>(s) + 4 < ca_.size() &&
-            KxGetTorsion(copy_, ca_[s + 1], ca_[s + 2], ca_[s + 3], ca_[s + 4]) < 0.0)
+            KxGetTorsion(mol_, ca_[s + 1], ca_[s + 2], ca_[s + 3], ca_[s + 4]) < 0.0)
           code += 0x80;
         ++h;
         for (uint32_t r = s + 1; r <= e && r < ca_.size(); ++r) {
@@ -484,32 +480,235 @@ class SecondaryStructure {
     uint32_t last;
   };
 
-  const WorkingCopy& holder_;
-  KxMolBase& copy_;
+  const KxMolBase& mol_;
   std::vector<KxAtomBase*> ca_;
+  std::vector<BackbonePoints> bb_;
   std::vector<uint32_t> turns_[3];
   std::vector<std::vector<uint32_t>> hbonds_;
   std::vector<uint32_t> bridge_, code_, element_, strandNumber_, strandOf_;
   std::vector<Strand> strands_;
 };
 
+// The backbone points of the old way: polar hydrogens added to a working
+// copy and placed there.
+class CopiedBackbone {
+ public:
+  explicit CopiedBackbone(const KxMolBase& mol) : holder_(mol) {}
+
+  // False when an alpha carbon has no copy.
+  bool Build(const std::vector<KxAtomBase*>& original) {
+    KxMolBase& copy = holder_.Get();
+    ca_.reserve(original.size());
+    for (const KxAtomBase* atom : original) ca_.push_back(holder_.CopyOf(*atom));
+    if (std::find(ca_.begin(), ca_.end(), nullptr) != ca_.end()) return false;
+    KxAddUnnamedPolarHydrogens(copy, true, copy.GetDimension() == 3);
+    // Names are read on the caller's atoms; an atom added to the copy has
+    // none.
+    auto nameIndex = [&](const KxAtomBase& a) {
+      const KxAtomBase* source = holder_.Source(a);
+      return KxGetPDBAtomIndex(source ? *source : a);
+    };
+    bb_.assign(ca_.size(), {});
+    std::vector<float> xyz(static_cast<size_t>(copy.GetMaxAtomIdx()) * 3, 0.0f);
+    if (!copy.GetCoords(xyz.data())) return true;
+    auto put = [&](const KxAtomBase* a, float* out) { std::copy_n(xyz.data() + size_t{3} * a->GetIdx(), 3, out); };
+    for (size_t k = 0; k < ca_.size(); ++k) {
+      const Backbone b = FindBackbone(*ca_[k], nameIndex);
+      BackbonePoints& p = bb_[k];
+      if (b.n && b.h) {
+        p.donor = true;
+        put(b.n, p.n);
+        put(b.h, p.h);
+      }
+      if (b.c && b.o) {
+        p.acceptor = true;
+        put(b.c, p.c);
+        put(b.o, p.o);
+      }
+    }
+    return true;
+  }
+  const KxMolBase& Mol() { return holder_.Get(); }
+  std::vector<KxAtomBase*>& CAlphas() { return ca_; }
+  std::vector<BackbonePoints>& Points() { return bb_; }
+
+ private:
+  WorkingCopy holder_;
+  std::vector<KxAtomBase*> ca_;
+  std::vector<BackbonePoints> bb_;
+};
+
+bool SameXYZ(const double* a, const double* b) { return a[0] == b[0] && a[1] == b[1] && a[2] == b[2]; }
+
+// Whether an atom's hydrogen neighbours keep the coordinates they have
+// while the working copy's hydrogens are placed: placing moves only a
+// hydrogen that sits on a neighbour.
+bool HydrogensStay(const KxMolBase& mol, const KxAtomBase& atom) {
+  bool stay = true;
+  KxForEachLiveBond(atom, [&](const KxBondBase* bond) {
+    const KxAtomBase* h = bond->GetNbr(&atom);
+    if (!stay || !h || !h->IsHydrogen()) return;
+    double p[3];
+    if (!mol.GetCoords(h, p)) stay = false;
+    KxForEachLiveBond(*h, [&](const KxBondBase* other) {
+      const KxAtomBase* x = other->GetNbr(h);
+      double q[3];
+      if (x && (!mol.GetCoords(x, q) || SameXYZ(p, q))) stay = false;
+    });
+  });
+  return stay;
+}
+
+// The point the working copy gives the last hydrogen of the backbone
+// nitrogen `n` (the one the energy reads), worked out on the caller's
+// molecule by the placement rules themselves: 1 with the point, 0 when the
+// copy would have no hydrogen there, -1 for a case this does not follow
+// (the copy then decides). Only cases whose every input is the same on the
+// caller's molecule as on the copy are followed: no neighbour of N on top
+// of it, no hydrogen that placing would move, and for an N with one heavy
+// neighbour B, no hydrogens to be added on B.
+int BackboneHydrogen(const KxMolBase& mol, const KxAtomBase& n, float* out) {
+  const unsigned int added = n.IsHetero() ? n.GetImplicitHCount() : 0;
+  if (added == 0) {
+    const KxAtomBase* h = LastNbr(n, [](const KxAtomBase& a) { return a.IsHydrogen(); });
+    if (!h) return 0;
+    if (!HydrogensStay(mol, n) || !mol.GetCoords(h, out)) return -1;
+    return 1;
+  }
+  if (!n.IsNitrogen() || added > 4) return -1;
+  double a[3];
+  if (!mol.GetCoords(&n, a)) return -1;
+  double slot[5][3];
+  unsigned int numPlaced = 0;
+  const KxAtomBase* last = nullptr;
+  bool followed = true;
+  KxForEachLiveBond(n, [&](const KxBondBase* bond) {
+    const KxAtomBase* nbr = bond->GetNbr(&n);
+    if (!nbr) return;
+    double p[3];
+    if (!mol.GetCoords(nbr, p) || SameXYZ(p, a) || (nbr->IsHydrogen() && nbr->GetExplicitDegree() != 1))
+      followed = false;
+    std::copy_n(p, 3, slot[numPlaced]);
+    if (numPlaced < 4) ++numPlaced;
+    last = nbr;
+  });
+  if (!followed || numPlaced == 0) return -1;
+  auto give = [&](const double* p) {
+    for (int k = 0; k < 3; ++k) out[k] = static_cast<float>(p[k]);
+    return 1;
+  };
+  // A site that cannot be placed keeps its hydrogens on the atom.
+  if (added + numPlaced > 4) return give(a);
+  unsigned int hyb = n.GetHyb();
+  if (hyb == 0) hyb = KxGetHybridization(n);
+  const double len = KxGetHydrogenBondLength(n, hyb);
+  double h[5][3];
+  unsigned int next = 0;
+  if (numPlaced == 1) {
+    if (hyb != 2 && hyb != 3) return hyb == 1 ? -1 : give(a);
+    const KxAtomBase& b = *last;
+    if ((b.IsHetero() && b.GetImplicitHCount() != 0) || !HydrogensStay(mol, b)) return -1;
+    if (hyb == 2 && b.IsCarbon() && b.GetExplicitDegree() == 2 && KxCountDoubleBonds(b) == 2) return -1;
+    const double theta = KxGetHydrogenBondAngle(n, b, hyb);
+    double r[3];
+    const bool haveRef = hyb == 3 ? KxGetSp3ReferenceVector(mol, r, b, slot[0], n)
+                                  : KxGetSp2ReferenceVector(mol, r, b, slot[0], n);
+    if (haveRef)
+      KxPlaceHydrogenInPlane(h[next], a, slot[0], r, theta, len);
+    else
+      KxPlaceHydrogenAtAngle(h[next], a, slot[0], theta, len);
+    std::copy_n(h[next], 3, slot[1]);
+    ++next;
+    numPlaced = 2;
+  }
+  if (next < added && numPlaced == 2) {
+    if (hyb == 2) {
+      KxPlaceTrigonalHydrogen(h[next++], a, slot[1], slot[0], len);
+    } else if (hyb == 3) {
+      KxPlaceTetrahedralHydrogen2(h[next++], a, slot[1], slot[0], len);
+      if (next < added) KxPlaceTetrahedralHydrogen2(h[next++], a, slot[0], slot[1], len);
+    }
+  } else if (next < added && numPlaced == 3 && hyb == 3) {
+    KxPlaceTetrahedralHydrogen3(h[next++], a, slot[2], slot[1], slot[0], len);
+  }
+  return give(next == added ? h[added - 1] : a);
+}
+
+// The backbone points read from the caller's molecule, with each backbone
+// hydrogen where the working copy would place it; false when some residue
+// needs the copy.
+bool DirectBackbone(const KxMolBase& mol, const std::vector<KxAtomBase*>& ca, std::vector<BackbonePoints>& bb) {
+  // The copy keeps coordinates as floats, as a graph molecule does: one
+  // keeping doubles would read differently here.
+  bb.clear();
+  if (ca.empty()) return true;
+  if (mol.GetType() != KxMolTypeHashes::GraphMol || mol.GetDimension() != 3) return false;
+  std::vector<float> xyz(static_cast<size_t>(mol.GetMaxAtomIdx()) * 3, 0.0f);
+  if (!mol.GetCoords(xyz.data())) return false;
+  auto put = [&](const KxAtomBase* a, float* out) {
+    if (a->GetIdx() >= mol.GetMaxAtomIdx()) return false;
+    std::copy_n(xyz.data() + size_t{3} * a->GetIdx(), 3, out);
+    return true;
+  };
+  auto nameIndex = [](const KxAtomBase& a) { return KxGetPDBAtomIndex(a); };
+  bb.assign(ca.size(), {});
+  for (size_t k = 0; k < ca.size(); ++k) {
+    const Backbone b = FindBackbone(*ca[k], nameIndex);
+    BackbonePoints& p = bb[k];
+    if (b.n) {
+      const int h = BackboneHydrogen(mol, *b.n, p.h);
+      if (h < 0) return false;
+      if (h > 0) {
+        if (!put(b.n, p.n)) return false;
+        p.donor = true;
+      }
+    }
+    if (b.c && b.o) {
+      if (!put(b.c, p.c) || !put(b.o, p.o)) return false;
+      p.acceptor = true;
+    }
+  }
+  return true;
+}
+
 }  // namespace
+
+namespace secondary_structure_internal {
+
+bool KxBackbonePointsOf(const KxMolBase& mol, bool copied, std::vector<KxBackbonePoints>& out) {
+  out.clear();
+  const std::vector<KxAtomBase*> ca = AlphaCarbons(mol);
+  if (!copied) return DirectBackbone(mol, ca, out);
+  CopiedBackbone copy(mol);
+  if (!copy.Build(ca)) return false;
+  out = std::move(copy.Points());
+  return true;
+}
+
+}  // namespace secondary_structure_internal
 
 bool KxPerceiveSecondaryStructure(KxMolBase& mol, bool force) {
   if (!force && mol.HasPerceived(kSecondaryStructurePerceived)) return true;
-  // The copy keeps the atom order, so its k-th alpha carbon is the caller's
-  // k-th: nothing needs to be stored on the caller's atoms to find them back.
   const std::vector<KxAtomBase*> original = AlphaCarbons(mol);
   if (original.empty()) return false;
-  WorkingCopy holder(mol);
-  KxMolBase& copy = holder.Get();
-  std::vector<KxAtomBase*> ca;
-  ca.reserve(original.size());
-  for (const KxAtomBase* atom : original) ca.push_back(holder.CopyOf(*atom));
-  if (std::find(ca.begin(), ca.end(), nullptr) != ca.end()) return false;
-  KxAddUnnamedPolarHydrogens(copy, true, copy.GetDimension() == 3);
-  SecondaryStructure ss(holder, copy, std::move(ca));
-  ss.Run();
+  // The backbone hydrogens are worked out where they would be placed; a
+  // structure with a case that is not followed gets the working copy.
+  std::vector<BackbonePoints> direct;
+  std::optional<SecondaryStructure> found;
+  if (DirectBackbone(mol, original, direct)) {
+    found.emplace(mol, original, std::move(direct));
+    found->Run();
+  } else {
+    // The copy keeps the atom order, so its k-th alpha carbon is the
+    // caller's k-th: nothing needs to be stored on the caller's atoms to
+    // find them back. The helix torsions are read on the copy while it
+    // lives.
+    CopiedBackbone copied(mol);
+    if (!copied.Build(original)) return false;
+    found.emplace(copied.Mol(), std::move(copied.CAlphas()), std::move(copied.Points()));
+    found->Run();
+  }
+  const SecondaryStructure& ss = *found;
   if (!ss.Any()) return false;
   KxFloodFillScratch scratch;
   std::vector<KxAtomBase*> residueAtoms;
