@@ -145,25 +145,26 @@ void AssignRingAromaticity(OrderState& s, KxAtomBase** a, KxBondBase** b, int n)
 
 void ExtendRingPath(RingWalk& w, int depth) {
   KxAtomBase* last = w.atoms[depth - 1];
-  const std::unique_ptr<KxIterBase<KxBondBase>> it(last->GetBonds());
-  for (; it->IsValid(); it->Next()) {
-    KxBondBase* bond = it->CurrentPtr();
-    if (!bond->IsInRing()) continue;
+  // The walk changes charges, hydrogen counts, orders and flags, never a
+  // bond list: the lists are walked in place rather than through a heap
+  // iterator per step.
+  KxForEachLiveBond(*last, [&](KxBondBase* bond) {
+    if (!bond->IsInRing()) return;
     KxAtomBase* nbr = bond->GetNbr(last);
     if (nbr == w.atoms[0]) {
       if (depth == 5 || depth == 6) {
         w.bonds[depth - 1] = bond;
         AssignRingAromaticity(w.s, w.atoms, w.bonds, depth);
       }
-      continue;
+      return;
     }
-    if (depth >= 6 || w.visited[nbr->GetIdx()] || w.s.Hyb(nbr) != 2) continue;
+    if (depth >= 6 || w.visited[nbr->GetIdx()] || w.s.Hyb(nbr) != 2) return;
     w.bonds[depth - 1] = bond;
     w.atoms[depth] = nbr;
     w.visited[nbr->GetIdx()] = 1;
     ExtendRingPath(w, depth + 1);
     w.visited[nbr->GetIdx()] = 0;
-  }
+  });
 }
 
 }  // namespace

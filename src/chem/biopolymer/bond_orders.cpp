@@ -4,6 +4,7 @@
 // rings, terminal doubles, and a last pass by distance.
 #include "chem/biopolymer/bond_orders.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <memory>
@@ -36,16 +37,41 @@ double Dist2(const KxMolBase& mol, const KxBondBase* b) { return KxGetDistance2(
 
 // ---- geometry
 
-double MeanBondAngle(const KxMolBase& mol, const KxAtomBase* atom) {
+// The molecule's coordinates read once, as its own atoms' GetCoords give
+// them (a graph molecule keeps one float array): one virtual call per
+// neighbour less in the angle of every atom. Any other molecule, and any
+// atom that is not its own, is asked in turn.
+class AtomPoints {
+ public:
+  explicit AtomPoints(const KxMolBase& mol) : mol_(mol) {
+    if (mol.GetType() != KxMolTypeHashes::GraphMol) return;
+    xyz_.assign(size_t{3} * mol.GetMaxAtomIdx(), 0.0f);
+    if (xyz_.empty() || !mol.GetCoords(xyz_.data())) xyz_.clear();
+  }
+  void Get(const KxAtomBase* atom, float* p) const {
+    const size_t at = size_t{3} * (atom ? atom->GetIdx() : 0);
+    if (atom && at < xyz_.size() && atom->GetParent() == &mol_) {
+      std::copy_n(xyz_.data() + at, 3, p);
+      return;
+    }
+    mol_.GetCoords(atom, p);
+  }
+
+ private:
+  const KxMolBase& mol_;
+  std::vector<float> xyz_;
+};
+
+double MeanBondAngle(const AtomPoints& points, const KxAtomBase* atom) {
   float c[3] = {0, 0, 0};
-  mol.GetCoords(atom, c);
+  points.Get(atom, c);
   // Bond vectors in the neighbour order, on the stack for the usual few.
   std::array<std::array<double, 3>, 8> near;
   std::vector<std::array<double, 3>> far;
   size_t count = 0;
   KxForEachLiveBond(*atom, [&](const KxBondBase* bond) {
     float p[3] = {0, 0, 0};
-    mol.GetCoords(bond->GetNbr(atom), p);
+    points.Get(bond->GetNbr(atom), p);
     const std::array<double, 3> v{static_cast<double>(p[0]) - c[0], static_cast<double>(p[1]) - c[1],
                                   static_cast<double>(p[2]) - c[2]};
     if (count < near.size()) {
@@ -126,13 +152,14 @@ bool IsPlanarHeteroFiveRing(OrderState& s, const std::vector<KxAtomBase*>& r) {
 }
 
 void EstimateGeometryHyb(OrderState& s, const std::vector<KxAtomBase*>& atoms) {
+  const AtomPoints points(s.mol);
   for (const KxAtomBase* a : atoms) {
     const unsigned int deg = a->GetExplicitDegree();
     if (deg < 2) {
       s.Hyb(a) = 0;
       continue;
     }
-    const double theta = MeanBondAngle(s.mol, a);
+    const double theta = MeanBondAngle(points, a);
     if (deg == 2 && theta > 155.0) {
       s.Hyb(a) = 1;
     } else {
