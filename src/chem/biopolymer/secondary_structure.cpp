@@ -80,10 +80,14 @@ using BackbonePoints = secondary_structure_internal::KxBackbonePoints;
 // than the 3.5 angstrom of the hydrogen-bond test, so every hydrogen within
 // it of a point lies in the point's cell or a neighbouring one. A hydrogen
 // with a coordinate that is not finite or too far out for a cell index is a
-// candidate everywhere (the distance test itself then decides).
+// candidate everywhere (the distance test itself then decides). The cells
+// are kept sorted by key, and, where the hydrogens' box of cells is not much
+// larger than their number, also as a dense box whose cell contents are
+// found without a search.
 class HydrogenCells {
  public:
-  explicit HydrogenCells(const std::vector<BackbonePoints>& bb) {
+  // `dense`: use the dense box when it is small enough.
+  HydrogenCells(const std::vector<BackbonePoints>& bb, bool dense) {
     for (size_t j = 0; j < bb.size(); ++j) {
       if (!bb[j].donor) continue;
       uint64_t key;
@@ -93,6 +97,7 @@ class HydrogenCells {
         everywhere_.push_back(static_cast<uint32_t>(j));
     }
     std::sort(cells_.begin(), cells_.end());
+    if (dense) BuildBox();
   }
 
   // The residues whose hydrogen may lie within the test's distance of `p`,
@@ -102,6 +107,18 @@ class HydrogenCells {
     int64_t c[3];
     if (!Cell(p, c)) {
       for (const auto& cell : cells_) out.push_back(cell.second);
+    } else if (!start_.empty()) {
+      // The box: the three cells along z of one (x, y) column lie side by
+      // side, one range per column.
+      int64_t z0 = c[2] - 1 - lo_[2], z1 = c[2] + 1 - lo_[2];
+      z0 = std::max<int64_t>(z0, 0);
+      z1 = std::min<int64_t>(z1, size_[2] - 1);
+      for (int64_t x = c[0] - 1 - lo_[0]; x <= c[0] + 1 - lo_[0]; ++x)
+        for (int64_t y = c[1] - 1 - lo_[1]; y <= c[1] + 1 - lo_[1]; ++y) {
+          if (x < 0 || x >= size_[0] || y < 0 || y >= size_[1] || z0 > z1) continue;
+          const size_t column = static_cast<size_t>((x * size_[1] + y) * size_[2]);
+          out.insert(out.end(), byCell_.begin() + start_[column + z0], byCell_.begin() + start_[column + z1 + 1]);
+        }
     } else {
       // The three cells along z of one (x, y) column have consecutive keys:
       // one range per column.
@@ -119,6 +136,7 @@ class HydrogenCells {
  private:
   static constexpr double kCell = 3.6;
   static constexpr double kFar = 1e6;
+  static constexpr int64_t kBias = int64_t(1) << 20;
 
   // The cell numbers of `p`; false for a coordinate that is not finite or
   // too far out.
@@ -132,7 +150,7 @@ class HydrogenCells {
   }
   static uint64_t Pack(int64_t x, int64_t y, int64_t z) {
     uint64_t key = 0;
-    for (const int64_t v : {x, y, z}) key = (key << 21) | static_cast<uint64_t>(v + (int64_t(1) << 20));
+    for (const int64_t v : {x, y, z}) key = (key << 21) | static_cast<uint64_t>(v + kBias);
     return key;
   }
   static bool Key(const float* p, uint64_t& key) {
@@ -141,9 +159,53 @@ class HydrogenCells {
     key = Pack(c[0], c[1], c[2]);
     return true;
   }
+  static void Unpack(uint64_t key, int64_t* c) {
+    for (int k = 2; k >= 0; --k) {
+      c[k] = static_cast<int64_t>(key & ((uint64_t(1) << 21) - 1)) - kBias;
+      key >>= 21;
+    }
+  }
+
+  // The hydrogens counted into the cells of their bounding box, when the box
+  // holds at most 64 cells per hydrogen (or 65,536).
+  void BuildBox() {
+    if (cells_.empty()) return;
+    int64_t lo[3], hi[3], c[3];
+    Unpack(cells_.front().first, lo);
+    std::copy_n(lo, 3, hi);
+    for (const auto& cell : cells_) {
+      Unpack(cell.first, c);
+      for (int k = 0; k < 3; ++k) {
+        lo[k] = std::min(lo[k], c[k]);
+        hi[k] = std::max(hi[k], c[k]);
+      }
+    }
+    const int64_t limit = std::max<int64_t>(65536, 64 * static_cast<int64_t>(cells_.size()));
+    int64_t total = 1;
+    for (int k = 0; k < 3; ++k) {
+      size_[k] = hi[k] - lo[k] + 1;
+      total *= size_[k];
+      if (total > limit) return;
+    }
+    std::copy_n(lo, 3, lo_);
+    start_.assign(static_cast<size_t>(total) + 1, 0);
+    byCell_.resize(cells_.size());
+    // Sorted keys run in box order (x, then y, then z): each cell's
+    // residues are consecutive already.
+    for (size_t i = 0; i < cells_.size(); ++i) {
+      Unpack(cells_[i].first, c);
+      ++start_[static_cast<size_t>(((c[0] - lo_[0]) * size_[1] + (c[1] - lo_[1])) * size_[2] + (c[2] - lo_[2])) + 1];
+      byCell_[i] = cells_[i].second;
+    }
+    for (size_t i = 1; i < start_.size(); ++i) start_[i] += start_[i - 1];
+  }
 
   std::vector<std::pair<uint64_t, uint32_t>> cells_;
   std::vector<uint32_t> everywhere_;
+  int64_t lo_[3] = {0, 0, 0};
+  int64_t size_[3] = {0, 0, 0};
+  std::vector<uint32_t> start_;
+  std::vector<uint32_t> byCell_;
 };
 
 // The working copy that the search runs on: the caller's live atoms and
@@ -271,6 +333,42 @@ class WorkingCopy {
   std::vector<float>& xyz_ = s_.xyz;
 };
 
+// The residues each residue's C=O takes a hydrogen bond from (by the
+// electrostatic energy of the two groups), in residue order; with `turns`,
+// the residues starting a turn of 3, 4 and 5.
+void FindHydrogenBonds(const std::vector<BackbonePoints>& bb, bool dense, std::vector<std::vector<uint32_t>>& hbonds,
+                       std::vector<uint32_t>* turns) {
+  const size_t n = bb.size();
+  hbonds.assign(n, {});
+  auto dist = [&](const float* p, const float* q) {
+    const double dx = static_cast<double>(p[0]) - q[0], dy = static_cast<double>(p[1]) - q[1],
+                 dz = static_cast<double>(p[2]) - q[2];
+    return dx * dx + dy * dy + dz * dz;
+  };
+  // The hydrogens of the residues in cells of kCell angstrom: an acceptor
+  // oxygen looks only at the hydrogens of its own and the 26 surrounding
+  // cells, taken in residue order, which finds the same bonds in the same
+  // order as looking at every residue (comparing every pair made large
+  // structures quadratic).
+  const HydrogenCells cells(bb, dense);
+  std::vector<uint32_t> near;
+  for (size_t i = 0; i < n; ++i) {
+    if (!bb[i].acceptor) continue;
+    cells.Near(bb[i].o, near);
+    for (const uint32_t j : near) {
+      if (j + 1 == i || j == i || j == i + 1 || !bb[j].donor) continue;
+      if (dist(bb[j].h, bb[i].o) > 12.25) continue;
+      const double rON = std::sqrt(dist(bb[i].o, bb[j].n)), rCH = std::sqrt(dist(bb[i].c, bb[j].h)),
+                   rOH = std::sqrt(dist(bb[i].o, bb[j].h)), rCN = std::sqrt(dist(bb[i].c, bb[j].n));
+      if (rON < 0.5 || rCH < 0.5 || rOH < 0.5 || rCN < 0.5) continue;
+      const double e = 27.888 / rCH + 27.888 / rON - 27.888 / rOH - 27.888 / rCN;
+      if (!(e < -0.5)) continue;
+      hbonds[i].push_back(static_cast<uint32_t>(j));
+      if (turns && j > i && j - i >= 3 && j - i <= 5) turns[j - i - 3].push_back(static_cast<uint32_t>(i));
+    }
+  }
+}
+
 class SecondaryStructure {
  public:
   // `ca` are alpha carbons of `mol` (whose coordinates give the helix
@@ -303,37 +401,7 @@ class SecondaryStructure {
   }
 
  private:
-  void FindHBonds() {
-    const size_t n = ca_.size();
-    const std::vector<BackbonePoints>& bb = bb_;
-    auto dist = [&](const float* p, const float* q) {
-      const double dx = static_cast<double>(p[0]) - q[0], dy = static_cast<double>(p[1]) - q[1],
-                   dz = static_cast<double>(p[2]) - q[2];
-      return dx * dx + dy * dy + dz * dz;
-    };
-    // The hydrogens of the residues in cells of kCell angstrom: an acceptor
-    // oxygen looks only at the hydrogens of its own and the 26 surrounding
-    // cells, taken in residue order, which finds the same bonds in the same
-    // order as looking at every residue (comparing every pair made large
-    // structures quadratic).
-    const HydrogenCells cells(bb);
-    std::vector<uint32_t> near;
-    for (size_t i = 0; i < n; ++i) {
-      if (!bb[i].acceptor) continue;
-      cells.Near(bb[i].o, near);
-      for (const uint32_t j : near) {
-        if (j + 1 == i || j == i || j == i + 1 || !bb[j].donor) continue;
-        if (dist(bb[j].h, bb[i].o) > 12.25) continue;
-        const double rON = std::sqrt(dist(bb[i].o, bb[j].n)), rCH = std::sqrt(dist(bb[i].c, bb[j].h)),
-                     rOH = std::sqrt(dist(bb[i].o, bb[j].h)), rCN = std::sqrt(dist(bb[i].c, bb[j].n));
-        if (rON < 0.5 || rCH < 0.5 || rOH < 0.5 || rCN < 0.5) continue;
-        const double e = 27.888 / rCH + 27.888 / rON - 27.888 / rOH - 27.888 / rCN;
-        if (!(e < -0.5)) continue;
-        hbonds_[i].push_back(static_cast<uint32_t>(j));
-        if (j > i && j - i >= 3 && j - i <= 5) turns_[j - i - 3].push_back(static_cast<uint32_t>(i));
-      }
-    }
-  }
+  void FindHBonds() { FindHydrogenBonds(bb_, true, hbonds_, turns_); }
 
   void AssignHelices() {
     uint32_t h = 0;
@@ -674,6 +742,12 @@ bool DirectBackbone(const KxMolBase& mol, const std::vector<KxAtomBase*>& ca, st
 }  // namespace
 
 namespace secondary_structure_internal {
+
+std::vector<std::vector<uint32_t>> KxHydrogenBondsOf(const std::vector<KxBackbonePoints>& bb, bool dense) {
+  std::vector<std::vector<uint32_t>> hbonds;
+  FindHydrogenBonds(bb, dense, hbonds, nullptr);
+  return hbonds;
+}
 
 bool KxBackbonePointsOf(const KxMolBase& mol, bool copied, std::vector<KxBackbonePoints>& out) {
   out.clear();

@@ -1,6 +1,7 @@
 #pragma once
 // The backbone points that the secondary-structure search reads, for the
 // tests of this folder.
+#include <cstdint>
 #include <vector>
 
 #include "chem/molecule/mol_base.h"
@@ -23,5 +24,10 @@ struct KxBackbonePoints {
 // on; else worked out on `mol` itself. False when that way gives none (the
 // direct way declines the cases it does not follow).
 bool KxBackbonePointsOf(const KxMolBase& mol, bool copied, std::vector<KxBackbonePoints>& out);
+
+// For each residue, the residues whose N-H its C=O takes a hydrogen bond
+// from, in residue order: candidates found through the dense box of cells
+// (`dense`) or through the sorted cells alone.
+std::vector<std::vector<uint32_t>> KxHydrogenBondsOf(const std::vector<KxBackbonePoints>& bb, bool dense);
 
 }  // namespace KxChem::secondary_structure_internal

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -20,6 +21,7 @@ namespace {
 
 using secondary_structure_internal::KxBackbonePoints;
 using secondary_structure_internal::KxBackbonePointsOf;
+using secondary_structure_internal::KxHydrogenBondsOf;
 
 bool SameBits(const float* a, const float* b) { return std::memcmp(a, b, 3 * sizeof(float)) == 0; }
 
@@ -105,6 +107,39 @@ TEST(SecondaryStructurePoints, EveryPlacementRule) {
       EXPECT_EQ(direct, hyb != 1 || count == 0 || count == 4) << label;
     }
   EXPECT_EQ(answered, 17u);
+}
+
+// The hydrogen bonds found through the dense box of cells are those found
+// through the sorted cells, in the same order: on real structures, with a
+// hydrogen far out (a box too large to build), one that is not a number
+// (a candidate everywhere) and every point crowded into a few cells.
+TEST(SecondaryStructurePoints, HydrogenBondsThroughTheBox) {
+  size_t bonds = 0;
+  auto same = [&](const std::vector<KxBackbonePoints>& bb, const std::string& label) {
+    const auto dense = KxHydrogenBondsOf(bb, true);
+    EXPECT_EQ(dense, KxHydrogenBondsOf(bb, false)) << label;
+    for (const auto& list : dense) bonds += list.size();
+  };
+  for (const char* file : structure_testing::kStructures) {
+    auto mol = structure_testing::ReadAtomRecords(file);
+    structure_testing::PerceiveAsRead(*mol);
+    std::vector<KxBackbonePoints> bb;
+    ASSERT_TRUE(KxBackbonePointsOf(*mol, false, bb)) << file;
+    same(bb, file);
+    if (bb.size() < 10) continue;
+    std::vector<KxBackbonePoints> far = bb;
+    far[3].h[0] = 9.0e5f;
+    same(far, std::string(file) + " far");
+    std::vector<KxBackbonePoints> nan = bb;
+    nan[5].h[1] = std::nanf("");
+    same(nan, std::string(file) + " nan");
+    std::vector<KxBackbonePoints> crowded = bb;
+    for (KxBackbonePoints& p : crowded)
+      for (float* v : {p.n, p.h, p.c, p.o})
+        for (int k = 0; k < 3; ++k) v[k] = std::fmod(v[k], 8.0f);
+    same(crowded, std::string(file) + " crowded");
+  }
+  EXPECT_GT(bonds, 100u);
 }
 
 }  // namespace
