@@ -210,19 +210,30 @@ constexpr uint32_t kUnreached = std::numeric_limits<uint32_t>::max();
 // the bonds of its list so held whose other end it holds. It stops listing
 // arcs once there are two per bond, which only bond lists naming a bond
 // twice reach: with more list entries than that, the walk declines.
+KxRingWalk::Tables& KxRingWalk::TablesFor(std::unique_ptr<Tables>& own) {
+  thread_local Tables shared;
+  if (!shared.busy) return shared;
+  own = std::make_unique<Tables>();
+  return *own;
+}
+
 KxRingWalk::KxRingWalk(const KxMolBase& mol, const std::vector<KxAtomBase*>& atoms)
-    : mol_(mol),
-      numAtoms_(mol.NumAtoms()),
-      atomAt_(mol.GetMaxAtomIdx(), nullptr),
-      bondAt_(mol.GetMaxBondIdx(), nullptr),
-      dist_(mol.GetMaxAtomIdx(), kUnreached),
-      mark_(mol.GetMaxAtomIdx(), 0),
-      arcFirst_(mol.GetMaxAtomIdx(), 0),
-      arcCount_(mol.GetMaxAtomIdx(), 0) {
+    : mol_(mol), numAtoms_(mol.NumAtoms()), t_(TablesFor(own_)) {
+  t_.busy = true;
+  const uint32_t atomBound = mol.GetMaxAtomIdx();
+  t_.atomAt.assign(atomBound, nullptr);
+  t_.bondAt.assign(mol.GetMaxBondIdx(), nullptr);
+  t_.dist.assign(atomBound, kUnreached);
+  t_.mark.assign(atomBound, 0);
+  t_.arcFirst.assign(atomBound, 0);
+  t_.arcCount.assign(atomBound, 0);
+  t_.touched.clear();
+  t_.frames.clear();
+  t_.arcs.clear();
   size_t entries = 0;
   for (KxAtomBase* atom : atoms) {
     const uint32_t a = atom->GetIdx();
-    if (a < atomAt_.size() && !atomAt_[a]) atomAt_[a] = atom;
+    if (a < t_.atomAt.size() && !t_.atomAt[a]) t_.atomAt[a] = atom;
     entries += atom->GetExplicitDegree();
   }
   size_t held = 0;
@@ -231,60 +242,67 @@ KxRingWalk::KxRingWalk(const KxMolBase& mol, const std::vector<KxAtomBase*>& ato
     const KxBondBase* bond = it->CurrentPtr();
     if (!bond->GetBgn() || !bond->GetEnd()) continue;
     const uint32_t b = bond->GetIdx();
-    if (b >= bondAt_.size() || bondAt_[b]) continue;
-    bondAt_[b] = bond;
+    if (b >= t_.bondAt.size() || t_.bondAt[b]) continue;
+    t_.bondAt[b] = bond;
     ++held;
   }
   usable_ = entries <= 2 * held;
 }
 
+KxRingWalk::~KxRingWalk() {
+  t_.busy = false;
+  constexpr size_t kKept = 50000;
+  if (t_.atomAt.capacity() <= kKept && t_.bondAt.capacity() <= 2 * kKept) return;
+  t_ = Tables();
+}
+
 std::span<const KxRingWalk::Arc> KxRingWalk::RingArcs(uint32_t x) {
-  if (arcFirst_[x] == 0) {
-    const KxAtomBase* atom = atomAt_[x];
-    arcFirst_[x] = static_cast<uint32_t>(arcs_.size()) + 1;
+  if (t_.arcFirst[x] == 0) {
+    const KxAtomBase* atom = t_.atomAt[x];
+    t_.arcFirst[x] = static_cast<uint32_t>(t_.arcs.size()) + 1;
     KxForEachLiveBond(*atom, [&](const KxBondBase* bond) {
       const uint32_t b = bond->GetIdx();
-      if (b >= bondAt_.size() || bondAt_[b] != bond) return;
+      if (b >= t_.bondAt.size() || t_.bondAt[b] != bond) return;
       const KxAtomBase* nbr = bond->GetNbr(atom);
       if (!nbr) return;
       const uint32_t n = nbr->GetIdx();
-      if (n >= atomAt_.size() || atomAt_[n] != nbr || !bond->IsInRing()) return;
-      arcs_.push_back({n, b});
+      if (n >= t_.atomAt.size() || t_.atomAt[n] != nbr || !bond->IsInRing()) return;
+      t_.arcs.push_back({n, b});
     });
-    arcCount_[x] = static_cast<uint32_t>(arcs_.size()) + 1 - arcFirst_[x];
+    t_.arcCount[x] = static_cast<uint32_t>(t_.arcs.size()) + 1 - t_.arcFirst[x];
   }
-  return {arcs_.data() + arcFirst_[x] - 1, arcCount_[x]};
+  return {t_.arcs.data() + t_.arcFirst[x] - 1, t_.arcCount[x]};
 }
 
 void KxRingWalk::SetDist(uint32_t x, uint32_t d) {
-  if (dist_[x] == kUnreached) touched_.push_back(x);
-  dist_[x] = d;
+  if (t_.dist[x] == kUnreached) t_.touched.push_back(x);
+  t_.dist[x] = d;
 }
 
 void KxRingWalk::Reset() {
-  for (const uint32_t x : touched_) {
-    dist_[x] = kUnreached;
-    mark_[x] = 0;
+  for (const uint32_t x : t_.touched) {
+    t_.dist[x] = kUnreached;
+    t_.mark[x] = 0;
   }
-  touched_.clear();
+  t_.touched.clear();
 }
 
 // 1: back on the start after `size` bonds; 0: a dead end; -1: a frame was
 // pushed.
 int KxRingWalk::Enter(uint32_t x, uint32_t remaining, uint32_t size, std::vector<KxAtomBase*>& ring) {
-  if (remaining == 0) return mark_[x] == 2 ? 1 : 0;
-  if (mark_[x] != 0 || dist_[x] > remaining) return 0;
-  mark_[x] = 1;
-  ring[size - remaining] = atomAt_[x];
+  if (remaining == 0) return t_.mark[x] == 2 ? 1 : 0;
+  if (t_.mark[x] != 0 || t_.dist[x] > remaining) return 0;
+  t_.mark[x] = 1;
+  ring[size - remaining] = t_.atomAt[x];
   return -1;
 }
 
 bool KxRingWalk::Run(uint32_t x, uint32_t via, uint32_t size, std::vector<KxAtomBase*>& ring) {
   const int entry = Enter(x, size - 1, size, ring);
   if (entry >= 0) return entry == 1;
-  frames_.assign(1, {x, via, size - 1, 0});
-  while (!frames_.empty()) {
-    Frame& f = frames_.back();
+  t_.frames.assign(1, {x, via, size - 1, 0});
+  while (!t_.frames.empty()) {
+    Frame& f = t_.frames.back();
     const std::span<const Arc> arcs = RingArcs(f.atom);
     bool pushed = false;
     while (f.pos < arcs.size()) {
@@ -293,18 +311,18 @@ bool KxRingWalk::Run(uint32_t x, uint32_t via, uint32_t size, std::vector<KxAtom
       const uint32_t remaining = f.remaining - 1;
       const int e = Enter(arc.nbr, remaining, size, ring);
       if (e == 1) {
-        frames_.clear();
+        t_.frames.clear();
         return true;
       }
       if (e < 0) {
-        frames_.push_back({arc.nbr, arc.bond, remaining, 0});  // f dangles from here
+        t_.frames.push_back({arc.nbr, arc.bond, remaining, 0});  // f dangles from here
         pushed = true;
         break;
       }
     }
     if (pushed) continue;
-    mark_[frames_.back().atom] = 0;
-    frames_.pop_back();
+    t_.mark[t_.frames.back().atom] = 0;
+    t_.frames.pop_back();
   }
   return false;
 }
@@ -314,21 +332,21 @@ int KxRingWalk::AtomRingOfSize(const KxAtomBase* atom, unsigned int size, std::v
   if (!usable_ || (atom && atom->GetParent() != &mol_)) return -1;
   if (!atom || size < 3 || !atom->IsInRing() || atom->IsDeleted() || numAtoms_ < size) return 0;
   const uint32_t start = atom->GetIdx();
-  if (start >= atomAt_.size() || !atomAt_[start]) return 0;
+  if (start >= t_.atomAt.size() || !t_.atomAt[start]) return 0;
   ring.assign(size, nullptr);
   ring[0] = const_cast<KxAtomBase*>(atom);
   // Shortest distances from the start over ring arcs, as far as size - 1: a
   // path cannot go on from an atom further from the start than it has bonds
   // left.
   SetDist(start, 0);
-  for (size_t head = 0; head < touched_.size(); ++head) {
-    const uint32_t x = touched_[head];
-    const uint32_t dx = dist_[x];
+  for (size_t head = 0; head < t_.touched.size(); ++head) {
+    const uint32_t x = t_.touched[head];
+    const uint32_t dx = t_.dist[x];
     if (dx >= size - 1) continue;
     for (const Arc& arc : RingArcs(x))
-      if (dist_[arc.nbr] == kUnreached) SetDist(arc.nbr, dx + 1);
+      if (t_.dist[arc.nbr] == kUnreached) SetDist(arc.nbr, dx + 1);
   }
-  mark_[start] = 2;
+  t_.mark[start] = 2;
   // From the far atom of every ring arc of the start but the last.
   bool found = false;
   const size_t numArcs = RingArcs(start).size();

@@ -1,6 +1,7 @@
 #pragma once
 // State shared by the bond-order rules, their ring step and the bond search.
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -41,6 +42,9 @@ KxBondBase* KxGetExocyclicBond(const KxAtomBase& atom);
 class KxRingWalk {
  public:
   KxRingWalk(const KxMolBase& mol, const std::vector<KxAtomBase*>& atoms);
+  ~KxRingWalk();
+  KxRingWalk(const KxRingWalk&) = delete;
+  KxRingWalk& operator=(const KxRingWalk&) = delete;
   // 1 with the ring, 0 without one (`ring` empty); -1 for a question the walk
   // cannot answer as the view would (an atom of another molecule, or bond
   // lists that name a bond twice): the caller asks the view.
@@ -54,6 +58,24 @@ class KxRingWalk {
   struct Frame {
     uint32_t atom, via, remaining, pos;
   };
+  // The tables by atom and bond index, kept per thread from one molecule to
+  // the next (a large molecule's are let go): filling them again costs
+  // less than fresh memory.
+  struct Tables {
+    bool busy = false;
+    std::vector<KxAtomBase*> atomAt;
+    std::vector<const KxBondBase*> bondAt;
+    std::vector<uint32_t> dist;
+    std::vector<uint8_t> mark;
+    std::vector<uint32_t> touched;
+    std::vector<Frame> frames;
+    // Arcs of the atoms asked about: an atom's arcs start at arcFirst[atom]
+    // - 1 (0: not read yet).
+    std::vector<uint32_t> arcFirst;
+    std::vector<uint32_t> arcCount;
+    std::vector<Arc> arcs;
+  };
+  static Tables& TablesFor(std::unique_ptr<Tables>& own);
   // The atom's ring arcs in list order, the ones the view's flat copy holds.
   std::span<const Arc> RingArcs(uint32_t atom);
   void SetDist(uint32_t x, uint32_t d);
@@ -64,17 +86,8 @@ class KxRingWalk {
   const KxMolBase& mol_;
   unsigned int numAtoms_;
   bool usable_ = true;
-  std::vector<KxAtomBase*> atomAt_;
-  std::vector<const KxBondBase*> bondAt_;
-  std::vector<uint32_t> dist_;
-  std::vector<uint8_t> mark_;
-  std::vector<uint32_t> touched_;
-  std::vector<Frame> frames_;
-  // Arcs of the atoms asked about, kept for the molecule: an atom's arcs
-  // start at arcFirst_[atom] - 1 (0: not read yet).
-  std::vector<uint32_t> arcFirst_;
-  std::vector<uint32_t> arcCount_;
-  std::vector<Arc> arcs_;
+  std::unique_ptr<Tables> own_;
+  Tables& t_;
 };
 
 // The ring type of an atom, -1 when it cannot take part in an aromatic ring.
