@@ -8,6 +8,7 @@
 #include "chem/biopolymer/bond_orders_internal.h"
 #include "chem/molecule/atom_bond.h"
 #include "chem/molecule/geometry.h"
+#include "chem/molecule/graph_mol.h"
 
 namespace KxChem::bond_orders_internal {
 
@@ -237,14 +238,26 @@ KxRingWalk::KxRingWalk(const KxMolBase& mol, const std::vector<KxAtomBase*>& ato
     entries += atom->GetExplicitDegree();
   }
   size_t held = 0;
-  const std::unique_ptr<KxIterBase<KxBondBase>> it(mol.GetBonds());
-  for (; it->IsValid(); it->Next()) {
-    const KxBondBase* bond = it->CurrentPtr();
-    if (!bond->GetBgn() || !bond->GetEnd()) continue;
-    const uint32_t b = bond->GetIdx();
-    if (b >= t_.bondAt.size() || t_.bondAt[b]) continue;
+  auto hold = [&](const KxBondBase* bond, uint32_t b) {
+    if (b >= t_.bondAt.size() || t_.bondAt[b]) return;
     t_.bondAt[b] = bond;
     ++held;
+  };
+  // A graph molecule without deleted bonds lists exactly what its iterator
+  // yields, in its own final classes: read without a virtual call per bond.
+  const KxMolStorage* store =
+      mol.GetType() == KxMolTypeHashes::GraphMol ? &static_cast<const KxGraphMolecule&>(mol).GetStorage() : nullptr;
+  if (store && store->GetBondVector().size() == store->NumBonds()) {
+    for (const KxBondBase* bond : store->GetBondVector()) {
+      const auto* own = static_cast<const KxBondTmplt<KxBondBaseImpl>*>(bond);
+      if (own->GetBgn() && own->GetEnd()) hold(bond, own->GetIdx());
+    }
+  } else {
+    const std::unique_ptr<KxIterBase<KxBondBase>> it(mol.GetBonds());
+    for (; it->IsValid(); it->Next()) {
+      const KxBondBase* bond = it->CurrentPtr();
+      if (bond->GetBgn() && bond->GetEnd()) hold(bond, bond->GetIdx());
+    }
   }
   usable_ = entries <= 2 * held;
 }

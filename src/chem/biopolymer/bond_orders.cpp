@@ -686,9 +686,11 @@ void KxPerceiveBondOrders(KxMolBase& mol) {
   const KxPDBAtomIndex backboneN = KxGetPDBAtomIndexFromName(" N  ");
   const KxPDBAtomIndex alphaC = KxGetPDBAtomIndexFromName(" CA ");
   for (const KxAtomBase* a : atoms) {
-    if (s.Hyb(a) != 2 || !KxHasResidue(*a) || KxGetAminoAcidOneLetterCode(KxGetAtomResidueIndex(*a)) == 0) continue;
+    // The name first: it rules out most atoms with one look-up.
+    if (s.Hyb(a) != 2) continue;
     const KxPDBAtomIndex name = KxGetPDBAtomIndex(*a);
-    if (name == backboneN || name == alphaC) s.Hyb(a) = 3;
+    if (name != backboneN && name != alphaC) continue;
+    if (KxHasResidue(*a) && KxGetAminoAcidOneLetterCode(KxGetAtomResidueIndex(*a)) != 0) s.Hyb(a) = 3;
   }
   for (KxAtomBase* a : atoms) InitUnsaturation(s, a);
   for (const KxAtomBase* a : atoms) CheckUnsaturationPartner(s, a);
