@@ -30,7 +30,8 @@ constexpr uint32_t kNone = UINT32_MAX;
 constexpr uint32_t kSecondaryStructurePerceived = 512;
 
 bool IsCAlpha(const KxAtomBase& atom) {
-  return atom.IsCarbon() && KxHasResidue(atom) && KxGetPDBAtomIndex(atom) == 2;
+  // The name before the record: most carbons are ruled out by one look-up.
+  return atom.IsCarbon() && KxGetPDBAtomIndex(atom) == 2 && KxHasResidue(atom);
 }
 
 std::vector<KxAtomBase*> AlphaCarbons(const KxMolBase& mol) {
@@ -63,8 +64,14 @@ const KxAtomBase* LastNbr(const KxAtomBase& atom, Pred&& pred) {
 template <class NameIndex>
 Backbone FindBackbone(const KxAtomBase& ca, NameIndex&& nameIndex) {
   Backbone b;
-  b.n = LastNbr(ca, [&](const KxAtomBase& a) { return nameIndex(a) == 1; });
-  b.c = LastNbr(ca, [&](const KxAtomBase& a) { return nameIndex(a) == 3; });
+  // The last neighbour named N and the last named C, each name read once.
+  KxForEachLiveBond(ca, [&](KxBondBase* bond) {
+    const KxAtomBase* nbr = bond->GetNbr(&ca);
+    if (!nbr) return;
+    const auto index = nameIndex(*nbr);
+    if (index == 1) b.n = nbr;
+    if (index == 3) b.c = nbr;
+  });
   if (b.n) b.h = LastNbr(*b.n, [](const KxAtomBase& a) { return a.IsHydrogen(); });
   if (b.c) b.o = LastNbr(*b.c, [](const KxAtomBase& a) { return a.IsOxygen(); });
   return b;
