@@ -3,6 +3,7 @@
 // read into a graph molecule with their names and residues (the first model,
 // first alternate location), without the format readers, which build on
 // this folder. Then the perception steps of a default read.
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <fstream>
