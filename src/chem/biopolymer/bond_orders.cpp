@@ -62,7 +62,10 @@ class AtomPoints {
   std::vector<float> xyz_;
 };
 
-double MeanBondAngle(const AtomPoints& points, const KxAtomBase* atom) {
+// The geometry code of an atom of `deg` bonds: 1 (linear) for a
+// two-connected atom whose bond angle exceeds 155 degrees, else 2 where the
+// mean angle over its bond pairs exceeds 115 degrees, else 3.
+uint8_t GeometryHyb(const AtomPoints& points, const KxAtomBase* atom, unsigned int deg) {
   float c[3] = {0, 0, 0};
   points.Get(atom, c);
   // Bond vectors in the neighbour order, on the stack for the usual few.
@@ -94,6 +97,8 @@ double MeanBondAngle(const AtomPoints& points, const KxAtomBase* atom) {
       double angle = 0.0;
       if (den != 0.0) {
         const double cs = (u[0] * v[0] + u[1] * v[1] + u[2] * v[2]) / den;
+        // One angle alone decides a two-connected atom: by its cosine.
+        if (deg == 2 && vecs.size() == 2) return bond_orders_internal::KxTwoBondHyb(cs);
         if (cs >= 1.0) {
           angle = 0.0;
         } else if (cs <= -1.0) {
@@ -106,7 +111,9 @@ double MeanBondAngle(const AtomPoints& points, const KxAtomBase* atom) {
       ++pairs;
     }
   }
-  return pairs ? sum / pairs : 0.0;
+  const double theta = pairs ? sum / pairs : 0.0;
+  if (deg == 2 && theta > 155.0) return 1;
+  return theta > 115.0 ? 2 : 3;
 }
 
 double RingTorsionSum(const KxMolBase& mol, const std::vector<KxAtomBase*>& r) {
@@ -159,12 +166,7 @@ void EstimateGeometryHyb(OrderState& s, const std::vector<KxAtomBase*>& atoms) {
       s.Hyb(a) = 0;
       continue;
     }
-    const double theta = MeanBondAngle(points, a);
-    if (deg == 2 && theta > 155.0) {
-      s.Hyb(a) = 1;
-    } else {
-      s.Hyb(a) = theta > 115.0 ? 2 : 3;
-    }
+    s.Hyb(a) = GeometryHyb(points, a, deg);
   }
   std::vector<KxAtomBase*> ring;
   // One walk over the atoms' own bond lists for every candidate: a copy of
@@ -705,5 +707,23 @@ void KxPerceiveBondOrders(KxMolBase& mol) {
   }
   AssignRemainingMultiples(s, bonds);
 }
+
+namespace bond_orders_internal {
+
+uint8_t KxTwoBondHyb(double cs) {
+  // Off both cosines by far more than acos and the conversion to degrees can
+  // err (a cosine step of 1e-9 moves the angle by over 1e-7 degrees here),
+  // the cosine decides as the angle would; near one, the angle is taken.
+  static const double kCos155 = std::cos(155.0 / kRadToDeg);
+  static const double kCos115 = std::cos(115.0 / kRadToDeg);
+  constexpr double kMargin = 1e-9;
+  if (cs < kCos155 - kMargin) return 1;
+  if (cs > kCos155 + kMargin && cs < kCos115 - kMargin) return 2;
+  if (cs > kCos115 + kMargin) return 3;
+  const double theta = std::acos(cs) * kRadToDeg;
+  return theta > 155.0 ? 1 : theta > 115.0 ? 2 : 3;
+}
+
+}  // namespace bond_orders_internal
 
 }  // namespace KxChem

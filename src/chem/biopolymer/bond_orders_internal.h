@@ -90,6 +90,11 @@ class KxRingWalk {
   Tables& t_;
 };
 
+// The code of a two-connected atom from the cosine of its bond angle, as
+// acos gives the angle: 1 above 155 degrees, 2 above 115, else 3 (a cosine
+// of 1 or more counts as 0 degrees, of -1 or less as 180; not a number, 3).
+uint8_t KxTwoBondHyb(double cs);
+
 // The ring type of an atom, -1 when it cannot take part in an aromatic ring.
 int KxRingAtomType(const KxAtomBase& atom);
 

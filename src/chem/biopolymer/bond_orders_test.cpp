@@ -350,5 +350,35 @@ TEST(BondOrdersRings, RingWalkGivesTheViewsRings) {
   for (unsigned int size : {3u, 4u, 5u, 6u, 8u, 9u}) EXPECT_GT(found[size], 0u) << size;
 }
 
+// A two-connected atom's code decided on the cosine is the one its angle
+// gives: over a sweep of cosines, every value next to both thresholds and
+// the values that are not numbers.
+TEST(BondOrdersGeometry, TwoBondCodeByCosineIsTheAngles) {
+  auto byAngle = [](double cs) {
+    const double angle = cs >= 1.0 ? 0.0 : cs <= -1.0 ? 180.0 : std::acos(cs) * 57.29577951308232;
+    return angle > 155.0 ? 1 : angle > 115.0 ? 2 : 3;
+  };
+  std::vector<double> cosines = {std::nan(""), INFINITY, -INFINITY, 1.0, -1.0, 0.0};
+  for (int i = -1200000; i <= 1200000; ++i) cosines.push_back(i / 1.0e6);
+  for (const double degrees : {155.0, 115.0}) {
+    const double c = std::cos(degrees / 57.29577951308232);
+    double up = c, down = c;
+    for (int i = 0; i < 20000; ++i) {
+      cosines.push_back(up = std::nextafter(up, 2.0));
+      cosines.push_back(down = std::nextafter(down, -2.0));
+    }
+    for (int k = -3000; k <= 3000; ++k) cosines.push_back(c + k * 1e-12);
+  }
+  size_t codes[4] = {};
+  for (const double cs : cosines) {
+    const int want = byAngle(cs);
+    ASSERT_EQ(bond_orders_internal::KxTwoBondHyb(cs), want) << std::hexfloat << cs;
+    ++codes[want];
+  }
+  EXPECT_GT(codes[1], 0u);
+  EXPECT_GT(codes[2], 0u);
+  EXPECT_GT(codes[3], 0u);
+}
+
 }  // namespace
 }  // namespace KxChem
