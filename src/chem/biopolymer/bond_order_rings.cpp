@@ -2,10 +2,13 @@
 // walk over trigonal ring atoms of at most six; each ring found works on the
 // state the earlier ones left, so repairs made for one ring are seen by the
 // rings that share its atoms.
+#include <limits>
 #include <memory>
 
 #include "chem/biopolymer/bond_orders_internal.h"
+#include "chem/molecule/atom_bond.h"
 #include "chem/molecule/geometry.h"
+#include "chem/molecule/graph_mol.h"
 
 namespace KxChem::bond_orders_internal {
 
@@ -143,25 +146,26 @@ void AssignRingAromaticity(OrderState& s, KxAtomBase** a, KxBondBase** b, int n)
 
 void ExtendRingPath(RingWalk& w, int depth) {
   KxAtomBase* last = w.atoms[depth - 1];
-  const std::unique_ptr<KxIterBase<KxBondBase>> it(last->GetBonds());
-  for (; it->IsValid(); it->Next()) {
-    KxBondBase* bond = it->CurrentPtr();
-    if (!bond->IsInRing()) continue;
+  // The walk changes charges, hydrogen counts, orders and flags, never a
+  // bond list: the lists are walked in place rather than through a heap
+  // iterator per step.
+  KxForEachLiveBond(*last, [&](KxBondBase* bond) {
+    if (!bond->IsInRing()) return;
     KxAtomBase* nbr = bond->GetNbr(last);
     if (nbr == w.atoms[0]) {
       if (depth == 5 || depth == 6) {
         w.bonds[depth - 1] = bond;
         AssignRingAromaticity(w.s, w.atoms, w.bonds, depth);
       }
-      continue;
+      return;
     }
-    if (depth >= 6 || w.visited[nbr->GetIdx()] || w.s.Hyb(nbr) != 2) continue;
+    if (depth >= 6 || w.visited[nbr->GetIdx()] || w.s.Hyb(nbr) != 2) return;
     w.bonds[depth - 1] = bond;
     w.atoms[depth] = nbr;
     w.visited[nbr->GetIdx()] = 1;
     ExtendRingPath(w, depth + 1);
     w.visited[nbr->GetIdx()] = 0;
-  }
+  });
 }
 
 }  // namespace
@@ -194,6 +198,178 @@ std::vector<KxBondBase*> KxBondList(const KxAtomBase& atom) {
   const std::unique_ptr<KxIterBase<KxBondBase>> it(atom.GetBonds());
   for (; it->IsValid(); it->Next()) bonds.push_back(it->CurrentPtr());
   return bonds;
+}
+
+namespace {
+
+constexpr uint32_t kUnreached = std::numeric_limits<uint32_t>::max();
+
+}  // namespace
+
+// The view's flat copy holds the live atoms by index (the first one met
+// keeps an index), the bonds with both ends by index, and as an atom's arcs
+// the bonds of its list so held whose other end it holds. It stops listing
+// arcs once there are two per bond, which only bond lists naming a bond
+// twice reach: with more list entries than that, the walk declines.
+KxRingWalk::Tables& KxRingWalk::TablesFor(std::unique_ptr<Tables>& own) {
+  thread_local Tables shared;
+  if (!shared.busy) return shared;
+  own = std::make_unique<Tables>();
+  return *own;
+}
+
+KxRingWalk::KxRingWalk(const KxMolBase& mol, const std::vector<KxAtomBase*>& atoms)
+    : mol_(mol), numAtoms_(mol.NumAtoms()), t_(TablesFor(own_)) {
+  t_.busy = true;
+  const uint32_t atomBound = mol.GetMaxAtomIdx();
+  t_.atomAt.assign(atomBound, nullptr);
+  t_.bondAt.assign(mol.GetMaxBondIdx(), nullptr);
+  t_.dist.assign(atomBound, kUnreached);
+  t_.mark.assign(atomBound, 0);
+  t_.arcFirst.assign(atomBound, 0);
+  t_.arcCount.assign(atomBound, 0);
+  t_.touched.clear();
+  t_.frames.clear();
+  t_.arcs.clear();
+  size_t entries = 0;
+  for (KxAtomBase* atom : atoms) {
+    const uint32_t a = atom->GetIdx();
+    if (a < t_.atomAt.size() && !t_.atomAt[a]) t_.atomAt[a] = atom;
+    entries += atom->GetExplicitDegree();
+  }
+  size_t held = 0;
+  auto hold = [&](const KxBondBase* bond, uint32_t b) {
+    if (b >= t_.bondAt.size() || t_.bondAt[b]) return;
+    t_.bondAt[b] = bond;
+    ++held;
+  };
+  // A graph molecule without deleted bonds lists exactly what its iterator
+  // yields, in its own final classes: read without a virtual call per bond.
+  const KxMolStorage* store =
+      mol.GetType() == KxMolTypeHashes::GraphMol ? &static_cast<const KxGraphMolecule&>(mol).GetStorage() : nullptr;
+  if (store && store->GetBondVector().size() == store->NumBonds()) {
+    for (const KxBondBase* bond : store->GetBondVector()) {
+      const auto* own = static_cast<const KxBondTmplt<KxBondBaseImpl>*>(bond);
+      if (own->GetBgn() && own->GetEnd()) hold(bond, own->GetIdx());
+    }
+  } else {
+    const std::unique_ptr<KxIterBase<KxBondBase>> it(mol.GetBonds());
+    for (; it->IsValid(); it->Next()) {
+      const KxBondBase* bond = it->CurrentPtr();
+      if (bond->GetBgn() && bond->GetEnd()) hold(bond, bond->GetIdx());
+    }
+  }
+  usable_ = entries <= 2 * held;
+}
+
+KxRingWalk::~KxRingWalk() {
+  t_.busy = false;
+  constexpr size_t kKept = 50000;
+  if (t_.atomAt.capacity() <= kKept && t_.bondAt.capacity() <= 2 * kKept) return;
+  t_ = Tables();
+}
+
+std::span<const KxRingWalk::Arc> KxRingWalk::RingArcs(uint32_t x) {
+  if (t_.arcFirst[x] == 0) {
+    const KxAtomBase* atom = t_.atomAt[x];
+    t_.arcFirst[x] = static_cast<uint32_t>(t_.arcs.size()) + 1;
+    KxForEachLiveBond(*atom, [&](const KxBondBase* bond) {
+      const uint32_t b = bond->GetIdx();
+      if (b >= t_.bondAt.size() || t_.bondAt[b] != bond) return;
+      const KxAtomBase* nbr = bond->GetNbr(atom);
+      if (!nbr) return;
+      const uint32_t n = nbr->GetIdx();
+      if (n >= t_.atomAt.size() || t_.atomAt[n] != nbr || !bond->IsInRing()) return;
+      t_.arcs.push_back({n, b});
+    });
+    t_.arcCount[x] = static_cast<uint32_t>(t_.arcs.size()) + 1 - t_.arcFirst[x];
+  }
+  return {t_.arcs.data() + t_.arcFirst[x] - 1, t_.arcCount[x]};
+}
+
+void KxRingWalk::SetDist(uint32_t x, uint32_t d) {
+  if (t_.dist[x] == kUnreached) t_.touched.push_back(x);
+  t_.dist[x] = d;
+}
+
+void KxRingWalk::Reset() {
+  for (const uint32_t x : t_.touched) {
+    t_.dist[x] = kUnreached;
+    t_.mark[x] = 0;
+  }
+  t_.touched.clear();
+}
+
+// 1: back on the start after `size` bonds; 0: a dead end; -1: a frame was
+// pushed.
+int KxRingWalk::Enter(uint32_t x, uint32_t remaining, uint32_t size, std::vector<KxAtomBase*>& ring) {
+  if (remaining == 0) return t_.mark[x] == 2 ? 1 : 0;
+  if (t_.mark[x] != 0 || t_.dist[x] > remaining) return 0;
+  t_.mark[x] = 1;
+  ring[size - remaining] = t_.atomAt[x];
+  return -1;
+}
+
+bool KxRingWalk::Run(uint32_t x, uint32_t via, uint32_t size, std::vector<KxAtomBase*>& ring) {
+  const int entry = Enter(x, size - 1, size, ring);
+  if (entry >= 0) return entry == 1;
+  t_.frames.assign(1, {x, via, size - 1, 0});
+  while (!t_.frames.empty()) {
+    Frame& f = t_.frames.back();
+    const std::span<const Arc> arcs = RingArcs(f.atom);
+    bool pushed = false;
+    while (f.pos < arcs.size()) {
+      const Arc arc = arcs[f.pos++];
+      if (arc.bond == f.via) continue;
+      const uint32_t remaining = f.remaining - 1;
+      const int e = Enter(arc.nbr, remaining, size, ring);
+      if (e == 1) {
+        t_.frames.clear();
+        return true;
+      }
+      if (e < 0) {
+        t_.frames.push_back({arc.nbr, arc.bond, remaining, 0});  // f dangles from here
+        pushed = true;
+        break;
+      }
+    }
+    if (pushed) continue;
+    t_.mark[t_.frames.back().atom] = 0;
+    t_.frames.pop_back();
+  }
+  return false;
+}
+
+int KxRingWalk::AtomRingOfSize(const KxAtomBase* atom, unsigned int size, std::vector<KxAtomBase*>& ring) {
+  ring.clear();
+  if (!usable_ || (atom && atom->GetParent() != &mol_)) return -1;
+  if (!atom || size < 3 || !atom->IsInRing() || atom->IsDeleted() || numAtoms_ < size) return 0;
+  const uint32_t start = atom->GetIdx();
+  if (start >= t_.atomAt.size() || !t_.atomAt[start]) return 0;
+  ring.assign(size, nullptr);
+  ring[0] = const_cast<KxAtomBase*>(atom);
+  // Shortest distances from the start over ring arcs, as far as size - 1: a
+  // path cannot go on from an atom further from the start than it has bonds
+  // left.
+  SetDist(start, 0);
+  for (size_t head = 0; head < t_.touched.size(); ++head) {
+    const uint32_t x = t_.touched[head];
+    const uint32_t dx = t_.dist[x];
+    if (dx >= size - 1) continue;
+    for (const Arc& arc : RingArcs(x))
+      if (t_.dist[arc.nbr] == kUnreached) SetDist(arc.nbr, dx + 1);
+  }
+  t_.mark[start] = 2;
+  // From the far atom of every ring arc of the start but the last.
+  bool found = false;
+  const size_t numArcs = RingArcs(start).size();
+  for (size_t i = 1; i < numArcs && !found; ++i) {
+    const Arc arc = RingArcs(start)[i - 1];
+    found = Run(arc.nbr, arc.bond, size, ring);
+  }
+  Reset();
+  if (!found) ring.clear();
+  return found ? 1 : 0;
 }
 
 KxBondBase* KxGetExocyclicBond(const KxAtomBase& atom) {

@@ -4,6 +4,7 @@
 // rings, terminal doubles, and a last pass by distance.
 #include "chem/biopolymer/bond_orders.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <memory>
@@ -36,16 +37,44 @@ double Dist2(const KxMolBase& mol, const KxBondBase* b) { return KxGetDistance2(
 
 // ---- geometry
 
-double MeanBondAngle(const KxMolBase& mol, const KxAtomBase* atom) {
+// The molecule's coordinates read once, as its own atoms' GetCoords give
+// them (a graph molecule keeps one float array): one virtual call per
+// neighbour less in the angle of every atom. Any other molecule, and any
+// atom that is not its own, is asked in turn.
+class AtomPoints {
+ public:
+  explicit AtomPoints(const KxMolBase& mol) : mol_(mol) {
+    if (mol.GetType() != KxMolTypeHashes::GraphMol) return;
+    xyz_.assign(size_t{3} * mol.GetMaxAtomIdx(), 0.0f);
+    if (xyz_.empty() || !mol.GetCoords(xyz_.data())) xyz_.clear();
+  }
+  void Get(const KxAtomBase* atom, float* p) const {
+    const size_t at = size_t{3} * (atom ? atom->GetIdx() : 0);
+    if (atom && at < xyz_.size() && atom->GetParent() == &mol_) {
+      std::copy_n(xyz_.data() + at, 3, p);
+      return;
+    }
+    mol_.GetCoords(atom, p);
+  }
+
+ private:
+  const KxMolBase& mol_;
+  std::vector<float> xyz_;
+};
+
+// The geometry code of an atom of `deg` bonds: 1 (linear) for a
+// two-connected atom whose bond angle exceeds 155 degrees, else 2 where the
+// mean angle over its bond pairs exceeds 115 degrees, else 3.
+uint8_t GeometryHyb(const AtomPoints& points, const KxAtomBase* atom, unsigned int deg) {
   float c[3] = {0, 0, 0};
-  mol.GetCoords(atom, c);
+  points.Get(atom, c);
   // Bond vectors in the neighbour order, on the stack for the usual few.
   std::array<std::array<double, 3>, 8> near;
   std::vector<std::array<double, 3>> far;
   size_t count = 0;
   KxForEachLiveBond(*atom, [&](const KxBondBase* bond) {
     float p[3] = {0, 0, 0};
-    mol.GetCoords(bond->GetNbr(atom), p);
+    points.Get(bond->GetNbr(atom), p);
     const std::array<double, 3> v{static_cast<double>(p[0]) - c[0], static_cast<double>(p[1]) - c[1],
                                   static_cast<double>(p[2]) - c[2]};
     if (count < near.size()) {
@@ -68,6 +97,8 @@ double MeanBondAngle(const KxMolBase& mol, const KxAtomBase* atom) {
       double angle = 0.0;
       if (den != 0.0) {
         const double cs = (u[0] * v[0] + u[1] * v[1] + u[2] * v[2]) / den;
+        // One angle alone decides a two-connected atom: by its cosine.
+        if (deg == 2 && vecs.size() == 2) return bond_orders_internal::KxTwoBondHyb(cs);
         if (cs >= 1.0) {
           angle = 0.0;
         } else if (cs <= -1.0) {
@@ -80,7 +111,9 @@ double MeanBondAngle(const KxMolBase& mol, const KxAtomBase* atom) {
       ++pairs;
     }
   }
-  return pairs ? sum / pairs : 0.0;
+  const double theta = pairs ? sum / pairs : 0.0;
+  if (deg == 2 && theta > 155.0) return 1;
+  return theta > 115.0 ? 2 : 3;
 }
 
 double RingTorsionSum(const KxMolBase& mol, const std::vector<KxAtomBase*>& r) {
@@ -126,29 +159,33 @@ bool IsPlanarHeteroFiveRing(OrderState& s, const std::vector<KxAtomBase*>& r) {
 }
 
 void EstimateGeometryHyb(OrderState& s, const std::vector<KxAtomBase*>& atoms) {
+  const AtomPoints points(s.mol);
   for (const KxAtomBase* a : atoms) {
     const unsigned int deg = a->GetExplicitDegree();
     if (deg < 2) {
       s.Hyb(a) = 0;
       continue;
     }
-    const double theta = MeanBondAngle(s.mol, a);
-    if (deg == 2 && theta > 155.0) {
-      s.Hyb(a) = 1;
-    } else {
-      s.Hyb(a) = theta > 115.0 ? 2 : 3;
-    }
+    s.Hyb(a) = GeometryHyb(points, a, deg);
   }
   std::vector<KxAtomBase*> ring;
-  // One view of the rings for every candidate: a copy of the whole
-  // molecule per question made large structures quadratic.
+  // One walk over the atoms' own bond lists for every candidate: a copy of
+  // the whole molecule per question made large structures quadratic, and
+  // one flat copy of it, for a few proline rings, cost more than the rest
+  // of this step. The view answers only what the walk declines.
+  std::optional<bond_orders_internal::KxRingWalk> walk;
   std::optional<KxRingSizeView> rings;
   for (const unsigned int size : {5u, 6u}) {
     std::vector<uint8_t> visited(s.hyb.size(), 0);
     for (KxAtomBase* a : atoms) {
       if (visited[a->GetIdx()] || s.Hyb(a) != 3 || !a->IsInRing() || a->GetExplicitDegree() != 2) continue;
-      if (!rings) rings.emplace(s.mol);
-      if (!rings->AtomRingOfSize(a, size, ring)) continue;
+      if (!walk) walk.emplace(s.mol, atoms);
+      int found = walk->AtomRingOfSize(a, size, ring);
+      if (found < 0) {
+        if (!rings) rings.emplace(s.mol);
+        found = rings->AtomRingOfSize(a, size, ring) ? 1 : 0;
+      }
+      if (!found) continue;
       if (size == 6) {
         if (RingTorsionSum(s.mol, ring) < 1.25663706) {
           for (const KxAtomBase* r : ring) s.Hyb(r) = 2;
@@ -651,9 +688,11 @@ void KxPerceiveBondOrders(KxMolBase& mol) {
   const KxPDBAtomIndex backboneN = KxGetPDBAtomIndexFromName(" N  ");
   const KxPDBAtomIndex alphaC = KxGetPDBAtomIndexFromName(" CA ");
   for (const KxAtomBase* a : atoms) {
-    if (s.Hyb(a) != 2 || !KxHasResidue(*a) || KxGetAminoAcidOneLetterCode(KxGetAtomResidueIndex(*a)) == 0) continue;
+    // The name first: it rules out most atoms with one look-up.
+    if (s.Hyb(a) != 2) continue;
     const KxPDBAtomIndex name = KxGetPDBAtomIndex(*a);
-    if (name == backboneN || name == alphaC) s.Hyb(a) = 3;
+    if (name != backboneN && name != alphaC) continue;
+    if (KxHasResidue(*a) && KxGetAminoAcidOneLetterCode(KxGetAtomResidueIndex(*a)) != 0) s.Hyb(a) = 3;
   }
   for (KxAtomBase* a : atoms) InitUnsaturation(s, a);
   for (const KxAtomBase* a : atoms) CheckUnsaturationPartner(s, a);
@@ -668,5 +707,23 @@ void KxPerceiveBondOrders(KxMolBase& mol) {
   }
   AssignRemainingMultiples(s, bonds);
 }
+
+namespace bond_orders_internal {
+
+uint8_t KxTwoBondHyb(double cs) {
+  // Off both cosines by far more than acos and the conversion to degrees can
+  // err (a cosine step of 1e-9 moves the angle by over 1e-7 degrees here),
+  // the cosine decides as the angle would; near one, the angle is taken.
+  static const double kCos155 = std::cos(155.0 / kRadToDeg);
+  static const double kCos115 = std::cos(115.0 / kRadToDeg);
+  constexpr double kMargin = 1e-9;
+  if (cs < kCos155 - kMargin) return 1;
+  if (cs > kCos155 + kMargin && cs < kCos115 - kMargin) return 2;
+  if (cs > kCos115 + kMargin) return 3;
+  const double theta = std::acos(cs) * kRadToDeg;
+  return theta > 155.0 ? 1 : theta > 115.0 ? 2 : 3;
+}
+
+}  // namespace bond_orders_internal
 
 }  // namespace KxChem

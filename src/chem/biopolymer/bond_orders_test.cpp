@@ -7,9 +7,11 @@
 #include <utility>
 #include <vector>
 
+#include "chem/biopolymer/bond_orders_internal.h"
 #include "chem/biopolymer/connectivity.h"
 #include "chem/biopolymer/residue.h"
 #include "chem/biopolymer/residue_test_support.h"
+#include "chem/biopolymer/structure_test_support.h"
 #include "chem/molecule/mol_factory.h"
 #include "chem/perception/rings.h"
 
@@ -282,6 +284,100 @@ TEST(BondOrdersGroups, NitrileTripleAndSaturatedCarbonUntouched) {
       EXPECT_EQ(nitrile.Doubles(a->GetIdx()), 0u);
     }
   }
+}
+
+// The walk over the atoms' own bond lists gives the ring the ring-size view
+// gives, atom for atom in the same order, for every ring atom and size: on
+// real structures (proline, aromatic side chains, sugars and bases, ligands)
+// and on cages where many rings pass through each atom.
+struct RingCase {
+  const char* name;
+  std::unique_ptr<KxMolBase> mol;
+};
+
+std::unique_ptr<KxMolBase> Bonded(unsigned int atoms, const std::vector<std::pair<unsigned int, unsigned int>>& bonds) {
+  std::unique_ptr<KxMolBase> mol(KxNewMolBase(KxMolBaseType::Graph));
+  std::vector<KxAtomBase*> a;
+  for (unsigned int i = 0; i < atoms; ++i) a.push_back(mol->NewAtom(6));
+  for (const auto& [x, y] : bonds) mol->NewBond(a[x], a[y], 1);
+  KxFindRingAtomsAndBonds(*mol);
+  return mol;
+}
+
+TEST(BondOrdersRings, RingWalkGivesTheViewsRings) {
+  std::vector<RingCase> cases;
+  for (const char* file : structure_testing::kStructures) {
+    auto mol = structure_testing::ReadAtomRecords(file);
+    ASSERT_TRUE(mol) << file;
+    structure_testing::PerceiveAsRead(*mol);
+    cases.push_back({file, std::move(mol)});
+  }
+  // Cubane; two fused six-rings with a bridge; two fused three-rings; a
+  // spiro pair; a ring with a chord whose bond is listed out of order on
+  // its atoms (deleted and made again).
+  cases.push_back({"cubane", Bonded(8, {{0, 1}, {1, 2}, {2, 3}, {3, 0}, {4, 5}, {5, 6}, {6, 7}, {7, 4},
+                                        {0, 4}, {1, 5}, {2, 6}, {3, 7}})});
+  cases.push_back({"bridged", Bonded(11, {{0, 1}, {1, 2}, {2, 3}, {3, 4}, {4, 5}, {5, 0}, {3, 6}, {6, 7},
+                                          {7, 8}, {8, 9}, {9, 4}, {0, 10}, {10, 3}})});
+  cases.push_back({"three", Bonded(4, {{0, 1}, {1, 2}, {2, 0}, {2, 3}, {3, 0}})});
+  cases.push_back({"spiro", Bonded(9, {{0, 1}, {1, 2}, {2, 3}, {3, 0}, {0, 4}, {4, 5}, {5, 6}, {6, 7}, {7, 0},
+                                       {2, 8}})});
+  {
+    auto mol = Bonded(6, {{0, 1}, {1, 2}, {2, 3}, {3, 4}, {4, 5}, {5, 0}, {1, 4}});
+    std::vector<KxAtomBase*> a = Atoms(*mol);
+    mol->DeleteBond(a[0]->GetBond(a[1]));
+    mol->NewBond(a[1], a[0], 1);
+    mol->SetPerceived(KxPerceived::Rings, false);
+    KxFindRingAtomsAndBonds(*mol);
+    cases.push_back({"relisted", std::move(mol)});
+  }
+  size_t found[10] = {};
+  for (RingCase& c : cases) {
+    const std::vector<KxAtomBase*> atoms = bond_orders_internal::KxAtomList(*c.mol);
+    KxRingSizeView view(*c.mol);
+    bond_orders_internal::KxRingWalk walk(*c.mol, atoms);
+    std::vector<KxAtomBase*> expected, ring;
+    for (KxAtomBase* a : atoms)
+      for (unsigned int size = 3; size <= 9; ++size) {
+        const bool want = view.AtomRingOfSize(a, size, expected);
+        const int got = walk.AtomRingOfSize(a, size, ring);
+        ASSERT_EQ(got, want ? 1 : 0) << c.name << " atom " << a->GetIdx() << " size " << size;
+        ASSERT_EQ(ring, expected) << c.name << " atom " << a->GetIdx() << " size " << size;
+        found[size] += want;
+      }
+  }
+  // Every size the cases hold was met.
+  for (unsigned int size : {3u, 4u, 5u, 6u, 8u, 9u}) EXPECT_GT(found[size], 0u) << size;
+}
+
+// A two-connected atom's code decided on the cosine is the one its angle
+// gives: over a sweep of cosines, every value next to both thresholds and
+// the values that are not numbers.
+TEST(BondOrdersGeometry, TwoBondCodeByCosineIsTheAngles) {
+  auto byAngle = [](double cs) {
+    const double angle = cs >= 1.0 ? 0.0 : cs <= -1.0 ? 180.0 : std::acos(cs) * 57.29577951308232;
+    return angle > 155.0 ? 1 : angle > 115.0 ? 2 : 3;
+  };
+  std::vector<double> cosines = {std::nan(""), INFINITY, -INFINITY, 1.0, -1.0, 0.0};
+  for (int i = -1200000; i <= 1200000; ++i) cosines.push_back(i / 1.0e6);
+  for (const double degrees : {155.0, 115.0}) {
+    const double c = std::cos(degrees / 57.29577951308232);
+    double up = c, down = c;
+    for (int i = 0; i < 20000; ++i) {
+      cosines.push_back(up = std::nextafter(up, 2.0));
+      cosines.push_back(down = std::nextafter(down, -2.0));
+    }
+    for (int k = -3000; k <= 3000; ++k) cosines.push_back(c + k * 1e-12);
+  }
+  size_t codes[4] = {};
+  for (const double cs : cosines) {
+    const int want = byAngle(cs);
+    ASSERT_EQ(bond_orders_internal::KxTwoBondHyb(cs), want) << std::hexfloat << cs;
+    ++codes[want];
+  }
+  EXPECT_GT(codes[1], 0u);
+  EXPECT_GT(codes[2], 0u);
+  EXPECT_GT(codes[3], 0u);
 }
 
 }  // namespace
