@@ -1217,17 +1217,24 @@ KxScreenPatternFrame& KxScreenPatternTarget::Frame(uint32_t depth) {
 KxScreenPatternTarget::~KxScreenPatternTarget() = default;
 
 const uint64_t* KxScreenPatternTarget::SlotAtoms(uint32_t slot, const KxExprBase* expr) {
-  if (slot >= slotAtomsKnown_.size()) {
-    slotAtomsKnown_.resize(slot + size_t{16}, 0);
-    slotAtoms_.resize(slotAtomsKnown_.size() * words_, 0);
+  if (slot >= slotAtomsKnown_.size()) slotAtomsKnown_.resize(slot + size_t{16}, nullptr);
+  if (const uint64_t* known = slotAtomsKnown_[slot]) return known;
+  // Searches hold one slot's bits while deeper steps ask for others, so
+  // bits once made never move: the slots there were when the target was
+  // made share one block, later ones get a block each.
+  uint64_t* bits;
+  if (size_t{slot} * words_ < slotAtoms_.size()) {
+    bits = &slotAtoms_[size_t{slot} * words_];
+  } else {
+    const size_t later = slot - slotAtoms_.size() / words_;
+    if (later >= laterSlotAtoms_.size()) laterSlotAtoms_.resize(later + 16);
+    laterSlotAtoms_[later] = std::make_unique<uint64_t[]>(words_);
+    bits = laterSlotAtoms_[later].get();
   }
-  uint64_t* bits = &slotAtoms_[size_t{slot} * words_];
-  if (!slotAtomsKnown_[slot]) {
-    const bool any = expr->GetType() == KxExprType::Const;  // '*' takes every atom
-    for (uint32_t a = 0; a < atoms_.size(); ++a)
-      if (any || AtomPasses(slot, expr, a)) bits[a >> 6] |= uint64_t{1} << (a & 63);
-    slotAtomsKnown_[slot] = 1;
-  }
+  const bool any = expr->GetType() == KxExprType::Const;  // '*' takes every atom
+  for (uint32_t a = 0; a < atoms_.size(); ++a)
+    if (any || AtomPasses(slot, expr, a)) bits[a >> 6] |= uint64_t{1} << (a & 63);
+  slotAtomsKnown_[slot] = bits;
   return bits;
 }
 
@@ -1293,6 +1300,7 @@ KxScreenPatternTarget::KxScreenPatternTarget(const KxMolBase& mol) : elementCoun
   bondOnCycle_ = CycleEdges(n, ends);
   atomSlots_ = SlotTable::Get().Count(false) + 16;
   atomPasses_.assign(size_t{atomSlots_} * n, -1);
+  slotAtoms_.assign(size_t{atomSlots_} * words_, 0);
   bondSlots_ = SlotTable::Get().Count(true) + 16;
   bondPasses_.assign(size_t{bondSlots_} * bonds_.size(), -1);
   candidateCounts_.assign(CandidateTable::Get().Count() + size_t{64}, -1);

@@ -249,8 +249,9 @@ class KxScreenPatternTarget {
   // passes.
   std::vector<int8_t> atomPasses_, bondPasses_;
   uint32_t atomSlots_ = 0, bondSlots_ = 0;
-  std::vector<uint8_t> slotAtomsKnown_;
-  std::vector<uint64_t> slotAtoms_;
+  std::vector<const uint64_t*> slotAtomsKnown_;  // by slot: its bits once made, else null
+  std::vector<uint64_t> slotAtoms_;  // the slots known when made, sized then
+  std::vector<std::unique_ptr<uint64_t[]>> laterSlotAtoms_;  // slots made since, by slot less those
   std::vector<uint64_t> fitAtoms_;
   std::vector<int32_t> candidateCounts_;
   std::vector<std::unique_ptr<KxScreenPatternFrame>> frames_;

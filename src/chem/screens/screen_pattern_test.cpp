@@ -270,3 +270,50 @@ TEST(ScreenPatternSearch, AnswersAsTheGeneralSearch) {
   EXPECT_GT(matched, compared / 10);
   EXPECT_LT(matched, compared * 9 / 10);
 }
+
+// A target keeps each expression's atoms as bits, and a search holds the
+// bits of one step while deeper steps ask for theirs: expressions met
+// first after the target was made (slots far above those it had) must
+// leave the bits held where they were. The recursive atom keeps the plan
+// from counting every start's atoms ahead, so the deeper steps ask first
+// inside the search; the plain form and the form seeded on the 4-rings.
+TEST(ScreenPatternSearch, BitsHeldStayWhileDeeperStepsAskForNewExpressions) {
+  const struct {
+    const char* smiles;
+    const char* old;     // the pattern's atoms but one, their slots made first
+    const char* smarts;  // that one's expression new to the table
+    uint32_t seedSize;
+  } cases[] = {{"OCNC", "[$(*)]-[#7]-[#6]-[#8]", "[$(*)]-[#7]-[#6]-[#8;!+7;!-7]", 0},
+               {"CN1OCC1", "[$(*)]-[#7]1-[#6]-[#6]-[#8]-1", "[$(*)]-[#7]1-[#6]-[#6]-[#8;!+6;!-6]-1", 4}};
+  int filler = 0;
+  for (const auto& c : cases) {
+    const KxScreenPattern old(c.old);
+    auto mol = Smiles(c.smiles);
+    ASSERT_TRUE(KxScreenPrepareMolecule(*mol));
+    std::unique_ptr<KxMolBase> swept;
+    const KxMolBase& m = KxScreenSweptMolecule(*mol, swept);
+    KxScreenPatternTarget target(m);
+    ASSERT_TRUE(target.IsUsable());
+    std::vector<std::unique_ptr<KxScreenPattern>> fillers;
+    for (int i = 0; i < 24; ++i, ++filler)
+      fillers.push_back(std::make_unique<KxScreenPattern>("[#" + std::to_string(20 + filler % 60) + ";!+" +
+                                                          std::to_string(1 + filler / 60) + ";!-12]"));
+    const KxScreenPattern p(c.smarts);
+    ASSERT_FALSE(p.IsFailed()) << c.smarts;
+    const KxScreenPatternPlan& plan = p.GetPlan();
+    ASSERT_TRUE(plan.IsUsable()) << c.smarts;
+    ASSERT_EQ(plan.SeedRingSize(), c.seedSize) << c.smarts;
+    uint32_t general = 0;
+    std::unique_ptr<KxIterBase<KxMatchBase>> it(p.GetSearch().Match(m, true));
+    for (; it->IsValid(); it->Next()) ++general;
+    ASSERT_GT(general, 0u) << c.smarts;
+    if (c.seedSize != 0) {
+      const std::vector<KxAtomBondSet> rings = KxScreenRingSetsOfSize(m, c.seedSize);
+      ASSERT_TRUE(target.TakesRings(c.seedSize, rings));
+      EXPECT_EQ(plan.CountUnique(target, &rings), general) << c.smarts;
+    } else {
+      EXPECT_EQ(plan.CountUnique(target), general) << c.smarts;
+    }
+    EXPECT_EQ(plan.CountUnique(target), general) << c.smarts;
+  }
+}

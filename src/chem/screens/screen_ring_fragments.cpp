@@ -160,19 +160,24 @@ class FragmentGraph final : public KxScreenScopeItem {
   }
 
   // The kept path tests of the branch pairs (i < j, in order) of `part`,
-  // kUntested until taken.
+  // kUntested until taken; empty for a part with more pairs than are kept
+  // (a byte per pair grows with the square of the branches, whatever few
+  // pairs the budget lets a walk test), whose pairs are tested afresh.
   std::vector<uint8_t>& PairTests(unsigned part, uint32_t ringSize, uint32_t wanted) {
+    PairTestSet* found = nullptr;
     for (PairTestSet& set : pairTests_)
-      if (set.ringSize == ringSize && set.wanted == wanted) return set.parts[part];
-    PairTestSet& set = pairTests_.emplace_back();
-    set.ringSize = ringSize;
-    set.wanted = wanted;
-    set.parts.resize(parts_.size());
-    for (size_t p = 1; p < parts_.size(); ++p) {
-      const size_t b = parts_[p].branches.size();
-      set.parts[p].assign(b * (b - (b > 0 ? 1 : 0)) / 2, kUntested);
+      if (set.ringSize == ringSize && set.wanted == wanted) found = &set;
+    if (!found) {
+      found = &pairTests_.emplace_back();
+      found->ringSize = ringSize;
+      found->wanted = wanted;
+      found->parts.resize(parts_.size());
     }
-    return set.parts[part];
+    std::vector<uint8_t>& tests = found->parts[part];
+    const size_t b = parts_[part].branches.size();
+    const size_t pairs = b * (b - (b > 0 ? 1 : 0)) / 2;
+    if (tests.empty() && pairs <= kKeptPairs) tests.assign(pairs, kUntested);
+    return tests;
   }
 
   // The end neighbours of each part atom by index as `Side` reads them:
@@ -224,6 +229,7 @@ class FragmentGraph final : public KxScreenScopeItem {
     std::vector<std::vector<uint8_t>> parts;
   };
   static constexpr int32_t kUnreached = -1;
+  static constexpr size_t kKeptPairs = size_t{1} << 16;
 
   bool Outside(uint32_t bond, unsigned part) const { return bond >= bondParts_.size() || bondParts_[bond] != part; }
 
@@ -348,7 +354,8 @@ bool ForEachFragment(const Part& part, uint32_t n, uint32_t ringSize, Fn fn) {
   for (size_t i = 0; i < b.size(); ++i)
     for (size_t j = i + 1; j < b.size(); ++j, ++k) {
       if (!AffordPathTest(budget, part)) return false;
-      uint8_t& t = tests[k];
+      uint8_t fresh = FragmentGraph::kUntested;
+      uint8_t& t = tests.empty() ? fresh : tests[k];
       if (t == FragmentGraph::kUntested)
         t = part.PathTest(*b[i], *b[j], ringSize, n + 1) ? FragmentGraph::kPasses : FragmentGraph::kFails;
       if (t == FragmentGraph::kPasses && fn(*b[i], *b[j])) return true;

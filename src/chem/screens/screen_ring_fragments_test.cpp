@@ -8,9 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "chem/query/sub_search.h"
 #include "chem/screens/screen_prepare.h"
 #include "chem/screens/screen_rings.h"
 #include "chem/screens/screens_test_util.h"
+#include "test_support.h"
 
 namespace {
 
@@ -49,6 +51,55 @@ TEST(ScreenRingFragments, WalkCountsBranchPairsAtTheirDistance) {
       {"CC1CC(C)CC1", 2, 5, 1},     {"CC1CC(C)CC1", 3, 5, 0},
   };
   for (const Case& c : cases) EXPECT_EQ(Walk(c.smiles, c.n, c.size), c.fragments) << c.smiles << " n=" << c.n;
+}
+
+// A sheet of six-rings in `rows` rows of `columns` atoms, as a brick wall:
+// each row a chain, an atom bonded down when its row and column add up
+// even (the row ends carry the chain on to the next row, written back).
+std::string BrickSheet(int rows, int columns) {
+  std::string smiles;
+  std::vector<int> open(columns, 0);  // the ring label down from each column
+  std::vector<int> free;
+  for (int label = 99; label >= 1; --label) free.push_back(label);
+  const auto label = [](int n) { return n < 10 ? std::to_string(n) : "%" + std::to_string(n); };
+  for (int r = 0; r < rows; ++r)
+    for (int k = 0; k < columns; ++k) {
+      const int c = r % 2 == 0 ? k : columns - 1 - k;
+      smiles += "C";
+      if (open[c] != 0) {
+        smiles += label(open[c]);
+        free.push_back(open[c]);
+        open[c] = 0;
+      }
+      const bool end = k == columns - 1;  // the chain goes down from here
+      if ((r + c) % 2 == 0 && r + 1 < rows && !end) {
+        open[c] = free.back();
+        free.pop_back();
+        smiles += label(open[c]);
+      }
+    }
+  return smiles;
+}
+
+// The kept pair tests of a part cost a byte per branch pair: a part of
+// thousands of branch atoms keeps none, and a walk the budget stops early
+// holds no more memory for that.
+TEST(ScreenRingFragments, LargeSheetKeepsNoTableOfEveryBranchPair) {
+  auto mol = Smiles(BrickSheet(48, 48));
+  ASSERT_EQ(mol->NumAtoms(), 48u * 48u);
+  const KxScreenMoleculeScope scope(*mol);
+  const Parts p = SystemsOf(*mol, 6);
+  std::vector<uint32_t> partSize(p.count + 1, 0);
+  for (uint32_t part : p.atoms) partSize[std::min<size_t>(part, p.count)] += part != 0;
+  ASSERT_GT(*std::max_element(partSize.begin(), partSize.end()), 2000u);
+  KxSubSearchBudget budget(50 * 48 * 48);
+  const size_t before = kxtest::HeapInUse();
+  KxScreenRingFragmentWalk(*mol, 3, 6, p.count, p.atoms, p.bonds);
+  KxScreenRingFragmentWalk(*mol, 4, 6, p.count, p.atoms, p.bonds);
+  // Some 2,000 branch atoms in one part: a table of every pair would be
+  // 2 MB a walk.
+  EXPECT_LT(kxtest::HeapInUse() - before, size_t{1} << 20);
+  EXPECT_TRUE(budget.Exhausted());
 }
 
 TEST(ScreenRingFragments, NoPartsNothingFound) {

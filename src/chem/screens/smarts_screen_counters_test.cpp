@@ -284,12 +284,19 @@ TEST(SmartsScreenRingPairs, AnswerAsTheGeneralSearch) {
         "C1CCC2(CC1)CCCC2", "C1CC2CCC1C2", "C1CC2CCC1CC2", "C12CC3CC(CC(C3)C1)C2", "C12C3C4C1C5C2C3C45",
         "C1CCC2CCCCC2C1", "c1ccc2c(c1)Cc1ccccc1-2", "C1CCC2C(C1)CCC1C3CCCC3CCC21", "C1CC2CC1C1CCCC21",
         "C1CCCCCCCCCCC1", "C1CC2CCCC3CCCC(C1)C23", "c1ccc2cc3ccccc3cc2c1", "C1CCC(CC1)N1CCC(CC1)C1CCCC1",
-        "C1CCC1C1CCC1", "C1CC1CCC1CC1", "O=C1CCC(=O)N1Cc1ccc2OCOc2c1", "C1CCC2(C1)CCC1(CC2)CCCC1"}) {
+        "C1CCC1C1CCC1", "C1CC1CCC1CC1", "O=C1CCC(=O)N1Cc1ccc2OCOc2c1", "C1CCC2(C1)CCC1(CC2)CCCC1",
+        // Prismane's five and six atoms carry several rings each (with
+        // chords), the ring lists one walk round each set; rings fused on
+        // its triangle and square edges.
+        "C126C3(CCCC6)C1C4C2C34", "C12C3C16C4(CCCC6)C2C34", "C126C3(CCC6)C1C4C2C34", "C12C3C16C4(CCC6)C2C34",
+        "C126C3(CCCCC6)C1C4C2C34", "C12C3C16C4(CCCCC6)C2C34",
+        // Cubane with fused rings, and a chord across a six-atom set.
+        "C126C3(CCCC6)C4C1C5C2C3C45", "C126C3(CCC6)C4C1C5C2C3C45", "c1ccc2c(c1)CC1CC21"}) {
     auto mol = Smiles(smiles);
     mol->SetTitle(smiles);
     mols.push_back(std::move(mol));
   }
-  size_t decided = 0, found = 0, several = 0;
+  size_t decided = 0, found = 0, several = 0, declined = 0;
   for (const auto& mol : mols) {
     c.PrepareMolecule(*mol);
     std::vector<uint32_t> counts;  // by the general search, outside a scope
@@ -298,6 +305,13 @@ TEST(SmartsScreenRingPairs, AnswerAsTheGeneralSearch) {
     for (size_t k = 0; k < patterns.size(); ++k) {
       const auto& [pattern, pair] = patterns[k];
       const std::optional<bool> answer = KxSMARTSScreenHasRingPair(*mol, pair);
+      // Fused rings on ring atom sets with a chord are left to the general
+      // search.
+      if (!answer && pair.fused) {
+        EXPECT_FALSE(KxSMARTSScreenCountRingPairs(*mol, pair, 1000000).has_value()) << mol->GetTitle();
+        ++declined;
+        continue;
+      }
       ASSERT_TRUE(answer.has_value()) << mol->GetTitle() << " " << pattern->GetSmarts();
       EXPECT_EQ(*answer, pattern->GetSearch().SingleMatch(*mol)) << mol->GetTitle() << " " << pattern->GetSmarts();
       if (pair.fused) {
@@ -317,6 +331,8 @@ TEST(SmartsScreenRingPairs, AnswerAsTheGeneralSearch) {
   EXPECT_GT(found, 300u);
   EXPECT_GT(several, 5u);
   EXPECT_GT(decided - found, 3000u);
+  EXPECT_GT(declined, 0u);
+  EXPECT_LT(declined * 20, decided);
   // Without a scope there are no kept lists to read.
   EXPECT_FALSE(KxSMARTSScreenHasRingPair(*mols.back(), patterns[0].second).has_value());
 }
@@ -363,7 +379,9 @@ TEST(SmartsScreenRingChains, CountAsTheGeneralSearch) {
   for (const char* smiles :
        {"Cc1ccccc1", "CC1CCCC1C", "OCCc1ccccc1", "OCCCCC1CCCC1", "C1CCC2(CC1)CCCC2", "C1CC2CCC1C2", "C1CC2CCC1CC2",
         "C12CC3CC(CC(C3)C1)C2", "c1ccc2ccccc2c1", "Oc1ccc2ccccc2c1N", "C1CCC2C(C1)CCC1C3CCCC3CCC21",
-        "CC1(C)CCCCC1(C)C", "SCC1CC(CS)C(CS)C1CS", "NC1CCCC2CCCCC12"}) {
+        "CC1(C)CCCCC1(C)C", "SCC1CC(CS)C(CS)C1CS", "NC1CCCC2CCCCC12",
+        // Ring atom sets with chords: a chain asks only for the set.
+        "NC12C3C1C4C2C34", "OCCC12C3C1C4(CS)C2C34", "NCC12C3C4C1C5C2C3C45"}) {
     auto mol = Smiles(smiles);
     mol->SetTitle(smiles);
     mols.push_back(std::move(mol));

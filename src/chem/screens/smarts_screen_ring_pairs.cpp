@@ -26,8 +26,12 @@ struct RingBits {
   std::vector<uint64_t> bits;             // ring r: bits[r * words .. (r + 1) * words)
   std::vector<std::vector<uint32_t>> atoms;  // atom indices
   std::vector<std::vector<const KxBondBase*>> bonds;
+  // Some ring's atoms have more bonds among them than the ring has (a
+  // chord): such an atom set may carry other rings of the size than the
+  // one walk the list keeps round it.
+  bool chords = false;
 
-  RingBits(const std::vector<KxAtomBondSet>& rings, uint32_t atomCount)
+  RingBits(const std::vector<KxAtomBondSet>& rings, uint32_t atomCount, const KxScreenAtomGraph& g)
       : words((atomCount + 63) / 64), bits(rings.size() * words, 0) {
     atoms.reserve(rings.size());
     bonds.reserve(rings.size());
@@ -39,6 +43,13 @@ struct RingBits {
         list.push_back(i);
         bits[r * words + i / 64] |= uint64_t{1} << (i % 64);
       }
+      size_t inside = 0;  // each bond among the ring's atoms twice
+      for (uint32_t i : list)
+        for (uint32_t s = g.first[i]; s < g.first[i + 1]; ++s) {
+          const uint32_t y = g.steps[s].atom;
+          inside += (bits[r * words + y / 64] >> (y % 64)) & 1;
+        }
+      chords = chords || inside != 2 * list.size();
     }
   }
   const uint64_t* Ring(size_t r) const { return bits.data() + r * words; }
@@ -52,7 +63,7 @@ struct KeptRingBits : KxScreenScopeItem {
 };
 
 const RingBits& RingBitsOf(KxScreenMoleculeScope& scope, unsigned size, const std::vector<KxAtomBondSet>& rings,
-                           uint32_t atomCount) {
+                           uint32_t atomCount, const KxScreenAtomGraph& g) {
   auto* kept = dynamic_cast<KeptRingBits*>(scope.FindItem(KxScreenMoleculeScope::kRingBitsSlot));
   if (!kept) {
     auto made = std::make_unique<KeptRingBits>();
@@ -60,7 +71,7 @@ const RingBits& RingBitsOf(KxScreenMoleculeScope& scope, unsigned size, const st
     scope.KeepItem(KxScreenMoleculeScope::kRingBitsSlot, std::move(made));
   }
   std::unique_ptr<RingBits>& bits = kept->bySize[size];
-  if (!bits) bits = std::make_unique<RingBits>(rings, atomCount);
+  if (!bits) bits = std::make_unique<RingBits>(rings, atomCount, g);
   return *bits;
 }
 
@@ -182,7 +193,7 @@ std::optional<uint32_t> KxSMARTSScreenCountRingChains(const KxMolBase& mol, cons
   const std::vector<KxAtomBondSet>& rings = scope->Rings(shape.ring);
   if (rings.size() >= kKxScreenRingMatchLimit) return std::nullopt;
   const uint32_t atomCount = static_cast<uint32_t>(g->atom.size());
-  const RingBits& r = RingBitsOf(*scope, shape.ring, rings, atomCount);
+  const RingBits& r = RingBitsOf(*scope, shape.ring, rings, atomCount, *g);
   std::vector<uint8_t> onPath(atomCount, 0);
   // A match's atom set is its ring's with the chain's; one chain can hang
   // from two rings of the same atoms with another atom each, so sets are
@@ -272,8 +283,11 @@ std::optional<uint32_t> KxSMARTSScreenCountRingPairs(const KxMolBase& mol, const
   // A list at its limit may have lost the rings the pattern needs.
   if (first.size() >= kKxScreenRingMatchLimit || second.size() >= kKxScreenRingMatchLimit) return std::nullopt;
   const uint32_t atomCount = static_cast<uint32_t>(g->atom.size());
-  const RingBits& a = RingBitsOf(*scope, pair.first, first, atomCount);
-  const RingBits& b = RingBitsOf(*scope, pair.second, second, atomCount);
+  const RingBits& a = RingBitsOf(*scope, pair.first, first, atomCount, *g);
+  const RingBits& b = RingBitsOf(*scope, pair.second, second, atomCount, *g);
+  // The shared bond must lie on some ring of each atom set, not only on
+  // the walk kept: with a chord that takes the general search.
+  if (pair.fused && (a.chords || b.chords)) return std::nullopt;
   KxSubSearchBudget* budget = KxSubSearchBudget::Current();
   std::vector<uint8_t> onPath(pair.fused ? 0 : atomCount, 0);
   // Fused matches by their atom sets (two pairs of rings may cover the
