@@ -201,6 +201,10 @@ bool KxScreenBondHasElements(const KxBondBase& bond, uint32_t first, uint32_t se
   return EndsMatch(bgn->GetAtomicNum(), end->GetAtomicNum(), first, second);
 }
 
+bool KxScreenEndsHaveElements(uint32_t x, uint32_t y, uint32_t first, uint32_t second) {
+  return (first == 0 && second == 0) || EndsMatch(x, y, first, second);
+}
+
 // ------------------------------------------------------------- queries
 
 uint32_t KxScreenQueryCountElement(const KxQMolBase& query, uint32_t element) {

@@ -1,0 +1,96 @@
+#pragma once
+// A molecule's atoms and bonds read once into flat arrays, for the screen
+// setters: each setter counts one property over the whole molecule, and a
+// screen has about a hundred of them, so walking the molecule through its
+// iterators once per setter costs more than all their counting.
+//
+//   KxScreenMoleculeSummary summary;
+//   summary.Read(mol);
+//   setter.SetSummaryBits(screen, summary);  // the bits SetMoleculeBits(screen, mol) sets
+//
+// The summary holds the values the molecule's getters gave when it was
+// read; the molecule must not change while it is used.
+#include <cstdint>
+#include <vector>
+
+#include "chem/molecule/mol_base.h"
+
+namespace KxChem {
+
+class KxScreenMoleculeSummary {
+ public:
+  // One atom, in the order of the molecule's atom list.
+  struct Atom {
+    uint32_t element = 0;
+    uint32_t idx = 0;
+    int32_t charge = 0;
+    uint32_t totalH = 0;          // GetTotalHCount
+    uint32_t degree = 0;          // GetDegree (implicit hydrogens included)
+    uint32_t explicitDegree = 0;  // GetExplicitDegree
+    uint32_t hvyValence = 0;      // GetHvyValence
+    uint32_t ringBonds = 0;       // bonds of its bond list in a ring
+    // Its bond orders (bond-list order) and its neighbours (neighbour-list
+    // order): [orderBegin, orderEnd) of the order array and [nbrBegin,
+    // nbrEnd) of the neighbour array.
+    uint32_t orderBegin = 0, orderEnd = 0, nbrBegin = 0, nbrEnd = 0;
+    bool aromatic = false, inRing = false, halogen = false;
+  };
+  // A neighbour of an atom and the bond the molecule gives between the two
+  // (KxMolBase::GetBond), which a broken molecule may lack.
+  struct Neighbour {
+    uint32_t atom = 0;  // position in Atoms()
+    uint32_t bondOrder = 0;
+    bool bond = false, bondInRing = false;
+  };
+  // One bond, in the order of the molecule's bond list; the elements of its
+  // ends when it has both.
+  struct Bond {
+    uint32_t order = 0;
+    uint32_t first = 0, second = 0;
+    bool ends = false, aromatic = false, inRing = false;
+  };
+
+  // Reads `mol`, reusing the arrays of an earlier molecule.
+  void Read(const KxMolBase& mol);
+
+  const KxMolBase& Molecule() const { return *mol_; }
+  // False when an atom index repeats or lies at or beyond GetMaxAtomIdx, or
+  // a neighbour is missing from the atom list: the setters then count on
+  // the molecule itself.
+  bool Usable() const { return usable_; }
+  const std::vector<Atom>& Atoms() const { return atoms_; }
+  const std::vector<Bond>& Bonds() const { return bonds_; }
+  const Neighbour* NeighboursBegin(const Atom& a) const { return nbrs_.data() + a.nbrBegin; }
+  const Neighbour* NeighboursEnd(const Atom& a) const { return nbrs_.data() + a.nbrEnd; }
+  // Bonds of the atom's bond list whose order is `order` (0 is no wild card).
+  uint32_t BondsOfOrder(const Atom& a, uint32_t order) const {
+    uint32_t n = 0;
+    for (uint32_t i = a.orderBegin; i < a.orderEnd; ++i) n += orders_[i] == order ? 1u : 0u;
+    return n;
+  }
+
+  template <class Test>
+  uint32_t CountAtoms(Test&& test) const {
+    uint32_t n = 0;
+    for (const Atom& a : atoms_) n += test(a) ? 1u : 0u;
+    return n;
+  }
+  template <class Test>
+  uint32_t CountBonds(Test&& test) const {
+    uint32_t n = 0;
+    for (const Bond& b : bonds_) n += test(b) ? 1u : 0u;
+    return n;
+  }
+
+ private:
+  const KxMolBase* mol_ = nullptr;
+  bool usable_ = false;
+  std::vector<Atom> atoms_;
+  std::vector<Bond> bonds_;
+  std::vector<uint32_t> orders_;
+  std::vector<Neighbour> nbrs_;
+  std::vector<uint32_t> nbrIdx_;    // atom index of each neighbour, until resolved
+  std::vector<uint32_t> positionOf_;  // by atom index: position + 1, 0 for none
+};
+
+}  // namespace KxChem
