@@ -146,7 +146,7 @@ uint32_t KxScreenConnectionElementSetter::CountInQuery(const KxQMolBase& query) 
   return KxScreenQueryCountElementConnectivity(query, element_, value_);
 }
 uint32_t KxScreenConnectionElementSetter::CountInSummary(const KxScreenMoleculeSummary& summary) const {
-  return summary.CountAtoms([&](const SummaryAtom& a) { return a.element == element_ && a.degree == value_; });
+  return summary.CountAtomsOf(element_, [&](const SummaryAtom& a) { return a.degree == value_; });
 }
 
 uint32_t KxScreenDegreeElementSetter::CountInMolecule(const KxMolBase& mol) const {
@@ -156,7 +156,7 @@ uint32_t KxScreenDegreeElementSetter::CountInQuery(const KxQMolBase& query) cons
   return KxScreenQueryCountElementDegree(query, element_, value_);
 }
 uint32_t KxScreenDegreeElementSetter::CountInSummary(const KxScreenMoleculeSummary& summary) const {
-  return summary.CountAtoms([&](const SummaryAtom& a) { return a.element == element_ && a.explicitDegree == value_; });
+  return summary.CountAtomsOf(element_, [&](const SummaryAtom& a) { return a.explicitDegree == value_; });
 }
 
 uint32_t KxScreenHCountElementSetter::CountInMolecule(const KxMolBase& mol) const {
@@ -166,7 +166,7 @@ uint32_t KxScreenHCountElementSetter::CountInQuery(const KxQMolBase& query) cons
   return KxScreenQueryCountElementHCount(query, element_, value_);
 }
 uint32_t KxScreenHCountElementSetter::CountInSummary(const KxScreenMoleculeSummary& summary) const {
-  return summary.CountAtoms([&](const SummaryAtom& a) { return a.element == element_ && a.totalH == value_; });
+  return summary.CountAtomsOf(element_, [&](const SummaryAtom& a) { return a.totalH == value_; });
 }
 
 uint32_t KxScreenMinHvyValenceElementSetter::CountInMolecule(const KxMolBase& mol) const {
@@ -176,7 +176,7 @@ uint32_t KxScreenMinHvyValenceElementSetter::CountInQuery(const KxQMolBase& quer
   return KxScreenQueryCountElementMinHvyValence(query, element_, value_);
 }
 uint32_t KxScreenMinHvyValenceElementSetter::CountInSummary(const KxScreenMoleculeSummary& summary) const {
-  return summary.CountAtoms([&](const SummaryAtom& a) { return a.element == element_ && a.hvyValence >= value_; });
+  return summary.CountAtomsOf(element_, [&](const SummaryAtom& a) { return a.hvyValence >= value_; });
 }
 
 uint32_t KxScreenMinHvyValenceElementSetSetter::CountInMolecule(const KxMolBase& mol) const {
@@ -187,7 +187,7 @@ uint32_t KxScreenMinHvyValenceElementSetSetter::CountInQuery(const KxQMolBase& q
   return KxScreenQueryCountElementSetMinHvyValence(query, set_, value_);
 }
 uint32_t KxScreenMinHvyValenceElementSetSetter::CountInSummary(const KxScreenMoleculeSummary& summary) const {
-  return summary.CountAtoms([&](const SummaryAtom& a) { return set_.IsSet(a.element) && a.hvyValence >= value_; });
+  return summary.CountAtomsIn(set_, [&](const SummaryAtom& a) { return a.hvyValence >= value_; });
 }
 
 }  // namespace KxChem

@@ -51,7 +51,7 @@ uint32_t KxScreenAliphaticBondSetter::CountInQuery(const KxQMolBase& query) cons
   return KxScreenQueryCountAliphaticBonds(query, order_, first_, second_);
 }
 uint32_t KxScreenAliphaticBondSetter::CountInSummary(const KxScreenMoleculeSummary& summary) const {
-  return summary.CountBonds([&](const SummaryBond& b) {
+  return summary.CountBondsAt(first_ != 0 ? first_ : second_, [&](const SummaryBond& b) {
     return !b.aromatic && SummaryBondOfOrder(b, order_) && SummaryBondHasElements(b, first_, second_);
   });
 }
@@ -63,8 +63,7 @@ uint32_t KxScreenBondOrderElementSetSetter::CountInQuery(const KxQMolBase& query
   return KxScreenQueryCountElementSetBondOrder(query, set_, order_, minBonds_);
 }
 uint32_t KxScreenBondOrderElementSetSetter::CountInSummary(const KxScreenMoleculeSummary& summary) const {
-  return summary.CountAtoms(
-      [&](const SummaryAtom& a) { return set_.IsSet(a.element) && summary.BondsOfOrder(a, order_) >= minBonds_; });
+  return summary.CountAtomsIn(set_, [&](const SummaryAtom& a) { return summary.BondsOfOrder(a, order_) >= minBonds_; });
 }
 
 uint32_t KxScreenBondOrderElementSetter::CountInMolecule(const KxMolBase& mol) const {
@@ -74,8 +73,8 @@ uint32_t KxScreenBondOrderElementSetter::CountInQuery(const KxQMolBase& query) c
   return KxScreenQueryCountElementBondOrder(query, element_, order_, minBonds_);
 }
 uint32_t KxScreenBondOrderElementSetter::CountInSummary(const KxScreenMoleculeSummary& summary) const {
-  return summary.CountAtoms(
-      [&](const SummaryAtom& a) { return a.element == element_ && summary.BondsOfOrder(a, order_) >= minBonds_; });
+  return summary.CountAtomsOf(element_,
+                              [&](const SummaryAtom& a) { return summary.BondsOfOrder(a, order_) >= minBonds_; });
 }
 
 uint32_t KxScreenChainBondSetter::CountInMolecule(const KxMolBase& mol) const {
@@ -87,7 +86,7 @@ uint32_t KxScreenChainBondSetter::CountInQuery(const KxQMolBase& query) const {
   return KxScreenQueryCountChainBonds(query, order_, first_, second_);
 }
 uint32_t KxScreenChainBondSetter::CountInSummary(const KxScreenMoleculeSummary& summary) const {
-  return summary.CountBonds([&](const SummaryBond& b) {
+  return summary.CountBondsAt(first_ != 0 ? first_ : second_, [&](const SummaryBond& b) {
     return !b.inRing && SummaryBondOfOrder(b, order_) && SummaryBondHasElements(b, first_, second_);
   });
 }
@@ -119,8 +118,8 @@ uint32_t KxScreenChargeSetter::CountInQuery(const KxQMolBase& query) const {
   return KxScreenQueryCountCharge(query, charge_, element_);
 }
 uint32_t KxScreenChargeSetter::CountInSummary(const KxScreenMoleculeSummary& summary) const {
-  return summary.CountAtoms(
-      [&](const SummaryAtom& a) { return a.charge == charge_ && (element_ == 0 || a.element == element_); });
+  const auto charged = [&](const SummaryAtom& a) { return a.charge == charge_; };
+  return element_ == 0 ? summary.CountAtoms(charged) : summary.CountAtomsOf(element_, charged);
 }
 
 uint32_t KxScreenAliphaticElementSetter::CountInMolecule(const KxMolBase& mol) const {
@@ -130,7 +129,7 @@ uint32_t KxScreenAliphaticElementSetter::CountInQuery(const KxQMolBase& query) c
   return KxScreenQueryCountAliphaticElement(query, element_);
 }
 uint32_t KxScreenAliphaticElementSetter::CountInSummary(const KxScreenMoleculeSummary& summary) const {
-  return summary.CountAtoms([&](const SummaryAtom& a) { return a.element == element_ && !a.aromatic; });
+  return summary.CountAtomsOf(element_, [](const SummaryAtom& a) { return !a.aromatic; });
 }
 
 uint32_t KxScreenAromaticElementSetter::CountInMolecule(const KxMolBase& mol) const {
@@ -140,7 +139,7 @@ uint32_t KxScreenAromaticElementSetter::CountInQuery(const KxQMolBase& query) co
   return KxScreenQueryCountAromaticElement(query, element_);
 }
 uint32_t KxScreenAromaticElementSetter::CountInSummary(const KxScreenMoleculeSummary& summary) const {
-  return summary.CountAtoms([&](const SummaryAtom& a) { return a.element == element_ && a.aromatic; });
+  return summary.CountAtomsOf(element_, [](const SummaryAtom& a) { return a.aromatic; });
 }
 
 uint32_t KxScreenElementSetSetter::CountInMolecule(const KxMolBase& mol) const {
@@ -150,7 +149,7 @@ uint32_t KxScreenElementSetSetter::CountInQuery(const KxQMolBase& query) const {
   return KxScreenQueryCountElementSet(query, set_);
 }
 uint32_t KxScreenElementSetSetter::CountInSummary(const KxScreenMoleculeSummary& summary) const {
-  return summary.CountAtoms([&](const SummaryAtom& a) { return set_.IsSet(a.element); });
+  return summary.CountAtomsIn(set_, [](const SummaryAtom&) { return true; });
 }
 
 uint32_t KxScreenElementSetter::CountInMolecule(const KxMolBase& mol) const {
@@ -160,7 +159,7 @@ uint32_t KxScreenElementSetter::CountInQuery(const KxQMolBase& query) const {
   return KxScreenQueryCountElement(query, element_);
 }
 uint32_t KxScreenElementSetter::CountInSummary(const KxScreenMoleculeSummary& summary) const {
-  return summary.CountAtoms([&](const SummaryAtom& a) { return a.element == element_; });
+  return summary.CountAtomsOf(element_, [](const SummaryAtom&) { return true; });
 }
 
 uint32_t KxScreenHalideSetter::CountInMolecule(const KxMolBase& mol) const {
@@ -180,7 +179,7 @@ uint32_t KxScreenRingElementSetter::CountInQuery(const KxQMolBase& query) const 
   return KxScreenQueryCountRingElement(query, element_);
 }
 uint32_t KxScreenRingElementSetter::CountInSummary(const KxScreenMoleculeSummary& summary) const {
-  return summary.CountAtoms([&](const SummaryAtom& a) { return a.element == element_ && a.inRing; });
+  return summary.CountAtomsOf(element_, [](const SummaryAtom& a) { return a.inRing; });
 }
 
 uint32_t KxScreenAdjacentElementSetter::CountInMolecule(const KxMolBase& mol) const {
@@ -192,13 +191,12 @@ uint32_t KxScreenAdjacentElementSetter::CountInQuery(const KxQMolBase& query) co
 uint32_t KxScreenAdjacentElementSetter::CountInSummary(const KxScreenMoleculeSummary& summary) const {
   const std::vector<SummaryAtom>& atoms = summary.Atoms();
   uint32_t n = 0;
-  for (const SummaryAtom& a : atoms) {
-    if (!first_.IsSet(a.element)) continue;
+  summary.ForAtomsIn(first_, [&](const SummaryAtom& a) {
     for (auto x = summary.NeighboursBegin(a); x != summary.NeighboursEnd(a); ++x) {
       const SummaryAtom& b = atoms[x->atom];
       n += second_.IsSet(b.element) && a.idx >= b.idx ? 1u : 0u;
     }
-  }
+  });
   return n;
 }
 
@@ -217,8 +215,7 @@ uint32_t KxScreenExoElementSetSetter::CountInQuery(const KxQMolBase& query) cons
 // least 2 ring bonds, 3 when the joining bond is itself in a ring.
 uint32_t KxScreenExoElementSetSetter::CountInSummary(const KxScreenMoleculeSummary& summary) const {
   const std::vector<SummaryAtom>& atoms = summary.Atoms();
-  return summary.CountAtoms([&](const SummaryAtom& a) {
-    if (!set_.IsSet(a.element)) return false;
+  return summary.CountAtomsIn(set_, [&](const SummaryAtom& a) {
     for (auto x = summary.NeighboursBegin(a); x != summary.NeighboursEnd(a); ++x) {
       const SummaryAtom& ring = atoms[x->atom];
       if (x->bond && x->bondOrder == order_ && ring.inRing && ring.ringBonds >= (x->bondInRing ? 3u : 2u))

@@ -84,6 +84,40 @@ void KxScreenMoleculeSummary::Read(const KxMolBase& mol) {
     }
     bonds_.push_back(row);
   }
+  GroupByElement();
+}
+
+void KxScreenMoleculeSummary::GroupByElement() {
+  const auto group = [](std::vector<uint32_t>& start, std::vector<uint32_t>& by, size_t count, auto&& slotsOf) {
+    // A counting sort: start[z + 1] counts slot z, then becomes where slot
+    // z begins, then (filled) where it ends, which is where z + 1 begins.
+    start.assign(kElementSlots + 2, 0);
+    uint32_t total = 0;
+    for (size_t i = 0; i < count; ++i)
+      slotsOf(i, [&](uint32_t slot) {
+        ++start[slot + 1];
+        ++total;
+      });
+    uint32_t begin = 0;
+    for (uint32_t z = 1; z < kElementSlots + 2; ++z) {
+      const uint32_t n = start[z];
+      start[z] = begin;
+      begin += n;
+    }
+    by.resize(total);
+    for (size_t i = 0; i < count; ++i)
+      slotsOf(i, [&](uint32_t slot) { by[start[slot + 1]++] = static_cast<uint32_t>(i); });
+  };
+  group(atomSlotStart_, atomsBySlot_, atoms_.size(), [&](size_t i, auto&& add) { add(Slot(atoms_[i].element)); });
+  group(bondSlotStart_, bondsBySlot_, bonds_.size(), [&](size_t i, auto&& add) {
+    const Bond& b = bonds_[i];
+    if (!b.ends) return;
+    add(Slot(b.first));
+    if (Slot(b.second) != Slot(b.first)) add(Slot(b.second));
+  });
+  slotsPresent_.clear();
+  for (uint32_t z = 0; z <= kElementSlots; ++z)
+    if (atomSlotStart_[z + 1] != atomSlotStart_[z]) slotsPresent_.push_back(z);
 }
 
 }  // namespace KxChem

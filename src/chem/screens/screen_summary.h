@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "chem/molecule/mol_base.h"
+#include "system/bit_vector.h"
 
 namespace KxChem {
 
@@ -75,14 +76,63 @@ class KxScreenMoleculeSummary {
     for (const Atom& a : atoms_) n += test(a) ? 1u : 0u;
     return n;
   }
+  // Calls fn(atom) for the atoms of `element`, or of an element in `set`
+  // (KxBitVector::IsSet): only the atoms of those elements are looked at.
+  template <class Fn>
+  void ForAtomsOf(uint32_t element, Fn&& fn) const {
+    const uint32_t slot = Slot(element);
+    for (uint32_t i = atomSlotStart_[slot]; i < atomSlotStart_[slot + 1]; ++i) {
+      const Atom& a = atoms_[atomsBySlot_[i]];
+      if (a.element == element) fn(a);
+    }
+  }
+  template <class Fn>
+  void ForAtomsIn(const KxSystem::KxBitVector& set, Fn&& fn) const {
+    for (uint32_t slot : slotsPresent_) {
+      if (slot < kElementSlots && !set.IsSet(slot)) continue;
+      for (uint32_t i = atomSlotStart_[slot]; i < atomSlotStart_[slot + 1]; ++i) {
+        const Atom& a = atoms_[atomsBySlot_[i]];
+        if (slot < kElementSlots || set.IsSet(a.element)) fn(a);
+      }
+    }
+  }
+  // Those atoms that pass `test`.
+  template <class Test>
+  uint32_t CountAtomsOf(uint32_t element, Test&& test) const {
+    uint32_t n = 0;
+    ForAtomsOf(element, [&](const Atom& a) { n += test(a) ? 1u : 0u; });
+    return n;
+  }
+  template <class Test>
+  uint32_t CountAtomsIn(const KxSystem::KxBitVector& set, Test&& test) const {
+    uint32_t n = 0;
+    ForAtomsIn(set, [&](const Atom& a) { n += test(a) ? 1u : 0u; });
+    return n;
+  }
   template <class Test>
   uint32_t CountBonds(Test&& test) const {
     uint32_t n = 0;
     for (const Bond& b : bonds_) n += test(b) ? 1u : 0u;
     return n;
   }
+  // Bonds that pass `test`, looking only at bonds with an end of `element`
+  // (every bond for 0).
+  template <class Test>
+  uint32_t CountBondsAt(uint32_t element, Test&& test) const {
+    if (element == 0) return CountBonds(test);
+    uint32_t n = 0;
+    const uint32_t slot = Slot(element);
+    for (uint32_t i = bondSlotStart_[slot]; i < bondSlotStart_[slot + 1]; ++i) n += test(bonds_[bondsBySlot_[i]]) ? 1u : 0u;
+    return n;
+  }
 
  private:
+  // Atoms and bonds are grouped by element: one slot per element below
+  // kElementSlots, one for all the others.
+  static constexpr uint32_t kElementSlots = 128;
+  static uint32_t Slot(uint32_t element) { return element < kElementSlots ? element : kElementSlots; }
+  void GroupByElement();
+
   const KxMolBase* mol_ = nullptr;
   bool usable_ = false;
   std::vector<Atom> atoms_;
@@ -91,6 +141,12 @@ class KxScreenMoleculeSummary {
   std::vector<Neighbour> nbrs_;
   std::vector<uint32_t> nbrIdx_;    // atom index of each neighbour, until resolved
   std::vector<uint32_t> positionOf_;  // by atom index: position + 1, 0 for none
+  // Positions of the atoms (bonds) of slot z: atomsBySlot_[atomSlotStart_[z]
+  // to atomSlotStart_[z + 1]); a bond is listed under each end's slot, once
+  // when both ends share it, and under none without two ends.
+  std::vector<uint32_t> atomsBySlot_, bondsBySlot_;
+  std::vector<uint32_t> atomSlotStart_, bondSlotStart_;
+  std::vector<uint32_t> slotsPresent_;  // slots holding atoms
 };
 
 }  // namespace KxChem

@@ -46,14 +46,14 @@ std::vector<const KxScreenSetterBase*> SmartsScreenSetters() {
 }
 
 KxBitVector Elements(std::initializer_list<uint32_t> z) {
-  KxBitVector s(120);
+  KxBitVector s(256);
   for (uint32_t e : z) s.SetBit(e);
   return s;
 }
 
 // Parameters the screens do not use: wild-card elements and orders, orders
-// no bond list holds, the wild-card atom and hydrogen in sets, sets shorter
-// than the elements met.
+// no bond list holds, the wild-card atom, hydrogen and atomic numbers past
+// the periodic table in sets, sets shorter than the elements met.
 std::vector<std::unique_ptr<KxScreenSetterBase>> OddSetters() {
   const KxScreenThresholdBits b = {{0, 1, "one"}, {1, 2, "two"}, {2, 3, "three"}};
   std::vector<std::unique_ptr<KxScreenSetterBase>> s;
@@ -61,13 +61,15 @@ std::vector<std::unique_ptr<KxScreenSetterBase>> OddSetters() {
     s.push_back(std::make_unique<KxScreenAliphaticBondSetter>(order, 0, 0, b));
     s.push_back(std::make_unique<KxScreenAliphaticBondSetter>(order, 6, 8, b));
     s.push_back(std::make_unique<KxScreenAliphaticBondSetter>(order, 0, 7, b));
+    s.push_back(std::make_unique<KxScreenAliphaticBondSetter>(order, 130, 0, b));
+    s.push_back(std::make_unique<KxScreenAliphaticBondSetter>(order, 130, 200, b));
     s.push_back(std::make_unique<KxScreenChainBondSetter>(order, 0, 0, b));
     s.push_back(std::make_unique<KxScreenChainBondSetter>(order, 8, 6, b));
     s.push_back(std::make_unique<KxScreenChainBondSetter>(order, 0, 16, b));
     s.push_back(std::make_unique<KxScreenBondOrderElementSetter>(6, order, 1, b));
     s.push_back(std::make_unique<KxScreenBondOrderElementSetter>(0, order, 2, b));
     s.push_back(std::make_unique<KxScreenBondOrderElementSetSetter>(Elements({0, 1, 7, 8}), order, 1, b));
-    s.push_back(std::make_unique<KxScreenExoElementSetSetter>(Elements({0, 6, 7, 8, 16}), order, b));
+    s.push_back(std::make_unique<KxScreenExoElementSetSetter>(Elements({0, 6, 7, 8, 16, 130}), order, b));
   }
   s.push_back(std::make_unique<KxScreenBondOrderElementSetter>(7, 1, 0, b));
   s.push_back(std::make_unique<KxScreenTripleBondSetter>(b));
@@ -77,7 +79,7 @@ std::vector<std::unique_ptr<KxScreenSetterBase>> OddSetters() {
     s.push_back(std::make_unique<KxScreenChargeSetter>(charge, 7u, b));
     s.push_back(std::make_unique<KxScreenChargeSetter>(charge, 8u, b));
   }
-  for (uint32_t z : {0u, 1u, 6u, 7u, 8u, 16u, 26u}) {
+  for (uint32_t z : {0u, 1u, 6u, 7u, 8u, 16u, 26u, 130u, 200u}) {
     s.push_back(std::make_unique<KxScreenElementSetter>(z, b));
     s.push_back(std::make_unique<KxScreenAromaticElementSetter>(z, b));
     s.push_back(std::make_unique<KxScreenAliphaticElementSetter>(z, b));
@@ -93,9 +95,12 @@ std::vector<std::unique_ptr<KxScreenSetterBase>> OddSetters() {
   s.push_back(std::make_unique<KxScreenElementSetSetter>(Elements({0, 1}), b));
   s.push_back(std::make_unique<KxScreenElementSetSetter>(KxBitVector(8), b));
   s.push_back(std::make_unique<KxScreenElementSetSetter>(KxScreenMetalElements(), b));
+  s.push_back(std::make_unique<KxScreenElementSetSetter>(Elements({6, 130}), b));
+  s.push_back(std::make_unique<KxScreenElementSetSetter>(Elements({200}), b));
   s.push_back(std::make_unique<KxScreenAdjacentElementSetter>(Elements({6}), Elements({6}), b));
   s.push_back(std::make_unique<KxScreenAdjacentElementSetter>(Elements({6}), Elements({7, 8}), b));
   s.push_back(std::make_unique<KxScreenAdjacentElementSetter>(Elements({0, 1, 7}), KxScreenElementsNotHC(), b));
+  s.push_back(std::make_unique<KxScreenAdjacentElementSetter>(Elements({6, 130}), Elements({8, 200}), b));
   s.push_back(std::make_unique<KxScreenMinHvyValenceElementSetSetter>(Elements({0, 7, 8, 16}), 3, b));
   return s;
 }
@@ -201,6 +206,13 @@ TEST(ScreenSummary, SettersCountTheSameOnAwkwardMolecules) {
     ExpectSameCountsEveryWay(setters, summary, *mol, std::string("'") + smiles + "'");
     if (HasFatalFailure()) return;
   }
+  // Atomic numbers past the periodic table, bonded to each other and to
+  // ordinary atoms.
+  auto beyond = kxtest_screens::Smiles("OC1CC(N)C1C(=O)CN");
+  std::unique_ptr<KxIterBase<KxAtomBase>> atoms(beyond->GetAtoms());
+  for (uint32_t i = 0; atoms->IsValid(); atoms->Next(), ++i)
+    if (i == 1 || i == 3 || i == 9) atoms->Current().SetAtomicNum(i == 3 ? 200 : 130);
+  ExpectSameCountsEveryWay(setters, summary, *beyond, "atomic numbers 130 and 200");
 }
 
 // A summary read again holds nothing of the molecule before.
