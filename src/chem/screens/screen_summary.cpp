@@ -14,6 +14,11 @@ void KxScreenMoleculeSummary::Read(const KxMolBase& mol) {
   nbrIdx_.clear();
   const uint32_t maxIdx = mol.GetMaxAtomIdx();
   positionOf_.assign(maxIdx, 0);
+  atoms_.reserve(mol.NumAtoms());
+  bonds_.reserve(mol.NumBonds());
+  orders_.reserve(2 * size_t{mol.NumBonds()});
+  nbrs_.reserve(2 * size_t{mol.NumBonds()});
+  nbrIdx_.reserve(2 * size_t{mol.NumBonds()});
 
   std::unique_ptr<KxIterBase<KxAtomBase>> atoms(mol.GetAtoms());
   for (; atoms && atoms->IsValid(); atoms->Next()) {

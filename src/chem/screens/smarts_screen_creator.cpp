@@ -299,7 +299,19 @@ bool KxSMARTSSubSearchScreenCreator::MakeMoleculeScreen(KxSubSearchScreen& scree
   std::unique_ptr<KxMolBase> swept;
   const KxMolBase& m = KxScreenSweptMolecule(mol, swept);
   KxScreenMoleculeScope rings(m);
-  KxScreenMoleculeSummary summary;
+  // The thread's summary keeps its arrays from one screen to the next; a
+  // screen made while another is being made on the thread reads its own.
+  thread_local KxScreenMoleculeSummary kept;
+  thread_local bool keptInUse = false;
+  std::optional<KxScreenMoleculeSummary> own;
+  KxScreenMoleculeSummary& summary = keptInUse ? own.emplace() : kept;
+  struct Lease {
+    bool* inUse;
+    ~Lease() {
+      if (inUse) *inUse = false;
+    }
+  } lease{keptInUse ? nullptr : &keptInUse};
+  keptInUse = true;
   summary.Read(m);
   return KxScreenMakeWithinBudget(*this, screen, m, true,
                                   [&] { return SmartsMakeScreen<SmartsMoleculeSteps>(*this, screen, m, summary); });
