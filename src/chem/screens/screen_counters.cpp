@@ -185,20 +185,12 @@ uint32_t KxScreenCountTripleBonds(const KxMolBase& mol) {
   return CountIf(mol.GetBonds(), [](const KxBondBase& b) { return b.GetOrder() == 3; });
 }
 
-namespace {
-bool EndsMatch(uint32_t x, uint32_t y, uint32_t first, uint32_t second) {
-  if (first != 0 && second == 0) return x == first || y == first;
-  if (first == 0 && second != 0) return x == second || y == second;
-  return (x == first && y == second) || (x == second && y == first);
-}
-}  // namespace
-
 bool KxScreenBondHasElements(const KxBondBase& bond, uint32_t first, uint32_t second) {
   if (first == 0 && second == 0) return true;
   const KxAtomBase* bgn = bond.GetBgn();
   const KxAtomBase* end = bond.GetEnd();
   if (!bgn || !end) return false;
-  return EndsMatch(bgn->GetAtomicNum(), end->GetAtomicNum(), first, second);
+  return KxScreenEndsHaveElements(bgn->GetAtomicNum(), end->GetAtomicNum(), first, second);
 }
 
 // ------------------------------------------------------------- queries
@@ -357,7 +349,7 @@ bool KxScreenQueryBondHasElements(const KxBondBase& bond, uint32_t first, uint32
   const uint32_t x = RequiredElementOrZero(bgn->GetExpr());
   const uint32_t y = RequiredElementOrZero(end->GetExpr());
   if (x == 0 && y == 0) return false;
-  return EndsMatch(x, y, first, second);
+  return KxScreenEndsHaveElements(x, y, first, second);
 }
 
 uint32_t KxScreenQueryCountAtomBondsOfOrder(const KxQAtomBase& atom, uint32_t order) {

@@ -49,6 +49,13 @@ uint32_t KxScreenCountTripleBonds(const KxMolBase& mol);
 // Elements 0 and 0 accept any bond; one 0 accepts the other element at
 // either end; two elements the two ends in either order.
 bool KxScreenBondHasElements(const KxBondBase& bond, uint32_t first, uint32_t second);
+// The same for a bond whose ends are of the elements x and y.
+inline bool KxScreenEndsHaveElements(uint32_t x, uint32_t y, uint32_t first, uint32_t second) {
+  if (first == 0 && second == 0) return true;
+  if (second == 0) return x == first || y == first;
+  if (first == 0) return x == second || y == second;
+  return (x == first && y == second) || (x == second && y == first);
+}
 
 uint32_t KxScreenQueryCountElement(const KxQMolBase& query, uint32_t element);
 uint32_t KxScreenQueryCountElementAromaticity(const KxQMolBase& query, uint32_t element, bool aromatic);

@@ -14,6 +14,8 @@ using screens_internal::RequiresElement;
 
 namespace {
 
+using SummaryAtom = KxScreenMoleculeSummary::Atom;
+
 template <class Test>
 uint32_t CountOfElement(const KxMolBase& mol, uint32_t element, Test test) {
   return CountIf(mol.GetAtoms(), [&](const KxAtomBase& a) { return a.GetAtomicNum() == element && test(a); });
@@ -143,12 +145,18 @@ uint32_t KxScreenConnectionElementSetter::CountInMolecule(const KxMolBase& mol) 
 uint32_t KxScreenConnectionElementSetter::CountInQuery(const KxQMolBase& query) const {
   return KxScreenQueryCountElementConnectivity(query, element_, value_);
 }
+uint32_t KxScreenConnectionElementSetter::CountInSummary(const KxScreenMoleculeSummary& summary) const {
+  return summary.CountAtomsOf(element_, [&](const SummaryAtom& a) { return a.degree == value_; });
+}
 
 uint32_t KxScreenDegreeElementSetter::CountInMolecule(const KxMolBase& mol) const {
   return CountOfElement(mol, element_, [&](const KxAtomBase& a) { return a.GetExplicitDegree() == value_; });
 }
 uint32_t KxScreenDegreeElementSetter::CountInQuery(const KxQMolBase& query) const {
   return KxScreenQueryCountElementDegree(query, element_, value_);
+}
+uint32_t KxScreenDegreeElementSetter::CountInSummary(const KxScreenMoleculeSummary& summary) const {
+  return summary.CountAtomsOf(element_, [&](const SummaryAtom& a) { return a.explicitDegree == value_; });
 }
 
 uint32_t KxScreenHCountElementSetter::CountInMolecule(const KxMolBase& mol) const {
@@ -157,12 +165,18 @@ uint32_t KxScreenHCountElementSetter::CountInMolecule(const KxMolBase& mol) cons
 uint32_t KxScreenHCountElementSetter::CountInQuery(const KxQMolBase& query) const {
   return KxScreenQueryCountElementHCount(query, element_, value_);
 }
+uint32_t KxScreenHCountElementSetter::CountInSummary(const KxScreenMoleculeSummary& summary) const {
+  return summary.CountAtomsOf(element_, [&](const SummaryAtom& a) { return a.totalH == value_; });
+}
 
 uint32_t KxScreenMinHvyValenceElementSetter::CountInMolecule(const KxMolBase& mol) const {
   return KxScreenCountElementMinHvyValence(mol, element_, value_);
 }
 uint32_t KxScreenMinHvyValenceElementSetter::CountInQuery(const KxQMolBase& query) const {
   return KxScreenQueryCountElementMinHvyValence(query, element_, value_);
+}
+uint32_t KxScreenMinHvyValenceElementSetter::CountInSummary(const KxScreenMoleculeSummary& summary) const {
+  return summary.CountAtomsOf(element_, [&](const SummaryAtom& a) { return a.hvyValence >= value_; });
 }
 
 uint32_t KxScreenMinHvyValenceElementSetSetter::CountInMolecule(const KxMolBase& mol) const {
@@ -171,6 +185,9 @@ uint32_t KxScreenMinHvyValenceElementSetSetter::CountInMolecule(const KxMolBase&
 }
 uint32_t KxScreenMinHvyValenceElementSetSetter::CountInQuery(const KxQMolBase& query) const {
   return KxScreenQueryCountElementSetMinHvyValence(query, set_, value_);
+}
+uint32_t KxScreenMinHvyValenceElementSetSetter::CountInSummary(const KxScreenMoleculeSummary& summary) const {
+  return summary.CountAtomsIn(set_, [&](const SummaryAtom& a) { return a.hvyValence >= value_; });
 }
 
 }  // namespace KxChem

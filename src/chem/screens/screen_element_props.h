@@ -42,6 +42,7 @@ class KxScreenConnectionElementSetter final : public KxScreenSetterBase {
       : KxScreenSetterBase(bits), element_(element), value_(connectivity) {}
   uint32_t CountInMolecule(const KxMolBase& mol) const override;
   uint32_t CountInQuery(const KxQMolBase& query) const override;
+  uint32_t CountInSummary(const KxScreenMoleculeSummary& summary) const override;
 
  private:
   uint32_t element_, value_;
@@ -54,6 +55,7 @@ class KxScreenDegreeElementSetter final : public KxScreenSetterBase {
       : KxScreenSetterBase(bits), element_(element), value_(degree) {}
   uint32_t CountInMolecule(const KxMolBase& mol) const override;
   uint32_t CountInQuery(const KxQMolBase& query) const override;
+  uint32_t CountInSummary(const KxScreenMoleculeSummary& summary) const override;
 
  private:
   uint32_t element_, value_;
@@ -65,6 +67,7 @@ class KxScreenHCountElementSetter final : public KxScreenSetterBase {
       : KxScreenSetterBase(bits), element_(element), value_(count) {}
   uint32_t CountInMolecule(const KxMolBase& mol) const override;
   uint32_t CountInQuery(const KxQMolBase& query) const override;
+  uint32_t CountInSummary(const KxScreenMoleculeSummary& summary) const override;
 
  private:
   uint32_t element_, value_;
@@ -76,6 +79,7 @@ class KxScreenMinHvyValenceElementSetter final : public KxScreenSetterBase {
       : KxScreenSetterBase(bits), element_(element), value_(minimum) {}
   uint32_t CountInMolecule(const KxMolBase& mol) const override;
   uint32_t CountInQuery(const KxQMolBase& query) const override;
+  uint32_t CountInSummary(const KxScreenMoleculeSummary& summary) const override;
 
  private:
   uint32_t element_, value_;
@@ -87,6 +91,7 @@ class KxScreenMinHvyValenceElementSetSetter final : public KxScreenSetterBase {
       : KxScreenSetterBase(bits), set_(set), value_(minimum) {}
   uint32_t CountInMolecule(const KxMolBase& mol) const override;
   uint32_t CountInQuery(const KxQMolBase& query) const override;
+  uint32_t CountInSummary(const KxScreenMoleculeSummary& summary) const override;
 
  private:
   KxBitVector set_;

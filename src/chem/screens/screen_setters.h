@@ -6,6 +6,10 @@
 //   KxScreenElementSetter nitrogen(7, KxScreenCreatorAddCountBits(c, "N", {1, 2}));
 //   nitrogen.SetMoleculeBits(screen, mol);
 //
+// A screen with many setters reads the molecule once into a summary and
+// gives every setter the summary (SetSummaryBits): the same count from flat
+// arrays.
+//
 // Setters are built by the creators and never change afterwards, so one
 // setter may serve several threads, each with its own screen.
 #include <cstdint>
@@ -13,6 +17,7 @@
 #include <vector>
 
 #include "chem/molecule/mol_base.h"
+#include "chem/screens/screen_summary.h"
 #include "system/bit_vector.h"
 #include "system/predicate.h"
 
@@ -36,10 +41,15 @@ class KxScreenSetterBase {
 
   virtual uint32_t CountInMolecule(const KxMolBase& mol) const = 0;
   virtual uint32_t CountInQuery(const KxQMolBase& query) const = 0;
+  // CountInMolecule of the summary's molecule, from a usable summary.
+  virtual uint32_t CountInSummary(const KxScreenMoleculeSummary& summary) const = 0;
 
   // Counts once, sets every bit whose threshold the count reaches (bits
   // beyond the screen lengthen it) and returns the count.
   uint32_t SetMoleculeBits(KxBitVector& screen, const KxMolBase& mol) const;
+  // The same from the summary, or from its molecule when the summary is not
+  // usable.
+  uint32_t SetSummaryBits(KxBitVector& screen, const KxScreenMoleculeSummary& summary) const;
   uint32_t SetQueryBits(KxBitVector& screen, const KxQMolBase& query) const;
 
   const KxScreenThresholdBits& GetBits() const { return bits_; }
@@ -56,6 +66,7 @@ class KxScreenAliphaticBondSetter final : public KxScreenSetterBase {
       : KxScreenSetterBase(bits), order_(order), first_(first), second_(second) {}
   uint32_t CountInMolecule(const KxMolBase& mol) const override;
   uint32_t CountInQuery(const KxQMolBase& query) const override;
+  uint32_t CountInSummary(const KxScreenMoleculeSummary& summary) const override;
 
  private:
   uint32_t order_, first_, second_;
@@ -69,6 +80,7 @@ class KxScreenBondOrderElementSetSetter final : public KxScreenSetterBase {
       : KxScreenSetterBase(bits), set_(set), order_(order), minBonds_(minBonds) {}
   uint32_t CountInMolecule(const KxMolBase& mol) const override;
   uint32_t CountInQuery(const KxQMolBase& query) const override;
+  uint32_t CountInSummary(const KxScreenMoleculeSummary& summary) const override;
 
  private:
   KxBitVector set_;
@@ -82,6 +94,7 @@ class KxScreenBondOrderElementSetter final : public KxScreenSetterBase {
       : KxScreenSetterBase(bits), element_(element), order_(order), minBonds_(minBonds) {}
   uint32_t CountInMolecule(const KxMolBase& mol) const override;
   uint32_t CountInQuery(const KxQMolBase& query) const override;
+  uint32_t CountInSummary(const KxScreenMoleculeSummary& summary) const override;
 
  private:
   uint32_t element_, order_, minBonds_;
@@ -94,6 +107,7 @@ class KxScreenChainBondSetter final : public KxScreenSetterBase {
       : KxScreenSetterBase(bits), order_(order), first_(first), second_(second) {}
   uint32_t CountInMolecule(const KxMolBase& mol) const override;
   uint32_t CountInQuery(const KxQMolBase& query) const override;
+  uint32_t CountInSummary(const KxScreenMoleculeSummary& summary) const override;
 
  private:
   uint32_t order_, first_, second_;
@@ -104,6 +118,7 @@ class KxScreenTripleBondSetter final : public KxScreenSetterBase {
   explicit KxScreenTripleBondSetter(const KxScreenThresholdBits& bits) : KxScreenSetterBase(bits) {}
   uint32_t CountInMolecule(const KxMolBase& mol) const override;
   uint32_t CountInQuery(const KxQMolBase& query) const override;
+  uint32_t CountInSummary(const KxScreenMoleculeSummary& summary) const override;
 };
 
 // Atoms with a formal charge other than 0.
@@ -112,6 +127,7 @@ class KxScreenAnyChargeSetter final : public KxScreenSetterBase {
   explicit KxScreenAnyChargeSetter(const KxScreenThresholdBits& bits) : KxScreenSetterBase(bits) {}
   uint32_t CountInMolecule(const KxMolBase& mol) const override;
   uint32_t CountInQuery(const KxQMolBase& query) const override;
+  uint32_t CountInSummary(const KxScreenMoleculeSummary& summary) const override;
 };
 
 // Atoms with the charge, of the element unless it is 0.
@@ -121,6 +137,7 @@ class KxScreenChargeSetter final : public KxScreenSetterBase {
       : KxScreenSetterBase(bits), charge_(charge), element_(element) {}
   uint32_t CountInMolecule(const KxMolBase& mol) const override;
   uint32_t CountInQuery(const KxQMolBase& query) const override;
+  uint32_t CountInSummary(const KxScreenMoleculeSummary& summary) const override;
 
  private:
   int32_t charge_;
@@ -133,6 +150,7 @@ class KxScreenAliphaticElementSetter final : public KxScreenSetterBase {
       : KxScreenSetterBase(bits), element_(element) {}
   uint32_t CountInMolecule(const KxMolBase& mol) const override;
   uint32_t CountInQuery(const KxQMolBase& query) const override;
+  uint32_t CountInSummary(const KxScreenMoleculeSummary& summary) const override;
 
  private:
   uint32_t element_;
@@ -144,6 +162,7 @@ class KxScreenAromaticElementSetter final : public KxScreenSetterBase {
       : KxScreenSetterBase(bits), element_(element) {}
   uint32_t CountInMolecule(const KxMolBase& mol) const override;
   uint32_t CountInQuery(const KxQMolBase& query) const override;
+  uint32_t CountInSummary(const KxScreenMoleculeSummary& summary) const override;
 
  private:
   uint32_t element_;
@@ -156,6 +175,7 @@ class KxScreenElementSetSetter final : public KxScreenSetterBase {
       : KxScreenSetterBase(bits), set_(set) {}
   uint32_t CountInMolecule(const KxMolBase& mol) const override;
   uint32_t CountInQuery(const KxQMolBase& query) const override;
+  uint32_t CountInSummary(const KxScreenMoleculeSummary& summary) const override;
 
  private:
   KxBitVector set_;
@@ -167,6 +187,7 @@ class KxScreenElementSetter final : public KxScreenSetterBase {
       : KxScreenSetterBase(bits), element_(element) {}
   uint32_t CountInMolecule(const KxMolBase& mol) const override;
   uint32_t CountInQuery(const KxQMolBase& query) const override;
+  uint32_t CountInSummary(const KxScreenMoleculeSummary& summary) const override;
 
  private:
   uint32_t element_;
@@ -178,6 +199,7 @@ class KxScreenHalideSetter final : public KxScreenSetterBase {
   explicit KxScreenHalideSetter(const KxScreenThresholdBits& bits) : KxScreenSetterBase(bits) {}
   uint32_t CountInMolecule(const KxMolBase& mol) const override;
   uint32_t CountInQuery(const KxQMolBase& query) const override;
+  uint32_t CountInSummary(const KxScreenMoleculeSummary& summary) const override;
 };
 
 class KxScreenRingElementSetter final : public KxScreenSetterBase {
@@ -186,6 +208,7 @@ class KxScreenRingElementSetter final : public KxScreenSetterBase {
       : KxScreenSetterBase(bits), element_(element) {}
   uint32_t CountInMolecule(const KxMolBase& mol) const override;
   uint32_t CountInQuery(const KxQMolBase& query) const override;
+  uint32_t CountInSummary(const KxScreenMoleculeSummary& summary) const override;
 
  private:
   uint32_t element_;
@@ -199,6 +222,7 @@ class KxScreenAdjacentElementSetter final : public KxScreenSetterBase {
       : KxScreenSetterBase(bits), first_(first), second_(second) {}
   uint32_t CountInMolecule(const KxMolBase& mol) const override;
   uint32_t CountInQuery(const KxQMolBase& query) const override;
+  uint32_t CountInSummary(const KxScreenMoleculeSummary& summary) const override;
 
  private:
   KxBitVector first_, second_;
@@ -211,6 +235,7 @@ class KxScreenExoElementSetSetter final : public KxScreenSetterBase {
       : KxScreenSetterBase(bits), set_(set), order_(order) {}
   uint32_t CountInMolecule(const KxMolBase& mol) const override;
   uint32_t CountInQuery(const KxQMolBase& query) const override;
+  uint32_t CountInSummary(const KxScreenMoleculeSummary& summary) const override;
 
  private:
   KxBitVector set_;

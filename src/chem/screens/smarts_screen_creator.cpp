@@ -170,9 +170,11 @@ KxSMARTSScreenRingPairs SmartsRingPairsOf(const KxScreenPatternList& list) {
   return pairs;
 }
 
-template <class Steps>
+// `setters` is what the setters count on: the query itself, or the
+// molecule's summary.
+template <class Steps, class SetterTarget>
 bool SmartsMakeScreen(const KxSMARTSSubSearchScreenCreator& c, KxSubSearchScreen& screen,
-                      const typename Steps::Graph& g) {
+                      const typename Steps::Graph& g, const SetterTarget& setters) {
   screen.SetScreenType(&c.GetScreenType());
   SmartsSetThresholdRun(c, screen, 0, 4, Steps::CarbonFragmentSize(g), 8, 2);
   SmartsSetThresholdRun(c, screen, 5, 11, Steps::SaturatedCarbonFragmentSize(g), 4, 2);
@@ -210,14 +212,14 @@ bool SmartsMakeScreen(const KxSMARTSSubSearchScreenCreator& c, KxSubSearchScreen
   for (size_t i = 0; i < c.GetRingExoPatterns().size(); ++i)
     if (oddRings || !c.RingExoNeedsOddRing(i)) SmartsApplyRingExo<Steps>(c, i, screen, g);
 
-  SmartsApplyAll<Steps>(c.GetBondSetters(), screen, g);
-  SmartsApplyAll<Steps>(c.GetChargeSetters(), screen, g);
-  SmartsApplyAll<Steps>(c.GetCarbonSetters(), screen, g);
+  SmartsApplyAll<Steps>(c.GetBondSetters(), screen, setters);
+  SmartsApplyAll<Steps>(c.GetChargeSetters(), screen, setters);
+  SmartsApplyAll<Steps>(c.GetCarbonSetters(), screen, setters);
   for (const KxSMARTSScreenGatedSetters& group : c.GetElementGroups())
-    if (Steps::Apply(*group.gate, screen, g) != 0) SmartsApplyAll<Steps>(group.setters, screen, g);
-  SmartsApplyAll<Steps>(c.GetFurtherElementSetters(), screen, g);
+    if (Steps::Apply(*group.gate, screen, setters) != 0) SmartsApplyAll<Steps>(group.setters, screen, setters);
+  SmartsApplyAll<Steps>(c.GetFurtherElementSetters(), screen, setters);
   for (const KxSMARTSScreenGatedSetters& group : c.GetElementSetGroups())
-    if (Steps::Apply(*group.gate, screen, g) != 0) SmartsApplyAll<Steps>(group.setters, screen, g);
+    if (Steps::Apply(*group.gate, screen, setters) != 0) SmartsApplyAll<Steps>(group.setters, screen, setters);
 
   Steps::ElementPathBits(c, screen, g);
   SmartsApplyAll<Steps>(c.GetNitrogenSulphurPathPatterns(), screen, g);
@@ -290,15 +292,29 @@ bool KxSMARTSSubSearchScreenCreator::PrepareMolecule(KxMolBase& mol) const { ret
 
 bool KxSMARTSSubSearchScreenCreator::MakeQueryScreen(KxSubSearchScreen& screen, const KxQMolBase& query) const {
   return KxScreenMakeWithinBudget(*this, screen, query, false,
-                                  [&] { return SmartsMakeScreen<SmartsQuerySteps>(*this, screen, query); });
+                                  [&] { return SmartsMakeScreen<SmartsQuerySteps>(*this, screen, query, query); });
 }
 
 bool KxSMARTSSubSearchScreenCreator::MakeMoleculeScreen(KxSubSearchScreen& screen, const KxMolBase& mol) const {
   std::unique_ptr<KxMolBase> swept;
   const KxMolBase& m = KxScreenSweptMolecule(mol, swept);
   KxScreenMoleculeScope rings(m);
+  // The thread's summary keeps its arrays from one screen to the next; a
+  // screen made while another is being made on the thread reads its own.
+  thread_local KxScreenMoleculeSummary kept;
+  thread_local bool keptInUse = false;
+  std::optional<KxScreenMoleculeSummary> own;
+  KxScreenMoleculeSummary& summary = keptInUse ? own.emplace() : kept;
+  struct Lease {
+    bool* inUse;
+    ~Lease() {
+      if (inUse) *inUse = false;
+    }
+  } lease{keptInUse ? nullptr : &keptInUse};
+  keptInUse = true;
+  summary.Read(m);
   return KxScreenMakeWithinBudget(*this, screen, m, true,
-                                  [&] { return SmartsMakeScreen<SmartsMoleculeSteps>(*this, screen, m); });
+                                  [&] { return SmartsMakeScreen<SmartsMoleculeSteps>(*this, screen, m, summary); });
 }
 
 KxSubSearchScreenCreatorBase* KxNewSMARTSSubSearchScreenCreator() { return new KxSMARTSSubSearchScreenCreator; }

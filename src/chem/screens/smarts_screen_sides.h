@@ -70,6 +70,10 @@ struct SmartsMoleculeSide {
   static uint32_t Apply(const KxScreenSetterBase& s, KxBitVector& screen, const Graph& g) {
     return s.SetMoleculeBits(screen, g);
   }
+  // A screen reads its molecule once for all its setters.
+  static uint32_t Apply(const KxScreenSetterBase& s, KxBitVector& screen, const KxScreenMoleculeSummary& summary) {
+    return s.SetSummaryBits(screen, summary);
+  }
 };
 
 struct SmartsQuerySide {
@@ -131,10 +135,11 @@ struct SmartsQuerySide {
   }
 };
 
-// Applies every pattern or setter of `list` in order.
-template <class Side, class List>
-void SmartsApplyAll(const List& list, KxBitVector& screen, const typename Side::Graph& g) {
-  for (const auto& item : list) Side::Apply(*item, screen, g);
+// Applies every pattern or setter of `list` in order, to the graph (or, for
+// setters, a molecule's summary).
+template <class Side, class List, class Target>
+void SmartsApplyAll(const List& list, KxBitVector& screen, const Target& target) {
+  for (const auto& item : list) Side::Apply(*item, screen, target);
 }
 
 }  // namespace KxChem::smarts_screen_internal
