@@ -302,9 +302,10 @@ class DenseCells {
   // Every array counts: a structure of many atoms in a small box grows the
   // entry and pair lists far past the cell array.
   void Release() {
-    const size_t bytes = (start_.capacity() + fill_.capacity() + cellOf.capacity()) * sizeof(uint32_t) +
-                         packed_.capacity() * sizeof(Packed) + wide.capacity() * sizeof(int32_t) +
-                         met.capacity() * sizeof(Met);
+    const size_t bytes =
+        (start_.capacity() + fill_.capacity() + cellOf.capacity() + byEntry.capacity()) * sizeof(uint32_t) +
+        packed_.capacity() * sizeof(Packed) + wide.capacity() * sizeof(int32_t) +
+        (met.capacity() + ordered.capacity()) * sizeof(Met);
     if (bytes <= kKeptBytes) return;
     *this = DenseCells();
   }
@@ -314,7 +315,8 @@ class DenseCells {
   // The search's own lists, kept with the arrays.
   std::vector<uint32_t> cellOf;
   std::vector<int32_t> wide;
-  std::vector<Met> met;
+  std::vector<Met> met, ordered;
+  std::vector<uint32_t> byEntry;
 
   uint64_t Cell(uint64_t column, int dz) const { return column + static_cast<uint64_t>(static_cast<int64_t>(dz)); }
   uint64_t Column(uint64_t cell, int dx, int dy) const {
@@ -338,6 +340,39 @@ class DenseCells {
   std::vector<uint32_t> start_, fill_;
   std::vector<Packed> packed_;
 };
+
+// The pairs in the order the wide-cell search meets them: by the later
+// entry, then by probe, then the earlier entry latest first. The later
+// entries are counted into place (`start` and `out` are the caller's, kept
+// for reuse), and each has only a few pairs left to order: a sort of the
+// whole list cost a tenth of the search.
+const std::vector<Met>& OrderMet(const std::vector<Met>& met, size_t m, std::vector<uint32_t>& start,
+                                 std::vector<Met>& out) {
+  start.assign(m + 1, 0);
+  for (const Met& p : met) ++start[static_cast<size_t>(p.i) + 1];
+  for (size_t i = 0; i < m; ++i) start[i + 1] += start[i];
+  out.resize(met.size());
+  for (const Met& p : met) out[start[static_cast<size_t>(p.i)]++] = p;
+  const auto before = [](const Met& a, const Met& b) { return a.probe != b.probe ? a.probe < b.probe : a.j > b.j; };
+  // start[i] now ends entry i's pairs. Atoms piled up in one spot give an
+  // entry many pairs: those are sorted.
+  size_t first = 0;
+  for (size_t i = 0; i < m; first = start[i++]) {
+    const size_t last = start[i];
+    if (last - first > 16) {
+      std::sort(out.begin() + static_cast<std::ptrdiff_t>(first), out.begin() + static_cast<std::ptrdiff_t>(last),
+                before);
+      continue;
+    }
+    for (size_t k = first + 1; k < last; ++k) {
+      const Met p = out[k];
+      size_t h = k;
+      for (; h != first && before(p, out[h - 1]); --h) out[h] = out[h - 1];
+      out[h] = p;
+    }
+  }
+  return out;
+}
 
 struct Found {
   int probe;
@@ -445,10 +480,7 @@ void DenseSearch(const Context& ctx, Entry* entries, size_t m, DenseCells& cells
   for (size_t a = 0; a < wide.size(); ++a)
     for (size_t b = 0; b < a; ++b)
       if (WithinReach(entries[wide[a]], entries[wide[b]])) meet(wide[a], wide[b]);
-  std::sort(met.begin(), met.end(), [](const Met& a, const Met& b) {
-    return a.i != b.i ? a.i < b.i : a.probe != b.probe ? a.probe < b.probe : a.j > b.j;
-  });
-  for (const Met& p : met)
+  for (const Met& p : OrderMet(met, m, cells.byEntry, cells.ordered))
     if (MayBond(ctx, entries[p.i], entries[p.j])) ctx.mol.NewBond(entries[p.i].atom, entries[p.j].atom, 1);
 }
 

@@ -254,10 +254,13 @@ TEST(Connectivity, LargeStructuresBondInTheWideCellOrder) {
   // (zinc's widens the cells) around the origin; the same cloud in two
   // halves far apart on every axis, too wide for a dense box of cells; and
   // a cloud of carbon, nitrogen and oxygen with a few wider atoms among
-  // them, as in a protein (sulfur, phosphorus, zinc).
+  // them, as in a protein (sulfur, phosphorus, zinc); and a few hundred
+  // atoms piled into a small box, each within reach of many others.
   struct Cloud {
     double apart;
     std::vector<unsigned int> elements;
+    double spread = 9.0;
+    size_t count = 1500;
   };
   std::vector<unsigned int> protein(90, 6);
   protein[7] = protein[19] = protein[33] = 7;
@@ -265,12 +268,13 @@ TEST(Connectivity, LargeStructuresBondInTheWideCellOrder) {
   protein[23] = 16;
   protein[47] = 15;
   protein[89] = 30;
-  for (const Cloud& cloud : {Cloud{0.0, {6, 7, 8, 16, 6, 30}}, Cloud{3000.0, {6, 7, 8, 16, 6, 30}}, Cloud{0.0, protein}}) {
+  for (const Cloud& cloud : {Cloud{0.0, {6, 7, 8, 16, 6, 30}}, Cloud{3000.0, {6, 7, 8, 16, 6, 30}}, Cloud{0.0, protein},
+                             Cloud{0.0, protein, 1.2, 240}}) {
     const double apart = cloud.apart;
     std::mt19937 rng(5);
-    std::uniform_real_distribution<double> u(-9.0, 9.0);
+    std::uniform_real_distribution<double> u(-cloud.spread, cloud.spread);
     std::vector<Spot> spots;
-    for (size_t i = 0; i < 1500; ++i) {
+    for (size_t i = 0; i < cloud.count; ++i) {
       const double shift = i % 2 ? apart : 0.0;
       spots.push_back({cloud.elements[i % cloud.elements.size()], u(rng) + shift, u(rng) - shift, u(rng) + shift});
     }
@@ -281,7 +285,7 @@ TEST(Connectivity, LargeStructuresBondInTheWideCellOrder) {
     for (; it->IsValid(); it->Next()) got.push_back({it->CurrentPtr()->GetBgnIdx(), it->CurrentPtr()->GetEndIdx()});
     const auto expect = WideCellOrder(spots);
     ASSERT_GT(expect.size(), 400u);
-    EXPECT_EQ(got, expect) << apart << " " << cloud.elements.size();
+    EXPECT_EQ(got, expect) << apart << " " << cloud.elements.size() << " " << cloud.spread;
   }
 }
 

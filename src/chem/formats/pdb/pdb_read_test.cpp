@@ -1,8 +1,11 @@
 // The PDB reader on small hand-made files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <limits>
 #include <map>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -373,6 +376,44 @@ TEST(PDBRead, FieldNumbers) {
   EXPECT_DOUBLE_EQ(KxPDBParseDouble("  -1.5e1", 8), -15.0);
   EXPECT_DOUBLE_EQ(KxPDBParseDouble("    .", 5), 0.0);
   EXPECT_DOUBLE_EQ(KxPDBParseDouble("12345678", 4), 1234.0);
+}
+
+// The integer fields take a one-pass path for the usual "  -123" and the
+// general one for the rest: both must give what a full conversion of the
+// field gives, on every window of every line of real files and on text
+// built from the characters that steer the two paths apart.
+TEST(PDBRead, FieldIntegersAsAFullConversionReadsThem) {
+  const auto reference = [](std::string_view text, size_t width) {
+    const std::string field(text.substr(0, std::min({text.size(), width, size_t{11}})));
+    char* end = nullptr;
+    const long long value = std::strtoll(field.c_str(), &end, 10);
+    if (end == field.c_str() || value < INT32_MIN || value > INT32_MAX) return int32_t{0};
+    return static_cast<int32_t>(value);
+  };
+  size_t checked = 0;
+  const auto check = [&](std::string_view text) {
+    for (size_t first = 0; first < text.size(); ++first)
+      for (size_t width = 1; width <= 12; ++width) {
+        const std::string_view field = text.substr(first);
+        ASSERT_EQ(KxPDBParseInt(field, width), reference(field, width)) << "'" << field.substr(0, width) << "'";
+        ++checked;
+      }
+  };
+  for (const char* name : {"pdb/biopython_1A8O.pdb", "pdb/gemmi_4oz7.pdb", "pdb/rdkit_1CRN.pdb"})
+    for (const std::string& line : pdbtest::Lines(kxtest::ReadFileBytes(kxtest::DataPath(name)))) check(line);
+  for (const char* text : {"ANISOU    1  N   ALA A   1      100    200    300     -4      5      6       N",
+                           "   -0", "  - 5", " +12", "\t 42", "\r7", "--3", "-+3", "12-3", "  2147483647",
+                           "  2147483648", " -2147483648", " -2147483649", "00000000000012", "-"})
+    check(text);
+  std::mt19937 rng(59);
+  const std::string alphabet = " \t\v+-0123456789x.";
+  std::uniform_int_distribution<size_t> pick(0, alphabet.size() - 1), length(0, 13);
+  for (int n = 0; n < 3000; ++n) {
+    std::string text(length(rng), ' ');
+    for (char& c : text) c = alphabet[pick(rng)];
+    check(text);
+  }
+  EXPECT_GT(checked, 100000u);
 }
 
 // Serials and residue numbers past their columns are hybrid-36 codes, read
