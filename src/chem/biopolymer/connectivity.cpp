@@ -44,6 +44,11 @@ struct Entry {
   float radius;
   int32_t key;
   int32_t next;
+  // The atom's residue record, looked up once, and the first entry of the
+  // run of entries before it whose records are the same in every field the
+  // residue rules read (see SameRecord).
+  const KxResidue* residue;
+  int32_t record;
 };
 
 struct Context {
@@ -104,9 +109,12 @@ bool MayBond(const Context& ctx, const Entry& a, const Entry& b) {
   if (a.atom->IsConnected(b.atom)) return false;
   if (a.atom->IsHydrogen() && HasSpecialBond(*a.atom, ctx.specTag)) return false;
   if (b.atom->IsHydrogen() && HasSpecialBond(*b.atom, ctx.specTag)) return false;
+  // One record: same model and fragment, equal residues, same alternate
+  // location, which the tests below all pass.
+  if (a.record == b.record) return true;
 
-  const KxResidue& ra = KxAtomGetResidue(*a.atom);
-  const KxResidue& rb = KxAtomGetResidue(*b.atom);
+  const KxResidue& ra = *a.residue;
+  const KxResidue& rb = *b.residue;
   if (ra.model_number != rb.model_number) return false;
   if (ra.fragment_number != rb.fragment_number) {
     const bool disulfide = KxGetResidueIndex(ra) == ctx.cys && KxGetResidueIndex(rb) == ctx.cys &&
@@ -524,6 +532,17 @@ void SweepSearch(const Context& ctx, Entry* entries, size_t m) {
   }
 }
 
+// The fields that MayBond's residue rules read are equal (the residue
+// order's and the alternate location): records equal this way are equal
+// residues, and the relation is transitive, unlike the residue order's
+// equality with its unset fragment numbers.
+bool SameRecord(const KxResidue& a, const KxResidue& b) {
+  return a.model_number == b.model_number && a.fragment_number == b.fragment_number &&
+         a.residue_number == b.residue_number && a.insertion_code == b.insertion_code &&
+         a.alternate_location == b.alternate_location && a.chain_id == b.chain_id && a.entity_id == b.entity_id &&
+         a.name == b.name;
+}
+
 unsigned int MaxDegree(unsigned int z) {
   switch (z) {
     case 1: case 9: case 35: return 1;
@@ -708,7 +727,11 @@ void KxDetermineConnectivity(KxMolBase& mol, bool altLocAware) {
       if (!mol.GetCoords(atom, xyz)) continue;
       // Non-finite positions bond to nothing and would make cell keys undefined.
       if (!std::isfinite(xyz[0]) || !std::isfinite(xyz[1]) || !std::isfinite(xyz[2])) continue;
-      entries[m++] = Entry{atom, xyz[0], xyz[1], xyz[2], radius, 0, -1};
+      const KxResidue* residue = &KxAtomGetResidue(*atom);
+      const int32_t record = m != 0 && SameRecord(*residue, *entries[m - 1].residue) ? entries[m - 1].record
+                                                                                     : static_cast<int32_t>(m);
+      entries[m] = Entry{atom, xyz[0], xyz[1], xyz[2], radius, 0, -1, residue, record};
+      ++m;
     }
   }
   if (m >= 101) {
