@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <random>
@@ -348,6 +349,57 @@ TEST(Connectivity, ResidueRulesKeepApart) {
     rb.alternate_location = alt.b;
     EXPECT_EQ(pair(ra, rb), alt.bonded) << alt.a << alt.b;
   }
+}
+
+TEST(Connectivity, NeighbouringRecordsFollowTheResidueRules) {
+  // Atoms in a row with records equal in every field the rules read pass
+  // them at once; a record that differs in any one field must give what
+  // the rules give to the same two atoms apart in the atom order.
+  const KxResidue base = Res("CYS", 5);
+  std::vector<std::function<void(KxResidue&, KxResidue&)>> changes = {
+      [](KxResidue&, KxResidue&) {},
+      [](KxResidue&, KxResidue& b) { b.model_number = 2; },
+      [](KxResidue& a, KxResidue&) { a.fragment_number = 1; },
+      [](KxResidue& a, KxResidue& b) { a.fragment_number = 1, b.fragment_number = 2; },
+      [](KxResidue&, KxResidue& b) { b.chain_id = "B"; },
+      [](KxResidue&, KxResidue& b) { b.entity_id = "2"; },
+      [](KxResidue&, KxResidue& b) { b.residue_number = 6; },
+      [](KxResidue&, KxResidue& b) { b.insertion_code = 'A'; },
+      [](KxResidue&, KxResidue& b) { b.name = "HOH"; },
+      [](KxResidue& a, KxResidue& b) { a.name = b.name = "HOH"; },
+      [](KxResidue& a, KxResidue& b) { a.alternate_location = 'A', b.alternate_location = 'B'; },
+      [](KxResidue& a, KxResidue&) { a.alternate_location = 'A'; },
+      [](KxResidue& a, KxResidue& b) { a.alternate_location = b.alternate_location = 'B'; },
+      [](KxResidue&, KxResidue& b) { b.occupancy = 0.5f, b.serial_number = 7, b.hetero = true; },
+  };
+  struct Pair {
+    unsigned int za, zb;
+    const char *na, *nb;
+  };
+  size_t bonded = 0, apart = 0;
+  for (const auto& change : changes)
+    for (const Pair p : {Pair{6, 7, " CA ", " N  "}, Pair{16, 16, " SG ", " SG "}, Pair{30, 6, "ZN  ", " C  "}})
+      for (const bool altLocAware : {true, false}) {
+        KxResidue ra = base, rb = base;
+        change(ra, rb);
+        auto bond = [&](bool between) {
+          std::vector<Spot> spots = {{p.za, 0, 0, 0}, {p.zb, 1.5, 0, 0}};
+          if (between) spots.insert(spots.begin() + 1, Spot{6, 40, 0, 0});
+          auto mol = Place(spots);
+          auto atoms = Atoms(*mol);
+          SetRes(atoms.front(), ra, p.na);
+          SetRes(atoms.back(), rb, p.nb);
+          if (between) SetRes(atoms[1], Res("GLY", 99));
+          KxDetermineConnectivity(*mol, altLocAware);
+          return mol->GetBond(atoms.front(), atoms.back()) != nullptr;
+        };
+        const bool expected = bond(true);
+        EXPECT_EQ(bond(false), expected) << p.za << "-" << p.zb << " " << ra.alternate_location
+                                         << rb.alternate_location << " aware " << altLocAware;
+        ++(expected ? bonded : apart);
+      }
+  EXPECT_GT(bonded, 10u);
+  EXPECT_GT(apart, 10u);
 }
 
 TEST(Connectivity, HydrogenKeepsOneBond) {
