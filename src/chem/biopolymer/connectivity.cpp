@@ -463,25 +463,28 @@ void DenseSearch(const Context& ctx, Entry* entries, size_t m, DenseCells& cells
   // The small pairs cell by cell, in memory order: each entry with the
   // entries before it in its own cell and with those of the 13 neighbouring
   // cells that follow its cell in (x, y, z) order, so that every pair is
-  // tested once.
-  static constexpr int kForward[13][3] = {{0, 0, 1},  {0, 1, -1}, {0, 1, 0},  {0, 1, 1},  {1, -1, -1},
-                                          {1, -1, 0}, {1, -1, 1}, {1, 0, -1}, {1, 0, 0},  {1, 0, 1},
-                                          {1, 1, -1}, {1, 1, 0},  {1, 1, 1}};
+  // tested once. Those are the next cell of its column and three cells of
+  // each of four columns, which lie together in the sorted entries: five
+  // runs. The order of the pairs found is put right by OrderMet.
+  static constexpr int kForwardColumns[4][2] = {{0, 1}, {1, -1}, {1, 0}, {1, 1}};
   const DenseCells::Packed* const first = cells.Begin();
   const DenseCells::Packed* const last = first + cells.Size();
+  auto meetRun = [&](const DenseCells::Packed* run, const DenseCells::Packed* runEnd, const DenseCells::Packed* other,
+                     const DenseCells::Packed* otherEnd) {
+    for (const DenseCells::Packed* p = run; p != runEnd; ++p)
+      for (const DenseCells::Packed* q = other; q != otherEnd; ++q)
+        if (WithinReach(*p, *q)) meet(p->index, q->index);
+  };
   for (const DenseCells::Packed* run = first; run != last;) {
     const uint64_t cell = cellOf[static_cast<size_t>(run->index)];
     const DenseCells::Packed* const runEnd = cells.RunEnd(cell);
     for (const DenseCells::Packed* p = run; p != runEnd; ++p)
       for (const DenseCells::Packed* q = run; q != p; ++q)
         if (WithinReach(*p, *q)) meet(p->index, q->index);
-    for (const auto& d : kForward) {
-      const uint64_t other = cells.Cell(cells.Column(cell, d[0], d[1]), d[2]);
-      const DenseCells::Packed* const otherEnd = cells.RunEnd(other);
-      const DenseCells::Packed* const otherBegin = cells.RunBegin(other);
-      for (const DenseCells::Packed* p = run; p != runEnd; ++p)
-        for (const DenseCells::Packed* q = otherBegin; q != otherEnd; ++q)
-          if (WithinReach(*p, *q)) meet(p->index, q->index);
+    meetRun(run, runEnd, runEnd, cells.RunEnd(cells.Cell(cell, 1)));
+    for (const auto& d : kForwardColumns) {
+      const uint64_t column = cells.Column(cell, d[0], d[1]);
+      meetRun(run, runEnd, cells.RunBegin(cells.Cell(column, -1)), cells.RunEnd(cells.Cell(column, 1)));
     }
     run = runEnd;
   }
