@@ -85,9 +85,9 @@ bool IsLoner(const Context& ctx, const KxResidue& r) {
 
 // The pair is within bonding distance of its radii (and not on top of each
 // other). A plain arithmetic test: which search finds the pair changes no
-// answer.
+// answer. Inlined into the pair loops, which make most of the search.
 template <class A, class B>
-bool WithinReach(const A& a, const B& b) {
+[[gnu::always_inline]] inline bool WithinReach(const A& a, const B& b) {
   const double dx = static_cast<double>(a.x) - static_cast<double>(b.x);
   double d2 = dx * dx;
   if (d2 > kFarSquared) return false;
