@@ -299,6 +299,13 @@ struct SecondaryRange;
 struct EarlySecondary {
   const std::vector<SecondaryRange>* ranges = nullptr;
   bool marked = false;
+  // The last residue looked up and its code (0: no range covers it). The
+  // atoms of a residue follow one another, and what the ranges give an
+  // atom depends only on the residue fields kept here.
+  bool known = false;
+  char chain = ' ', insertion = ' ';
+  int32_t number = 0, code = 0;
+  std::string name;
 };
 void MarkEarly(KxResidue& r, EarlySecondary& early);
 
@@ -576,13 +583,24 @@ void MarkEarly(KxResidue& r, EarlySecondary& early) {
   // down to the chain character and the residue number.
   if (r.model_number != 0 || r.chain_id.size() != 1 || r.entity_id.size() != 1 || r.entity_id[0] != ' ') return;
   const char chain = r.chain_id[0];
-  for (const SecondaryRange& g : *early.ranges) {
-    if (g.start.chain_id[0] != chain || r.residue_number < g.start.residue_number ||
-        r.residue_number > g.end.residue_number || !g.Covers(r))
-      continue;
-    r.secondary_structure = g.code;
-    early.marked = true;
+  if (!early.known || chain != early.chain || r.residue_number != early.number ||
+      r.insertion_code != early.insertion || r.name != early.name) {
+    early.code = 0;
+    for (const SecondaryRange& g : *early.ranges) {
+      if (g.start.chain_id[0] != chain || r.residue_number < g.start.residue_number ||
+          r.residue_number > g.end.residue_number || !g.Covers(r))
+        continue;
+      early.code = g.code;
+    }
+    early.known = true;
+    early.chain = chain;
+    early.number = r.residue_number;
+    early.insertion = r.insertion_code;
+    early.name = r.name;
   }
+  if (early.code == 0) return;
+  r.secondary_structure = early.code;
+  early.marked = true;
 }
 
 // Each range in turn over the atoms it covers (a later record overwrites an

@@ -7,6 +7,7 @@
 #include <map>
 #include <random>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -289,6 +290,61 @@ TEST(PDBRead, HelixAndSheetRanges) {
 
   auto across = pdbtest::ReadOne("HELIX    4   4 ALA A    1  ALA B    4  1                                   4\n" + atoms);
   EXPECT_FALSE(across->HasPerceived(512));
+}
+
+// The codes given while the atoms are read (once per run of atoms of one
+// residue) are those the HELIX and SHEET records give the finished
+// molecule, on real files and on neighbouring atoms that differ only in
+// insertion code, residue name or chain, under overlapping ranges.
+TEST(PDBRead, HelixAndSheetCodesWhileReadingAsOverTheMolecule) {
+  const auto helix = [](int serial, const char* r1, char c1, int n1, char i1, const char* r2, char c2, int n2, char i2,
+                        int kind) {
+    char line[96];
+    std::snprintf(line, sizeof line, "HELIX  %3d %3d %-3s %c %4d%c %-3s %c %4d%c%2d    \n", serial, serial, r1, c1, n1, i1,
+                  r2, c2, n2, i2, kind);
+    return std::string(line);
+  };
+  const auto sheet = [](int strand, const char* id, const char* r1, char c1, int n1, char i1, const char* r2, char c2,
+                        int n2, char i2, int sense) {
+    char line[96];
+    std::snprintf(line, sizeof line, "SHEET  %3d %3s 2 %-3s %c%4d%c %-3s %c%4d%c%2d    \n", strand, id, r1, c1, n1, i1, r2,
+                  c2, n2, i2, sense);
+    return std::string(line);
+  };
+  std::string made = sheet(1, "S1", "ALA", 'A', 1, ' ', "ALA", 'A', 3, ' ', 0) +
+                     helix(1, "ALA", 'A', 2, ' ', "GLY", 'A', 2, ' ', 5) +
+                     helix(2, "ALA", 'A', 2, 'A', "ALA", 'A', 3, ' ', 1) +
+                     sheet(2, "S2", "ALA", 'B', 2, ' ', "ALA", 'B', 4, ' ', -1) + helix(3, "ALA", 'A', 5, ' ', "ALA", 'A', 5, ' ', 3);
+  int serial = 0;
+  for (const auto& [residue, chain, number, insertion] :
+       std::vector<std::tuple<const char*, char, int, char>>{{"ALA", 'A', 1, ' '}, {"ALA", 'A', 2, ' '},
+                                                             {"ALA", 'A', 2, ' '}, {"ALA", 'A', 2, 'A'},
+                                                             {"GLY", 'A', 2, ' '}, {"VAL", 'A', 2, ' '},
+                                                             {"ALA", 'B', 2, ' '}, {"ALA", 'A', 2, ' '},
+                                                             {"ALA", 'A', 3, ' '}, {"ALA", 'A', 3, ' '},
+                                                             {"ALA", 'B', 3, ' '}, {"ALA", 'A', 4, ' '},
+                                                             {"ALA", 'A', 5, ' '}, {"ALA", 'A', 5, ' '}})
+    made += Atom({.serial = ++serial, .residue = residue, .chain = chain, .number = number, .insertion = insertion});
+  std::vector<std::string> texts = {made};
+  for (const char* name : {"pdb/biopython_1A8O.pdb", "pdb/rdkit_1CRN.pdb"})
+    texts.push_back(kxtest::ReadFileBytes(kxtest::DataPath(name)));
+  for (const std::string& text : texts) {
+    auto mol = pdbtest::ReadOne(text);
+    std::vector<int32_t> read, applied;
+    std::vector<std::string> records;
+    for (const std::string& line : pdbtest::Lines(text))
+      if (line.rfind("HELIX ", 0) == 0 || line.rfind("SHEET ", 0) == 0) records.push_back(line);
+    for (KxAtomBase* atom : Atoms(*mol)) {
+      KxResidue r = KxAtomGetResidue(*atom);
+      read.push_back(r.secondary_structure);
+      r.secondary_structure = 0;
+      KxAtomSetResidue(*atom, r);
+    }
+    KxApplyPDBSecondaryStructure(*mol, records);
+    for (KxAtomBase* atom : Atoms(*mol)) applied.push_back(KxAtomGetResidue(*atom).secondary_structure);
+    EXPECT_EQ(read, applied) << records.size() << " records";
+    EXPECT_GT(std::count_if(read.begin(), read.end(), [](int32_t code) { return code != 0; }), 3) << text.substr(0, 200);
+  }
 }
 
 TEST(PDBRead, LinkRecords) {
