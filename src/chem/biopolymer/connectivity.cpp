@@ -720,11 +720,16 @@ void KxDetermineConnectivity(KxMolBase& mol, bool altLocAware) {
 
   KxPlatform::KxScratchArray<Entry> entries(mol.NumAtoms());
   size_t m = 0;
+  // The elements whose bonds the last two repairs may drop are present.
+  bool hydrogenOrHalogen = false, iron = false;
   {
     const std::unique_ptr<KxIterBase<KxAtomBase>> it(mol.GetAtoms());
     for (; it->IsValid() && m < entries.size(); it->Next()) {
       KxAtomBase* atom = it->CurrentPtr();
-      const float radius = static_cast<float>(KxGetCovalentRadius(static_cast<int>(atom->GetAtomicNum())));
+      const unsigned int z = atom->GetAtomicNum();
+      hydrogenOrHalogen = hydrogenOrHalogen || z == 1 || z == 9 || z == 17 || z == 35 || z == 53;
+      iron = iron || z == 26;
+      const float radius = static_cast<float>(KxGetCovalentRadius(static_cast<int>(z)));
       if (!(radius > 0.0f)) continue;
       float xyz[3];
       if (!mol.GetCoords(atom, xyz)) continue;
@@ -736,6 +741,7 @@ void KxDetermineConnectivity(KxMolBase& mol, bool altLocAware) {
       entries[m] = Entry{atom, xyz[0], xyz[1], xyz[2], radius, 0, -1, residue, record};
       ++m;
     }
+    if (it->IsValid()) hydrogenOrHalogen = iron = true;  // atoms not looked at
   }
   if (m >= 101) {
     HashSearch(ctx, entries.data(), m);
@@ -747,8 +753,9 @@ void KxDetermineConnectivity(KxMolBase& mol, bool altLocAware) {
     }
   }
   CapExplicitDegree(mol);
-  PruneHydrogenHalogenBonds(mol);
-  PruneIronSulfurBonds(mol);
+  // Each walks every atom or bond to act only at its own elements.
+  if (hydrogenOrHalogen) PruneHydrogenHalogenBonds(mol);
+  if (iron) PruneIronSulfurBonds(mol);
 }
 
 void KxClearMMCIFSpecialBondFlags(KxMolBase& mol) {

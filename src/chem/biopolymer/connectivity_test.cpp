@@ -402,6 +402,27 @@ TEST(Connectivity, NeighbouringRecordsFollowTheResidueRules) {
   EXPECT_GT(apart, 10u);
 }
 
+TEST(Connectivity, IronSulfurAndHalogenRepairs) {
+  // A sulfur pair sharing an iron loses its own bond; a chlorine keeps its
+  // short bond and loses one over 1.4 times as long. Atoms of another kind
+  // come before them, so that the repairs must look past the first atom.
+  struct Case {
+    std::vector<Spot> spots;
+    PairSet bonds;
+  };
+  const std::vector<Case> cases = {
+      {{{6, 40, 0, 0}, {16, -1.025, 0, 0}, {16, 1.025, 0, 0}, {26, 0, 1.9, 0}}, {{1, 3}, {2, 3}}},
+      {{{6, 40, 0, 0}, {6, -1.45, 0, 0}, {17, 0, 0, 0}, {6, 2.1, 0, 0}}, {{1, 2}}},
+      {{{6, 40, 0, 0}, {16, -1.025, 0, 0}, {16, 1.025, 0, 0}}, {{1, 2}}},
+  };
+  for (const Case& c : cases) {
+    auto mol = Place(c.spots);
+    for (KxAtomBase* atom : Atoms(*mol)) SetRes(atom, Res("SF4", 1));
+    KxDetermineConnectivity(*mol, true);
+    EXPECT_EQ(Bonds(*mol), c.bonds) << c.spots.size() << " atoms, last " << c.spots.back().z;
+  }
+}
+
 TEST(Connectivity, HydrogenKeepsOneBond) {
   // Shorter heavy-atom bond wins; a heavy neighbour beats a hydrogen at any length.
   auto mol = Place({{1, 0, 0, 0}, {8, 0.95, 0, 0}, {8, -1.05, 0, 0}});
