@@ -44,6 +44,11 @@ struct Entry {
   float radius;
   int32_t key;
   int32_t next;
+  // The atom's residue record, looked up once, and the first entry of the
+  // run of entries before it whose records are the same in every field the
+  // residue rules read (see SameRecord).
+  const KxResidue* residue;
+  int32_t record;
 };
 
 struct Context {
@@ -80,9 +85,9 @@ bool IsLoner(const Context& ctx, const KxResidue& r) {
 
 // The pair is within bonding distance of its radii (and not on top of each
 // other). A plain arithmetic test: which search finds the pair changes no
-// answer.
+// answer. Inlined into the pair loops, which make most of the search.
 template <class A, class B>
-bool WithinReach(const A& a, const B& b) {
+[[gnu::always_inline]] inline bool WithinReach(const A& a, const B& b) {
   const double dx = static_cast<double>(a.x) - static_cast<double>(b.x);
   double d2 = dx * dx;
   if (d2 > kFarSquared) return false;
@@ -104,9 +109,12 @@ bool MayBond(const Context& ctx, const Entry& a, const Entry& b) {
   if (a.atom->IsConnected(b.atom)) return false;
   if (a.atom->IsHydrogen() && HasSpecialBond(*a.atom, ctx.specTag)) return false;
   if (b.atom->IsHydrogen() && HasSpecialBond(*b.atom, ctx.specTag)) return false;
+  // One record: same model and fragment, equal residues, same alternate
+  // location, which the tests below all pass.
+  if (a.record == b.record) return true;
 
-  const KxResidue& ra = KxAtomGetResidue(*a.atom);
-  const KxResidue& rb = KxAtomGetResidue(*b.atom);
+  const KxResidue& ra = *a.residue;
+  const KxResidue& rb = *b.residue;
   if (ra.model_number != rb.model_number) return false;
   if (ra.fragment_number != rb.fragment_number) {
     const bool disulfide = KxGetResidueIndex(ra) == ctx.cys && KxGetResidueIndex(rb) == ctx.cys &&
@@ -302,9 +310,10 @@ class DenseCells {
   // Every array counts: a structure of many atoms in a small box grows the
   // entry and pair lists far past the cell array.
   void Release() {
-    const size_t bytes = (start_.capacity() + fill_.capacity() + cellOf.capacity()) * sizeof(uint32_t) +
-                         packed_.capacity() * sizeof(Packed) + wide.capacity() * sizeof(int32_t) +
-                         met.capacity() * sizeof(Met);
+    const size_t bytes =
+        (start_.capacity() + fill_.capacity() + cellOf.capacity() + byEntry.capacity()) * sizeof(uint32_t) +
+        packed_.capacity() * sizeof(Packed) + wide.capacity() * sizeof(int32_t) +
+        (met.capacity() + ordered.capacity()) * sizeof(Met);
     if (bytes <= kKeptBytes) return;
     *this = DenseCells();
   }
@@ -314,7 +323,8 @@ class DenseCells {
   // The search's own lists, kept with the arrays.
   std::vector<uint32_t> cellOf;
   std::vector<int32_t> wide;
-  std::vector<Met> met;
+  std::vector<Met> met, ordered;
+  std::vector<uint32_t> byEntry;
 
   uint64_t Cell(uint64_t column, int dz) const { return column + static_cast<uint64_t>(static_cast<int64_t>(dz)); }
   uint64_t Column(uint64_t cell, int dx, int dy) const {
@@ -338,6 +348,39 @@ class DenseCells {
   std::vector<uint32_t> start_, fill_;
   std::vector<Packed> packed_;
 };
+
+// The pairs in the order the wide-cell search meets them: by the later
+// entry, then by probe, then the earlier entry latest first. The later
+// entries are counted into place (`start` and `out` are the caller's, kept
+// for reuse), and each has only a few pairs left to order: a sort of the
+// whole list cost a tenth of the search.
+const std::vector<Met>& OrderMet(const std::vector<Met>& met, size_t m, std::vector<uint32_t>& start,
+                                 std::vector<Met>& out) {
+  start.assign(m + 1, 0);
+  for (const Met& p : met) ++start[static_cast<size_t>(p.i) + 1];
+  for (size_t i = 0; i < m; ++i) start[i + 1] += start[i];
+  out.resize(met.size());
+  for (const Met& p : met) out[start[static_cast<size_t>(p.i)]++] = p;
+  const auto before = [](const Met& a, const Met& b) { return a.probe != b.probe ? a.probe < b.probe : a.j > b.j; };
+  // start[i] now ends entry i's pairs. Atoms piled up in one spot give an
+  // entry many pairs: those are sorted.
+  size_t first = 0;
+  for (size_t i = 0; i < m; first = start[i++]) {
+    const size_t last = start[i];
+    if (last - first > 16) {
+      std::sort(out.begin() + static_cast<std::ptrdiff_t>(first), out.begin() + static_cast<std::ptrdiff_t>(last),
+                before);
+      continue;
+    }
+    for (size_t k = first + 1; k < last; ++k) {
+      const Met p = out[k];
+      size_t h = k;
+      for (; h != first && before(p, out[h - 1]); --h) out[h] = out[h - 1];
+      out[h] = p;
+    }
+  }
+  return out;
+}
 
 struct Found {
   int probe;
@@ -420,35 +463,35 @@ void DenseSearch(const Context& ctx, Entry* entries, size_t m, DenseCells& cells
   // The small pairs cell by cell, in memory order: each entry with the
   // entries before it in its own cell and with those of the 13 neighbouring
   // cells that follow its cell in (x, y, z) order, so that every pair is
-  // tested once.
-  static constexpr int kForward[13][3] = {{0, 0, 1},  {0, 1, -1}, {0, 1, 0},  {0, 1, 1},  {1, -1, -1},
-                                          {1, -1, 0}, {1, -1, 1}, {1, 0, -1}, {1, 0, 0},  {1, 0, 1},
-                                          {1, 1, -1}, {1, 1, 0},  {1, 1, 1}};
+  // tested once. Those are the next cell of its column and three cells of
+  // each of four columns, which lie together in the sorted entries: five
+  // runs. The order of the pairs found is put right by OrderMet.
+  static constexpr int kForwardColumns[4][2] = {{0, 1}, {1, -1}, {1, 0}, {1, 1}};
   const DenseCells::Packed* const first = cells.Begin();
   const DenseCells::Packed* const last = first + cells.Size();
+  auto meetRun = [&](const DenseCells::Packed* run, const DenseCells::Packed* runEnd, const DenseCells::Packed* other,
+                     const DenseCells::Packed* otherEnd) {
+    for (const DenseCells::Packed* p = run; p != runEnd; ++p)
+      for (const DenseCells::Packed* q = other; q != otherEnd; ++q)
+        if (WithinReach(*p, *q)) meet(p->index, q->index);
+  };
   for (const DenseCells::Packed* run = first; run != last;) {
     const uint64_t cell = cellOf[static_cast<size_t>(run->index)];
     const DenseCells::Packed* const runEnd = cells.RunEnd(cell);
     for (const DenseCells::Packed* p = run; p != runEnd; ++p)
       for (const DenseCells::Packed* q = run; q != p; ++q)
         if (WithinReach(*p, *q)) meet(p->index, q->index);
-    for (const auto& d : kForward) {
-      const uint64_t other = cells.Cell(cells.Column(cell, d[0], d[1]), d[2]);
-      const DenseCells::Packed* const otherEnd = cells.RunEnd(other);
-      const DenseCells::Packed* const otherBegin = cells.RunBegin(other);
-      for (const DenseCells::Packed* p = run; p != runEnd; ++p)
-        for (const DenseCells::Packed* q = otherBegin; q != otherEnd; ++q)
-          if (WithinReach(*p, *q)) meet(p->index, q->index);
+    meetRun(run, runEnd, runEnd, cells.RunEnd(cells.Cell(cell, 1)));
+    for (const auto& d : kForwardColumns) {
+      const uint64_t column = cells.Column(cell, d[0], d[1]);
+      meetRun(run, runEnd, cells.RunBegin(cells.Cell(column, -1)), cells.RunEnd(cells.Cell(column, 1)));
     }
     run = runEnd;
   }
   for (size_t a = 0; a < wide.size(); ++a)
     for (size_t b = 0; b < a; ++b)
       if (WithinReach(entries[wide[a]], entries[wide[b]])) meet(wide[a], wide[b]);
-  std::sort(met.begin(), met.end(), [](const Met& a, const Met& b) {
-    return a.i != b.i ? a.i < b.i : a.probe != b.probe ? a.probe < b.probe : a.j > b.j;
-  });
-  for (const Met& p : met)
+  for (const Met& p : OrderMet(met, m, cells.byEntry, cells.ordered))
     if (MayBond(ctx, entries[p.i], entries[p.j])) ctx.mol.NewBond(entries[p.i].atom, entries[p.j].atom, 1);
 }
 
@@ -490,6 +533,17 @@ void SweepSearch(const Context& ctx, Entry* entries, size_t m) {
     const double limit = static_cast<double>(entries[i].z + entries[i].radius) + kSweepReach;
     for (size_t j = i + 1; j < m && !(static_cast<double>(entries[j].z) > limit); ++j) TryBond(ctx, entries[i], entries[j]);
   }
+}
+
+// The fields that MayBond's residue rules read are equal (the residue
+// order's and the alternate location): records equal this way are equal
+// residues, and the relation is transitive, unlike the residue order's
+// equality with its unset fragment numbers.
+bool SameRecord(const KxResidue& a, const KxResidue& b) {
+  return a.model_number == b.model_number && a.fragment_number == b.fragment_number &&
+         a.residue_number == b.residue_number && a.insertion_code == b.insertion_code &&
+         a.alternate_location == b.alternate_location && a.chain_id == b.chain_id && a.entity_id == b.entity_id &&
+         a.name == b.name;
 }
 
 unsigned int MaxDegree(unsigned int z) {
@@ -666,18 +720,28 @@ void KxDetermineConnectivity(KxMolBase& mol, bool altLocAware) {
 
   KxPlatform::KxScratchArray<Entry> entries(mol.NumAtoms());
   size_t m = 0;
+  // The elements whose bonds the last two repairs may drop are present.
+  bool hydrogenOrHalogen = false, iron = false;
   {
     const std::unique_ptr<KxIterBase<KxAtomBase>> it(mol.GetAtoms());
     for (; it->IsValid() && m < entries.size(); it->Next()) {
       KxAtomBase* atom = it->CurrentPtr();
-      const float radius = static_cast<float>(KxGetCovalentRadius(static_cast<int>(atom->GetAtomicNum())));
+      const unsigned int z = atom->GetAtomicNum();
+      hydrogenOrHalogen = hydrogenOrHalogen || z == 1 || z == 9 || z == 17 || z == 35 || z == 53;
+      iron = iron || z == 26;
+      const float radius = static_cast<float>(KxGetCovalentRadius(static_cast<int>(z)));
       if (!(radius > 0.0f)) continue;
       float xyz[3];
       if (!mol.GetCoords(atom, xyz)) continue;
       // Non-finite positions bond to nothing and would make cell keys undefined.
       if (!std::isfinite(xyz[0]) || !std::isfinite(xyz[1]) || !std::isfinite(xyz[2])) continue;
-      entries[m++] = Entry{atom, xyz[0], xyz[1], xyz[2], radius, 0, -1};
+      const KxResidue* residue = &KxAtomGetResidue(*atom);
+      const int32_t record = m != 0 && SameRecord(*residue, *entries[m - 1].residue) ? entries[m - 1].record
+                                                                                     : static_cast<int32_t>(m);
+      entries[m] = Entry{atom, xyz[0], xyz[1], xyz[2], radius, 0, -1, residue, record};
+      ++m;
     }
+    if (it->IsValid()) hydrogenOrHalogen = iron = true;  // atoms not looked at
   }
   if (m >= 101) {
     HashSearch(ctx, entries.data(), m);
@@ -689,8 +753,9 @@ void KxDetermineConnectivity(KxMolBase& mol, bool altLocAware) {
     }
   }
   CapExplicitDegree(mol);
-  PruneHydrogenHalogenBonds(mol);
-  PruneIronSulfurBonds(mol);
+  // Each walks every atom or bond to act only at its own elements.
+  if (hydrogenOrHalogen) PruneHydrogenHalogenBonds(mol);
+  if (iron) PruneIronSulfurBonds(mol);
 }
 
 void KxClearMMCIFSpecialBondFlags(KxMolBase& mol) {

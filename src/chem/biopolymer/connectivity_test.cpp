@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <random>
@@ -254,10 +255,13 @@ TEST(Connectivity, LargeStructuresBondInTheWideCellOrder) {
   // (zinc's widens the cells) around the origin; the same cloud in two
   // halves far apart on every axis, too wide for a dense box of cells; and
   // a cloud of carbon, nitrogen and oxygen with a few wider atoms among
-  // them, as in a protein (sulfur, phosphorus, zinc).
+  // them, as in a protein (sulfur, phosphorus, zinc); and a few hundred
+  // atoms piled into a small box, each within reach of many others.
   struct Cloud {
     double apart;
     std::vector<unsigned int> elements;
+    double spread = 9.0;
+    size_t count = 1500;
   };
   std::vector<unsigned int> protein(90, 6);
   protein[7] = protein[19] = protein[33] = 7;
@@ -265,12 +269,13 @@ TEST(Connectivity, LargeStructuresBondInTheWideCellOrder) {
   protein[23] = 16;
   protein[47] = 15;
   protein[89] = 30;
-  for (const Cloud& cloud : {Cloud{0.0, {6, 7, 8, 16, 6, 30}}, Cloud{3000.0, {6, 7, 8, 16, 6, 30}}, Cloud{0.0, protein}}) {
+  for (const Cloud& cloud : {Cloud{0.0, {6, 7, 8, 16, 6, 30}}, Cloud{3000.0, {6, 7, 8, 16, 6, 30}}, Cloud{0.0, protein},
+                             Cloud{0.0, protein, 1.2, 240}}) {
     const double apart = cloud.apart;
     std::mt19937 rng(5);
-    std::uniform_real_distribution<double> u(-9.0, 9.0);
+    std::uniform_real_distribution<double> u(-cloud.spread, cloud.spread);
     std::vector<Spot> spots;
-    for (size_t i = 0; i < 1500; ++i) {
+    for (size_t i = 0; i < cloud.count; ++i) {
       const double shift = i % 2 ? apart : 0.0;
       spots.push_back({cloud.elements[i % cloud.elements.size()], u(rng) + shift, u(rng) - shift, u(rng) + shift});
     }
@@ -281,7 +286,7 @@ TEST(Connectivity, LargeStructuresBondInTheWideCellOrder) {
     for (; it->IsValid(); it->Next()) got.push_back({it->CurrentPtr()->GetBgnIdx(), it->CurrentPtr()->GetEndIdx()});
     const auto expect = WideCellOrder(spots);
     ASSERT_GT(expect.size(), 400u);
-    EXPECT_EQ(got, expect) << apart << " " << cloud.elements.size();
+    EXPECT_EQ(got, expect) << apart << " " << cloud.elements.size() << " " << cloud.spread;
   }
 }
 
@@ -343,6 +348,78 @@ TEST(Connectivity, ResidueRulesKeepApart) {
     ra.alternate_location = alt.a;
     rb.alternate_location = alt.b;
     EXPECT_EQ(pair(ra, rb), alt.bonded) << alt.a << alt.b;
+  }
+}
+
+TEST(Connectivity, NeighbouringRecordsFollowTheResidueRules) {
+  // Atoms in a row with records equal in every field the rules read pass
+  // them at once; a record that differs in any one field must give what
+  // the rules give to the same two atoms apart in the atom order.
+  const KxResidue base = Res("CYS", 5);
+  std::vector<std::function<void(KxResidue&, KxResidue&)>> changes = {
+      [](KxResidue&, KxResidue&) {},
+      [](KxResidue&, KxResidue& b) { b.model_number = 2; },
+      [](KxResidue& a, KxResidue&) { a.fragment_number = 1; },
+      [](KxResidue& a, KxResidue& b) { a.fragment_number = 1, b.fragment_number = 2; },
+      [](KxResidue&, KxResidue& b) { b.chain_id = "B"; },
+      [](KxResidue&, KxResidue& b) { b.entity_id = "2"; },
+      [](KxResidue&, KxResidue& b) { b.residue_number = 6; },
+      [](KxResidue&, KxResidue& b) { b.insertion_code = 'A'; },
+      [](KxResidue&, KxResidue& b) { b.name = "HOH"; },
+      [](KxResidue& a, KxResidue& b) { a.name = b.name = "HOH"; },
+      [](KxResidue& a, KxResidue& b) { a.alternate_location = 'A', b.alternate_location = 'B'; },
+      [](KxResidue& a, KxResidue&) { a.alternate_location = 'A'; },
+      [](KxResidue& a, KxResidue& b) { a.alternate_location = b.alternate_location = 'B'; },
+      [](KxResidue&, KxResidue& b) { b.occupancy = 0.5f, b.serial_number = 7, b.hetero = true; },
+  };
+  struct Pair {
+    unsigned int za, zb;
+    const char *na, *nb;
+  };
+  size_t bonded = 0, apart = 0;
+  for (const auto& change : changes)
+    for (const Pair p : {Pair{6, 7, " CA ", " N  "}, Pair{16, 16, " SG ", " SG "}, Pair{30, 6, "ZN  ", " C  "}})
+      for (const bool altLocAware : {true, false}) {
+        KxResidue ra = base, rb = base;
+        change(ra, rb);
+        auto bond = [&](bool between) {
+          std::vector<Spot> spots = {{p.za, 0, 0, 0}, {p.zb, 1.5, 0, 0}};
+          if (between) spots.insert(spots.begin() + 1, Spot{6, 40, 0, 0});
+          auto mol = Place(spots);
+          auto atoms = Atoms(*mol);
+          SetRes(atoms.front(), ra, p.na);
+          SetRes(atoms.back(), rb, p.nb);
+          if (between) SetRes(atoms[1], Res("GLY", 99));
+          KxDetermineConnectivity(*mol, altLocAware);
+          return mol->GetBond(atoms.front(), atoms.back()) != nullptr;
+        };
+        const bool expected = bond(true);
+        EXPECT_EQ(bond(false), expected) << p.za << "-" << p.zb << " " << ra.alternate_location
+                                         << rb.alternate_location << " aware " << altLocAware;
+        ++(expected ? bonded : apart);
+      }
+  EXPECT_GT(bonded, 10u);
+  EXPECT_GT(apart, 10u);
+}
+
+TEST(Connectivity, IronSulfurAndHalogenRepairs) {
+  // A sulfur pair sharing an iron loses its own bond; a chlorine keeps its
+  // short bond and loses one over 1.4 times as long. Atoms of another kind
+  // come before them, so that the repairs must look past the first atom.
+  struct Case {
+    std::vector<Spot> spots;
+    PairSet bonds;
+  };
+  const std::vector<Case> cases = {
+      {{{6, 40, 0, 0}, {16, -1.025, 0, 0}, {16, 1.025, 0, 0}, {26, 0, 1.9, 0}}, {{1, 3}, {2, 3}}},
+      {{{6, 40, 0, 0}, {6, -1.45, 0, 0}, {17, 0, 0, 0}, {6, 2.1, 0, 0}}, {{1, 2}}},
+      {{{6, 40, 0, 0}, {16, -1.025, 0, 0}, {16, 1.025, 0, 0}}, {{1, 2}}},
+  };
+  for (const Case& c : cases) {
+    auto mol = Place(c.spots);
+    for (KxAtomBase* atom : Atoms(*mol)) SetRes(atom, Res("SF4", 1));
+    KxDetermineConnectivity(*mol, true);
+    EXPECT_EQ(Bonds(*mol), c.bonds) << c.spots.size() << " atoms, last " << c.spots.back().z;
   }
 }
 

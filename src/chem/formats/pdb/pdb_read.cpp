@@ -160,13 +160,31 @@ inline double ParseDouble(std::string_view text, size_t width) {
 
 // The fields hold at most 11 characters, so the digits cannot overflow 64
 // bits; values beyond 32 bits read as no number.
-inline int32_t ParseInt(std::string_view text, size_t width) {
+[[gnu::noinline]] int32_t SlowInt(std::string_view text, size_t width) {
   bool negative;
   const std::string_view t = NumberText(text, width, negative);
   int64_t magnitude = 0;
   size_t i = 0;
   for (; i < t.size() && t[i] >= '0' && t[i] <= '9'; ++i) magnitude = magnitude * 10 + (t[i] - '0');
   if (i == 0) return 0;
+  const int64_t value = negative ? -magnitude : magnitude;
+  if (value < INT32_MIN || value > INT32_MAX) return 0;
+  return static_cast<int32_t>(value);
+}
+
+// The usual field in one pass: blanks, an optional minus, digits; what
+// follows the digits is not read, as in the general path. A field that
+// starts otherwise (another white space, a plus, no digit) takes that path.
+inline int32_t ParseInt(std::string_view text, size_t width) {
+  const char* p = text.data();
+  const char* end = p + std::min<size_t>(std::min<size_t>(text.size(), width), 11);
+  while (p != end && *p == ' ') ++p;
+  const bool negative = p != end && *p == '-';
+  if (negative) ++p;
+  const char* digits = p;
+  int64_t magnitude = 0;
+  while (p != end && static_cast<unsigned>(*p - '0') < 10) magnitude = magnitude * 10 + (*p++ - '0');
+  if (p == digits) return SlowInt(text, width);
   const int64_t value = negative ? -magnitude : magnitude;
   if (value < INT32_MIN || value > INT32_MAX) return 0;
   return static_cast<int32_t>(value);
@@ -281,6 +299,13 @@ struct SecondaryRange;
 struct EarlySecondary {
   const std::vector<SecondaryRange>* ranges = nullptr;
   bool marked = false;
+  // The last residue looked up and its code (0: no range covers it). The
+  // atoms of a residue follow one another, and what the ranges give an
+  // atom depends only on the residue fields kept here.
+  bool known = false;
+  char chain = ' ', insertion = ' ';
+  int32_t number = 0, code = 0;
+  std::string name;
 };
 void MarkEarly(KxResidue& r, EarlySecondary& early);
 
@@ -355,7 +380,8 @@ void KxReadPDBAnisou(std::string_view line, int32_t model, int32_t fragment, KxP
   e.chain_id = Col(line, 22);
   e.insertion_code = Col(line, 27);
   std::memcpy(e.residue_name, line.data() + 17, 3);  // columns 18-20, within the 70
-  for (size_t k = 0; k < 6; ++k) e.u[k] = ParseInt(Cols(line, 29 + 7 * k, 35 + 7 * k), 7);
+  // Columns 29-70 are all there: six whole fields of seven.
+  for (size_t k = 0; k < 6; ++k) e.u[k] = ParseInt({line.data() + 28 + 7 * k, 7}, 7);
 }
 
 void KxReadPDBConect(std::string_view line, KxMolBase& mol, const KxPDBSerialMap& serials) {
@@ -557,13 +583,24 @@ void MarkEarly(KxResidue& r, EarlySecondary& early) {
   // down to the chain character and the residue number.
   if (r.model_number != 0 || r.chain_id.size() != 1 || r.entity_id.size() != 1 || r.entity_id[0] != ' ') return;
   const char chain = r.chain_id[0];
-  for (const SecondaryRange& g : *early.ranges) {
-    if (g.start.chain_id[0] != chain || r.residue_number < g.start.residue_number ||
-        r.residue_number > g.end.residue_number || !g.Covers(r))
-      continue;
-    r.secondary_structure = g.code;
-    early.marked = true;
+  if (!early.known || chain != early.chain || r.residue_number != early.number ||
+      r.insertion_code != early.insertion || r.name != early.name) {
+    early.code = 0;
+    for (const SecondaryRange& g : *early.ranges) {
+      if (g.start.chain_id[0] != chain || r.residue_number < g.start.residue_number ||
+          r.residue_number > g.end.residue_number || !g.Covers(r))
+        continue;
+      early.code = g.code;
+    }
+    early.known = true;
+    early.chain = chain;
+    early.number = r.residue_number;
+    early.insertion = r.insertion_code;
+    early.name = r.name;
   }
+  if (early.code == 0) return;
+  r.secondary_structure = early.code;
+  early.marked = true;
 }
 
 // Each range in turn over the atoms it covers (a later record overwrites an

@@ -1,9 +1,13 @@
 // The PDB reader on small hand-made files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <limits>
 #include <map>
+#include <random>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -288,6 +292,61 @@ TEST(PDBRead, HelixAndSheetRanges) {
   EXPECT_FALSE(across->HasPerceived(512));
 }
 
+// The codes given while the atoms are read (once per run of atoms of one
+// residue) are those the HELIX and SHEET records give the finished
+// molecule, on real files and on neighbouring atoms that differ only in
+// insertion code, residue name or chain, under overlapping ranges.
+TEST(PDBRead, HelixAndSheetCodesWhileReadingAsOverTheMolecule) {
+  const auto helix = [](int serial, const char* r1, char c1, int n1, char i1, const char* r2, char c2, int n2, char i2,
+                        int kind) {
+    char line[96];
+    std::snprintf(line, sizeof line, "HELIX  %3d %3d %-3s %c %4d%c %-3s %c %4d%c%2d    \n", serial, serial, r1, c1, n1, i1,
+                  r2, c2, n2, i2, kind);
+    return std::string(line);
+  };
+  const auto sheet = [](int strand, const char* id, const char* r1, char c1, int n1, char i1, const char* r2, char c2,
+                        int n2, char i2, int sense) {
+    char line[96];
+    std::snprintf(line, sizeof line, "SHEET  %3d %3s 2 %-3s %c%4d%c %-3s %c%4d%c%2d    \n", strand, id, r1, c1, n1, i1, r2,
+                  c2, n2, i2, sense);
+    return std::string(line);
+  };
+  std::string made = sheet(1, "S1", "ALA", 'A', 1, ' ', "ALA", 'A', 3, ' ', 0) +
+                     helix(1, "ALA", 'A', 2, ' ', "GLY", 'A', 2, ' ', 5) +
+                     helix(2, "ALA", 'A', 2, 'A', "ALA", 'A', 3, ' ', 1) +
+                     sheet(2, "S2", "ALA", 'B', 2, ' ', "ALA", 'B', 4, ' ', -1) + helix(3, "ALA", 'A', 5, ' ', "ALA", 'A', 5, ' ', 3);
+  int serial = 0;
+  for (const auto& [residue, chain, number, insertion] :
+       std::vector<std::tuple<const char*, char, int, char>>{{"ALA", 'A', 1, ' '}, {"ALA", 'A', 2, ' '},
+                                                             {"ALA", 'A', 2, ' '}, {"ALA", 'A', 2, 'A'},
+                                                             {"GLY", 'A', 2, ' '}, {"VAL", 'A', 2, ' '},
+                                                             {"ALA", 'B', 2, ' '}, {"ALA", 'A', 2, ' '},
+                                                             {"ALA", 'A', 3, ' '}, {"ALA", 'A', 3, ' '},
+                                                             {"ALA", 'B', 3, ' '}, {"ALA", 'A', 4, ' '},
+                                                             {"ALA", 'A', 5, ' '}, {"ALA", 'A', 5, ' '}})
+    made += Atom({.serial = ++serial, .residue = residue, .chain = chain, .number = number, .insertion = insertion});
+  std::vector<std::string> texts = {made};
+  for (const char* name : {"pdb/biopython_1A8O.pdb", "pdb/rdkit_1CRN.pdb"})
+    texts.push_back(kxtest::ReadFileBytes(kxtest::DataPath(name)));
+  for (const std::string& text : texts) {
+    auto mol = pdbtest::ReadOne(text);
+    std::vector<int32_t> read, applied;
+    std::vector<std::string> records;
+    for (const std::string& line : pdbtest::Lines(text))
+      if (line.rfind("HELIX ", 0) == 0 || line.rfind("SHEET ", 0) == 0) records.push_back(line);
+    for (KxAtomBase* atom : Atoms(*mol)) {
+      KxResidue r = KxAtomGetResidue(*atom);
+      read.push_back(r.secondary_structure);
+      r.secondary_structure = 0;
+      KxAtomSetResidue(*atom, r);
+    }
+    KxApplyPDBSecondaryStructure(*mol, records);
+    for (KxAtomBase* atom : Atoms(*mol)) applied.push_back(KxAtomGetResidue(*atom).secondary_structure);
+    EXPECT_EQ(read, applied) << records.size() << " records";
+    EXPECT_GT(std::count_if(read.begin(), read.end(), [](int32_t code) { return code != 0; }), 3) << text.substr(0, 200);
+  }
+}
+
 TEST(PDBRead, LinkRecords) {
   const std::string atoms =
       Atom({.serial = 1, .name = " SG ", .residue = "CYS", .number = 3, .element = " S"}) +
@@ -373,6 +432,44 @@ TEST(PDBRead, FieldNumbers) {
   EXPECT_DOUBLE_EQ(KxPDBParseDouble("  -1.5e1", 8), -15.0);
   EXPECT_DOUBLE_EQ(KxPDBParseDouble("    .", 5), 0.0);
   EXPECT_DOUBLE_EQ(KxPDBParseDouble("12345678", 4), 1234.0);
+}
+
+// The integer fields take a one-pass path for the usual "  -123" and the
+// general one for the rest: both must give what a full conversion of the
+// field gives, on every window of every line of real files and on text
+// built from the characters that steer the two paths apart.
+TEST(PDBRead, FieldIntegersAsAFullConversionReadsThem) {
+  const auto reference = [](std::string_view text, size_t width) {
+    const std::string field(text.substr(0, std::min({text.size(), width, size_t{11}})));
+    char* end = nullptr;
+    const long long value = std::strtoll(field.c_str(), &end, 10);
+    if (end == field.c_str() || value < INT32_MIN || value > INT32_MAX) return int32_t{0};
+    return static_cast<int32_t>(value);
+  };
+  size_t checked = 0;
+  const auto check = [&](std::string_view text) {
+    for (size_t first = 0; first < text.size(); ++first)
+      for (size_t width = 1; width <= 12; ++width) {
+        const std::string_view field = text.substr(first);
+        ASSERT_EQ(KxPDBParseInt(field, width), reference(field, width)) << "'" << field.substr(0, width) << "'";
+        ++checked;
+      }
+  };
+  for (const char* name : {"pdb/biopython_1A8O.pdb", "pdb/gemmi_4oz7.pdb", "pdb/rdkit_1CRN.pdb"})
+    for (const std::string& line : pdbtest::Lines(kxtest::ReadFileBytes(kxtest::DataPath(name)))) check(line);
+  for (const char* text : {"ANISOU    1  N   ALA A   1      100    200    300     -4      5      6       N",
+                           "   -0", "  - 5", " +12", "\t 42", "\r7", "--3", "-+3", "12-3", "  2147483647",
+                           "  2147483648", " -2147483648", " -2147483649", "00000000000012", "-"})
+    check(text);
+  std::mt19937 rng(59);
+  const std::string alphabet = " \t\v+-0123456789x.";
+  std::uniform_int_distribution<size_t> pick(0, alphabet.size() - 1), length(0, 13);
+  for (int n = 0; n < 3000; ++n) {
+    std::string text(length(rng), ' ');
+    for (char& c : text) c = alphabet[pick(rng)];
+    check(text);
+  }
+  EXPECT_GT(checked, 100000u);
 }
 
 // Serials and residue numbers past their columns are hybrid-36 codes, read
