@@ -43,6 +43,11 @@ class kxifstream : public kxistream {
 
  private:
   int32_t fd_ = -1;
+  // The length of a regular file when it was opened (-1 for anything else),
+  // and whether the last read stopped short exactly there: the end is then
+  // known without the read that would return nothing.
+  int64_t open_size_ = -1;
+  bool at_open_end_ = false;
 };
 
 // File output.  Descriptors 1 and 2 are never closed.
