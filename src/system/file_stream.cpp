@@ -52,6 +52,7 @@ bool kxifstream::Open(const char* name) {
   struct stat st;
   fd_ = KxOpenFile(name, O_RDONLY, 0, &st);
   open_size_ = fd_ != -1 && S_ISREG(st.st_mode) ? static_cast<int64_t>(st.st_size) : -1;
+  fd_offset_ = 0;
   at_open_end_ = false;
   return fd_ != -1;
 }
@@ -86,7 +87,8 @@ bool kxifstream::Fill() {
     offset_ += cur_ - beg_;
     cur_ = beg_ = buf_;
     end_ = buf_ + r;
-    at_open_end_ = static_cast<size_t>(r) < kBufferSize && offset_ + r == open_size_;
+    fd_offset_ += r;
+    at_open_end_ = static_cast<size_t>(r) < kBufferSize && fd_offset_ == open_size_;
     return true;
   }
   // End of file, or a read error taken as one.
@@ -100,6 +102,7 @@ bool kxifstream::Seek(int64_t where) {
   if (fd_ <= 0) return false;
   if (::lseek(fd_, static_cast<off_t>(where), SEEK_SET) < 0) return false;
   at_open_end_ = false;
+  fd_offset_ = where;
   offset_ = where;
   cur_ = end_ = beg_ = buf_;
   end_flag_ = false;
