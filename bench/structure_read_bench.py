@@ -3,7 +3,8 @@
 Every PDB and mmCIF file of the shared test data (gzip files unpacked once
 under bench-out/structures/), 6c83.pdb when RDKit's data files are installed,
 and one structure of about 100,000 atoms (copies of one PDB file, see
-big_structure.py) with its 25k and 50k cuts for the scaling. Each file is read
+big_structure.py) with its 25k and 50k cuts for the scaling; first, the fixed
+cost of one read (a PDB file of one atom). Each file is read
 whole with the default steps of each reader:
 
 - ours: iterating quorvel.kxio.open_reader (connectivity, rings, bond orders,
@@ -134,6 +135,34 @@ def totals(rows, label):
               f"(lowest {worst[idx] / worst[2]:.2f}, {os.path.basename(worst[0])})")
 
 
+ONE_ATOM = "HETATM    1  O   HOH A   1       1.000   2.000   3.000  1.00  0.00           O\nEND\n"
+
+
+def per_read(fn, path, reads=2000, runs=5):
+    """Best of `runs` of `reads` reads, in seconds per read."""
+    best = None
+    for _ in range(runs):
+        t = time.process_time()
+        for _ in range(reads):
+            fn(path)
+        dt = (time.process_time() - t) / reads
+        best = dt if best is None else min(best, dt)
+    return best
+
+
+def fixed_cost(out):
+    """The cost of a read that is all overhead: a PDB file of one atom."""
+    path = os.path.join(out, "one_atom.pdb")
+    with open(path, "w") as f:
+        f.write(ONE_ATOM)
+    ours = per_read(read_ours, path)
+    line = f"\nfixed cost of one read (one-atom PDB file): ours {ours * 1e6:.1f} us"
+    if Chem:
+        rd = per_read(read_rdkit, path)
+        line += f", RDKit {rd * 1e6:.1f} us ({rd / ours:.2f})"
+    print(line)
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--data", default=os.environ.get("KX_TEST_STRUCTURES", os.path.join(ROOT, "..", "shared", "testdata")))
@@ -153,6 +182,7 @@ def main():
     if os.path.exists(RDKIT_6C83):
         pdb.append(RDKIT_6C83)
     cif = listed("mmcif")
+    fixed_cost(args.out)
     pdb_rows = run(pdb, runs, "PDB files")
     totals(pdb_rows, "PDB")
     cif_rows = run(cif, runs, "mmCIF files")

@@ -15,6 +15,9 @@ was asked) and ``KxioFileError`` (a file that cannot be opened).
 """
 from . import _kxio
 from ._proxy import Proxy
+# Imported here, once: an import statement run for every record read costs
+# more than a small record's whole parse.
+from .kxchem import KxMolBase as _KxMolBase
 
 __version__ = "%d.%d.%d" % (_kxio.KXIO_VERSION_MAJOR, _kxio.KXIO_VERSION_MINOR, _kxio.KXIO_VERSION_PATCH)
 
@@ -99,8 +102,7 @@ _kxio._WriterHandle_swigregister(_WriterHandle)
 
 
 def _new_molecule():
-    from .kxchem import KxMolBase
-    return KxMolBase()
+    return _KxMolBase()
 
 
 class Reader:
@@ -123,11 +125,13 @@ class Reader:
     def read(self, mol=None):
         """Reads the next record into ``mol`` (a new molecule when None);
         returns the molecule, or None at the end of the data."""
-        if self._handle is None:
+        handle = self._handle
+        if handle is None:
             return None
         if mol is None:
-            mol = _new_molecule()
-        return mol if self._handle.next(mol) else None
+            # The module makes the molecule only for a record it has read.
+            return _kxio._ReaderHandle_read(handle)
+        return mol if _kxio._ReaderHandle_next(handle, mol) else None
 
     def read_with_grids(self, mol=None):
         """The next record as (molecule, tuple of new grids), or None."""

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "chem/molecule/mol_base.h"
+#include "chem/molecule/mol_factory.h"
 #include "grid/scalar_grid.h"
 #include "python/handles.h"
 #include "python/kxio_module_internal.h"
@@ -84,6 +85,21 @@ PyObject* ReaderNext(PyObject*, PyObject* args) {
   return Guard([&] {
     MolSource* source = a.handle->source();
     return PyBool_FromLong(source && source->next(*a.mol));
+  });
+}
+
+PyObject* ReaderRead(PyObject*, PyObject* arg) {
+  static constexpr const char* kName = "_ReaderHandle_read";
+  _ReaderHandle* handle = nullptr;
+  if (!ArgHandle(arg, kReaderHandle, kName, &handle)) return nullptr;
+  return Guard([&]() -> PyObject* {
+    MolSource* source = handle->source();
+    if (!source) Py_RETURN_NONE;
+    // The Python object is made only for a record read: the end of the
+    // input costs no molecule object.
+    std::unique_ptr<KxChem::KxMolBase> mol(KxChem::KxNewMolBase(KxChem::KxMolBaseType::Graph));
+    if (!source->next(*mol)) Py_RETURN_NONE;
+    return NewMoleculeObject(mol.release());
   });
 }
 

@@ -183,6 +183,7 @@ const PyMethodDef g_tail_methods[] = {
     {"_mol_from_bytes", MolFromBytes, METH_VARARGS, nullptr},
     {"_resolve_format", ResolveFormat, METH_O, nullptr},
     {"_ReaderHandle_next", ReaderNext, METH_VARARGS, nullptr},
+    {"_ReaderHandle_read", ReaderRead, METH_O, nullptr},
     {"_ReaderHandle_next_grids", ReaderNextGrids, METH_VARARGS, nullptr},
     {"_ReaderHandle_next_grid_tuple", ReaderNextGridTuple, METH_VARARGS, nullptr},
     {"_ReaderHandle_generic_data_pairs", ReaderGenericDataPairs, METH_VARARGS, nullptr},
@@ -320,6 +321,19 @@ PyObject* NewGridObject(KxSystem::KxScalarGrid* grid) {
   if (owned && old) delete static_cast<KxSystem::KxScalarGrid*>(old);
   Py_DECREF(held);
   return obj;
+}
+
+PyObject* NewMoleculeObject(KxChem::KxMolBase* mol) {
+  PyObject* cls = SiblingClass(g_kxchem_molbase, "quorvel.kxchem", "KxMolBase");
+  if (!cls) {
+    delete mol;
+    PyErr_SetString(PyExc_RuntimeError, "quorvel.kxchem.KxMolBase is not available");
+    return nullptr;
+  }
+  // The wrapper that KxMolBase() stores in "this", in the object that
+  // KxMolBase() makes, without running Python code for it.
+  PyObject* wrapper = kxwrap::NewPointerObj(mol, Type(kMolBase), true, nullptr, false);
+  return wrapper ? kxwrap::NewProxy(cls, wrapper) : nullptr;
 }
 
 }  // namespace kxio::module

@@ -79,11 +79,15 @@ bool ArgGrids(PyObject* obj, std::vector<KxSystem::KxScalarGrid*>& out);
 // A new quorvel.kxgrid.KxScalarGrid object owning `grid` (deleted on
 // failure).
 PyObject* NewGridObject(KxSystem::KxScalarGrid* grid);
+// A new quorvel.kxchem.KxMolBase object owning `mol` (deleted on failure),
+// as the class's constructor would have made it around its own molecule.
+PyObject* NewMoleculeObject(KxChem::KxMolBase* mol);
 
 // The wrappers of the handles and module functions.
 PyObject* OpenReader(PyObject*, PyObject* arg);
 PyObject* OpenWriter(PyObject*, PyObject* arg);
 PyObject* ReaderNext(PyObject*, PyObject* args);
+PyObject* ReaderRead(PyObject*, PyObject* arg);
 PyObject* ReaderNextGrids(PyObject*, PyObject* args);
 PyObject* ReaderNextGridTuple(PyObject*, PyObject* args);
 PyObject* ReaderGenericDataPairs(PyObject*, PyObject* args);

@@ -341,19 +341,40 @@ bool ConvertPtr(PyObject* obj, void** ptr, TypeInfo* ty, bool disown, WrapObject
 
 namespace {
 
-// `obj` (a new wrapper, stolen) as an instance of the type's proxy class
-// made without running its __init__; `obj` itself when no class is bound.
-PyObject* Shadow(PyObject* obj, TypeInfo* ty) {
-  if (!ty->klass) return obj;
-  PyObject* inst = PyObject_CallMethod(ty->klass, "__new__", "O", ty->klass);
-  if (!inst || PyObject_SetAttr(inst, g_this, obj) < 0) {
+// `klass.__new__(klass)`. A class made in Python is called through its
+// allocation slot, which runs the same __new__ (the inherited one or the
+// class's own) without looking the name up and packing the arguments anew
+// for every object; anything else goes the long way.
+PyObject* NewInstance(PyObject* klass) {
+  if (PyType_Check(klass)) {
+    auto* type = reinterpret_cast<PyTypeObject*>(klass);
+    if (PyType_GetFlags(type) & Py_TPFLAGS_HEAPTYPE) {
+      static PyObject* const no_args = PyTuple_New(0);
+      auto make = reinterpret_cast<newfunc>(PyType_GetSlot(type, Py_tp_new));
+      if (make && no_args) return make(type, no_args, nullptr);
+    }
+  }
+  return PyObject_CallMethod(klass, "__new__", "O", klass);
+}
+
+}  // namespace
+
+PyObject* NewProxy(PyObject* klass, PyObject* wrapper) {
+  PyObject* inst = NewInstance(klass);
+  if (!inst || PyObject_SetAttr(inst, g_this, wrapper) < 0) {
     Py_XDECREF(inst);
-    Py_DECREF(obj);  // deletes an owned pointer
+    Py_DECREF(wrapper);  // deletes an owned pointer
     return nullptr;
   }
-  Py_DECREF(obj);
+  Py_DECREF(wrapper);
   return inst;
 }
+
+namespace {
+
+// `obj` (a new wrapper, stolen) as an instance of the type's proxy class
+// made without running its __init__; `obj` itself when no class is bound.
+PyObject* Shadow(PyObject* obj, TypeInfo* ty) { return ty->klass ? NewProxy(ty->klass, obj) : obj; }
 
 }  // namespace
 

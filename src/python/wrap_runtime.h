@@ -147,6 +147,11 @@ bool ConvertPtr(PyObject* obj, void** ptr, TypeInfo* ty, bool disown = false, Wr
 // the proxy class's __init__, which stores it in "this".
 PyObject* NewPointerObj(void* ptr, TypeInfo* ty, bool own, PyObject* owner = nullptr, bool shadow = true);
 
+// A new instance of `klass` made without running its __init__ (as
+// `klass.__new__(klass)` makes it) that holds `wrapper` (stolen) in "this".
+// Null with an error set; the wrapper is then let go of.
+PyObject* NewProxy(PyObject* klass, PyObject* wrapper);
+
 // A new resolving view of type `ty` on place `index` of the container that
 // `owner` wraps (kept alive by the view); an instance of the type's proxy
 // class when one is registered. The view never owns anything.

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <climits>
 #include <new>
+#include <utility>
 
 #include "system/platform.h"
 
@@ -48,7 +49,11 @@ kxifstream::kxifstream(int32_t fd) {
 kxifstream::~kxifstream() { close(); }
 
 bool kxifstream::Open(const char* name) {
-  fd_ = KxOpenFile(name, O_RDONLY, 0);
+  struct stat st;
+  fd_ = KxOpenFile(name, O_RDONLY, 0, &st);
+  open_size_ = fd_ != -1 && S_ISREG(st.st_mode) ? static_cast<int64_t>(st.st_size) : -1;
+  fd_offset_ = 0;
+  at_open_end_ = false;
   return fd_ != -1;
 }
 
@@ -56,6 +61,8 @@ bool kxifstream::Close() {
   if (fd_ == 0) return false;  // standard input stays attached
   if (fd_ > 2) ::close(fd_);
   fd_ = -1;
+  open_size_ = -1;
+  at_open_end_ = false;
   end_flag_ = true;
   return true;
 }
@@ -65,14 +72,23 @@ bool kxifstream::Fill() {
   // and record boundary) cost no system call each; Seek or ClearEndFlag
   // asks the descriptor again.
   if (fd_ < 0 || end_flag_) return false;
-  ssize_t r;
-  do {
-    r = ::read(fd_, buf_, kBufferSize);
-  } while (r < 0 && errno == EINTR);
+  ssize_t r = 0;
+  // A short read that ended a regular file where its length stood at the
+  // open found the end already: a small file costs one read, not two. Only
+  // a regular file qualifies (a pipe or terminal gives short reads at any
+  // time), and only at that exact length, so a file that has grown since
+  // (or a /proc file, which tells no length) is asked again as before.
+  if (!std::exchange(at_open_end_, false)) {
+    do {
+      r = ::read(fd_, buf_, kBufferSize);
+    } while (r < 0 && errno == EINTR);
+  }
   if (r > 0) {
     offset_ += cur_ - beg_;
     cur_ = beg_ = buf_;
     end_ = buf_ + r;
+    fd_offset_ += r;
+    at_open_end_ = static_cast<size_t>(r) < kBufferSize && fd_offset_ == open_size_;
     return true;
   }
   // End of file, or a read error taken as one.
@@ -85,6 +101,8 @@ bool kxifstream::Fill() {
 bool kxifstream::Seek(int64_t where) {
   if (fd_ <= 0) return false;
   if (::lseek(fd_, static_cast<off_t>(where), SEEK_SET) < 0) return false;
+  at_open_end_ = false;
+  fd_offset_ = where;
   offset_ = where;
   cur_ = end_ = beg_ = buf_;
   end_flag_ = false;

@@ -43,6 +43,13 @@ class kxifstream : public kxistream {
 
  private:
   int32_t fd_ = -1;
+  // The length of a regular file when it was opened (-1 for anything else),
+  // the descriptor's offset, and whether the last read stopped short exactly
+  // at that length: the end is then known without the read that would
+  // return nothing.
+  int64_t open_size_ = -1;
+  int64_t fd_offset_ = 0;
+  bool at_open_end_ = false;
 };
 
 // File output.  Descriptors 1 and 2 are never closed.

@@ -59,6 +59,57 @@ TEST(FileInput, EndHoldsUntilCleared) {
   EXPECT_EQ(in.get(), -1);
 }
 
+// The read(2) calls this process has made so far (Linux keeps the count).
+uint64_t ReadCalls() {
+  kxifstream io("/proc/self/io");
+  std::string line;
+  while (io.getline(line))
+    if (line.rfind("syscr:", 0) == 0) return std::strtoull(line.c_str() + 6, nullptr, 10);
+  return 0;
+}
+
+// A regular file that ends where its length stood at the open is known to
+// end after its last short read, with no further read to learn it. Anything
+// else is asked until it answers nothing: a file grown since the open, a pipe
+// whose writer is slower than its reader.
+TEST(FileInput, EndOfASmallFileCostsNoExtraRead) {
+  kxtest::TempDir dir;
+  const std::string path = dir.Path("small.txt");
+  kxtest::WriteFileBytes(path, "HETATM\nEND\n");
+  const uint64_t probe = ReadCalls();
+  const uint64_t probe_cost = ReadCalls() - probe;  // the reads of the count itself
+  const uint64_t before = ReadCalls();
+  {
+    kxifstream in(path.c_str());
+    std::string all;
+    EXPECT_EQ(in.readstring(all, 100), 11u);
+    EXPECT_EQ(all, "HETATM\nEND\n");
+    EXPECT_EQ(in.get(), -1);
+    EXPECT_TRUE(in.Exhausted());
+  }
+  EXPECT_EQ(ReadCalls() - before - probe_cost, 1u);
+
+  // Grown between the open and the first read: every byte still comes.
+  kxifstream grown(path.c_str());
+  kxtest::WriteFileBytes(path, "HETATM\nEND\nMORE\n");
+  std::string all;
+  EXPECT_EQ(grown.readstring(all, 100), 16u);
+  EXPECT_EQ(grown.get(), -1);
+
+  // A pipe's short read is no end.
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  ASSERT_EQ(::write(fds[1], "ab", 2), 2);
+  kxifstream pipe_in(fds[0]);
+  EXPECT_EQ(pipe_in.get(), 'a');
+  EXPECT_EQ(pipe_in.get(), 'b');
+  ASSERT_EQ(::write(fds[1], "cd", 2), 2);
+  ::close(fds[1]);
+  EXPECT_EQ(pipe_in.get(), 'c');
+  EXPECT_EQ(pipe_in.get(), 'd');
+  EXPECT_EQ(pipe_in.get(), -1);  // the stream closes its end
+}
+
 TEST(FileInput, TellSeekAndSizeWhileReading) {
   kxtest::TempDir dir;
   const std::string path = dir.Path("70k.bin");

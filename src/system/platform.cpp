@@ -65,15 +65,18 @@ std::unique_ptr<wchar_t[]> KxUTF8ToWide(const char* name) {
   return out;
 }
 
-int32_t KxOpenFile(const char* name, int flags, int mode) {
+int32_t KxOpenFile(const char* name, int flags, int mode, struct stat* st) {
   if (name == nullptr) return -1;
   int fd;
   do {
     fd = ::open(name, flags | O_CLOEXEC, static_cast<mode_t>(mode));
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return -1;
-  struct stat st;
-  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+  struct stat own;
+  if (st == nullptr) st = &own;
+  if (::fstat(fd, st) != 0) {
+    st->st_mode = 0;
+  } else if (S_ISDIR(st->st_mode)) {
     ::close(fd);
     errno = EISDIR;
     return -1;

@@ -29,7 +29,9 @@ std::unique_ptr<wchar_t[]> KxUTF8ToWide(const char* name);
 
 // open(2) with the given flags and permission bits; -1 when the name is null
 // or the open fails.  A directory is refused, as it is no file to read.
-int32_t KxOpenFile(const char* name, int flags, int mode);
+// With `st`, the status of the opened file is stored there (st_mode 0 when it
+// cannot be had), saving the caller a call of its own.
+int32_t KxOpenFile(const char* name, int flags, int mode, struct stat* st = nullptr);
 
 // stat(2) of the name: 0, or -1 when the name is null or the call fails.
 int32_t KxStatFile(const char* name, struct stat* st);

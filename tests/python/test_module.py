@@ -54,6 +54,10 @@ def test_handle_arguments():
     with pytest.raises(TypeError) as e:
         _kxio._ReaderHandle_next("handle", kxchem.KxMolBase())
     assert str(e.value) == "in method '_ReaderHandle_next', argument 1 of type 'kxio::_ReaderHandle *'"
+    for bad in ("handle", kxchem.KxMolBase(), None):
+        with pytest.raises(TypeError) as e:
+            _kxio._ReaderHandle_read(bad)
+        assert "in method '_ReaderHandle_read', argument 1 of type 'kxio::_ReaderHandle *'" in str(e.value)
     with pytest.raises(TypeError) as e:
         _kxio._WriterHandle_close(None)
     assert "argument 1 of type 'kxio::_WriterHandle *'" in str(e.value)

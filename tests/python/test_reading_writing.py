@@ -290,3 +290,49 @@ def test_multi_conformer_molecules_and_unicode_paths(tmp_path, two_sdf):
         assert w.append(mc)
     assert os.path.exists(path)
     assert [m.NumAtoms() for m in kxio.open_reader(path)] == [mc.NumAtoms()]
+
+
+def opens(path):
+    try:
+        kxio.open_reader(path).close()
+        return True
+    except kxio.KxioError:
+        return False
+
+
+ITERATED_FILES = sorted(
+    p for p in [os.path.join(d, f) for sub in ("pdb", "mmcif", "biomolecules", "lost_records")
+                for d in [data_path(sub)] for f in os.listdir(d)]
+    + [SAMPLE, NCI, data_path("python", "nonutf8_sd_value.sdf")] if opens(p))
+
+
+def records_into_given_molecules(path):
+    """Every record read into a molecule made by the caller, one per read."""
+    mols = []
+    with kxio.open_reader(path) as reader:
+        while True:
+            mol = kxchem.KxMolBase()
+            if reader.read(mol) is None:
+                return mols
+            mols.append(mol)
+
+
+def record_text(mol):
+    return (type(mol), mol.thisown, mol.GetTitle(), mol.NumAtoms(), mol.NumBonds(), mol.NumGroups(),
+            kxio.mol_to_string(mol, "sdf"), kxio.mol_to_string(mol, "smi"))
+
+
+@pytest.mark.parametrize("path", ITERATED_FILES, ids=os.path.basename)
+def test_iteration_gives_what_reading_into_a_molecule_gives(path, capfd):
+    # Iterating makes each molecule in the module, and none at the end of the
+    # input; reading into the caller's molecules is the long way round. Both
+    # give the same records, as the same class, with the same warnings.
+    given = records_into_given_molecules(path)
+    given_err = capfd.readouterr().err
+    reader = kxio.open_reader(path)
+    made = list(reader)
+    assert capfd.readouterr().err == given_err
+    assert reader.read() is None and reader.read() is None
+    assert [record_text(m) for m in made] == [record_text(m) for m in given]
+    for mol in made:
+        mol.NewAtom(6)  # an ordinary molecule of the caller's from here on
