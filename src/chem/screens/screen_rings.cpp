@@ -718,6 +718,28 @@ bool KxScreenMarkRingsOfSize(const KxMolBase& mol, uint32_t size, std::vector<bo
 }
 
 bool KxScreenMarkRingAtomsOfSize(const KxMolBase& mol, uint32_t size, std::vector<bool>& atomMask) {
+  // Each start atom's walk finds a ring through it whenever one exists, so
+  // the atoms marked are those of every ring of the size: in a molecule
+  // scope the kept ring list gives them without a walk per atom (unless the
+  // list reached its limit or disagrees with the ring flags the walks
+  // follow).
+  KxScreenMoleculeScope* scope = KxScreenMoleculeScope::For(mol);
+  if (scope && !scope->FindRingMarks(size) && KxScreenRingPattern(size)) {
+    const std::vector<KxAtomBondSet>& rings = scope->Rings(size);
+    bool agrees = rings.size() < kKxScreenRingMatchLimit;
+    atomMask.assign(mol.GetMaxAtomIdx(), false);
+    for (size_t r = 0; r < rings.size() && agrees; ++r) {
+      for (const KxAtomBase* a : rings[r].Atoms()) {
+        if (!a || !a->IsInRing() || a->GetIdx() >= atomMask.size()) {
+          agrees = false;
+          break;
+        }
+        atomMask[a->GetIdx()] = true;
+      }
+      for (const KxBondBase* b : rings[r].Bonds()) agrees = agrees && b && b->IsInRing();
+    }
+    if (agrees) return !rings.empty();
+  }
   std::vector<bool> bonds;
   return KxScreenMarkRingsOfSize(mol, size, atomMask, bonds);
 }
