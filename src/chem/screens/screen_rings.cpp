@@ -671,10 +671,67 @@ const KxScreenPattern& KxScreenBridgedRingPattern(unsigned i) {
   return p5;
 }
 
+namespace {
+
+// Whether no ring system of the molecule can hold a bridged bicycle: a
+// bicycle's two bridgeheads have three ring bonds each and are joined by
+// three paths of two bonds or more with no atom in common; a system with
+// fewer than two atoms of three ring bonds has no such pair, and one of
+// just two fused rings joins its two by the shared bond and the two rims
+// only. False when the molecule's ring flags or flat graph are not there
+// to read.
+bool NoBridgedBicycle(const KxMolBase& mol) {
+  if (!mol.HasPerceived(KxPerceived::Rings)) return false;
+  const KxScreenAtomGraph* g = KxScreenMoleculeScope::For(mol) ? KxScreenKeptAtomGraph(mol) : nullptr;
+  if (!g) return false;
+  const uint32_t n = static_cast<uint32_t>(g->atom.size());
+  std::vector<uint32_t> root(n);
+  for (uint32_t x = 0; x < n; ++x) root[x] = x;
+  const auto find = [&](uint32_t x) {
+    while (root[x] != x) x = root[x] = root[root[x]];
+    return x;
+  };
+  for (uint32_t x = 0; x < n; ++x)
+    for (uint32_t k = g->first[x]; k < g->first[x + 1]; ++k)
+      if (g->steps[k].inRing) {
+        const uint32_t a = find(x), b = find(g->steps[k].atom);
+        if (a != b) root[std::max(a, b)] = std::min(a, b);
+      }
+  // By system: atoms, ring bonds (each seen from both ends), and the atoms
+  // of three or more ring bonds.
+  struct System {
+    uint32_t atoms = 0, ends = 0, branches = 0, first = 0, second = 0;
+  };
+  std::vector<System> systems(n);
+  for (uint32_t x = 0; x < n; ++x) {
+    if (!g->present[x] || g->ringBonds[x] == 0) continue;
+    System& s = systems[find(x)];
+    ++s.atoms;
+    s.ends += g->ringBonds[x];
+    if (g->ringBonds[x] < 3) continue;
+    (s.branches == 0 ? s.first : s.second) = x;
+    ++s.branches;
+  }
+  for (const System& s : systems) {
+    if (s.branches < 2) continue;
+    // Two rings and no more: bonds = atoms + 1.
+    if (s.branches == 2 && s.ends == 2 * (s.atoms + 1)) {
+      bool bonded = false;
+      for (uint32_t k = g->first[s.first]; k < g->first[s.first + 1]; ++k) bonded = bonded || g->steps[k].atom == s.second;
+      if (bonded) continue;
+    }
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 bool KxScreenHasHighDegreeRingSystem(const KxMolBase& mol) {
   const uint32_t crowded =
       CountIf(mol.GetAtoms(), [](const KxAtomBase& a) { return a.IsInRing() && a.GetHvyDegree() >= 5; });
   if (crowded > 0) return true;
+  if (NoBridgedBicycle(mol)) return false;
   for (unsigned i = 0; i < kKxScreenBridgedRingPatterns; ++i)
     if (KxScreenPatternSingleMatch(KxScreenBridgedRingPattern(i), mol)) return true;
   return false;

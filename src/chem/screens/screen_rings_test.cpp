@@ -308,3 +308,27 @@ TEST(ScreenMoleculeScope, RingAtomMarksAreThoseOfTheWalks) {
   EXPECT_GT(marked, 400u);
   EXPECT_GT(unmarked, 1000u);
 }
+
+// In a scope, ring systems that cannot hold a bridged bicycle skip the
+// bicycle searches; the answer must stay that of the searches.
+TEST(ScreenMoleculeScope, BridgedSystemsAsTheSearchesFindThem) {
+  std::vector<std::unique_ptr<KxMolBase>> mols = kxtest_screens::ZincRecords(300);
+  for (const char* smiles :
+       {"C1CC2CCC1C2", "C1CC2CCC1CC2", "C1CC2CC1C2", "C1CC2CC(C1)C2", "C1CC2CCC(C1)C2", "C1CCC2CCC(C1)CC2",
+        "C12CC3CC(CC(C3)C1)C2", "C1CC2CCC12", "c1ccc2ccccc2c1", "C1CCC2(CC1)CCCC2", "c1ccc2cc3ccccc3cc2c1",
+        "C1CC2CC1O2", "O=C1CC2CCC1N2C", "CN1C2CCC1CC(O)C2", "C1CC2C=CC1C2", "c1ccc(cc1)C1CC1c1ccncc1",
+        "C1CC1C1CCC2CCCCC2C1", "C12C3C4C1C5C2C3C45", "CC(C)(C)C1CCCCC1"}) {
+    auto mol = Smiles(smiles);
+    mol->SetTitle(smiles);
+    mols.push_back(std::move(mol));
+  }
+  size_t bridged = 0;
+  for (const auto& mol : mols) {
+    KxScreenPrepareMolecule(*mol);
+    const bool searched = KxScreenHasHighDegreeRingSystem(*mol);
+    KxScreenMoleculeScope scope(*mol);
+    EXPECT_EQ(KxScreenHasHighDegreeRingSystem(*mol), searched) << mol->GetTitle();
+    bridged += searched ? 1 : 0;
+  }
+  EXPECT_GT(bridged, 8u);
+}

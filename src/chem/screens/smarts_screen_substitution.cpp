@@ -207,6 +207,7 @@ void SmartsPropaneBits(const KxSMARTSSubSearchScreenCreator& c, KxBitVector& scr
 // rare tests do not expect.
 template <class Side>
 bool SmartsUnusualRingSystem(const typename Side::Graph& g) {
+  if constexpr (Side::kMolecule) return KxScreenHasHighDegreeRingSystem(g);
   if (KxCountAtoms(g, KxHighDegreeRingAtom()) > 0) return true;
   for (unsigned i = 0; i < kKxScreenBridgedRingPatterns; ++i)
     if (Side::PatternMatches(KxScreenBridgedRingPattern(i), g)) return true;
