@@ -427,7 +427,9 @@ std::vector<std::unique_ptr<KxMolBase>> RingShapeMolecules() {
         "CN1C=CC=C(C)C1=O", "OC1=CC=CC=C1O", "CC1=NC=CS1", "Cc1sccc1N", "[2H]c1ccccc1C", "C1CC2CCC1C2",
         "C1CC2CCC1CC2", "C1CC2CCC12", "C12CC3CC(CC(C3)C1)C2", "C12C3C4C1C5C2C3C45", "C1CCC2(CC1)CCCC2",
         "c1ccc2ccccc2c1", "c1ccc2[nH]ccc2c1", "C1CC2CC1O2", "OC1C(O)C(O)C(O)C(O)C1O", "CC1(C)CCCCC1(C)C",
-        "C1CCCCC1", "c1ccccc1", "C1CC1", "C1CCC1N", "O1CC1C", "N1CCC1C"}) {
+        "C1CCCCC1", "c1ccccc1", "C1CC1", "C1CCC1N", "O1CC1C", "N1CCC1C", "CP(=O)(O)OC", "CSSC",
+        "FC(F)(F)C(=O)O", "ClCCN", "Ic1ccccc1", "C[Si](C)(C)C", "OP(O)(=O)CP(O)(O)=O", "[2H]C([2H])([2H])O",
+        "O=[Pt](O)O", "NS(=O)(=O)N", "C", "CC", "[Na+].[Cl-]"}) {
     auto mol = Smiles(smiles);
     mol->SetTitle(smiles);
     mols.push_back(std::move(mol));
@@ -492,7 +494,8 @@ TEST(SmartsScreenRingShapes, CountAsTheGeneralSearch) {
   EXPECT_FALSE(KxSMARTSScreenCountRingShapes(*Prepared("Cc1ccccc1C"), patterns[0].second, 1).has_value());
 }
 
-// The counters that read the shapes set, inside a molecule scope, the bits
+// The counters that read the shapes (and the three-atom counter, which
+// counts chains on the flat graph) set, inside a molecule scope, the bits
 // the general searches set without one.
 TEST(SmartsScreenRingShapes, CountersSetTheBitsOfTheGeneralSearch) {
   const KxSMARTSSubSearchScreenCreator& c = CounterCreator();
@@ -502,6 +505,7 @@ TEST(SmartsScreenRingShapes, CountersSetTheBitsOfTheGeneralSearch) {
     const auto make = [&] {
       KxSubSearchScreen screen = Typed();
       KxSMARTSScreenSetRingSubstitutionBits(c, screen, *mol, true);
+      KxSMARTSScreenSetPropaneBits(c, screen, *mol, true);
       for (MolCounter counter : {&KxSMARTSScreenSetRing3Bits, &KxSMARTSScreenSetRing4Bits,
                                  &KxSMARTSScreenSetRing5Bits, &KxSMARTSScreenSetRing6Bits})
         counter(c, screen, *mol);

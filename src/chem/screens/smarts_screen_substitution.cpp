@@ -189,10 +189,105 @@ bool ShapeMatchesOn(const ShapeRingList& list, const Shape& shape, uint32_t r, u
 
 constexpr uint32_t kSmartsPropaneUncommon = 181, kSmartsPropaneRare = 182;
 
+// A chain of three atoms by `~` bonds, "A~B~C" or "B(~A)~C": the elements
+// of its ends and centre, 0 for `*`.
+struct ChainShape {
+  uint32_t end0 = 0, centre = 0, end1 = 0;
+};
+
+std::optional<ChainShape> ChainShapeOf(const std::string& smarts) {
+  ChainShape shape;
+  size_t at = 0;
+  uint32_t first = 0;
+  if (!ReadShapeAtom(smarts, at, first)) return std::nullopt;
+  if (smarts.compare(at, 2, "(~") == 0) {
+    at += 2;
+    shape.centre = first;
+    if (!ReadShapeAtom(smarts, at, shape.end0) || smarts.compare(at, 2, ")~") != 0) return std::nullopt;
+    at += 2;
+  } else {
+    shape.end0 = first;
+    if (smarts.compare(at, 1, "~") != 0) return std::nullopt;
+    ++at;
+    if (!ReadShapeAtom(smarts, at, shape.centre) || smarts.compare(at, 1, "~") != 0) return std::nullopt;
+    ++at;
+  }
+  if (!ReadShapeAtom(smarts, at, shape.end1) || at != smarts.size()) return std::nullopt;
+  return shape;
+}
+
+// The chain shapes met on this thread, by pattern id (ids are never
+// reused): read once, not once per molecule.
+const ChainShape* ChainShapeFor(const KxScreenPatternBase& p) {
+  thread_local std::vector<int8_t> state;  // 0 not read, 1 a shape, -1 none
+  thread_local std::vector<ChainShape> shapes;
+  const uint32_t id = p.GetId();
+  if (id >= state.size()) {
+    state.resize(id + size_t{1}, 0);
+    shapes.resize(id + size_t{1});
+  }
+  if (state[id] == 0) {
+    const std::optional<ChainShape> shape = ChainShapeOf(p.GetSmarts());
+    state[id] = shape ? 1 : -1;
+    if (shape) shapes[id] = *shape;
+  }
+  return state[id] == 1 ? &shapes[id] : nullptr;
+}
+
+// The unique matches of a chain shape, up to `enough`, in a graph without
+// a 3-membered ring: a match's atoms then tell its centre (the one bonded
+// to both others), so each centre's pairs of neighbours count once.
+uint32_t CountChains(const KxScreenAtomGraph& g, const ChainShape& shape, uint32_t enough) {
+  const auto fits = [&](uint32_t want, uint32_t atom) { return want == 0 || g.element[atom] == want; };
+  uint32_t n = 0;
+  const uint32_t atoms = static_cast<uint32_t>(g.atom.size());
+  for (uint32_t b = 0; b < atoms; ++b) {
+    if (!g.present[b] || (shape.centre != 0 && g.element[b] != shape.centre)) continue;
+    for (uint32_t i = g.first[b]; i < g.first[b + 1]; ++i) {
+      const uint32_t a = g.steps[i].atom;
+      for (uint32_t j = i + 1; j < g.first[b + 1]; ++j) {
+        const uint32_t x = g.steps[j].atom;
+        if (x == a || !((fits(shape.end0, a) && fits(shape.end1, x)) || (fits(shape.end0, x) && fits(shape.end1, a))))
+          continue;
+        if (++n >= enough || n >= kKxScreenPatternMaxMatches) return n;
+      }
+    }
+  }
+  return n;
+}
+
+// The three-atom bits of a molecule without a 3-membered ring, counted on
+// its flat graph; false, nothing set, when some pattern is of another shape
+// or the graph is not there.
+bool PropaneFromGraph(const KxSMARTSSubSearchScreenCreator& c, KxBitVector& screen, const KxMolBase& mol,
+                      const KxScreenPatternBase& any) {
+  const KxScreenAtomGraph* g = KxScreenMoleculeScope::For(mol) ? KxScreenKeptAtomGraph(mol) : nullptr;
+  if (!g || KxScreenCountRingsOfSize(mol, 3) > 0) return false;
+  for (const KxScreenPatternList* list : {&c.GetThreeAtomPatterns(), &c.GetUncommonThreeAtomPatterns()})
+    for (const auto& p : *list)
+      if (!p->IsFailed() && !ChainShapeFor(*p)) return false;
+  if (any.IsFailed() || !ChainShapeFor(any)) return false;
+  const auto count = [&](const KxScreenPatternBase& p, uint32_t enough) {
+    return p.IsFailed() ? 0u : CountChains(*g, *ChainShapeFor(p), enough);
+  };
+  for (const auto& p : c.GetThreeAtomPatterns()) {
+    const uint32_t bit = static_cast<const KxScreenPattern&>(*p).GetBit();
+    if (bit != kKxScreenNoBit) KxScreenSetBitIf(screen, bit, count(*p, 1) > 0);
+  }
+  KxScreenSetUncommonRareBitsBy(
+      screen, [&](const KxScreenPatternBase& p) { return count(p, UINT32_MAX); }, any,
+      c.FeatureBit(kSmartsPropaneUncommon), c.GetThreeAtomPatterns(), c.FeatureBit(kSmartsPropaneRare),
+      c.GetUncommonThreeAtomPatterns());
+  return true;
+}
+
 template <class Side>
 void SmartsPropaneBits(const KxSMARTSSubSearchScreenCreator& c, KxBitVector& screen, const typename Side::Graph& g,
                        bool moleculeScreen) {
   static const KxScreenPattern kAnyThreeAtoms("*~*~*");
+  if constexpr (Side::kMolecule) {
+    if (PropaneFromGraph(c, screen, g, kAnyThreeAtoms)) return;
+  }
   SmartsApplyAll<Side>(c.GetThreeAtomPatterns(), screen, g);
   if (Side::RingsOfSize(g, 3) > 0) {
     if (moleculeScreen) KxScreenSetBits(screen, {c.FeatureBit(kSmartsPropaneUncommon), c.FeatureBit(kSmartsPropaneRare)});
