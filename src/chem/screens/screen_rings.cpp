@@ -728,9 +728,16 @@ bool NoBridgedBicycle(const KxMolBase& mol) {
 }  // namespace
 
 bool KxScreenHasHighDegreeRingSystem(const KxMolBase& mol) {
-  const uint32_t crowded =
-      CountIf(mol.GetAtoms(), [](const KxAtomBase& a) { return a.IsInRing() && a.GetHvyDegree() >= 5; });
-  if (crowded > 0) return true;
+  // In a molecule scope the flat graph holds each atom's ring flag and
+  // heavy degree.
+  bool crowded = false;
+  if (const KxScreenAtomGraph* g = KxScreenMoleculeScope::For(mol) ? KxScreenKeptAtomGraph(mol) : nullptr) {
+    for (size_t x = 0; x < g->atom.size() && !crowded; ++x)
+      crowded = g->present[x] && g->inRing[x] && g->heavyDegree[x] >= 5;
+  } else {
+    crowded = CountIf(mol.GetAtoms(), [](const KxAtomBase& a) { return a.IsInRing() && a.GetHvyDegree() >= 5; }) > 0;
+  }
+  if (crowded) return true;
   if (NoBridgedBicycle(mol)) return false;
   for (unsigned i = 0; i < kKxScreenBridgedRingPatterns; ++i)
     if (KxScreenPatternSingleMatch(KxScreenBridgedRingPattern(i), mol)) return true;

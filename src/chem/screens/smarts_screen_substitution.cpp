@@ -234,26 +234,54 @@ const ChainShape* ChainShapeFor(const KxScreenPatternBase& p) {
   return state[id] == 1 ? &shapes[id] : nullptr;
 }
 
-// The unique matches of a chain shape, up to `enough`, in a graph without
-// a 3-membered ring: a match's atoms then tell its centre (the one bonded
-// to both others), so each centre's pairs of neighbours count once.
-uint32_t CountChains(const KxScreenAtomGraph& g, const ChainShape& shape, uint32_t enough) {
-  const auto fits = [&](uint32_t want, uint32_t atom) { return want == 0 || g.element[atom] == want; };
-  uint32_t n = 0;
+// The chains of a graph without a 3-membered ring by centre element and
+// the end elements (the smaller first): a match's atoms then tell its
+// centre (the one bonded to both others), so each centre's pairs of
+// neighbours are its unique matches. Empty when an element does not fit
+// the keys.
+struct ChainTable {
+  std::vector<std::pair<uint32_t, uint32_t>> counts;  // (centre << 16 | low << 8 | high, chains)
+  bool usable = true;
+};
+
+ChainTable CountAllChains(const KxScreenAtomGraph& g) {
+  ChainTable table;
   const uint32_t atoms = static_cast<uint32_t>(g.atom.size());
   for (uint32_t b = 0; b < atoms; ++b) {
-    if (!g.present[b] || (shape.centre != 0 && g.element[b] != shape.centre)) continue;
+    if (!g.present[b]) continue;
     for (uint32_t i = g.first[b]; i < g.first[b + 1]; ++i) {
       const uint32_t a = g.steps[i].atom;
       for (uint32_t j = i + 1; j < g.first[b + 1]; ++j) {
         const uint32_t x = g.steps[j].atom;
-        if (x == a || !((fits(shape.end0, a) && fits(shape.end1, x)) || (fits(shape.end0, x) && fits(shape.end1, a))))
-          continue;
-        if (++n >= enough || n >= kKxScreenPatternMaxMatches) return n;
+        if (x == a) continue;
+        const uint32_t low = std::min(g.element[a], g.element[x]), high = std::max(g.element[a], g.element[x]);
+        if (high > 255 || g.element[b] > 255) {
+          table.usable = false;
+          return table;
+        }
+        const uint32_t key = g.element[b] << 16 | low << 8 | high;
+        auto it = std::find_if(table.counts.begin(), table.counts.end(), [&](const auto& c) { return c.first == key; });
+        if (it == table.counts.end())
+          table.counts.push_back({key, 1});
+        else
+          ++it->second;
       }
     }
   }
-  return n;
+  return table;
+}
+
+// The unique matches of a chain shape (at most the patterns' limit).
+uint32_t CountChains(const ChainTable& table, const ChainShape& shape) {
+  const auto fits = [](uint32_t want, uint32_t element) { return want == 0 || element == want; };
+  uint64_t n = 0;
+  for (const auto& [key, chains] : table.counts) {
+    const uint32_t centre = key >> 16, low = key >> 8 & 0xFF, high = key & 0xFF;
+    if (!fits(shape.centre, centre)) continue;
+    if ((fits(shape.end0, low) && fits(shape.end1, high)) || (fits(shape.end0, high) && fits(shape.end1, low)))
+      n += chains;
+  }
+  return static_cast<uint32_t>(std::min<uint64_t>(n, kKxScreenPatternMaxMatches));
 }
 
 // The three-atom bits of a molecule without a 3-membered ring, counted on
@@ -267,15 +295,15 @@ bool PropaneFromGraph(const KxSMARTSSubSearchScreenCreator& c, KxBitVector& scre
     for (const auto& p : *list)
       if (!p->IsFailed() && !ChainShapeFor(*p)) return false;
   if (any.IsFailed() || !ChainShapeFor(any)) return false;
-  const auto count = [&](const KxScreenPatternBase& p, uint32_t enough) {
-    return p.IsFailed() ? 0u : CountChains(*g, *ChainShapeFor(p), enough);
-  };
+  const ChainTable table = CountAllChains(*g);
+  if (!table.usable) return false;
+  const auto count = [&](const KxScreenPatternBase& p) { return p.IsFailed() ? 0u : CountChains(table, *ChainShapeFor(p)); };
   for (const auto& p : c.GetThreeAtomPatterns()) {
     const uint32_t bit = static_cast<const KxScreenPattern&>(*p).GetBit();
-    if (bit != kKxScreenNoBit) KxScreenSetBitIf(screen, bit, count(*p, 1) > 0);
+    if (bit != kKxScreenNoBit) KxScreenSetBitIf(screen, bit, count(*p) > 0);
   }
   KxScreenSetUncommonRareBitsBy(
-      screen, [&](const KxScreenPatternBase& p) { return count(p, UINT32_MAX); }, any,
+      screen, count, any,
       c.FeatureBit(kSmartsPropaneUncommon), c.GetThreeAtomPatterns(), c.FeatureBit(kSmartsPropaneRare),
       c.GetUncommonThreeAtomPatterns());
   return true;
