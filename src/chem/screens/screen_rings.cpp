@@ -841,6 +841,10 @@ uint32_t KxScreenLabelRingSystemsOfSize(const KxMolBase& mol, uint32_t size, std
 }
 
 uint32_t KxScreenCountRingsOfSize(const KxMolBase& mol, uint32_t size) {
+  // A list kept already answers without counting the ring atoms again.
+  bool any = false;
+  if (KxScreenMoleculeScope* scope = KxScreenMoleculeScope::For(mol); scope && scope->Known(size, any))
+    return static_cast<uint32_t>(scope->Rings(size).size());
   if (RingAtomCount(mol) < size) return 0;
   std::vector<KxAtomBondSet> scratch;
   return static_cast<uint32_t>(RingSets(mol, size, scratch).size());

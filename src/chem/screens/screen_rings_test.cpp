@@ -225,6 +225,7 @@ TEST(ScreenMoleculeScope, KeptAnswersAreTheFreshOnes) {
           EXPECT_EQ(scope.HasRing(size), fresh[size - 3] != 0) << smiles << " " << size;
         }
         EXPECT_EQ(Rings(*mol, size).size(), fresh[size - 3]) << smiles << " " << size;
+        EXPECT_EQ(KxScreenCountRingsOfSize(*mol, size), fresh[size - 3]) << smiles << " " << size;
         EXPECT_EQ(KxScreenCountRingsWithHetero(*mol, size, 1), hetero[size - 3]) << smiles << " " << size;
         EXPECT_EQ(scope.HasRing(size), fresh[size - 3] != 0) << smiles << " " << size;
       }
