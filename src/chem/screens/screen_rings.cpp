@@ -671,10 +671,74 @@ const KxScreenPattern& KxScreenBridgedRingPattern(unsigned i) {
   return p5;
 }
 
+namespace {
+
+// Whether no ring system of the molecule can hold a bridged bicycle: a
+// bicycle's two bridgeheads have three ring bonds each and are joined by
+// three paths of two bonds or more with no atom in common; a system with
+// fewer than two atoms of three ring bonds has no such pair, and one of
+// just two fused rings joins its two by the shared bond and the two rims
+// only. False when the molecule's ring flags or flat graph are not there
+// to read.
+bool NoBridgedBicycle(const KxMolBase& mol) {
+  if (!mol.HasPerceived(KxPerceived::Rings)) return false;
+  const KxScreenAtomGraph* g = KxScreenMoleculeScope::For(mol) ? KxScreenKeptAtomGraph(mol) : nullptr;
+  if (!g) return false;
+  const uint32_t n = static_cast<uint32_t>(g->atom.size());
+  std::vector<uint32_t> root(n);
+  for (uint32_t x = 0; x < n; ++x) root[x] = x;
+  const auto find = [&](uint32_t x) {
+    while (root[x] != x) x = root[x] = root[root[x]];
+    return x;
+  };
+  for (uint32_t x = 0; x < n; ++x)
+    for (uint32_t k = g->first[x]; k < g->first[x + 1]; ++k)
+      if (g->steps[k].inRing) {
+        const uint32_t a = find(x), b = find(g->steps[k].atom);
+        if (a != b) root[std::max(a, b)] = std::min(a, b);
+      }
+  // By system: atoms, ring bonds (each seen from both ends), and the atoms
+  // of three or more ring bonds.
+  struct System {
+    uint32_t atoms = 0, ends = 0, branches = 0, first = 0, second = 0;
+  };
+  std::vector<System> systems(n);
+  for (uint32_t x = 0; x < n; ++x) {
+    if (!g->present[x] || g->ringBonds[x] == 0) continue;
+    System& s = systems[find(x)];
+    ++s.atoms;
+    s.ends += g->ringBonds[x];
+    if (g->ringBonds[x] < 3) continue;
+    (s.branches == 0 ? s.first : s.second) = x;
+    ++s.branches;
+  }
+  for (const System& s : systems) {
+    if (s.branches < 2) continue;
+    // Two rings and no more: bonds = atoms + 1.
+    if (s.branches == 2 && s.ends == 2 * (s.atoms + 1)) {
+      bool bonded = false;
+      for (uint32_t k = g->first[s.first]; k < g->first[s.first + 1]; ++k) bonded = bonded || g->steps[k].atom == s.second;
+      if (bonded) continue;
+    }
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 bool KxScreenHasHighDegreeRingSystem(const KxMolBase& mol) {
-  const uint32_t crowded =
-      CountIf(mol.GetAtoms(), [](const KxAtomBase& a) { return a.IsInRing() && a.GetHvyDegree() >= 5; });
-  if (crowded > 0) return true;
+  // In a molecule scope the flat graph holds each atom's ring flag and
+  // heavy degree.
+  bool crowded = false;
+  if (const KxScreenAtomGraph* g = KxScreenMoleculeScope::For(mol) ? KxScreenKeptAtomGraph(mol) : nullptr) {
+    for (size_t x = 0; x < g->atom.size() && !crowded; ++x)
+      crowded = g->present[x] && g->inRing[x] && g->heavyDegree[x] >= 5;
+  } else {
+    crowded = CountIf(mol.GetAtoms(), [](const KxAtomBase& a) { return a.IsInRing() && a.GetHvyDegree() >= 5; }) > 0;
+  }
+  if (crowded) return true;
+  if (NoBridgedBicycle(mol)) return false;
   for (unsigned i = 0; i < kKxScreenBridgedRingPatterns; ++i)
     if (KxScreenPatternSingleMatch(KxScreenBridgedRingPattern(i), mol)) return true;
   return false;
@@ -718,6 +782,28 @@ bool KxScreenMarkRingsOfSize(const KxMolBase& mol, uint32_t size, std::vector<bo
 }
 
 bool KxScreenMarkRingAtomsOfSize(const KxMolBase& mol, uint32_t size, std::vector<bool>& atomMask) {
+  // Each start atom's walk finds a ring through it whenever one exists, so
+  // the atoms marked are those of every ring of the size: in a molecule
+  // scope the kept ring list gives them without a walk per atom (unless the
+  // list reached its limit or disagrees with the ring flags the walks
+  // follow).
+  KxScreenMoleculeScope* scope = KxScreenMoleculeScope::For(mol);
+  if (scope && !scope->FindRingMarks(size) && KxScreenRingPattern(size)) {
+    const std::vector<KxAtomBondSet>& rings = scope->Rings(size);
+    bool agrees = rings.size() < kKxScreenRingMatchLimit;
+    atomMask.assign(mol.GetMaxAtomIdx(), false);
+    for (size_t r = 0; r < rings.size() && agrees; ++r) {
+      for (const KxAtomBase* a : rings[r].Atoms()) {
+        if (!a || !a->IsInRing() || a->GetIdx() >= atomMask.size()) {
+          agrees = false;
+          break;
+        }
+        atomMask[a->GetIdx()] = true;
+      }
+      for (const KxBondBase* b : rings[r].Bonds()) agrees = agrees && b && b->IsInRing();
+    }
+    if (agrees) return !rings.empty();
+  }
   std::vector<bool> bonds;
   return KxScreenMarkRingsOfSize(mol, size, atomMask, bonds);
 }
@@ -755,6 +841,10 @@ uint32_t KxScreenLabelRingSystemsOfSize(const KxMolBase& mol, uint32_t size, std
 }
 
 uint32_t KxScreenCountRingsOfSize(const KxMolBase& mol, uint32_t size) {
+  // A list kept already answers without counting the ring atoms again.
+  bool any = false;
+  if (KxScreenMoleculeScope* scope = KxScreenMoleculeScope::For(mol); scope && scope->Known(size, any))
+    return static_cast<uint32_t>(scope->Rings(size).size());
   if (RingAtomCount(mol) < size) return 0;
   std::vector<KxAtomBondSet> scratch;
   return static_cast<uint32_t>(RingSets(mol, size, scratch).size());

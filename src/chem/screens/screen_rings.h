@@ -88,12 +88,14 @@ class KxScreenMoleculeScope {
   // ring-fragment graphs take slots by ring size (up to kFragmentSlots), the
   // hetero neighbour counts from kHeteroSlot by radius, the flat atom graph
   // (screen_paths.h) kGraphSlot, the MDL star counts kMDLStarSlot, the SMARTS
-  // screen's ring-list bit sets kRingBitsSlot.
+  // screen's ring-list bit sets kRingBitsSlot, its ring shapes' ring
+  // walks kRingShapesSlot.
   static constexpr unsigned kFragmentSlots = 31, kHeteroSlot = kFragmentSlots, kHeteroSlots = 4;
   static constexpr unsigned kGraphSlot = kHeteroSlot + kHeteroSlots;
   static constexpr unsigned kMDLStarSlot = kGraphSlot + 1;
   static constexpr unsigned kRingBitsSlot = kMDLStarSlot + 1;
-  static constexpr unsigned kItemSlots = kRingBitsSlot + 1;
+  static constexpr unsigned kRingShapesSlot = kRingBitsSlot + 1;
+  static constexpr unsigned kItemSlots = kRingShapesSlot + 1;
   KxScreenScopeItem* FindItem(unsigned slot) const;
   void KeepItem(unsigned slot, std::unique_ptr<KxScreenScopeItem> item);
   // What the screen patterns keep of the molecule while the scope lives

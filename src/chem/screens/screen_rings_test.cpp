@@ -10,6 +10,7 @@
 
 #include "chem/perception/rings.h"
 #include "chem/screens/screen.h"
+#include "chem/screens/screen_prepare.h"
 #include "chem/screens/screens_test_util.h"
 
 namespace {
@@ -224,6 +225,7 @@ TEST(ScreenMoleculeScope, KeptAnswersAreTheFreshOnes) {
           EXPECT_EQ(scope.HasRing(size), fresh[size - 3] != 0) << smiles << " " << size;
         }
         EXPECT_EQ(Rings(*mol, size).size(), fresh[size - 3]) << smiles << " " << size;
+        EXPECT_EQ(KxScreenCountRingsOfSize(*mol, size), fresh[size - 3]) << smiles << " " << size;
         EXPECT_EQ(KxScreenCountRingsWithHetero(*mol, size, 1), hetero[size - 3]) << smiles << " " << size;
         EXPECT_EQ(scope.HasRing(size), fresh[size - 3] != 0) << smiles << " " << size;
       }
@@ -279,4 +281,55 @@ TEST(ScreenMoleculeScope, ServesOnlyItsMoleculeAndNests) {
     EXPECT_EQ(KxScreenMoleculeScope::For(*inner), nullptr);
   }
   EXPECT_EQ(KxScreenMoleculeScope::For(*outer), nullptr);
+}
+
+// In a scope the atoms of the rings of a size come from the kept ring list,
+// not from a ring walk per atom; they must be the atoms the walks mark.
+TEST(ScreenMoleculeScope, RingAtomMarksAreThoseOfTheWalks) {
+  std::vector<std::unique_ptr<KxMolBase>> mols = kxtest_screens::ZincRecords(300);
+  for (const char* smiles : {"c1ccc2cc3ccccc3cc2c1", "C12C3C4C1C5C2C3C45", "C1CC2CCC1C2", "OC1C2CC3CC1CC(C2)C3",
+                             "c1cc2ccc3cccc4ccc(c1)c2c34", "C1=CC2=CC=C1CCC1=CC=C(CC2)C=C1", "C1CC11CC1",
+                             "C1CC2CCC12", "C1CCC2(CC1)CCCC2", "c1ccc(cc1)C1CC1c1ccncc1", "CCCC", "C1CCCCCCC1"}) {
+    auto mol = Smiles(smiles);
+    mol->SetTitle(smiles);
+    mols.push_back(std::move(mol));
+  }
+  size_t marked = 0, unmarked = 0;
+  for (const auto& mol : mols) {
+    KxScreenPrepareMolecule(*mol);
+    for (uint32_t size = 3; size <= 8; ++size) {
+      std::vector<bool> walked, kept;
+      const bool any = KxScreenMarkRingAtomsOfSize(*mol, size, walked);
+      KxScreenMoleculeScope scope(*mol);
+      EXPECT_EQ(KxScreenMarkRingAtomsOfSize(*mol, size, kept), any) << mol->GetTitle() << " " << size;
+      EXPECT_EQ(kept, walked) << mol->GetTitle() << " " << size;
+      (any ? marked : unmarked) += 1;
+    }
+  }
+  EXPECT_GT(marked, 400u);
+  EXPECT_GT(unmarked, 1000u);
+}
+
+// In a scope, ring systems that cannot hold a bridged bicycle skip the
+// bicycle searches; the answer must stay that of the searches.
+TEST(ScreenMoleculeScope, BridgedSystemsAsTheSearchesFindThem) {
+  std::vector<std::unique_ptr<KxMolBase>> mols = kxtest_screens::ZincRecords(300);
+  for (const char* smiles :
+       {"C1CC2CCC1C2", "C1CC2CCC1CC2", "C1CC2CC1C2", "C1CC2CC(C1)C2", "C1CC2CCC(C1)C2", "C1CCC2CCC(C1)CC2",
+        "C12CC3CC(CC(C3)C1)C2", "C1CC2CCC12", "c1ccc2ccccc2c1", "C1CCC2(CC1)CCCC2", "c1ccc2cc3ccccc3cc2c1",
+        "C1CC2CC1O2", "O=C1CC2CCC1N2C", "CN1C2CCC1CC(O)C2", "C1CC2C=CC1C2", "c1ccc(cc1)C1CC1c1ccncc1",
+        "C1CC1C1CCC2CCCCC2C1", "C12C3C4C1C5C2C3C45", "CC(C)(C)C1CCCCC1"}) {
+    auto mol = Smiles(smiles);
+    mol->SetTitle(smiles);
+    mols.push_back(std::move(mol));
+  }
+  size_t bridged = 0;
+  for (const auto& mol : mols) {
+    KxScreenPrepareMolecule(*mol);
+    const bool searched = KxScreenHasHighDegreeRingSystem(*mol);
+    KxScreenMoleculeScope scope(*mol);
+    EXPECT_EQ(KxScreenHasHighDegreeRingSystem(*mol), searched) << mol->GetTitle();
+    bridged += searched ? 1 : 0;
+  }
+  EXPECT_GT(bridged, 8u);
 }

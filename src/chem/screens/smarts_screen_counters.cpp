@@ -86,6 +86,27 @@ void SmartsSetOne(const KxSMARTSSubSearchScreenCreator& c, KxBitVector& screen, 
   if (feature != kSmartsNoFeature) KxScreenSetBitIfAtLeast(screen, c.FeatureBit(feature), count, 1);
 }
 
+// On a molecule: the uncommon-ring test with each common ring's count taken
+// from its shape; false, nothing set, when the ring lists cannot answer
+// them all.
+bool SmartsRingSumFromShapes(KxBitVector& screen, const KxMolBase& mol, uint32_t bit, uint32_t n,
+                             const KxScreenPatternList& patterns,
+                             const std::vector<std::optional<KxSMARTSScreenRingShape>>& shapes) {
+  if (shapes.size() != patterns.size()) return false;
+  for (size_t i = 0; i < patterns.size(); ++i)
+    if (!patterns[i]->IsFailed() && !shapes[i]) return false;
+  // Counts only grow the sum: once it reaches `n` the bit stays clear.
+  uint32_t sum = 0;
+  for (size_t i = 0; i < patterns.size() && sum < n; ++i) {
+    if (patterns[i]->IsFailed()) continue;
+    const std::optional<uint32_t> k = KxSMARTSScreenCountRingShapes(mol, *shapes[i], n - sum);
+    if (!k) return false;
+    sum += *k;
+  }
+  KxScreenSetBitIf(screen, bit, sum < n);
+  return true;
+}
+
 template <class Side>
 void SmartsRingBits(const KxSMARTSSubSearchScreenCreator& c, KxBitVector& screen, const typename Side::Graph& g,
                     uint32_t size) {
@@ -130,6 +151,11 @@ void SmartsRingBits(const KxSMARTSSubSearchScreenCreator& c, KxBitVector& screen
   const std::vector<KxScreenNumberList>& paths = SmartsRingPaths(size);
   for (uint32_t i = 0; i < paths.size(); ++i)
     KxScreenSetBitIf(screen, c.FeatureBit(f.firstPath + i), Side::RingPath(g, paths[i], mask));
+  if constexpr (Side::kMolecule) {
+    if (SmartsRingSumFromShapes(screen, g, c.FeatureBit(f.uncommon), n, c.GetCommonRingPatterns(size),
+                                c.GetCommonRingShapes(size)))
+      return;
+  }
   Side::SetBitIfPatternSumBelow(screen, g, c.FeatureBit(f.uncommon), n, c.GetCommonRingPatterns(size));
 }
 

@@ -106,6 +106,24 @@ std::optional<KxSMARTSScreenRingChain> KxSMARTSScreenRingChainOf(const std::stri
 std::optional<uint32_t> KxSMARTSScreenCountRingChains(const KxMolBase& mol, const KxSMARTSScreenRingChain& shape,
                                                      uint32_t enough);
 
+// The shape of a pattern of one ring of `*` or "[#n]" atoms, written
+// "*1~*~...~1" (a bond may be left out, also at the closure, which writes
+// it before the digit), with up to two "(~X)" branches on ring atoms or one
+// "~X" after the closure on the last ring atom (X: `*` or "[#n]"); nullopt
+// for anything else.
+std::optional<KxSMARTSScreenRingShape> KxSMARTSScreenRingShapeOf(const std::string& smarts);
+// The unique matches (atom sets) of the shape on the molecule of the
+// thread's molecule scope, read off the scope's ring list of its size:
+// with `enough` 1 only whether there is one, else all up to the patterns'
+// match limit. nullopt without a scope or its flat graph, when the ring
+// list reached its limit, or when a listed ring has a chord (its atoms
+// then close walks the list leaves out). Spends a budget step per ring
+// walk and match; once the budget is spent, 0 (as a search cut short).
+std::optional<uint32_t> KxSMARTSScreenCountRingShapes(const KxMolBase& mol, const KxSMARTSScreenRingShape& shape,
+                                                     uint32_t enough);
+// The shapes of `patterns` by position (none for a failed pattern).
+std::vector<std::optional<KxSMARTSScreenRingShape>> KxSMARTSScreenRingShapesOf(const KxScreenPatternList& patterns);
+
 // A ring atom with at least five heavy-atom neighbours.
 class KxHighDegreeRingAtom : public KxSystem::KxUnaryPredicate<KxAtomBase> {
  public:

@@ -433,5 +433,152 @@ TEST(SmartsScreenRingChains, ShapesAreReadOnlyFromPlainRingChainSmarts) {
     EXPECT_FALSE(KxSMARTSScreenRingChainOf(other).has_value()) << other;
 }
 
+// Molecules on the edges of the one-ring shapes: substituents of every
+// element and spacing, Kekulé rings (bonds left out ask single or
+// aromatic), an explicit hydrogen, atoms bridging two ring atoms, rings
+// sharing all but two atoms, rings with chords, fused and spiro systems.
+std::vector<std::unique_ptr<KxMolBase>> RingShapeMolecules() {
+  std::vector<std::unique_ptr<KxMolBase>> mols = kxtest_screens::ZincRecords(300);
+  for (const char* smiles :
+       {"Cc1ccccc1C", "Cc1cccc(C)c1", "Cc1ccc(C)cc1", "Oc1ccccc1N", "Clc1ccc(F)cc1", "Brc1cccc(C)c1", "Fc1cccnc1N",
+        "Cc1ncccc1C", "Cc1ccncc1O", "Cn1cccc1C", "Cc1ccc[nH]1", "Cc1cc(O)on1", "CC1=CC=CN1C", "CC1=CC(C)=CC=C1",
+        "CN1C=CC=C(C)C1=O", "OC1=CC=CC=C1O", "CC1=NC=CS1", "Cc1sccc1N", "[2H]c1ccccc1C", "C1CC2CCC1C2",
+        "C1CC2CCC1CC2", "C1CC2CCC12", "C12CC3CC(CC(C3)C1)C2", "C12C3C4C1C5C2C3C45", "C1CCC2(CC1)CCCC2",
+        "c1ccc2ccccc2c1", "c1ccc2[nH]ccc2c1", "C1CC2CC1O2", "OC1C(O)C(O)C(O)C(O)C1O", "CC1(C)CCCCC1(C)C",
+        "C1CCCCC1", "c1ccccc1", "C1CC1", "C1CCC1N", "O1CC1C", "N1CCC1C", "CP(=O)(O)OC", "CSSC",
+        "FC(F)(F)C(=O)O", "ClCCN", "Ic1ccccc1", "C[Si](C)(C)C", "OP(O)(=O)CP(O)(O)=O", "[2H]C([2H])([2H])O",
+        "O=[Pt](O)O", "NS(=O)(=O)N", "C", "CC", "[Na+].[Cl-]"}) {
+    auto mol = Smiles(smiles);
+    mol->SetTitle(smiles);
+    mols.push_back(std::move(mol));
+  }
+  return mols;
+}
+
+// The one-ring patterns counted off the scope's ring lists must count the
+// unique matches the general search counts wherever the lists answer.
+TEST(SmartsScreenRingShapes, CountAsTheGeneralSearch) {
+  const KxSMARTSSubSearchScreenCreator& c = CounterCreator();
+  std::vector<std::pair<const KxScreenPatternBase*, KxSMARTSScreenRingShape>> patterns;
+  const auto take = [&](std::vector<const KxScreenPatternBase*> list,
+                        const std::vector<std::optional<KxSMARTSScreenRingShape>>& shapes) {
+    ASSERT_EQ(list.size(), shapes.size());
+    for (size_t i = 0; i < list.size(); ++i) {
+      ASSERT_TRUE(shapes[i].has_value()) << list[i]->GetSmarts();
+      patterns.push_back({list[i], *shapes[i]});
+    }
+  };
+  for (uint32_t size = 3; size <= 6; ++size) {
+    std::vector<const KxScreenPatternBase*> list;
+    for (const auto& p : c.GetCommonRingPatterns(size)) list.push_back(p.get());
+    take(list, c.GetCommonRingShapes(size));
+  }
+  for (size_t g = 0; g < KxSMARTSSubSearchScreenCreator::kSubstitutionGroups; ++g) {
+    const KxSMARTSScreenSubstitutionGroup& group = c.GetSubstitutionGroup(g);
+    std::vector<const KxScreenPatternBase*> list{group.general.get()};
+    for (const KxScreenPatternList* part : {&group.elements, &group.uncommon, &group.atoms})
+      for (const auto& p : *part) list.push_back(p.get());
+    take(list, group.shapes);
+  }
+  ASSERT_EQ(patterns.size(), 20u + 5u + 26u + 21u + 26u);
+
+  size_t answered = 0, refused = 0, found = 0, several = 0;
+  for (const auto& mol : RingShapeMolecules()) {
+    c.PrepareMolecule(*mol);
+    std::vector<uint32_t> expected;  // by the general search, outside a scope
+    for (const auto& [pattern, shape] : patterns) expected.push_back(KxScreenPatternCountMatches(*pattern, *mol));
+    KxScreenMoleculeScope scope(*mol);
+    for (size_t i = 0; i < patterns.size(); ++i) {
+      const auto& [pattern, shape] = patterns[i];
+      const std::optional<uint32_t> all = KxSMARTSScreenCountRingShapes(*mol, shape, 1000000);
+      if (!all) {
+        ++refused;
+        continue;
+      }
+      EXPECT_EQ(*all, expected[i]) << mol->GetTitle() << " " << pattern->GetSmarts();
+      EXPECT_EQ(KxSMARTSScreenCountRingShapes(*mol, shape, 1).value_or(99), std::min(expected[i], 1u))
+          << mol->GetTitle() << " " << pattern->GetSmarts();
+      ++answered;
+      found += *all > 0 ? 1 : 0;
+      several += *all > 1 ? 1 : 0;
+    }
+  }
+  EXPECT_GT(found, 2000u);
+  EXPECT_GT(several, 1000u);
+  EXPECT_GT(answered - found, 10000u);
+  EXPECT_GT(refused, 0u);  // the rings with chords
+  EXPECT_LT(refused, answered / 50);
+  // Without a scope there are no kept lists to read.
+  EXPECT_FALSE(KxSMARTSScreenCountRingShapes(*Prepared("Cc1ccccc1C"), patterns[0].second, 1).has_value());
+}
+
+// The counters that read the shapes (and the three-atom counter, which
+// counts chains on the flat graph) set, inside a molecule scope, the bits
+// the general searches set without one.
+TEST(SmartsScreenRingShapes, CountersSetTheBitsOfTheGeneralSearch) {
+  const KxSMARTSSubSearchScreenCreator& c = CounterCreator();
+  size_t bits = 0;
+  for (const auto& mol : RingShapeMolecules()) {
+    c.PrepareMolecule(*mol);
+    const auto make = [&] {
+      KxSubSearchScreen screen = Typed();
+      KxSMARTSScreenSetRingSubstitutionBits(c, screen, *mol, true);
+      KxSMARTSScreenSetPropaneBits(c, screen, *mol, true);
+      for (MolCounter counter : {&KxSMARTSScreenSetRing3Bits, &KxSMARTSScreenSetRing4Bits,
+                                 &KxSMARTSScreenSetRing5Bits, &KxSMARTSScreenSetRing6Bits})
+        counter(c, screen, *mol);
+      return screen;
+    };
+    const KxSubSearchScreen general = make();
+    KxScreenMoleculeScope scope(*mol);
+    const KxSubSearchScreen fast = make();
+    EXPECT_TRUE(fast == general) << mol->GetTitle();
+    bits += static_cast<size_t>(general.Count());
+  }
+  EXPECT_GT(bits, 5000u);
+}
+
+TEST(SmartsScreenRingShapes, ShapesAreReadOnlyFromOneRingSmarts) {
+  const auto two = KxSMARTSScreenRingShapeOf("*1~*~*(~[#8])~*(~*)~*~*~1");
+  ASSERT_TRUE(two.has_value());
+  EXPECT_EQ(two->size, 6u);
+  EXPECT_EQ(two->hung, 2u);
+  EXPECT_EQ(two->at[0], 2u);
+  EXPECT_EQ(two->at[1], 3u);
+  EXPECT_EQ(two->hungElement[0], 8u);
+  EXPECT_EQ(two->hungElement[1], 0u);
+  for (uint32_t i = 0; i < 6; ++i) EXPECT_TRUE(two->anyBond[i]);
+  // The closure's bond written before its digit; the bond from the first
+  // atom to the second left out; an atom after the closure.
+  const auto atoms = KxSMARTSScreenRingShapeOf("*~1*~*~[#7]~*~1~[#6]");
+  ASSERT_TRUE(atoms.has_value());
+  EXPECT_EQ(atoms->size, 5u);
+  EXPECT_FALSE(atoms->anyBond[0]);
+  EXPECT_TRUE(atoms->anyBond[4]);
+  EXPECT_EQ(atoms->element[3], 7u);
+  EXPECT_EQ(atoms->hung, 1u);
+  EXPECT_EQ(atoms->at[0], 4u);
+  EXPECT_EQ(atoms->hungElement[0], 6u);
+  const auto plain = KxSMARTSScreenRingShapeOf("[#7]1[#6][#6]1");
+  ASSERT_TRUE(plain.has_value());
+  EXPECT_EQ(plain->hung, 0u);
+  EXPECT_FALSE(plain->anyBond[2]);
+  for (const char* other : {
+           "*1~*~*~*~*~1-[#6]",                    // a single bond
+           "*1~*~*(=*)~*~*~1",                     // a double bond
+           "*1~*~*(*)~*~*~1",                      // a branch bond left out
+           "*1~*~*(~*~*)~*~*~1",                   // a longer branch
+           "*1~*(~*)~*(~*)~*(~*)~*~1",             // three hung atoms
+           "*1~*~*~*~*~1~*~*",                     // a chain after the closure
+           "*1~*~*~2~*~*~*~1~*~2",                 // a second ring
+           "[#6,#7]1~*~*~*~*~1",                   // a choice of elements
+           "[r5]1~*~*~*~*~1",                      // another primitive
+           "*1~*",                                 // no closure
+           "*1~*~1",                               // two ring atoms
+           "*1~*~*~*~*~*~*~*~*~1",                 // more ring atoms than kept
+       })
+    EXPECT_FALSE(KxSMARTSScreenRingShapeOf(other).has_value()) << other;
+}
+
 }  // namespace
 }  // namespace KxChem

@@ -26,6 +26,19 @@ namespace KxChem {
 
 using KxScreenSetterList = std::vector<std::unique_ptr<KxScreenSetterBase>>;
 
+// One ring of `size` atoms, each `*` (element 0) or one element, whose bond
+// from position i to the next (the last back to 0) is `~` (`anyBond`) or
+// left out (single or aromatic), with `hung` atoms (`*` or one element)
+// hanging by `~` bonds from ring positions `at`.
+struct KxSMARTSScreenRingShape {
+  static constexpr uint32_t kMaxSize = 8, kMaxHung = 2;
+  uint32_t size = 0;
+  std::array<uint32_t, kMaxSize> element{};
+  std::array<bool, kMaxSize> anyBond{};
+  uint32_t hung = 0;
+  std::array<uint32_t, kMaxHung> at{}, hungElement{};
+};
+
 // Two substituents on a 5- or 6-membered ring: the general pattern (its
 // count features), single-bit element patterns, uncommon patterns that only
 // count, and single-bit atom patterns; `uncommonFeature` and `rareFeature`
@@ -37,6 +50,9 @@ struct KxSMARTSScreenSubstitutionGroup {
   KxScreenPatternList atoms;
   uint32_t uncommonFeature = 0;
   uint32_t rareFeature = 0;
+  // The ring shape of each pattern (KxSMARTSScreenRingShapeOf): general,
+  // elements, uncommon, then atoms.
+  std::vector<std::optional<KxSMARTSScreenRingShape>> shapes;
 };
 
 // Two rings of `*` atoms and `~` bonds, of `first` and `second` atoms,
@@ -93,6 +109,10 @@ class KxSMARTSSubSearchScreenCreator final : public KxSubSearchScreenCreatorBase
   const KxSMARTSScreenRingPairs& GetRingFrameworkPairs() const { return ringFrameworkPairs_; }
   // The patterns of the common rings of `size` (3 to 6), without bits.
   const KxScreenPatternList& GetCommonRingPatterns(uint32_t size) const { return commonRings_[size - 3]; }
+  // Their ring shapes, by position.
+  const std::vector<std::optional<KxSMARTSScreenRingShape>>& GetCommonRingShapes(uint32_t size) const {
+    return commonRingShapes_[size - 3];
+  }
   const KxSMARTSScreenSubstitutionGroup& GetSubstitutionGroup(size_t i) const { return substitution_[i]; }
   const KxScreenPatternList& GetRingExoPatterns() const { return ringExo_; }
   // Whether ring-exo pattern i can match only atoms on rings of 3, 4, 7 or
@@ -136,6 +156,7 @@ class KxSMARTSSubSearchScreenCreator final : public KxSubSearchScreenCreatorBase
   KxScreenPatternList ringFrameworks_;
   KxSMARTSScreenRingPairs fusedRingPairs_, ringFrameworkPairs_;
   std::array<KxScreenPatternList, 4> commonRings_;
+  std::array<std::vector<std::optional<KxSMARTSScreenRingShape>>, 4> commonRingShapes_;
   std::array<KxSMARTSScreenSubstitutionGroup, kSubstitutionGroups> substitution_;
   KxScreenPatternList ringExo_;
   std::vector<bool> ringExoNeedsOddRing_;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "chem/screens/smarts_screen_creator.h"
+#include "chem/screens/smarts_screen_counters.h"
 
 namespace KxChem {
 
@@ -141,6 +142,21 @@ const std::vector<SmartsCountedPattern>& SmartsRingExoFirstRun() {
   return patterns;
 }
 
+// The shapes of a substitution group's patterns in the order the group
+// keeps them; none when a pattern is not of the kind the group expects.
+std::vector<std::optional<KxSMARTSScreenRingShape>> SmartsSubstitutionShapes(
+    const KxSMARTSScreenSubstitutionGroup& group) {
+  if (!dynamic_cast<const KxMultiScreenPattern*>(group.general.get())) return {};
+  for (const KxScreenPatternList* list : {&group.elements, &group.atoms})
+    for (const auto& p : *list)
+      if (!dynamic_cast<const KxScreenPattern*>(p.get())) return {};
+  std::vector<std::optional<KxSMARTSScreenRingShape>> shapes;
+  shapes.push_back(group.general->IsFailed() ? std::nullopt : KxSMARTSScreenRingShapeOf(group.general->GetSmarts()));
+  for (const KxScreenPatternList* list : {&group.elements, &group.uncommon, &group.atoms})
+    for (auto& shape : KxSMARTSScreenRingShapesOf(*list)) shapes.push_back(shape);
+  return shapes;
+}
+
 // A copy of `pattern` with its one "[?]" replaced by `element`.
 std::string SmartsWithElement(std::string pattern, const std::string& element) {
   const size_t at = pattern.find("[?]");
@@ -242,6 +258,8 @@ void KxSMARTSSubSearchScreenCreator::RegisterRingFeatures() {
     "[#7]1~[#6]~[#7]~[#6]~[#6]~[#6]~1", "[#7]1~[#6]~[#6]~[#7]~[#6]~[#6]~1", "[#8]1~[#6]~[#6]~[#6]~[#6]~[#6]~1",
                                         });
 
+  for (size_t i = 0; i < commonRings_.size(); ++i) commonRingShapes_[i] = KxSMARTSScreenRingShapesOf(commonRings_[i]);
+
   // Rings of 7 to 9 atoms and larger ring bands, features 117 to 132.
   for (const char* d : {
     "7-membered ring", "7-membered ring min 1 hetero", "7-membered ring min 2 hetero", "7-membered aromatic ring",
@@ -267,6 +285,7 @@ void KxSMARTSSubSearchScreenCreator::RegisterRingFeatures() {
     group.rareFeature = feature;
     AddFeature(feature++, std::string(t.prefix) + t.rareWord);
     KxScreenCreatorAddPatterns(*this, group.atoms, std::string(t.prefix) + "atom ", t.atoms);
+    group.shapes = SmartsSubstitutionShapes(group);
   }
 
   // Exocyclic patterns, in four runs.
