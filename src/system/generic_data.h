@@ -226,9 +226,10 @@ T& ValueOf(KxBaseData& item) {
 }  // namespace generic_data_detail
 
 // The item pointers of a store, in insertion order: most objects carry a
-// handful of items, and a store is made per atom and bond, so the first two
-// pointers live in the list itself.
-using KxDataItemList = KxInlinePtrList<KxBaseData, 2>;
+// handful of items, and a store is made per atom and bond, so the first three
+// pointers live in the list itself (a PDB atom's name, residue and ANISOU
+// factors: no list of its own per atom).
+using KxDataItemList = KxInlinePtrList<KxBaseData, 3>;
 
 // The item list of one object; created on first use. Owns every item.
 // Every atom and bond that gets a flag gets a store, so a store holds its

@@ -285,6 +285,9 @@ TEST(GenericData, SmallAndLargeItemsKeepOrderValuesAndReferences) {
   const bool& flag = obj.GetData<bool>(1u);
   obj.SetData<int>(2u, 7);
   obj.SetData<std::string>(3u, std::string(40, 's'));
+  // Three items (a PDB atom's usual name, residue and ANISOU) need no list
+  // of their own.
+  EXPECT_EQ(obj.GetImpl()->Items().capacity(), 3u);
   obj.SetData<double>(4u, 2.5);
   obj.SetData<float>(5u, 1.5f);
   EXPECT_TRUE(obj.DeleteData(2u));
