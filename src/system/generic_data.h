@@ -111,23 +111,29 @@ class KxBaseDataT<unsigned int> : public KxBaseDataT<int> {
   void SetValue(unsigned int value) { value_ = static_cast<int>(value); }
 };
 
-// An item holding an owned heap array of T and its element count. Its hash
-// is that of the array (`KxTypeHashOf<T*>`), distinct from the element's.
+// An item holding an owned array of T and its element count. Its hash is
+// that of the array (`KxTypeHashOf<T*>`), distinct from the element's. A short
+// array (six ANISOU factors, a point) lives in the item itself: such arrays are
+// set per atom, and a second allocation each would double their cost.
 template <class P>
 class KxBaseDataTPtr;
 
 template <class T>
 class KxBaseDataTPtr<T*> : public KxBaseDataT<T*> {
   static_assert(KxIsOwnedArrayType<T*>, "no array type hash for this element type");
+  static_assert(std::is_trivially_destructible_v<T> && std::is_trivially_copyable_v<T>,
+                "array elements are copied and dropped as plain bytes");
 
  public:
+  // Elements that fit in the item itself.
+  static constexpr uint32_t kInlineCount = static_cast<uint32_t>(24 / sizeof(T));
+
   // Copies `count` elements from `data`; with null `data` the elements are
   // left unset (half-precision values are zero).
-  KxBaseDataTPtr(uint32_t tag, const T* data, uint32_t count)
-      : KxBaseDataT<T*>(tag, count ? new T[count] : nullptr), count_(count) {
-    if (data && count) std::copy(data, data + count, this->value_);
+  KxBaseDataTPtr(uint32_t tag, const T* data, uint32_t count) : KxBaseDataT<T*>(tag, nullptr), count_(0) {
+    Fill(data, count);
   }
-  ~KxBaseDataTPtr() override { delete[] this->value_; }
+  ~KxBaseDataTPtr() override { FreeArray(); }
   KxBaseDataTPtr& operator=(const KxBaseDataTPtr&) = delete;
 
   uint32_t GetSize() const override { return count_; }
@@ -136,22 +142,42 @@ class KxBaseDataTPtr<T*> : public KxBaseDataT<T*> {
   // Frees the held array, then holds a copy of `count` elements of `data`;
   // null `data` or a count of 0 leaves no array and a count of 0. True.
   bool SetArray(const T* data, uint32_t count) {
-    delete[] this->value_;
+    FreeArray();
     this->value_ = nullptr;
     count_ = 0;
-    if (data && count) {
-      this->value_ = new T[count];
-      std::copy(data, data + count, this->value_);
-      count_ = count;
-    }
+    if (data && count) Fill(data, count);
     return true;
   }
 
   T* GetArray() { return this->value_; }
   const T* GetArray() const { return this->value_; }
+  bool IsInline() const { return this->value_ == InlineArray(); }
 
  private:
+  T* InlineArray() { return std::launder(reinterpret_cast<T*>(room_)); }
+  const T* InlineArray() const { return std::launder(reinterpret_cast<const T*>(room_)); }
+  // Room for `count` elements (default-initialised, as `new T[count]`), then
+  // a copy of `data` when given. Leaves the item unchanged when allocation
+  // throws.
+  void Fill(const T* data, uint32_t count) {
+    if (!count) return;
+    T* array;
+    if (count <= kInlineCount) {
+      std::uninitialized_default_construct_n(reinterpret_cast<T*>(room_), count);
+      array = InlineArray();
+    } else {
+      array = new T[count];
+    }
+    if (data) std::copy(data, data + count, array);
+    this->value_ = array;
+    count_ = count;
+  }
+  void FreeArray() {
+    if (!IsInline()) delete[] this->value_;
+  }
+
   uint32_t count_;
+  alignas(T) unsigned char room_[kInlineCount * sizeof(T)];
 };
 
 // Warns "data type mismatch found when using generic data" (level 4) and
@@ -200,9 +226,10 @@ T& ValueOf(KxBaseData& item) {
 }  // namespace generic_data_detail
 
 // The item pointers of a store, in insertion order: most objects carry a
-// handful of items, and a store is made per atom and bond, so the first two
-// pointers live in the list itself.
-using KxDataItemList = KxInlinePtrList<KxBaseData, 2>;
+// handful of items, and a store is made per atom and bond, so the first three
+// pointers live in the list itself (a PDB atom's name, residue and ANISOU
+// factors: no list of its own per atom).
+using KxDataItemList = KxInlinePtrList<KxBaseData, 3>;
 
 // The item list of one object; created on first use. Owns every item.
 // Every atom and bond that gets a flag gets a store, so a store holds its

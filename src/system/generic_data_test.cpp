@@ -285,6 +285,9 @@ TEST(GenericData, SmallAndLargeItemsKeepOrderValuesAndReferences) {
   const bool& flag = obj.GetData<bool>(1u);
   obj.SetData<int>(2u, 7);
   obj.SetData<std::string>(3u, std::string(40, 's'));
+  // Three items (a PDB atom's usual name, residue and ANISOU) need no list
+  // of their own.
+  EXPECT_EQ(obj.GetImpl()->Items().capacity(), 3u);
   obj.SetData<double>(4u, 2.5);
   obj.SetData<float>(5u, 1.5f);
   EXPECT_TRUE(obj.DeleteData(2u));
@@ -493,6 +496,47 @@ TEST(GenericData, ArrayItemsOwnTheirCopy) {
   EXPECT_EQ(none.GetArray(), nullptr);
   std::unique_ptr<KxBaseData> noneCopy(none.CreateCopy());
   EXPECT_EQ(noneCopy->GetSize(), 0u);
+}
+
+// Short arrays live in the item, longer ones on the heap; refills cross the
+// boundary both ways and copies never share the elements.
+TEST(GenericData, ShortAndLongArraysKeepTheirValuesAcrossRefills) {
+  using Ints = KxBaseDataTPtr<unsigned int*>;
+  constexpr uint32_t kShort = Ints::kInlineCount;
+  static_assert(kShort >= 6, "six ANISOU factors fit in the item");
+  std::vector<unsigned int> values(2 * kShort + 3);
+  for (size_t i = 0; i < values.size(); ++i) values[i] = 0x80000000u + static_cast<unsigned int>(i) * 7u;
+
+  Plain obj;
+  ASSERT_TRUE(obj.SetArrayData<unsigned int>(9u, values.data(), kShort));
+  auto& array = static_cast<Ints&>(*obj.GetImpl()->FindData(9u));
+  size_t prevStart = 0;
+  uint32_t prevCount = kShort;
+  for (uint32_t count : {kShort + 1, 1u, uint32_t(values.size() - 1), kShort, 0u, kShort - 1, kShort + 1, 6u}) {
+    SCOPED_TRACE(count);
+    Plain before(obj);
+    ASSERT_TRUE(obj.SetArrayData<unsigned int>(9u, values.data() + 1, count));
+    EXPECT_EQ(&static_cast<Ints&>(*obj.GetImpl()->FindData(9u)), &array) << "refilled in place";
+    ASSERT_EQ(array.GetSize(), count);
+    EXPECT_EQ(array.IsInline(), count > 0 && count <= kShort);
+    EXPECT_TRUE(count == 0 ? array.GetArray() == nullptr
+                           : std::equal(array.GetArray(), array.GetArray() + count, values.begin() + 1));
+    Plain copy(obj);
+    const auto& copied = static_cast<const Ints&>(*copy.GetImpl()->FindData(9u));
+    ASSERT_EQ(copied.GetSize(), count);
+    if (count) {
+      EXPECT_NE(copied.GetArray(), array.GetArray());
+    }
+    EXPECT_TRUE(std::equal(copied.GetArray(), copied.GetArray() + count, values.begin() + 1));
+    const auto& old = static_cast<const Ints&>(*before.GetImpl()->FindData(9u));
+    ASSERT_EQ(old.GetSize(), prevCount) << "a copy keeps its elements after the original is refilled";
+    EXPECT_TRUE(std::equal(old.GetArray(), old.GetArray() + prevCount, values.begin() + prevStart));
+    prevStart = 1, prevCount = count;
+  }
+  // Unset elements of a short array are default-initialised as on the heap.
+  Ints doubles(1u, nullptr, 1);
+  EXPECT_TRUE(doubles.IsInline());
+  static_assert(KxBaseDataTPtr<double*>::kInlineCount >= 3, "a point fits in the item");
 }
 
 TEST(GenericData, NameFormsRegisterAndTranslateTheName) {
