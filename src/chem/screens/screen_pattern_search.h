@@ -14,7 +14,10 @@
 //   cycle of the pattern;
 // - of the mappings a symmetric pattern has onto one set of target atoms
 //   and bonds, one is searched (order conditions on its automorphisms);
-// - recursive patterns are compiled alike and matched anchored;
+// - recursive patterns are compiled alike and matched anchored, on the
+//   target atoms their pattern tree leaves to the anchor (worked out once
+//   per target: each pattern atom keeps the atoms that pass it and have
+//   room for its subtree);
 // - given the molecule's rings of the size of a shortest cycle of the
 //   pattern, that cycle is placed onto each ring whole (SeedRingSize).
 // None of these changes which target atom sets match: SingleMatch gives
@@ -138,6 +141,17 @@ class KxScreenPatternPlan {
   void BreakSymmetry(const KxSubSearchImpl& s);
   // AtomMatch of an anchored plan on target atom `a`.
   bool AnchoredMatch(KxScreenPatternTarget& t, uint32_t a) const;
+  // The pattern's tree of Extend steps read bottom up (see BuildFilter).
+  void BuildFilter();
+  // False when no match can exist: some pattern atom has no target atom
+  // left once each atom keeps only the target atoms with room for its
+  // subtree (t.filterSets_ then hold what each keeps). Charges no budget:
+  // a search it spares would find nothing.
+  bool Feasible(KxScreenPatternTarget& t) const;
+  // Of an anchored plan: the target atoms its subtree leaves to the
+  // anchor (none when the target fails the element pre-screen), worked
+  // out once per target.
+  const uint64_t* AnchorCandidates(KxScreenPatternTarget& t) const;
 
   // What every search reads first comes first: a screen runs a thousand
   // plans once each, so their objects are seldom in cache, and the caller
@@ -180,6 +194,28 @@ class KxScreenPatternPlan {
   // Per pattern atom index x: the atoms v with f(x) < f(v), and the atoms u
   // with f(u) < f(x), f the target atom position; set when `ordered_`.
   std::vector<std::vector<uint32_t>> lessThan_, greaterThan_;
+  // What Feasible asks of each placed pattern atom's target atom at first:
+  // its neighbours and, when `whole`, its expression.
+  struct FilterAtom {
+    uint32_t slot = 0xFFFFFFFFu;
+    const KxExprBase* expr = nullptr;
+    uint32_t needDegree = 0, needCycleDegree = 0;
+    bool whole = false, placed = false;
+  };
+  // One Feasible step: `parent` keeps the target atoms with at least
+  // `count` distinct neighbours left to `child` over bonds the pattern
+  // bond lets through (null `bondExpr`: any bond).
+  struct FilterOp {
+    uint32_t parent, child, count;
+    uint32_t bondSlot;
+    const KxExprBase* bondExpr;
+    bool cycleBond;
+  };
+  std::vector<FilterAtom> filterAtoms_;
+  std::vector<FilterOp> filter_;
+  // Of an anchored plan: its number among the anchored plans, where a
+  // target keeps AnchorCandidates.
+  uint32_t anchorId_ = 0;
 };
 
 class KxScreenPatternTarget {
@@ -256,6 +292,12 @@ class KxScreenPatternTarget {
   std::vector<std::unique_ptr<KxScreenPatternFrame>> frames_;
   std::vector<uint32_t> atomPosition_, bondPosition_;  // by atom (bond) index
   bool parallel_ = false;  // two bonds join one pair of atoms
+  std::vector<uint64_t> nbrMask_;  // per atom: its neighbours as bit words
+  std::vector<uint64_t> filterSets_;  // Feasible's atom sets, per pattern atom
+  // By anchored plan number: where its AnchorCandidates start in
+  // anchorSets_, or -1 before they are worked out.
+  std::vector<int32_t> anchorAt_;
+  std::vector<uint64_t> anchorSets_;
   std::vector<std::unique_ptr<KxScreenRingWalks>> walks_;  // by ring size
 };
 
