@@ -432,7 +432,7 @@ struct KxScreenRingWalks {
 // flat lists.
 struct __attribute__((visibility("hidden"))) KxScreenPatternRun {
   const KxScreenPatternPlan& plan;
-  const std::vector<KxScreenPatternPlan::Step>& steps;
+  KxScreenPatternPlan::StepSpan steps;
   KxScreenPatternTarget& t;
   bool unique;  // count unique matches; else stop at the first
   KxSubSearchBudget* budget;
@@ -440,6 +440,9 @@ struct __attribute__((visibility("hidden"))) KxScreenPatternRun {
 
   KxScreenPatternRun(const KxScreenPatternPlan& p, const std::vector<KxScreenPatternPlan::Step>& s,
                      KxScreenPatternTarget& target, bool u, KxScreenPatternFrame& frame)
+      : KxScreenPatternRun(p, {s.data(), s.size()}, target, u, frame) {}
+  KxScreenPatternRun(const KxScreenPatternPlan& p, KxScreenPatternPlan::StepSpan s, KxScreenPatternTarget& target,
+                     bool u, KxScreenPatternFrame& frame)
       : plan(p), steps(s), t(target), unique(u), budget(KxSubSearchBudget::Current()), f(frame) {
     f.map.assign(p.patternAtoms_, kNoSlot);
     f.used.assign(t.words_, 0);
@@ -497,16 +500,16 @@ struct __attribute__((visibility("hidden"))) KxScreenPatternRun {
   bool Search(size_t at) {
     if (budget && !budget->Spend(1)) return false;
     if (unique && plan.limit_ != 0 && f.sets.Size() == plan.limit_) return false;
-    while (at < steps.size() && steps[at].kind == KxSubSearchStep::Closure) {
-      const KxScreenPatternPlan::Step& step = steps[at];
+    while (at < steps.size && steps.data[at].kind == KxSubSearchStep::Closure) {
+      const KxScreenPatternPlan::Step& step = steps.data[at];
       const uint32_t x = f.map[step.first], y = f.map[step.second];
       const uint32_t b = x != kNoSlot && y != kNoSlot ? BondBetween(x, y) : kNoSlot;
       if (b == kNoSlot || (step.cycleBond && !t.bondOnCycle_[b]) || !t.BondPasses(step.bondSlot, step.bondExpr, b))
         return false;
       ++at;
     }
-    if (at == steps.size()) return Complete();
-    const KxScreenPatternPlan::Step& step = steps[at];
+    if (at == steps.size) return Complete();
+    const KxScreenPatternPlan::Step& step = steps.data[at];
     if (step.kind == KxSubSearchStep::Root) {
       if (step.atomSlot != kNoSlot) {
         // The atoms the expression lets through, all evaluated at once.
@@ -718,7 +721,9 @@ KxScreenPatternPlan::KxScreenPatternPlan(const KxSubSearch& search, bool anchore
                       [&](const RootOption& o) { return o.candidates == candidates; }))
         continue;
       options_.push_back({steps[0].atomSlot, steps[0].needDegree, steps[0].needCycleDegree, candidates, cheap,
-                          steps[0].atomExpr, std::move(steps)});
+                          steps[0].atomExpr, static_cast<uint32_t>(optionSteps_.size()),
+                          static_cast<uint32_t>(steps.size())});
+      optionSteps_.insert(optionSteps_.end(), steps.begin(), steps.end());
     }
   }
   if (!anchored && !parallel) {
@@ -1188,8 +1193,11 @@ bool KxScreenPatternPlan::PassesPreScreen(const KxScreenPatternTarget& target) c
   return true;
 }
 
-const std::vector<KxScreenPatternPlan::Step>* KxScreenPatternPlan::ChooseSteps(KxScreenPatternTarget& t) const {
-  if (options_.empty()) return &steps_;
+bool KxScreenPatternPlan::ChooseSteps(KxScreenPatternTarget& t, StepSpan& steps) const {
+  if (options_.empty()) {
+    steps = {steps_.data(), steps_.size()};
+    return true;
+  }
   const RootOption* best = nullptr;
   uint32_t bestCount = 0;
   for (const RootOption& option : options_) {
@@ -1211,13 +1219,14 @@ const std::vector<KxScreenPatternPlan::Step>* KxScreenPatternPlan::ChooseSteps(K
       for (uint32_t w = 0; w < t.words_; ++w) count += static_cast<uint32_t>(std::popcount(pass[w] & fit[w]));
       t.CandidateCount(option.candidates) = static_cast<int32_t>(count);
     }
-    if (count == 0) return nullptr;  // that pattern atom has nowhere to go
+    if (count == 0) return false;  // that pattern atom has nowhere to go
     if (!best || count < bestCount) {
       best = &option;
       bestCount = count;
     }
   }
-  return &best->steps;
+  steps = {optionSteps_.data() + best->stepFirst, best->stepCount};
+  return true;
 }
 
 const KxScreenRingWalks* KxScreenPatternPlan::SeedWalks(KxScreenPatternTarget& t,
@@ -1287,6 +1296,7 @@ void KxScreenPatternPlan::Prefetch() const {
   // one after another.
   __builtin_prefetch(elements_.data());
   __builtin_prefetch(options_.data());
+  __builtin_prefetch(optionSteps_.data());
   __builtin_prefetch(steps_.data());
   __builtin_prefetch(seed_.data());
   __builtin_prefetch(seedRest_.data());
@@ -1295,27 +1305,27 @@ void KxScreenPatternPlan::Prefetch() const {
 
 bool KxScreenPatternPlan::SingleMatch(KxScreenPatternTarget& target, const std::vector<KxAtomBondSet>* rings) const {
   if (target.atoms_.empty() || !PassesPreScreen(target)) return false;
-  const std::vector<Step>* steps = ChooseSteps(target);
-  if (!steps) return false;
+  StepSpan steps;
+  if (!ChooseSteps(target, steps)) return false;
   if (const KxScreenRingWalks* walks = SeedWalks(target, rings)) {
     KxScreenPatternRun run(*this, seedRest_, target, false, target.Frame(depth_));
     return SeededSearch(run, *walks);
   }
-  KxScreenPatternRun run(*this, *steps, target, false, target.Frame(depth_));
+  KxScreenPatternRun run(*this, steps, target, false, target.Frame(depth_));
   return run.Search(0);
 }
 
 uint32_t KxScreenPatternPlan::CountUnique(KxScreenPatternTarget& target,
                                           const std::vector<KxAtomBondSet>* rings) const {
   if (target.atoms_.empty() || !PassesPreScreen(target)) return 0;
-  const std::vector<Step>* steps = ChooseSteps(target);
-  if (!steps) return 0;
+  StepSpan steps;
+  if (!ChooseSteps(target, steps)) return 0;
   if (const KxScreenRingWalks* walks = SeedWalks(target, rings)) {
     KxScreenPatternRun run(*this, seedRest_, target, true, target.Frame(depth_));
     SeededSearch(run, *walks);
     return static_cast<uint32_t>(run.f.sets.Size());
   }
-  KxScreenPatternRun run(*this, *steps, target, true, target.Frame(depth_));
+  KxScreenPatternRun run(*this, steps, target, true, target.Frame(depth_));
   run.Search(0);
   return static_cast<uint32_t>(run.f.sets.Size());
 }
@@ -1368,7 +1378,7 @@ KxScreenPatternFrame& KxScreenPatternTarget::Frame(uint32_t depth) {
 
 KxScreenPatternTarget::~KxScreenPatternTarget() = default;
 
-const uint64_t* KxScreenPatternTarget::SlotAtoms(uint32_t slot, const KxExprBase* expr) {
+const uint64_t* KxScreenPatternTarget::SlotAtomsSlow(uint32_t slot, const KxExprBase* expr) {
   if (slot >= slotAtomsKnown_.size()) {
     slotAtomsKnown_.resize(slot + size_t{16}, 0);
     slotAtoms_.resize(slotAtomsKnown_.size() * words_, 0);
@@ -1383,7 +1393,7 @@ const uint64_t* KxScreenPatternTarget::SlotAtoms(uint32_t slot, const KxExprBase
   return bits;
 }
 
-const uint64_t* KxScreenPatternTarget::FitAtoms(uint32_t needDegree, uint32_t needCycleDegree) {
+const uint64_t* KxScreenPatternTarget::FitAtomsSlow(uint32_t needDegree, uint32_t needCycleDegree) {
   const uint32_t key = std::min(needDegree, 15u) * 16 + std::min(needCycleDegree, 15u);
   if (fitAtoms_.empty()) fitAtoms_.assign(256 * size_t{words_} + 256, 0);  // the bits, then a known flag per key
   uint64_t* bits = &fitAtoms_[size_t{key} * words_];

@@ -33,6 +33,7 @@
 // reaction roles, hybridisation, hydrogen-state warnings, molecules that are
 // not plain graphs or the size of a 2D grid) say so through IsUsable, and
 // the caller takes the general search.
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -134,9 +135,14 @@ class KxScreenPatternPlan {
   const KxScreenRingWalks* SeedWalks(KxScreenPatternTarget& t, const std::vector<KxAtomBondSet>* rings) const;
   // A run of the seeded steps on the target's rings of the seed's size.
   bool SeededSearch(KxScreenPatternRun& run, const KxScreenRingWalks& walks) const;
-  // The steps to run on `t`, or null when some pattern atom has no target
+  // A run of steps, kept in one of the plan's lists.
+  struct StepSpan {
+    const Step* data;
+    size_t size;
+  };
+  // The steps to run on `t`; false when some pattern atom has no target
   // atom that could take it.
-  const std::vector<Step>* ChooseSteps(KxScreenPatternTarget& t) const;
+  bool ChooseSteps(KxScreenPatternTarget& t, StepSpan& steps) const;
   // The order conditions that leave one mapping per symmetric family.
   void BreakSymmetry(const KxSubSearchImpl& s);
   // AtomMatch of an anchored plan on target atom `a`.
@@ -173,9 +179,12 @@ class KxScreenPatternPlan {
     uint32_t candidates;
     bool cheap;  // counting its candidates runs no ring searches
     const KxExprBase* expr;
-    std::vector<Step> steps;
+    uint32_t stepFirst, stepCount;  // its steps in optionSteps_
   };
   std::vector<RootOption> options_;
+  // The steps of every option, one after another: the search reads the
+  // chosen option's from the same block whichever it is.
+  std::vector<Step> optionSteps_;
   std::vector<Step> steps_;
   // The seeded plan: per position of the seed cycle a Root step and then
   // Extend steps (the bond from the position before), the closing bond as
@@ -257,9 +266,18 @@ class KxScreenPatternTarget {
   bool AtomPassesSlow(uint32_t slot, const KxExprBase* expr, uint32_t a);
   bool BondPassesSlow(uint32_t slot, const KxExprBase* expr, uint32_t b);
   // The atoms that pass the expression of `slot`, as bit words.
-  const uint64_t* SlotAtoms(uint32_t slot, const KxExprBase* expr);
+  const uint64_t* SlotAtoms(uint32_t slot, const KxExprBase* expr) {
+    if (slot < slotAtomsKnown_.size() && slotAtomsKnown_[slot]) return &slotAtoms_[size_t{slot} * words_];
+    return SlotAtomsSlow(slot, expr);
+  }
+  const uint64_t* SlotAtomsSlow(uint32_t slot, const KxExprBase* expr);
   // The atoms with at least so many neighbours and cycle neighbours.
-  const uint64_t* FitAtoms(uint32_t needDegree, uint32_t needCycleDegree);
+  const uint64_t* FitAtoms(uint32_t needDegree, uint32_t needCycleDegree) {
+    const uint32_t key = std::min(needDegree, 15u) * 16 + std::min(needCycleDegree, 15u);
+    if (!fitAtoms_.empty() && fitAtoms_[256 * size_t{words_} + key]) return &fitAtoms_[size_t{key} * words_];
+    return FitAtomsSlow(needDegree, needCycleDegree);
+  }
+  const uint64_t* FitAtomsSlow(uint32_t needDegree, uint32_t needCycleDegree);
   // The kept count of candidate triple `id` (see RootOption), -1 before it
   // is counted.
   int32_t& CandidateCount(uint32_t id) {
