@@ -232,7 +232,7 @@ KxScreenPatternBase::KxScreenPatternBase(const std::string& smarts) : smarts_(sm
     cycleSizes_ = CycleSizes(search_->GetPattern());
     plainRingSize_ = PlainRingSize(search_->GetPattern(), cycleSizes_);
   }
-  plan_ = std::make_unique<KxScreenPatternPlan>(*search_);
+  plan_.emplace(*search_);
 }
 
 KxScreenPatternBase::~KxScreenPatternBase() = default;

@@ -11,16 +11,16 @@
 // Patterns are immutable once built and may be shared by threads.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "chem/query/sub_search.h"
+#include "chem/screens/screen_pattern_search.h"
 #include "system/bit_vector.h"
 
 namespace KxChem {
-
-class KxScreenPatternPlan;
 
 // Match limit of every screen pattern.
 inline constexpr unsigned int kKxScreenPatternMaxMatches = 16384;
@@ -61,13 +61,16 @@ class KxScreenPatternBase {
   uint32_t GetPlainRingSize() const { return plainRingSize_; }
 
  private:
-  std::string smarts_;
-  std::unique_ptr<KxSubSearch> search_;
-  std::unique_ptr<KxScreenPatternPlan> plan_;
+  // What a match on a molecule reads comes first: a screen runs each of a
+  // thousand patterns once, and the plan's first lines then arrive with
+  // the pattern's own.
   bool failed_ = false;
-  std::vector<uint32_t> cycleSizes_;
   uint32_t plainRingSize_ = 0;
   uint32_t id_;
+  std::vector<uint32_t> cycleSizes_;
+  std::unique_ptr<KxSubSearch> search_;
+  std::optional<KxScreenPatternPlan> plan_;
+  std::string smarts_;
 };
 
 // One bit, set when the pattern occurs.

@@ -1,6 +1,7 @@
 #include "chem/screens/screen_pattern_search.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstring>
 #include <map>
@@ -431,7 +432,7 @@ struct KxScreenRingWalks {
 // flat lists.
 struct __attribute__((visibility("hidden"))) KxScreenPatternRun {
   const KxScreenPatternPlan& plan;
-  const std::vector<KxScreenPatternPlan::Step>& steps;
+  KxScreenPatternPlan::StepSpan steps;
   KxScreenPatternTarget& t;
   bool unique;  // count unique matches; else stop at the first
   KxSubSearchBudget* budget;
@@ -439,6 +440,9 @@ struct __attribute__((visibility("hidden"))) KxScreenPatternRun {
 
   KxScreenPatternRun(const KxScreenPatternPlan& p, const std::vector<KxScreenPatternPlan::Step>& s,
                      KxScreenPatternTarget& target, bool u, KxScreenPatternFrame& frame)
+      : KxScreenPatternRun(p, {s.data(), s.size()}, target, u, frame) {}
+  KxScreenPatternRun(const KxScreenPatternPlan& p, KxScreenPatternPlan::StepSpan s, KxScreenPatternTarget& target,
+                     bool u, KxScreenPatternFrame& frame)
       : plan(p), steps(s), t(target), unique(u), budget(KxSubSearchBudget::Current()), f(frame) {
     f.map.assign(p.patternAtoms_, kNoSlot);
     f.used.assign(t.words_, 0);
@@ -496,16 +500,16 @@ struct __attribute__((visibility("hidden"))) KxScreenPatternRun {
   bool Search(size_t at) {
     if (budget && !budget->Spend(1)) return false;
     if (unique && plan.limit_ != 0 && f.sets.Size() == plan.limit_) return false;
-    while (at < steps.size() && steps[at].kind == KxSubSearchStep::Closure) {
-      const KxScreenPatternPlan::Step& step = steps[at];
+    while (at < steps.size && steps.data[at].kind == KxSubSearchStep::Closure) {
+      const KxScreenPatternPlan::Step& step = steps.data[at];
       const uint32_t x = f.map[step.first], y = f.map[step.second];
       const uint32_t b = x != kNoSlot && y != kNoSlot ? BondBetween(x, y) : kNoSlot;
       if (b == kNoSlot || (step.cycleBond && !t.bondOnCycle_[b]) || !t.BondPasses(step.bondSlot, step.bondExpr, b))
         return false;
       ++at;
     }
-    if (at == steps.size()) return Complete();
-    const KxScreenPatternPlan::Step& step = steps[at];
+    if (at == steps.size) return Complete();
+    const KxScreenPatternPlan::Step& step = steps.data[at];
     if (step.kind == KxSubSearchStep::Root) {
       if (step.atomSlot != kNoSlot) {
         // The atoms the expression lets through, all evaluated at once.
@@ -692,6 +696,7 @@ KxScreenPatternPlan::KxScreenPatternPlan(const KxSubSearch& search, bool anchore
     }
   };
   finish(steps_, {});
+  if (anchored) BuildFilter();
   // A connected pattern may start from any of its atoms: each start gets
   // its order, and each target the start with the fewest atoms that could
   // take it (none: no match). The first option is the order above, kept
@@ -716,7 +721,9 @@ KxScreenPatternPlan::KxScreenPatternPlan(const KxSubSearch& search, bool anchore
                       [&](const RootOption& o) { return o.candidates == candidates; }))
         continue;
       options_.push_back({steps[0].atomSlot, steps[0].needDegree, steps[0].needCycleDegree, candidates, cheap,
-                          steps[0].atomExpr, std::move(steps)});
+                          steps[0].atomExpr, static_cast<uint32_t>(optionSteps_.size()),
+                          static_cast<uint32_t>(steps.size())});
+      optionSteps_.insert(optionSteps_.end(), steps.begin(), steps.end());
     }
   }
   if (!anchored && !parallel) {
@@ -811,6 +818,153 @@ std::vector<uint32_t> KxScreenPatternPlan::SeedCycle(const std::vector<uint32_t>
 }
 
 KxScreenPatternPlan::~KxScreenPatternPlan() = default;
+
+// The Extend steps make a tree over the pattern atoms (one per Root
+// step), each atom a child of the one it is reached from. Read from the
+// leaves up, each atom keeps the target atoms that pass its own tests and
+// have a neighbour left to each child: every match maps each pattern atom
+// into what its atom keeps, so an atom left with none rules a match out.
+// Children that are leaves of one kind need that many distinct
+// neighbours, as a match maps them onto distinct atoms.
+void KxScreenPatternPlan::BuildFilter() {
+  filterAtoms_.assign(patternAtoms_, {});
+  const auto keep = [&](uint32_t a, uint32_t slot, const KxExprBase* expr) {
+    FilterAtom& fa = filterAtoms_[a];
+    fa.slot = slot;
+    fa.expr = expr;
+    fa.needDegree = needDegree_[a];
+    fa.needCycleDegree = needCycleDegree_[a];
+    fa.whole = slot != kNoSlot && expr && !HasRingSizeTest(expr);
+    fa.placed = true;
+  };
+  if (anchorExpr_) {
+    keep(anchor_, anchorSlot_, anchorExpr_);
+    static std::atomic<uint32_t> nextAnchorId{0};
+    anchorId_ = nextAnchorId++;
+  }
+  std::vector<std::vector<size_t>> children(patternAtoms_);
+  for (size_t i = 0; i < steps_.size(); ++i) {
+    const Step& st = steps_[i];
+    if (st.kind == KxSubSearchStep::Root) keep(st.first, st.atomSlot, st.atomExpr);
+    if (st.kind != KxSubSearchStep::Extend) continue;
+    keep(st.second, st.atomSlot, st.atomExpr);
+    children[st.first].push_back(i);
+  }
+  const auto anyBond = [](const KxExprBase* e) { return e && e->GetType() == KxExprType::Const; };
+  // The ops that settle atom `p` from its children: leaves of one kind
+  // (same tests, same bond test) as one op with their number.
+  const auto settle = [&](uint32_t p) {
+    std::vector<uint8_t> done(children[p].size(), 0);
+    for (size_t i = 0; i < children[p].size(); ++i) {
+      if (done[i]) continue;
+      const Step& st = steps_[children[p][i]];
+      const FilterAtom& fc = filterAtoms_[st.second];
+      const bool leaf = children[st.second].empty() && st.bondSlot != kNoSlot;
+      uint32_t count = 1;
+      for (size_t j = i + 1; j < children[p].size() && leaf; ++j) {
+        const Step& other = steps_[children[p][j]];
+        const FilterAtom& fo = filterAtoms_[other.second];
+        if (done[j] || !children[other.second].empty() || other.bondSlot != st.bondSlot ||
+            other.cycleBond != st.cycleBond || fo.whole != fc.whole || (fc.whole && fo.slot != fc.slot) ||
+            fo.needDegree != fc.needDegree || fo.needCycleDegree != fc.needCycleDegree)
+          continue;
+        done[j] = 1;
+        ++count;
+      }
+      filter_.push_back({p, st.second, count, st.bondSlot, anyBond(st.bondExpr) ? nullptr : st.bondExpr, st.cycleBond});
+    }
+  };
+  // Each atom's own op list comes before the op that takes it to its
+  // parent: steps from the last, as a child is placed after its parent.
+  for (size_t i = steps_.size(); i-- > 0;) {
+    const Step& st = steps_[i];
+    if (st.kind == KxSubSearchStep::Extend) settle(st.second);
+    if (st.kind == KxSubSearchStep::Root) settle(st.first);
+  }
+  if (anchorExpr_) settle(anchor_);
+}
+
+bool KxScreenPatternPlan::Feasible(KxScreenPatternTarget& t) const {
+  const uint32_t words = t.words_;
+  if (t.filterSets_.size() < size_t{patternAtoms_} * words) t.filterSets_.resize(size_t{patternAtoms_} * words);
+  uint64_t* sets = t.filterSets_.data();
+  for (uint32_t a = 0; a < patternAtoms_; ++a) {
+    const FilterAtom& fa = filterAtoms_[a];
+    if (!fa.placed) continue;
+    uint64_t* set = sets + size_t{a} * words;
+    const uint64_t* fit = t.FitAtoms(fa.needDegree, fa.needCycleDegree);
+    uint64_t any = 0;
+    if (fa.whole) {
+      const uint64_t* pass = t.SlotAtoms(fa.slot, fa.expr);
+      for (uint32_t w = 0; w < words; ++w) any |= set[w] = pass[w] & fit[w];
+    } else {
+      for (uint32_t w = 0; w < words; ++w) any |= set[w] = fit[w];
+    }
+    if (!any) return false;
+  }
+  const uint8_t* onCycle = t.bondOnCycle_.data();
+  const uint64_t* nbrMask = t.nbrMask_.data();
+  for (const FilterOp& op : filter_) {
+    uint64_t* parent = sets + size_t{op.parent} * words;
+    const uint64_t* child = sets + size_t{op.child} * words;
+    const bool plain = !op.bondExpr && !op.cycleBond;
+    uint64_t any = 0;
+    if (op.count == 1 || t.parallel_) {
+      // The atoms next to a child's atom, over a bond the pattern bond
+      // lets through.
+      uint64_t reach[3] = {0, 0, 0};
+      for (uint32_t w = 0; w < words; ++w)
+        for (uint64_t bits = child[w]; bits; bits &= bits - 1) {
+          const uint32_t c = w * 64 + static_cast<uint32_t>(__builtin_ctzll(bits));
+          if (plain) {
+            for (uint32_t v = 0; v < words; ++v) reach[v] |= nbrMask[size_t{c} * words + v];
+            continue;
+          }
+          for (uint32_t i = t.nbrStart_[c]; i < t.nbrStart_[c + 1]; ++i) {
+            const KxScreenPatternTarget::Nbr& nb = t.nbrs_[i];
+            if ((op.cycleBond && !onCycle[nb.bond]) || (op.bondExpr && !t.BondPasses(op.bondSlot, op.bondExpr, nb.bond)))
+              continue;
+            reach[nb.atom >> 6] |= uint64_t{1} << (nb.atom & 63);
+          }
+        }
+      for (uint32_t w = 0; w < words; ++w) any |= parent[w] &= reach[w];
+    } else {
+      for (uint32_t w = 0; w < words; ++w) {
+        for (uint64_t bits = parent[w]; bits; bits &= bits - 1) {
+          const uint32_t p = w * 64 + static_cast<uint32_t>(__builtin_ctzll(bits));
+          uint32_t n = 0;
+          if (plain) {
+            for (uint32_t v = 0; v < words; ++v) n += static_cast<uint32_t>(std::popcount(nbrMask[size_t{p} * words + v] & child[v]));
+          } else {
+            for (uint32_t i = t.nbrStart_[p]; i < t.nbrStart_[p + 1]; ++i) {
+              const KxScreenPatternTarget::Nbr& nb = t.nbrs_[i];
+              if (!((child[nb.atom >> 6] >> (nb.atom & 63)) & 1) || (op.cycleBond && !onCycle[nb.bond]) ||
+                  (op.bondExpr && !t.BondPasses(op.bondSlot, op.bondExpr, nb.bond)))
+                continue;
+              ++n;
+            }
+          }
+          if (n < op.count) parent[w] &= ~(uint64_t{1} << (p & 63));
+        }
+        any |= parent[w];
+      }
+    }
+    if (!any) return false;
+  }
+  return true;
+}
+
+const uint64_t* KxScreenPatternPlan::AnchorCandidates(KxScreenPatternTarget& t) const {
+  if (anchorId_ >= t.anchorAt_.size()) t.anchorAt_.resize(anchorId_ + size_t{64}, -1);
+  if (t.anchorAt_[anchorId_] < 0) {
+    const size_t at = t.anchorSets_.size();
+    t.anchorSets_.resize(at + t.words_, 0);
+    if (PassesPreScreen(t) && Feasible(t))
+      std::copy_n(t.filterSets_.data() + size_t{anchor_} * t.words_, t.words_, t.anchorSets_.data() + at);
+    t.anchorAt_[anchorId_] = static_cast<int32_t>(at);
+  }
+  return t.anchorSets_.data() + t.anchorAt_[anchorId_];
+}
 
 // The general search's order follows its element weights and the pattern's
 // own atom order, so a ring with substituents branches on each substituent
@@ -1021,7 +1175,10 @@ bool KxScreenPatternPlan::AtomPasses(KxScreenPatternTarget& t, uint32_t slot, bo
 }
 
 bool KxScreenPatternPlan::AnchoredMatch(KxScreenPatternTarget& t, uint32_t a) const {
-  if (!PassesPreScreen(t) || t.degree_[a] < needDegree_[anchor_] || t.cycleDegree_[a] < needCycleDegree_[anchor_] ||
+  // The target atoms left to the anchor, the element pre-screen included,
+  // turn most atoms away at one bit test.
+  if (!filter_.empty() ? !((AnchorCandidates(t)[a >> 6] >> (a & 63)) & 1) : !PassesPreScreen(t)) return false;
+  if (t.degree_[a] < needDegree_[anchor_] || t.cycleDegree_[a] < needCycleDegree_[anchor_] ||
       !AtomPasses(t, anchorSlot_, anchorFlat_, anchorExpr_, a))
     return false;
   if (single_) return true;
@@ -1036,8 +1193,11 @@ bool KxScreenPatternPlan::PassesPreScreen(const KxScreenPatternTarget& target) c
   return true;
 }
 
-const std::vector<KxScreenPatternPlan::Step>* KxScreenPatternPlan::ChooseSteps(KxScreenPatternTarget& t) const {
-  if (options_.empty()) return &steps_;
+bool KxScreenPatternPlan::ChooseSteps(KxScreenPatternTarget& t, StepSpan& steps) const {
+  if (options_.empty()) {
+    steps = {steps_.data(), steps_.size()};
+    return true;
+  }
   const RootOption* best = nullptr;
   uint32_t bestCount = 0;
   for (const RootOption& option : options_) {
@@ -1059,13 +1219,14 @@ const std::vector<KxScreenPatternPlan::Step>* KxScreenPatternPlan::ChooseSteps(K
       for (uint32_t w = 0; w < t.words_; ++w) count += static_cast<uint32_t>(std::popcount(pass[w] & fit[w]));
       t.CandidateCount(option.candidates) = static_cast<int32_t>(count);
     }
-    if (count == 0) return nullptr;  // that pattern atom has nowhere to go
+    if (count == 0) return false;  // that pattern atom has nowhere to go
     if (!best || count < bestCount) {
       best = &option;
       bestCount = count;
     }
   }
-  return &best->steps;
+  steps = {optionSteps_.data() + best->stepFirst, best->stepCount};
+  return true;
 }
 
 const KxScreenRingWalks* KxScreenPatternPlan::SeedWalks(KxScreenPatternTarget& t,
@@ -1135,6 +1296,7 @@ void KxScreenPatternPlan::Prefetch() const {
   // one after another.
   __builtin_prefetch(elements_.data());
   __builtin_prefetch(options_.data());
+  __builtin_prefetch(optionSteps_.data());
   __builtin_prefetch(steps_.data());
   __builtin_prefetch(seed_.data());
   __builtin_prefetch(seedRest_.data());
@@ -1143,27 +1305,27 @@ void KxScreenPatternPlan::Prefetch() const {
 
 bool KxScreenPatternPlan::SingleMatch(KxScreenPatternTarget& target, const std::vector<KxAtomBondSet>* rings) const {
   if (target.atoms_.empty() || !PassesPreScreen(target)) return false;
-  const std::vector<Step>* steps = ChooseSteps(target);
-  if (!steps) return false;
+  StepSpan steps;
+  if (!ChooseSteps(target, steps)) return false;
   if (const KxScreenRingWalks* walks = SeedWalks(target, rings)) {
     KxScreenPatternRun run(*this, seedRest_, target, false, target.Frame(depth_));
     return SeededSearch(run, *walks);
   }
-  KxScreenPatternRun run(*this, *steps, target, false, target.Frame(depth_));
+  KxScreenPatternRun run(*this, steps, target, false, target.Frame(depth_));
   return run.Search(0);
 }
 
 uint32_t KxScreenPatternPlan::CountUnique(KxScreenPatternTarget& target,
                                           const std::vector<KxAtomBondSet>* rings) const {
   if (target.atoms_.empty() || !PassesPreScreen(target)) return 0;
-  const std::vector<Step>* steps = ChooseSteps(target);
-  if (!steps) return 0;
+  StepSpan steps;
+  if (!ChooseSteps(target, steps)) return 0;
   if (const KxScreenRingWalks* walks = SeedWalks(target, rings)) {
     KxScreenPatternRun run(*this, seedRest_, target, true, target.Frame(depth_));
     SeededSearch(run, *walks);
     return static_cast<uint32_t>(run.f.sets.Size());
   }
-  KxScreenPatternRun run(*this, *steps, target, true, target.Frame(depth_));
+  KxScreenPatternRun run(*this, steps, target, true, target.Frame(depth_));
   run.Search(0);
   return static_cast<uint32_t>(run.f.sets.Size());
 }
@@ -1216,7 +1378,7 @@ KxScreenPatternFrame& KxScreenPatternTarget::Frame(uint32_t depth) {
 
 KxScreenPatternTarget::~KxScreenPatternTarget() = default;
 
-const uint64_t* KxScreenPatternTarget::SlotAtoms(uint32_t slot, const KxExprBase* expr) {
+const uint64_t* KxScreenPatternTarget::SlotAtomsSlow(uint32_t slot, const KxExprBase* expr) {
   if (slot >= slotAtomsKnown_.size()) slotAtomsKnown_.resize(slot + size_t{16}, nullptr);
   if (const uint64_t* known = slotAtomsKnown_[slot]) return known;
   // Searches hold one slot's bits while deeper steps ask for others, so
@@ -1238,7 +1400,7 @@ const uint64_t* KxScreenPatternTarget::SlotAtoms(uint32_t slot, const KxExprBase
   return bits;
 }
 
-const uint64_t* KxScreenPatternTarget::FitAtoms(uint32_t needDegree, uint32_t needCycleDegree) {
+const uint64_t* KxScreenPatternTarget::FitAtomsSlow(uint32_t needDegree, uint32_t needCycleDegree) {
   const uint32_t key = std::min(needDegree, 15u) * 16 + std::min(needCycleDegree, 15u);
   if (fitAtoms_.empty()) fitAtoms_.assign(256 * size_t{words_} + 256, 0);  // the bits, then a known flag per key
   uint64_t* bits = &fitAtoms_[size_t{key} * words_];
@@ -1298,6 +1460,10 @@ KxScreenPatternTarget::KxScreenPatternTarget(const KxMolBase& mol) : elementCoun
       ends[2 * size_t{nbrs_[i].bond} + 1] = nbrs_[i].atom;
     }
   bondOnCycle_ = CycleEdges(n, ends);
+  nbrMask_.assign(size_t{n} * words_, 0);
+  for (uint32_t a = 0; a < n; ++a)
+    for (uint32_t i = nbrStart_[a]; i < nbrStart_[a + 1]; ++i)
+      nbrMask_[size_t{a} * words_ + (nbrs_[i].atom >> 6)] |= uint64_t{1} << (nbrs_[i].atom & 63);
   atomSlots_ = SlotTable::Get().Count(false) + 16;
   atomPasses_.assign(size_t{atomSlots_} * n, -1);
   slotAtoms_.assign(size_t{atomSlots_} * words_, 0);

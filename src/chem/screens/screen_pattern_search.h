@@ -14,7 +14,10 @@
 //   cycle of the pattern;
 // - of the mappings a symmetric pattern has onto one set of target atoms
 //   and bonds, one is searched (order conditions on its automorphisms);
-// - recursive patterns are compiled alike and matched anchored;
+// - recursive patterns are compiled alike and matched anchored, on the
+//   target atoms their pattern tree leaves to the anchor (worked out once
+//   per target: each pattern atom keeps the atoms that pass it and have
+//   room for its subtree);
 // - given the molecule's rings of the size of a shortest cycle of the
 //   pattern, that cycle is placed onto each ring whole (SeedRingSize).
 // None of these changes which target atom sets match: SingleMatch gives
@@ -30,6 +33,7 @@
 // reaction roles, hybridisation, hydrogen-state warnings, molecules that are
 // not plain graphs or the size of a 2D grid) say so through IsUsable, and
 // the caller takes the general search.
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -131,13 +135,29 @@ class KxScreenPatternPlan {
   const KxScreenRingWalks* SeedWalks(KxScreenPatternTarget& t, const std::vector<KxAtomBondSet>* rings) const;
   // A run of the seeded steps on the target's rings of the seed's size.
   bool SeededSearch(KxScreenPatternRun& run, const KxScreenRingWalks& walks) const;
-  // The steps to run on `t`, or null when some pattern atom has no target
+  // A run of steps, kept in one of the plan's lists.
+  struct StepSpan {
+    const Step* data;
+    size_t size;
+  };
+  // The steps to run on `t`; false when some pattern atom has no target
   // atom that could take it.
-  const std::vector<Step>* ChooseSteps(KxScreenPatternTarget& t) const;
+  bool ChooseSteps(KxScreenPatternTarget& t, StepSpan& steps) const;
   // The order conditions that leave one mapping per symmetric family.
   void BreakSymmetry(const KxSubSearchImpl& s);
   // AtomMatch of an anchored plan on target atom `a`.
   bool AnchoredMatch(KxScreenPatternTarget& t, uint32_t a) const;
+  // The pattern's tree of Extend steps read bottom up (see BuildFilter).
+  void BuildFilter();
+  // False when no match can exist: some pattern atom has no target atom
+  // left once each atom keeps only the target atoms with room for its
+  // subtree (t.filterSets_ then hold what each keeps). Charges no budget:
+  // a search it spares would find nothing.
+  bool Feasible(KxScreenPatternTarget& t) const;
+  // Of an anchored plan: the target atoms its subtree leaves to the
+  // anchor (none when the target fails the element pre-screen), worked
+  // out once per target.
+  const uint64_t* AnchorCandidates(KxScreenPatternTarget& t) const;
 
   // What every search reads first comes first: a screen runs a thousand
   // plans once each, so their objects are seldom in cache, and the caller
@@ -159,9 +179,12 @@ class KxScreenPatternPlan {
     uint32_t candidates;
     bool cheap;  // counting its candidates runs no ring searches
     const KxExprBase* expr;
-    std::vector<Step> steps;
+    uint32_t stepFirst, stepCount;  // its steps in optionSteps_
   };
   std::vector<RootOption> options_;
+  // The steps of every option, one after another: the search reads the
+  // chosen option's from the same block whichever it is.
+  std::vector<Step> optionSteps_;
   std::vector<Step> steps_;
   // The seeded plan: per position of the seed cycle a Root step and then
   // Extend steps (the bond from the position before), the closing bond as
@@ -180,6 +203,28 @@ class KxScreenPatternPlan {
   // Per pattern atom index x: the atoms v with f(x) < f(v), and the atoms u
   // with f(u) < f(x), f the target atom position; set when `ordered_`.
   std::vector<std::vector<uint32_t>> lessThan_, greaterThan_;
+  // What Feasible asks of each placed pattern atom's target atom at first:
+  // its neighbours and, when `whole`, its expression.
+  struct FilterAtom {
+    uint32_t slot = 0xFFFFFFFFu;
+    const KxExprBase* expr = nullptr;
+    uint32_t needDegree = 0, needCycleDegree = 0;
+    bool whole = false, placed = false;
+  };
+  // One Feasible step: `parent` keeps the target atoms with at least
+  // `count` distinct neighbours left to `child` over bonds the pattern
+  // bond lets through (null `bondExpr`: any bond).
+  struct FilterOp {
+    uint32_t parent, child, count;
+    uint32_t bondSlot;
+    const KxExprBase* bondExpr;
+    bool cycleBond;
+  };
+  std::vector<FilterAtom> filterAtoms_;
+  std::vector<FilterOp> filter_;
+  // Of an anchored plan: its number among the anchored plans, where a
+  // target keeps AnchorCandidates.
+  uint32_t anchorId_ = 0;
 };
 
 class KxScreenPatternTarget {
@@ -221,9 +266,18 @@ class KxScreenPatternTarget {
   bool AtomPassesSlow(uint32_t slot, const KxExprBase* expr, uint32_t a);
   bool BondPassesSlow(uint32_t slot, const KxExprBase* expr, uint32_t b);
   // The atoms that pass the expression of `slot`, as bit words.
-  const uint64_t* SlotAtoms(uint32_t slot, const KxExprBase* expr);
+  const uint64_t* SlotAtoms(uint32_t slot, const KxExprBase* expr) {
+    if (slot < slotAtomsKnown_.size() && slotAtomsKnown_[slot]) return slotAtomsKnown_[slot];
+    return SlotAtomsSlow(slot, expr);
+  }
+  const uint64_t* SlotAtomsSlow(uint32_t slot, const KxExprBase* expr);
   // The atoms with at least so many neighbours and cycle neighbours.
-  const uint64_t* FitAtoms(uint32_t needDegree, uint32_t needCycleDegree);
+  const uint64_t* FitAtoms(uint32_t needDegree, uint32_t needCycleDegree) {
+    const uint32_t key = std::min(needDegree, 15u) * 16 + std::min(needCycleDegree, 15u);
+    if (!fitAtoms_.empty() && fitAtoms_[256 * size_t{words_} + key]) return &fitAtoms_[size_t{key} * words_];
+    return FitAtomsSlow(needDegree, needCycleDegree);
+  }
+  const uint64_t* FitAtomsSlow(uint32_t needDegree, uint32_t needCycleDegree);
   // The kept count of candidate triple `id` (see RootOption), -1 before it
   // is counted.
   int32_t& CandidateCount(uint32_t id) {
@@ -257,6 +311,12 @@ class KxScreenPatternTarget {
   std::vector<std::unique_ptr<KxScreenPatternFrame>> frames_;
   std::vector<uint32_t> atomPosition_, bondPosition_;  // by atom (bond) index
   bool parallel_ = false;  // two bonds join one pair of atoms
+  std::vector<uint64_t> nbrMask_;  // per atom: its neighbours as bit words
+  std::vector<uint64_t> filterSets_;  // Feasible's atom sets, per pattern atom
+  // By anchored plan number: where its AnchorCandidates start in
+  // anchorSets_, or -1 before they are worked out.
+  std::vector<int32_t> anchorAt_;
+  std::vector<uint64_t> anchorSets_;
   std::vector<std::unique_ptr<KxScreenRingWalks>> walks_;  // by ring size
 };
 
