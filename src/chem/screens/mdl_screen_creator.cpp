@@ -65,7 +65,7 @@ void KxMDLScreenQueryApplyPatterns(const KxScreenPatternList& patterns, KxSubSea
     } else if (const auto* multi = dynamic_cast<const KxMultiScreenPattern*>(p.get())) {
       const uint32_t count =
           anyElement ? KxScreenPatternCountMatches(*multi, query) : KxScreenPatternCountQueryMatches(*multi, *graph);
-      for (const auto& [bit, threshold] : multi->GetThresholds()) KxScreenSetBitIfAtLeast(screen, bit, count, threshold);
+      multi->SetBitsFromCount(screen, count);
     }
   }
 }

@@ -250,8 +250,18 @@ bool KxMultiScreenPattern::SetBits(KxSystem::KxBitVector& screen, const KxMolBas
                                        [](const std::pair<uint32_t, uint32_t>& t) { return t.second > 1; });
   const uint32_t count = countNeeded ? KxScreenPatternCountMatches(*this, mol) : KxScreenPatternSingleMatch(*this, mol);
   if (count == 0) return false;
-  for (const auto& [bit, threshold] : thresholds_) KxScreenSetBitIfAtLeast(screen, bit, count, threshold);
+  SetBitsFromCount(screen, count);
   return true;
+}
+
+uint32_t KxMultiScreenPattern::Enough() const {
+  uint32_t enough = 1;
+  for (const auto& t : thresholds_) enough = std::max(enough, t.second);
+  return enough;
+}
+
+void KxMultiScreenPattern::SetBitsFromCount(KxSystem::KxBitVector& screen, uint32_t count) const {
+  for (const auto& [bit, threshold] : thresholds_) KxScreenSetBitIfAtLeast(screen, bit, count, threshold);
 }
 
 // While a molecule scope lives for the target (a molecule screen being
@@ -373,7 +383,7 @@ bool KxScreenQueryPatternBits(const KxScreenPatternBase& pattern, KxSystem::KxBi
   const auto* multi = dynamic_cast<const KxMultiScreenPattern*>(&pattern);
   if (!multi) return false;
   const uint32_t count = KxScreenPatternCountQueryMatches(*multi, typed);
-  for (const auto& [bit, threshold] : multi->GetThresholds()) KxScreenSetBitIfAtLeast(screen, bit, count, threshold);
+  multi->SetBitsFromCount(screen, count);
   return count != 0;
 }
 

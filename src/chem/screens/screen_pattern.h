@@ -96,6 +96,10 @@ class KxMultiScreenPattern final : public KxScreenPatternBase {
   // False, nothing set, without a match.
   bool SetBits(KxSystem::KxBitVector& screen, const KxMolBase& mol) const override;
   const Thresholds& GetThresholds() const { return thresholds_; }
+  // The count past which no bit changes (at least 1).
+  uint32_t Enough() const;
+  // Sets each bit whose threshold `count` reaches.
+  void SetBitsFromCount(KxSystem::KxBitVector& screen, uint32_t count) const;
 
  private:
   Thresholds thresholds_;

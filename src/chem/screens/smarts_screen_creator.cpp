@@ -118,10 +118,8 @@ void SmartsApplyRingPairs(const KxScreenPatternList& list, const KxSMARTSScreenR
     if constexpr (Steps::kMolecule) {
       if (pairs[i]) {
         if (const auto* counted = dynamic_cast<const KxMultiScreenPattern*>(list[i].get())) {
-          uint32_t enough = 1;
-          for (const auto& t : counted->GetThresholds()) enough = std::max(enough, t.second);
-          if (const std::optional<uint32_t> n = KxSMARTSScreenCountRingPairs(g, *pairs[i], enough)) {
-            for (const auto& [bit, threshold] : counted->GetThresholds()) KxScreenSetBitIfAtLeast(screen, bit, *n, threshold);
+          if (const std::optional<uint32_t> n = KxSMARTSScreenCountRingPairs(g, *pairs[i], counted->Enough())) {
+            counted->SetBitsFromCount(screen, *n);
             continue;
           }
         } else if (const std::optional<bool> found = KxSMARTSScreenHasRingPair(g, *pairs[i])) {
@@ -142,11 +140,9 @@ void SmartsApplyRingExo(const KxSMARTSSubSearchScreenCreator& c, size_t i, KxBit
   const KxScreenPatternBase& p = *c.GetRingExoPatterns()[i];
   if constexpr (Steps::kMolecule) {
     if (const std::optional<KxSMARTSScreenRingChain>& shape = c.GetRingExoChains()[i]) {
-      const auto& thresholds = static_cast<const KxMultiScreenPattern&>(p).GetThresholds();
-      uint32_t enough = 1;
-      for (const auto& t : thresholds) enough = std::max(enough, t.second);
-      if (const std::optional<uint32_t> n = KxSMARTSScreenCountRingChains(g, *shape, enough)) {
-        for (const auto& [bit, threshold] : thresholds) KxScreenSetBitIfAtLeast(screen, bit, *n, threshold);
+      const auto& counted = static_cast<const KxMultiScreenPattern&>(p);
+      if (const std::optional<uint32_t> n = KxSMARTSScreenCountRingChains(g, *shape, counted.Enough())) {
+        counted.SetBitsFromCount(screen, *n);
         return;
       }
     }

@@ -488,7 +488,7 @@ void SubstitutionFromShapes(const KxSMARTSSubSearchScreenCreator& c, const KxSMA
   };
   const auto& general = static_cast<const KxMultiScreenPattern&>(*group.general);
   const uint32_t total = count(0, general, UINT32_MAX);
-  for (const auto& [bit, threshold] : general.GetThresholds()) KxScreenSetBitIfAtLeast(screen, bit, total, threshold);
+  general.SetBitsFromCount(screen, total);
   if (total > 0) {
     for (size_t i = 0; i < elements; ++i) {
       const auto& p = static_cast<const KxScreenPattern&>(*group.elements[i]);
