@@ -105,22 +105,13 @@ def _new_molecule():
     return _KxMolBase()
 
 
-class Reader:
+class Reader(_kxio._ReaderBase):
     """Records of one file. Iterating yields a new molecule per record until
-    the end of the data; unreadable records are skipped with a warning."""
-
-    def __init__(self, path):
-        self.path = path
-        self._handle = _kxio._open_reader(path)
-
-    def __iter__(self):
-        return self
-
-    def __next__(self):
-        mol = self.read()
-        if mol is None:
-            raise StopIteration
-        return mol
+    the end of the data; unreadable records are skipped with a warning.
+    ``Reader(path)`` sets ``path`` and opens the handle. Opening and the
+    iteration (``iter`` gives the reader itself, ``next`` the molecule that
+    ``read()`` would give) come from the module, so that a small file's read
+    spends no time in Python per record."""
 
     def read(self, mol=None):
         """Reads the next record into ``mol`` (a new molecule when None);

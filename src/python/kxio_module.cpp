@@ -217,7 +217,7 @@ PyMethodDef* MethodTable() {
 }
 
 int ExecModule(PyObject* module) {
-  if (!kxwrap::InitRuntime() || !kxwrap::JoinTypeTable(&g_module_info)) return -1;
+  if (!kxwrap::InitRuntime() || !kxwrap::JoinTypeTable(&g_module_info) || !AddReaderBase(module)) return -1;
   if (PyModule_AddIntConstant(module, "KXIO_VERSION_MAJOR", 0) < 0 ||
       PyModule_AddIntConstant(module, "KXIO_VERSION_MINOR", 6) < 0 ||
       PyModule_AddIntConstant(module, "KXIO_VERSION_PATCH", 0) < 0)

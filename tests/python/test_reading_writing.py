@@ -336,3 +336,23 @@ def test_iteration_gives_what_reading_into_a_molecule_gives(path, capfd):
     assert [record_text(m) for m in made] == [record_text(m) for m in given]
     for mol in made:
         mol.NewAtom(6)  # an ordinary molecule of the caller's from here on
+
+
+def test_reader_is_its_own_iterator_and_shares_its_handle_with_read(two_sdf):
+    # Iteration and read() take records from one handle, in turn; a closed
+    # reader (even mid-iteration) ends the iteration, and so does the end of
+    # the input, every time it is asked again.
+    reader = kxio.Reader(path=two_sdf)
+    assert reader.path == two_sdf and iter(reader) is reader
+    first = next(reader)
+    second = reader.read()
+    assert [first.GetTitle(), second.GetTitle()] == [m.GetTitle() for m in kxio.open_reader(two_sdf)]
+    assert next(reader, None) is None and next(reader, None) is None and list(reader) == []
+    reader = kxio.open_reader(two_sdf)
+    for mol in reader:
+        reader.close()
+    assert mol.GetTitle() == first.GetTitle() and next(reader, None) is None and reader.read() is None
+    with pytest.raises(TypeError):
+        kxio.Reader()
+    with pytest.raises(kxio.KxioFileError):
+        kxio.Reader(two_sdf + ".missing.sdf")
