@@ -42,8 +42,10 @@ def vector_names(cls):
 
 def test_method_table_order_and_conventions():
     expected = HEAD + vector_names("FormatInfoVector") + vector_names("StringVector") + TAIL
-    functions = [name for name, value in vars(_kxio).items() if callable(value)]
+    functions = [name for name, value in vars(_kxio).items() if callable(value) and not isinstance(value, type)]
     assert functions == expected
+    # The one class: the base of kxio.Reader, whose iteration it provides.
+    assert [name for name, value in vars(_kxio).items() if isinstance(value, type)] == ["_ReaderBase"]
     assert len(functions) == 145
     assert all(getattr(_kxio, name).__doc__ is None for name in functions)
     # No-argument, one-argument and tuple entries.
