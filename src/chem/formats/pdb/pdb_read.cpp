@@ -254,6 +254,27 @@ inline double Coordinate(const char* field) {
   return ParseDouble({field, 8}, 8);
 }
 
+// An occupancy or B-factor (six columns after at least two others, nothing
+// read after them) as ParseDouble reads it, at once for the usual "%6.2f"
+// field: its point in the fourth column, two digits after it. As
+// Coordinate, with two blanks put before the three columns ahead of the
+// point.
+inline double Hundredths(const char* field) {
+  if constexpr (std::endian::native == std::endian::little) {
+    uint64_t f;
+    std::memcpy(&f, field - 2, 8);
+    uint32_t magnitude;
+    bool negative;
+    if (((f >> 40) & 0xFF) == '.' &&
+        SignedDigits(((f & 0xFFFFFF0000ull) << 8) | (f & 0xFFFF000000000000ull) | 0x202030ull, 5, magnitude,
+                     negative)) {
+      const double value = static_cast<double>(magnitude) / 1e2;
+      return negative ? -value : value;
+    }
+  }
+  return ParseDouble({field, 6}, 6);
+}
+
 // A serial or residue-number field as the writer fills it: decimal while
 // the number fits, else hybrid-36, whose code of exactly `width` letters and
 // digits begins with a letter (upper case from 10^width on, lower case
@@ -417,12 +438,14 @@ void ReadAtom(std::string_view line, KxMolBase& mol, int32_t model, int32_t frag
   KxResidue r;
   r.hetero = hetero;
   if (line.size() >= 60) {
-    const float occupancy = ToFloat(ParseDouble(Cols(line, 55, 60), 6));
+    const float occupancy = ToFloat(Hundredths(line.data() + 54));
     if (flavor & KxIFlavor::PDB::OccupancyToRadius) atom->SetRadius(occupancy);
     else r.occupancy = occupancy;
   }
   if (line.size() >= 66) {
-    const float bfactor = ToFloat(ParseDouble(Cols(line, 61, 67), 7));
+    // Column 67 ends the field when blank, as the line's end does.
+    const float bfactor = ToFloat(line.size() == 66 || line[66] == ' ' ? Hundredths(line.data() + 60)
+                                                                        : ParseDouble(Cols(line, 61, 67), 7));
     if (flavor & KxIFlavor::PDB::BFactorToCharge) atom->SetPartialCharge(bfactor);
     else r.bfactor = bfactor;
     if ((flavor & KxIFlavor::PDB::FormalCharges) && line.size() >= 79) {

@@ -574,6 +574,58 @@ TEST(PDBRead, CoordinatesAsTheFieldDecimalsReadThem) {
   EXPECT_GT(checked, 20000u);
 }
 
+// Occupancies and B-factors likewise: the usual "%6.2f" fields take a
+// path of their own, which must read as the general one, whatever follows
+// in column 67 and wherever the line ends.
+TEST(PDBRead, OccupancyAndBFactorAsTheFieldDecimalsReadThem) {
+  const auto asFloat = [](double v) {  // the reader's conversion
+    constexpr double kMax = std::numeric_limits<float>::max();
+    return std::isinf(v) ? static_cast<float>(v) : static_cast<float>(std::clamp(v, -kMax, kMax));
+  };
+  size_t checked = 0;
+  const auto check = [&](const std::string& line) {
+    KxGraphMolecule mol;
+    mol.SetDimension(3);
+    KxPDBSerialMap serials;
+    KxReadPDBAtom(line, mol, 0, 1, KxIFlavor::PDB::AllAlternates, false, serials);
+    ASSERT_EQ(mol.NumAtoms(), 1u) << line;
+    const KxResidue& r = KxAtomGetResidue(*Atoms(mol)[0]);
+    const std::string_view view(line);
+    const float occupancy = asFloat(KxPDBParseDouble(view.substr(54, 6), 6));
+    const float bfactor = asFloat(KxPDBParseDouble(view.substr(60, 7), 7));
+    ASSERT_EQ(std::signbit(r.occupancy), std::signbit(occupancy)) << "'" << view.substr(54, 6) << "'";
+    ASSERT_EQ(r.occupancy, occupancy) << "'" << view.substr(54, 6) << "'";
+    ASSERT_EQ(std::signbit(r.bfactor), std::signbit(bfactor)) << "'" << view.substr(60) << "'";
+    ASSERT_EQ(r.bfactor, bfactor) << "'" << view.substr(60) << "'";
+    checked += 2;
+  };
+  std::vector<std::string> atoms;
+  for (const char* name : {"pdb/biopython_1A8O.pdb", "pdb/gemmi_4oz7.pdb", "pdb/rdkit_1CRN.pdb", "pdb/rdkit_4BNA.pdb",
+                           "pdb/biopython_disordered.pdb"})
+    for (const std::string& line : pdbtest::Lines(kxtest::ReadFileBytes(kxtest::DataPath(name))))
+      if ((line.rfind("ATOM  ", 0) == 0 || line.rfind("HETATM", 0) == 0) && line.size() >= 66) atoms.push_back(line);
+  ASSERT_GT(atoms.size(), 1500u);
+  for (const std::string& line : atoms) check(line);
+  const std::string base = atoms.front().substr(0, 54);
+  for (const char* text : {"  1.00", "  0.00", " -0.00", "  -.50", "   .50", "  1.0 ", " 1.00 ", "100.00", "-99.99",
+                           "  1.2x", "  +1.0", "  1 .0", "1.0e10", " 9e999", "-9e999", "      ", "  -   "})
+    for (const std::string tail : {"", " ", "5", "x", "          C"}) check(base + text + text + tail);
+  std::mt19937 rng(59);
+  const std::string alphabet = " \t+-0123456789xe.";
+  std::uniform_int_distribution<size_t> pick(0, alphabet.size() - 1);
+  for (int n = 0; n < 5000; ++n) {
+    std::string fields[2];
+    for (std::string& field : fields) {
+      field.assign(6, ' ');
+      for (size_t c = rng() % 4; c < 6; ++c) field[c] = c == 3 && rng() % 4 != 0 ? '.' : alphabet[pick(rng)];
+    }
+    std::string tail(rng() % 3, ' ');
+    for (char& c : tail) c = alphabet[pick(rng)];
+    check(base + fields[0] + fields[1] + tail);
+  }
+  EXPECT_GT(checked, 10000u);
+}
+
 // An ANISOU record after its atom takes the atom's serial and residue number
 // without reading them again: only when it repeats the atom's columns 7-27.
 // Each atom of a real structure is followed by an ANISOU record that repeats
