@@ -233,46 +233,37 @@ inline int32_t AnisouValue(const char* field) {
   return ParseInt({field, 7}, 7);
 }
 
-// A coordinate (columns 31-38, 39-46 or 47-54 of a line that holds them
-// all) as ParseDouble reads it, at once for the usual "%8.3f" field: its
-// point in the fifth column, blanks, an optional minus and digits before
-// it, three digits after it. The point is taken out of the word; blanks
-// only before it (one after it ends ParseDouble's digits). The quotient by
-// 1000 is the one ParseDouble forms. Any other field takes ParseDouble.
-inline double Coordinate(const char* field) {
-  if constexpr (std::endian::native == std::endian::little) {
-    uint64_t f;
-    std::memcpy(&f, field, 8);
-    uint32_t magnitude;
-    bool negative;
-    if (((f >> 32) & 0xFF) == '.' &&
-        SignedDigits(((f & 0xFFFFFFFFull) << 8) | (f & 0xFFFFFF0000000000ull) | '0', 4, magnitude, negative)) {
-      const double value = static_cast<double>(magnitude) / 1e3;
-      return negative ? -value : value;
-    }
-  }
-  return ParseDouble({field, 8}, 8);
-}
+// The low `n` bytes of a word set.
+constexpr uint64_t LowBytes(int n) { return n == 0 ? 0 : (uint64_t{1} << (8 * n)) - 1; }
 
-// An occupancy or B-factor (six columns after at least two others, nothing
-// read after them) as ParseDouble reads it, at once for the usual "%6.2f"
-// field: its point in the fourth column, two digits after it. As
-// Coordinate, with two blanks put before the three columns ahead of the
-// point.
-inline double Hundredths(const char* field) {
+// A decimal field of `Width` columns (ending at least eight bytes into the
+// line, nothing read after it) as ParseDouble reads it, at once for the
+// usual "%8.3f" coordinate or "%6.2f" occupancy and B-factor: its point
+// `Decimals` columns from its end, blanks, an optional minus and digits
+// before it, digits after it. The word ending with the field has the bytes
+// before the field made blanks and the point taken out; blanks only before
+// the point (one after it ends ParseDouble's digits). The quotient is the
+// one ParseDouble forms. Any other field takes ParseDouble.
+template <size_t Width, int Decimals>
+inline double FixedPoint(const char* field) {
+  static_assert(Width <= 8 && (Decimals == 2 || Decimals == 3));
   if constexpr (std::endian::native == std::endian::little) {
+    constexpr int kPoint = 7 - Decimals;  // the point's byte
+    constexpr int kBefore = 8 - static_cast<int>(Width);
+    constexpr double kScale = Decimals == 2 ? 1e2 : 1e3;
     uint64_t f;
-    std::memcpy(&f, field - 2, 8);
+    std::memcpy(&f, field + Width - 8, 8);
+    f = (f & ~LowBytes(kBefore)) | (0x2020202020202020ull & LowBytes(kBefore));
     uint32_t magnitude;
     bool negative;
-    if (((f >> 40) & 0xFF) == '.' &&
-        SignedDigits(((f & 0xFFFFFF0000ull) << 8) | (f & 0xFFFF000000000000ull) | 0x202030ull, 5, magnitude,
+    if (((f >> (8 * kPoint)) & 0xFF) == '.' &&
+        SignedDigits(((f & LowBytes(kPoint)) << 8) | (f & ~LowBytes(kPoint + 1)) | '0', kPoint, magnitude,
                      negative)) {
-      const double value = static_cast<double>(magnitude) / 1e2;
+      const double value = static_cast<double>(magnitude) / kScale;
       return negative ? -value : value;
     }
   }
-  return ParseDouble({field, 6}, 6);
+  return ParseDouble({field, Width}, Width);
 }
 
 // A serial or residue-number field as the writer fills it: decimal while
@@ -423,7 +414,7 @@ void ReadAtom(std::string_view line, KxMolBase& mol, int32_t model, int32_t frag
   KxGetPDBAtomElement(line, *atom);
   float xyz[3];
   if (line.size() >= 54) {
-    for (size_t k = 0; k < 3; ++k) xyz[k] = ToFloat(Coordinate(line.data() + 30 + 8 * k));
+    for (size_t k = 0; k < 3; ++k) xyz[k] = ToFloat(FixedPoint<8, 3>(line.data() + 30 + 8 * k));
   } else {
     for (size_t k = 0; k < 3; ++k) xyz[k] = ToFloat(ParseDouble(Cols(line, 31 + 8 * k, 38 + 8 * k), 8));
   }
@@ -438,13 +429,13 @@ void ReadAtom(std::string_view line, KxMolBase& mol, int32_t model, int32_t frag
   KxResidue r;
   r.hetero = hetero;
   if (line.size() >= 60) {
-    const float occupancy = ToFloat(Hundredths(line.data() + 54));
+    const float occupancy = ToFloat(FixedPoint<6, 2>(line.data() + 54));
     if (flavor & KxIFlavor::PDB::OccupancyToRadius) atom->SetRadius(occupancy);
     else r.occupancy = occupancy;
   }
   if (line.size() >= 66) {
     // Column 67 ends the field when blank, as the line's end does.
-    const float bfactor = ToFloat(line.size() == 66 || line[66] == ' ' ? Hundredths(line.data() + 60)
+    const float bfactor = ToFloat(line.size() == 66 || line[66] == ' ' ? FixedPoint<6, 2>(line.data() + 60)
                                                                         : ParseDouble(Cols(line, 61, 67), 7));
     if (flavor & KxIFlavor::PDB::BFactorToCharge) atom->SetPartialCharge(bfactor);
     else r.bfactor = bfactor;

@@ -523,6 +523,25 @@ TEST(PDBRead, AnisouValuesAsTheFieldIntegersReadThem) {
   EXPECT_GT(checked, 20000u);
 }
 
+// ATOM and HETATM lines of at least `minSize` columns from real structures.
+std::vector<std::string> RealAtomLines(size_t minSize) {
+  std::vector<std::string> atoms;
+  for (const char* name : {"pdb/biopython_1A8O.pdb", "pdb/gemmi_4oz7.pdb", "pdb/rdkit_1CRN.pdb", "pdb/rdkit_4BNA.pdb",
+                           "pdb/biopython_disordered.pdb"})
+    for (const std::string& line : pdbtest::Lines(kxtest::ReadFileBytes(kxtest::DataPath(name))))
+      if ((line.rfind("ATOM  ", 0) == 0 || line.rfind("HETATM", 0) == 0) && line.size() >= minSize)
+        atoms.push_back(line);
+  return atoms;
+}
+
+// The atom of one line, every alternate location kept; null when none.
+KxAtomBase* ReadAtomLine(const std::string& line, KxGraphMolecule& mol) {
+  mol.SetDimension(3);
+  KxPDBSerialMap serials;
+  KxReadPDBAtom(line, mol, 0, 1, KxIFlavor::PDB::AllAlternates, false, serials);
+  return mol.NumAtoms() == 1 ? Atoms(mol)[0] : nullptr;
+}
+
 // Coordinates read as the general decimal field reads them: every atom line
 // of real structures, and lines whose coordinate columns hold fields built
 // from the characters that steer the usual "%8.3f" path and the general one
@@ -531,12 +550,10 @@ TEST(PDBRead, CoordinatesAsTheFieldDecimalsReadThem) {
   size_t checked = 0;
   const auto check = [&](const std::string& line) {
     KxGraphMolecule mol;
-    mol.SetDimension(3);
-    KxPDBSerialMap serials;
-    KxReadPDBAtom(line, mol, 0, 1, KxIFlavor::PDB::AllAlternates, false, serials);
-    ASSERT_EQ(mol.NumAtoms(), 1u) << line;
+    KxAtomBase* atom = ReadAtomLine(line, mol);
+    ASSERT_NE(atom, nullptr) << line;
     float xyz[3];
-    ASSERT_TRUE(mol.GetCoords(Atoms(mol)[0], xyz));
+    ASSERT_TRUE(mol.GetCoords(atom, xyz));
     for (size_t k = 0; k < 3; ++k) {
       const std::string_view field = std::string_view(line).substr(30 + 8 * k, 8);
       const double expected = KxPDBParseDouble(field, 8);
@@ -545,11 +562,7 @@ TEST(PDBRead, CoordinatesAsTheFieldDecimalsReadThem) {
       ++checked;
     }
   };
-  std::vector<std::string> atoms;
-  for (const char* name : {"pdb/biopython_1A8O.pdb", "pdb/gemmi_4oz7.pdb", "pdb/rdkit_1CRN.pdb", "pdb/rdkit_4BNA.pdb",
-                           "pdb/biopython_disordered.pdb"})
-    for (const std::string& line : pdbtest::Lines(kxtest::ReadFileBytes(kxtest::DataPath(name))))
-      if ((line.rfind("ATOM  ", 0) == 0 || line.rfind("HETATM", 0) == 0) && line.size() >= 54) atoms.push_back(line);
+  const std::vector<std::string> atoms = RealAtomLines(54);
   ASSERT_GT(atoms.size(), 1500u);
   for (const std::string& line : atoms) check(line);
   const std::string& base = atoms.front();
@@ -585,11 +598,9 @@ TEST(PDBRead, OccupancyAndBFactorAsTheFieldDecimalsReadThem) {
   size_t checked = 0;
   const auto check = [&](const std::string& line) {
     KxGraphMolecule mol;
-    mol.SetDimension(3);
-    KxPDBSerialMap serials;
-    KxReadPDBAtom(line, mol, 0, 1, KxIFlavor::PDB::AllAlternates, false, serials);
-    ASSERT_EQ(mol.NumAtoms(), 1u) << line;
-    const KxResidue& r = KxAtomGetResidue(*Atoms(mol)[0]);
+    KxAtomBase* atom = ReadAtomLine(line, mol);
+    ASSERT_NE(atom, nullptr) << line;
+    const KxResidue& r = KxAtomGetResidue(*atom);
     const std::string_view view(line);
     const float occupancy = asFloat(KxPDBParseDouble(view.substr(54, 6), 6));
     const float bfactor = asFloat(KxPDBParseDouble(view.substr(60, 7), 7));
@@ -599,11 +610,7 @@ TEST(PDBRead, OccupancyAndBFactorAsTheFieldDecimalsReadThem) {
     ASSERT_EQ(r.bfactor, bfactor) << "'" << view.substr(60) << "'";
     checked += 2;
   };
-  std::vector<std::string> atoms;
-  for (const char* name : {"pdb/biopython_1A8O.pdb", "pdb/gemmi_4oz7.pdb", "pdb/rdkit_1CRN.pdb", "pdb/rdkit_4BNA.pdb",
-                           "pdb/biopython_disordered.pdb"})
-    for (const std::string& line : pdbtest::Lines(kxtest::ReadFileBytes(kxtest::DataPath(name))))
-      if ((line.rfind("ATOM  ", 0) == 0 || line.rfind("HETATM", 0) == 0) && line.size() >= 66) atoms.push_back(line);
+  const std::vector<std::string> atoms = RealAtomLines(66);
   ASSERT_GT(atoms.size(), 1500u);
   for (const std::string& line : atoms) check(line);
   const std::string base = atoms.front().substr(0, 54);
