@@ -9,6 +9,7 @@
 #include <gemmi/pdb.hpp>
 
 #include <cstdio>
+#include <cstdlib>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -105,6 +106,32 @@ void BM_GemmiReadStructure_1DRF(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_GemmiReadStructure_1DRF)->Unit(benchmark::kMicrosecond);
+
+// A structure whose every atom has an ANISOU record (about half its lines):
+// $KX_PDB_ANISOU_BENCH_FILE, else RDKit's copy of 6c83 where installed;
+// skipped without one.
+void BM_ReadPDB_Anisou(benchmark::State& state) {
+  const char* path = std::getenv("KX_PDB_ANISOU_BENCH_FILE");
+  if (!path) path = "/usr/share/RDKit/Contrib/CalcLigRMSD/data/6c83.pdb";
+  const std::string text = kxbench::ReadFileText(path);
+  if (text.empty()) {
+    state.SkipWithError("no structure with ANISOU records");
+    return;
+  }
+  size_t atoms = 0;
+  for (auto _ : state) {
+    KxPlatform::kxisstream in;
+    in.open(text.data(), text.size(), false);
+    KxChem::KxGraphMolecule mol;
+    mol.SetDimension(3);
+    KxChem::KxReadPDBRecords(in, mol, 0x12);
+    atoms = mol.NumAtoms();
+    benchmark::DoNotOptimize(atoms);
+  }
+  if (atoms == 0) state.SkipWithError("no atoms read");
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_ReadPDB_Anisou)->Unit(benchmark::kMicrosecond);
 
 void BM_ReadPDB_Repeated(benchmark::State& state) {
   const size_t atoms = static_cast<size_t>(state.range(0));

@@ -6,24 +6,9 @@
 
 namespace KxSystem {
 
-namespace {
-
-// Calls fn(holder) for every holder item of `object` under `holder`, in order.
-template <class Fn>
-void ForEachHolder(const KxBase& object, uint32_t holder, Fn&& fn) {
-  const KxBaseImpl* store = object.GetImpl();
-  if (!store) return;
-  for (const KxBaseData* item : store->Items()) {
-    if (item->GetTag() != holder || item->GetType() != KxTypeHashes::TagData) continue;
-    if (const KxBase* held = item->GetBaseValue()) fn(*held);
-  }
-}
-
-}  // namespace
-
 KxIterBase<KxBaseData>* KxGetHolderItems(const KxBase& object, uint32_t holder) {
   KxIterBase<KxBaseData>* result = nullptr;
-  ForEachHolder(object, holder, [&](const KxBase& h) {
+  KxForEachHolder(object, holder, [&](const KxBase& h) {
     KxIterBase<KxBaseData>* items = h.GetDataItems();
     result = result ? result->Concat(items) : items;
   });
@@ -32,7 +17,7 @@ KxIterBase<KxBaseData>* KxGetHolderItems(const KxBase& object, uint32_t holder) 
 
 KxIterBase<KxChem::KxSDDataPair>* KxGetHolderPairs(const KxBase& object, uint32_t holder) {
   auto pairs = std::make_unique<std::vector<KxChem::KxSDDataPair>>();
-  ForEachHolder(object, holder, [&](const KxBase& h) {
+  KxForEachHolder(object, holder, [&](const KxBase& h) {
     if (!h.GetImpl()) return;
     for (KxBaseData* item : h.GetImpl()->Items()) {
       const char* name = KxGetTagName(item->GetTag());
@@ -49,7 +34,7 @@ KxIterBase<KxChem::KxSDDataPair>* KxGetHolderPairs(const KxBase& object, uint32_
 
 bool KxHasHolderItems(const KxBase& object, uint32_t holder) {
   bool any = false;
-  ForEachHolder(object, holder, [&](const KxBase& h) {
+  KxForEachHolder(object, holder, [&](const KxBase& h) {
     if (h.GetImpl() && !h.GetImpl()->Items().empty()) any = true;
   });
   return any;

@@ -31,6 +31,19 @@ struct KxSystem::KxTypeHashOf<KxChem::KxTagData> : KxSystem::KxTypeHashIs<KxSyst
 
 namespace KxSystem {
 
+// Calls fn(held) with the object held by every holder item of `object` under
+// `holder`, in item order; items of another type under that tag are passed
+// over.
+template <class Fn>
+void KxForEachHolder(const KxBase& object, uint32_t holder, Fn&& fn) {
+  const KxBaseImpl* store = object.GetImpl();
+  if (!store) return;
+  for (const KxBaseData* item : store->Items()) {
+    if (item->GetTag() != holder || item->GetType() != KxTypeHashes::TagData) continue;
+    if (const KxBase* held = item->GetBaseValue()) fn(*held);
+  }
+}
+
 // New iterator over the items of every holder under `holder`, holder by
 // holder, in insertion order; never valid when there is none. The caller
 // deletes it; the owner must not change while it is in use.

@@ -3,6 +3,7 @@
 #include <fast_float/fast_float.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -190,6 +191,81 @@ inline int32_t ParseInt(std::string_view text, size_t width) {
   return static_cast<int32_t>(value);
 }
 
+// Bytes 1-7 of a word (memory order, little-endian) as blanks, an optional
+// minus and digits to the end, the first non-blank byte no later than
+// `lastFirst`: false for any other word. Byte 0, the blanks and the sign are
+// made '0', which leaves the value of the digits; each step then joins
+// neighbouring lanes (digit pairs, then four digits, then eight). All in
+// registers: bytes stored one by one and read back as a word would stall.
+inline bool SignedDigits(uint64_t w, int lastFirst, uint32_t& magnitude, bool& negative) {
+  constexpr uint64_t kOnes = 0x0101010101010101ull;
+  const uint64_t x = w ^ (0x20 * kOnes);
+  const uint64_t nonBlank = (((x & (0x7F * kOnes)) + 0x7F * kOnes) | x) & (0x80 * kOnes) & ~uint64_t{0xFF};
+  const int first = nonBlank == 0 ? 8 : std::countr_zero(nonBlank) / 8;
+  if (first > lastFirst) return false;
+  negative = ((w >> (8 * first)) & 0xFF) == '-';
+  const int prefix = first + (negative ? 1 : 0);
+  if (prefix == 8) return false;
+  const uint64_t low = (uint64_t{1} << (8 * prefix)) - 1;
+  w = (w & ~low) | (0x30 * kOnes & low);
+  // A byte below '0' or above '9' sets its top bit in one of the two terms.
+  if ((((w + 0x46 * kOnes) | (w - 0x30 * kOnes)) & (0x80 * kOnes)) != 0) return false;
+  w -= 0x30 * kOnes;
+  w = (w * 10 + (w >> 8)) & 0x00FF00FF00FF00FFull;
+  w = (w * 100 + (w >> 16)) & 0x0000FFFF0000FFFFull;
+  magnitude = static_cast<uint32_t>((w * 10000 + (w >> 32)) & 0xFFFFFFFFull);
+  return true;
+}
+
+// One ANISOU value (seven columns, after at least one other) as ParseInt
+// reads it, at once for the usual field: blanks, an optional minus, then
+// digits to the end of the field (the word starts a byte early). Any other
+// field takes ParseInt.
+inline int32_t AnisouValue(const char* field) {
+  if constexpr (std::endian::native == std::endian::little) {
+    uint64_t w;
+    std::memcpy(&w, field - 1, 8);
+    uint32_t magnitude;
+    bool negative;
+    if (SignedDigits(w, 7, magnitude, negative))
+      return negative ? -static_cast<int32_t>(magnitude) : static_cast<int32_t>(magnitude);
+  }
+  return ParseInt({field, 7}, 7);
+}
+
+// The low `n` bytes of a word set.
+constexpr uint64_t LowBytes(int n) { return n == 0 ? 0 : (uint64_t{1} << (8 * n)) - 1; }
+
+// A decimal field of `Width` columns (ending at least eight bytes into the
+// line, nothing read after it) as ParseDouble reads it, at once for the
+// usual "%8.3f" coordinate or "%6.2f" occupancy and B-factor: its point
+// `Decimals` columns from its end, blanks, an optional minus and digits
+// before it, digits after it. The word ending with the field has the bytes
+// before the field made blanks and the point taken out; blanks only before
+// the point (one after it ends ParseDouble's digits). The quotient is the
+// one ParseDouble forms. Any other field takes ParseDouble.
+template <size_t Width, int Decimals>
+inline double FixedPoint(const char* field) {
+  static_assert(Width <= 8 && (Decimals == 2 || Decimals == 3));
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr int kPoint = 7 - Decimals;  // the point's byte
+    constexpr int kBefore = 8 - static_cast<int>(Width);
+    constexpr double kScale = Decimals == 2 ? 1e2 : 1e3;
+    uint64_t f;
+    std::memcpy(&f, field + Width - 8, 8);
+    f = (f & ~LowBytes(kBefore)) | (0x2020202020202020ull & LowBytes(kBefore));
+    uint32_t magnitude;
+    bool negative;
+    if (((f >> (8 * kPoint)) & 0xFF) == '.' &&
+        SignedDigits(((f & LowBytes(kPoint)) << 8) | (f & ~LowBytes(kPoint + 1)) | '0', kPoint, magnitude,
+                     negative)) {
+      const double value = static_cast<double>(magnitude) / kScale;
+      return negative ? -value : value;
+    }
+  }
+  return ParseDouble({field, Width}, Width);
+}
+
 // A serial or residue-number field as the writer fills it: decimal while
 // the number fits, else hybrid-36, whose code of exactly `width` letters and
 // digits begins with a letter (upper case from 10^width on, lower case
@@ -309,8 +385,22 @@ struct EarlySecondary {
 };
 void MarkEarly(KxResidue& r, EarlySecondary& early);
 
+// The last atom record's columns 7-27 (serial to insertion code) and the
+// serial and residue number read from them: the ANISOU record after an atom
+// repeats those columns and takes the two numbers without reading them
+// again.
+struct AtomIds {
+  static constexpr size_t kFirst = 6, kSize = 21;
+  bool valid = false;
+  char text[kSize] = {};
+  int32_t serial = 0, residueNumber = 0;
+  bool Same(std::string_view line) const {
+    return valid && line.size() >= kFirst + kSize && std::memcmp(line.data() + kFirst, text, kSize) == 0;
+  }
+};
+
 void ReadAtom(std::string_view line, KxMolBase& mol, int32_t model, int32_t fragment, unsigned int flavor, bool hetero,
-              KxPDBSerialMap& serials, EarlySecondary* early) {
+              KxPDBSerialMap& serials, EarlySecondary* early, AtomIds* ids) {
   const std::string_view atomName = Cols(line, 13, 16);
   const std::string_view residueName = Cols(line, 18, 20);
   const char altLoc = Col(line, 17);
@@ -322,8 +412,12 @@ void ReadAtom(std::string_view line, KxMolBase& mol, int32_t model, int32_t frag
   KxAtomBase* atom = mol.NewAtom(0u);
   if (!atom) return;
   KxGetPDBAtomElement(line, *atom);
-  const float xyz[3] = {ToFloat(ParseDouble(Cols(line, 31, 38), 8)), ToFloat(ParseDouble(Cols(line, 39, 46), 8)),
-                        ToFloat(ParseDouble(Cols(line, 47, 54), 8))};
+  float xyz[3];
+  if (line.size() >= 54) {
+    for (size_t k = 0; k < 3; ++k) xyz[k] = ToFloat(FixedPoint<8, 3>(line.data() + 30 + 8 * k));
+  } else {
+    for (size_t k = 0; k < 3; ++k) xyz[k] = ToFloat(ParseDouble(Cols(line, 31 + 8 * k, 38 + 8 * k), 8));
+  }
   mol.SetCoords(atom, xyz);
   char name[5] = {};
   if (!atomName.empty()) std::memcpy(name, atomName.data(), atomName.size());
@@ -335,12 +429,14 @@ void ReadAtom(std::string_view line, KxMolBase& mol, int32_t model, int32_t frag
   KxResidue r;
   r.hetero = hetero;
   if (line.size() >= 60) {
-    const float occupancy = ToFloat(ParseDouble(Cols(line, 55, 60), 6));
+    const float occupancy = ToFloat(FixedPoint<6, 2>(line.data() + 54));
     if (flavor & KxIFlavor::PDB::OccupancyToRadius) atom->SetRadius(occupancy);
     else r.occupancy = occupancy;
   }
   if (line.size() >= 66) {
-    const float bfactor = ToFloat(ParseDouble(Cols(line, 61, 67), 7));
+    // Column 67 ends the field when blank, as the line's end does.
+    const float bfactor = ToFloat(line.size() == 66 || line[66] == ' ' ? FixedPoint<6, 2>(line.data() + 60)
+                                                                        : ParseDouble(Cols(line, 61, 67), 7));
     if (flavor & KxIFlavor::PDB::BFactorToCharge) atom->SetPartialCharge(bfactor);
     else r.bfactor = bfactor;
     if ((flavor & KxIFlavor::PDB::FormalCharges) && line.size() >= 79) {
@@ -359,6 +455,12 @@ void ReadAtom(std::string_view line, KxMolBase& mol, int32_t model, int32_t frag
   r.subchain_id = r.chain_id;
   r.insertion_code = Col(line, 27);
   r.name.assign(residueName);
+  if (ids && line.size() >= AtomIds::kFirst + AtomIds::kSize) {
+    std::memcpy(ids->text, line.data() + AtomIds::kFirst, AtomIds::kSize);
+    ids->serial = serial;
+    ids->residueNumber = r.residue_number;
+    ids->valid = true;
+  }
   if (early) MarkEarly(r, *early);
   KxAtomSetResidue(*atom, std::move(r));
 }
@@ -367,21 +469,35 @@ void ReadAtom(std::string_view line, KxMolBase& mol, int32_t model, int32_t frag
 
 void KxReadPDBAtom(std::string_view line, KxMolBase& mol, int32_t model, int32_t fragment, unsigned int flavor,
                    bool hetero, KxPDBSerialMap& serials) {
-  ReadAtom(line, mol, model, fragment, flavor, hetero, serials, nullptr);
+  ReadAtom(line, mol, model, fragment, flavor, hetero, serials, nullptr, nullptr);
 }
 
-void KxReadPDBAnisou(std::string_view line, int32_t model, int32_t fragment, KxPDBAnisouList& anisou) {
+namespace {
+
+void ReadAnisou(std::string_view line, int32_t model, int32_t fragment, KxPDBAnisouList& anisou,
+                const AtomIds* ids) {
   if (line.size() < 70) return;
   KxPDBAnisouEntry& e = anisou.emplace_back();
-  e.serial = ParseHybrid36(Cols(line, 7, 11), 5);
+  if (ids && ids->Same(line)) {
+    e.serial = ids->serial;
+    e.residue_number = ids->residueNumber;
+  } else {
+    e.serial = ParseHybrid36(Cols(line, 7, 11), 5);
+    e.residue_number = ParseHybrid36(Cols(line, 23, 26), 4);
+  }
   e.model = model;
   e.fragment = fragment;
-  e.residue_number = ParseHybrid36(Cols(line, 23, 26), 4);
   e.chain_id = Col(line, 22);
   e.insertion_code = Col(line, 27);
   std::memcpy(e.residue_name, line.data() + 17, 3);  // columns 18-20, within the 70
   // Columns 29-70 are all there: six whole fields of seven.
-  for (size_t k = 0; k < 6; ++k) e.u[k] = ParseInt({line.data() + 28 + 7 * k, 7}, 7);
+  for (size_t k = 0; k < 6; ++k) e.u[k] = AnisouValue(line.data() + 28 + 7 * k);
+}
+
+}  // namespace
+
+void KxReadPDBAnisou(std::string_view line, int32_t model, int32_t fragment, KxPDBAnisouList& anisou) {
+  ReadAnisou(line, model, fragment, anisou, nullptr);
 }
 
 void KxReadPDBConect(std::string_view line, KxMolBase& mol, const KxPDBSerialMap& serials) {
@@ -795,15 +911,10 @@ bool KxApplyPDBLinks(KxMolBase& mol) {
   // record); an item that is no text reports the mismatch, as it does in
   // the list. The holders are listed first: forming a bond may add data to
   // the molecule, though never to a holder's own list.
-  const KxSystem::KxBaseImpl* store = mol.GetImpl();
-  if (!store) return result;
-  const uint32_t holderTag = KxGetPDBDataTag();
   std::vector<const KxSystem::KxBaseImpl*> holders;
-  for (const KxBaseData* holder : store->Items()) {
-    if (holder->GetTag() != holderTag || holder->GetType() != KxSystem::KxTypeHashes::TagData) continue;
-    const KxBase* held = holder->GetBaseValue();
-    if (held && held->GetImpl()) holders.push_back(held->GetImpl());
-  }
+  KxSystem::KxForEachHolder(mol, KxGetPDBDataTag(), [&holders](const KxBase& held) {
+    if (held.GetImpl()) holders.push_back(held.GetImpl());
+  });
   for (const KxSystem::KxBaseImpl* held : holders)
     for (const KxBaseData* item : held->Items()) apply(*item);
   return result;
@@ -856,6 +967,7 @@ struct ReadState {
   std::vector<std::string> sheetIds;
   std::vector<SecondaryRange> earlyRanges;
   EarlySecondary early;
+  AtomIds lastAtom;  // of the last atom read; its numbers depend on the text alone
 };
 
 void AtomRecord(char* buffer, size_t& length, KxMolBase& mol, unsigned int flavor, bool hetero, ReadState& s) {
@@ -867,7 +979,7 @@ void AtomRecord(char* buffer, size_t& length, KxMolBase& mol, unsigned int flavo
   }
   KxPDBExpandTabs(buffer, length);
   ReadAtom({buffer, length}, mol, s.model, s.fragment, flavor, hetero, s.serials,
-           s.early.ranges && !s.earlyRanges.empty() ? &s.early : nullptr);
+           s.early.ranges && !s.earlyRanges.empty() ? &s.early : nullptr, &s.lastAtom);
   s.atomsRead = true;
 }
 
@@ -949,7 +1061,8 @@ bool KxReadPDBRecords(KxPlatform::kxistream& in, KxMolBase& mol, unsigned int fl
           keep = false;
         } else if (StartsWith(line, "ANISOU")) {
           KxPDBExpandTabs(buffer, length);
-          if (flavor & KxIFlavor::PDB::KeepHeaders) KxReadPDBAnisou({buffer, length}, s.model, s.fragment, s.anisou);
+          if (flavor & KxIFlavor::PDB::KeepHeaders)
+            ReadAnisou({buffer, length}, s.model, s.fragment, s.anisou, &s.lastAtom);
           keep = false;
         }
         break;

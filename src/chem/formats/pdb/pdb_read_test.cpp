@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <limits>
 #include <map>
@@ -470,6 +471,213 @@ TEST(PDBRead, FieldIntegersAsAFullConversionReadsThem) {
     check(text);
   }
   EXPECT_GT(checked, 100000u);
+}
+
+// The six ANISOU values read as the general integer field reads them: the
+// usual right-aligned numbers of every length and sign, and fields built
+// from the characters that steer the two paths apart.
+TEST(PDBRead, AnisouValuesAsTheFieldIntegersReadThem) {
+  const std::string head = "ANISOU    1  N   ALA A   1  ";
+  size_t checked = 0;
+  const auto check = [&](const std::vector<std::string>& fields) {
+    std::string line = head;
+    for (size_t k = 0; k < 6; ++k) line += fields[k % fields.size()];
+    line += "       N";
+    KxPDBAnisouList list;
+    KxReadPDBAnisou(line, 0, 1, list);
+    ASSERT_EQ(list.size(), 1u);
+    for (size_t k = 0; k < 6; ++k) {
+      const std::string_view field(line.data() + 28 + 7 * k, 7);
+      ASSERT_EQ(list[0].u[k], KxPDBParseInt(field, 7)) << "'" << field << "'";
+      ++checked;
+    }
+  };
+  std::mt19937 rng(59);
+  std::vector<std::string> numbers;
+  for (const int64_t v : {int64_t{0}, int64_t{-1}, int64_t{9999999}, int64_t{-999999}, int64_t{1234567},
+                          int64_t{10000000}, int64_t{-1000000}})
+    numbers.push_back(std::to_string(v));
+  for (int digits = 1; digits <= 7; ++digits)
+    for (int n = 0; n < 50; ++n) {
+      std::string text(static_cast<size_t>(digits), '0');
+      for (char& c : text) c = static_cast<char>('0' + rng() % 10);
+      numbers.push_back(text);
+      if (digits < 7) numbers.push_back("-" + text);
+    }
+  for (const std::string& number : numbers) {
+    std::string field = std::string(7 > number.size() ? 7 - number.size() : 0, ' ') + number;
+    check({field.substr(0, 7), field.substr(0, 7) == "0000000" ? "   -0  " : "      1"});
+  }
+  for (const char* text : {"       ", "      -", "-      ", "  - 5  ", "   +12 ", "\t   42 ", "  12 34", " 12-345",
+                           "--1    ", " 1e3   ", "  12.5 ", "0000001", "-000001", "  -0   ", "\x80\x80  123",
+                           "\xA0  1234"})
+    check({std::string(text).substr(0, 7)});
+  const std::string alphabet = " \t+-0123456789x.";
+  std::uniform_int_distribution<size_t> pick(0, alphabet.size() - 1);
+  for (int n = 0; n < 3000; ++n) {
+    std::vector<std::string> fields(6, std::string(7, ' '));
+    for (std::string& field : fields)
+      for (size_t c = rng() % 8; c < 7; ++c) field[c] = alphabet[pick(rng)];  // blanks first, as a rule
+    check(fields);
+  }
+  EXPECT_GT(checked, 20000u);
+}
+
+// ATOM and HETATM lines of at least `minSize` columns from real structures.
+std::vector<std::string> RealAtomLines(size_t minSize) {
+  std::vector<std::string> atoms;
+  for (const char* name : {"pdb/biopython_1A8O.pdb", "pdb/gemmi_4oz7.pdb", "pdb/rdkit_1CRN.pdb", "pdb/rdkit_4BNA.pdb",
+                           "pdb/biopython_disordered.pdb"})
+    for (const std::string& line : pdbtest::Lines(kxtest::ReadFileBytes(kxtest::DataPath(name))))
+      if ((line.rfind("ATOM  ", 0) == 0 || line.rfind("HETATM", 0) == 0) && line.size() >= minSize)
+        atoms.push_back(line);
+  return atoms;
+}
+
+// The atom of one line, every alternate location kept; null when none.
+KxAtomBase* ReadAtomLine(const std::string& line, KxGraphMolecule& mol) {
+  mol.SetDimension(3);
+  KxPDBSerialMap serials;
+  KxReadPDBAtom(line, mol, 0, 1, KxIFlavor::PDB::AllAlternates, false, serials);
+  return mol.NumAtoms() == 1 ? Atoms(mol)[0] : nullptr;
+}
+
+// Coordinates read as the general decimal field reads them: every atom line
+// of real structures, and lines whose coordinate columns hold fields built
+// from the characters that steer the usual "%8.3f" path and the general one
+// apart (a point in the fifth column or elsewhere, blanks after it, signs).
+TEST(PDBRead, CoordinatesAsTheFieldDecimalsReadThem) {
+  size_t checked = 0;
+  const auto check = [&](const std::string& line) {
+    KxGraphMolecule mol;
+    KxAtomBase* atom = ReadAtomLine(line, mol);
+    ASSERT_NE(atom, nullptr) << line;
+    float xyz[3];
+    ASSERT_TRUE(mol.GetCoords(atom, xyz));
+    for (size_t k = 0; k < 3; ++k) {
+      const std::string_view field = std::string_view(line).substr(30 + 8 * k, 8);
+      const double expected = KxPDBParseDouble(field, 8);
+      ASSERT_EQ(std::signbit(xyz[k]), std::signbit(expected)) << "'" << field << "'";
+      ASSERT_EQ(xyz[k], static_cast<float>(expected)) << "'" << field << "'";
+      ++checked;
+    }
+  };
+  const std::vector<std::string> atoms = RealAtomLines(54);
+  ASSERT_GT(atoms.size(), 1500u);
+  for (const std::string& line : atoms) check(line);
+  const std::string& base = atoms.front();
+  const auto withFields = [&](const std::string& a, const std::string& b, const std::string& c) {
+    return base.substr(0, 30) + a + b + c + base.substr(54);
+  };
+  for (const char* text : {"   0.000", "  -0.000", "   -.123", "    .123", "    . 12", "    .-12", "   1.2  ", "  +1.234",
+                           "9999.999", "-999.999", "-   .123", "  1 .234", "  -1.2-3", "   1.\t23", "       .",
+                           "   -.   ", "    -   ", "        ", "12.34567", "1234567.", "  12.345"})
+    check(withFields(text, text, text));
+  std::mt19937 rng(59);
+  const std::string alphabet = " \t+-0123456789x.";
+  std::uniform_int_distribution<size_t> pick(0, alphabet.size() - 1);
+  for (int n = 0; n < 5000; ++n) {
+    std::string fields[3];
+    for (std::string& field : fields) {
+      field.assign(8, ' ');
+      for (size_t c = rng() % 5; c < 8; ++c) field[c] = c == 4 && rng() % 4 != 0 ? '.' : alphabet[pick(rng)];
+    }
+    check(withFields(fields[0], fields[1], fields[2]));
+  }
+  EXPECT_GT(checked, 20000u);
+}
+
+// Occupancies and B-factors likewise: the usual "%6.2f" fields take a
+// path of their own, which must read as the general one, whatever follows
+// in column 67 and wherever the line ends.
+TEST(PDBRead, OccupancyAndBFactorAsTheFieldDecimalsReadThem) {
+  const auto asFloat = [](double v) {  // the reader's conversion
+    constexpr double kMax = std::numeric_limits<float>::max();
+    return std::isinf(v) ? static_cast<float>(v) : static_cast<float>(std::clamp(v, -kMax, kMax));
+  };
+  size_t checked = 0;
+  const auto check = [&](const std::string& line) {
+    KxGraphMolecule mol;
+    KxAtomBase* atom = ReadAtomLine(line, mol);
+    ASSERT_NE(atom, nullptr) << line;
+    const KxResidue& r = KxAtomGetResidue(*atom);
+    const std::string_view view(line);
+    const float occupancy = asFloat(KxPDBParseDouble(view.substr(54, 6), 6));
+    const float bfactor = asFloat(KxPDBParseDouble(view.substr(60, 7), 7));
+    ASSERT_EQ(std::signbit(r.occupancy), std::signbit(occupancy)) << "'" << view.substr(54, 6) << "'";
+    ASSERT_EQ(r.occupancy, occupancy) << "'" << view.substr(54, 6) << "'";
+    ASSERT_EQ(std::signbit(r.bfactor), std::signbit(bfactor)) << "'" << view.substr(60) << "'";
+    ASSERT_EQ(r.bfactor, bfactor) << "'" << view.substr(60) << "'";
+    checked += 2;
+  };
+  const std::vector<std::string> atoms = RealAtomLines(66);
+  ASSERT_GT(atoms.size(), 1500u);
+  for (const std::string& line : atoms) check(line);
+  const std::string base = atoms.front().substr(0, 54);
+  for (const char* text : {"  1.00", "  0.00", " -0.00", "  -.50", "   .50", "  1.0 ", " 1.00 ", "100.00", "-99.99",
+                           "  1.2x", "  +1.0", "  1 .0", "1.0e10", " 9e999", "-9e999", "      ", "  -   "})
+    for (const std::string tail : {"", " ", "5", "x", "          C"}) check(base + text + text + tail);
+  std::mt19937 rng(59);
+  const std::string alphabet = " \t+-0123456789xe.";
+  std::uniform_int_distribution<size_t> pick(0, alphabet.size() - 1);
+  for (int n = 0; n < 5000; ++n) {
+    std::string fields[2];
+    for (std::string& field : fields) {
+      field.assign(6, ' ');
+      for (size_t c = rng() % 4; c < 6; ++c) field[c] = c == 3 && rng() % 4 != 0 ? '.' : alphabet[pick(rng)];
+    }
+    std::string tail(rng() % 3, ' ');
+    for (char& c : tail) c = alphabet[pick(rng)];
+    check(base + fields[0] + fields[1] + tail);
+  }
+  EXPECT_GT(checked, 10000u);
+}
+
+// An ANISOU record after its atom takes the atom's serial and residue number
+// without reading them again: only when it repeats the atom's columns 7-27.
+// Each atom of a real structure is followed by an ANISOU record that repeats
+// those columns, or names the next serial, another residue number or
+// insertion code; read with the ANISOU records first (no atom before them)
+// every atom gets the same tensor or none.
+TEST(PDBRead, AnisouAfterItsAtomReadsAsAnisouAnywhere) {
+  std::vector<std::string> atoms;
+  for (const std::string& line : pdbtest::Lines(kxtest::ReadFileBytes(kxtest::DataPath("pdb/rdkit_1CRN.pdb"))))
+    if (line.rfind("ATOM  ", 0) == 0) atoms.push_back(line.substr(0, 80));
+  ASSERT_GT(atoms.size(), 300u);
+  std::string interleaved, anisouLines;
+  for (size_t i = 0; i < atoms.size(); ++i) {
+    std::string ids = atoms[i].substr(6, 21);  // columns 7-27
+    switch (i % 5) {
+      case 1: ids.replace(0, 5, atoms[(i + 1) % atoms.size()].substr(6, 5)); break;
+      case 2: ids.replace(16, 4, "   1"); break;
+      case 3: ids[20] = 'A'; break;
+      case 4: ids.replace(0, 5, "A0000"); break;  // hybrid-36: another serial
+      default: break;
+    }
+    char values[48];
+    std::snprintf(values, sizeof values, "%7d%7d%7d%7d%7d%7d", static_cast<int>(i), -static_cast<int>(i), 7, 8, 9, 10);
+    const std::string anisou = "ANISOU" + ids + " " + values + "       C\n";
+    interleaved += atoms[i] + "\n" + anisou;
+    anisouLines += anisou;
+  }
+  std::string atomLines;
+  for (const std::string& a : atoms) atomLines += a + "\n";
+  const auto tensors = [](const std::string& text) {
+    auto mol = pdbtest::ReadOne(text);
+    std::vector<std::vector<int>> out;
+    for (KxAtomBase* atom : Atoms(*mol)) {
+      int u[6];
+      out.push_back(KxGetAnisouArray(u, *atom) ? std::vector<int>(u, u + 6) : std::vector<int>());
+    }
+    return out;
+  };
+  const auto expected = tensors(anisouLines + atomLines);
+  ASSERT_EQ(expected.size(), atoms.size());
+  EXPECT_EQ(tensors(interleaved), expected);
+  size_t with = 0;
+  for (const auto& u : expected) with += u.empty() ? 0 : 1;
+  EXPECT_GT(with, atoms.size() / 6);
+  EXPECT_LT(with, atoms.size());
 }
 
 // Serials and residue numbers past their columns are hybrid-36 codes, read
