@@ -657,6 +657,9 @@ void KxPerceiveBondOrders(KxMolBase& mol) {
   const unsigned int maxIdx = mol.GetMaxAtomIdx();
   OrderState s{mol, std::vector<uint8_t>(maxIdx, 0), std::vector<uint8_t>(maxIdx, 0)};
   KxClearAromaticFlags(mol);
+  // Every rule places orders on bonds or changes the atoms of one it
+  // places: without bonds (alpha-carbon-only files) none has anything to do.
+  if (mol.NumBonds() == 0) return;
   const std::vector<KxAtomBase*> atoms = KxAtomList(mol);
   for (const KxAtomBase* a : atoms) {
     if (a->GetIdx() >= maxIdx) return;  // a molecule with broken indices is left alone

@@ -352,6 +352,45 @@ TEST(BondOrdersRings, RingWalkGivesTheViewsRings) {
   for (unsigned int size : {3u, 4u, 5u, 6u, 8u, 9u}) EXPECT_GT(found[size], 0u) << size;
 }
 
+// Without bonds the rules change no atom, whatever its element, charge or
+// hydrogen count: only aromatic flags are cleared.
+TEST(BondOrdersRules, AtomsWithoutBondsKeepTheirFields) {
+  std::vector<std::unique_ptr<KxMolBase>> mols;
+  for (const char* file : structure_testing::kStructures) {
+    mols.push_back(structure_testing::ReadAtomRecords(file));
+    ASSERT_TRUE(mols.back()) << file;
+  }
+  mols.emplace_back(KxNewMolBase(KxMolBaseType::Graph));
+  for (unsigned int z = 1; z <= 118; ++z)
+    for (const int charge : {-1, 0, 1})
+      for (const unsigned int h : {0u, 1u, 3u}) {
+        KxAtomBase* a = mols.back()->NewAtom(z);
+        a->SetFormalCharge(charge);
+        a->SetImplicitHCount(h);
+        a->SetAromatic(z % 2 == 0);
+        const double p[3] = {z * 0.7, charge * 0.9, h * 1.1};
+        mols.back()->SetCoords(a, p);
+      }
+  for (const auto& mol : mols) {
+    struct Fields {
+      int charge;
+      unsigned int h, hyb;
+    };
+    std::vector<Fields> before;
+    for (KxAtomBase* a : bond_orders_internal::KxAtomList(*mol))
+      before.push_back({a->GetFormalCharge(), a->GetImplicitHCount(), a->GetHyb()});
+    KxPerceiveBondOrders(*mol);
+    size_t k = 0;
+    for (KxAtomBase* a : bond_orders_internal::KxAtomList(*mol)) {
+      const Fields& f = before[k++];
+      ASSERT_EQ(a->GetFormalCharge(), f.charge) << a->GetAtomicNum();
+      ASSERT_EQ(a->GetImplicitHCount(), f.h) << a->GetAtomicNum();
+      ASSERT_EQ(a->GetHyb(), f.hyb) << a->GetAtomicNum();
+      ASSERT_FALSE(a->IsAromatic()) << a->GetAtomicNum();
+    }
+  }
+}
+
 // The copied bond lists the rules walk hold what the atom's GetBonds yields,
 // in its order: on the test structures, on an atom of more bonds than the
 // stack holds, and with deleted bonds among them.
