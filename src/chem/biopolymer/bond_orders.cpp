@@ -311,13 +311,21 @@ bool AssignCarbonylLike(OrderState& s, const KxAtomBase* c) {
   if (KxAtomHasMultipleBond(*c)) return false;
   const bool inRing = c->IsInRing();
   const bool ringNotTrigonal = inRing && s.Hyb(c) != 2;
-  const KxLiveBonds bonds(*c);
+  // Each bond's neighbour and its element, read once for the four passes.
+  struct BondNbr {
+    KxBondBase* bond;
+    const KxAtomBase* atom;
+    unsigned int z;
+  };
+  bond_orders_internal::KxSmallList<BondNbr, 8> nbrs;
+  for (KxBondBase* b : KxLiveBonds(*c)) {
+    const KxAtomBase* nbr = b->GetNbr(c);
+    nbrs.push_back({b, nbr, nbr->GetAtomicNum()});
+  }
   // Oxygen: acids, esters, amides, thioesters, carboxylates.
   KxBondBase* cand = nullptr;
   bool active = false;
-  for (KxBondBase* b : bonds) {
-    const KxAtomBase* nbr = b->GetNbr(c);
-    const unsigned int z = nbr->GetAtomicNum();
+  for (const auto& [b, nbr, z] : nbrs) {
     if (z == 7) {
       if (!ringNotTrigonal) active = true;
     } else if (z == 8) {
@@ -338,9 +346,7 @@ bool AssignCarbonylLike(OrderState& s, const KxAtomBase* c) {
   // Sulfur: thioamides, dithioates.
   cand = nullptr;
   active = false;
-  for (KxBondBase* b : bonds) {
-    const KxAtomBase* nbr = b->GetNbr(c);
-    const unsigned int z = nbr->GetAtomicNum();
+  for (const auto& [b, nbr, z] : nbrs) {
     if (z == 7) {
       active = true;
     } else if (z == 16) {
@@ -362,9 +368,8 @@ bool AssignCarbonylLike(OrderState& s, const KxAtomBase* c) {
   // Nitrogen: amidines, guanidines.
   cand = nullptr;
   bool two = false;
-  for (KxBondBase* b : bonds) {
-    const KxAtomBase* nbr = b->GetNbr(c);
-    if (nbr->GetAtomicNum() != 7) continue;
+  for (const auto& [b, nbr, z] : nbrs) {
+    if (z != 7) continue;
     if (!cand) {
       cand = b;
       continue;
@@ -385,9 +390,7 @@ bool AssignCarbonylLike(OrderState& s, const KxAtomBase* c) {
   // Oximes.
   cand = nullptr;
   bool valid = true;
-  for (KxBondBase* b : bonds) {
-    const KxAtomBase* nbr = b->GetNbr(c);
-    const unsigned int z = nbr->GetAtomicNum();
+  for (const auto& [b, nbr, z] : nbrs) {
     if (z == 6 || z == 1) continue;
     if (z != 7 || cand || nbr->IsInRing()) {
       valid = false;
