@@ -187,17 +187,12 @@ std::vector<KxBondBase*> KxBondList(const KxMolBase& mol) {
 }
 
 std::vector<KxBondBase*> KxBondList(const KxAtomBase& atom) {
-  // A graph atom without deleted bonds yields its list as it stands: copied
-  // at once, without an iterator and a virtual call per bond.
-  if (atom.GetType() == KxMolTypeHashes::Atom) {
-    const auto& graphAtom = static_cast<const KxAtomTmplt<KxAtomBaseImpl>&>(atom);
-    if (graphAtom.GetDeletedBondCount() == 0)
-      return std::vector<KxBondBase*>(graphAtom.GetBondList().begin(), graphAtom.GetBondList().end());
-  }
-  std::vector<KxBondBase*> bonds;
-  const std::unique_ptr<KxIterBase<KxBondBase>> it(atom.GetBonds());
-  for (; it->IsValid(); it->Next()) bonds.push_back(it->CurrentPtr());
-  return bonds;
+  const KxLiveBonds bonds(atom);
+  return std::vector<KxBondBase*>(bonds.begin(), bonds.end());
+}
+
+KxLiveBonds::KxLiveBonds(const KxAtomBase& atom) {
+  KxForEachLiveBond(atom, [&](KxBondBase* bond) { push_back(bond); });
 }
 
 namespace {
@@ -373,11 +368,11 @@ int KxRingWalk::AtomRingOfSize(const KxAtomBase* atom, unsigned int size, std::v
 }
 
 KxBondBase* KxGetExocyclicBond(const KxAtomBase& atom) {
-  const std::unique_ptr<KxIterBase<KxBondBase>> it(atom.GetBonds());
-  for (; it->IsValid(); it->Next()) {
-    if (!it->CurrentPtr()->IsInRing()) return it->CurrentPtr();
-  }
-  return nullptr;
+  KxBondBase* exo = nullptr;
+  KxForEachLiveBond(atom, [&](KxBondBase* bond) {
+    if (!exo && !bond->IsInRing()) exo = bond;
+  });
+  return exo;
 }
 
 int KxRingAtomType(const KxAtomBase& atom) {
@@ -391,21 +386,21 @@ int KxRingAtomType(const KxAtomBase& atom) {
   unsigned int d = 0;
   const KxAtomBase* exoSingle = nullptr;
   const KxAtomBase* exoDouble = nullptr;
-  {
-    const std::unique_ptr<KxIterBase<KxBondBase>> it(atom.GetBonds());
-    for (; it->IsValid(); it->Next()) {
-      const KxBondBase* bond = it->CurrentPtr();
-      const unsigned int order = bond->GetOrder();
-      if (order >= 3) return -1;
-      if (order == 2) {
-        ++d;
-        if (!bond->IsInRing()) exoDouble = bond->GetNbr(&atom);
-      } else {
-        ++s;
-        if (!bond->IsInRing()) exoSingle = bond->GetNbr(&atom);
-      }
+  bool triple = false;
+  KxForEachLiveBond(atom, [&](const KxBondBase* bond) {
+    if (triple) return;
+    const unsigned int order = bond->GetOrder();
+    if (order >= 3) {
+      triple = true;
+    } else if (order == 2) {
+      ++d;
+      if (!bond->IsInRing()) exoDouble = bond->GetNbr(&atom);
+    } else {
+      ++s;
+      if (!bond->IsInRing()) exoSingle = bond->GetNbr(&atom);
     }
-  }
+  });
+  if (triple) return -1;
   if (s + d > 3) return -1;
   const unsigned int singleZ = exoSingle ? exoSingle->GetAtomicNum() : 0;
   const unsigned int doubleZ = exoDouble ? exoDouble->GetAtomicNum() : 0;
@@ -431,12 +426,11 @@ int KxRingAtomType(const KxAtomBase& atom) {
   return charge == 0 && s == 2 && d == 0 ? 0 : -1;
 }
 
-void KxFindAromaticRings(OrderState& s) {
-  RingWalk w{s, {}, {}, std::vector<uint8_t>(s.hyb.size(), 0)};
-  const std::unique_ptr<KxIterBase<KxAtomBase>> it(s.mol.GetAtoms());
-  for (; it->IsValid(); it->Next()) {
-    KxAtomBase* atom = it->CurrentPtr();
+void KxFindAromaticRings(OrderState& s, const std::vector<KxAtomBase*>& atoms) {
+  RingWalk w{s, {}, {}, {}};
+  for (KxAtomBase* atom : atoms) {
     if (!s.Unsat(atom) || s.Hyb(atom) != 2 || !atom->IsInRing() || atom->IsAromatic()) continue;
+    if (w.visited.empty()) w.visited.assign(s.hyb.size(), 0);
     w.visited[atom->GetIdx()] = 1;
     w.atoms[0] = atom;
     ExtendRingPath(w, 1);

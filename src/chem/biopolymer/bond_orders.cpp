@@ -25,6 +25,7 @@ namespace KxChem {
 
 using bond_orders_internal::KxAtomList;
 using bond_orders_internal::KxBondList;
+using bond_orders_internal::KxLiveBonds;
 using bond_orders_internal::OrderState;
 
 namespace {
@@ -69,51 +70,14 @@ uint8_t GeometryHyb(const AtomPoints& points, const KxAtomBase* atom, unsigned i
   float c[3] = {0, 0, 0};
   points.Get(atom, c);
   // Bond vectors in the neighbour order, on the stack for the usual few.
-  std::array<std::array<double, 3>, 8> near;
-  std::vector<std::array<double, 3>> far;
-  size_t count = 0;
+  bond_orders_internal::KxSmallList<std::array<double, 3>, 8> vecs;
   KxForEachLiveBond(*atom, [&](const KxBondBase* bond) {
     float p[3] = {0, 0, 0};
     points.Get(bond->GetNbr(atom), p);
-    const std::array<double, 3> v{static_cast<double>(p[0]) - c[0], static_cast<double>(p[1]) - c[1],
-                                  static_cast<double>(p[2]) - c[2]};
-    if (count < near.size()) {
-      near[count] = v;
-    } else {
-      if (far.empty()) far.assign(near.begin(), near.end());
-      far.push_back(v);
-    }
-    ++count;
+    vecs.push_back({static_cast<double>(p[0]) - c[0], static_cast<double>(p[1]) - c[1],
+                    static_cast<double>(p[2]) - c[2]});
   });
-  const std::array<double, 3>* vecsData = far.empty() ? near.data() : far.data();
-  const std::span<const std::array<double, 3>> vecs(vecsData, count);
-  double sum = 0.0;
-  unsigned int pairs = 0;
-  for (size_t i = 0; i < vecs.size(); ++i) {
-    for (size_t j = i + 1; j < vecs.size(); ++j) {
-      const auto& u = vecs[i];
-      const auto& v = vecs[j];
-      const double den = std::sqrt((u[0] * u[0] + u[1] * u[1] + u[2] * u[2]) * (v[0] * v[0] + v[1] * v[1] + v[2] * v[2]));
-      double angle = 0.0;
-      if (den != 0.0) {
-        const double cs = (u[0] * v[0] + u[1] * v[1] + u[2] * v[2]) / den;
-        // One angle alone decides a two-connected atom: by its cosine.
-        if (deg == 2 && vecs.size() == 2) return bond_orders_internal::KxTwoBondHyb(cs);
-        if (cs >= 1.0) {
-          angle = 0.0;
-        } else if (cs <= -1.0) {
-          angle = 180.0;
-        } else {
-          angle = std::acos(cs) * kRadToDeg;
-        }
-      }
-      sum += angle;
-      ++pairs;
-    }
-  }
-  const double theta = pairs ? sum / pairs : 0.0;
-  if (deg == 2 && theta > 155.0) return 1;
-  return theta > 115.0 ? 2 : 3;
+  return bond_orders_internal::KxBondAngleHyb(std::span<const std::array<double, 3>>(vecs.data(), vecs.size()), deg);
 }
 
 double RingTorsionSum(const KxMolBase& mol, const std::vector<KxAtomBase*>& r) {
@@ -175,10 +139,13 @@ void EstimateGeometryHyb(OrderState& s, const std::vector<KxAtomBase*>& atoms) {
   // of this step. The view answers only what the walk declines.
   std::optional<bond_orders_internal::KxRingWalk> walk;
   std::optional<KxRingSizeView> rings;
+  std::vector<uint8_t> visited;
   for (const unsigned int size : {5u, 6u}) {
-    std::vector<uint8_t> visited(s.hyb.size(), 0);
+    visited.clear();
     for (KxAtomBase* a : atoms) {
-      if (visited[a->GetIdx()] || s.Hyb(a) != 3 || !a->IsInRing() || a->GetExplicitDegree() != 2) continue;
+      if (s.Hyb(a) != 3 || !a->IsInRing() || a->GetExplicitDegree() != 2) continue;
+      if (visited.empty()) visited.assign(s.hyb.size(), 0);
+      if (visited[a->GetIdx()]) continue;
       if (!walk) walk.emplace(s.mol, atoms);
       int found = walk->AtomRingOfSize(a, size, ring);
       if (found < 0) {
@@ -257,7 +224,7 @@ bool IsChalcogen(unsigned int z) { return z == 8 || z == 16 || z == 34 || z == 5
 bool AssignChalcogenDouble(const KxMolBase& mol, const KxAtomBase* atom) {
   KxBondBase* best = nullptr;
   double bestD2 = 0.0;
-  for (KxBondBase* b : KxBondList(*atom)) {
+  for (KxBondBase* b : KxLiveBonds(*atom)) {
     const KxAtomBase* nbr = b->GetNbr(atom);
     if (nbr->GetExplicitDegree() != 1 || !IsChalcogen(nbr->GetAtomicNum())) continue;
     const double d2 = Dist2(mol, b);
@@ -273,7 +240,7 @@ bool AssignChalcogenDouble(const KxMolBase& mol, const KxAtomBase* atom) {
 
 bool AssignSulfurDioxide(const KxAtomBase* s) {
   if (s->IsInRing()) return false;
-  const std::vector<KxBondBase*> bonds = KxBondList(*s);
+  const KxLiveBonds bonds(*s);
   if (bonds.size() < 2 || !IsTerminal(bonds[0]->GetNbr(s), 8) || !IsTerminal(bonds[1]->GetNbr(s), 8)) return false;
   bonds[0]->SetOrder(2);
   bonds[1]->SetOrder(2);
@@ -281,7 +248,7 @@ bool AssignSulfurDioxide(const KxAtomBase* s) {
 }
 
 void AssignSulfonyl(const KxAtomBase* s) {
-  const std::vector<KxBondBase*> bonds = KxBondList(*s);
+  const KxLiveBonds bonds(*s);
   unsigned int oxygens = 0;
   unsigned int nitrogens = 0;
   for (KxBondBase* b : bonds) {
@@ -305,7 +272,7 @@ void AssignSulfonyl(const KxAtomBase* s) {
 bool AssignLinearCarbon(OrderState& s, const KxAtomBase* c) {
   if (KxAtomHasMultipleBond(*c)) return false;
   if (s.Hyb(c) != 1 || c->IsInRing()) return true;
-  const std::vector<KxBondBase*> bonds = KxBondList(*c);
+  const KxLiveBonds bonds(*c);
   if (bonds.size() < 2) return true;
   KxBondBase* b1 = bonds[0];
   KxBondBase* b2 = bonds[1];
@@ -344,13 +311,21 @@ bool AssignCarbonylLike(OrderState& s, const KxAtomBase* c) {
   if (KxAtomHasMultipleBond(*c)) return false;
   const bool inRing = c->IsInRing();
   const bool ringNotTrigonal = inRing && s.Hyb(c) != 2;
-  const std::vector<KxBondBase*> bonds = KxBondList(*c);
+  // Each bond's neighbour and its element, read once for the four passes.
+  struct BondNbr {
+    KxBondBase* bond;
+    const KxAtomBase* atom;
+    unsigned int z;
+  };
+  bond_orders_internal::KxSmallList<BondNbr, 8> nbrs;
+  for (KxBondBase* b : KxLiveBonds(*c)) {
+    const KxAtomBase* nbr = b->GetNbr(c);
+    nbrs.push_back({b, nbr, nbr->GetAtomicNum()});
+  }
   // Oxygen: acids, esters, amides, thioesters, carboxylates.
   KxBondBase* cand = nullptr;
   bool active = false;
-  for (KxBondBase* b : bonds) {
-    const KxAtomBase* nbr = b->GetNbr(c);
-    const unsigned int z = nbr->GetAtomicNum();
+  for (const auto& [b, nbr, z] : nbrs) {
     if (z == 7) {
       if (!ringNotTrigonal) active = true;
     } else if (z == 8) {
@@ -371,9 +346,7 @@ bool AssignCarbonylLike(OrderState& s, const KxAtomBase* c) {
   // Sulfur: thioamides, dithioates.
   cand = nullptr;
   active = false;
-  for (KxBondBase* b : bonds) {
-    const KxAtomBase* nbr = b->GetNbr(c);
-    const unsigned int z = nbr->GetAtomicNum();
+  for (const auto& [b, nbr, z] : nbrs) {
     if (z == 7) {
       active = true;
     } else if (z == 16) {
@@ -395,9 +368,8 @@ bool AssignCarbonylLike(OrderState& s, const KxAtomBase* c) {
   // Nitrogen: amidines, guanidines.
   cand = nullptr;
   bool two = false;
-  for (KxBondBase* b : bonds) {
-    const KxAtomBase* nbr = b->GetNbr(c);
-    if (nbr->GetAtomicNum() != 7) continue;
+  for (const auto& [b, nbr, z] : nbrs) {
+    if (z != 7) continue;
     if (!cand) {
       cand = b;
       continue;
@@ -418,15 +390,13 @@ bool AssignCarbonylLike(OrderState& s, const KxAtomBase* c) {
   // Oximes.
   cand = nullptr;
   bool valid = true;
-  for (KxBondBase* b : bonds) {
-    const KxAtomBase* nbr = b->GetNbr(c);
-    const unsigned int z = nbr->GetAtomicNum();
+  for (const auto& [b, nbr, z] : nbrs) {
     if (z == 6 || z == 1) continue;
     if (z != 7 || cand || nbr->IsInRing()) {
       valid = false;
       break;
     }
-    const std::vector<KxBondBase*> nb = KxBondList(*nbr);
+    const KxLiveBonds nb(*nbr);
     bool ok = nb.size() == 2;
     if (ok) {
       const KxAtomBase* o = nb[0]->GetNbr(nbr) == c ? nb[1]->GetNbr(nbr) : nb[0]->GetNbr(nbr);
@@ -447,7 +417,7 @@ bool AssignCarbonylLike(OrderState& s, const KxAtomBase* c) {
 }
 
 bool AssignNitrogenDouble(OrderState& s, KxAtomBase* n) {
-  const std::vector<KxBondBase*> bonds = KxBondList(*n);
+  const KxLiveBonds bonds(*n);
   if (bonds.size() < 2) return true;
   KxAtomBase* n1 = bonds[0]->GetNbr(n);
   KxAtomBase* n2 = bonds[1]->GetNbr(n);
@@ -477,7 +447,7 @@ bool AssignNitrogenDouble(OrderState& s, KxAtomBase* n) {
 uint8_t NitroRule(OrderState& s, const KxAtomBase* n) {
   if (KxAtomHasMultipleBond(*n)) return 0;
   KxBondBase* first = nullptr;
-  for (KxBondBase* b : KxBondList(*n)) {
+  for (KxBondBase* b : KxLiveBonds(*n)) {
     if (!IsTerminal(b->GetNbr(n), 8)) continue;
     if (!first) {
       first = b;
@@ -545,7 +515,7 @@ void InitUnsaturation(OrderState& s, KxAtomBase* a) {
     case 53: {
       // Perchlorate and its kin stay Cl(=O)3-O, without charges.
       bool seen = false;
-      for (KxBondBase* b : KxBondList(*a)) {
+      for (KxBondBase* b : KxLiveBonds(*a)) {
         if (!IsTerminal(b->GetNbr(a), 8)) continue;
         if (seen) b->SetOrder(2);
         seen = true;
@@ -557,25 +527,29 @@ void InitUnsaturation(OrderState& s, KxAtomBase* a) {
   }
 }
 
+// Whether `pred` holds for a neighbour over a live bond of `a`.
+template <class Pred>
+bool AnyNbr(const KxAtomBase* a, Pred&& pred) {
+  bool any = false;
+  KxForEachLiveBond(*a, [&](const KxBondBase* bond) {
+    if (!any && pred(bond->GetNbr(a))) any = true;
+  });
+  return any;
+}
+
 void CheckUnsaturationPartner(OrderState& s, const KxAtomBase* a) {
   if (!s.Unsat(a)) return;
   uint8_t& hyb = s.Hyb(a);
   if (hyb == 1) {
-    const std::unique_ptr<KxIterBase<KxAtomBase>> it(a->GetAtoms());
-    for (; it->IsValid(); it->Next()) {
-      const KxAtomBase* n = it->CurrentPtr();
-      if (s.Unsat(n) && (s.Hyb(n) == 0 || s.Hyb(n) == 1)) return;
-    }
+    if (AnyNbr(a, [&](const KxAtomBase* n) { return s.Unsat(n) && (s.Hyb(n) == 0 || s.Hyb(n) == 1); })) return;
     hyb = 2;
   }
   if (hyb != 2) return;
   const bool nitrogen = a->IsNitrogen();
-  const std::unique_ptr<KxIterBase<KxAtomBase>> it(a->GetAtoms());
-  for (; it->IsValid(); it->Next()) {
-    const KxAtomBase* n = it->CurrentPtr();
-    if (s.Unsat(n) && (s.Hyb(n) == 0 || s.Hyb(n) == 2)) return;
-    if (nitrogen && !s.Unsat(n) && s.Hyb(n) == 2) return;
-  }
+  if (AnyNbr(a, [&](const KxAtomBase* n) {
+        return (s.Unsat(n) && (s.Hyb(n) == 0 || s.Hyb(n) == 2)) || (nitrogen && !s.Unsat(n) && s.Hyb(n) == 2);
+      }))
+    return;
   s.Unsat(a) = 0;
   hyb = 3;
 }
@@ -604,6 +578,12 @@ bool IsOpenForKekule(OrderState& s, const KxAtomBase* a) {
 }
 
 void KekulizeUnsaturated(OrderState& s, const std::vector<KxAtomBase*>& atoms, const std::vector<KxBondBase*>& bonds) {
+  // Nothing is chosen below unless some ring bond joins two open atoms: a
+  // structure without one needs no tables.
+  if (std::none_of(bonds.begin(), bonds.end(), [&](const KxBondBase* b) {
+        return b->IsInRing() && b->GetBgn() && b->GetEnd() && IsOpenForKekule(s, b->GetBgn()) && IsOpenForKekule(s, b->GetEnd());
+      }))
+    return;
   const unsigned int numAtoms = s.mol.GetMaxAtomIdx();
   const unsigned int numBonds = s.mol.GetMaxBondIdx();
   std::vector<unsigned int> closed(numAtoms, 1);
@@ -634,7 +614,7 @@ void KekulizeUnsaturated(OrderState& s, const std::vector<KxAtomBase*>& atoms, c
 }
 
 bool AssignTerminalDouble(OrderState& s, const KxAtomBase* a, unsigned int z) {
-  for (KxBondBase* b : KxBondList(*a)) {
+  for (KxBondBase* b : KxLiveBonds(*a)) {
     KxAtomBase* nbr = b->GetNbr(a);
     if (!s.Unsat(nbr) || s.Hyb(nbr) != 0 || nbr->GetAtomicNum() != z) continue;
     if (!IsDoubleBondLength(a, nbr, Dist2(s.mol, b))) continue;
@@ -680,6 +660,9 @@ void KxPerceiveBondOrders(KxMolBase& mol) {
   const unsigned int maxIdx = mol.GetMaxAtomIdx();
   OrderState s{mol, std::vector<uint8_t>(maxIdx, 0), std::vector<uint8_t>(maxIdx, 0)};
   KxClearAromaticFlags(mol);
+  // Every rule places orders on bonds or changes the atoms of one it
+  // places: without bonds (alpha-carbon-only files) none has anything to do.
+  if (mol.NumBonds() == 0) return;
   const std::vector<KxAtomBase*> atoms = KxAtomList(mol);
   for (const KxAtomBase* a : atoms) {
     if (a->GetIdx() >= maxIdx) return;  // a molecule with broken indices is left alone
@@ -696,7 +679,7 @@ void KxPerceiveBondOrders(KxMolBase& mol) {
   }
   for (KxAtomBase* a : atoms) InitUnsaturation(s, a);
   for (const KxAtomBase* a : atoms) CheckUnsaturationPartner(s, a);
-  bond_orders_internal::KxFindAromaticRings(s);
+  bond_orders_internal::KxFindAromaticRings(s, atoms);
   const std::vector<KxBondBase*> bonds = KxBondList(mol);
   AssignExocyclicDoubles(s, bonds);
   KekulizeUnsaturated(s, atoms, bonds);
@@ -709,6 +692,64 @@ void KxPerceiveBondOrders(KxMolBase& mol) {
 }
 
 namespace bond_orders_internal {
+
+uint8_t KxBondAngleHyb(std::span<const std::array<double, 3>> vecs, unsigned int deg) {
+  auto norm2 = [](const std::array<double, 3>& u) { return u[0] * u[0] + u[1] * u[1] + u[2] * u[2]; };
+  auto cosine = [&](size_t i, size_t j, double& cs) {
+    const auto& u = vecs[i];
+    const auto& v = vecs[j];
+    const double den = std::sqrt(norm2(u) * norm2(v));
+    if (den == 0.0) return false;
+    cs = (u[0] * v[0] + u[1] * v[1] + u[2] * v[2]) / den;
+    return true;
+  };
+  // Every angle off 115 degrees by far more than acos and the conversion
+  // can err, all on one side, puts their mean on that side too: then no
+  // angle need be taken. A two-connected atom keeps its own rules.
+  if (deg != 2) {
+    static const double kCos115 = std::cos(115.0 / kRadToDeg);
+    constexpr double kMargin = 1e-9;
+    bool allAbove = true;
+    bool allBelow = true;
+    for (size_t i = 0; i < vecs.size() && (allAbove || allBelow); ++i) {
+      for (size_t j = i + 1; j < vecs.size(); ++j) {
+        double cs = 0.0;
+        if (!cosine(i, j, cs)) {
+          allAbove = false;  // taken as 0 degrees
+          continue;
+        }
+        if (!(cs < kCos115 - kMargin)) allAbove = false;
+        if (!(cs > kCos115 + kMargin)) allBelow = false;
+      }
+    }
+    if (allBelow) return 3;
+    if (allAbove) return 2;
+  }
+  double sum = 0.0;
+  unsigned int pairs = 0;
+  for (size_t i = 0; i < vecs.size(); ++i) {
+    for (size_t j = i + 1; j < vecs.size(); ++j) {
+      double angle = 0.0;
+      double cs = 0.0;
+      if (cosine(i, j, cs)) {
+        // One angle alone decides a two-connected atom: by its cosine.
+        if (deg == 2 && vecs.size() == 2) return KxTwoBondHyb(cs);
+        if (cs >= 1.0) {
+          angle = 0.0;
+        } else if (cs <= -1.0) {
+          angle = 180.0;
+        } else {
+          angle = std::acos(cs) * kRadToDeg;
+        }
+      }
+      sum += angle;
+      ++pairs;
+    }
+  }
+  const double theta = pairs ? sum / pairs : 0.0;
+  if (deg == 2 && theta > 155.0) return 1;
+  return theta > 115.0 ? 2 : 3;
+}
 
 uint8_t KxTwoBondHyb(double cs) {
   // Off both cosines by far more than acos and the conversion to degrees can

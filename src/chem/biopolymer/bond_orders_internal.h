@@ -1,5 +1,6 @@
 #pragma once
 // State shared by the bond-order rules, their ring step and the bond search.
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -15,6 +16,39 @@ std::vector<KxAtomBase*> KxAtomList(const KxMolBase& mol);
 std::vector<KxBondBase*> KxBondList(const KxMolBase& mol);
 std::vector<KxBondBase*> KxBondList(const KxAtomBase& atom);
 
+// A list held on the stack while it has at most N items.
+template <class T, size_t N>
+class KxSmallList {
+ public:
+  void push_back(const T& item) {
+    if (size_ < near_.size()) {
+      near_[size_] = item;
+    } else {
+      if (far_.empty()) far_.assign(near_.begin(), near_.end());
+      far_.push_back(item);
+    }
+    ++size_;
+  }
+  size_t size() const { return size_; }
+  const T* data() const { return far_.empty() ? near_.data() : far_.data(); }
+  const T& operator[](size_t i) const { return data()[i]; }
+  const T* begin() const { return data(); }
+  const T* end() const { return data() + size_; }
+
+ private:
+  std::array<T, N> near_;
+  std::vector<T> far_;
+  size_t size_ = 0;
+};
+
+// An atom's live bonds as KxForEachLiveBond meets them, copied so that rules
+// may change or delete bonds while walking them: on the stack for the usual
+// few, where a vector per atom cost an allocation per rule.
+class KxLiveBonds : public KxSmallList<KxBondBase*, 8> {
+ public:
+  explicit KxLiveBonds(const KxAtomBase& atom);
+};
+
 // hyb: 0 undetermined, 1 linear, 2 trigonal, 3 tetrahedral. unsat: the atom
 // still needs a double or triple bond. Both by atom index.
 struct OrderState {
@@ -27,8 +61,9 @@ struct OrderState {
 };
 
 // The ring step: marks 4k+2 five- and six-rings of trigonal atoms aromatic,
-// after tautomer and charge repairs.
-void KxFindAromaticRings(OrderState& s);
+// after tautomer and charge repairs. `atoms`: the molecule's live atoms in
+// GetAtoms order.
+void KxFindAromaticRings(OrderState& s, const std::vector<KxAtomBase*>& atoms);
 
 // The atom's first bond (bond-list order) that is not in a ring, or null.
 KxBondBase* KxGetExocyclicBond(const KxAtomBase& atom);
@@ -94,6 +129,12 @@ class KxRingWalk {
 // acos gives the angle: 1 above 155 degrees, 2 above 115, else 3 (a cosine
 // of 1 or more counts as 0 degrees, of -1 or less as 180; not a number, 3).
 uint8_t KxTwoBondHyb(double cs);
+
+// The geometry code of an atom of `deg` bonds from its bond vectors (in its
+// neighbour order): 1 (linear) for a two-connected atom whose bond angle
+// exceeds 155 degrees, else 2 where the mean angle over the vector pairs
+// exceeds 115 degrees (a pair with a zero vector counts as 0 degrees), else 3.
+uint8_t KxBondAngleHyb(std::span<const std::array<double, 3>> vecs, unsigned int deg);
 
 // The ring type of an atom, -1 when it cannot take part in an aromatic ring.
 int KxRingAtomType(const KxAtomBase& atom);

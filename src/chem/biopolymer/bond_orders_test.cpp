@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <memory>
 #include <utility>
@@ -350,6 +352,80 @@ TEST(BondOrdersRings, RingWalkGivesTheViewsRings) {
   for (unsigned int size : {3u, 4u, 5u, 6u, 8u, 9u}) EXPECT_GT(found[size], 0u) << size;
 }
 
+// Without bonds the rules change no atom, whatever its element, charge or
+// hydrogen count: only aromatic flags are cleared.
+TEST(BondOrdersRules, AtomsWithoutBondsKeepTheirFields) {
+  std::vector<std::unique_ptr<KxMolBase>> mols;
+  for (const char* file : structure_testing::kStructures) {
+    mols.push_back(structure_testing::ReadAtomRecords(file));
+    ASSERT_TRUE(mols.back()) << file;
+  }
+  mols.emplace_back(KxNewMolBase(KxMolBaseType::Graph));
+  for (unsigned int z = 1; z <= 118; ++z)
+    for (const int charge : {-1, 0, 1})
+      for (const unsigned int h : {0u, 1u, 3u}) {
+        KxAtomBase* a = mols.back()->NewAtom(z);
+        a->SetFormalCharge(charge);
+        a->SetImplicitHCount(h);
+        a->SetAromatic(z % 2 == 0);
+        const double p[3] = {z * 0.7, charge * 0.9, h * 1.1};
+        mols.back()->SetCoords(a, p);
+      }
+  for (const auto& mol : mols) {
+    struct Fields {
+      int charge;
+      unsigned int h, hyb;
+    };
+    std::vector<Fields> before;
+    for (KxAtomBase* a : bond_orders_internal::KxAtomList(*mol))
+      before.push_back({a->GetFormalCharge(), a->GetImplicitHCount(), a->GetHyb()});
+    KxPerceiveBondOrders(*mol);
+    size_t k = 0;
+    for (KxAtomBase* a : bond_orders_internal::KxAtomList(*mol)) {
+      const Fields& f = before[k++];
+      ASSERT_EQ(a->GetFormalCharge(), f.charge) << a->GetAtomicNum();
+      ASSERT_EQ(a->GetImplicitHCount(), f.h) << a->GetAtomicNum();
+      ASSERT_EQ(a->GetHyb(), f.hyb) << a->GetAtomicNum();
+      ASSERT_FALSE(a->IsAromatic()) << a->GetAtomicNum();
+    }
+  }
+}
+
+// The copied bond lists the rules walk hold what the atom's GetBonds yields,
+// in its order: on the test structures, on an atom of more bonds than the
+// stack holds, and with deleted bonds among them.
+TEST(BondOrdersRules, LiveBondListsAreTheAtomsBonds) {
+  std::vector<std::unique_ptr<KxMolBase>> mols;
+  for (const char* file : structure_testing::kStructures) {
+    mols.push_back(structure_testing::ReadAtomRecords(file));
+    ASSERT_TRUE(mols.back()) << file;
+    KxDetermineConnectivity(*mols.back(), true);
+  }
+  std::vector<std::pair<unsigned int, unsigned int>> star;
+  for (unsigned int i = 1; i <= 12; ++i) star.push_back({0, i});
+  for (const bool deleting : {false, true}) {
+    mols.push_back(Bonded(13, star));
+    if (deleting) {
+      std::vector<KxAtomBase*> a = Atoms(*mols.back());
+      for (unsigned int i : {1u, 5u, 9u, 12u}) mols.back()->DeleteBond(a[0]->GetBond(a[i]));
+      mols.back()->NewBond(a[3], a[4], 1);
+    }
+  }
+  size_t longest = 0;
+  for (const auto& mol : mols) {
+    for (KxAtomBase* atom : bond_orders_internal::KxAtomList(*mol)) {
+      std::vector<KxBondBase*> want;
+      const std::unique_ptr<KxIterBase<KxBondBase>> it(atom->GetBonds());
+      for (; it->IsValid(); it->Next()) want.push_back(it->CurrentPtr());
+      const bond_orders_internal::KxLiveBonds got(*atom);
+      ASSERT_EQ(std::vector<KxBondBase*>(got.begin(), got.end()), want);
+      ASSERT_EQ(bond_orders_internal::KxBondList(*atom), want);
+      longest = std::max(longest, got.size());
+    }
+  }
+  EXPECT_EQ(longest, 12u);
+}
+
 // A two-connected atom's code decided on the cosine is the one its angle
 // gives: over a sweep of cosines, every value next to both thresholds and
 // the values that are not numbers.
@@ -378,6 +454,110 @@ TEST(BondOrdersGeometry, TwoBondCodeByCosineIsTheAngles) {
   EXPECT_GT(codes[1], 0u);
   EXPECT_GT(codes[2], 0u);
   EXPECT_GT(codes[3], 0u);
+}
+
+
+// The code from the bond vectors with the angles taken always (every pair's
+// acos, their mean), as the step worked before it decided on cosines.
+uint8_t AngleHybByAngles(const std::vector<std::array<double, 3>>& vecs, unsigned int deg) {
+  double sum = 0.0;
+  unsigned int pairs = 0;
+  for (size_t i = 0; i < vecs.size(); ++i) {
+    for (size_t j = i + 1; j < vecs.size(); ++j) {
+      const auto& u = vecs[i];
+      const auto& v = vecs[j];
+      const double den = std::sqrt((u[0] * u[0] + u[1] * u[1] + u[2] * u[2]) * (v[0] * v[0] + v[1] * v[1] + v[2] * v[2]));
+      double angle = 0.0;
+      if (den != 0.0) {
+        const double cs = (u[0] * v[0] + u[1] * v[1] + u[2] * v[2]) / den;
+        if (deg == 2 && vecs.size() == 2) return bond_orders_internal::KxTwoBondHyb(cs);
+        angle = cs >= 1.0 ? 0.0 : cs <= -1.0 ? 180.0 : std::acos(cs) * 57.29577951308232;
+      }
+      sum += angle;
+      ++pairs;
+    }
+  }
+  const double theta = pairs ? sum / pairs : 0.0;
+  if (deg == 2 && theta > 155.0) return 1;
+  return theta > 115.0 ? 2 : 3;
+}
+
+// Three unit vectors about the z axis, `polar` radians off it and 120
+// degrees apart around it, the first one tilted further by `tilt`.
+std::vector<std::array<double, 3>> Cone(double polar, double tilt) {
+  std::vector<std::array<double, 3>> v;
+  for (int k = 0; k < 3; ++k) {
+    const double p = polar + (k == 0 ? tilt : 0.0);
+    const double a = k * 2.0943951023931957;
+    v.push_back({std::sin(p) * std::cos(a), std::sin(p) * std::sin(a), std::cos(p)});
+  }
+  return v;
+}
+
+// The code decided on cosines where every angle lies well on one side of 115
+// degrees is the one the mean angle gives: on the bond vectors of every atom
+// of the test structures, and on cones whose angles sweep across 115 degrees
+// in steps far finer than the cosine margin, all together and one vector
+// alone, with zero vectors, points that are not numbers, two to ten vectors
+// and degrees that differ from their count.
+TEST(BondOrdersGeometry, AngleCodeByCosinesIsTheMeanAngles) {
+  std::vector<std::pair<std::vector<std::array<double, 3>>, unsigned int>> cases;
+  for (const char* file : structure_testing::kStructures) {
+    auto mol = structure_testing::ReadAtomRecords(file);
+    ASSERT_TRUE(mol) << file;
+    KxDetermineConnectivity(*mol, true);
+    for (KxAtomBase* atom : bond_orders_internal::KxAtomList(*mol)) {
+      double c[3];
+      mol->GetCoords(atom, c);
+      std::vector<std::array<double, 3>> v;
+      KxForEachLiveBond(*atom, [&](const KxBondBase* bond) {
+        double p[3];
+        mol->GetCoords(bond->GetNbr(atom), p);
+        v.push_back({static_cast<double>(static_cast<float>(p[0])) - static_cast<float>(c[0]),
+                     static_cast<double>(static_cast<float>(p[1])) - static_cast<float>(c[1]),
+                     static_cast<double>(static_cast<float>(p[2])) - static_cast<float>(c[2])});
+      });
+      cases.push_back({v, atom->GetExplicitDegree()});
+    }
+  }
+  // The polar angle whose cone has three angles of exactly 115 degrees.
+  const double polar = std::acos(std::sqrt((std::cos(115.0 / 57.29577951308232) + 0.5) / 1.5));
+  for (int k = -400; k <= 400; ++k) {
+    const double step = k * 1e-11;
+    cases.push_back({Cone(polar + step, 0.0), 3});
+    cases.push_back({Cone(polar, step), 3});
+    cases.push_back({Cone(polar + step, -3 * step), 3});
+  }
+  for (int k = -60; k <= 60; ++k) cases.push_back({Cone(polar + k * 0.01, 0.0), 3});
+  const std::array<double, 3> zero{0, 0, 0};
+  const std::array<double, 3> nan{std::nan(""), 0, 0};
+  for (auto [v, deg] : std::vector<std::pair<std::vector<std::array<double, 3>>, unsigned int>>(cases.end() - 121,
+                                                                                                  cases.end())) {
+    cases.push_back({v, 2});
+    cases.push_back({v, 4});
+    auto w = v;
+    w.push_back(zero);
+    cases.push_back({w, 4});
+    w.back() = nan;
+    cases.push_back({w, 4});
+    w = v;
+    for (int k = 0; k < 7; ++k) w.push_back({std::cos(k * 0.9), std::sin(k * 0.9), -0.3});
+    cases.push_back({w, static_cast<unsigned int>(w.size())});
+    cases.push_back({{v[0], v[1]}, 3});
+  }
+  cases.push_back({{}, 0});
+  cases.push_back({{zero, zero, zero}, 3});
+  cases.push_back({{{1, 0, 0}, {-1, 0, 0.1}}, 2});
+  cases.push_back({{{1, 0, 0}, {-1, 0, 0.1}, zero}, 2});
+  size_t codes[4] = {};
+  for (const auto& [v, deg] : cases) {
+    const uint8_t want = AngleHybByAngles(v, deg);
+    ASSERT_EQ(bond_orders_internal::KxBondAngleHyb(v, deg), want) << v.size() << " vectors, degree " << deg;
+    ++codes[want];
+  }
+  EXPECT_GT(codes[1], 0u);
+  EXPECT_GT(codes[2], 100u);
+  EXPECT_GT(codes[3], 100u);
 }
 
 }  // namespace

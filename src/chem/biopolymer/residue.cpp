@@ -41,6 +41,16 @@ int KxResidue::Compare(const KxResidue& o) const {
   return Sign(name.compare(o.name));
 }
 
+// Compare's fields as it tells them apart, the numbers first: records of
+// neighbouring residues, which flood fills and residue walks compare most,
+// mostly differ in their residue number.
+bool KxResidue::operator==(const KxResidue& o) const {
+  return residue_number == o.residue_number && model_number == o.model_number &&
+         insertion_code == o.insertion_code &&
+         (fragment_number == o.fragment_number || fragment_number < 1 || o.fragment_number < 1) &&
+         chain_id == o.chain_id && entity_id == o.entity_id && name == o.name;
+}
+
 const KxResidue& KxGetDefaultResidue() {
   // The same object that generic data hands out for an absent item 35.
   return KxSystem::generic_data_detail::DefaultValue<KxResidue>();

@@ -54,7 +54,8 @@ struct KxResidue {
   // Neither record orders before the other. Per-atom fields (occupancy,
   // B-factor, serial number, secondary structure, alternate location,
   // hetero flag, sequence index, subchain id) play no part.
-  bool operator==(const KxResidue& other) const { return Compare(other) == 0; }
+  // Equal exactly where Compare gives 0, the numbers tried first.
+  bool operator==(const KxResidue& other) const;
 
   // Below 0 when this record orders first, above 0 when `other` does, 0 when
   // they are equal: `a < b` is `a.Compare(b) < 0` and `b < a` is

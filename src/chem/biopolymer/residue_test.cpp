@@ -4,8 +4,10 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "chem/biopolymer/residue_test_support.h"
+#include "chem/biopolymer/structure_test_support.h"
 #include "chem/molecule/graph_mol.h"
 #include "test_support.h"
 
@@ -23,6 +25,30 @@ int Order(const KxResidue& a, const KxResidue& b) {
   EXPECT_EQ(b == a, !ab && !ba);
   EXPECT_EQ(a.Compare(b), ab ? -1 : ba ? 1 : 0);
   return ab ? -1 : ba ? 1 : 0;
+}
+
+// Equality, which tries the numbers first, holds exactly where the order
+// finds no difference: over every pair of records of the test structures
+// (all atoms of a residue, its neighbours, other chains and models).
+TEST(Residue, EqualityIsTheOrdersTie) {
+  size_t equal = 0, pairs = 0;
+  for (const char* file : structure_testing::kStructures) {
+    auto mol = structure_testing::ReadAtomRecords(file);
+    ASSERT_TRUE(mol) << file;
+    std::vector<const KxResidue*> records;
+    const std::unique_ptr<KxIterBase<KxAtomBase>> it(mol->GetAtoms());
+    for (; it->IsValid(); it->Next()) records.push_back(&KxAtomGetResidue(it->Current()));
+    records.push_back(&KxGetDefaultResidue());
+    for (size_t i = 0; i < records.size(); i += 3)
+      for (size_t j = 0; j < records.size(); ++j) {
+        const bool tie = records[i]->Compare(*records[j]) == 0;
+        ASSERT_EQ(*records[i] == *records[j], tie) << file << " " << i << " " << j;
+        equal += tie;
+        ++pairs;
+      }
+  }
+  EXPECT_GT(equal, 1000u);
+  EXPECT_GT(pairs, 10 * equal);
 }
 
 TEST(Residue, AtomWithoutRecordReadsTheDefaults) {

@@ -770,6 +770,9 @@ bool KxBackbonePointsOf(const KxMolBase& mol, bool copied, std::vector<KxBackbon
 
 bool KxPerceiveSecondaryStructure(KxMolBase& mol, bool force) {
   if (!force && mol.HasPerceived(kSecondaryStructurePerceived)) return true;
+  // Without bonds no alpha carbon has a backbone, so no residue a hydrogen
+  // bond (alpha-carbon-only files): nothing to find.
+  if (mol.NumBonds() == 0) return false;
   const std::vector<KxAtomBase*> original = AlphaCarbons(mol);
   if (original.empty()) return false;
   // The backbone hydrogens are worked out where they would be placed; a

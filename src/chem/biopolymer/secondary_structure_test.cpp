@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,25 @@ TEST(SecondaryStructurePoints, RealStructuresAsRead) {
   auto crambin = structure_testing::ReadAtomRecords("pdb/rdkit_1CRN.pdb");
   structure_testing::PerceiveAsRead(*crambin);
   EXPECT_GT(Donors(*crambin), 40u);
+}
+
+// Without bonds (alpha-carbon-only files, records read without
+// connectivity) no residue has backbone points, so the search, which is
+// then skipped, finds nothing and writes no code.
+TEST(SecondaryStructurePoints, NothingWithoutBonds) {
+  for (const char* file : structure_testing::kStructures) {
+    auto mol = structure_testing::ReadAtomRecords(file);
+    ASSERT_TRUE(mol) << file;
+    ASSERT_EQ(mol->NumBonds(), 0u) << file;
+    for (const bool copied : {false, true}) {
+      std::vector<KxBackbonePoints> points;
+      ASSERT_TRUE(KxBackbonePointsOf(*mol, copied, points)) << file;
+      for (const KxBackbonePoints& p : points) EXPECT_FALSE(p.donor || p.acceptor) << file;
+    }
+    EXPECT_FALSE(KxPerceiveSecondaryStructure(*mol, true)) << file;
+    const std::unique_ptr<KxIterBase<KxAtomBase>> it(mol->GetAtoms());
+    for (; it->IsValid(); it->Next()) ASSERT_EQ(KxAtomGetResidue(it->Current()).secondary_structure, 0) << file;
+  }
 }
 
 // Hydrogens the file lists (made explicit and placed first) are read where
