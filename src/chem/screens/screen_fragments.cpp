@@ -310,7 +310,8 @@ uint32_t KxScreenCountAtomsWithHeteroNeighbours(const KxMolBase& mol, uint32_t k
       ForEach(mol.GetAtoms(), [&](const KxAtomBase& a) { made->counts.push_back(KxScreenCountHeteroWithinRadius(&a, radius)); });
     return made;
   });
-  return static_cast<uint32_t>(std::count_if(kept.counts.begin(), kept.counts.end(), [&](uint32_t c) { return c >= k; }));
+  return static_cast<uint32_t>(
+      std::count_if(kept.counts.begin(), kept.counts.end(), [&](uint32_t c) { return c >= k; }));
 }
 
 uint32_t KxScreenQueryCountAtomsWithHeteroNeighbours(const KxQMolBase& query, uint32_t k, uint32_t radius) {
