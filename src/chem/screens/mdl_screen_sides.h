@@ -39,8 +39,8 @@ inline bool KnownRingless(const KxMolBase& graph, uint32_t size) {
   return scope && scope->Known(size, any) && !any;
 }
 
-// The largest piece of the atoms `atomOk` accepts (by index) joined by the
-// neighbour steps `stepOk` accepts, on a flat atom graph: what
+// The largest piece of the atoms `atomOk` accepts (by graph and index)
+// joined by the neighbour steps `stepOk` accepts, on a flat atom graph: what
 // KxScreenLargestFragment finds on the molecule, without its iterators.
 template <class AtomOk, class StepOk>
 uint32_t GraphLargestFragment(const KxScreenAtomGraph& g, AtomOk atomOk, StepOk stepOk) {
@@ -49,7 +49,7 @@ uint32_t GraphLargestFragment(const KxScreenAtomGraph& g, AtomOk atomOk, StepOk 
   std::vector<uint32_t> stack;
   uint32_t largest = 0;
   for (uint32_t start = 0; start < n; ++start) {
-    if (!g.present[start] || placed[start] || !atomOk(start)) continue;
+    if (!g.present[start] || placed[start] || !atomOk(g, start)) continue;
     uint32_t size = 0;
     placed[start] = 1;
     stack.assign(1, start);
@@ -59,7 +59,7 @@ uint32_t GraphLargestFragment(const KxScreenAtomGraph& g, AtomOk atomOk, StepOk 
       ++size;
       for (uint32_t k = g.first[a]; k < g.first[a + 1]; ++k) {
         const KxScreenAtomGraph::Step& s = g.steps[k];
-        if (placed[s.atom] || !atomOk(s.atom) || !stepOk(s)) continue;
+        if (placed[s.atom] || !atomOk(g, s.atom) || !stepOk(s)) continue;
         placed[s.atom] = 1;
         stack.push_back(s.atom);
       }
@@ -68,6 +68,16 @@ uint32_t GraphLargestFragment(const KxScreenAtomGraph& g, AtomOk atomOk, StepOk 
   }
   return largest;
 }
+
+// The atom and step tests of the fragment sizes.
+inline constexpr auto kAnyAtom = [](const KxScreenAtomGraph&, uint32_t) { return true; };
+inline constexpr auto kCarbonAtom = [](const KxScreenAtomGraph& g, uint32_t x) { return g.element[x] == 6; };
+inline constexpr auto kRingCarbonAtom = [](const KxScreenAtomGraph& g, uint32_t x) {
+  return g.element[x] == 6 && g.inRing[x];
+};
+inline constexpr auto kAnyStep = [](const KxScreenAtomGraph::Step&) { return true; };
+inline constexpr auto kSingleStep = [](const KxScreenAtomGraph::Step& s) { return s.order == 1; };
+inline constexpr auto kRingStep = [](const KxScreenAtomGraph::Step& s) { return s.inRing; };
 
 // Atoms of `element` with a ring atom within `radius` bonds (the atom
 // itself not counted) on a flat atom graph: what
@@ -181,29 +191,19 @@ struct MoleculeSide {
     return KxScreenCountAtomsWithHeteroNeighbours(mol, m, radius);
   }
   // The fragment sizes, on the scope's flat graph when there is one.
-  uint32_t SaturatedFragmentSize() const {
-    const KxScreenAtomGraph* g = KxScreenKeptAtomGraph(mol);
-    if (!g) return KxScreenSaturatedFragmentSize(mol);
-    return GraphLargestFragment(*g, [](uint32_t) { return true; }, Single);
-  }
-  uint32_t CarbonFragmentSize() const {
-    const KxScreenAtomGraph* g = KxScreenKeptAtomGraph(mol);
-    if (!g) return KxScreenCarbonFragmentSize(mol);
-    return GraphLargestFragment(*g, [g](uint32_t x) { return g->element[x] == 6; },
-                                [](const KxScreenAtomGraph::Step&) { return true; });
-  }
+  uint32_t SaturatedFragmentSize() const { return FragmentSize(KxScreenSaturatedFragmentSize, kAnyAtom, kSingleStep); }
+  uint32_t CarbonFragmentSize() const { return FragmentSize(KxScreenCarbonFragmentSize, kCarbonAtom, kAnyStep); }
   uint32_t SaturatedCarbonFragmentSize() const {
-    const KxScreenAtomGraph* g = KxScreenKeptAtomGraph(mol);
-    if (!g) return KxScreenSaturatedCarbonFragmentSize(mol);
-    return GraphLargestFragment(*g, [g](uint32_t x) { return g->element[x] == 6; }, Single);
+    return FragmentSize(KxScreenSaturatedCarbonFragmentSize, kCarbonAtom, kSingleStep);
   }
   uint32_t CarbonRingFragmentSize() const {
-    const KxScreenAtomGraph* g = KxScreenKeptAtomGraph(mol);
-    if (!g) return KxScreenCarbonRingFragmentSize(mol);
-    return GraphLargestFragment(*g, [g](uint32_t x) { return g->element[x] == 6 && g->inRing[x]; },
-                                [](const KxScreenAtomGraph::Step& s) { return s.inRing; });
+    return FragmentSize(KxScreenCarbonRingFragmentSize, kRingCarbonAtom, kRingStep);
   }
-  static bool Single(const KxScreenAtomGraph::Step& s) { return s.order == 1; }
+  template <class AtomOk, class StepOk>
+  uint32_t FragmentSize(uint32_t (*onMolecule)(const KxMolBase&), AtomOk atomOk, StepOk stepOk) const {
+    const KxScreenAtomGraph* g = KxScreenKeptAtomGraph(mol);
+    return g ? GraphLargestFragment(*g, atomOk, stepOk) : onMolecule(mol);
+  }
 
   // Lets each pattern of the list set its bits from its matches.
   void Apply(const KxScreenPatternList& patterns, KxSubSearchScreen& screen) const {

@@ -13,6 +13,7 @@ using screens_internal::CountIf;
 using screens_internal::CountQueryAtoms;
 using screens_internal::ForEach;
 using screens_internal::Framed;
+using screens_internal::FramedAtomCount;
 using screens_internal::QueryAtomOf;
 using screens_internal::RequiresElement;
 using screens_internal::RequiresOrder;
@@ -50,6 +51,15 @@ bool IsElementNode(const KxExprBase* e) {
 template <class Test>
 uint32_t CountQueryBonds(const KxQMolBase& query, Test test) {
   return CountIf(query.GetQBonds(), [&](const KxQBondBase& b) { return test(b, b.GetExpr()); });
+}
+
+// A query counter of the bonds `test(bond, expression)` accepts, in the
+// frame (each pattern counted the same way).
+template <class Test>
+uint32_t FramedBondCount(const KxQMolBase& query, bool andStep, const Test& test) {
+  return Framed(
+      query, andStep, [&](const KxQMolBase& p) { return FramedBondCount(p, andStep, test); },
+      [&](const KxQMolBase& q) { return CountQueryBonds(q, test); });
 }
 
 uint32_t RingBondCount(KxIterBase<KxBondBase>* bonds) {
@@ -196,21 +206,14 @@ bool KxScreenBondHasElements(const KxBondBase& bond, uint32_t first, uint32_t se
 // ------------------------------------------------------------- queries
 
 uint32_t KxScreenQueryCountElement(const KxQMolBase& query, uint32_t element) {
-  return Framed(
-      query, true, [&](const KxQMolBase& p) { return KxScreenQueryCountElement(p, element); },
-      [&](const KxQMolBase& q) {
-        return CountQueryAtoms(q, [&](const KxQAtomBase&, const KxExprBase* e) { return RequiresElement(e, element); });
-      });
+  return FramedAtomCount(query, true,
+                         [&](const KxQAtomBase&, const KxExprBase* e) { return RequiresElement(e, element); });
 }
 
 uint32_t KxScreenQueryCountElementAromaticity(const KxQMolBase& query, uint32_t element, bool aromatic) {
-  return Framed(
-      query, true, [&](const KxQMolBase& p) { return KxScreenQueryCountElementAromaticity(p, element, aromatic); },
-      [&](const KxQMolBase& q) {
-        return CountQueryAtoms(q, [&](const KxQAtomBase&, const KxExprBase* e) {
-          return RequiresElement(e, element) && RequiresAromaticity(e, aromatic);
-        });
-      });
+  return FramedAtomCount(query, true, [&](const KxQAtomBase&, const KxExprBase* e) {
+    return RequiresElement(e, element) && RequiresAromaticity(e, aromatic);
+  });
 }
 
 uint32_t KxScreenQueryCountAromaticElement(const KxQMolBase& query, uint32_t element) {
@@ -222,109 +225,68 @@ uint32_t KxScreenQueryCountAliphaticElement(const KxQMolBase& query, uint32_t el
 }
 
 uint32_t KxScreenQueryCountRingElement(const KxQMolBase& query, uint32_t element) {
-  return Framed(
-      query, false, [&](const KxQMolBase& p) { return KxScreenQueryCountRingElement(p, element); },
-      [&](const KxQMolBase& q) {
-        return CountQueryAtoms(
-            q, [&](const KxQAtomBase& a, const KxExprBase* e) { return RequiresElement(e, element) && a.IsInRing(); });
-      });
+  return FramedAtomCount(query, false, [&](const KxQAtomBase& a, const KxExprBase* e) {
+    return RequiresElement(e, element) && a.IsInRing();
+  });
 }
 
 uint32_t KxScreenQueryCountElementSet(const KxQMolBase& query, const KxBitVector& set) {
-  return Framed(
-      query, true, [&](const KxQMolBase& p) { return KxScreenQueryCountElementSet(p, set); },
-      [&](const KxQMolBase& q) {
-        return CountQueryAtoms(q, [&](const KxQAtomBase&, const KxExprBase* e) { return WithinSet(e, set); });
-      });
+  return FramedAtomCount(query, true, [&](const KxQAtomBase&, const KxExprBase* e) { return WithinSet(e, set); });
 }
 
 uint32_t KxScreenQueryCountCharge(const KxQMolBase& query, int32_t charge, uint32_t element) {
-  return Framed(
-      query, true, [&](const KxQMolBase& p) { return KxScreenQueryCountCharge(p, charge, element); },
-      [&](const KxQMolBase& q) {
-        return CountQueryAtoms(q, [&](const KxQAtomBase&, const KxExprBase* e) {
-          return (element == 0 || RequiresElement(e, element)) && RequiresCharge(e, charge);
-        });
-      });
+  return FramedAtomCount(query, true, [&](const KxQAtomBase&, const KxExprBase* e) {
+    return (element == 0 || RequiresElement(e, element)) && RequiresCharge(e, charge);
+  });
 }
 
 uint32_t KxScreenQueryCountAnyCharge(const KxQMolBase& query) {
-  return Framed(
-      query, true, [&](const KxQMolBase& p) { return KxScreenQueryCountAnyCharge(p); },
-      [&](const KxQMolBase& q) {
-        return CountQueryAtoms(q, [&](const KxQAtomBase&, const KxExprBase* e) {
-          int32_t value = 0;
-          return KxExprRequiredCharge(e, value).IsTrue() && value != 0;
-        });
-      });
+  return FramedAtomCount(query, true, [&](const KxQAtomBase&, const KxExprBase* e) {
+    int32_t value = 0;
+    return KxExprRequiredCharge(e, value).IsTrue() && value != 0;
+  });
 }
 
 uint32_t KxScreenQueryCountElementBondOrder(const KxQMolBase& query, uint32_t element, uint32_t order,
                                            uint32_t minBonds) {
-  return Framed(
-      query, true,
-      [&](const KxQMolBase& p) { return KxScreenQueryCountElementBondOrder(p, element, order, minBonds); },
-      [&](const KxQMolBase& q) {
-        return CountQueryAtoms(q, [&](const KxQAtomBase& a, const KxExprBase* e) {
-          return RequiresElement(e, element) && KxScreenQueryCountAtomBondsOfOrder(a, order) >= minBonds;
-        });
-      });
+  return FramedAtomCount(query, true, [&](const KxQAtomBase& a, const KxExprBase* e) {
+    return RequiresElement(e, element) && KxScreenQueryCountAtomBondsOfOrder(a, order) >= minBonds;
+  });
 }
 
 uint32_t KxScreenQueryCountElementSetBondOrder(const KxQMolBase& query, const KxBitVector& set, uint32_t order,
                                               uint32_t minBonds) {
-  return Framed(
-      query, true,
-      [&](const KxQMolBase& p) { return KxScreenQueryCountElementSetBondOrder(p, set, order, minBonds); },
-      [&](const KxQMolBase& q) {
-        return CountQueryAtoms(q, [&](const KxQAtomBase& a, const KxExprBase* e) {
-          return WithinSet(e, set) && KxScreenQueryCountAtomBondsOfOrder(a, order) >= minBonds;
-        });
-      });
+  return FramedAtomCount(query, true, [&](const KxQAtomBase& a, const KxExprBase* e) {
+    return WithinSet(e, set) && KxScreenQueryCountAtomBondsOfOrder(a, order) >= minBonds;
+  });
 }
 
 uint32_t KxScreenQueryCountElementHBondOrder(const KxQMolBase& query, uint32_t element, uint32_t order,
                                             uint32_t minH) {
-  return Framed(
-      query, true, [&](const KxQMolBase& p) { return KxScreenQueryCountElementHBondOrder(p, element, order, minH); },
-      [&](const KxQMolBase& q) {
-        return CountQueryAtoms(q, [&](const KxQAtomBase& a, const KxExprBase* e) {
-          uint32_t h = 0;
-          return RequiresElement(e, element) && KxExprRequiredMinHCount(e, h).IsTrue() && h >= minH &&
-                 KxScreenQueryCountAtomBondsOfOrder(a, order) != 0;
-        });
-      });
+  return FramedAtomCount(query, true, [&](const KxQAtomBase& a, const KxExprBase* e) {
+    uint32_t h = 0;
+    return RequiresElement(e, element) && KxExprRequiredMinHCount(e, h).IsTrue() && h >= minH &&
+           KxScreenQueryCountAtomBondsOfOrder(a, order) != 0;
+  });
 }
 
 uint32_t KxScreenQueryCountTripleBonds(const KxQMolBase& query) {
-  return Framed(
-      query, true, [&](const KxQMolBase& p) { return KxScreenQueryCountTripleBonds(p); },
-      [&](const KxQMolBase& q) {
-        return CountQueryBonds(q, [&](const KxQBondBase&, const KxExprBase* e) { return RequiresOrder(e, 3); });
-      });
+  return FramedBondCount(query, true, [&](const KxQBondBase&, const KxExprBase* e) { return RequiresOrder(e, 3); });
 }
 
 uint32_t KxScreenQueryCountAliphaticBonds(const KxQMolBase& query, uint32_t order, uint32_t first, uint32_t second) {
-  return Framed(
-      query, true, [&](const KxQMolBase& p) { return KxScreenQueryCountAliphaticBonds(p, order, first, second); },
-      [&](const KxQMolBase& q) {
-        return CountQueryBonds(q, [&](const KxQBondBase& b, const KxExprBase* e) {
-          return RequiresAromaticity(e, false) && (order == 0 || RequiresOrder(e, order)) &&
-                 KxScreenQueryBondHasElements(b, first, second);
-        });
-      });
+  return FramedBondCount(query, true, [&](const KxQBondBase& b, const KxExprBase* e) {
+    return RequiresAromaticity(e, false) && (order == 0 || RequiresOrder(e, order)) &&
+           KxScreenQueryBondHasElements(b, first, second);
+  });
 }
 
 uint32_t KxScreenQueryCountChainBonds(const KxQMolBase& query, uint32_t order, uint32_t first, uint32_t second) {
-  return Framed(
-      query, true, [&](const KxQMolBase& p) { return KxScreenQueryCountChainBonds(p, order, first, second); },
-      [&](const KxQMolBase& q) {
-        return CountQueryBonds(q, [&](const KxQBondBase& b, const KxExprBase* e) {
-          uint8_t inRing = 1;
-          return KxExprRequiredRingMembership(e, inRing).IsTrue() && inRing == 0 &&
-                 (order == 0 || RequiresOrder(e, order)) && KxScreenQueryBondHasElements(b, first, second);
-        });
-      });
+  return FramedBondCount(query, true, [&](const KxQBondBase& b, const KxExprBase* e) {
+    uint8_t inRing = 1;
+    return KxExprRequiredRingMembership(e, inRing).IsTrue() && inRing == 0 && (order == 0 || RequiresOrder(e, order)) &&
+           KxScreenQueryBondHasElements(b, first, second);
+  });
 }
 
 uint32_t KxScreenQueryCountAtomsByFold(const KxQMolBase& query, KxExprTest test) {

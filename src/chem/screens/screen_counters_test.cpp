@@ -16,6 +16,7 @@ namespace {
 
 using namespace KxChem;
 using KxSystem::KxBitVector;
+using kxtest_screens::ElementSet;
 using kxtest_screens::MolQuery;
 using kxtest_screens::Smarts;
 using kxtest_screens::Smiles;
@@ -25,12 +26,6 @@ const KxAtomBase* AtomAt(const KxMolBase& mol, unsigned idx) {
   for (; it->IsValid(); it->Next())
     if (it->Current().GetIdx() == idx) return &it->Current();
   return nullptr;
-}
-
-KxBitVector Set(std::initializer_list<uint32_t> elements) {
-  KxBitVector s(118);
-  for (uint32_t z : elements) s.SetBit(z);
-  return s;
 }
 
 TEST(ScreenMoleculeCounters, CountExactly) {
@@ -48,11 +43,11 @@ TEST(ScreenMoleculeCounters, CountExactly) {
   EXPECT_EQ(KxScreenCountElementBondOrder(*mol, 6, 3, 2), 0u);
   EXPECT_EQ(KxScreenCountElementBondOrder(*mol, 8, 7, 0), 2u);  // minimum 0: every oxygen
   EXPECT_EQ(KxScreenCountElementBondOrder(*mol, 8, 0, 1), 0u);  // order 0 is no wild card
-  EXPECT_EQ(KxScreenCountElementSetBondOrder(*mol, Set({7, 8}), 1, 1), 1u);  // the O-
+  EXPECT_EQ(KxScreenCountElementSetBondOrder(*mol, ElementSet({7, 8}), 1, 1), 1u);  // the O-
   EXPECT_EQ(KxScreenCountElementHBondOrder(*mol, 6, 3, 1), 1u);   // the terminal alkyne carbon
-  EXPECT_EQ(KxScreenCountAdjacentElements(*mol, Set({7, 8}), Set({7, 8})), 0u);
-  EXPECT_EQ(KxScreenCountAdjacentElements(*Smiles("NON"), Set({7, 8}), Set({7, 8})), 2u);
-  EXPECT_EQ(KxScreenCountAdjacentElements(*Smiles("CNNO"), Set({7, 8}), Set({7, 8})), 2u);
+  EXPECT_EQ(KxScreenCountAdjacentElements(*mol, ElementSet({7, 8}), ElementSet({7, 8})), 0u);
+  EXPECT_EQ(KxScreenCountAdjacentElements(*Smiles("NON"), ElementSet({7, 8}), ElementSet({7, 8})), 2u);
+  EXPECT_EQ(KxScreenCountAdjacentElements(*Smiles("CNNO"), ElementSet({7, 8}), ElementSet({7, 8})), 2u);
 }
 
 TEST(ScreenMoleculeCounters, BondEndElements) {
@@ -119,7 +114,7 @@ TEST(ScreenQueryCounters, BondsAndBondOrders) {
   EXPECT_EQ(KxScreenQueryCountAliphaticBonds(*Smarts("[#6]:[#8]"), 0, 0, 0), 0u);
   EXPECT_EQ(KxScreenQueryCountAliphaticBonds(*Smarts("*-*"), 0, 6, 0), 0u);  // neither end requires an element
   EXPECT_EQ(KxScreenQueryCountElementBondOrder(*Smarts("[#8]=[#6]=[#8]"), 6, 2, 2), 1u);
-  EXPECT_EQ(KxScreenQueryCountElementSetBondOrder(*Smarts("[#8]=[#6]-[#7]"), Set({7, 8}), 2, 1), 1u);
+  EXPECT_EQ(KxScreenQueryCountElementSetBondOrder(*Smarts("[#8]=[#6]-[#7]"), ElementSet({7, 8}), 2, 1), 1u);
   for (const auto& [smarts, count] : {std::pair{"[#6]=[#6]", 1u}, std::pair{"[#6]~[#6]", 0u}}) {
     auto h = Smarts(smarts);  // the first carbon gets "at least two hydrogens"
     std::unique_ptr<KxIterBase<KxQAtomBase>> first(h->GetQAtoms());
@@ -149,8 +144,8 @@ TEST(ScreenQueryCounters, HalidesByFoldEnterARecursiveAtom) {
   EXPECT_EQ(halide.CountInQuery(*Smarts("[Cl]C[F,Cl]")), 2u);
   EXPECT_EQ(halide.CountInQuery(*Smarts("C[$(ClC),$(BrC)]")), 1u);
   EXPECT_EQ(halide.CountInQuery(*Smarts("[Cl]C[$(CBr)]")), 1u);
-  EXPECT_EQ(KxScreenQueryCountAdjacentElements(*Smarts("[#7]-[#8]-[#7]"), Set({7, 8}), Set({7, 8})), 2u);
-  EXPECT_EQ(KxScreenQueryCountAdjacentElements(*Smarts("[#7]-[#8,#6]"), Set({7, 8}), Set({7, 8})), 0u);
+  EXPECT_EQ(KxScreenQueryCountAdjacentElements(*Smarts("[#7]-[#8]-[#7]"), ElementSet({7, 8}), ElementSet({7, 8})), 2u);
+  EXPECT_EQ(KxScreenQueryCountAdjacentElements(*Smarts("[#7]-[#8,#6]"), ElementSet({7, 8}), ElementSet({7, 8})), 0u);
 }
 
 TEST(ScreenQueryCounters, ARecursiveAtomIsItsPatternsFirstAtom) {
@@ -160,7 +155,7 @@ TEST(ScreenQueryCounters, ARecursiveAtomIsItsPatternsFirstAtom) {
       {"[#7,#8]", true},         {"[#6,#7]", false},       {"*", false},              {"[!#6]", false},
       {"[$([#7]),$([#8]C)]", true},
   };
-  const KxBitVector no = Set({7, 8});
+  const KxBitVector no = ElementSet({7, 8});
   for (const Case& c : cases) {
     auto q = Smarts(c.smarts);
     std::unique_ptr<KxIterBase<KxQAtomBase>> it(q->GetQAtoms());
@@ -238,8 +233,9 @@ TEST(ScreenSetters, MoleculeCountsOfEachSetter) {
       {"set {0, 6} of 7 bits", std::make_unique<KxScreenElementSetSetter>(small, KxScreenThresholdBits{}), 14},
       {"halides", std::make_unique<KxScreenHalideSetter>(KxScreenThresholdBits{}), 1},
       {"C with a triple bond", std::make_unique<KxScreenBondOrderElementSetter>(6, 3, 1, KxScreenThresholdBits{}), 1},
-      {"exo O=", std::make_unique<KxScreenExoElementSetSetter>(Set({8}), 2, KxScreenThresholdBits{}), 1},
-      {"exo C- (the nitrile carbon)", std::make_unique<KxScreenExoElementSetSetter>(Set({6}), 1, KxScreenThresholdBits{}), 1},
+      {"exo O=", std::make_unique<KxScreenExoElementSetSetter>(ElementSet({8}), 2, KxScreenThresholdBits{}), 1},
+      {"exo C- (the nitrile carbon)",
+       std::make_unique<KxScreenExoElementSetSetter>(ElementSet({6}), 1, KxScreenThresholdBits{}), 1},
   };
   for (Case& c : cases) EXPECT_EQ(c.setter->CountInMolecule(*mol), c.count) << c.what;
 }

@@ -8,7 +8,7 @@ namespace KxChem {
 
 using screens_internal::CountIf;
 using screens_internal::CountQueryAtoms;
-using screens_internal::Framed;
+using screens_internal::FramedAtomCount;
 using screens_internal::QueryAtomOf;
 using screens_internal::RequiresElement;
 
@@ -77,33 +77,21 @@ uint32_t KxScreenCountElementMinHvyValence(const KxMolBase& mol, uint32_t elemen
 }
 
 uint32_t KxScreenQueryCountElementConnectivity(const KxQMolBase& query, uint32_t element, uint32_t value) {
-  return Framed(
-      query, true, [&](const KxQMolBase& p) { return KxScreenQueryCountElementConnectivity(p, element, value); },
-      [&](const KxQMolBase& q) {
-        return CountQueryAtoms(q, [&](const KxQAtomBase&, const KxExprBase* e) {
-          return RequiresElement(e, element) && FoldsTo(KxExprRequiredConnectivity, e, value);
-        });
-      });
+  return FramedAtomCount(query, true, [&](const KxQAtomBase&, const KxExprBase* e) {
+    return RequiresElement(e, element) && FoldsTo(KxExprRequiredConnectivity, e, value);
+  });
 }
 
 uint32_t KxScreenQueryCountElementDegree(const KxQMolBase& query, uint32_t element, uint32_t value) {
-  return Framed(
-      query, true, [&](const KxQMolBase& p) { return KxScreenQueryCountElementDegree(p, element, value); },
-      [&](const KxQMolBase& q) {
-        return CountQueryAtoms(q, [&](const KxQAtomBase&, const KxExprBase* e) {
-          return RequiresElement(e, element) && FoldsTo(KxExprRequiredDegree, e, value);
-        });
-      });
+  return FramedAtomCount(query, true, [&](const KxQAtomBase&, const KxExprBase* e) {
+    return RequiresElement(e, element) && FoldsTo(KxExprRequiredDegree, e, value);
+  });
 }
 
 uint32_t KxScreenQueryCountElementHCount(const KxQMolBase& query, uint32_t element, uint32_t value) {
-  return Framed(
-      query, true, [&](const KxQMolBase& p) { return KxScreenQueryCountElementHCount(p, element, value); },
-      [&](const KxQMolBase& q) {
-        return CountQueryAtoms(q, [&](const KxQAtomBase&, const KxExprBase* e) {
-          return RequiresElement(e, element) && RequiresHCount(e, value);
-        });
-      });
+  return FramedAtomCount(query, true, [&](const KxQAtomBase&, const KxExprBase* e) {
+    return RequiresElement(e, element) && RequiresHCount(e, value);
+  });
 }
 
 uint32_t KxScreenQueryCountElementMinHCount(const KxQMolBase& query, uint32_t element, uint32_t value) {
@@ -119,24 +107,16 @@ uint32_t KxScreenQueryCountRingElementMinHCount(const KxQMolBase& query, uint32_
 }
 
 uint32_t KxScreenQueryCountElementMinHvyValence(const KxQMolBase& query, uint32_t element, uint32_t value) {
-  return Framed(
-      query, true, [&](const KxQMolBase& p) { return KxScreenQueryCountElementMinHvyValence(p, element, value); },
-      [&](const KxQMolBase& q) {
-        return CountQueryAtoms(q, [&](const KxQAtomBase& a, const KxExprBase* e) {
-          return RequiresElement(e, element) && BondOrderSum(a) >= value;
-        });
-      });
+  return FramedAtomCount(query, true, [&](const KxQAtomBase& a, const KxExprBase* e) {
+    return RequiresElement(e, element) && BondOrderSum(a) >= value;
+  });
 }
 
 uint32_t KxScreenQueryCountElementSetMinHvyValence(const KxQMolBase& query, const KxBitVector& set,
                                                    uint32_t value) {
-  return Framed(
-      query, true, [&](const KxQMolBase& p) { return KxScreenQueryCountElementSetMinHvyValence(p, set, value); },
-      [&](const KxQMolBase& q) {
-        return CountQueryAtoms(q, [&](const KxQAtomBase& a, const KxExprBase* e) {
-          return KxScreenExprWithinElementSet(e, set).IsTrue() && BondOrderSum(a) >= value;
-        });
-      });
+  return FramedAtomCount(query, true, [&](const KxQAtomBase& a, const KxExprBase* e) {
+    return KxScreenExprWithinElementSet(e, set).IsTrue() && BondOrderSum(a) >= value;
+  });
 }
 
 uint32_t KxScreenConnectionElementSetter::CountInMolecule(const KxMolBase& mol) const {

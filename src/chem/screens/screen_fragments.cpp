@@ -300,8 +300,7 @@ uint32_t KxScreenCountAtomsWithHeteroNeighbours(const KxMolBase& mol, uint32_t k
   if (!scope || radius >= KxScreenMoleculeScope::kHeteroSlots)
     return CountIf(mol.GetAtoms(), [&](const KxAtomBase& a) { return KxScreenCountHeteroWithinRadius(&a, radius) >= k; });
   const unsigned slot = KxScreenMoleculeScope::kHeteroSlot + radius;
-  auto* kept = dynamic_cast<HeteroCounts*>(scope->FindItem(slot));
-  if (!kept) {
+  const HeteroCounts& kept = scope->KeptItem<HeteroCounts>(slot, [&] {
     auto made = std::make_unique<HeteroCounts>();
     if (const KxScreenAtomGraph* g = KxScreenKeptAtomGraph(mol)) {
       std::vector<uint8_t> hetero(g->element.size(), 0);
@@ -309,11 +308,10 @@ uint32_t KxScreenCountAtomsWithHeteroNeighbours(const KxMolBase& mol, uint32_t k
       KxScreenGraphCountsWithin(*g, radius, hetero, made->counts);
     } else
       ForEach(mol.GetAtoms(), [&](const KxAtomBase& a) { made->counts.push_back(KxScreenCountHeteroWithinRadius(&a, radius)); });
-    kept = made.get();
-    scope->KeepItem(slot, std::move(made));
-  }
+    return made;
+  });
   return static_cast<uint32_t>(
-      std::count_if(kept->counts.begin(), kept->counts.end(), [&](uint32_t c) { return c >= k; }));
+      std::count_if(kept.counts.begin(), kept.counts.end(), [&](uint32_t c) { return c >= k; }));
 }
 
 uint32_t KxScreenQueryCountAtomsWithHeteroNeighbours(const KxQMolBase& query, uint32_t k, uint32_t radius) {

@@ -53,16 +53,9 @@ uint32_t RegistrationOf(const std::string& description) {
 }
 
 KxSubSearchScreen MoleculeScreen(const std::string& smiles) {
-  KxSubSearchScreen screen;
-  EXPECT_TRUE(KxMakeMoleculeScreenOf(Creator(), screen, *Smiles(smiles))) << smiles;
-  return screen;
+  return kxtest_screens::MoleculeScreenOf(Creator(), smiles);
 }
-
-KxSubSearchScreen QueryScreen(const std::string& smarts) {
-  KxSubSearchScreen screen;
-  EXPECT_TRUE(KxMakeQueryScreenOf(Creator(), screen, *Smarts(smarts), nullptr)) << smarts;
-  return screen;
-}
+KxSubSearchScreen QueryScreen(const std::string& smarts) { return kxtest_screens::QueryScreenOf(Creator(), smarts); }
 
 bool FeatureSet(const KxSubSearchScreen& s, uint32_t feature) { return s.IsSet(Creator().GetFeatureBit(feature)); }
 

@@ -389,14 +389,12 @@ bool KxScreenQueryHasRingPath(const KxQMolBase& query, const KxScreenNumberList&
 const KxScreenAtomGraph* KxScreenKeptAtomGraph(const KxMolBase& mol) {
   KxScreenMoleculeScope* scope = KxScreenMoleculeScope::For(mol);
   if (!scope) return nullptr;
-  auto* kept = dynamic_cast<KeptAtomGraph*>(scope->FindItem(KxScreenMoleculeScope::kGraphSlot));
-  if (!kept) {
+  const KeptAtomGraph& kept = scope->KeptItem<KeptAtomGraph>(KxScreenMoleculeScope::kGraphSlot, [&] {
     auto made = std::make_unique<KeptAtomGraph>();
     made->usable = BuildAtomGraph(mol, made->graph);
-    kept = made.get();
-    scope->KeepItem(KxScreenMoleculeScope::kGraphSlot, std::move(made));
-  }
-  return kept->usable ? &kept->graph : nullptr;
+    return made;
+  });
+  return kept.usable ? &kept.graph : nullptr;
 }
 
 bool KxScreenHasNeighbourElements(const KxMolBase& mol, uint32_t central, const KxScreenNumberList& neighbours,

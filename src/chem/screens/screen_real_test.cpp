@@ -35,6 +35,7 @@
 namespace KxChem {
 namespace {
 
+using kxtest_screens::ElementSet;
 using kxtest_screens::PatternSmarts;
 
 // The first `n` ZINC molecules, prepared as the screen creators prepare them.
@@ -42,12 +43,6 @@ std::vector<std::unique_ptr<KxMolBase>> PreparedZinc(size_t n) {
   auto mols = kxtest_screens::ZincRecords(n);
   for (auto& m : mols) KxScreenPrepareMolecule(*m);
   return mols;
-}
-
-KxBitVector Elements(std::initializer_list<uint32_t> z) {
-  KxBitVector s(118);
-  for (uint32_t e : z) s.SetBit(e);
-  return s;
 }
 
 TEST(ScreenCountersOverZinc, QueryCountsNeverExceedThoseOfMatchingMolecules) {
@@ -67,7 +62,7 @@ TEST(ScreenCountersOverZinc, QueryCountsNeverExceedThoseOfMatchingMolecules) {
   setters.push_back(std::make_unique<KxScreenAnyChargeSetter>(none));
   setters.push_back(std::make_unique<KxScreenBondOrderElementSetter>(6, 2, 1, none));
   setters.push_back(std::make_unique<KxScreenBondOrderElementSetter>(7, 1, 2, none));
-  setters.push_back(std::make_unique<KxScreenBondOrderElementSetSetter>(Elements({7, 8}), 2, 1, none));
+  setters.push_back(std::make_unique<KxScreenBondOrderElementSetSetter>(ElementSet({7, 8}), 2, 1, none));
   setters.push_back(std::make_unique<KxScreenTripleBondSetter>(none));
   setters.push_back(std::make_unique<KxScreenAliphaticBondSetter>(0, 0, 0, none));
   setters.push_back(std::make_unique<KxScreenAliphaticBondSetter>(2, 6, 8, none));
@@ -77,9 +72,9 @@ TEST(ScreenCountersOverZinc, QueryCountsNeverExceedThoseOfMatchingMolecules) {
   setters.push_back(std::make_unique<KxScreenHalideSetter>(none));
   setters.push_back(std::make_unique<KxScreenElementSetSetter>(KxScreenElementsNOS(), none));
   setters.push_back(std::make_unique<KxScreenElementSetSetter>(KxScreenElementsNotHCNO(), none));
-  setters.push_back(std::make_unique<KxScreenAdjacentElementSetter>(Elements({7, 8}), Elements({7, 8}), none));
-  setters.push_back(std::make_unique<KxScreenExoElementSetSetter>(Elements({8}), 2, none));
-  setters.push_back(std::make_unique<KxScreenExoElementSetSetter>(Elements({6, 7}), 1, none));
+  setters.push_back(std::make_unique<KxScreenAdjacentElementSetter>(ElementSet({7, 8}), ElementSet({7, 8}), none));
+  setters.push_back(std::make_unique<KxScreenExoElementSetSetter>(ElementSet({8}), 2, none));
+  setters.push_back(std::make_unique<KxScreenExoElementSetSetter>(ElementSet({6, 7}), 1, none));
   for (uint32_t v : {1u, 2u, 3u}) {
     setters.push_back(std::make_unique<KxScreenConnectionElementSetter>(6, v + 1, none));
     setters.push_back(std::make_unique<KxScreenConnectionElementSetter>(7, v, none));

@@ -189,21 +189,17 @@ class FragmentGraph final : public KxScreenScopeItem {
     endsSide_ = Side::kId;
     endsRingSize_ = ringSize;
     ends_.assign(n_, Ends{});
-    for (unsigned p = 1; p < parts_.size(); ++p) {
-      const bool singleRing = parts_[p].size == ringSize;
+    for (unsigned p = 1; p < parts_.size(); ++p)
       for (const KxAtomBase* a : parts_[p].atoms) {
-        const uint32_t x = a->GetIdx();
-        Ends& e = ends_[x];
+        Ends& e = ends_[a->GetIdx()];
         e.element = Side::Element(*a);
-        for (uint32_t k = first_[x]; k < first_[x + 1]; ++k) {
-          const uint32_t y = steps_[k].atom;
-          if (!atoms_[y] || (singleRing && y < atomParts_.size() && atomParts_[y] == p)) continue;
-          const uint32_t ey = Side::Element(*atoms_[y]);
+        AnyEnd(a->GetIdx(), p, ringSize, [&](const KxAtomBase& y) {
+          const uint32_t ey = Side::Element(y);
           if (ey < kMaskedElements) e.elements |= uint64_t{1} << ey;
-          e.hetero = e.hetero || Side::Hetero(*atoms_[y]);
-        }
+          e.hetero = e.hetero || Side::Hetero(y);
+          return false;
+        });
       }
-    }
     return ends_;
   }
   // Whether an end neighbour of part atom `x` (of part `part`) has
@@ -211,13 +207,7 @@ class FragmentGraph final : public KxScreenScopeItem {
   template <class Side>
   bool EndHas(const std::vector<Ends>& ends, uint32_t x, unsigned part, uint32_t ringSize, uint32_t element) const {
     if (element < kMaskedElements) return (ends[x].elements >> element) & 1u;
-    const bool singleRing = parts_[part].size == ringSize;
-    for (uint32_t k = first_[x]; k < first_[x + 1]; ++k) {
-      const uint32_t y = steps_[k].atom;
-      if (!atoms_[y] || (singleRing && y < atomParts_.size() && atomParts_[y] == part)) continue;
-      if (Side::Element(*atoms_[y]) == element) return true;
-    }
-    return false;
+    return AnyEnd(x, part, ringSize, [element](const KxAtomBase& y) { return Side::Element(y) == element; });
   }
 
  private:
@@ -230,6 +220,20 @@ class FragmentGraph final : public KxScreenScopeItem {
   };
   static constexpr int32_t kUnreached = -1;
   static constexpr size_t kKeptPairs = size_t{1} << 16;
+
+  // Whether `test` holds for an end neighbour of part atom `x` (of part
+  // `part`), as EndsOf picks them; the neighbours after the first it holds
+  // for are not tested.
+  template <class Test>
+  bool AnyEnd(uint32_t x, unsigned part, uint32_t ringSize, const Test& test) const {
+    const bool singleRing = parts_[part].size == ringSize;
+    for (uint32_t k = first_[x]; k < first_[x + 1]; ++k) {
+      const uint32_t y = steps_[k].atom;
+      if (!atoms_[y] || (singleRing && y < atomParts_.size() && atomParts_[y] == part)) continue;
+      if (test(*atoms_[y])) return true;
+    }
+    return false;
+  }
 
   bool Outside(uint32_t bond, unsigned part) const { return bond >= bondParts_.size() || bondParts_[bond] != part; }
 

@@ -19,6 +19,7 @@ namespace KxChem {
 
 using screens_internal::CountIf;
 using screens_internal::ForEach;
+using screens_internal::Framed;
 using screens_internal::QueryAtomOf;
 using screens_internal::RequiresElement;
 using screens_internal::RequiresOrder;
@@ -112,19 +113,6 @@ bool QueryHetero(const KxExprBase* expr) {
   uint32_t element = 0;
   if (KxExprRequiredElement(expr, element).IsTrue()) return element != 6;
   return expr && KxExprWithinElementSet(expr, NOPS(), false).IsTrue();
-}
-
-// The smallest count over the alternatives of a one-atom choice of
-// recursive SMARTS, else the count of the query itself.
-template <class Self, class Walk>
-uint32_t MinOverAlternatives(const KxQMolBase& query, Self self, Walk walk) {
-  std::vector<const KxQMolBase*> parts;
-  if (KxQueryExpandAlternatives(parts, query) > 0) {
-    uint32_t least = 0xFFFFFFFFu;
-    for (const KxQMolBase* p : parts) least = std::min(least, self(*p));
-    return least;
-  }
-  return walk(query);
 }
 
 // A ring of `size` that every matching molecule has although the query
@@ -904,14 +892,14 @@ uint32_t KxScreenCountAromaticRingsWithElement(const KxMolBase& mol, uint32_t si
 }
 
 uint32_t KxScreenQueryCountRingsOfSize(const KxQMolBase& query, uint32_t size) {
-  return MinOverAlternatives(
-      query, [&](const KxQMolBase& p) { return KxScreenQueryCountRingsOfSize(p, size); },
+  return Framed(
+      query, false, [&](const KxQMolBase& p) { return KxScreenQueryCountRingsOfSize(p, size); },
       [&](const KxQMolBase& q) { return KxScreenCountRingsOfSize(q, size); });
 }
 
 uint32_t KxScreenQueryCountRingsWithHetero(const KxQMolBase& query, uint32_t size, uint32_t k) {
-  return MinOverAlternatives(
-      query, [&](const KxQMolBase& p) { return KxScreenQueryCountRingsWithHetero(p, size, k); },
+  return Framed(
+      query, false, [&](const KxQMolBase& p) { return KxScreenQueryCountRingsWithHetero(p, size, k); },
       [&](const KxQMolBase& q) {
         const uint32_t extra = k == 1 ? ImpliedRing(q, size, QueryHetero) : 0u;
         return extra + CountRings(q, size, [&](const KxAtomBondSet& r) {
@@ -921,8 +909,8 @@ uint32_t KxScreenQueryCountRingsWithHetero(const KxQMolBase& query, uint32_t siz
 }
 
 uint32_t KxScreenQueryCountRingsWithElement(const KxQMolBase& query, uint32_t size, uint32_t element, uint32_t k) {
-  return MinOverAlternatives(
-      query, [&](const KxQMolBase& p) { return KxScreenQueryCountRingsWithElement(p, size, element, k); },
+  return Framed(
+      query, false, [&](const KxQMolBase& p) { return KxScreenQueryCountRingsWithElement(p, size, element, k); },
       [&](const KxQMolBase& q) {
         const uint32_t extra =
             k == 1 ? ImpliedRing(q, size, [&](const KxExprBase* e) { return RequiresElement(e, element); }) : 0u;
@@ -953,8 +941,8 @@ uint32_t KxScreenQueryCountAromaticRings(const KxQMolBase& query, uint32_t size,
     return static_cast<uint32_t>(QueryAromaticRings(q, size, screenType).size());
   };
   if (screenType != KxSMARTSScreenTypeId) return walk(query);
-  return MinOverAlternatives(
-      query, [&](const KxQMolBase& p) { return KxScreenQueryCountAromaticRings(p, size, screenType); }, walk);
+  return Framed(
+      query, false, [&](const KxQMolBase& p) { return KxScreenQueryCountAromaticRings(p, size, screenType); }, walk);
 }
 
 uint32_t KxScreenQueryCountAromaticRingsExactElement(const KxQMolBase& query, uint32_t size, uint32_t element,

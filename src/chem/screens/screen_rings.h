@@ -98,6 +98,22 @@ class KxScreenMoleculeScope {
   static constexpr unsigned kItemSlots = kRingShapesSlot + 1;
   KxScreenScopeItem* FindItem(unsigned slot) const;
   void KeepItem(unsigned slot, std::unique_ptr<KxScreenScopeItem> item);
+  // The `Item` kept in `slot` (below kItemSlots), made by `make()` (a
+  // std::unique_ptr<Item>) and kept on first use.
+  template <class Item, class Make>
+  Item& KeptItem(unsigned slot, const Make& make) {
+    auto* kept = dynamic_cast<Item*>(FindItem(slot));
+    if (!kept) {
+      std::unique_ptr<Item> made = make();
+      kept = made.get();
+      KeepItem(slot, std::move(made));
+    }
+    return *kept;
+  }
+  template <class Item>
+  Item& KeptItem(unsigned slot) {
+    return KeptItem<Item>(slot, [] { return std::make_unique<Item>(); });
+  }
   // What the screen patterns keep of the molecule while the scope lives
   // (screen_pattern.cpp owns its type).
   std::shared_ptr<void>& PatternState() { return patternState_; }

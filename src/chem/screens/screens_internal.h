@@ -69,4 +69,13 @@ uint32_t Framed(const KxQMolBase& query, bool andStep, Self self, Walk walk) {
   return walk(query);
 }
 
+// A query counter of the atoms `test(atom, expression)` accepts, in the
+// frame (each pattern counted the same way).
+template <class Test>
+uint32_t FramedAtomCount(const KxQMolBase& query, bool andStep, const Test& test) {
+  return Framed(
+      query, andStep, [&](const KxQMolBase& p) { return FramedAtomCount(p, andStep, test); },
+      [&](const KxQMolBase& q) { return CountQueryAtoms(q, test); });
+}
+
 }  // namespace KxChem::screens_internal

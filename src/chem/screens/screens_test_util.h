@@ -13,7 +13,9 @@
 #include "chem/perception/rings.h"
 #include "chem/query/build_exprs.h"
 #include "chem/query/sub_search.h"
+#include "chem/screens/screen_creator.h"
 #include "chem/smiles/smiles_parser.h"
+#include "system/bit_vector.h"
 #include "system/file_stream.h"
 #include "system/gzip_stream.h"
 #include "test_support.h"
@@ -44,6 +46,28 @@ inline KxChem::KxQMolHolder MolQuery(const std::string& smiles) {
   KxChem::KxMakeQMolFromMol(q, *Smiles(smiles), 1);
   q->BuildExpressions(KxChem::KxExprOpts::DefaultAtoms, KxChem::KxExprOpts::DefaultBonds);
   return q;
+}
+
+// The element set of the atomic numbers `elements`.
+inline KxSystem::KxBitVector ElementSet(std::initializer_list<uint32_t> elements) {
+  KxSystem::KxBitVector s(118);
+  for (uint32_t z : elements) s.SetBit(z);
+  return s;
+}
+
+// The screens `creator` makes of the molecule of `smiles` and of the query
+// of `smarts`, each expected to be made.
+inline KxChem::KxSubSearchScreen MoleculeScreenOf(const KxChem::KxSubSearchScreenCreatorBase& creator,
+                                                  const std::string& smiles) {
+  KxChem::KxSubSearchScreen screen;
+  EXPECT_TRUE(KxChem::KxMakeMoleculeScreenOf(creator, screen, *Smiles(smiles))) << smiles;
+  return screen;
+}
+inline KxChem::KxSubSearchScreen QueryScreenOf(const KxChem::KxSubSearchScreenCreatorBase& creator,
+                                               const std::string& smarts) {
+  KxChem::KxSubSearchScreen screen;
+  EXPECT_TRUE(KxChem::KxMakeQueryScreenOf(creator, screen, *Smarts(smarts), nullptr)) << smarts;
+  return screen;
 }
 
 // The SMARTS of tests/data/smarts/patterns.txt, in file order.

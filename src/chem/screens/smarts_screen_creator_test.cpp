@@ -29,16 +29,9 @@ const KxSMARTSSubSearchScreenCreator& Creator() {
 
 // The molecule screen of `smiles`, prepared as the creator prepares it.
 KxSubSearchScreen MoleculeScreen(const std::string& smiles) {
-  KxSubSearchScreen screen;
-  EXPECT_TRUE(KxMakeMoleculeScreenOf(Creator(), screen, *Smiles(smiles))) << smiles;
-  return screen;
+  return kxtest_screens::MoleculeScreenOf(Creator(), smiles);
 }
-
-KxSubSearchScreen QueryScreen(const std::string& smarts) {
-  KxSubSearchScreen screen;
-  EXPECT_TRUE(KxMakeQueryScreenOf(Creator(), screen, *Smarts(smarts), nullptr)) << smarts;
-  return screen;
-}
+KxSubSearchScreen QueryScreen(const std::string& smarts) { return kxtest_screens::QueryScreenOf(Creator(), smarts); }
 
 bool HasFeature(const KxSubSearchScreen& screen, uint32_t feature) {
   return screen.IsSet(Creator().FeatureBit(feature));

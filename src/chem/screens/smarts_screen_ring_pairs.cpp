@@ -64,13 +64,7 @@ struct KeptRingBits : KxScreenScopeItem {
 
 const RingBits& RingBitsOf(KxScreenMoleculeScope& scope, unsigned size, const std::vector<KxAtomBondSet>& rings,
                            uint32_t atomCount, const KxScreenAtomGraph& g) {
-  auto* kept = dynamic_cast<KeptRingBits*>(scope.FindItem(KxScreenMoleculeScope::kRingBitsSlot));
-  if (!kept) {
-    auto made = std::make_unique<KeptRingBits>();
-    kept = made.get();
-    scope.KeepItem(KxScreenMoleculeScope::kRingBitsSlot, std::move(made));
-  }
-  std::unique_ptr<RingBits>& bits = kept->bySize[size];
+  std::unique_ptr<RingBits>& bits = scope.KeptItem<KeptRingBits>(KxScreenMoleculeScope::kRingBitsSlot).bySize[size];
   if (!bits) bits = std::make_unique<RingBits>(rings, atomCount, g);
   return *bits;
 }
@@ -92,66 +86,41 @@ bool OnRing(const std::vector<const KxBondBase*>& ring, const KxBondBase* bond) 
 // searches then answer no match, and so does this).
 bool Spend(KxSubSearchBudget* budget) { return !budget || budget->Spend(1); }
 
-// A path of `left` more bonds from `at` to an atom of `b`, through atoms in
-// neither ring nor on the path so far.
-bool ChainTo(const KxScreenAtomGraph& g, uint32_t at, uint32_t left, const uint64_t* a, const uint64_t* b,
-             std::vector<uint8_t>& onPath, KxSubSearchBudget* budget, bool& spent) {
-  for (uint32_t s = g.first[at]; s < g.first[at + 1]; ++s) {
-    const uint32_t next = g.steps[s].atom;
-    if (!Spend(budget)) {
-      spent = true;
-      return false;
-    }
-    if (left == 1) {
-      if (Has(b, next)) return true;
-      continue;
-    }
-    if (Has(a, next) || Has(b, next) || onPath[next]) continue;
-    onPath[next] = 1;
-    const bool found = ChainTo(g, next, left - 1, a, b, onPath, budget, spent);
-    onPath[next] = 0;
-    if (found || spent) return found;
-  }
-  return false;
-}
-
-// The atom sets of the ring-and-chain matches met so far, each once.
-struct ChainSearch {
+// Walks the paths from a ring atom: the atoms stepped through so far, and
+// whether the thread's search budget ran out on the way.
+struct ChainWalk {
   const KxScreenAtomGraph& g;
-  const KxSMARTSScreenRingChain& shape;
-  const uint64_t* ring;
-  std::vector<uint8_t>& onPath;
+  std::vector<uint8_t>& onPath;  // by atom index, the atoms of `path`
   KxSubSearchBudget* budget;
-  std::vector<uint32_t> path;
+  std::vector<uint32_t> path;  // without the start and the last atom
   bool spent = false;
-};
 
-// Every path of `left` more bonds from `at` ending on an atom of the
-// chain's element, through atoms off the ring and off the path so far;
-// `found` is told each path.
-template <class Found>
-bool ChainsFrom(ChainSearch& s, uint32_t at, uint32_t left, const Found& found) {
-  for (uint32_t k = s.g.first[at]; k < s.g.first[at + 1]; ++k) {
-    const uint32_t next = s.g.steps[k].atom;
-    if (!Spend(s.budget)) {
-      s.spent = true;
-      return true;
+  // Every path of `left` more bonds from `at` through atoms `through`
+  // accepts, none twice; `last` is told the atom each ends on and answers
+  // whether to stop. True once stopped or spent.
+  template <class Through, class Last>
+  bool From(uint32_t at, uint32_t left, const Through& through, const Last& last) {
+    for (uint32_t k = g.first[at]; k < g.first[at + 1]; ++k) {
+      const uint32_t next = g.steps[k].atom;
+      if (!Spend(budget)) {
+        spent = true;
+        return true;
+      }
+      if (left == 1) {
+        if (last(next)) return true;
+        continue;
+      }
+      if (onPath[next] || !through(next)) continue;
+      onPath[next] = 1;
+      path.push_back(next);
+      const bool stop = From(next, left - 1, through, last);
+      path.pop_back();
+      onPath[next] = 0;
+      if (stop) return true;
     }
-    if (Has(s.ring, next) || s.onPath[next]) continue;
-    s.path.push_back(next);
-    bool stop = false;
-    if (left == 1) {
-      if (s.shape.element == 0 || s.g.element[next] == s.shape.element) stop = found();
-    } else {
-      s.onPath[next] = 1;
-      stop = ChainsFrom(s, next, left - 1, found);
-      s.onPath[next] = 0;
-    }
-    s.path.pop_back();
-    if (stop) return true;
+    return false;
   }
-  return false;
-}
+};
 
 }  // namespace
 
@@ -199,18 +168,22 @@ std::optional<uint32_t> KxSMARTSScreenCountRingChains(const KxMolBase& mol, cons
   // from two rings of the same atoms with another atom each, so sets are
   // compared, not rings and chains.
   std::vector<std::vector<uint32_t>> sets;
+  ChainWalk walk{*g, onPath, KxSubSearchBudget::Current(), {}};
   for (size_t i = 0; i < r.Count(); ++i) {
-    ChainSearch s{*g, shape, r.Ring(i), onPath, KxSubSearchBudget::Current(), {}};
-    const auto found = [&] {
+    const uint64_t* ring = r.Ring(i);
+    const auto offRing = [ring](uint32_t x) { return !Has(ring, x); };
+    const auto found = [&](uint32_t end) {
+      if (Has(ring, end) || onPath[end] || (shape.element != 0 && g->element[end] != shape.element)) return false;
       std::vector<uint32_t> set = r.atoms[i];
-      set.insert(set.end(), s.path.begin(), s.path.end());
+      set.insert(set.end(), walk.path.begin(), walk.path.end());
+      set.push_back(end);
       std::sort(set.begin(), set.end());
       if (std::find(sets.begin(), sets.end(), set) == sets.end()) sets.push_back(std::move(set));
       return sets.size() >= enough;
     };
     for (uint32_t start : r.atoms[i])
-      if (ChainsFrom(s, start, shape.chain, found)) break;
-    if (s.spent) return 0u;
+      if (walk.From(start, shape.chain, offRing, found)) break;
+    if (walk.spent) return 0u;
     if (sets.size() >= enough) break;
   }
   return static_cast<uint32_t>(sets.size());
@@ -290,6 +263,7 @@ std::optional<uint32_t> KxSMARTSScreenCountRingPairs(const KxMolBase& mol, const
   if (pair.fused && (a.chords || b.chords)) return std::nullopt;
   KxSubSearchBudget* budget = KxSubSearchBudget::Current();
   std::vector<uint8_t> onPath(pair.fused ? 0 : atomCount, 0);
+  ChainWalk walk{*g, onPath, budget, {}};
   // Fused matches by their atom sets (two pairs of rings may cover the
   // same atoms), each once.
   std::vector<std::vector<uint64_t>> unions;
@@ -315,11 +289,11 @@ std::optional<uint32_t> KxSMARTSScreenCountRingPairs(const KxMolBase& mol, const
         continue;
       }
       if (shared != 0) continue;
-      bool spent = false;
-      for (uint32_t start : a.atoms[i]) {
-        if (ChainTo(*g, start, pair.chain, x, y, onPath, budget, spent)) return 1u;
-        if (spent) return 0u;
-      }
+      // A path through atoms of neither ring to an atom of the second.
+      const auto offRings = [x, y](uint32_t v) { return !Has(x, v) && !Has(y, v); };
+      const auto onSecond = [y](uint32_t v) { return Has(y, v); };
+      for (uint32_t start : a.atoms[i])
+        if (walk.From(start, pair.chain, offRings, onSecond)) return walk.spent ? 0u : 1u;
     }
   }
   if (unions.size() >= kKxScreenPatternMaxMatches) return std::nullopt;

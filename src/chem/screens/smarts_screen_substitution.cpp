@@ -132,13 +132,8 @@ ShapeRingList MakeShapeRings(KxScreenMoleculeScope& scope, const KxScreenAtomGra
 }
 
 const ShapeRingList& ShapeRingsOf(KxScreenMoleculeScope& scope, const KxScreenAtomGraph& g, uint32_t size) {
-  auto* kept = dynamic_cast<KeptShapeRings*>(scope.FindItem(KxScreenMoleculeScope::kRingShapesSlot));
-  if (!kept) {
-    auto made = std::make_unique<KeptShapeRings>();
-    kept = made.get();
-    scope.KeepItem(KxScreenMoleculeScope::kRingShapesSlot, std::move(made));
-  }
-  std::unique_ptr<ShapeRingList>& list = kept->bySize[size];
+  std::unique_ptr<ShapeRingList>& list =
+      scope.KeptItem<KeptShapeRings>(KxScreenMoleculeScope::kRingShapesSlot).bySize[size];
   if (!list) list = std::make_unique<ShapeRingList>(MakeShapeRings(scope, g, size));
   return *list;
 }
