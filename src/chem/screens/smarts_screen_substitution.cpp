@@ -553,7 +553,8 @@ bool ShapesAnswer(const KxMolBase& mol, const KxSMARTSScreenSubstitutionGroup& g
     sizes |= 1u << group.shapes[i]->size;
   }
   for (uint32_t size = 3; size <= Shape::kMaxSize; ++size)
-    if ((sizes >> size & 1) != 0 && scope->HasRing(size) && !ShapesCanCount(ShapeRingsOf(*scope, *g, size))) return false;
+    if ((sizes >> size & 1) != 0 && scope->HasRing(size) && !ShapesCanCount(ShapeRingsOf(*scope, *g, size)))
+      return false;
   return true;
 }
 
