@@ -233,15 +233,7 @@ TEST(MDLScreenOverZinc, StarCountsAreThoseOfTheSearch) {
 TEST(MDLScreenStarCount, CreatorsMadeAndDroppedLeaveNoStateOnTheThread) {
   auto mol = kxtest_screens::Smiles("CC(C)(C)C(N)CC(C)C(C)(C)C(=O)O");
   KxMDLSubSearchScreenCreator().PrepareMolecule(*mol);
-  const auto round = [&] {
-    const KxMDLSubSearchScreenCreator creator;
-    KxSubSearchScreen screen;
-    EXPECT_TRUE(creator.MakeMoleculeScreen(screen, *mol));
-  };
-  round();
-  const size_t before = kxtest::HeapInUse();
-  for (int i = 0; i < 30; ++i) round();
-  EXPECT_LT(kxtest::HeapInUse(), before + 8192);
+  EXPECT_LT(kxtest_screens::HeapLeftByCreatorsMadeAndDropped<KxMDLSubSearchScreenCreator>(*mol), 8192u);
 }
 
 }  // namespace

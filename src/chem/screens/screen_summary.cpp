@@ -4,6 +4,12 @@
 
 namespace KxChem {
 
+size_t KxScreenMoleculeSummary::HeldBytes() const {
+  const auto held = [](const auto& v) { return v.capacity() * sizeof(v[0]); };
+  return held(atoms_) + held(bonds_) + held(orders_) + held(nbrs_) + held(nbrIdx_) + held(positionOf_) +
+         held(atomsBySlot_) + held(bondsBySlot_) + held(atomSlotStart_) + held(bondSlotStart_) + held(slotsPresent_);
+}
+
 void KxScreenMoleculeSummary::Read(const KxMolBase& mol) {
   mol_ = &mol;
   usable_ = true;

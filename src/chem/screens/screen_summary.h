@@ -54,6 +54,10 @@ class KxScreenMoleculeSummary {
   // Reads `mol`, reusing the arrays of an earlier molecule.
   void Read(const KxMolBase& mol);
 
+  // The bytes its arrays hold, used or not: what keeping it for the next
+  // molecule costs.
+  size_t HeldBytes() const;
+
   const KxMolBase& Molecule() const { return *mol_; }
   // False when an atom index repeats or lies at or beyond GetMaxAtomIdx, or
   // a neighbour is missing from the atom list: the setters then count on

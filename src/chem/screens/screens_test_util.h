@@ -2,6 +2,7 @@
 // Test-only helpers of the screen tests: molecules from SMILES with rings
 // and aromaticity perceived, queries from SMARTS, and the real queries and
 // ZINC records of the test data.
+#include <cstdint>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -13,6 +14,7 @@
 #include "chem/perception/rings.h"
 #include "chem/query/build_exprs.h"
 #include "chem/query/sub_search.h"
+#include "chem/screens/screen.h"
 #include "chem/screens/screen_creator.h"
 #include "chem/smiles/smiles_parser.h"
 #include "system/bit_vector.h"
@@ -90,6 +92,26 @@ inline std::vector<std::unique_ptr<KxChem::KxMolBase>> ZincRecords(size_t n) {
   char buf[1 << 16];
   for (size_t got; (got = in.read(buf, sizeof buf)) > 0;) text.append(buf, got);
   return kxtest::ReadV2000Records(text, n);
+}
+
+// The heap left in use by screening `mol` with a creator of type `Creator`
+// made and dropped again and again (as a service does), after a first round
+// has set up what the thread keeps for good; SIZE_MAX when a screen was not
+// made.
+template <class Creator>
+size_t HeapLeftByCreatorsMadeAndDropped(const KxChem::KxMolBase& mol) {
+  bool made = true;
+  const auto round = [&] {
+    const Creator creator;
+    KxChem::KxSubSearchScreen screen;
+    made = creator.MakeMoleculeScreen(screen, mol) && made;
+  };
+  round();
+  const size_t before = kxtest::HeapInUse();
+  for (int i = 0; i < 30; ++i) round();
+  const size_t after = kxtest::HeapInUse();
+  if (!made) return SIZE_MAX;
+  return after > before ? after - before : 0;
 }
 
 }  // namespace kxtest_screens

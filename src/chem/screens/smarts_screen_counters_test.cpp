@@ -11,6 +11,9 @@
 #include <vector>
 
 #include "chem/molecule/mol_counts.h"
+#include "chem/molecule/mol_factory.h"
+#include "chem/query/sub_search.h"
+#include "chem/screens/screen_creator.h"
 #include "chem/screens/screen_prepare.h"
 #include "chem/screens/screen_rings.h"
 #include "chem/screens/screens_test_util.h"
@@ -578,6 +581,156 @@ TEST(SmartsScreenRingShapes, ShapesAreReadOnlyFromOneRingSmarts) {
            "*1~*~*~*~*~*~*~*~*~1",                 // more ring atoms than kept
        })
     EXPECT_FALSE(KxSMARTSScreenRingShapeOf(other).has_value()) << other;
+}
+
+// A molecule of `centres` atoms of `element` joined in a ring (a chain
+// when `ring` is false), atom i carrying hung[i] atoms whose elements run
+// through `elements` in turn.
+std::unique_ptr<KxMolBase> Hung(uint32_t centres, bool ring, const std::vector<uint32_t>& hung,
+                                const std::vector<uint32_t>& elements) {
+  std::unique_ptr<KxMolBase> mol(KxNewMolBase(KxMolBaseType::Graph));
+  std::vector<KxAtomBase*> atoms;
+  for (uint32_t i = 0; i < centres; ++i) atoms.push_back(mol->NewAtom(6u));
+  for (uint32_t i = 0; i + 1 < centres; ++i) mol->NewBond(atoms[i], atoms[i + 1], 1);
+  if (ring) mol->NewBond(atoms[centres - 1], atoms[0], 1);
+  size_t next = 0;
+  for (uint32_t i = 0; i < centres && i < hung.size(); ++i)
+    for (uint32_t k = 0; k < hung[i]; ++k) mol->NewBond(atoms[i], mol->NewAtom(elements[next++ % elements.size()]), 1);
+  CounterCreator().PrepareMolecule(*mol);
+  return mol;
+}
+
+std::vector<uint32_t> ElementsFrom(uint32_t first, uint32_t last) {
+  std::vector<uint32_t> out;
+  for (uint32_t e = first; e <= last; ++e) out.push_back(e);
+  return out;
+}
+
+// The screen one counter makes under the budget a molecule screen has, in
+// a scope (where the shortcuts answer) or not, with whether the budget ran
+// out and what it spent.
+struct Budgeted {
+  KxSubSearchScreen screen;
+  bool exhausted = false;
+  uint64_t spent = 0;
+};
+Budgeted UnderScreenBudget(MolCounter counter, const KxMolBase& mol, bool scoped) {
+  Budgeted out{Typed()};
+  KxSubSearchBudget budget(kKxScreenBudgetBase + kKxScreenBudgetPerAtom * mol.NumAtoms());
+  std::optional<KxScreenMoleculeScope> scope;
+  if (scoped) scope.emplace(mol);
+  counter(CounterCreator(), out.screen, mol);
+  out.exhausted = budget.Exhausted();
+  out.spent = budget.Spent();
+  return out;
+}
+
+void SubstitutionBits(const KxSMARTSSubSearchScreenCreator& c, KxSubSearchScreen& screen, const KxMolBase& mol) {
+  KxSMARTSScreenSetRingSubstitutionBits(c, screen, mol, true);
+}
+void PropaneBits(const KxSMARTSSubSearchScreenCreator& c, KxSubSearchScreen& screen, const KxMolBase& mol) {
+  KxSMARTSScreenSetPropaneBits(c, screen, mol, true);
+}
+
+// Rings crowded with hung atoms have more matches than the shapes gather
+// and than the general search counts within a screen's budget: the shapes
+// leave them to the general search (holding no list of every pair), and the
+// bits, and whether the budget runs out, are the general search's. Rings
+// of a few hung atoms are still answered by the shapes.
+TEST(SmartsScreenRingShapes, CrowdedRingsAreLeftToTheGeneralSearch) {
+  const KxSMARTSSubSearchScreenCreator& c = CounterCreator();
+  const KxSMARTSScreenRingShape& ortho = *c.GetSubstitutionGroup(2).shapes[0];
+  ASSERT_EQ(ortho.size, 6u);
+  const std::vector<uint32_t> carbon{6}, mixed{6, 7, 8, 9, 17};
+  struct Case {
+    const char* name;
+    std::vector<uint32_t> hung;
+    const std::vector<uint32_t>& elements;
+    bool crowded;
+  };
+  const Case cases[] = {
+      {"two neighbours of 300 each", {300, 300}, carbon, true},
+      {"two neighbours of 300 mixed", {300, 300}, mixed, true},
+      {"para atoms of 400 each", {400, 0, 0, 400}, carbon, true},
+      {"every atom 40", {40, 40, 40, 40, 40, 40}, mixed, true},
+      {"one atom of 900", {900}, carbon, true},
+      {"two neighbours of 5 each", {5, 5}, mixed, false},
+      {"every atom 3", {3, 3, 3, 3, 3, 3}, mixed, false},
+  };
+  for (const Case& k : cases) {
+    const auto mol = Hung(6, true, k.hung, k.elements);
+    {
+      KxScreenMoleculeScope scope(*mol);
+      const std::optional<uint32_t> n = KxSMARTSScreenCountRingShapes(*mol, ortho, UINT32_MAX);
+      EXPECT_EQ(n.has_value(), !k.crowded) << k.name;
+      if (n) {
+        EXPECT_EQ(*n, KxScreenPatternCountMatches(*c.GetSubstitutionGroup(2).general, *mol)) << k.name;
+      }
+    }
+    for (MolCounter counter : {&SubstitutionBits, &KxSMARTSScreenSetRing6Bits}) {
+      const Budgeted general = UnderScreenBudget(counter, *mol, false);
+      const Budgeted fast = UnderScreenBudget(counter, *mol, true);
+      EXPECT_EQ(fast.exhausted, general.exhausted) << k.name;
+      if (!general.exhausted) {
+        EXPECT_TRUE(fast.screen == general.screen) << k.name;
+      }
+    }
+  }
+}
+
+// Counted from each centre's neighbours by element, the chains cost work
+// in the neighbours and the element pairs met, not in every neighbour pair
+// with a look-up each; the count spends, of the budget, what the general
+// search spends at the least to count them, so that the budget runs out as
+// it does on the general path. Centres of hundreds of neighbours of every
+// element give the general search's bits.
+TEST(SmartsPropaneCounter, CrowdedCentresCountAsTheGeneralSearchWithinTheBudget) {
+  const std::vector<uint32_t> all = ElementsFrom(1, 118), few{6, 7, 8}, carbon{6};
+  struct Case {
+    const char* name;
+    uint32_t centres;
+    std::vector<uint32_t> hung;
+    const std::vector<uint32_t>& elements;
+  };
+  const Case cases[] = {
+      {"a centre of 300 of every element", 1, {300}, all},
+      {"a centre of 400 carbons", 1, {400}, carbon},
+      {"a centre of 40 of every element", 1, {40}, all},
+      {"a centre of 20 of three elements", 1, {20}, few},
+      {"two centres of 150 each", 2, {150, 150}, all},
+      {"a chain of 60 centres of 6 each", 60, std::vector<uint32_t>(60, 6), few},
+  };
+  bool ranOut = false, within = false;
+  for (const Case& k : cases) {
+    const auto mol = Hung(k.centres, false, k.hung, k.elements);
+    const Budgeted general = UnderScreenBudget(&PropaneBits, *mol, false);
+    const Budgeted fast = UnderScreenBudget(&PropaneBits, *mol, true);
+    EXPECT_EQ(fast.exhausted, general.exhausted) << k.name;
+    if (!general.exhausted) {
+      EXPECT_LE(fast.spent, general.spent) << k.name;
+      EXPECT_TRUE(fast.screen == general.screen) << k.name;
+    }
+    // Without a budget the counts meet the patterns' limit alike.
+    KxSubSearchScreen unbounded = Typed();
+    PropaneBits(CounterCreator(), unbounded, *mol);
+    KxSubSearchScreen scoped = Typed();
+    {
+      KxScreenMoleculeScope scope(*mol);
+      PropaneBits(CounterCreator(), scoped, *mol);
+    }
+    EXPECT_TRUE(scoped == unbounded) << k.name;
+    (general.exhausted ? ranOut : within) = true;
+  }
+  EXPECT_TRUE(ranOut);
+  EXPECT_TRUE(within);
+}
+
+// The chain shape of each pattern is kept on the thread that counts with
+// it, in a fixed room: creators made and dropped again and again (as a
+// service does) leave nothing behind.
+TEST(SmartsPropaneCounter, CreatorsMadeAndDroppedLeaveNoStateOnTheThread) {
+  auto mol = Prepared("CC(C)(C)C(N)CC(C)C(C)(C)C(=O)O");
+  EXPECT_LT(kxtest_screens::HeapLeftByCreatorsMadeAndDropped<KxSMARTSSubSearchScreenCreator>(*mol), 8192u);
 }
 
 }  // namespace

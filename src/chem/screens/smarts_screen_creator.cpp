@@ -24,6 +24,10 @@ using smarts_screen_internal::SmartsQuerySide;
 
 namespace {
 
+// What the thread's molecule summary may keep between screens: the arrays
+// of a molecule of some thousands of atoms.
+constexpr size_t kKeptSummaryBytes = size_t{1} << 20;
+
 // The expression types the screen reads with certainty; any other type
 // (isotopes, implicit hydrogens, hybridisation, metals, halogen classes,
 // symmetry classes, reaction changes, recursive or aromatic-or bonds) gets
@@ -295,18 +299,23 @@ bool KxSMARTSSubSearchScreenCreator::MakeMoleculeScreen(KxSubSearchScreen& scree
   std::unique_ptr<KxMolBase> swept;
   const KxMolBase& m = KxScreenSweptMolecule(mol, swept);
   KxScreenMoleculeScope rings(m);
-  // The thread's summary keeps its arrays from one screen to the next; a
-  // screen made while another is being made on the thread reads its own.
+  // The thread's summary keeps its arrays from one screen to the next while
+  // they are of a usual molecule's size (a large molecule's are let go after
+  // its screen); a screen made while another is being made on the thread
+  // reads its own.
   thread_local KxScreenMoleculeSummary kept;
   thread_local bool keptInUse = false;
   std::optional<KxScreenMoleculeSummary> own;
   KxScreenMoleculeSummary& summary = keptInUse ? own.emplace() : kept;
   struct Lease {
     bool* inUse;
+    KxScreenMoleculeSummary& summary;
     ~Lease() {
-      if (inUse) *inUse = false;
+      if (!inUse) return;
+      *inUse = false;
+      if (summary.HeldBytes() > kKeptSummaryBytes) summary = KxScreenMoleculeSummary();
     }
-  } lease{keptInUse ? nullptr : &keptInUse};
+  } lease{keptInUse ? nullptr : &keptInUse, summary};
   keptInUse = true;
   summary.Read(m);
   return KxScreenMakeWithinBudget(*this, screen, m, true,

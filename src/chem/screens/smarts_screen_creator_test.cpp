@@ -8,8 +8,10 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "chem/molecule/mol_factory.h"
 #include "chem/query/expr_analysis.h"
 #include "chem/screens/screen_creator.h"
 #include "chem/screens/screens_test_util.h"
@@ -360,6 +362,38 @@ TEST(SmartsScreen, QueryScreensAreContainedInThoseOfMatchingMolecules) {
     const KxSubSearchScreen m = MoleculeScreen(smiles);
     for (uint32_t b = 0; b < 896; ++b) EXPECT_FALSE(q.IsSet(b) && !m.IsSet(b)) << smarts << " / " << smiles << " bit " << b;
   }
+}
+
+// The thread's molecule summary, kept from one screen to the next, lets a
+// large molecule's arrays go after its screen: what stays on the thread is
+// of a usual molecule's size.
+TEST(SmartsScreenCreator, LargeMoleculeLeavesNoArraysOnTheThread) {
+  const KxSMARTSSubSearchScreenCreator creator;
+  std::unique_ptr<KxMolBase> chain(KxNewMolBase(KxMolBaseType::Graph));
+  KxAtomBase* prev = nullptr;
+  for (int i = 0; i < 16000; ++i) {
+    KxAtomBase* a = chain->NewAtom(6u);
+    if (prev) chain->NewBond(prev, a, 1);
+    prev = a;
+  }
+  creator.PrepareMolecule(*chain);
+  auto small = Smiles("CCO");
+  creator.PrepareMolecule(*small);
+  size_t before = 0, after = 0;
+  std::thread worker([&] {
+    KxSubSearchScreen screen;
+    EXPECT_TRUE(creator.MakeMoleculeScreen(screen, *small));
+    before = kxtest::HeapInUse();
+    {
+      KxSubSearchScreen large;
+      EXPECT_TRUE(creator.MakeMoleculeScreen(large, *chain));
+    }
+    after = kxtest::HeapInUse();
+  });
+  worker.join();
+  // The summary held some 2 MB of this chain; the perception's scratch
+  // block the thread keeps (a tenth of that) may stay.
+  EXPECT_LT(after, before + (size_t{1} << 19));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 // search atom by atom, although its matches are only the listed rings,
 // turned and flipped, with neighbours off the ring.
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <memory>
 
@@ -65,6 +66,7 @@ struct ShapeRingList {
   bool overlapping = false;
   std::vector<ShapeRing> rings;
   std::vector<ShapeOff> off;
+  uint64_t matchBound = 0;  // ShapeMatchBound
 };
 struct KeptShapeRings : KxScreenScopeItem {
   std::unique_ptr<ShapeRingList> bySize[Shape::kMaxSize + 1];
@@ -80,6 +82,34 @@ uint64_t RingElementsOf(const Shape& shape) {
     if (shape.element[i] != 0) bits |= ElementBit(shape.element[i]);
   return bits;
 }
+
+// The most matches a shape of the list's ring size can be told as they
+// are laid on the rings: per ring, the ways round it, the atoms off it, or,
+// for two hung atoms at some distance round the ring, the pairs of atoms
+// off the ring atoms that far apart, met going either way.
+uint64_t ShapeMatchBound(const ShapeRingList& list, uint32_t size) {
+  uint64_t bound = 0;
+  for (const ShapeRing& ring : list.rings) {
+    uint64_t off[Shape::kMaxSize];
+    for (uint32_t i = 0; i < size; ++i) off[i] = ring.offFirst[i + 1] - ring.offFirst[i];
+    uint64_t most = std::max<uint64_t>(size, ring.offFirst[size] - ring.offFirst[0]);
+    for (uint32_t d = 0; d < size; ++d) {
+      uint64_t pairs = 0;
+      for (uint32_t i = 0; i < size; ++i) pairs += off[i] * off[(i + d) % size];
+      most = std::max(most, pairs);
+    }
+    bound += 2 * most;
+  }
+  return bound;
+}
+
+// Ring lists whose shapes may be told more matches than this are left to
+// the general search: the shapes gather their matches before removing
+// repeats, and the general search's steps (hence where a budget stops it)
+// grow with the square of its matches, which the shapes do not follow.
+constexpr uint64_t kShapeMatchLimit = 1024;
+
+bool ShapesCanCount(const ShapeRingList& list) { return list.usable && list.matchBound <= kShapeMatchLimit; }
 
 bool InRing(const ShapeRing& ring, uint32_t size, uint32_t atom) {
   return std::binary_search(ring.sorted.begin(), ring.sorted.begin() + size, atom);
@@ -127,6 +157,7 @@ ShapeRingList MakeShapeRings(KxScreenMoleculeScope& scope, const KxScreenAtomGra
       for (uint32_t k = 0; k < size; ++k) shared += InRing(list.rings[j], size, list.rings[i].atoms[k]) ? 1u : 0u;
       list.overlapping = shared + 2 >= size;
     }
+  list.matchBound = ShapeMatchBound(list, size);
   list.usable = true;
   return list;
 }
@@ -211,58 +242,102 @@ std::optional<ChainShape> ChainShapeOf(const std::string& smarts) {
   return shape;
 }
 
-// The chain shapes met on this thread, by pattern id (ids are never
-// reused): read once, not once per molecule.
+// The chain shape of a pattern, read once per thread while no pattern whose
+// id falls in the same slot comes between. Pattern ids are never used
+// again, so a slot's id tells whether it holds this pattern's shape; the
+// slots are a fixed number, so that creators made and dropped on a thread
+// cost it nothing lasting. One creator's patterns, of consecutive ids, fill
+// distinct slots.
+struct ChainShapeSlot {
+  uint64_t id = 0;  // the pattern's id + 1; 0 for none
+  bool shaped = false;
+  ChainShape shape;
+};
+constexpr size_t kChainShapeSlots = 1024;
+
 const ChainShape* ChainShapeFor(const KxScreenPatternBase& p) {
-  thread_local std::vector<int8_t> state;  // 0 not read, 1 a shape, -1 none
-  thread_local std::vector<ChainShape> shapes;
-  const uint32_t id = p.GetId();
-  if (id >= state.size()) {
-    state.resize(id + size_t{1}, 0);
-    shapes.resize(id + size_t{1});
-  }
-  if (state[id] == 0) {
+  thread_local std::vector<ChainShapeSlot> slots;
+  if (slots.empty()) slots.resize(kChainShapeSlots);
+  const uint64_t id = uint64_t{p.GetId()} + 1;
+  ChainShapeSlot& slot = slots[id % kChainShapeSlots];
+  if (slot.id != id) {
     const std::optional<ChainShape> shape = ChainShapeOf(p.GetSmarts());
-    state[id] = shape ? 1 : -1;
-    if (shape) shapes[id] = *shape;
+    slot.id = id;
+    slot.shaped = shape.has_value();
+    slot.shape = shape.value_or(ChainShape{});
   }
-  return state[id] == 1 ? &shapes[id] : nullptr;
+  return slot.shaped ? &slot.shape : nullptr;
 }
 
 // The chains of a graph without a 3-membered ring by centre element and
 // the end elements (the smaller first): a match's atoms then tell its
 // centre (the one bonded to both others), so each centre's pairs of
-// neighbours are its unique matches. Empty when an element does not fit
-// the keys.
+// neighbours are its unique matches, counted from how many neighbours of
+// each element it has. Empty when an element does not fit the keys.
 struct ChainTable {
-  std::vector<std::pair<uint32_t, uint32_t>> counts;  // (centre << 16 | low << 8 | high, chains)
+  std::vector<std::pair<uint32_t, uint64_t>> counts;  // (centre << 16 | low << 8 | high, chains), by key
+  uint64_t chains = 0;                                // all of them
   bool usable = true;
 };
 
 ChainTable CountAllChains(const KxScreenAtomGraph& g) {
   ChainTable table;
   const uint32_t atoms = static_cast<uint32_t>(g.atom.size());
+  std::vector<uint32_t> seenFrom(atoms, UINT32_MAX);  // the centre that last met the atom
+  std::array<uint64_t, 256> ofElement{};              // the centre's neighbours by element
+  std::vector<uint32_t> elements;                     // those of the centre's neighbours
+  // Gathered keys are merged now and then, so that they stay within a few
+  // times the keys met.
+  size_t mergeAt = 4096;
+  const auto merge = [&] {
+    std::sort(table.counts.begin(), table.counts.end());
+    size_t kept = 0;
+    for (size_t i = 0; i < table.counts.size(); ++i) {
+      if (kept > 0 && table.counts[kept - 1].first == table.counts[i].first)
+        table.counts[kept - 1].second += table.counts[i].second;
+      else
+        table.counts[kept++] = table.counts[i];
+    }
+    table.counts.resize(kept);
+  };
   for (uint32_t b = 0; b < atoms; ++b) {
     if (!g.present[b]) continue;
+    if (g.element[b] > 255) {
+      table.usable = false;
+      return table;
+    }
+    elements.clear();
     for (uint32_t i = g.first[b]; i < g.first[b + 1]; ++i) {
       const uint32_t a = g.steps[i].atom;
-      for (uint32_t j = i + 1; j < g.first[b + 1]; ++j) {
-        const uint32_t x = g.steps[j].atom;
-        if (x == a) continue;
-        const uint32_t low = std::min(g.element[a], g.element[x]), high = std::max(g.element[a], g.element[x]);
-        if (high > 255 || g.element[b] > 255) {
-          table.usable = false;
-          return table;
-        }
-        const uint32_t key = g.element[b] << 16 | low << 8 | high;
-        auto it = std::find_if(table.counts.begin(), table.counts.end(), [&](const auto& c) { return c.first == key; });
-        if (it == table.counts.end())
-          table.counts.push_back({key, 1});
-        else
-          ++it->second;
+      if (a == b || seenFrom[a] == b) continue;
+      seenFrom[a] = b;
+      if (g.element[a] > 255) {
+        table.usable = false;
+        return table;
+      }
+      if (ofElement[g.element[a]]++ == 0) elements.push_back(g.element[a]);
+    }
+    const uint32_t centre = g.element[b] << 16;
+    for (size_t i = 0; i < elements.size(); ++i) {
+      const uint32_t e = elements[i];
+      const uint64_t n = ofElement[e];
+      const auto add = [&](uint32_t low, uint32_t high, uint64_t chains) {
+        table.counts.push_back({centre | low << 8 | high, chains});
+        table.chains += chains;
+      };
+      if (n > 1) add(e, e, n * (n - 1) / 2);
+      for (size_t j = i + 1; j < elements.size(); ++j) {
+        const uint32_t f = elements[j];
+        add(std::min(e, f), std::max(e, f), n * ofElement[f]);
       }
     }
+    for (const uint32_t e : elements) ofElement[e] = 0;
+    if (table.counts.size() >= mergeAt) {
+      merge();
+      mergeAt = 2 * table.counts.size() + 4096;
+    }
   }
+  merge();
   return table;
 }
 
@@ -279,6 +354,12 @@ uint32_t CountChains(const ChainTable& table, const ChainShape& shape) {
   return static_cast<uint32_t>(std::min<uint64_t>(n, kKxScreenPatternMaxMatches));
 }
 
+// What the general search spends at the least to count `n` unique matches
+// (one step to reach each and, to tell it from the earlier ones, a step for
+// each of those): the chains' count spends it too, so that a budget runs
+// out on it whenever the general search's would.
+uint64_t CountingSteps(uint64_t n) { return n * (n + 1) / 2; }
+
 // The three-atom bits of a molecule without a 3-membered ring, counted on
 // its flat graph; false, nothing set, when some pattern is of another shape
 // or the graph is not there.
@@ -292,6 +373,10 @@ bool PropaneFromGraph(const KxSMARTSSubSearchScreenCreator& c, KxBitVector& scre
   if (any.IsFailed() || !ChainShapeFor(any)) return false;
   const ChainTable table = CountAllChains(*g);
   if (!table.usable) return false;
+  KxSubSearchBudget* budget = KxSubSearchBudget::Current();
+  const uint64_t all = std::min<uint64_t>(table.chains, kKxScreenPatternMaxMatches);
+  // Spent out, the screen is set whole; the general search finds that too.
+  if (budget && !budget->Spend(CountingSteps(all))) return false;
   const auto count = [&](const KxScreenPatternBase& p) { return p.IsFailed() ? 0u : CountChains(table, *ChainShapeFor(p)); };
   for (const auto& p : c.GetThreeAtomPatterns()) {
     const uint32_t bit = static_cast<const KxScreenPattern&>(*p).GetBit();
@@ -371,7 +456,7 @@ bool MatchSubstitution(const KxMolBase& mol, const Shape& general, SubstitutionM
   m.general = &general;
   if (!scope->HasRing(size)) return true;
   const ShapeRingList& list = ShapeRingsOf(*scope, *g, size);
-  if (!list.usable) return false;
+  if (!ShapesCanCount(list)) return false;
   KxSubSearchBudget* budget = KxSubSearchBudget::Current();
   constexpr uint32_t kNone = (1u << 20) - 1;
   const bool byKey = !list.overlapping && g->atom.size() < kNone;
@@ -463,7 +548,8 @@ bool ShapesAnswer(const KxMolBase& mol, const KxSMARTSScreenSubstitutionGroup& g
     sizes |= 1u << group.shapes[i]->size;
   }
   for (uint32_t size = 3; size <= Shape::kMaxSize; ++size)
-    if ((sizes >> size & 1) != 0 && scope->HasRing(size) && !ShapeRingsOf(*scope, *g, size).usable) return false;
+    if ((sizes >> size & 1) != 0 && scope->HasRing(size) && !ShapesCanCount(ShapeRingsOf(*scope, *g, size)))
+      return false;
   return true;
 }
 
@@ -599,7 +685,7 @@ std::optional<uint32_t> KxSMARTSScreenCountRingShapes(const KxMolBase& mol, cons
     return std::nullopt;
   if (!scope->HasRing(shape.size)) return 0u;
   const ShapeRingList& list = ShapeRingsOf(*scope, *g, shape.size);
-  if (!list.usable) return std::nullopt;
+  if (!ShapesCanCount(list)) return std::nullopt;
   KxSubSearchBudget* budget = KxSubSearchBudget::Current();
   // Without overlapping rings a match's atom set is told by its ring and its
   // hung atoms; keys pack those while atom numbers fit 20 bits.
