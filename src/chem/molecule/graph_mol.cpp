@@ -125,6 +125,8 @@ void KxMolStorage::DestroyItems(bool releaseBlocks) {
       bonds_.clear();
     }
   }
+  // Every item of the arena went with its atom or bond.
+  if (releaseBlocks) itemArena_.Release();
   coords_.reset();
   coordCapacity_ = 0;
   energy_ = 0.0f;

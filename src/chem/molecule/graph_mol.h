@@ -102,7 +102,8 @@ class KxMolStorage : public KxGraphCopyTarget {
   }
 
   // Destroys every atom and bond, releases the heap blocks of each kind that
-  // held items, the coordinate array (capacity 0) and the title; energy,
+  // held items, the blocks of their generic-data items, the coordinate array
+  // (capacity 0) and the title; energy,
   // counters, dimension and perceived word 0. Generic data is the owner's
   // business.
   void Clear();
@@ -207,6 +208,7 @@ class KxMolStorage : public KxGraphCopyTarget {
   // Heap blocks in use beyond the embedded ones.
   std::size_t NumAtomBlocks() const { return atomPool_.NumHeapBlocks(); }
   std::size_t NumBondBlocks() const { return bondPool_.NumHeapBlocks(); }
+  std::size_t NumItemBlocks() const { return itemArena_.NumBlocks(); }
 
   // The coordinate capacity made for next atom index `n`: below 161 the
   // next multiple of 32 above n (n + 64 when n is a multiple of 32), from
@@ -257,6 +259,9 @@ class KxMolStorage : public KxGraphCopyTarget {
   KxMolBase* owner_;
   KxSlotPool atomPool_;
   KxSlotPool bondPool_;
+  // The first larger generic-data items (a structure atom's name and
+  // residue) of the atoms and bonds in the pools; released with the blocks.
+  KxSystem::KxItemArena itemArena_;
 
  private:
   template <class T>
@@ -330,6 +335,7 @@ class KxMolBaseImpl : private graph_mol_internal::EmbeddedBlocks<A, B>, public K
   KxAtomBase* NewAtom(unsigned int atomicNum) {
     MakeRoomForAtom();
     A* atom = ::new (atomPool_.Take()) A(owner_, TakeAtomIdx());
+    atom->UseItemArena(&itemArena_);
     atom->SetAtomicNum(atomicNum);  // a direct call: A is final
     ResetPerceived();
     AppendAtom(atom);
@@ -348,6 +354,8 @@ class KxMolBaseImpl : private graph_mol_internal::EmbeddedBlocks<A, B>, public K
       atomPool_.Give(slot);
       throw;
     }
+    // A source with data has already made the store, on the heap.
+    if (!static_cast<KxSystem::KxBase*>(atom)->GetImpl()) atom->UseItemArena(&itemArena_);
     return AddAtomFrom(atom, source);
   }
   // A new bond between two atoms of this molecule (either may be null, to
@@ -358,6 +366,7 @@ class KxMolBaseImpl : private graph_mol_internal::EmbeddedBlocks<A, B>, public K
     if (!BondAtomsAreOurs(bgn, end)) return nullptr;
     MakeRoomForBond();
     B* bond = ::new (bondPool_.Take()) B(owner_, TakeBondIdx(), bgn, end);
+    bond->UseItemArena(&itemArena_);
     bond->SetOrder(order);  // a direct call: B is final
     ResetPerceived();
     if (bgn) bgn->AddBond(bond);
