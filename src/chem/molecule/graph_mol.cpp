@@ -58,9 +58,10 @@ void ReleaseLargeVector(std::vector<T*>& items) {
 // KxSlotPool
 
 KxSlotPool::KxSlotPool(void* embedded, std::size_t slotSize)
-    : embedded_(static_cast<unsigned char*>(embedded)), slotSize_(slotSize) {
-  Thread(embedded_);
-}
+    : embedded_(static_cast<unsigned char*>(embedded)),
+      slotSize_(slotSize),
+      next_(embedded_),
+      end_(embedded_ + kBlockSlots * slotSize) {}
 
 KxSlotPool::~KxSlotPool() {
   for (unsigned char* block : blocks_) ::operator delete(block);
@@ -70,22 +71,19 @@ void KxSlotPool::Reset() {
   for (unsigned char* block : blocks_) ::operator delete(block);
   blocks_.clear();
   head_ = nullptr;
-  Thread(embedded_);
-}
-
-void KxSlotPool::Thread(unsigned char* block) {
-  for (uint32_t i = 0; i + 1 < kBlockSlots; ++i) Link(block + i * slotSize_) = block + (i + 1) * slotSize_;
-  Link(block + (kBlockSlots - 1) * slotSize_) = head_;
-  head_ = block;
+  next_ = embedded_;
+  end_ = embedded_ + kBlockSlots * slotSize_;
+  nextBlockSlots_ = kBlockSlots;
 }
 
 void KxSlotPool::AddBlock() {
-  // Geometric growth: a block per 32 items must not copy the block list
-  // each time.
+  // Geometric growth: the block list is not copied each time.
   if (blocks_.size() == blocks_.capacity()) blocks_.reserve(std::max<std::size_t>(8, blocks_.size() * 2));
-  auto* block = static_cast<unsigned char*>(::operator new(kBlockSlots * slotSize_));
+  auto* block = static_cast<unsigned char*>(::operator new(nextBlockSlots_ * slotSize_));
   blocks_.push_back(block);  // cannot throw after the reserve
-  Thread(block);
+  next_ = block;
+  end_ = block + nextBlockSlots_ * slotSize_;
+  nextBlockSlots_ = std::min(2 * nextBlockSlots_, kLargestBlockSlots);
 }
 
 // ---------------------------------------------------------------------------

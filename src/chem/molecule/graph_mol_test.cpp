@@ -75,7 +75,7 @@ TEST(GraphMol, NewMoleculeIsEmpty) {
   EXPECT_FALSE(mol.IsType(KxMolTypeHashes::Atom));
 }
 
-TEST(GraphMol, ItemsComeFromBlocksOf32) {
+TEST(GraphMol, ItemsComeFromGrowingBlocks) {
   Mol mol;
   std::vector<KxAtomBase*> atoms;
   for (int i = 0; i < 32; ++i) atoms.push_back(mol.NewAtom(6));
@@ -85,6 +85,14 @@ TEST(GraphMol, ItemsComeFromBlocksOf32) {
   EXPECT_EQ(atoms.back()->GetIdx(), 32u);
   for (int i = 0; i < 32; ++i) atoms.push_back(mol.NewAtom(6));
   EXPECT_EQ(mol.GetStorage().NumAtomBlocks(), 2u);
+  // 32 in the molecule, then blocks of 32, 64, 128, 256 and 512 slots.
+  Mol big;
+  for (int i = 0; i < 32 + 32 + 64 + 128 + 256 + 512; ++i) big.NewAtom(6);
+  EXPECT_EQ(big.GetStorage().NumAtomBlocks(), 5u);
+  big.NewAtom(6);
+  EXPECT_EQ(big.GetStorage().NumAtomBlocks(), 6u);
+  for (int i = 0; i < 511; ++i) big.NewAtom(6);
+  EXPECT_EQ(big.GetStorage().NumAtomBlocks(), 6u);
   for (int i = 0; i < 33; ++i) mol.NewBond(atoms[i], atoms[i + 1], 1);
   EXPECT_EQ(mol.GetStorage().NumBondBlocks(), 1u);
   EXPECT_EQ(mol.NumAtoms(), 65u);
