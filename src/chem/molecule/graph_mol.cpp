@@ -201,8 +201,12 @@ uint32_t KxMolStorage::CoordCapacityFor(uint32_t n) {
 void KxMolStorage::GrowCoords(uint32_t idx, uint32_t n) {
   uint32_t capacity = CoordCapacityFor(n);
   if (capacity <= idx) capacity = idx + 1;
-  auto grown = std::make_unique<float[]>(std::size_t{capacity} * 3);  // zero-filled
-  if (coords_) std::copy_n(coords_.get(), std::size_t{coordCapacity_} * 3, grown.get());
+  // Only the part the old array does not cover is zero-filled: a structure's
+  // array doubles a dozen times while it is read.
+  const std::size_t kept = coords_ ? std::min(coordCapacity_, capacity) * std::size_t{3} : 0;
+  auto grown = std::make_unique_for_overwrite<float[]>(std::size_t{capacity} * 3);
+  std::copy_n(coords_.get(), kept, grown.get());
+  std::fill(grown.get() + kept, grown.get() + std::size_t{capacity} * 3, 0.0f);
   coords_ = std::move(grown);
   coordCapacity_ = capacity;
 }

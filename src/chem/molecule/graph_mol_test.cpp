@@ -114,6 +114,28 @@ TEST(GraphMol, NewAtomsHaveZeroCoordinates) {
   std::fill_n(xyz, 9, 7.0);
   EXPECT_TRUE(mol.GetCoords(xyz));
   for (double v : xyz) EXPECT_EQ(v, 0.0);
+
+  // Across the array's growths, on a heap that held other values: atoms
+  // given coordinates keep them, the others read 0.
+  Mol big;
+  std::vector<KxAtomBase*> atoms;
+  for (unsigned i = 0; i < 2000; ++i) {
+    auto junk = std::make_unique<std::vector<float>>(3 * i + 3, 7.0f);  // freed for the next allocations
+    ASSERT_EQ(junk->back(), 7.0f);
+    junk.reset();
+    atoms.push_back(big.NewAtom(6));
+    if (i % 3 == 0) {
+      const float p[3] = {float(i), 1.0f, 2.0f};
+      big.SetCoords(atoms.back(), p);
+    }
+  }
+  std::vector<float> all(3 * 2000, 7.0f);
+  EXPECT_TRUE(big.GetCoords(all.data()));
+  for (unsigned i = 0; i < 2000; ++i) {
+    const bool set = i % 3 == 0;
+    EXPECT_EQ(all[3 * i], set ? float(i) : 0.0f) << i;
+    EXPECT_EQ(all[3 * i + 2], set ? 2.0f : 0.0f) << i;
+  }
 }
 
 TEST(GraphMol, CoordinateCapacityGrowth) {
