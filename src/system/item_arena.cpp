@@ -5,13 +5,18 @@
 namespace KxSystem {
 
 void KxItemArena::AddBlock() {
-  auto* block = static_cast<unsigned char*>(::operator new(nextBlock_));
+  const bool small = smallBlocks_ < kSmallBlocks;
+  const std::size_t size = small ? kSmallBlock : nextBlock_;
+  auto* block = static_cast<unsigned char*>(::operator new(size));
   Link(block) = blocks_;
   blocks_ = block;
   // The rest of the old block (less than one item) is left unused.
   next_ = block + kBlockHeader;
-  end_ = block + nextBlock_;
-  if (nextBlock_ < kLargestBlock) nextBlock_ *= 2;
+  end_ = block + size;
+  if (small)
+    ++smallBlocks_;
+  else if (nextBlock_ < kLargestBlock)
+    nextBlock_ *= 2;
 }
 
 void KxItemArena::Release() {
@@ -22,7 +27,8 @@ void KxItemArena::Release() {
   }
   for (void*& head : free_) head = nullptr;
   next_ = end_ = nullptr;
-  nextBlock_ = kFirstBlock;
+  smallBlocks_ = 0;
+  nextBlock_ = kLargeBlock;
 }
 
 std::size_t KxItemArena::NumBlocks() const {

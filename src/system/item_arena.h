@@ -56,9 +56,15 @@ class KxItemArena {
 
  private:
   static constexpr std::size_t kClasses = kMaxSize / kGrain + 1;
-  // The first block holds a few dozen atoms' items; each further one twice
-  // the one before, up to a size that malloc keeps on its heap.
-  static constexpr std::size_t kFirstBlock = 4096;
+  // The first blocks are small enough for malloc's per-thread caches (a
+  // request of 1,000 bytes or more makes glibc sort its free lists first,
+  // several microseconds for a molecule of a few atoms): together they hold
+  // the items of 32 structure atoms, as many as the molecule holds in itself.
+  // Further blocks start at kLargeBlock, each twice the one before, up to a
+  // size that malloc keeps on its heap.
+  static constexpr std::size_t kSmallBlock = 992;
+  static constexpr unsigned kSmallBlocks = 8;
+  static constexpr std::size_t kLargeBlock = 8 * 1024;
   static constexpr std::size_t kLargestBlock = 64 * 1024;
   // Each block starts with a link to the block made before it.
   static constexpr std::size_t kBlockHeader = kGrain;
@@ -70,7 +76,8 @@ class KxItemArena {
   unsigned char* next_ = nullptr;
   unsigned char* end_ = nullptr;
   void* blocks_ = nullptr;  // the newest block
-  std::size_t nextBlock_ = kFirstBlock;
+  unsigned smallBlocks_ = 0;  // small blocks made
+  std::size_t nextBlock_ = kLargeBlock;  // once kSmallBlocks are made
 };
 
 }  // namespace KxSystem
