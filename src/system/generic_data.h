@@ -254,7 +254,9 @@ class KxBaseImpl {
   // made by the thousand and each gets a flag or two, so their stores live
   // beside them instead of costing an allocation and a free each. With an
   // `arena` (which must outlive the store) the store's first items that do
-  // not fit in the store itself are made in the arena.
+  // not fit in the store itself are made in the arena. Release leaves the
+  // arena pointer in the room's first word, so that the owner can build its
+  // next store there with the same arena.
   static KxBaseImpl* NewInPlace(void* room, KxItemArena* arena = nullptr) {
     auto* store = ::new (room) KxBaseImpl;
     store->inPlace_ = true;
@@ -264,10 +266,13 @@ class KxBaseImpl {
   // Ends the store and its items: deleted when it came from the heap,
   // destroyed where it stands when it was built in place.
   void Release() {
-    if (inPlace_)
+    if (inPlace_) {
+      KxItemArena* arena = arena_;
       this->KxBaseImpl::~KxBaseImpl();  // NewInPlace builds exactly this class
-    else
+      std::memcpy(static_cast<void*>(this), &arena, sizeof arena);
+    } else {
       delete this;
+    }
   }
   bool IsInPlace() const { return inPlace_; }
 

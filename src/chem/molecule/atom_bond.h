@@ -156,7 +156,8 @@ class KxAtomOps : public Base {
   const Impl& GetImpl() const { return impl_; }
   // The arena for the items of the store the atom makes on first use: the
   // molecule gives its own to the atoms in its slots, which it destroys
-  // before the arena. Only while the atom has no store.
+  // before the arena. Only while the atom has no store; a store that ends
+  // (its data moved away) leaves the arena in the room for the next one.
   void UseItemArena(KxSystem::KxItemArena* arena) { std::memcpy(storeRoom_, &arena, sizeof arena); }
   // The listed bonds, deleted ones included until Sweep.
   const KxBondList& GetBondList() const { return impl_.bonds; }

@@ -567,6 +567,17 @@ TEST(GraphMol, AtomAndBondItemsSurviveEditsWithoutGrowingTheirBlocks) {
     EXPECT_EQ(mol.GetStorage().NumItemBlocks(), blocks);
     for (unsigned i = 0; i < 100; ++i) EXPECT_TRUE(holds(atoms[i], i)) << i;
 
+    // Data moved off an atom ends its store; the next store made in its room
+    // takes its items from the arena again.
+    static_cast<KxBase&>(*atoms[1]) = std::move(static_cast<KxBase&>(*atoms[0]));
+    EXPECT_EQ(atoms[0]->GetImpl(), nullptr);
+    EXPECT_TRUE(holds(atoms[1], 0));
+    fill(atoms[0], 0);
+    fill(atoms[1], 1);
+    EXPECT_TRUE(holds(atoms[0], 0));
+    EXPECT_TRUE(holds(atoms[1], 1));
+    EXPECT_EQ(mol.GetStorage().NumItemBlocks(), blocks);
+
     // Copies of every kind are independent of the molecule's blocks.
     detachedAtom.reset(atoms[3]->CreateCopy());
     static_cast<KxAtomBase*>(detachedAtom.get())->SetName("copy name, past the in-string room");
