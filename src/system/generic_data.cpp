@@ -39,24 +39,33 @@ KxBaseImpl& KxBaseImpl::operator=(const KxBaseImpl& other) {
 KxBaseImpl::~KxBaseImpl() {
   // As DestroyItem, without marking slots free: the store goes with them.
   const auto first = reinterpret_cast<std::uintptr_t>(&slots_[0][0]);
-  for (KxBaseData* item : items_) {
-    if (reinterpret_cast<std::uintptr_t>(item) - first < sizeof(slots_))
+  for (size_t place = 0; place < items_.size(); ++place) {
+    KxBaseData* item = items_[place];
+    if (const uint8_t cls = ArenaClassAt(place)) {
       item->~KxBaseData();
-    else
+      arena_->Give(item, cls);
+    } else if (reinterpret_cast<std::uintptr_t>(item) - first < sizeof(slots_)) {
+      item->~KxBaseData();
+    } else {
       delete item;
+    }
   }
 }
 
 void KxBaseImpl::Clear() {
-  for (KxBaseData* item : items_) DestroyItem(item);
+  for (size_t place = 0; place < items_.size(); ++place) DestroyItem(items_[place], ArenaClassAt(place));
   items_.clear();
+  std::fill(std::begin(arenaClass_), std::end(arenaClass_), uint8_t{0});
   index_.reset();
 }
 
-void KxBaseImpl::DestroyItem(KxBaseData* item) {
+void KxBaseImpl::DestroyItem(KxBaseData* item, uint8_t cls) {
   const auto at = reinterpret_cast<std::uintptr_t>(item);
   const auto first = reinterpret_cast<std::uintptr_t>(&slots_[0][0]);
-  if (at >= first && at < first + sizeof(slots_)) {
+  if (cls) {
+    item->~KxBaseData();
+    arena_->Give(item, cls);
+  } else if (at >= first && at < first + sizeof(slots_)) {
     item->~KxBaseData();
     MarkSlotFree(slots_[(at - first) / kSlotSize]);
   } else {
@@ -136,13 +145,25 @@ void KxBaseImpl::AppendGrowing(KxBaseData* item) {
   try {
     items_.push_back(item);
   } catch (...) {
-    DestroyItem(item);
+    DestroyItem(item, 0);
     throw;
   }
   if (index_)
     IndexItem(items_.size() - 1);
   else if (items_.size() > kIndexFrom)
     Reindex();
+}
+
+void KxBaseImpl::AppendFromArena(KxBaseData* item, uint8_t cls) {
+  const size_t place = items_.size();
+  try {
+    items_.push_back(item);
+  } catch (...) {
+    DestroyItem(item, cls);
+    throw;
+  }
+  arenaClass_[place] = cls;
+  if (index_) IndexItem(place);  // never more than kIndexFrom items here
 }
 
 void KxBaseImpl::AppendData(const KxBaseImpl& other) {
@@ -153,15 +174,22 @@ void KxBaseImpl::AppendData(const KxBaseImpl& other) {
 }
 
 bool KxBaseImpl::DeleteData(uint32_t tag) {
-  auto keep = items_.begin();
-  for (auto it = items_.begin(); it != items_.end(); ++it) {
-    if ((*it)->GetTag() == tag)
-      DestroyItem(*it);
-    else
-      *keep++ = *it;
+  size_t keep = 0;
+  for (size_t place = 0; place < items_.size(); ++place) {
+    KxBaseData* item = items_[place];
+    const uint8_t cls = ArenaClassAt(place);
+    if (item->GetTag() == tag) {
+      DestroyItem(item, cls);
+      continue;
+    }
+    // An item only moves to an earlier place: below kArenaPlaces when its
+    // class says it came from the arena.
+    if (keep < kArenaPlaces) arenaClass_[keep] = cls;
+    items_[keep++] = item;
   }
-  const bool removed = keep != items_.end();
-  items_.truncate(static_cast<size_t>(keep - items_.begin()));
+  const bool removed = keep != items_.size();
+  for (size_t place = keep; place < kArenaPlaces; ++place) arenaClass_[place] = 0;
+  items_.truncate(keep);
   if (removed && index_) Reindex();  // the places behind the removed items moved
   return removed;
 }

@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "system/inline_ptr_list.h"
+#include "system/item_arena.h"
 #include "system/predicate.h"
 #include "system/tag_registry.h"
 #include "system/type_hash.h"
@@ -251,19 +252,27 @@ class KxBaseImpl {
   // A new empty store built in `room` (sizeof(KxBaseImpl) bytes, aligned for
   // it) that belongs to the object holding that room: atoms and bonds are
   // made by the thousand and each gets a flag or two, so their stores live
-  // beside them instead of costing an allocation and a free each.
-  static KxBaseImpl* NewInPlace(void* room) {
+  // beside them instead of costing an allocation and a free each. With an
+  // `arena` (which must outlive the store) the store's first items that do
+  // not fit in the store itself are made in the arena. Release leaves the
+  // arena pointer in the room's first word, so that the owner can build its
+  // next store there with the same arena.
+  static KxBaseImpl* NewInPlace(void* room, KxItemArena* arena = nullptr) {
     auto* store = ::new (room) KxBaseImpl;
     store->inPlace_ = true;
+    store->arena_ = arena;
     return store;
   }
   // Ends the store and its items: deleted when it came from the heap,
   // destroyed where it stands when it was built in place.
   void Release() {
-    if (inPlace_)
+    if (inPlace_) {
+      KxItemArena* arena = arena_;
       this->KxBaseImpl::~KxBaseImpl();  // NewInPlace builds exactly this class
-    else
+      std::memcpy(static_cast<void*>(this), &arena, sizeof arena);
+    } else {
       delete this;
+    }
   }
   bool IsInPlace() const { return inPlace_; }
 
@@ -283,6 +292,20 @@ class KxBaseImpl {
         if (!SlotIsFree(slot)) continue;
         item = ::new (static_cast<void*>(slot)) Item(std::forward<Args>(args)...);
         Append(item);
+        return;
+      }
+    }
+    if constexpr (KxItemArena::ClassOf(sizeof(Item)) != 0 && alignof(Item) <= KxItemArena::kGrain) {
+      if (arena_ && items_.size() < kArenaPlaces) {
+        constexpr uint8_t cls = KxItemArena::ClassOf(sizeof(Item));
+        void* room = arena_->Take(cls);
+        try {
+          item = ::new (room) Item(std::forward<Args>(args)...);
+        } catch (...) {
+          arena_->Give(room, cls);
+          throw;
+        }
+        AppendFromArena(item, cls);
         return;
       }
     }
@@ -319,6 +342,9 @@ class KxBaseImpl {
   static constexpr size_t kSlotSize = 16;
   static constexpr size_t kSlotAlign = alignof(void*);
   static constexpr unsigned kSlots = 2;
+  // Items at these first places may come from the arena (a PDB atom's name,
+  // residue and ANISOU factors); later ones come from the heap.
+  static constexpr unsigned kArenaPlaces = 4;
   // Place of the first item of each tag (open addressing over tag << 32 |
   // place); kept up to date by every change, so that lookups only read it.
   struct TagIndex {
@@ -342,8 +368,15 @@ class KxBaseImpl {
     AppendGrowing(item);
   }
   void AppendGrowing(KxBaseData* item);
-  // Destroys an item of this store, giving its slot back when it has one.
-  void DestroyItem(KxBaseData* item);
+  // Appends an item made in the arena with class `cls` at a place below
+  // kArenaPlaces; when that throws, the item is destroyed and its room given
+  // back.
+  void AppendFromArena(KxBaseData* item, uint8_t cls);
+  // The arena class of the item at `place`; 0 for items not from the arena.
+  uint8_t ArenaClassAt(size_t place) const { return place < kArenaPlaces ? arenaClass_[place] : 0; }
+  // Destroys an item of this store, giving its slot, or its room in the
+  // arena (class `cls` not 0), back.
+  void DestroyItem(KxBaseData* item, uint8_t cls);
   // A free slot starts with a null word; an item in it starts with its
   // (never null) virtual table pointer.
   static bool SlotIsFree(const unsigned char* slot) {
@@ -356,6 +389,8 @@ class KxBaseImpl {
   KxDataItemList items_;
   std::unique_ptr<TagIndex> index_;
   alignas(kSlotAlign) unsigned char slots_[kSlots][kSlotSize];
+  KxItemArena* arena_ = nullptr;        // given to NewInPlace by the owner
+  uint8_t arenaClass_[kArenaPlaces] = {};  // by place: arena class, 0 none
   bool inPlace_ = false;  // built by NewInPlace: never deleted, only destroyed
 };
 
@@ -530,7 +565,7 @@ bool KxBase::SetArrayData(uint32_t tag, const T* data, uint32_t count) {
   KxBaseImpl& store = Store();
   KxBaseData* item = store.FindData(tag);
   if (!item) {
-    store.AdoptData(std::make_unique<KxBaseDataTPtr<T*>>(tag, data, count));
+    store.EmplaceData<KxBaseDataTPtr<T*>>(tag, data, count);
     return true;
   }
   if (item->GetType() != KxTypeHashOf<T*>::value) return KxReportDataTypeMismatch();

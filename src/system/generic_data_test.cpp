@@ -61,6 +61,21 @@ class Roomy : public KxBase {
   alignas(KxBaseImpl) unsigned char room_[sizeof(KxBaseImpl)];
 };
 
+// Keeps its store in room of its own with its larger first items in an
+// arena, as the atoms and bonds of a molecule do.
+class ArenaRoomy : public KxBase {
+ public:
+  explicit ArenaRoomy(KxItemArena& arena) : arena_(arena) {}
+  uint64_t GetType() const override { return Plain::kHash; }
+  bool IsType(uint64_t h) const override { return h == Plain::kHash || KxBase::IsType(h); }
+  KxBase* CreateCopy() const override { return new Plain(); }
+
+ private:
+  KxBaseImpl* NewStore() override { return KxBaseImpl::NewInPlace(room_, &arena_); }
+  KxItemArena& arena_;
+  alignas(KxBaseImpl) unsigned char room_[sizeof(KxBaseImpl)];
+};
+
 // Stands in for the molecule model's tag-data holder: what counts is its hash.
 class Holder : public KxBase {
  public:
@@ -445,6 +460,56 @@ TEST(GenericData, StoresInTheObjectsOwnRoomCloneOnMoves) {
   EXPECT_EQ(holder.GetData<int>(6u), 2);
   EXPECT_FALSE(holder.HasData(4u));
   EXPECT_EQ(other.GetImpl(), nullptr);
+}
+
+TEST(GenericData, ArenaItemsKeepTheirSizeClassWhenOthersAreDeleted) {
+  KxItemArena arena;
+  {
+    ArenaRoomy obj(arena);
+    const std::string longText(40, 'x');  // held outside the string object
+    const float six[6] = {1, 2, 3, 4, 5, 6};
+    auto at = [&](uint32_t tag) { return static_cast<const void*>(obj.GetImpl()->FindData(tag)); };
+    obj.SetData<std::string>(1u, "first");
+    obj.SetArrayData<float>(2u, six, 6);
+    obj.SetData<std::string>(3u, longText);
+    obj.SetData<std::vector<double>>(4u, {1.0, 2.0});
+    obj.SetData<int>(5u, 5);  // in the store itself
+    obj.SetData<std::string>(6u, "past the arena places");
+    EXPECT_EQ(arena.NumBlocks(), 1u);
+    const void* arrayRoom = at(2u);
+    const void* textRoom = at(3u);
+
+    // The items behind move forward with their classes; the heap item that
+    // moves into an arena place is still freed as a heap item.
+    EXPECT_TRUE(obj.DeleteData(2u));
+    EXPECT_TRUE(obj.DeleteData(6u));
+    EXPECT_TRUE(obj.DeleteData(3u));
+    EXPECT_TRUE(obj.DeleteData(5u));
+    EXPECT_EQ((Layout(obj)), (std::vector<std::pair<uint32_t, uint64_t>>{
+                                 {1u, KxTypeHashOf<std::string>::value},
+                                 {4u, KxTypeHashOf<std::vector<double>>::value}}));
+    // Freed rooms are taken again by items of their own size.
+    obj.SetData<std::string>(7u, longText);
+    EXPECT_EQ(at(7u), textRoom);
+    obj.SetArrayData<float>(8u, six, 6);
+    EXPECT_EQ(at(8u), arrayRoom);
+    EXPECT_EQ(obj.GetData<std::string>(1u), "first");
+    EXPECT_EQ(obj.GetData<std::string>(7u), longText);
+    EXPECT_EQ(obj.GetData<std::vector<double>>(4u), (std::vector<double>{1.0, 2.0}));
+    const auto& array = static_cast<const KxBaseDataTPtr<float*>&>(*obj.GetImpl()->FindData(8u));
+    EXPECT_EQ(std::vector<float>(array.GetArray(), array.GetArray() + 6), std::vector<float>(six, six + 6));
+
+    // Copies are made on the heap and outlive the arena's items.
+    Plain copy;
+    copy.UpdateData(obj);
+    obj.Clear();
+    EXPECT_TRUE(Layout(obj).empty());
+    EXPECT_EQ(copy.GetData<std::string>(7u), longText);
+    obj.SetData<std::string>(9u, longText);  // a freed room, no new block
+    EXPECT_EQ(arena.NumBlocks(), 1u);
+  }
+  arena.Release();
+  EXPECT_EQ(arena.NumBlocks(), 0u);
 }
 
 TEST(GenericData, ClassValuesAreAddedNotReplaced) {

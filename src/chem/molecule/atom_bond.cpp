@@ -174,6 +174,7 @@ void ReadAtomFields(Impl& to, const KxAtomBase& src, uint64_t srcType) {
 
 template <class Base, class Impl>
 KxAtomOps<Base, Impl>::KxAtomOps(const KxAtomBase& src, KxMolBase* parent) {
+  UseItemArena(nullptr);  // a copy may live outside any molecule
   static_cast<KxBase&>(*this) = static_cast<const KxBase&>(src);
   impl_.owner = this;
   impl_.parent = parent;
@@ -496,6 +497,7 @@ KxIterBase<KxAtomBase>* KxAtomOps<Base, Impl>::GetAtoms(const KxUnaryPredicate<K
 
 template <class Base, class Impl>
 KxBondOps<Base, Impl>::KxBondOps(const KxBondOps& src, int) : impl_(src.impl_) {
+  UseItemArena(nullptr);  // a detached copy
   static_cast<KxBase&>(*this) = static_cast<const KxBase&>(src);
   impl_.owner = this;
 }

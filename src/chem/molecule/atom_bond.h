@@ -18,6 +18,7 @@
 // expressions.
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -153,6 +154,11 @@ class KxAtomOps : public Base {
 
   // The record itself, for the molecule code that owns the atom.
   const Impl& GetImpl() const { return impl_; }
+  // The arena for the items of the store the atom makes on first use: the
+  // molecule gives its own to the atoms in its slots, which it destroys
+  // before the arena. Only while the atom has no store; a store that ends
+  // (its data moved away) leaves the arena in the room for the next one.
+  void UseItemArena(KxSystem::KxItemArena* arena) { std::memcpy(storeRoom_, &arena, sizeof arena); }
   // The listed bonds, deleted ones included until Sweep.
   const KxBondList& GetBondList() const { return impl_.bonds; }
   uint32_t GetDeletedBondCount() const { return impl_.deletedBonds; }
@@ -161,6 +167,7 @@ class KxAtomOps : public Base {
   // All fields 0, an empty bond list (room for 4 bonds in place), no
   // generic data. Inline: the molecule makes atoms in bulk.
   KxAtomOps(KxMolBase* parent, unsigned int idx) {
+    UseItemArena(nullptr);
     impl_.owner = this;
     impl_.parent = parent;
     impl_.idx = idx;
@@ -175,7 +182,12 @@ class KxAtomOps : public Base {
 
  private:
   // Perception flags every atom: its generic data lives in the atom's slot.
-  KxSystem::KxBaseImpl* NewStore() override { return KxSystem::KxBaseImpl::NewInPlace(storeRoom_); }
+  // Until then the room holds the arena given by UseItemArena.
+  KxSystem::KxBaseImpl* NewStore() override {
+    KxSystem::KxItemArena* arena;
+    std::memcpy(&arena, storeRoom_, sizeof arena);
+    return KxSystem::KxBaseImpl::NewInPlace(storeRoom_, arena);
+  }
 
   alignas(KxSystem::KxBaseImpl) unsigned char storeRoom_[sizeof(KxSystem::KxBaseImpl)];
 
@@ -236,11 +248,14 @@ class KxBondOps : public Base {
   bool SwapEnds() override;
 
   const Impl& GetImpl() const { return impl_; }
+  // As for atoms.
+  void UseItemArena(KxSystem::KxItemArena* arena) { std::memcpy(storeRoom_, &arena, sizeof arena); }
 
  protected:
   // Order, integer type and flags 0, no generic data. The ends are stored
   // as given; the molecule adds the bond to their lists.
   KxBondOps(KxMolBase* parent, unsigned int idx, KxAtomBase* bgn, KxAtomBase* end) {
+    UseItemArena(nullptr);
     impl_.owner = this;
     impl_.parent = parent;
     impl_.idx = idx;
@@ -255,7 +270,11 @@ class KxBondOps : public Base {
 
  private:
   // As for atoms: the bond's generic data lives in the bond's slot.
-  KxSystem::KxBaseImpl* NewStore() override { return KxSystem::KxBaseImpl::NewInPlace(storeRoom_); }
+  KxSystem::KxBaseImpl* NewStore() override {
+    KxSystem::KxItemArena* arena;
+    std::memcpy(&arena, storeRoom_, sizeof arena);
+    return KxSystem::KxBaseImpl::NewInPlace(storeRoom_, arena);
+  }
 
   alignas(KxSystem::KxBaseImpl) unsigned char storeRoom_[sizeof(KxSystem::KxBaseImpl)];
 

@@ -58,9 +58,10 @@ void ReleaseLargeVector(std::vector<T*>& items) {
 // KxSlotPool
 
 KxSlotPool::KxSlotPool(void* embedded, std::size_t slotSize)
-    : embedded_(static_cast<unsigned char*>(embedded)), slotSize_(slotSize) {
-  Thread(embedded_);
-}
+    : embedded_(static_cast<unsigned char*>(embedded)),
+      slotSize_(slotSize),
+      next_(embedded_),
+      end_(embedded_ + kBlockSlots * slotSize) {}
 
 KxSlotPool::~KxSlotPool() {
   for (unsigned char* block : blocks_) ::operator delete(block);
@@ -70,22 +71,19 @@ void KxSlotPool::Reset() {
   for (unsigned char* block : blocks_) ::operator delete(block);
   blocks_.clear();
   head_ = nullptr;
-  Thread(embedded_);
-}
-
-void KxSlotPool::Thread(unsigned char* block) {
-  for (uint32_t i = 0; i + 1 < kBlockSlots; ++i) Link(block + i * slotSize_) = block + (i + 1) * slotSize_;
-  Link(block + (kBlockSlots - 1) * slotSize_) = head_;
-  head_ = block;
+  next_ = embedded_;
+  end_ = embedded_ + kBlockSlots * slotSize_;
+  nextBlockSlots_ = kBlockSlots;
 }
 
 void KxSlotPool::AddBlock() {
-  // Geometric growth: a block per 32 items must not copy the block list
-  // each time.
+  // Geometric growth: the block list is not copied each time.
   if (blocks_.size() == blocks_.capacity()) blocks_.reserve(std::max<std::size_t>(8, blocks_.size() * 2));
-  auto* block = static_cast<unsigned char*>(::operator new(kBlockSlots * slotSize_));
+  auto* block = static_cast<unsigned char*>(::operator new(nextBlockSlots_ * slotSize_));
   blocks_.push_back(block);  // cannot throw after the reserve
-  Thread(block);
+  next_ = block;
+  end_ = block + nextBlockSlots_ * slotSize_;
+  nextBlockSlots_ = std::min(2 * nextBlockSlots_, kLargestBlockSlots);
 }
 
 // ---------------------------------------------------------------------------
@@ -125,6 +123,8 @@ void KxMolStorage::DestroyItems(bool releaseBlocks) {
       bonds_.clear();
     }
   }
+  // Every item of the arena went with its atom or bond.
+  if (releaseBlocks) itemArena_.Release();
   coords_.reset();
   coordCapacity_ = 0;
   energy_ = 0.0f;
@@ -201,8 +201,12 @@ uint32_t KxMolStorage::CoordCapacityFor(uint32_t n) {
 void KxMolStorage::GrowCoords(uint32_t idx, uint32_t n) {
   uint32_t capacity = CoordCapacityFor(n);
   if (capacity <= idx) capacity = idx + 1;
-  auto grown = std::make_unique<float[]>(std::size_t{capacity} * 3);  // zero-filled
-  if (coords_) std::copy_n(coords_.get(), std::size_t{coordCapacity_} * 3, grown.get());
+  // Only the part the old array does not cover is zero-filled: a structure's
+  // array doubles a dozen times while it is read.
+  const std::size_t kept = coords_ ? std::min(coordCapacity_, capacity) * std::size_t{3} : 0;
+  auto grown = std::make_unique_for_overwrite<float[]>(std::size_t{capacity} * 3);
+  std::copy_n(coords_.get(), kept, grown.get());
+  std::fill(grown.get() + kept, grown.get() + std::size_t{capacity} * 3, 0.0f);
   coords_ = std::move(grown);
   coordCapacity_ = capacity;
 }

@@ -4,10 +4,11 @@
 // asked for. Outside the molecule model it is only made through the
 // factories (mol_factory.h) and used through KxMolBase.
 //
-// Storage. Atoms and bonds live in slots of pooled blocks of 32: the first
-// block of each kind is part of the molecule object, so a molecule of up to
-// 32 atoms and 32 bonds makes no allocation for its items; beyond that one
-// heap block per 32 items. Deleted items stay marked in their slots (skipped
+// Storage. Atoms and bonds live in slots of pooled blocks: the first block
+// of each kind (32 slots) is part of the molecule object, so a molecule of up
+// to 32 atoms and 32 bonds makes no allocation for its items; beyond that
+// heap blocks of 32 slots, each further one twice the one before up to 512.
+// Deleted items stay marked in their slots (skipped
 // by counts and iteration) until `Sweep` destroys them, renumbers the rest
 // densely and moves the coordinates with their atoms. Coordinates are one
 // flat float array indexed by atom index, whatever precision the caller
@@ -30,17 +31,22 @@
 
 namespace KxChem {
 
-// Slots of one size handed out from blocks of 32. The first block is
-// supplied by the owner (embedded in it); further blocks come from the heap
-// and are kept until Reset or destruction. A free slot's first word links to
-// the next free slot, so taking and giving back are a pointer swap each, and
-// the last slot given back is the first taken again.
+// Slots of one size handed out from blocks. The first block (kBlockSlots
+// slots) is supplied by the owner (embedded in it); further blocks come from
+// the heap, growing from kBlockSlots to kLargestBlockSlots slots, and are
+// kept until Reset or destruction. Slots never used are handed out in
+// address order, block after block, and are not touched before; a slot
+// given back goes on a list (its first word links to the next one) whose
+// last slot given back is the first taken again, before any unused slot.
 class KxSlotPool {
  public:
   static constexpr uint32_t kBlockSlots = 32;
+  // A structure of 100,000 atoms needs a few hundred blocks, not thousands,
+  // and a block stays below the size that malloc serves by mmap.
+  static constexpr uint32_t kLargestBlockSlots = 512;
 
   // `embedded` holds kBlockSlots slots of `slotSize` bytes (a multiple of the
-  // pointer size) and outlives the pool. It is threaded as the free list.
+  // pointer size) and outlives the pool.
   KxSlotPool(void* embedded, std::size_t slotSize);
   // Frees the heap blocks. Objects still in slots are not destroyed.
   ~KxSlotPool();
@@ -50,9 +56,13 @@ class KxSlotPool {
   // Uninitialised storage for one object. A new heap block is added when no
   // slot is free; std::bad_alloc then propagates and the pool is unchanged.
   void* Take() {
-    if (!head_) AddBlock();
-    void* slot = head_;
-    head_ = Link(slot);
+    if (void* slot = head_) {
+      head_ = Link(slot);
+      return slot;
+    }
+    if (next_ == end_) AddBlock();
+    void* slot = next_;
+    next_ += slotSize_;
     return slot;
   }
   // `slot` (taken from this pool, its object destroyed) becomes the head.
@@ -60,21 +70,21 @@ class KxSlotPool {
     Link(slot) = head_;
     head_ = slot;
   }
-  // Frees the heap blocks and re-threads the embedded block as the whole
-  // free list. Only while no slot holds an object.
+  // Frees the heap blocks; the embedded block's slots are all unused again.
+  // Only while no slot holds an object.
   void Reset();
   std::size_t NumHeapBlocks() const { return blocks_.size(); }
 
  private:
   static void*& Link(void* slot) { return *static_cast<void**>(slot); }
-  // Links the block's slots in address order, the last one to the old head;
-  // the first slot becomes the head.
-  void Thread(unsigned char* block);
   void AddBlock();
 
   unsigned char* embedded_;
   std::size_t slotSize_;
-  void* head_ = nullptr;
+  void* head_ = nullptr;         // slots given back
+  unsigned char* next_;          // the first unused slot of the newest block
+  unsigned char* end_;
+  uint32_t nextBlockSlots_ = kBlockSlots;
   std::vector<unsigned char*> blocks_;
 };
 
@@ -102,7 +112,8 @@ class KxMolStorage : public KxGraphCopyTarget {
   }
 
   // Destroys every atom and bond, releases the heap blocks of each kind that
-  // held items, the coordinate array (capacity 0) and the title; energy,
+  // held items, the blocks of their generic-data items, the coordinate array
+  // (capacity 0) and the title; energy,
   // counters, dimension and perceived word 0. Generic data is the owner's
   // business.
   void Clear();
@@ -207,6 +218,7 @@ class KxMolStorage : public KxGraphCopyTarget {
   // Heap blocks in use beyond the embedded ones.
   std::size_t NumAtomBlocks() const { return atomPool_.NumHeapBlocks(); }
   std::size_t NumBondBlocks() const { return bondPool_.NumHeapBlocks(); }
+  std::size_t NumItemBlocks() const { return itemArena_.NumBlocks(); }
 
   // The coordinate capacity made for next atom index `n`: below 161 the
   // next multiple of 32 above n (n + 64 when n is a multiple of 32), from
@@ -257,6 +269,9 @@ class KxMolStorage : public KxGraphCopyTarget {
   KxMolBase* owner_;
   KxSlotPool atomPool_;
   KxSlotPool bondPool_;
+  // The first larger generic-data items (a structure atom's name and
+  // residue) of the atoms and bonds in the pools; released with the blocks.
+  KxSystem::KxItemArena itemArena_;
 
  private:
   template <class T>
@@ -330,6 +345,7 @@ class KxMolBaseImpl : private graph_mol_internal::EmbeddedBlocks<A, B>, public K
   KxAtomBase* NewAtom(unsigned int atomicNum) {
     MakeRoomForAtom();
     A* atom = ::new (atomPool_.Take()) A(owner_, TakeAtomIdx());
+    atom->UseItemArena(&itemArena_);
     atom->SetAtomicNum(atomicNum);  // a direct call: A is final
     ResetPerceived();
     AppendAtom(atom);
@@ -348,6 +364,8 @@ class KxMolBaseImpl : private graph_mol_internal::EmbeddedBlocks<A, B>, public K
       atomPool_.Give(slot);
       throw;
     }
+    // A source with data has already made the store, on the heap.
+    if (!static_cast<KxSystem::KxBase*>(atom)->GetImpl()) atom->UseItemArena(&itemArena_);
     return AddAtomFrom(atom, source);
   }
   // A new bond between two atoms of this molecule (either may be null, to
@@ -358,6 +376,7 @@ class KxMolBaseImpl : private graph_mol_internal::EmbeddedBlocks<A, B>, public K
     if (!BondAtomsAreOurs(bgn, end)) return nullptr;
     MakeRoomForBond();
     B* bond = ::new (bondPool_.Take()) B(owner_, TakeBondIdx(), bgn, end);
+    bond->UseItemArena(&itemArena_);
     bond->SetOrder(order);  // a direct call: B is final
     ResetPerceived();
     if (bgn) bgn->AddBond(bond);

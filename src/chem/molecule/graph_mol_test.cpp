@@ -75,7 +75,7 @@ TEST(GraphMol, NewMoleculeIsEmpty) {
   EXPECT_FALSE(mol.IsType(KxMolTypeHashes::Atom));
 }
 
-TEST(GraphMol, ItemsComeFromBlocksOf32) {
+TEST(GraphMol, ItemsComeFromGrowingBlocks) {
   Mol mol;
   std::vector<KxAtomBase*> atoms;
   for (int i = 0; i < 32; ++i) atoms.push_back(mol.NewAtom(6));
@@ -85,6 +85,14 @@ TEST(GraphMol, ItemsComeFromBlocksOf32) {
   EXPECT_EQ(atoms.back()->GetIdx(), 32u);
   for (int i = 0; i < 32; ++i) atoms.push_back(mol.NewAtom(6));
   EXPECT_EQ(mol.GetStorage().NumAtomBlocks(), 2u);
+  // 32 in the molecule, then blocks of 32, 64, 128, 256 and 512 slots.
+  Mol big;
+  for (int i = 0; i < 32 + 32 + 64 + 128 + 256 + 512; ++i) big.NewAtom(6);
+  EXPECT_EQ(big.GetStorage().NumAtomBlocks(), 5u);
+  big.NewAtom(6);
+  EXPECT_EQ(big.GetStorage().NumAtomBlocks(), 6u);
+  for (int i = 0; i < 511; ++i) big.NewAtom(6);
+  EXPECT_EQ(big.GetStorage().NumAtomBlocks(), 6u);
   for (int i = 0; i < 33; ++i) mol.NewBond(atoms[i], atoms[i + 1], 1);
   EXPECT_EQ(mol.GetStorage().NumBondBlocks(), 1u);
   EXPECT_EQ(mol.NumAtoms(), 65u);
@@ -106,6 +114,28 @@ TEST(GraphMol, NewAtomsHaveZeroCoordinates) {
   std::fill_n(xyz, 9, 7.0);
   EXPECT_TRUE(mol.GetCoords(xyz));
   for (double v : xyz) EXPECT_EQ(v, 0.0);
+
+  // Across the array's growths, on a heap that held other values: atoms
+  // given coordinates keep them, the others read 0.
+  Mol big;
+  std::vector<KxAtomBase*> atoms;
+  for (unsigned i = 0; i < 2000; ++i) {
+    auto junk = std::make_unique<std::vector<float>>(3 * i + 3, 7.0f);  // freed for the next allocations
+    ASSERT_EQ(junk->back(), 7.0f);
+    junk.reset();
+    atoms.push_back(big.NewAtom(6));
+    if (i % 3 == 0) {
+      const float p[3] = {float(i), 1.0f, 2.0f};
+      big.SetCoords(atoms.back(), p);
+    }
+  }
+  std::vector<float> all(3 * 2000, 7.0f);
+  EXPECT_TRUE(big.GetCoords(all.data()));
+  for (unsigned i = 0; i < 2000; ++i) {
+    const bool set = i % 3 == 0;
+    EXPECT_EQ(all[3 * i], set ? float(i) : 0.0f) << i;
+    EXPECT_EQ(all[3 * i + 2], set ? 2.0f : 0.0f) << i;
+  }
 }
 
 TEST(GraphMol, CoordinateCapacityGrowth) {
@@ -480,6 +510,102 @@ TEST(GraphMol, CopiesHoldTheSameContents) {
   EXPECT_EQ(assigned.NumAtoms(), 39u);
   Mol constructed(*copy);
   EXPECT_EQ(constructed.NumBonds(), 37u);
+}
+
+// The items a structure reader leaves on every atom (a name, a longer
+// text, six factors) and a text on every bond: kept through deletion,
+// sweeping, copies and refills, and freed rooms taken again instead of the
+// molecule's item blocks growing.
+TEST(GraphMol, AtomAndBondItemsSurviveEditsWithoutGrowingTheirBlocks) {
+  const uint32_t kText = 2000u, kFactors = 2001u, kBondText = 2002u;
+  auto text = [](unsigned i) { return "atom text number " + std::to_string(i); };
+  auto fill = [&](KxAtomBase* atom, unsigned i) {
+    atom->SetName(i % 2 ? "CA" : "OXT");
+    atom->SetData<std::string>(kText, text(i));
+    const float factors[6] = {float(i), 1, 2, 3, 4, 5};
+    atom->SetArrayData<float>(kFactors, factors, 6);
+    atom->SetData<int>(kText + 10, static_cast<int>(i));
+  };
+  auto holds = [&](const KxAtomBase* atom, unsigned i) {
+    const auto* factors =
+        static_cast<const KxSystem::KxBaseDataTPtr<float*>*>(atom->GetImpl()->FindData(kFactors));
+    return atom->GetName() == std::string(i % 2 ? "CA" : "OXT") && atom->GetData<std::string>(kText) == text(i) &&
+           factors && factors->GetArray()[0] == float(i) && atom->GetData<int>(kText + 10) == static_cast<int>(i);
+  };
+
+  std::unique_ptr<KxBase> detachedAtom, detachedBond;
+  std::string bondText;
+  {
+    Mol mol;
+    std::vector<KxAtomBase*> atoms = MakeChain(mol, 100);
+    for (unsigned i = 0; i < 100; ++i) fill(atoms[i], i);
+    for (KxBondBase* bond : Bonds(mol))
+      bond->SetData<std::string>(kBondText, "bond text " + std::to_string(bond->GetIdx()));
+    const std::size_t blocks = mol.GetStorage().NumItemBlocks();
+    EXPECT_GT(blocks, 0u);
+    bondText = Bonds(mol)[4]->GetData<std::string>(kBondText);
+    detachedBond.reset(Bonds(mol)[4]->CreateCopy());
+
+    // Deleting and setting items again, atoms deleted and new ones made in
+    // their place: the freed rooms serve.
+    for (int round = 0; round < 10; ++round) {
+      for (unsigned i = 0; i < 100; ++i) {
+        atoms[i]->DeleteData(KxProperty::AtomName);
+        atoms[i]->DeleteData(kText);
+        atoms[i]->DeleteData(kFactors);
+        fill(atoms[i], i);
+      }
+    }
+    for (unsigned i = 0; i < 100; i += 2) mol.DeleteAtom(atoms[i]);
+    mol.Sweep();
+    for (unsigned i = 0; i < 100; i += 2) {
+      atoms[i] = mol.NewAtom(7);
+      fill(atoms[i], i);
+    }
+    for (unsigned i = 0; i + 1 < 100; ++i)
+      mol.NewBond(atoms[i], atoms[i + 1], 1)->SetData<std::string>(kBondText, "new bond text " + std::to_string(i));
+    EXPECT_EQ(mol.GetStorage().NumItemBlocks(), blocks);
+    for (unsigned i = 0; i < 100; ++i) EXPECT_TRUE(holds(atoms[i], i)) << i;
+
+    // Data moved off an atom ends its store; the next store made in its room
+    // takes its items from the arena again.
+    static_cast<KxBase&>(*atoms[1]) = std::move(static_cast<KxBase&>(*atoms[0]));
+    EXPECT_EQ(atoms[0]->GetImpl(), nullptr);
+    EXPECT_TRUE(holds(atoms[1], 0));
+    fill(atoms[0], 0);
+    fill(atoms[1], 1);
+    EXPECT_TRUE(holds(atoms[0], 0));
+    EXPECT_TRUE(holds(atoms[1], 1));
+    EXPECT_EQ(mol.GetStorage().NumItemBlocks(), blocks);
+
+    // Copies of every kind are independent of the molecule's blocks.
+    detachedAtom.reset(atoms[3]->CreateCopy());
+    static_cast<KxAtomBase*>(detachedAtom.get())->SetName("copy name, past the in-string room");
+    std::unique_ptr<KxMolBase> copy(mol.CreateMolCopy());
+    KxAtomBase* fromPlain = mol.NewAtom(*mol.NewAtom(6));   // no data to clone
+    KxAtomBase* fromFilled = mol.NewAtom(*atoms[5]);        // data cloned
+    fromPlain->SetName("NEW");
+    EXPECT_STREQ(fromPlain->GetName(), "NEW");
+    EXPECT_TRUE(holds(fromFilled, 5));
+    mol.GetStorage().ClearGraph();  // the blocks stay for the next fill
+    EXPECT_EQ(mol.GetStorage().NumItemBlocks(), blocks);
+    EXPECT_EQ(copy->GetBond(copy->GetAtom(KxHasIdx<KxAtomBase>(0)), copy->GetAtom(KxHasIdx<KxAtomBase>(50)))
+                  ->GetData<std::string>(kBondText),
+              "new bond text 0");
+    std::vector<KxAtomBase*> copied = Atoms(*copy);
+    ASSERT_EQ(copied.size(), 100u);
+    for (unsigned k = 0; k < 100; ++k) EXPECT_TRUE(holds(copied[k], k < 50 ? 2 * k + 1 : 2 * (k - 50))) << k;
+
+    for (KxAtomBase* atom : MakeChain(mol, 100)) fill(atom, 1);
+    EXPECT_EQ(mol.GetStorage().NumItemBlocks(), blocks);
+    mol.Clear();
+    EXPECT_EQ(mol.GetStorage().NumItemBlocks(), 0u);
+    fill(mol.NewAtom(6), 8);
+    EXPECT_TRUE(holds(Atoms(mol)[0], 8));
+  }
+  EXPECT_STREQ(static_cast<KxAtomBase*>(detachedAtom.get())->GetName(), "copy name, past the in-string room");
+  EXPECT_EQ(detachedAtom->GetData<std::string>(kText), text(3));
+  EXPECT_EQ(detachedBond->GetData<std::string>(kBondText), bondText);
 }
 
 }  // namespace
