@@ -456,8 +456,7 @@ bool KxCIFCategory::SortRowsByNumber(const std::string& attribute) {
 
 KxCIFMetadata::KxCIFMetadata(const std::string& text) {
   ParseText(text, KxCIFMetadataSkipCategories());
-  std::string name = blockName_;
-  SetBlockName(name);
+  SetOwnBlockName();
 }
 
 KxCIFMetadata::KxCIFMetadata(const KxMolBase& mol) {
@@ -512,6 +511,11 @@ void KxCIFMetadata::SetBlockName(std::string& name) {
   } else {
     it->second.SetItem("id", name);
   }
+}
+
+void KxCIFMetadata::SetOwnBlockName() {
+  std::string name = blockName_;
+  SetBlockName(name);
 }
 
 const std::vector<std::string>& KxCIFMetadataSkipCategories() {

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <exception>
 #include <string>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
 #include "chem/formats/cif/cif_document.h"
 #include "chem/formats/cif/cif_metadata.h"
+#include "chem/formats/cif/cif_tag_set.h"
 #include "system/error_handler.h"
 
 namespace KxChem {
@@ -17,15 +17,6 @@ using KxSystem::KxErrorHandler;
 using KxSystem::KxGlobalErrorHandler;
 
 namespace {
-
-// CIF compares tags without regard to letter case; so does gemmi's reader,
-// which refuses a block that repeats one.
-std::string LowerTag(const std::string& tag) {
-  std::string lower = tag;
-  for (char& c : lower)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return lower;
-}
 
 bool InList(const std::vector<std::string>& list, const std::string& name) {
   return std::find(list.begin(), list.end(), name) != list.end();
@@ -64,9 +55,12 @@ bool KxCIFMetadata::ParseBlock(KxCIFTextBlock& block, size_t textSize, const std
                                const std::vector<std::string>& drop) {
   try {
     blockName_ = block.name;
-    std::unordered_set<std::string> tags;
+    // CIF compares tags without regard to letter case; so does gemmi's
+    // reader, which refuses a block that repeats one.
+    KxCIFTagSet tags, loopTags;
     for (const auto& entry : categories_)
-      for (const std::string& tag : entry.second.GetTags()) tags.insert(LowerTag(tag));
+      for (const std::string& tag : entry.second.GetTags()) tags.Insert(tag);
+    std::vector<std::string> loopTagNames;
     // A single item of a category that came as a loop is copied into every
     // row; without a cap, a long loop and many such items would multiply a
     // small text into gigabytes.
@@ -79,14 +73,14 @@ bool KxCIFMetadata::ParseBlock(KxCIFTextBlock& block, size_t textSize, const std
         // place in the model.
         if (!KxCIFCategoryOfPair(item.tags[0], category, attribute) || category.empty()) continue;
         if (InList(skip, category)) continue;
-        const std::string lower = LowerTag(category + attribute);
-        if (tags.count(lower)) continue;
+        const std::string tag = category + attribute;
+        if (tags.Contains(tag)) continue;
         auto found = categories_.find(category);
         if (found == categories_.end()) {
           KxCIFCategory fresh(category, attribute, item.values[0]);
           if (fresh.GetName().empty()) continue;
           categories_.emplace(category, std::move(fresh));
-          tags.insert(lower);
+          tags.Insert(tag);
           continue;
         }
         const size_t rows = found->second.NumRows();
@@ -98,7 +92,7 @@ bool KxCIFMetadata::ParseBlock(KxCIFTextBlock& block, size_t textSize, const std
           }
           budget -= cost;
         }
-        if (found->second.AddItem(attribute, item.values[0])) tags.insert(lower);
+        if (found->second.AddItem(attribute, item.values[0])) tags.Insert(tag);
       } else {
         KxCIFTextItem& loop = item;
         std::string category;
@@ -129,17 +123,17 @@ bool KxCIFMetadata::ParseBlock(KxCIFTextBlock& block, size_t textSize, const std
         if (!InList(drop, category))
           for (std::string& v : fresh.values_) KxFormatCIFValue(v, KxCIFValueWidth);
         bool usable = namesItems && fresh.HasValidAttributes() && fresh.IsConsistent();
-        std::vector<std::string> lowers;
+        loopTags.Clear();
+        loopTagNames.clear();
         for (size_t i = 0; usable && i < loop.tags.size(); ++i) {
-          lowers.push_back(LowerTag(category + fresh.attributes_[i]));
-          usable = !tags.count(lowers.back()) &&
-                   std::find(lowers.begin(), lowers.end() - 1, lowers.back()) == lowers.end() - 1;
+          loopTagNames.push_back(category + fresh.attributes_[i]);
+          usable = !tags.Contains(loopTagNames.back()) && loopTags.Insert(loopTagNames.back());
         }
         if (!usable) {
           WarnInvalidMetadata(category);
           continue;
         }
-        tags.insert(lowers.begin(), lowers.end());
+        for (const std::string& tag : loopTagNames) tags.Insert(tag);
         categories_.emplace(category, std::move(fresh));
       }
     }
@@ -156,24 +150,20 @@ bool KxCIFMetadata::ParseBlock(KxCIFTextBlock& block, size_t textSize, const std
 void KxCIFMetadata::ToText(std::string& out) const {
   KxCIFTextBlock block;
   block.name = blockName_;
-  std::unordered_set<std::string> written;
+  KxCIFTagSet written, own;
   for (const auto& entry : categories_) {
     const KxCIFCategory& category = entry.second;
     if (category.GetAttributes().empty() || category.GetValues().empty()) continue;
     std::vector<std::string> tags = category.GetTags();
     bool usable = category.IsConsistent() && category.HasValidAttributes() &&
                   KxIsValidCIFCategoryName(category.GetName());
-    std::vector<std::string> lowers;
-    for (size_t i = 0; usable && i < tags.size(); ++i) {
-      lowers.push_back(LowerTag(tags[i]));
-      usable = !written.count(lowers.back()) &&
-               std::find(lowers.begin(), lowers.end() - 1, lowers.back()) == lowers.end() - 1;
-    }
+    own.Clear();
+    for (size_t i = 0; usable && i < tags.size(); ++i) usable = !written.Contains(tags[i]) && own.Insert(tags[i]);
     if (!usable) {
       WarnInvalidMetadata(category.GetName());
       continue;
     }
-    written.insert(lowers.begin(), lowers.end());
+    for (const std::string& tag : tags) written.Insert(tag);
     const std::vector<std::string>& values = category.GetValues();
     if (category.NumRows() < 2) {
       for (size_t i = 0; i < tags.size(); ++i) {

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "chem/formats/cif/cif_tag_set.h"
 #include "chem/streams/conf_test.h"
 #include "chem/streams/format_table.h"
 #include "chem/streams/mol_stream.h"
@@ -160,60 +161,18 @@ size_t CompleteLines(std::string_view text, size_t lines) {
   return kept;
 }
 
-// The tags met in a block, lower-cased (ASCII, as CIF and gemmi compare
-// them), in one arena and an open-addressed table: a tag line costs one
-// probe and no allocation of its own.
-class TagSet {
- public:
-  // False when the block already holds `tag`.
-  bool Insert(std::string_view tag) {
-    lower_.assign(tag);
-    for (char& c : lower_)
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    uint64_t hash = 1469598103934665603ULL;
-    for (const char c : lower_) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
-    if (2 * (count_ + 1) > slots_.size()) Grow();
-    const size_t mask = slots_.size() - 1;
-    for (size_t i = hash & mask;; i = (i + 1) & mask) {
-      Slot& slot = slots_[i];
-      if (slot.length == 0) {
-        slot = {hash, arena_.size(), lower_.size()};
-        arena_.append(lower_);
-        ++count_;
-        return true;
-      }
-      if (slot.hash == hash && arena_.compare(slot.offset, slot.length, lower_) == 0) return false;
-    }
-  }
-
- private:
-  struct Slot {
-    uint64_t hash = 0;
-    size_t offset = 0;
-    size_t length = 0;  // 0: empty (a tag has its "_" at least)
-  };
-
-  void Grow() {
-    std::vector<Slot> old(std::max<size_t>(64, 2 * slots_.size()));
-    old.swap(slots_);
-    const size_t mask = slots_.size() - 1;
-    for (const Slot& slot : old) {
-      if (slot.length == 0) continue;
-      size_t i = slot.hash & mask;
-      while (slots_[i].length != 0) i = (i + 1) & mask;
-      slots_[i] = slot;
-    }
-  }
-
-  std::string arena_, lower_;
-  std::vector<Slot> slots_;
-  size_t count_ = 0;
-};
-
-// Most lines hold none of the five items: one search rules them all out.
+// Most lines hold none of the five items: one scan rules them all out.
+// Both names hold a "p" (offset 1 of the first, 17 of the second, the
+// first of each): only where one stands can either begin, and mmCIF rows
+// rarely hold one.
 bool MayHoldQuotedItem(const std::string& line) {
-  return line.find("space_group_name_") != std::string::npos ||
-         line.find("_database_code_depnum_ccdc_journal") != std::string::npos;
+  constexpr std::string_view kGroup = "space_group_name_", kCode = "_database_code_depnum_ccdc_journal";
+  const std::string_view s(line);
+  for (size_t p = s.find('p'); p != std::string_view::npos; p = s.find('p', p + 1)) {
+    if (p >= 1 && s.compare(p - 1, kGroup.size(), kGroup) == 0) return true;
+    if (p >= 17 && s.compare(p - 17, kCode.size(), kCode) == 0) return true;
+  }
+  return false;
 }
 
 // Appends a line that took `raw` bytes of the input: its content as
@@ -261,7 +220,7 @@ bool KxNextCIFDataBlock(kxmolistream& in, std::string& name, std::string& text) 
   bool skipping = false;
   // The tags opening the block's lines (lower-cased), and where each of
   // its lines began, to end the block where a second block runs into it.
-  TagSet tags;
+  KxCIFTagSet tags;
   std::vector<int64_t> offsets;
   // The block's lines as the input gave them where the item quoting
   // rewrote them (by line index), for handing them on.
@@ -345,7 +304,9 @@ bool KxNextCIFDataBlock(kxmolistream& in, std::string& name, std::string& text) 
           // Frames scope their own tags.
           watching = false;
         } else if (!content.empty() && content[0] == '_') {
-          if (!tags.Insert(content.substr(0, content.find_first_of(" \t")))) {
+          size_t tagEnd = 0;
+          while (tagEnd < content.size() && content[tagEnd] != ' ' && content[tagEnd] != '\t') ++tagEnd;
+          if (!tags.Insert(content.substr(0, tagEnd))) {
             const size_t kept = CompleteLines(text, offsets.size());
             size_t end = 0;
             for (size_t i = 0; i < kept; ++i) end = text.find('\n', end) + 1;
