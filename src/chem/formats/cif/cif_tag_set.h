@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -52,8 +53,9 @@ class KxCIFTagSet {
     lower_.assign(tag.data(), tag.size());
     for (char& c : lower_)
       if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    uint64_t hash = 1469598103934665603ULL;
-    for (const char c : lower_) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
+    // The library's string hash takes eight bytes a step; a byte-wise hash
+    // cost more than the rest of a probe on the long tags of mmCIF.
+    const uint64_t hash = std::hash<std::string_view>{}(lower_);
     hash_ = hash;
     const size_t mask = slots_.size() - 1;
     for (size_t i = hash & mask;; i = (i + 1) & mask) {
