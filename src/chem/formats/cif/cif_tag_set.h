@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -47,20 +47,45 @@ class KxCIFTagSet {
     bool used = false;  // the empty name is a name too
   };
 
+  // Eight bytes lower-cased at once: a byte of "A".."Z" (its top bit clear)
+  // gains 0x20, every other byte stays as it is.
+  static uint64_t LowerWord(uint64_t w) {
+    constexpr uint64_t kOnes = 0x0101010101010101ULL, kHigh = 0x8080808080808080ULL;
+    const uint64_t seven = w & ~kHigh;
+    const uint64_t atLeastA = seven + kOnes * (0x80 - 'A');
+    const uint64_t pastZ = seven + kOnes * (0x80 - 'Z' - 1);
+    return w | ((atLeastA & ~pastZ & ~w & kHigh) >> 2);
+  }
+
   // The slot holding `tag`, or the empty one where it would go; leaves the
   // lower-cased tag in lower_ and its hash in hash_. The table has room.
+  // Tags are lower-cased and hashed eight bytes a step: byte by byte, that
+  // cost more than the rest of a probe on the long tags of mmCIF.
   Slot& Probe(std::string_view tag) {
-    lower_.assign(tag.data(), tag.size());
-    for (char& c : lower_)
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    // The library's string hash takes eight bytes a step; a byte-wise hash
-    // cost more than the rest of a probe on the long tags of mmCIF.
-    const uint64_t hash = std::hash<std::string_view>{}(lower_);
+    constexpr uint64_t kMul = 0x9E3779B97F4A7C15ULL;
+    const size_t n = tag.size();
+    lower_.resize(n);
+    char* out = lower_.data();
+    uint64_t hash = n * kMul;
+    for (size_t i = 0; i < n; i += 8) {
+      const size_t k = n - i < 8 ? n - i : 8;
+      uint64_t w = 0;
+      std::memcpy(&w, tag.data() + i, k);
+      w = LowerWord(w);
+      std::memcpy(out + i, &w, k);
+      hash = (hash ^ w) * kMul;
+      hash ^= hash >> 29;
+    }
+    hash ^= hash >> 33;
+    hash *= 0xFF51AFD7ED558CCDULL;
+    hash ^= hash >> 33;
     hash_ = hash;
     const size_t mask = slots_.size() - 1;
     for (size_t i = hash & mask;; i = (i + 1) & mask) {
       Slot& slot = slots_[i];
-      if (!slot.used || (slot.hash == hash && arena_.compare(slot.offset, slot.length, lower_) == 0)) return slot;
+      if (!slot.used || (slot.hash == hash && slot.length == n &&
+                         (n == 0 || std::memcmp(arena_.data() + slot.offset, out, n) == 0)))
+        return slot;
     }
   }
 

@@ -25,6 +25,25 @@ TEST(CIFTagSet, NamesDifferingInCaseAreOne) {
   EXPECT_FALSE(set.Insert(""));
 }
 
+// Bytes are folded eight at a time: every pair of byte values, in the first
+// word and past it, must match exactly when their ASCII lower cases do.
+TEST(CIFTagSet, EveryByteFoldsAsASCIILowerCase) {
+  const auto fold = [](int c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; };
+  for (const size_t at : {size_t{3}, size_t{8}, size_t{12}}) {
+    for (int b = 0; b < 256; ++b) {
+      std::string tag = "_abcdefghijklm";
+      tag[at] = static_cast<char>(b);
+      KxCIFTagSet set;
+      ASSERT_TRUE(set.Insert(tag));
+      for (int c = 0; c < 256; ++c) {
+        std::string other = tag;
+        other[at] = static_cast<char>(c);
+        ASSERT_EQ(set.Contains(other), fold(b) == fold(c)) << at << " " << b << " " << c;
+      }
+    }
+  }
+}
+
 TEST(CIFTagSet, GrowsWithoutLosingNamesAndClears) {
   KxCIFTagSet set;
   for (int i = 0; i < 1000; ++i) ASSERT_TRUE(set.Insert("_t." + std::to_string(i))) << i;
