@@ -174,6 +174,9 @@ class KxCIFMetadata {
   // repeat an earlier one (tags compare without regard to case in CIF):
   // that category warns "Invalid content for CIF metadata for %s, skipping".
   void ToText(std::string& out) const;
+  // The same block as items (with the same warnings), which KxWriteCIFBlock
+  // writes as the text ToText gives.
+  void ToTextBlock(KxCIFTextBlock& block) const;
 
   // A copy under its name; refused for an invalid name (debug message) or a
   // name present.
