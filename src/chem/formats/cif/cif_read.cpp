@@ -56,14 +56,14 @@ size_t Tokens(std::string_view line, std::string_view tokens[3]) {
   return count;
 }
 
-bool IsBlockStart(const std::string& line) {
+bool IsBlockStart(std::string_view line) {
   return line.compare(0, 5, "data_") == 0 && line.compare(0, 14, "data_comp_list") != 0;
 }
 
-std::string BlockName(const std::string& line) {
-  const std::string rest = line.substr(5);
+std::string BlockName(std::string_view line) {
+  const std::string_view rest = line.substr(5);
   const size_t space = rest.find(' ');
-  return space != std::string::npos ? rest.substr(0, space) : rest.substr(0, 32);
+  return std::string(space != std::string_view::npos ? rest.substr(0, space) : rest.substr(0, 32));
 }
 
 bool StartsWithWord(std::string_view text, std::string_view word) {
@@ -165,9 +165,8 @@ size_t CompleteLines(std::string_view text, size_t lines) {
 // Both names hold a "p" (offset 1 of the first, 17 of the second, the
 // first of each): only where one stands can either begin, and mmCIF rows
 // rarely hold one.
-bool MayHoldQuotedItem(const std::string& line) {
+bool MayHoldQuotedItem(std::string_view s) {
   constexpr std::string_view kGroup = "space_group_name_", kCode = "_database_code_depnum_ccdc_journal";
-  const std::string_view s(line);
   for (size_t p = s.find('p'); p != std::string_view::npos; p = s.find('p', p + 1)) {
     if (p >= 1 && s.compare(p - 1, kGroup.size(), kGroup) == 0) return true;
     if (p >= 17 && s.compare(p - 17, kCode.size(), kCode) == 0) return true;
@@ -227,7 +226,10 @@ bool KxNextCIFDataBlock(kxmolistream& in, std::string& name, std::string& text) 
   std::vector<std::pair<size_t, std::string>> rewritten;
   size_t lineCount = 0;
   bool inText = false, watching = true;
-  std::string line;
+  // Each line is read onto the end of the text, from `lineStart` on, and
+  // taken off again where it does not belong to the block.
+  size_t lineStart = 0;
+  const auto line = [&] { return std::string_view(text).substr(lineStart); };
   // The lines an earlier read handed on are read first: the carried bytes
   // from CarriedFrom() on (a reader of another format may have handed on
   // the rest of its own bytes so).
@@ -242,11 +244,12 @@ bool KxNextCIFDataBlock(kxmolistream& in, std::string& name, std::string& text) 
   int64_t offset = 0, next = carriedStart;
   const auto nextLine = [&] {
     offset = next;
-    if (carriedLines.getline(line)) {
+    lineStart = text.size();
+    if (carriedLines.appendline(text)) {
       next = carriedStart + static_cast<int64_t>(carriedLines.tell());
       return true;
     }
-    if (!stream.getline(line)) return false;
+    if (!stream.appendline(text)) return false;
     next = in.LineOffset();
     return true;
   };
@@ -255,8 +258,8 @@ bool KxNextCIFDataBlock(kxmolistream& in, std::string& name, std::string& text) 
   // input decoded past them, standard input) the lines, still in memory,
   // become the stream's carried bytes, of the same length as they took,
   // so that offsets stay true. `lines` are the text's lines from `from` on
-  // and `current` the line just read, which is not in the text.
-  const auto handOn = [&](int64_t from, std::string_view lines, size_t firstLine) {
+  // and `current` the line just read, which is not one of them.
+  const auto handOn = [&](int64_t from, std::string_view lines, size_t firstLine, std::string_view current) {
     const int64_t carriedEnd = carriedStart + static_cast<int64_t>(carried.size());
     if (from >= carriedEnd && in.Buffers(from) && in.Unread(from)) return;
     std::string& out = in.CarriedBytes();
@@ -273,33 +276,39 @@ bool KxNextCIFDataBlock(kxmolistream& in, std::string& name, std::string& text) 
       const int64_t till = i + 1 < offsets.size() ? offsets[i + 1] : offset;
       RawLine(out, content, till - offsets[i]);
     }
-    RawLine(out, line, next - offset);
+    RawLine(out, current, next - offset);
     if (carriedLines.tell() < carried.size()) out.append(carried, carriedLines.tell());
   };
   for (;;) {
     if (!nextLine()) break;
-    if (IsBlockStart(line)) {
+    if (IsBlockStart(line())) {
       if (started) {
-        handOn(offset, {}, offsets.size());
+        handOn(offset, {}, offsets.size(), line());
+        text.resize(lineStart);
         break;
       }
-      name = BlockName(line);
-      line = "data_" + name;
+      name = BlockName(line());
+      text.resize(lineStart);
+      text.append("data_").append(name);
       started = true;
     } else if (!started) {
-      const std::string_view content = Content(line);
-      if (skipping || content.empty() || content[0] == '#') continue;
+      const std::string_view content = Content(line());
+      if (skipping || content.empty() || content[0] == '#') {
+        text.resize(lineStart);
+        continue;
+      }
       if (StartsWithWord(content, "global_") || StartsWithWord(content, "data_comp_list")) {
         skipping = true;
+        text.resize(lineStart);
         continue;
       }
       name = std::string(content.substr(0, std::min(content.find_first_of(" \t"), size_t{32})));
       started = headless = true;
     } else if (!headless && watching) {
-      if (!line.empty() && line[0] == ';') {
+      if (lineStart < text.size() && text[lineStart] == ';') {
         inText = !inText;
       } else if (!inText) {
-        const std::string_view content = Content(line);
+        const std::string_view content = Content(line());
         if (StartsWithWord(content, "save_")) {
           // Frames scope their own tags.
           watching = false;
@@ -310,7 +319,8 @@ bool KxNextCIFDataBlock(kxmolistream& in, std::string& name, std::string& text) 
             const size_t kept = CompleteLines(text, offsets.size());
             size_t end = 0;
             for (size_t i = 0; i < kept; ++i) end = text.find('\n', end) + 1;
-            handOn(kept < offsets.size() ? offsets[kept] : offset, std::string_view(text).substr(end), kept);
+            handOn(kept < offsets.size() ? offsets[kept] : offset,
+                   std::string_view(text).substr(end, lineStart - end), kept, line());
             text.resize(end);
             break;
           }
@@ -319,12 +329,15 @@ bool KxNextCIFDataBlock(kxmolistream& in, std::string& name, std::string& text) 
       offsets.push_back(offset);
     }
     if (offsets.empty() && !headless) offsets.push_back(offset);
-    if (MayHoldQuotedItem(line)) {
-      std::string original = line;
-      for (const char* item : kQuotedItems) line = KxQuoteCIFItemValue(line, item);
-      if (line != original) rewritten.emplace_back(lineCount, std::move(original));
+    if (MayHoldQuotedItem(line())) {
+      std::string original(line()), quoted = original;
+      for (const char* item : kQuotedItems) quoted = KxQuoteCIFItemValue(quoted, item);
+      if (quoted != original) {
+        text.replace(lineStart, std::string::npos, quoted);
+        rewritten.emplace_back(lineCount, std::move(original));
+      }
     }
-    text.append(line).push_back('\n');
+    text.push_back('\n');
     ++lineCount;
   }
   return !text.empty();
