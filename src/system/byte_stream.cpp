@@ -181,6 +181,10 @@ void kxistream::SkipAfterCR() {
 
 bool kxistream::getline(std::string& s) {
   s.clear();
+  return appendline(s);
+}
+
+bool kxistream::appendline(std::string& s) {
   if (cur_ == end_ && !Fill()) return false;
   for (;;) {
     const unsigned char* stop = FindLineStop(cur_, end_);

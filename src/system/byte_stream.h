@@ -142,6 +142,8 @@ class kxistream : public kxstream {
   // One line without its ending (LF, CR, CR LF, CR CR... LF).  Control bytes
   // other than TAB are dropped.  False only when no byte was left on entry.
   bool getline(std::string& s);
+  // As getline, appending the line to `s` instead of replacing it.
+  bool appendline(std::string& s);
   // As getline, keeping at most n-1 bytes plus a NUL; the rest of an
   // overlong line is skipped.  n == 0 gives false.
   bool getline(char* buffer, size_t n);

@@ -108,8 +108,7 @@ bool KxReadChemCompDataBlock(kxmolistream&, KxMolBase& mol, const std::string& n
   static const std::vector<std::string> kMade = {"_chem_comp_atom.", "_chem_comp_bond."};
   KxCIFMetadata meta;
   meta.ParseBlock(block, text.size(), KxCIFMetadataSkipCategories(), kMade);
-  std::string blockName = meta.GetBlockName();
-  meta.SetBlockName(blockName);
+  meta.SetOwnBlockName();
   std::string rest;
   meta.ToText(rest);
   KxSetCIFBlock(mol, rest);

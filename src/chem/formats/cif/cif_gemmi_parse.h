@@ -17,6 +17,7 @@
 
 #include "chem/formats/cif/cif_document.h"
 #include "chem/formats/cif/cif_loop_size.h"
+#include "chem/formats/cif/cif_tag_set.h"
 
 namespace KxChem {
 namespace cif_parse {
@@ -41,13 +42,38 @@ inline void ParseInto(gemmi::cif::Document& doc, const char* data, size_t size, 
   tao::pegtl::parse<gemmi::cif::rules::file, Action, gemmi::cif::Errors>(in, doc);
 }
 
+// As gemmi::cif::check_for_duplicates, the same faults in the same order
+// with the same messages, without a string and a node allocated per tag.
+inline void CheckForDuplicates(const gemmi::cif::Document& d) {
+  KxCIFTagSet names, frameNames;
+  for (const gemmi::cif::Block& block : d.blocks)
+    if (!names.Insert(block.name) && !block.name.empty())
+      gemmi::fail(d.source + ": duplicate block name: ", block.name);
+  for (const gemmi::cif::Block& block : d.blocks) {
+    names.Clear();
+    frameNames.Clear();
+    for (const gemmi::cif::Item& item : block.items) {
+      if (item.type == gemmi::cif::ItemType::Pair) {
+        if (!names.Insert(item.pair[0]))
+          gemmi::cif::cif_fail(d.source, block, item, "duplicate tag " + item.pair[0]);
+      } else if (item.type == gemmi::cif::ItemType::Loop) {
+        for (const std::string& t : item.loop.tags)
+          if (!names.Insert(t)) gemmi::cif::cif_fail(d.source, block, item, "duplicate tag " + t);
+      } else if (item.type == gemmi::cif::ItemType::Frame) {
+        if (!frameNames.Insert(item.frame.name))
+          gemmi::cif::cif_fail(d.source, block, item, "duplicate save_" + item.frame.name);
+      }
+    }
+  }
+}
+
 // As gemmi::cif::read_memory.
 inline gemmi::cif::Document ReadMemory(const char* data, size_t size, const char* name) {
   gemmi::cif::Document doc;
   doc.source = name;
   ParseInto(doc, data, size, name);
   gemmi::cif::check_for_missing_values(doc);
-  gemmi::cif::check_for_duplicates(doc);
+  CheckForDuplicates(doc);
   return doc;
 }
 

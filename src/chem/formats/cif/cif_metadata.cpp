@@ -243,11 +243,26 @@ bool KxSplitCIFDataName(const std::string& tag, std::vector<std::string>& pieces
 }
 
 bool KxCIFCategoryOfPair(const std::string& tag, std::string& category, std::string& attribute) {
-  std::vector<std::string> pieces;
-  if (!KxSplitCIFDataName(tag, pieces)) return false;
-  category = pieces[0] + ".";
+  // The first two pieces of KxSplitCIFDataName, found in place: every item
+  // of a block passes here, and the pieces past the second serve nothing.
+  size_t begin[2] = {0, 0}, end[2] = {0, 0};
+  size_t found = 0;
+  for (size_t i = 0; i < tag.size() && found < 2;) {
+    const size_t dot = tag.find('.', i);
+    const size_t stop = dot == std::string::npos ? tag.size() : dot;
+    if (stop > i) {
+      begin[found] = i;
+      end[found++] = stop;
+    }
+    i = stop + 1;
+  }
+  if (found < 2) {
+    std::vector<std::string> pieces;
+    return KxSplitCIFDataName(tag, pieces);  // false, with its message
+  }
+  category.assign(tag, begin[0], end[0] - begin[0]).push_back('.');
   if (!KxIsValidCIFCategoryName(category)) category.clear();
-  attribute = pieces[1];
+  attribute.assign(tag, begin[1], end[1] - begin[1]);
   return true;
 }
 
@@ -456,8 +471,7 @@ bool KxCIFCategory::SortRowsByNumber(const std::string& attribute) {
 
 KxCIFMetadata::KxCIFMetadata(const std::string& text) {
   ParseText(text, KxCIFMetadataSkipCategories());
-  std::string name = blockName_;
-  SetBlockName(name);
+  SetOwnBlockName();
 }
 
 KxCIFMetadata::KxCIFMetadata(const KxMolBase& mol) {
@@ -512,6 +526,11 @@ void KxCIFMetadata::SetBlockName(std::string& name) {
   } else {
     it->second.SetItem("id", name);
   }
+}
+
+void KxCIFMetadata::SetOwnBlockName() {
+  std::string name = blockName_;
+  SetBlockName(name);
 }
 
 const std::vector<std::string>& KxCIFMetadataSkipCategories() {

@@ -144,8 +144,7 @@ class KxCIFCategory {
 class KxCIFMetadata {
  public:
   KxCIFMetadata() = default;
-  // ParseText with the skip list (its result ignored), then SetBlockName with
-  // the model's own block name.
+  // ParseText with the skip list (its result ignored), then SetOwnBlockName.
   explicit KxCIFMetadata(const std::string& text);
   // ParseText of the molecule's CIF block when it has one (a failure warns
   // "Unable to read CIF metadata for: %s, invalid content" with the title),
@@ -175,6 +174,9 @@ class KxCIFMetadata {
   // repeat an earlier one (tags compare without regard to case in CIF):
   // that category warns "Invalid content for CIF metadata for %s, skipping".
   void ToText(std::string& out) const;
+  // The same block as items (with the same warnings), which KxWriteCIFBlock
+  // writes as the text ToText gives.
+  void ToTextBlock(KxCIFTextBlock& block) const;
 
   // A copy under its name; refused for an invalid name (debug message) or a
   // name present.
@@ -194,6 +196,8 @@ class KxCIFMetadata {
   // the block name and sets "_entry.id" to it (adding "_entry." when absent).
   void SetBlockName(std::string& name);
   const std::string& GetBlockName() const { return blockName_; }
+  // SetBlockName with the model's own block name (the one read).
+  void SetOwnBlockName();
 
   bool operator==(const KxCIFMetadata& other) const = default;
 

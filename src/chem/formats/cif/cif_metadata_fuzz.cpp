@@ -1,5 +1,6 @@
 // Fuzz target of the CIF metadata reader: any text parses or fails cleanly,
-// and what the model writes reads back to the same model and the same text.
+// and what the model writes reads back to the same model and the same text, the
+// text gemmi's writer gives for the same items.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -16,6 +17,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!first.ParseText(text, KxChem::KxGetCIFMetadataSkipCategories())) return 0;
   std::string written;
   first.ToText(written);
+  // The text written in one pass is what gemmi's writer makes of the items.
+  KxChem::KxCIFTextBlock block;
+  first.ToTextBlock(block);
+  if (KxChem::KxWriteCIFBlock(block) != written) std::abort();
   KxChem::KxCIFMetadata second;
   if (!second.ParseText(written, KxChem::KxGetCIFMetadataSkipCategories())) std::abort();
   std::string again;

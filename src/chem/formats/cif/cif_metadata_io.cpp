@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <exception>
 #include <string>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
 #include "chem/formats/cif/cif_document.h"
 #include "chem/formats/cif/cif_metadata.h"
+#include "chem/formats/cif/cif_tag_set.h"
 #include "system/error_handler.h"
 
 namespace KxChem {
@@ -17,15 +17,6 @@ using KxSystem::KxErrorHandler;
 using KxSystem::KxGlobalErrorHandler;
 
 namespace {
-
-// CIF compares tags without regard to letter case; so does gemmi's reader,
-// which refuses a block that repeats one.
-std::string LowerTag(const std::string& tag) {
-  std::string lower = tag;
-  for (char& c : lower)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return lower;
-}
 
 bool InList(const std::vector<std::string>& list, const std::string& name) {
   return std::find(list.begin(), list.end(), name) != list.end();
@@ -64,9 +55,12 @@ bool KxCIFMetadata::ParseBlock(KxCIFTextBlock& block, size_t textSize, const std
                                const std::vector<std::string>& drop) {
   try {
     blockName_ = block.name;
-    std::unordered_set<std::string> tags;
+    // CIF compares tags without regard to letter case; so does gemmi's
+    // reader, which refuses a block that repeats one.
+    KxCIFTagSet tags, loopTags;
     for (const auto& entry : categories_)
-      for (const std::string& tag : entry.second.GetTags()) tags.insert(LowerTag(tag));
+      for (const std::string& tag : entry.second.GetTags()) tags.Insert(tag);
+    std::vector<std::string> loopTagNames;
     // A single item of a category that came as a loop is copied into every
     // row; without a cap, a long loop and many such items would multiply a
     // small text into gigabytes.
@@ -79,14 +73,14 @@ bool KxCIFMetadata::ParseBlock(KxCIFTextBlock& block, size_t textSize, const std
         // place in the model.
         if (!KxCIFCategoryOfPair(item.tags[0], category, attribute) || category.empty()) continue;
         if (InList(skip, category)) continue;
-        const std::string lower = LowerTag(category + attribute);
-        if (tags.count(lower)) continue;
+        const std::string tag = category + attribute;
+        if (tags.Contains(tag)) continue;
         auto found = categories_.find(category);
         if (found == categories_.end()) {
           KxCIFCategory fresh(category, attribute, item.values[0]);
           if (fresh.GetName().empty()) continue;
           categories_.emplace(category, std::move(fresh));
-          tags.insert(lower);
+          tags.Insert(tag);
           continue;
         }
         const size_t rows = found->second.NumRows();
@@ -98,7 +92,7 @@ bool KxCIFMetadata::ParseBlock(KxCIFTextBlock& block, size_t textSize, const std
           }
           budget -= cost;
         }
-        if (found->second.AddItem(attribute, item.values[0])) tags.insert(lower);
+        if (found->second.AddItem(attribute, item.values[0])) tags.Insert(tag);
       } else {
         KxCIFTextItem& loop = item;
         std::string category;
@@ -129,17 +123,17 @@ bool KxCIFMetadata::ParseBlock(KxCIFTextBlock& block, size_t textSize, const std
         if (!InList(drop, category))
           for (std::string& v : fresh.values_) KxFormatCIFValue(v, KxCIFValueWidth);
         bool usable = namesItems && fresh.HasValidAttributes() && fresh.IsConsistent();
-        std::vector<std::string> lowers;
+        loopTags.Clear();
+        loopTagNames.clear();
         for (size_t i = 0; usable && i < loop.tags.size(); ++i) {
-          lowers.push_back(LowerTag(category + fresh.attributes_[i]));
-          usable = !tags.count(lowers.back()) &&
-                   std::find(lowers.begin(), lowers.end() - 1, lowers.back()) == lowers.end() - 1;
+          loopTagNames.push_back(category + fresh.attributes_[i]);
+          usable = !tags.Contains(loopTagNames.back()) && loopTags.Insert(loopTagNames.back());
         }
         if (!usable) {
           WarnInvalidMetadata(category);
           continue;
         }
-        tags.insert(lowers.begin(), lowers.end());
+        for (const std::string& tag : loopTagNames) tags.Insert(tag);
         categories_.emplace(category, std::move(fresh));
       }
     }
@@ -153,27 +147,122 @@ bool KxCIFMetadata::ParseBlock(KxCIFTextBlock& block, size_t textSize, const std
   return true;
 }
 
+namespace {
+
+// Bytes gemmi's writer takes as the mark of a text field (see
+// gemmi::cif::is_text_field).
+bool IsTextField(const std::string& value) {
+  const size_t n = value.size();
+  return n > 2 && value[0] == ';' && (value[n - 2] == '\n' || value[n - 2] == '\r');
+}
+
+// A value as gemmi's writer puts it: a text field without the carriage
+// return of each CR LF.
+void AppendValue(std::string& out, const std::string& value) {
+  if (!IsTextField(value) || value.find('\r') == std::string::npos) {
+    out.append(value);
+    return;
+  }
+  for (size_t pos = 0, end = 0; end != std::string::npos; pos = end + 1) {
+    end = value.find("\r\n", pos);
+    out.append(value, pos, (end == std::string::npos ? value.size() : end) - pos);
+  }
+}
+
+// One tag-value pair as gemmi's writer gives it in the PDBx style.
+void AppendPair(std::string& out, const std::string& tag, const std::string& value) {
+  out.append(tag);
+  if (IsTextField(value)) out.push_back('\n');
+  else out.push_back(tag.size() + value.size() > 120 ? '\n' : ' ');
+  AppendValue(out, value);
+  out.push_back('\n');
+}
+
+// Whether the category goes into the written block: attributes and values,
+// sound content, and no tag that repeats one written before (its tags then
+// count as written). An unusable category warns.
+bool UsableForText(const KxCIFCategory& category, KxCIFTagSet& written, KxCIFTagSet& own) {
+  if (category.GetAttributes().empty() || category.GetValues().empty()) return false;
+  bool usable = category.IsConsistent() && category.HasValidAttributes() &&
+                KxIsValidCIFCategoryName(category.GetName());
+  own.Clear();
+  std::string tag;
+  for (size_t i = 0; usable && i < category.GetAttributes().size(); ++i) {
+    tag.assign(category.GetName()).append(category.GetAttributes()[i]);
+    usable = !written.Contains(tag) && own.Insert(tag);
+  }
+  if (!usable) {
+    WarnInvalidMetadata(category.GetName());
+    return false;
+  }
+  for (const std::string& attribute : category.GetAttributes())
+    written.Insert(tag.assign(category.GetName()).append(attribute));
+  return true;
+}
+
+bool SameCategoryPart(const std::string& a, const std::string& b) {
+  const size_t dot = a.find('.');
+  return dot == b.find('.') && a.compare(0, dot, b, 0, dot) == 0;
+}
+}  // namespace
+
+// The block gemmi's PDBx writer would give for ToTextBlock, written in one
+// pass over the model: no copy of the values, no document, no stream.
 void KxCIFMetadata::ToText(std::string& out) const {
-  KxCIFTextBlock block;
-  block.name = blockName_;
-  std::unordered_set<std::string> written;
+  out.clear();
+  out.append("data_").append(blockName_).append("\n#\n");
+  KxCIFTagSet written, own;
+  std::string tag;
+  // The category of the last item written when it was a pair, to put the
+  // "#" line between categories as the writer does between items.
+  const std::string* pairCategory = nullptr;
+  bool any = false;
   for (const auto& entry : categories_) {
     const KxCIFCategory& category = entry.second;
-    if (category.GetAttributes().empty() || category.GetValues().empty()) continue;
-    std::vector<std::string> tags = category.GetTags();
-    bool usable = category.IsConsistent() && category.HasValidAttributes() &&
-                  KxIsValidCIFCategoryName(category.GetName());
-    std::vector<std::string> lowers;
-    for (size_t i = 0; usable && i < tags.size(); ++i) {
-      lowers.push_back(LowerTag(tags[i]));
-      usable = !written.count(lowers.back()) &&
-               std::find(lowers.begin(), lowers.end() - 1, lowers.back()) == lowers.end() - 1;
-    }
-    if (!usable) {
-      WarnInvalidMetadata(category.GetName());
+    if (!UsableForText(category, written, own)) continue;
+    const std::string& name = category.GetName();
+    const std::vector<std::string>& attributes = category.GetAttributes();
+    const std::vector<std::string>& values = category.GetValues();
+    const bool pairs = category.NumRows() < 2;
+    // The tags of one category share their part up to the first period
+    // (valid category names end with one): pairs of one category stand
+    // together, anything else is set apart.
+    if (any && !(pairs && pairCategory && SameCategoryPart(*pairCategory, name))) out.append("#\n");
+    any = true;
+    if (pairs) {
+      for (size_t i = 0; i < attributes.size(); ++i) AppendPair(out, tag.assign(name).append(attributes[i]), values[i]);
+      pairCategory = &name;
       continue;
     }
-    written.insert(lowers.begin(), lowers.end());
+    pairCategory = nullptr;
+    out.append("loop_");
+    for (const std::string& attribute : attributes) out.append("\n").append(name).append(attribute);
+    const size_t columns = attributes.size();
+    size_t column = 0;
+    bool newLine = true;
+    for (const std::string& value : values) {
+      const bool text = IsTextField(value);
+      out.push_back(newLine || text ? '\n' : ' ');
+      newLine = text;
+      AppendValue(out, value);
+      if (++column == columns) {
+        column = 0;
+        newLine = true;
+      }
+    }
+    out.push_back('\n');
+  }
+  out.append("#\n");
+}
+
+void KxCIFMetadata::ToTextBlock(KxCIFTextBlock& block) const {
+  block.name = blockName_;
+  block.items.clear();
+  KxCIFTagSet written, own;
+  for (const auto& entry : categories_) {
+    const KxCIFCategory& category = entry.second;
+    if (!UsableForText(category, written, own)) continue;
+    std::vector<std::string> tags = category.GetTags();
     const std::vector<std::string>& values = category.GetValues();
     if (category.NumRows() < 2) {
       for (size_t i = 0; i < tags.size(); ++i) {
@@ -190,7 +279,7 @@ void KxCIFMetadata::ToText(std::string& out) const {
       block.items.push_back(std::move(loop));
     }
   }
-  out = KxWriteCIFBlock(block);
 }
+
 
 }  // namespace KxChem

@@ -45,6 +45,13 @@ std::string ToText(const KxCIFMetadata& meta) {
   return text;
 }
 
+// What ToText writes directly, as gemmi's writer gives it from the items.
+std::string ThroughDocument(const KxCIFMetadata& meta) {
+  KxCIFTextBlock block;
+  meta.ToTextBlock(block);
+  return KxWriteCIFBlock(block);
+}
+
 const char kSmallBlock[] =
     "data_TEST\n"
     "_struct.title 'A small title'\n"
@@ -309,12 +316,58 @@ TEST(CIFMetadataText, RealFilesRoundTrip) {
     ASSERT_TRUE(second.ParseText(written, KxGetCIFMetadataSkipCategories())) << path;
     EXPECT_TRUE(first == second) << path << "\n" << written;
     EXPECT_EQ(ToText(second), written) << path;
+    EXPECT_EQ(written, ThroughDocument(first)) << path;
     const std::string file = path.filename().string();
     if (path.parent_path().filename() == "mmcif" || file.find("ATP") != std::string::npos ||
         file.find("3dg1") != std::string::npos) {
       EXPECT_GE(first.GetCategoryNames().size(), 3u) << path;
     }
   }
+}
+
+// The written text is gemmi's PDBx layout of the same items, byte for byte,
+// on texts that reach each of its branches.
+TEST(CIFMetadataText, WrittenAsGemmiWritesTheItems) {
+  const std::string cases[] = {
+      "data_A\n_entry.id A\n",
+      "data_A\n_Entry.ID A\n_entry.title 'quoted value'\n_ENTRY.Title \"again\"\n",
+      "data_A\n# comment\n_a.x 1 # trailing\n_b.x \"it's\"\n_a.y 2\n_c.z ;x\n",
+      "data_A\n_t.text\n;line one\nline two\n;\n_t.next v\n",
+      "data_A\n_t.text\n;line one\r\nline two\r\n;\r\n_t.after 'a b'\r\n",
+      "data_A\nloop_\n_l.a\n_l.b\n1 'x y'\n2\n;text\nfield\n;\n3 \"q\"\n_l.c one\n",
+      "data_A\nloop_\n_l.a\n_l.b\n1 2\nloop_\n_m.only\nv\nloop_\n_n.x\n1\n2\n3\n_o.p q\n",
+      "data_A\nloop_\n_L.A\n_l.a\n1 2\n3 4\nloop_\n_k.a\n_k.b\n;a\r\n;\n;b\n;\n",
+      "data_A\n_long.value " + std::string(118, 'v') + "\n_long.other " + std::string(40, 'w') + " \n",
+      "data_A\n_long.value '" + std::string(200, 'x') + " y'\n_s.x ''\n_s.y ' '\n_s.z '_under'\n",
+      "data_A\n_long." + std::string(40, 'a') + " " + std::string(75, 'v') + "\n_long.b " + std::string(75, 'w') + "\n",
+      "data_A\n_r.x 1\n_r.x 2\nloop_\n_r.y\n1\n2\n",
+      "data_A\n_x.a 1\n_x.b 2\nloop_\n_y.a\n_y.b\n1 2\n3 4\n_z.a 5\n_x.c 6\n",
+      "data_A\nsave_f\n_in.frame 1\nsave_\n_out.item 2\n",
+  };
+  for (const std::string& text : cases) {
+    KxCIFMetadata meta;
+    ASSERT_TRUE(meta.ParseText(text, {})) << text;
+    EXPECT_EQ(ToText(meta), ThroughDocument(meta)) << text;
+  }
+  // Categories set in by hand: names sharing their part up to the first
+  // period, a text field with CR LF, a lone value of a loop category, and
+  // a category refused for two tags that differ only in case.
+  KxCIFMetadata meta;
+  std::string text = "data_B\n_entry.id B\n";
+  ASSERT_TRUE(meta.ParseText(text, {}));
+  for (const char* name : {"_pdbx.", "_pdbx.sub.", "_pdbxa.", "_pdby."}) {
+    KxCIFCategory category(name, "x", "1");
+    ASSERT_TRUE(meta.AddCategory(category)) << name;
+  }
+  meta.GetCategory("_pdbx.")->AddItem("y", ";a\r\nb\r\n;");
+  meta.GetCategory("_pdbxa.")->SetLoopValue("z", 2, "last");
+  KxCIFCategory clash("_entrx.", "a", "1");
+  ASSERT_TRUE(meta.AddCategory(clash));
+  meta.GetCategory("_entrx.")->AddItem("A", "2");
+  EXPECT_EQ(ToText(meta), ThroughDocument(meta));
+  EXPECT_NE(ToText(meta).find("_pdbx.y\n;a"), std::string::npos);
+  KxCIFMetadata empty;
+  EXPECT_EQ(ToText(empty), ThroughDocument(empty));
 }
 
 }  // namespace

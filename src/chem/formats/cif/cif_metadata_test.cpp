@@ -101,6 +101,23 @@ TEST(CIFNames, Validity) {
   category = attribute = "keep";
   EXPECT_FALSE(KxCIFCategoryOfPair("_nodot", category, attribute));
   EXPECT_EQ(category + attribute, "keepkeep");
+  // Category and attribute are the first two pieces of the split, the
+  // category made valid or emptied, on awkward tags too.
+  for (const char* tag : {"_a.b", "_a..b.", "..a.b.c", "_a.", ".", "", "_a.b.c.d", "a.b", "_a b.c", "_.x", "__.y.",
+                          "_entity_poly.pdbx_seq_one_letter_code", "_a\n.b"}) {
+    std::string gotCategory = "keep", gotAttribute = "keep";
+    const bool got = KxCIFCategoryOfPair(tag, gotCategory, gotAttribute);
+    std::string wantCategory = "keep", wantAttribute = "keep";
+    const bool want = KxSplitCIFDataName(tag, pieces);
+    if (want) {
+      wantCategory = pieces[0] + ".";
+      if (!KxIsValidCIFCategoryName(wantCategory)) wantCategory.clear();
+      wantAttribute = pieces[1];
+    }
+    EXPECT_EQ(got, want) << tag;
+    EXPECT_EQ(gotCategory, wantCategory) << tag;
+    EXPECT_EQ(gotAttribute, wantAttribute) << tag;
+  }
   EXPECT_EQ(err.Text(), "");  // debug messages stay below the default threshold
 }
 

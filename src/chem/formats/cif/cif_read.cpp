@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "chem/formats/cif/cif_tag_set.h"
 #include "chem/streams/conf_test.h"
 #include "chem/streams/format_table.h"
 #include "chem/streams/mol_stream.h"
@@ -55,14 +56,14 @@ size_t Tokens(std::string_view line, std::string_view tokens[3]) {
   return count;
 }
 
-bool IsBlockStart(const std::string& line) {
+bool IsBlockStart(std::string_view line) {
   return line.compare(0, 5, "data_") == 0 && line.compare(0, 14, "data_comp_list") != 0;
 }
 
-std::string BlockName(const std::string& line) {
-  const std::string rest = line.substr(5);
+std::string BlockName(std::string_view line) {
+  const std::string_view rest = line.substr(5);
   const size_t space = rest.find(' ');
-  return space != std::string::npos ? rest.substr(0, space) : rest.substr(0, 32);
+  return std::string(space != std::string_view::npos ? rest.substr(0, space) : rest.substr(0, 32));
 }
 
 bool StartsWithWord(std::string_view text, std::string_view word) {
@@ -160,60 +161,17 @@ size_t CompleteLines(std::string_view text, size_t lines) {
   return kept;
 }
 
-// The tags met in a block, lower-cased (ASCII, as CIF and gemmi compare
-// them), in one arena and an open-addressed table: a tag line costs one
-// probe and no allocation of its own.
-class TagSet {
- public:
-  // False when the block already holds `tag`.
-  bool Insert(std::string_view tag) {
-    lower_.assign(tag);
-    for (char& c : lower_)
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    uint64_t hash = 1469598103934665603ULL;
-    for (const char c : lower_) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
-    if (2 * (count_ + 1) > slots_.size()) Grow();
-    const size_t mask = slots_.size() - 1;
-    for (size_t i = hash & mask;; i = (i + 1) & mask) {
-      Slot& slot = slots_[i];
-      if (slot.length == 0) {
-        slot = {hash, arena_.size(), lower_.size()};
-        arena_.append(lower_);
-        ++count_;
-        return true;
-      }
-      if (slot.hash == hash && arena_.compare(slot.offset, slot.length, lower_) == 0) return false;
-    }
+// Most lines hold none of the five items: one scan rules them all out.
+// Both names hold a "p" (offset 1 of the first, 17 of the second, the
+// first of each): only where one stands can either begin, and mmCIF rows
+// rarely hold one.
+bool MayHoldQuotedItem(std::string_view s) {
+  constexpr std::string_view kGroup = "space_group_name_", kCode = "_database_code_depnum_ccdc_journal";
+  for (size_t p = s.find('p'); p != std::string_view::npos; p = s.find('p', p + 1)) {
+    if (p >= 1 && s.compare(p - 1, kGroup.size(), kGroup) == 0) return true;
+    if (p >= 17 && s.compare(p - 17, kCode.size(), kCode) == 0) return true;
   }
-
- private:
-  struct Slot {
-    uint64_t hash = 0;
-    size_t offset = 0;
-    size_t length = 0;  // 0: empty (a tag has its "_" at least)
-  };
-
-  void Grow() {
-    std::vector<Slot> old(std::max<size_t>(64, 2 * slots_.size()));
-    old.swap(slots_);
-    const size_t mask = slots_.size() - 1;
-    for (const Slot& slot : old) {
-      if (slot.length == 0) continue;
-      size_t i = slot.hash & mask;
-      while (slots_[i].length != 0) i = (i + 1) & mask;
-      slots_[i] = slot;
-    }
-  }
-
-  std::string arena_, lower_;
-  std::vector<Slot> slots_;
-  size_t count_ = 0;
-};
-
-// Most lines hold none of the five items: one search rules them all out.
-bool MayHoldQuotedItem(const std::string& line) {
-  return line.find("space_group_name_") != std::string::npos ||
-         line.find("_database_code_depnum_ccdc_journal") != std::string::npos;
+  return false;
 }
 
 // Appends a line that took `raw` bytes of the input: its content as
@@ -261,14 +219,17 @@ bool KxNextCIFDataBlock(kxmolistream& in, std::string& name, std::string& text) 
   bool skipping = false;
   // The tags opening the block's lines (lower-cased), and where each of
   // its lines began, to end the block where a second block runs into it.
-  TagSet tags;
+  KxCIFTagSet tags;
   std::vector<int64_t> offsets;
   // The block's lines as the input gave them where the item quoting
   // rewrote them (by line index), for handing them on.
   std::vector<std::pair<size_t, std::string>> rewritten;
   size_t lineCount = 0;
   bool inText = false, watching = true;
-  std::string line;
+  // Each line is read onto the end of the text, from `lineStart` on, and
+  // taken off again where it does not belong to the block.
+  size_t lineStart = 0;
+  const auto line = [&] { return std::string_view(text).substr(lineStart); };
   // The lines an earlier read handed on are read first: the carried bytes
   // from CarriedFrom() on (a reader of another format may have handed on
   // the rest of its own bytes so).
@@ -283,11 +244,12 @@ bool KxNextCIFDataBlock(kxmolistream& in, std::string& name, std::string& text) 
   int64_t offset = 0, next = carriedStart;
   const auto nextLine = [&] {
     offset = next;
-    if (carriedLines.getline(line)) {
+    lineStart = text.size();
+    if (carriedLines.appendline(text)) {
       next = carriedStart + static_cast<int64_t>(carriedLines.tell());
       return true;
     }
-    if (!stream.getline(line)) return false;
+    if (!stream.appendline(text)) return false;
     next = in.LineOffset();
     return true;
   };
@@ -296,8 +258,8 @@ bool KxNextCIFDataBlock(kxmolistream& in, std::string& name, std::string& text) 
   // input decoded past them, standard input) the lines, still in memory,
   // become the stream's carried bytes, of the same length as they took,
   // so that offsets stay true. `lines` are the text's lines from `from` on
-  // and `current` the line just read, which is not in the text.
-  const auto handOn = [&](int64_t from, std::string_view lines, size_t firstLine) {
+  // and `current` the line just read, which is not one of them.
+  const auto handOn = [&](int64_t from, std::string_view lines, size_t firstLine, std::string_view current) {
     const int64_t carriedEnd = carriedStart + static_cast<int64_t>(carried.size());
     if (from >= carriedEnd && in.Buffers(from) && in.Unread(from)) return;
     std::string& out = in.CarriedBytes();
@@ -314,42 +276,51 @@ bool KxNextCIFDataBlock(kxmolistream& in, std::string& name, std::string& text) 
       const int64_t till = i + 1 < offsets.size() ? offsets[i + 1] : offset;
       RawLine(out, content, till - offsets[i]);
     }
-    RawLine(out, line, next - offset);
+    RawLine(out, current, next - offset);
     if (carriedLines.tell() < carried.size()) out.append(carried, carriedLines.tell());
   };
   for (;;) {
     if (!nextLine()) break;
-    if (IsBlockStart(line)) {
+    if (IsBlockStart(line())) {
       if (started) {
-        handOn(offset, {}, offsets.size());
+        handOn(offset, {}, offsets.size(), line());
+        text.resize(lineStart);
         break;
       }
-      name = BlockName(line);
-      line = "data_" + name;
+      name = BlockName(line());
+      text.resize(lineStart);
+      text.append("data_").append(name);
       started = true;
     } else if (!started) {
-      const std::string_view content = Content(line);
-      if (skipping || content.empty() || content[0] == '#') continue;
+      const std::string_view content = Content(line());
+      if (skipping || content.empty() || content[0] == '#') {
+        text.resize(lineStart);
+        continue;
+      }
       if (StartsWithWord(content, "global_") || StartsWithWord(content, "data_comp_list")) {
         skipping = true;
+        text.resize(lineStart);
         continue;
       }
       name = std::string(content.substr(0, std::min(content.find_first_of(" \t"), size_t{32})));
       started = headless = true;
     } else if (!headless && watching) {
-      if (!line.empty() && line[0] == ';') {
+      if (lineStart < text.size() && text[lineStart] == ';') {
         inText = !inText;
       } else if (!inText) {
-        const std::string_view content = Content(line);
+        const std::string_view content = Content(line());
         if (StartsWithWord(content, "save_")) {
           // Frames scope their own tags.
           watching = false;
         } else if (!content.empty() && content[0] == '_') {
-          if (!tags.Insert(content.substr(0, content.find_first_of(" \t")))) {
+          size_t tagEnd = 0;
+          while (tagEnd < content.size() && content[tagEnd] != ' ' && content[tagEnd] != '\t') ++tagEnd;
+          if (!tags.Insert(content.substr(0, tagEnd))) {
             const size_t kept = CompleteLines(text, offsets.size());
             size_t end = 0;
             for (size_t i = 0; i < kept; ++i) end = text.find('\n', end) + 1;
-            handOn(kept < offsets.size() ? offsets[kept] : offset, std::string_view(text).substr(end), kept);
+            handOn(kept < offsets.size() ? offsets[kept] : offset,
+                   std::string_view(text).substr(end, lineStart - end), kept, line());
             text.resize(end);
             break;
           }
@@ -358,12 +329,15 @@ bool KxNextCIFDataBlock(kxmolistream& in, std::string& name, std::string& text) 
       offsets.push_back(offset);
     }
     if (offsets.empty() && !headless) offsets.push_back(offset);
-    if (MayHoldQuotedItem(line)) {
-      std::string original = line;
-      for (const char* item : kQuotedItems) line = KxQuoteCIFItemValue(line, item);
-      if (line != original) rewritten.emplace_back(lineCount, std::move(original));
+    if (MayHoldQuotedItem(line())) {
+      std::string original(line()), quoted = original;
+      for (const char* item : kQuotedItems) quoted = KxQuoteCIFItemValue(quoted, item);
+      if (quoted != original) {
+        text.replace(lineStart, std::string::npos, quoted);
+        rewritten.emplace_back(lineCount, std::move(original));
+      }
     }
-    text.append(line).push_back('\n');
+    text.push_back('\n');
     ++lineCount;
   }
   return !text.empty();

@@ -125,6 +125,42 @@ TEST(CIFQuoteItemValue, MultiWordValuesAreQuotedOthersKept) {
   for (const Case& c : cases) EXPECT_EQ(KxQuoteCIFItemValue(c.line, c.item), c.out) << c.line;
 }
 
+// The cutter rewrites only the lines its quick scan lets through: every
+// line must come out as the five rewrites applied to each line would leave
+// it, wherever the item stands and whatever "p"s come before it.
+TEST(CIFDataBlock, QuotedItemsAreRewrittenWhereverTheyStand) {
+  const char* const items[] = {"_database_code_depnum_ccdc_journal", "_symmetry_space_group_name_H-M",
+                               "_space_group_name_H-M_alt", "_space_group_name_Hall",
+                               "_symmetry_space_group_name_Hall"};
+  const std::vector<std::string> lines = {
+      "_symmetry_space_group_name_H-M P 21/c",
+      "_space_group_name_H-M_alt P 1 21 1",
+      "_space_group_name_Hall -P 2yb  c",
+      "_symmetry_space_group_name_Hall  P 2ac 2ab",
+      "_database_code_depnum_ccdc_journal 207 1234",
+      "_pdbx_p_p _symmetry_space_group_name_H-M P 1",
+      "pppp _database_code_depnum_ccdc_journal 1 2",
+      "_space_group_name_H-M P 1",
+      "_database_code_depnum_ccdc_journa 1 2",
+      "_spacegroup_name_H-M P 1",
+      "_p _b c d",
+      "ATOM 1 N N . MET A 1 1 ? 1.0 2.0 3.0",
+  };
+  std::string doc = "data_x\n", expected = doc;
+  for (const std::string& line : lines) {
+    doc += line + "\n";
+    std::string rewritten = line;
+    for (const char* item : items) rewritten = KxQuoteCIFItemValue(rewritten, item);
+    expected += rewritten + "\n";
+  }
+  // The table must hold lines the rewrite changes, or it shows nothing.
+  ASSERT_NE(doc, expected);
+  Stream s(doc);
+  std::string name, text;
+  ASSERT_TRUE(KxNextCIFDataBlock(s.in, name, text));
+  EXPECT_EQ(text, expected);
+}
+
 // The size a loop's value list gets before the parse: its lines up to the
 // line that ends it (text fields counted once) times the values of its
 // first line, at most its tags, never more than the loop's bytes could
@@ -574,6 +610,31 @@ TEST(MMCIFReader, BadInputFailsTheBlockWithAWarningAndReadingGoesOn) {
     EXPECT_EQ(Warnings(err, c.warning), 1) << err.Text();
     ASSERT_TRUE(s.Read(mol)) << c.block;
     EXPECT_EQ(mol.NumAtoms(), 1u);
+  }
+}
+
+// The parse's own duplicate check faults where gemmi's does, with gemmi's
+// words: tags and frame names compare without regard to case, pairs and
+// loop tags share one set per block, block names one set per text.
+TEST(MMCIFReader, RepeatedTagsFailTheParseAsGemmiWould) {
+  struct Case { const char* text; const char* error; };
+  const Case cases[] = {
+      {"data_x\n_a.b 1\n_A.B 2\n", "string:3 in data_x: duplicate tag _A.B"},
+      {"data_x\n_a.b 1\nloop_\n_c.d\n_a.B\n1 2\n", "string:3 in data_x: duplicate tag _a.B"},
+      {"data_x\nloop_\n_c.d\n_C.e\n_c.D\n1 2 3\n", "string:2 in data_x: duplicate tag _c.D"},
+      {"data_x\n_a.b 1\nsave_f\n_a.b 2\nsave_\nsave_F\n_q 1\nsave_\n", "string:6 in data_x: duplicate save_F"},
+      {"data_x\n_a.b 1\ndata_X\n_a.b 1\n", "string: duplicate block name: X"},
+      {"data_x\n_a.b 1\ndata_y\n_a.b 1\n_Z 1\n_z 2\n", "string:6 in data_y: duplicate tag _z"},
+      {"data_x\n_a.b 1\n_a.c 2\nloop_\n_d.e\n_d.f\n1 2\nsave_f\n_a.b 3\nsave_\n", ""},
+  };
+  for (const Case& c : cases) {
+    KxMMCIFStructure structure;
+    std::vector<KxCIFChemComp> comps;
+    KxCIFParseFault fault;
+    std::string error;
+    const bool ok = KxParseMMCIFBlock(c.text, structure, comps, fault, error);
+    EXPECT_EQ(ok, *c.error == '\0') << c.text;
+    EXPECT_EQ(error, c.error) << c.text;
   }
 }
 

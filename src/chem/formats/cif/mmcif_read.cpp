@@ -102,6 +102,17 @@ unsigned int OrderOf(KxCIFBondType type) {
 
 using NameIndex = std::vector<std::pair<std::string_view, uint32_t>>;
 
+// The order of std::string_view (bytes as unsigned char, a prefix first),
+// compared in place: atom names are a few bytes, where a call of memcmp for
+// each comparison of the sort and the searches cost more than the bytes.
+bool NameBefore(const NameIndex::value_type& a, const NameIndex::value_type& b) {
+  const size_t n = std::min(a.first.size(), b.first.size());
+  for (size_t i = 0; i < n; ++i)
+    if (a.first[i] != b.first[i])
+      return static_cast<unsigned char>(a.first[i]) < static_cast<unsigned char>(b.first[i]);
+  return a.first.size() < b.first.size();
+}
+
 // The component bonds of `records` between `atoms` (one residue). `names`
 // is scratch space, kept by the caller across residues.
 void ApplyChemComps(KxMolBase& mol, const std::vector<KxAtomBase*>& atoms, const std::vector<KxCIFChemComp>& comps,
@@ -114,11 +125,9 @@ void ApplyChemComps(KxMolBase& mol, const std::vector<KxAtomBase*>& atoms, const
   // within a name, so the pairs below come in set order.
   names.clear();
   for (uint32_t i = 0; i < atoms.size(); ++i) names.emplace_back(TrimBlanks(atoms[i]->GetName()), i);
-  std::stable_sort(names.begin(), names.end(),
-                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::stable_sort(names.begin(), names.end(), NameBefore);
   const auto range = [&names](const std::string& name) {
-    return std::equal_range(names.begin(), names.end(), std::pair<std::string_view, uint32_t>(name, 0),
-                            [](const auto& a, const auto& b) { return a.first < b.first; });
+    return std::equal_range(names.begin(), names.end(), std::pair<std::string_view, uint32_t>(name, 0), NameBefore);
   };
   for (size_t record : records) {
     for (const KxCIFChemCompBond& bond : comps[record].bonds) {

@@ -64,6 +64,8 @@ bool KxSetCIFBlock(KxBase& object, const std::string& text) {
 
 bool KxAppendCIFBlock(KxBase& object, const std::string& text) {
   const uint32_t tag = KxGetCIFBlockTag();
+  // A reader appends to a fresh molecule: no copy of a block there is not.
+  if (!KxHasCIFBlock(object)) return KxSetSDData(object, tag, text, tag);
   return KxSetSDData(object, tag, KxGetSDData(object, tag, tag) + text, tag);
 }
 
