@@ -95,9 +95,10 @@ inline std::vector<std::unique_ptr<KxChem::KxMolBase>> ZincRecords(size_t n) {
 }
 
 // The heap left in use by screening `mol` with a creator of type `Creator`
-// made and dropped again and again (as a service does), after a first round
-// has set up what the thread keeps for good; SIZE_MAX when a screen was not
-// made.
+// made and dropped again and again (as a service does), after a few rounds
+// have set up what the thread keeps for good and malloc's own caches have
+// settled (they hold a few hundred freed bytes that count as in use);
+// SIZE_MAX when a screen was not made.
 template <class Creator>
 size_t HeapLeftByCreatorsMadeAndDropped(const KxChem::KxMolBase& mol) {
   bool made = true;
@@ -106,7 +107,7 @@ size_t HeapLeftByCreatorsMadeAndDropped(const KxChem::KxMolBase& mol) {
     KxChem::KxSubSearchScreen screen;
     made = creator.MakeMoleculeScreen(screen, mol) && made;
   };
-  round();
+  for (int i = 0; i < 10; ++i) round();
   const size_t before = kxtest::HeapInUse();
   for (int i = 0; i < 30; ++i) round();
   const size_t after = kxtest::HeapInUse();
