@@ -537,10 +537,16 @@ void KxReadPDBConect(std::string_view line, KxMolBase& mol, const KxPDBSerialMap
   }
 }
 
-bool KxKeepPDBHeaderRecord(std::string_view line, KxMolBase& mol, unsigned int flavor) {
-  if (!(flavor & KxIFlavor::PDB::KeepHeaders) && !StartsWith(line, "CRYST1")) return false;
+namespace {
+
+// The kept text of the line, or null when the line is not kept. `holder` is
+// the molecule's last PDB data holder when known: a read finds it once for
+// all its header lines, as nothing else adds or removes the molecule's data
+// while the read runs.
+const std::string* KeepHeaderRecord(std::string_view line, KxMolBase& mol, unsigned int flavor, KxTagData*& holder) {
+  if (!(flavor & KxIFlavor::PDB::KeepHeaders) && !StartsWith(line, "CRYST1")) return nullptr;
   line = line.substr(0, 80);
-  if (line.empty()) return false;  // a blank line names no record
+  if (line.empty()) return nullptr;  // a blank line names no record
   // Runs of one record type (REMARK, SEQRES, ATOM's neighbours) ask for the
   // same tag line after line: the last key's id is kept (ids never change).
   // The item takes a copy; the text is trimmed into one buffer per thread
@@ -559,7 +565,18 @@ bool KxKeepPDBHeaderRecord(std::string_view line, KxMolBase& mol, unsigned int f
     c.lastTag = KxSystem::KxGetTagId(c.lastKey);
   }
   c.value.assign(TrimRight(line.size() > 6 ? line.substr(6) : std::string_view{}));
-  return KxAddSDData(mol, c.lastTag, c.value, KxGetPDBDataTag());
+  if (!holder) holder = KxGetLastTagData(mol, KxGetPDBDataTag());
+  if (holder) return KxAddSDDataItem(*holder, c.lastTag, c.value) ? &c.value : nullptr;
+  const bool kept = KxAddSDData(mol, c.lastTag, c.value, KxGetPDBDataTag());
+  holder = KxGetLastTagData(mol, KxGetPDBDataTag());
+  return kept ? &c.value : nullptr;
+}
+
+}  // namespace
+
+bool KxKeepPDBHeaderRecord(std::string_view line, KxMolBase& mol, unsigned int flavor) {
+  KxTagData* holder = nullptr;
+  return KeepHeaderRecord(line, mol, flavor, holder) != nullptr;
 }
 
 namespace {
@@ -872,17 +889,15 @@ class AtomsByName {
 
 }  // namespace
 
-bool KxApplyPDBLinks(KxMolBase& mol) {
-  bool result = true;
-  const uint32_t linkTag = KxSystem::KxGetTagId("LINK  ");
-  std::optional<AtomsByName> byName;
-  auto apply = [&](const KxBaseData& item) {
-    if (item.GetType() != KxSystem::KxTypeHashes::String) {
-      KxSystem::KxReportDataTypeMismatch();
-      return;
-    }
-    if (item.GetTag() != linkTag) return;
-    const std::string& v = static_cast<const KxSystem::KxBaseDataT<std::string>&>(item).GetValue();
+namespace {
+
+// Forms the bond of each LINK record text (the line after its first six
+// columns) handed to it, in turn.
+class LinkApplier {
+ public:
+  explicit LinkApplier(KxMolBase& mol) : mol_(mol) {}
+
+  void operator()(const std::string& v) {
     if (v.size() < 50) return;
     LinkSide first{std::string_view(v).substr(6, 4), std::string_view(v).substr(11, 3), v[10], v[15], v[20], 0};
     LinkSide second{std::string_view(v).substr(36, 4), std::string_view(v).substr(41, 3), v[40], v[45],
@@ -894,17 +909,31 @@ bool KxApplyPDBLinks(KxMolBase& mol) {
       KxErrorHandler::Warning(KxGlobalErrorHandler, "  Skipping invalid LINK record: %s", v.c_str());
       return;
     }
-    if (!byName) byName.emplace(mol);
+    if (!byName_) byName_.emplace(mol_);
     KxAtomBase* a = nullptr;
     KxAtomBase* b = nullptr;
-    for (KxAtomBase* atom : byName->NamedEither(first.atomName, second.atomName)) {
+    for (KxAtomBase* atom : byName_->NamedEither(first.atomName, second.atomName)) {
       if (a && b) break;
       if (first.Matches(*atom)) a = atom;
       else if (second.Matches(*atom)) b = atom;
     }
-    if (a && b) result = KxFormLinkBond(a, b, mol) && result;
+    if (a && b) result_ = KxFormLinkBond(a, b, mol_) && result_;
     else KxErrorHandler::Debug(KxGlobalErrorHandler, "Failed to find atoms matching LINK %s", v.c_str());
-  };
+  }
+
+  bool Result() const { return result_; }
+
+ private:
+  KxMolBase& mol_;
+  std::optional<AtomsByName> byName_;
+  bool result_ = true;
+};
+
+}  // namespace
+
+bool KxApplyPDBLinks(KxMolBase& mol) {
+  const uint32_t linkTag = KxSystem::KxGetTagId("LINK  ");
+  LinkApplier apply(mol);
   // The header records are walked in place, holder by holder and item by
   // item in their own lists (a list of them all, built as text, cost more
   // than the links themselves, and an iterator a few virtual calls per
@@ -916,8 +945,14 @@ bool KxApplyPDBLinks(KxMolBase& mol) {
     if (held.GetImpl()) holders.push_back(held.GetImpl());
   });
   for (const KxSystem::KxBaseImpl* held : holders)
-    for (const KxBaseData* item : held->Items()) apply(*item);
-  return result;
+    for (const KxBaseData* item : held->Items()) {
+      if (item->GetType() != KxSystem::KxTypeHashes::String) {
+        KxSystem::KxReportDataTypeMismatch();
+        continue;
+      }
+      if (item->GetTag() == linkTag) apply(static_cast<const KxSystem::KxBaseDataT<std::string>&>(*item).GetValue());
+    }
+  return apply.Result();
 }
 
 namespace {
@@ -960,6 +995,11 @@ struct ReadState {
   int32_t fragment = 1;
   bool atomsRead = false;
   bool mayHaveLinks = false;  // a LINK record is among the molecule's header data
+  // The molecule held no header data before the read: its LINK records are
+  // then the ones in `links`, and their bonds need no walk over every record.
+  bool linksFromLines = false;
+  std::vector<std::string> links;
+  KxTagData* headerHolder = nullptr;  // where the read's header lines go, once found
   bool titleSet = false;
   KxPDBSerialMap serials;
   KxPDBAnisouList anisou;
@@ -1025,7 +1065,12 @@ bool Finish(KxMolBase& mol, ReadState& s) {
   ApplyRanges(mol, ParseSecondary(s.secondary, s.sheetIds));
   // Walking the header data costs a copy of every record: only when there
   // is a LINK record to find.
-  if (s.mayHaveLinks) KxApplyPDBLinks(mol);
+  if (s.linksFromLines) {
+    LinkApplier apply(mol);
+    for (const std::string& link : s.links) apply(link);
+  } else if (s.mayHaveLinks) {
+    KxApplyPDBLinks(mol);
+  }
   return true;
 }
 
@@ -1050,6 +1095,7 @@ bool KxReadPDBRecords(KxPlatform::kxistream& in, KxMolBase& mol, unsigned int fl
   if (!in.getline(buffer, sizeof buffer, length)) return false;
   ReadState s;
   s.mayHaveLinks = KxHasPDBData(mol);
+  s.linksFromLines = !s.mayHaveLinks;
   do {
     std::string_view line(buffer, length);
     Stop stop = Stop::None;
@@ -1114,7 +1160,13 @@ bool KxReadPDBRecords(KxPlatform::kxistream& in, KxMolBase& mol, unsigned int fl
       default:
         break;
     }
-    if (keep && KxKeepPDBHeaderRecord(line, mol, flavor) && StartsWith(line, "LINK  ")) s.mayHaveLinks = true;
+    if (keep) {
+      const std::string* kept = KeepHeaderRecord(line, mol, flavor, s.headerHolder);
+      if (kept && StartsWith(line, "LINK  ")) {
+        s.mayHaveLinks = true;
+        if (s.linksFromLines) s.links.push_back(*kept);
+      }
+    }
     if (stop == Stop::Molecule) return Finish(mol, s);
     if (stop == Stop::AtTER) {
       AttachAnisou(s);

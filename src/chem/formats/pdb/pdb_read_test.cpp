@@ -404,6 +404,82 @@ TEST(PDBRead, LinkFindsItsAtomsAmongNamesakes) {
   EXPECT_EQ(bonds, expected);
 }
 
+// A read into a molecule without header data keeps its lines in the holder
+// it found first and forms the bonds of the LINK lines it saw; with data
+// already there it walks every record. Both must give the same: each text
+// read molecule by molecule into fresh molecules and into ones holding a
+// record first (which then leads the header list), and twice into one
+// molecule (whose list is then the first read's twice).
+TEST(PDBRead, LinksAndHeadersOfAFreshReadMatchTheWalk) {
+  struct Result {
+    std::vector<std::tuple<unsigned, unsigned, unsigned>> bonds;
+    std::vector<std::pair<std::string, std::string>> headers;
+  };
+  auto readAll = [](const std::string& text, unsigned flavor, bool preload) {
+    std::vector<Result> out;
+    KxPlatform::kxisstream in;
+    in.open(text);
+    for (;;) {
+      KxGraphMolecule mol;
+      mol.SetDimension(3);
+      if (preload) KxAddPDBData(mol, "REMARK", "  0 before the read");
+      if (!KxReadPDBRecords(in, mol, flavor)) break;
+      Result r;
+      for (std::unique_ptr<KxIterBase<KxBondBase>> it(mol.GetBonds()); it->IsValid(); it->Next())
+        r.bonds.emplace_back(it->Current().GetBgnIdx(), it->Current().GetEndIdx(), it->Current().GetOrder());
+      for (const KxSDDataPair& h : Headers(mol)) r.headers.emplace_back(h.tag, h.value);
+      if (preload) {
+        EXPECT_EQ(r.headers.at(0).second, "  0 before the read");
+        r.headers.erase(r.headers.begin());
+      }
+      out.push_back(std::move(r));
+    }
+    return out;
+  };
+  const std::string link =
+      "LINK         SG  CYS A   2                 SG  CYS A   3     1555   1555  2.05\n";
+  const std::string cys = Atom({.serial = 1, .name = " SG ", .residue = "CYS", .number = 2, .element = " S"}) +
+                          Atom({.serial = 2, .name = " SG ", .residue = "CYS", .number = 3, .x = 2.05, .element = " S"});
+  std::vector<std::string> texts;
+  for (const char* name : {"pdb/gemmi_4oz7.pdb", "pdb/rdkit_4BNA.pdb", "pdb/biopython_1A8O.pdb"})
+    texts.push_back(kxtest::ReadFileBytes(kxtest::DataPath(name)));
+  texts.push_back(link + cys);
+  // LINK lines in a later model, after the atoms, and a broken one.
+  texts.push_back("MODEL        1\n" + cys + "ENDMDL\nMODEL        2\n" + cys + link +
+                  "LINK         SG  CYS A  x2                 SG  CYS A   3     1555   1555  2.05\nENDMDL\n");
+  texts.push_back(cys + link + "TER\n" + cys + link);
+  for (size_t t = 0; t < texts.size(); ++t) {
+    for (const unsigned flavor : {0x16u, 0x12u, 0x17u, 0x06u}) {
+      const std::vector<Result> fresh = readAll(texts[t], flavor, false);
+      const std::vector<Result> walked = readAll(texts[t], flavor, true);
+      ASSERT_EQ(fresh.size(), walked.size()) << t;
+      for (size_t m = 0; m < fresh.size(); ++m) {
+        EXPECT_EQ(fresh[m].bonds, walked[m].bonds) << "text " << t << " flavor " << flavor << " molecule " << m;
+        EXPECT_EQ(fresh[m].headers, walked[m].headers) << "text " << t << " flavor " << flavor << " molecule " << m;
+      }
+    }
+    // Two reads into one molecule keep what two reads into fresh ones do.
+    KxPlatform::kxisstream apart;
+    KxPlatform::kxisstream together;
+    apart.open(texts[t] + "END\n" + texts[t]);
+    together.open(texts[t] + "END\n" + texts[t]);
+    KxGraphMolecule both;
+    both.SetDimension(3);
+    std::vector<std::pair<std::string, std::string>> expected;
+    for (int k = 0; k < 2; ++k) {
+      KxGraphMolecule one;
+      one.SetDimension(3);
+      ASSERT_TRUE(KxReadPDBRecords(apart, one, 0x16));
+      for (const KxSDDataPair& h : Headers(one)) expected.emplace_back(h.tag, h.value);
+      ASSERT_TRUE(KxReadPDBRecords(together, both, 0x16));
+    }
+    std::vector<std::pair<std::string, std::string>> got;
+    for (const KxSDDataPair& h : Headers(both)) got.emplace_back(h.tag, h.value);
+    EXPECT_EQ(got, expected) << t;
+  }
+  EXPECT_EQ(readAll(texts[3], 0x16, false).at(0).bonds.size(), 1u);  // the LINK bond
+}
+
 // Serials are found by a guess from the first one before a search: gaps of
 // one (TER), long jumps, serials out of order and taken over must all give
 // what a plain map of the inserts gives.
