@@ -528,7 +528,7 @@ void HashSearch(const Context& ctx, Entry* entries, size_t m) {
 }
 
 void SweepSearch(const Context& ctx, Entry* entries, size_t m) {
-  KxSystem::KxMergeSort(entries, m, sizeof(Entry), CompareEntryZ);
+  KxSystem::KxMergeSortTyped(entries, m, [](const Entry& a, const Entry& b) { return CompareEntryZ(&a, &b) < 0; });
   for (size_t i = 0; i < m; ++i) {
     const double limit = static_cast<double>(entries[i].z + entries[i].radius) + kSweepReach;
     for (size_t j = i + 1; j < m && !(static_cast<double>(entries[j].z) > limit); ++j) TryBond(ctx, entries[i], entries[j]);
