@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <new>
 #include <random>
 #include <vector>
@@ -80,6 +81,45 @@ TEST(MergeSort, OverflowingByteCountThrowsBeforeTouchingTheArray) {
   EXPECT_THROW(KxMergeSort(&one, SIZE_MAX / 2, 4, CompareHighHalf), std::bad_alloc);
   EXPECT_THROW(KxMergeSort(&one, SIZE_MAX / 4 - 1, 4, CompareHighHalf), std::bad_alloc);
   EXPECT_EQ(one, 1u);
+}
+
+// A coordinate-like record sorted on a float that may be NaN: NaN compares
+// equal to everything, so the order is the algorithm's own, and the typed
+// sort must take the same steps as the byte-wise one to give the same order.
+struct FloatRecord {
+  void* p;
+  float z;
+  int32_t seq;
+  char pad[32];
+};
+
+int CompareFloatRecords(const void* a, const void* b) {
+  FloatRecord x, y;
+  std::memcpy(&x, a, sizeof x);
+  std::memcpy(&y, b, sizeof y);
+  return x.z > y.z ? 1 : (y.z > x.z ? -1 : 0);
+}
+
+TEST(MergeSort, TypedSortGivesTheByteWiseOrderWithTiesAndNaNKeys) {
+  std::mt19937 rng(5);
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  for (size_t n : {0u, 1u, 2u, 3u, 7u, 47u, 100u, 1000u}) {
+    for (int nanEvery : {0, 3, 11}) {
+      std::vector<FloatRecord> v(n);
+      for (size_t i = 0; i < n; ++i) {
+        v[i] = {nullptr, static_cast<float>(rng() % 9) * 0.5f - 1.0f, static_cast<int32_t>(i), {}};
+        if (nanEvery && i % nanEvery == 0) v[i].z = nan;
+        if (i % 5 == 0) v[i].z = -0.0f;  // equal to 0 but not the same bits
+      }
+      std::vector<FloatRecord> expected = v;
+      KxMergeSort(expected.data(), n, sizeof(FloatRecord), CompareFloatRecords);
+      KxSystem::KxMergeSortTyped(v.data(), n, [](const FloatRecord& a, const FloatRecord& b) {
+        return CompareFloatRecords(&a, &b) < 0;
+      });
+      for (size_t i = 0; i < n; ++i)
+        ASSERT_EQ(v[i].seq, expected[i].seq) << "n " << n << " NaN every " << nanEvery << " at " << i;
+    }
+  }
 }
 
 }  // namespace

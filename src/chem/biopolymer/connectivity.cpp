@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <set>
 #include <utility>
@@ -49,6 +50,13 @@ struct Entry {
   // residue rules read (see SameRecord).
   const KxResidue* residue;
   int32_t record;
+};
+
+struct Names {
+  uint32_t specTag;
+  KxResidueIndex cys;
+  KxPDBAtomIndex sg;
+  KxResidueIndex loners[9];
 };
 
 struct Context {
@@ -528,7 +536,7 @@ void HashSearch(const Context& ctx, Entry* entries, size_t m) {
 }
 
 void SweepSearch(const Context& ctx, Entry* entries, size_t m) {
-  KxSystem::KxMergeSort(entries, m, sizeof(Entry), CompareEntryZ);
+  KxSystem::KxMergeSortTyped(entries, m, [](const Entry& a, const Entry& b) { return CompareEntryZ(&a, &b) < 0; });
   for (size_t i = 0; i < m; ++i) {
     const double limit = static_cast<double>(entries[i].z + entries[i].radius) + kSweepReach;
     for (size_t j = i + 1; j < m && !(static_cast<double>(entries[j].z) > limit); ++j) TryBond(ctx, entries[i], entries[j]);
@@ -713,10 +721,15 @@ void KxDetermineConnectivity(KxMolBase& mol, bool altLocAware) {
     KxErrorHandler::Warning(KxGlobalErrorHandler, "%s requires 3D coordinates!", "KxDetermineConnectivity()");
     return;
   }
-  Context ctx{mol, altLocAware, KxSystem::KxGetTagId(kSpecFlag), KxGetResidueIndexFromName("CYS"),
-              KxGetPDBAtomIndexFromName(" SG "), {}};
-  const char* const loners[9] = {" BR", " CL", "EOH", "HOH", "IOD", "MOH", "PER", "PO4", "SO4"};
-  for (int i = 0; i < 9; ++i) ctx.loners[i] = KxGetResidueIndexFromName(loners[i]);
+  // The registry lookups are the same for every molecule: done once.
+  static const Names names = [] {
+    Names n{KxSystem::KxGetTagId(kSpecFlag), KxGetResidueIndexFromName("CYS"), KxGetPDBAtomIndexFromName(" SG "), {}};
+    const char* const loners[9] = {" BR", " CL", "EOH", "HOH", "IOD", "MOH", "PER", "PO4", "SO4"};
+    for (int i = 0; i < 9; ++i) n.loners[i] = KxGetResidueIndexFromName(loners[i]);
+    return n;
+  }();
+  Context ctx{mol, altLocAware, names.specTag, names.cys, names.sg, {}};
+  std::copy(std::begin(names.loners), std::end(names.loners), ctx.loners);
 
   KxPlatform::KxScratchArray<Entry> entries(mol.NumAtoms());
   size_t m = 0;
