@@ -95,6 +95,9 @@ KxBaseData* KxBaseImpl::IndexedFind(uint32_t tag) const {
 }
 
 void KxBaseImpl::IndexItem(size_t place) {
+  // Runs of one tag (a structure's REMARK lines) are common: the item before
+  // has the tag, so an earlier one is indexed already.
+  if (place != 0 && items_[place - 1]->GetTag() == items_[place]->GetTag()) return;
   TagIndex& index = *index_;
   // At most half full: probes stay short and always end at a free slot.
   if (2 * (index.count + 1) > index.slots.size()) {

@@ -250,7 +250,8 @@ TEST(GenericData, LargeStoresFindTheFirstItemOfEachTagAfterAnyEdit) {
     return (seed >> 8) & 0xFFFF;
   };
   for (int step = 0; step < 3000; ++step) {
-    const uint32_t tag = next() % 64;
+    // Runs of one tag (as a structure's REMARK lines) now and then.
+    const uint32_t tag = next() % 4 == 0 && !model.empty() ? model.back().first : next() % 64;
     const int value = static_cast<int>(next());
     switch (next() % 8) {
       case 0:  // a whole tag goes; the places behind it move

@@ -18,6 +18,7 @@
 #include "chem/formats/cif/pdb_cif_data.h"
 #include "chem/streams/mol_stream.h"
 #include "system/error_handler.h"
+#include "system/generic_data_blocks.h"
 #include "system/generic_data_holder.h"
 #include "system/tag_registry.h"
 
@@ -539,44 +540,54 @@ void KxReadPDBConect(std::string_view line, KxMolBase& mol, const KxPDBSerialMap
 
 namespace {
 
-// The kept text of the line, or null when the line is not kept. `holder` is
-// the molecule's last PDB data holder when known: a read finds it once for
-// all its header lines, as nothing else adds or removes the molecule's data
-// while the read runs.
-const std::string* KeepHeaderRecord(std::string_view line, KxMolBase& mol, unsigned int flavor, KxTagData*& holder) {
+// What a read keeps between its header lines: the molecule's last PDB data
+// holder once found (nothing else adds or removes the molecule's data while
+// the read runs), the tag id of the last key (runs of one record type, as
+// REMARK, ask for the same one line after line; ids never change) and the
+// blocks its items are made in (a structure keeps hundreds of lines).
+struct HeaderKeeper {
+  explicit HeaderKeeper(bool blocks) : inBlocks(blocks) {}
+
+  KxTagData* holder = nullptr;
+  std::string lastKey;
+  uint32_t lastTag = 0;
+  bool inBlocks;  // else the items come from the heap one by one
+  KxSystem::KxItemBlocks blocks;
+};
+
+// The kept text of the line, or null when the line is not kept.
+const std::string* KeepHeaderRecord(std::string_view line, KxMolBase& mol, unsigned int flavor,
+                                    HeaderKeeper& keeper) {
   if (!(flavor & KxIFlavor::PDB::KeepHeaders) && !StartsWith(line, "CRYST1")) return nullptr;
   line = line.substr(0, 80);
   if (line.empty()) return nullptr;  // a blank line names no record
-  // Runs of one record type (REMARK, SEQRES, ATOM's neighbours) ask for the
-  // same tag line after line: the last key's id is kept (ids never change).
-  // The item takes a copy; the text is trimmed into one buffer per thread
-  // so a kept line costs that one allocation, not two. One thread-local
-  // object: each is a look-up of its own from a shared library.
-  struct Cache {
-    std::string lastKey;
-    uint32_t lastTag = 0;
-    std::string value;
-  };
-  thread_local Cache cache;
-  Cache& c = cache;
   const std::string_view key = line.substr(0, 6);
-  if (c.lastTag == 0 || key != c.lastKey) {
-    c.lastKey.assign(key);
-    c.lastTag = KxSystem::KxGetTagId(c.lastKey);
+  if (keeper.lastTag == 0 || key != keeper.lastKey) {
+    keeper.lastKey.assign(key);
+    keeper.lastTag = KxSystem::KxGetTagId(keeper.lastKey);
   }
-  c.value.assign(TrimRight(line.size() > 6 ? line.substr(6) : std::string_view{}));
-  if (!holder) holder = KxGetLastTagData(mol, KxGetPDBDataTag());
-  if (holder) return KxAddSDDataItem(*holder, c.lastTag, c.value) ? &c.value : nullptr;
-  const bool kept = KxAddSDData(mol, c.lastTag, c.value, KxGetPDBDataTag());
-  holder = KxGetLastTagData(mol, KxGetPDBDataTag());
-  return kept ? &c.value : nullptr;
+  if (!keeper.holder) {
+    keeper.holder = KxGetLastTagData(mol, KxGetPDBDataTag());
+    // An item of another type under the holder tag warns, line after line,
+    // and nothing is kept.
+    if (!keeper.holder && !KxStoreTagData(mol, KxGetPDBDataTag(), KxTagData())) return nullptr;
+    if (!keeper.holder) keeper.holder = KxGetLastTagData(mol, KxGetPDBDataTag());
+    if (!keeper.holder) return nullptr;
+  }
+  const std::string_view text = TrimRight(line.size() > 6 ? line.substr(6) : std::string_view{});
+  KxSystem::KxBaseImpl& store = keeper.holder->Store();
+  if (keeper.inBlocks)
+    store.AdoptData(KxSystem::KxMakeBlockItem<std::string>(keeper.blocks, keeper.lastTag, text));
+  else
+    store.AdoptData(std::make_unique<KxSystem::KxBaseDataT<std::string>>(keeper.lastTag, std::string(text)));
+  return &static_cast<const KxSystem::KxBaseDataT<std::string>*>(store.Items().back())->GetValue();
 }
 
 }  // namespace
 
 bool KxKeepPDBHeaderRecord(std::string_view line, KxMolBase& mol, unsigned int flavor) {
-  KxTagData* holder = nullptr;
-  return KeepHeaderRecord(line, mol, flavor, holder) != nullptr;
+  HeaderKeeper keeper(false);  // one line: a block would outweigh its item
+  return KeepHeaderRecord(line, mol, flavor, keeper) != nullptr;
 }
 
 namespace {
@@ -999,7 +1010,7 @@ struct ReadState {
   // then the ones in `links`, and their bonds need no walk over every record.
   bool linksFromLines = false;
   std::vector<std::string> links;
-  KxTagData* headerHolder = nullptr;  // where the read's header lines go, once found
+  HeaderKeeper header{true};
   bool titleSet = false;
   KxPDBSerialMap serials;
   KxPDBAnisouList anisou;
@@ -1161,7 +1172,7 @@ bool KxReadPDBRecords(KxPlatform::kxistream& in, KxMolBase& mol, unsigned int fl
         break;
     }
     if (keep) {
-      const std::string* kept = KeepHeaderRecord(line, mol, flavor, s.headerHolder);
+      const std::string* kept = KeepHeaderRecord(line, mol, flavor, s.header);
       if (kept && StartsWith(line, "LINK  ")) {
         s.mayHaveLinks = true;
         if (s.linksFromLines) s.links.push_back(*kept);

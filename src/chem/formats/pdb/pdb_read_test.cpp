@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <map>
 #include <random>
@@ -478,6 +479,71 @@ TEST(PDBRead, LinksAndHeadersOfAFreshReadMatchTheWalk) {
     EXPECT_EQ(got, expected) << t;
   }
   EXPECT_EQ(readAll(texts[3], 0x16, false).at(0).bonds.size(), 1u);  // the LINK bond
+}
+
+// A read keeps its header lines in items made in blocks; one line at a time
+// (KxKeepPDBHeaderRecord) they come from the heap. Both must keep the text of
+// every line that is no atom, ANISOU, CONECT, END, MODEL or TER record, read
+// back, write out, copy and delete alike, and outlive or die before the
+// molecules they were copied to. Real files and one of awkward lines: a bare
+// record name, blanks only after it, a name of five characters, a line
+// longer than 80 columns, many record changes and runs.
+TEST(PDBRead, HeaderLinesOfAReadAndKeptOneByOneAgree) {
+  std::vector<std::string> texts;
+  for (const char* name : {"pdb/gemmi_4oz7.pdb", "pdb/rdkit_4BNA.pdb", "pdb/biopython_1A8O.pdb",
+                           "pdb/gemmi_5moo_header.pdb", "pdb/rdkit_1CRN.pdb", "pdb/biopython_disordered.pdb"})
+    texts.push_back(kxtest::ReadFileBytes(kxtest::DataPath(name)));
+  std::string awkward = "REMARK\nREMARK          \nSITE \nSITE 1 x  \nHEADER" + std::string(90, 'h') + "\n";
+  for (int i = 0; i < 300; ++i)
+    awkward += (i % 7 ? "REMARK " : "JRNL   ") + std::to_string(i) + std::string(i % 60, ' ') + "|\n";
+  texts.push_back(awkward + Atom({}));
+  const uint32_t remark = KxSystem::KxGetTagId("REMARK");
+  for (size_t t = 0; t < texts.size(); ++t) {
+    std::vector<std::pair<std::string, std::string>> expected;
+    KxGraphMolecule single;
+    single.SetDimension(3);
+    for (std::string line : pdbtest::Lines(texts[t])) {
+      if (line.empty()) continue;
+      bool kept = true;
+      for (const char* skipped : {"ATOM", "HETA", "ANISOU", "CONE", "END", "MODE", "TER"})
+        kept = kept && line.compare(0, std::strlen(skipped), skipped) != 0;
+      if (!kept) continue;
+      ASSERT_TRUE(KxKeepPDBHeaderRecord(line, single, 0x16));
+      line.resize(std::min<size_t>(line.size(), 80));
+      std::string value = line.size() > 6 ? line.substr(6) : "";
+      while (!value.empty() && value.back() == ' ') value.pop_back();
+      expected.emplace_back(line.substr(0, 6), value);
+    }
+    auto read = pdbtest::ReadOne(texts[t]);
+    auto pairs = [](const KxMolBase& mol) {
+      std::vector<std::pair<std::string, std::string>> out;
+      for (const KxSDDataPair& h : Headers(mol)) out.emplace_back(h.tag, h.value);
+      return out;
+    };
+    ASSERT_EQ(pairs(*read), expected) << t;
+    ASSERT_EQ(pairs(single), expected) << t;
+    auto copy = std::make_unique<KxGraphMolecule>(*read);
+    const std::string written = pdbtest::Write(*read, 0);
+    EXPECT_EQ(pdbtest::Write(*copy, 0), written) << t;
+    // The header part of the writing, up to the first atom or the counts:
+    // the two differ in atoms only.
+    auto headerOf = [](const std::string& text) {
+      std::string out;
+      for (const std::string& line : pdbtest::Lines(text)) {
+        if (line.starts_with("ATOM") || line.starts_with("HETATM") || line.starts_with("MASTER")) break;
+        out += line + "\n";
+      }
+      return out;
+    };
+    EXPECT_EQ(headerOf(pdbtest::Write(single, 0)), headerOf(written)) << t;
+    // Deleting the REMARK items of the read leaves the others; the copy keeps
+    // them all after the read is gone.
+    const size_t remarks = std::erase_if(expected, [](const auto& p) { return p.first == "REMARK"; });
+    EXPECT_EQ(KxRemoveTagDataItems(*read, remark, KxGetPDBDataTag()), remarks != 0);
+    EXPECT_EQ(pairs(*read), expected) << t;
+    read.reset();
+    EXPECT_EQ(pairs(*copy), pairs(single)) << t;
+  }
 }
 
 // Serials are found by a guess from the first one before a search: gaps of

@@ -1,0 +1,86 @@
+#pragma once
+// Items made by the hundred for one store in one go: a structure's kept
+// header lines are as many string items as it has lines of text. Made one by
+// one on the heap, each costs an allocation and a free, and their frees fill
+// malloc's small-chunk lists that the next large request of the process then
+// has to sort. Here they are cut from a few blocks instead.
+//
+// Each item remembers its block; the block counts its living items and goes
+// when the last of them is deleted after the maker has moved on (or ended).
+// Such items are ordinary items otherwise: a store deletes them as any other,
+// one at a time, in any order, and copies of them are plain heap items.
+//
+//   KxItemBlocks blocks;                                  // one per read
+//   store.AdoptData(KxMakeBlockItem<std::string>(blocks, tag, text));
+//
+// The items of one maker belong to one owner's objects (as one molecule), used
+// by one thread at a time: the count is not atomic.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <new>
+#include <string>
+#include <utility>
+
+#include "system/generic_data.h"
+
+namespace KxSystem {
+
+class KxItemBlocks {
+ public:
+  // Items up to this size (bytes) are served.
+  static constexpr std::size_t kMaxItem = 256;
+
+  KxItemBlocks() = default;
+  // Lets go of the block being filled: freed now when none of its items
+  // lives, else with the last of them.
+  ~KxItemBlocks();
+  KxItemBlocks(const KxItemBlocks&) = delete;
+  KxItemBlocks& operator=(const KxItemBlocks&) = delete;
+
+  // Room for an item of `size` bytes (at most kMaxItem), aligned for
+  // anything up to a pointer. std::bad_alloc leaves nothing changed.
+  void* Take(std::size_t size);
+  // The item that lived in `room` (from Take) is gone.
+  static void Give(void* room) noexcept;
+
+ private:
+  struct Block;
+  // Room for the block's header, before its first item.
+  static constexpr std::size_t kHeader = 2 * sizeof(void*);
+  // Block payload sizes: the first stays below the size at which malloc
+  // sorts its small-chunk lists (a read of a few header lines stays cheap);
+  // later ones double up to the last.
+  static constexpr std::size_t kFirstBlock = 960;
+  static constexpr std::size_t kLastBlock = 15 * 1024;
+
+  void Close() noexcept;
+
+  Block* open_ = nullptr;
+  unsigned char* next_ = nullptr;
+  unsigned char* end_ = nullptr;
+  std::size_t nextSize_ = kFirstBlock;
+};
+
+// An item of type KxBaseDataT<T> made in a KxItemBlocks. Only made through
+// KxMakeBlockItem; deleting it through any item pointer gives its room back.
+template <class T>
+class KxBlockItem final : public KxBaseDataT<T> {
+ public:
+  using KxBaseDataT<T>::KxBaseDataT;
+
+  static void* operator new(std::size_t size, KxItemBlocks& blocks) { return blocks.Take(size); }
+  // Called when the constructor throws.
+  static void operator delete(void* room, KxItemBlocks&) noexcept { KxItemBlocks::Give(room); }
+  static void operator delete(void* room) noexcept { KxItemBlocks::Give(room); }
+};
+
+// A new KxBlockItem<T> (tag, value built from `args`) in `blocks`.
+template <class T, class... Args>
+std::unique_ptr<KxBaseData> KxMakeBlockItem(KxItemBlocks& blocks, uint32_t tag, Args&&... args) {
+  static_assert(sizeof(KxBlockItem<T>) <= KxItemBlocks::kMaxItem);
+  static_assert(alignof(KxBlockItem<T>) <= alignof(void*));
+  return std::unique_ptr<KxBaseData>(new (blocks) KxBlockItem<T>(tag, T(std::forward<Args>(args)...)));
+}
+
+}  // namespace KxSystem
