@@ -17,6 +17,7 @@
 // by one thread at a time: the count is not atomic.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <string>
@@ -40,21 +41,43 @@ class KxItemBlocks {
 
   // Room for an item of `size` bytes (at most kMaxItem), aligned for
   // anything up to a pointer. std::bad_alloc leaves nothing changed.
-  void* Take(std::size_t size);
+  void* Take(std::size_t size) {
+    const std::size_t need = kWord + (size + kWord - 1) / kWord * kWord;
+    if (static_cast<std::size_t>(end_ - next_) < need) NewBlock();
+    std::memcpy(next_, &open_, kWord);
+    void* room = next_ + kWord;
+    next_ += need;
+    ++open_->live;
+    return room;
+  }
   // The item that lived in `room` (from Take) is gone.
-  static void Give(void* room) noexcept;
+  static void Give(void* room) noexcept {
+    Block* block;
+    std::memcpy(&block, static_cast<unsigned char*>(room) - kWord, kWord);
+    if (--block->live == 0 && !block->open) Free(block);
+  }
 
  private:
-  struct Block;
+  // A block starts with its header; each item in it is preceded by a
+  // pointer to the header, which its deletion follows.
+  struct Block {
+    std::size_t live = 0;  // items made and not yet deleted
+    bool open = true;      // its maker may still add items
+  };
+  static constexpr std::size_t kWord = sizeof(void*);
   // Room for the block's header, before its first item.
-  static constexpr std::size_t kHeader = 2 * sizeof(void*);
+  static constexpr std::size_t kHeader = 2 * kWord;
+  static_assert(sizeof(Block) <= kHeader);
   // Block payload sizes: the first stays below the size at which malloc
   // sorts its small-chunk lists (a read of a few header lines stays cheap);
   // later ones double up to the last.
   static constexpr std::size_t kFirstBlock = 960;
   static constexpr std::size_t kLastBlock = 15 * 1024;
 
+  // Closes the open block and opens a new one.
+  void NewBlock();
   void Close() noexcept;
+  static void Free(Block* block) noexcept;
 
   Block* open_ = nullptr;
   unsigned char* next_ = nullptr;

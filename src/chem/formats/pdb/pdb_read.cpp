@@ -549,11 +549,23 @@ struct HeaderKeeper {
   explicit HeaderKeeper(bool blocks) : inBlocks(blocks) {}
 
   KxTagData* holder = nullptr;
-  std::string lastKey;
+  KxSystem::KxBaseImpl* store = nullptr;  // the holder's
+  uint64_t lastKey = 0;  // KeyBits of the last key; 0 for none
   uint32_t lastTag = 0;
   bool inBlocks;  // else the items come from the heap one by one
   KxSystem::KxItemBlocks blocks;
 };
+
+// Columns 1-6 of a line (of at least one character) and their number, in
+// one word that no other key shares.
+uint64_t KeyBits(std::string_view key) {
+  uint64_t bits = 0;
+  if (key.size() == 6)
+    std::memcpy(&bits, key.data(), 6);
+  else
+    std::memcpy(&bits, key.data(), key.size());
+  return bits | uint64_t{key.size()} << 56;
+}
 
 // The kept text of the line, or null when the line is not kept.
 const std::string* KeepHeaderRecord(std::string_view line, KxMolBase& mol, unsigned int flavor,
@@ -562,9 +574,9 @@ const std::string* KeepHeaderRecord(std::string_view line, KxMolBase& mol, unsig
   line = line.substr(0, 80);
   if (line.empty()) return nullptr;  // a blank line names no record
   const std::string_view key = line.substr(0, 6);
-  if (keeper.lastTag == 0 || key != keeper.lastKey) {
-    keeper.lastKey.assign(key);
-    keeper.lastTag = KxSystem::KxGetTagId(keeper.lastKey);
+  if (const uint64_t bits = KeyBits(key); bits != keeper.lastKey) {
+    keeper.lastTag = KxSystem::KxGetTagId(std::string(key));
+    keeper.lastKey = bits;
   }
   if (!keeper.holder) {
     keeper.holder = KxGetLastTagData(mol, KxGetPDBDataTag());
@@ -573,9 +585,10 @@ const std::string* KeepHeaderRecord(std::string_view line, KxMolBase& mol, unsig
     if (!keeper.holder && !KxStoreTagData(mol, KxGetPDBDataTag(), KxTagData())) return nullptr;
     if (!keeper.holder) keeper.holder = KxGetLastTagData(mol, KxGetPDBDataTag());
     if (!keeper.holder) return nullptr;
+    keeper.store = &keeper.holder->Store();
   }
   const std::string_view text = TrimRight(line.size() > 6 ? line.substr(6) : std::string_view{});
-  KxSystem::KxBaseImpl& store = keeper.holder->Store();
+  KxSystem::KxBaseImpl& store = *keeper.store;
   if (keeper.inBlocks)
     store.AdoptData(KxSystem::KxMakeBlockItem<std::string>(keeper.blocks, keeper.lastTag, text));
   else
