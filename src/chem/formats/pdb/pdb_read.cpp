@@ -57,14 +57,21 @@ bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' ||
 
 // Eight bytes at a time from the end: kept header lines carry up to 70
 // blanks of padding, and a byte-wise loop over them was the main cost of
-// keeping a line.
+// keeping a line. The last word with text in it gives its trailing blanks
+// at once too: a byte loop there mispredicts on most lines.
 std::string_view TrimRight(std::string_view s) {
   constexpr uint64_t kBlanks = 0x2020202020202020ull;
   size_t n = s.size();
   while (n >= 8) {
     uint64_t word;
     std::memcpy(&word, s.data() + n - 8, 8);
-    if (word != kBlanks) break;
+    if (word != kBlanks) {
+      // Little endian: the word's last bytes are its highest, and a blank
+      // is a zero byte of the difference.
+      if constexpr (std::endian::native == std::endian::little)
+        return s.substr(0, n - static_cast<size_t>(std::countl_zero(word ^ kBlanks)) / 8);
+      break;
+    }
     n -= 8;
   }
   while (n != 0 && s[n - 1] == ' ') --n;
