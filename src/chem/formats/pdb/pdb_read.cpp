@@ -6,6 +6,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -555,10 +556,27 @@ namespace {
 struct HeaderKeeper {
   explicit HeaderKeeper(bool blocks) : inBlocks(blocks) {}
 
+  // The tag id of a key (KeyBits) not the last one: a header moves between
+  // a score of record types, and a look-up in the registry costs more than
+  // one in a few recent keys.
+  uint32_t TagOf(uint64_t bits, std::string_view key) {
+    for (const Recent& r : recent)
+      if (r.bits == bits) return r.tag;
+    const uint32_t tag = KxSystem::KxGetTagId(std::string(key));
+    recent[nextRecent++ % std::size(recent)] = {bits, tag};
+    return tag;
+  }
+
   KxTagData* holder = nullptr;
   KxSystem::KxBaseImpl* store = nullptr;  // the holder's
   uint64_t lastKey = 0;  // KeyBits of the last key; 0 for none
   uint32_t lastTag = 0;
+  struct Recent {
+    uint64_t bits = 0;  // 0: empty
+    uint32_t tag = 0;
+  };
+  Recent recent[8];
+  uint32_t nextRecent = 0;
   bool inBlocks;  // else the items come from the heap one by one
   KxSystem::KxItemBlocks blocks;
 };
@@ -582,7 +600,7 @@ const std::string* KeepHeaderRecord(std::string_view line, KxMolBase& mol, unsig
   if (line.empty()) return nullptr;  // a blank line names no record
   const std::string_view key = line.substr(0, 6);
   if (const uint64_t bits = KeyBits(key); bits != keeper.lastKey) {
-    keeper.lastTag = KxSystem::KxGetTagId(std::string(key));
+    keeper.lastTag = keeper.TagOf(bits, key);
     keeper.lastKey = bits;
   }
   if (!keeper.holder) {
