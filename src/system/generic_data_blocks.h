@@ -68,11 +68,12 @@ class KxItemBlocks {
   // Room for the block's header, before its first item.
   static constexpr std::size_t kHeader = 2 * kWord;
   static_assert(sizeof(Block) <= kHeader);
-  // Block payload sizes: the first stays below the size at which malloc
-  // sorts its small-chunk lists (a read of a few header lines stays cheap);
-  // later ones double up to the last.
-  static constexpr std::size_t kFirstBlock = 960;
+  // Block payload sizes: the first holds a few items (a read of a header
+  // line or two keeps little beside them), later ones double up to the last.
+  // Every block has room for the largest item.
+  static constexpr std::size_t kFirstBlock = 272;
   static constexpr std::size_t kLastBlock = 15 * 1024;
+  static_assert(kFirstBlock >= kWord + kMaxItem);
 
   // Closes the open block and opens a new one.
   void NewBlock();

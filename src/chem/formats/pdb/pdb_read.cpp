@@ -1048,7 +1048,7 @@ struct ReadState {
   // then the ones in `links`, and their bonds need no walk over every record.
   bool linksFromLines = false;
   std::vector<std::string> links;
-  HeaderKeeper header{true};
+  HeaderKeeper header{true};  // where its header lines go, their items made in blocks
   bool titleSet = false;
   KxPDBSerialMap serials;
   KxPDBAnisouList anisou;
