@@ -125,5 +125,30 @@ TEST(ScreenBudget, OrdinaryMoleculesStayWellWithinIt) {
   }
 }
 
+// Long chains are within reach of the SMARTS screens' counting shortcuts
+// (types 2 and 3): their molecule screens come out exact, with no warning,
+// where the general searches alone would run out of the budget and set
+// every bit.
+TEST(ScreenBudget, LongChainsAreScreenedExactlyByTheShortcuts) {
+  std::string peptide = "N";
+  for (int i = 0; i < 1000; ++i) peptide += "C(C)C(=O)N";
+  peptide += "CC(=O)O";
+  for (const std::string& smiles : {std::string(5000, 'C'), peptide}) {
+    const std::unique_ptr<KxMolBase> mol = kxtest_screens::Smiles(smiles);
+    for (uint32_t type : {2u, 3u}) {
+      const KxSubSearchScreenCreatorBase* c = KxSubSearchScreenRegistry::Instance().FindCreator(type);
+      const std::string what = std::to_string(mol->NumAtoms()) + " atoms, type " + std::to_string(type);
+      KxSubSearchScreen screen;
+      kxtest::StderrCapture err;
+      ASSERT_TRUE(KxMakeMoleculeScreenOf(*c, screen, *mol)) << what;
+      EXPECT_EQ(err.CountStartingWith("Warning: " + c->GetScreenType().GetName() +
+                                      ": the screen's searches ran out of their work budget"),
+                0)
+          << what;
+      EXPECT_LT(SetBits(screen), c->GetScreenType().GetBitCount()) << what;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace KxChem

@@ -356,8 +356,11 @@ uint32_t CountChains(const ChainTable& table, const ChainShape& shape) {
 
 // What the general search spends at the least to count `n` unique matches
 // (one step to reach each and, to tell it from the earlier ones, a step for
-// each of those): the chains' count spends it too, so that a budget runs
-// out on it whenever the general search's would.
+// each of those). The chains' count spends it too, so that a screen whose
+// other searches have nearly spent the budget still runs out here. The
+// general search spends more (a step per node it tries as well), so a long
+// chain it would run out on is screened exactly here: the shortcut's answer
+// is the search's own, only reached within the budget.
 uint64_t CountingSteps(uint64_t n) { return n * (n + 1) / 2; }
 
 // The three-atom bits of a molecule without a 3-membered ring, counted on
