@@ -18,6 +18,8 @@ bool EndsWith(const std::string& path, const std::string& suffix) {
 
 bool MolSource::query_flag() const { return false; }
 
+bool MolSource::next_graph(KxChem::KxMolBase& mol) { return next(mol); }
+
 ReadResult MolSource::try_next(KxChem::KxMolBase& mol) {
   ReadResult result;
   result.status = next(mol) ? 0 : 1;

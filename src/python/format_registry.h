@@ -66,6 +66,10 @@ class MolSource {
   virtual bool next_grids(KxChem::KxMolBase& mol, std::vector<KxSystem::KxScalarGrid*>& grids,
                           uint32_t* count) = 0;
   virtual bool next(KxChem::KxMolBase& mol) = 0;
+  // next() into a molecule that KxNewMolBase(KxMolBaseType::Graph) made:
+  // a source that reads a multi-conformer molecule its own way need not ask
+  // the molecule's class. This implementation: next().
+  virtual bool next_graph(KxChem::KxMolBase& mol);
   virtual bool next_graph_mol(KxChem::KxGraphMol& graph) = 0;
   // A capability query; every built-in source answers false.
   virtual bool query_flag() const;

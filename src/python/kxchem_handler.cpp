@@ -55,6 +55,11 @@ bool KxChemMolSource::next(KxMolBase& mol) {
   return ReadRecord(stream_, mol);
 }
 
+bool KxChemMolSource::next_graph(KxMolBase& mol) {
+  mol.Clear();
+  return KxChem::KxReadMolecule(stream_, mol);
+}
+
 bool KxChemMolSource::next_graph_mol(KxChem::KxGraphMol& graph) {
   graph->Clear();
   return KxChem::KxReadMolecule(stream_, *graph);

@@ -45,6 +45,7 @@ class KxChemMolSource : public MolSource {
   // skipped with the stream's warning. False at the end of the data. A
   // multi-conformer molecule may gather consecutive records as conformers.
   bool next(KxChem::KxMolBase& mol) override;
+  bool next_graph(KxChem::KxMolBase& mol) override;
   bool next_graph_mol(KxChem::KxGraphMol& graph) override;
   // Status 2, "record N of this <format> stream could not be parsed", for
   // the first record that fails while input remains; status 1 from then on.

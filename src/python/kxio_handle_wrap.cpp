@@ -98,7 +98,7 @@ PyObject* ReaderRead(PyObject*, PyObject* arg) {
     // The Python object is made only for a record read: the end of the
     // input costs no molecule object.
     std::unique_ptr<KxChem::KxMolBase> mol(KxChem::KxNewMolBase(KxChem::KxMolBaseType::Graph));
-    if (!source->next(*mol)) Py_RETURN_NONE;
+    if (!source->next_graph(*mol)) Py_RETURN_NONE;
     return NewMoleculeObject(mol.release());
   });
 }

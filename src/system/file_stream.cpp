@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "system/platform.h"
+#include "system/spare_block.h"
 
 namespace KxPlatform {
 
@@ -34,6 +35,10 @@ int64_t ReadAtDescriptor(int32_t fd, void* buffer, size_t n, int64_t where) {
 }  // namespace
 
 // ---------------------------------------------------------------- kxifstream
+
+void* kxifstream::operator new(size_t size) { return KxSystem::KxSpareBlock<kxifstream>::New(size); }
+
+void kxifstream::operator delete(void* p, size_t size) { KxSystem::KxSpareBlock<kxifstream>::Delete(p, size); }
 
 kxifstream::kxifstream() = default;
 
@@ -380,7 +385,7 @@ constinit kxofstream& kxstderr = g_stderr.stream;
 KxStdStreamsInit::KxStdStreamsInit() {
   if (g_std_users++ == 0) {
     // Binary mode has no meaning here: bytes pass through untranslated.
-    new (&g_stdin.stream) kxifstream(int32_t{0});
+    ::new (&g_stdin.stream) kxifstream(int32_t{0});
     new (&g_stdout.stream) kxofstream(int32_t{1});
     new (&g_stderr.stream) kxofstream(int32_t{2});
   }

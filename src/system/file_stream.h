@@ -41,6 +41,11 @@ class kxifstream : public kxistream {
   int64_t ReadAt(void* buffer, size_t n, int64_t where);
   int32_t fd() const { return fd_; }
 
+  // A reader opened per file makes one of these each time: its storage
+  // comes from KxSpareBlock (system/spare_block.h).
+  static void* operator new(size_t size);
+  static void operator delete(void* p, size_t size);
+
  private:
   int32_t fd_ = -1;
   // The length of a regular file when it was opened (-1 for anything else),

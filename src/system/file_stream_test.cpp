@@ -7,9 +7,12 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
+#include <thread>
 
 #include "system/platform.h"
+#include "system/spare_block.h"
 #include "test_support.h"
 
 namespace {
@@ -108,6 +111,62 @@ TEST(FileInput, EndOfASmallFileCostsNoExtraRead) {
   EXPECT_EQ(pipe_in.get(), 'c');
   EXPECT_EQ(pipe_in.get(), 'd');
   EXPECT_EQ(pipe_in.get(), -1);  // the stream closes its end
+}
+
+// A stream made on the heap takes the storage of the last one freed on its
+// thread: it starts as a new stream all the same, one made while another
+// lives gets storage of its own, and another thread keeps a spare of its own.
+TEST(FileInput, StreamsMadeWhereAFreedOneStoodStartNew) {
+  constexpr bool kKeeps = KxSystem::kKxKeepSpareBlocks;
+  kxtest::TempDir dir;
+  const std::string long_path = dir.Path("long.txt");
+  const std::string short_path = dir.Path("short.txt");
+  kxtest::WriteFileBytes(long_path, Pattern(300) + "\nnext\n");
+  kxtest::WriteFileBytes(short_path, "xy\n");
+
+  auto first = std::make_unique<kxifstream>(long_path.c_str());
+  std::string line;
+  ASSERT_TRUE(first->getline(line));
+  EXPECT_EQ(line, Pattern(300));
+  const void* storage = first.get();
+  first.reset();  // open, part read
+
+  auto second = std::make_unique<kxifstream>();
+  if (kKeeps) {
+    EXPECT_EQ(second.get(), storage);
+  }
+  EXPECT_EQ(second->fd(), -1);
+  EXPECT_TRUE(second->Exhausted());
+  EXPECT_EQ(second->tell(), 0u);
+  EXPECT_EQ(second->get(), -1);  // nothing of the freed stream's buffer
+  ASSERT_TRUE(second->open(short_path.c_str()));
+
+  auto third = std::make_unique<kxifstream>(long_path.c_str());
+  EXPECT_NE(third.get(), second.get());
+  EXPECT_EQ(third->get(), 'a');
+  EXPECT_EQ(second->get(), 'x');
+  EXPECT_EQ(third->get(), 'b');
+  ASSERT_TRUE(second->getline(line));
+  EXPECT_EQ(line, "y");
+  EXPECT_EQ(second->tell(), 3u);
+  EXPECT_FALSE(second->getline(line));
+
+  const void* third_storage = third.get();
+  third.reset();
+  std::thread([&] {
+    second.reset();  // freed here: the spare of this thread
+    kxifstream* own = new kxifstream(short_path.c_str());
+    if (kKeeps) {
+      EXPECT_EQ(static_cast<const void*>(own), storage);
+    }
+    EXPECT_EQ(own->get(), 'x');
+    delete own;
+  }).join();
+  auto again = std::make_unique<kxifstream>(short_path.c_str());
+  if (kKeeps) {
+    EXPECT_EQ(static_cast<const void*>(again.get()), third_storage);
+  }
+  EXPECT_EQ(again->get(), 'x');
 }
 
 TEST(FileInput, TellSeekAndSizeWhileReading) {
