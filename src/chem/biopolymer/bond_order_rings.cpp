@@ -170,7 +170,15 @@ void ExtendRingPath(RingWalk& w, int depth) {
 
 }  // namespace
 
+bool KxIsGraphMol(const KxMolBase& mol) { return mol.GetType() == KxMolTypeHashes::GraphMol; }
+
+// A graph molecule without deleted atoms (or bonds) iterates exactly its
+// storage's vector: copied whole, without three virtual calls per item.
 std::vector<KxAtomBase*> KxAtomList(const KxMolBase& mol) {
+  if (KxIsGraphMol(mol)) {
+    const KxMolStorage& store = static_cast<const KxGraphMolecule&>(mol).GetStorage();
+    if (store.GetAtomVector().size() == store.NumAtoms()) return store.GetAtomVector();
+  }
   std::vector<KxAtomBase*> atoms;
   atoms.reserve(mol.NumAtoms());  // a hint only: the walk decides what is listed
   const std::unique_ptr<KxIterBase<KxAtomBase>> it(mol.GetAtoms());
@@ -179,6 +187,10 @@ std::vector<KxAtomBase*> KxAtomList(const KxMolBase& mol) {
 }
 
 std::vector<KxBondBase*> KxBondList(const KxMolBase& mol) {
+  if (KxIsGraphMol(mol)) {
+    const KxMolStorage& store = static_cast<const KxGraphMolecule&>(mol).GetStorage();
+    if (store.GetBondVector().size() == store.NumBonds()) return store.GetBondVector();
+  }
   std::vector<KxBondBase*> bonds;
   bonds.reserve(mol.NumBonds());
   const std::unique_ptr<KxIterBase<KxBondBase>> it(mol.GetBonds());
@@ -240,8 +252,7 @@ KxRingWalk::KxRingWalk(const KxMolBase& mol, const std::vector<KxAtomBase*>& ato
   };
   // A graph molecule without deleted bonds lists exactly what its iterator
   // yields, in its own final classes: read without a virtual call per bond.
-  const KxMolStorage* store =
-      mol.GetType() == KxMolTypeHashes::GraphMol ? &static_cast<const KxGraphMolecule&>(mol).GetStorage() : nullptr;
+  const KxMolStorage* store = KxIsGraphMol(mol) ? &static_cast<const KxGraphMolecule&>(mol).GetStorage() : nullptr;
   if (store && store->GetBondVector().size() == store->NumBonds()) {
     for (const KxBondBase* bond : store->GetBondVector()) {
       const auto* own = static_cast<const KxBondTmplt<KxBondBaseImpl>*>(bond);

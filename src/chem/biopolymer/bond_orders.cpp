@@ -45,15 +45,30 @@ double Dist2(const KxMolBase& mol, const KxBondBase* b) { return KxGetDistance2(
 class AtomPoints {
  public:
   explicit AtomPoints(const KxMolBase& mol) : mol_(mol) {
-    if (mol.GetType() != KxMolTypeHashes::GraphMol) return;
+    if (!bond_orders_internal::KxIsGraphMol(mol)) return;
     xyz_.assign(size_t{3} * mol.GetMaxAtomIdx(), 0.0f);
     if (xyz_.empty() || !mol.GetCoords(xyz_.data())) xyz_.clear();
   }
+  // Only with the array: the graph molecule's atoms, and the atoms over
+  // their bonds, are its own class.
+  bool Graph() const { return !xyz_.empty(); }
   void Get(const KxAtomBase* atom, float* p) const {
     const size_t at = size_t{3} * (atom ? atom->GetIdx() : 0);
     if (atom && at < xyz_.size() && atom->GetParent() == &mol_) {
       std::copy_n(xyz_.data() + at, 3, p);
       return;
+    }
+    mol_.GetCoords(atom, p);
+  }
+  // Get for an atom of a graph molecule (Graph() true), read off its fields.
+  void GetGraph(const KxAtomBase* atom, float* p) const {
+    if (atom) {
+      const KxAtomBaseImpl& a = static_cast<const bond_orders_internal::KxGraphAtom*>(atom)->GetImpl();
+      const size_t at = size_t{3} * a.idx;
+      if (at < xyz_.size() && a.parent == &mol_) {
+        std::copy_n(xyz_.data() + at, 3, p);
+        return;
+      }
     }
     mol_.GetCoords(atom, p);
   }
@@ -68,15 +83,33 @@ class AtomPoints {
 // mean angle over its bond pairs exceeds 115 degrees, else 3.
 uint8_t GeometryHyb(const AtomPoints& points, const KxAtomBase* atom, unsigned int deg) {
   float c[3] = {0, 0, 0};
-  points.Get(atom, c);
   // Bond vectors in the neighbour order, on the stack for the usual few.
   bond_orders_internal::KxSmallList<std::array<double, 3>, 8> vecs;
-  KxForEachLiveBond(*atom, [&](const KxBondBase* bond) {
-    float p[3] = {0, 0, 0};
-    points.Get(bond->GetNbr(atom), p);
+  auto add = [&](const float* p) {
     vecs.push_back({static_cast<double>(p[0]) - c[0], static_cast<double>(p[1]) - c[1],
                     static_cast<double>(p[2]) - c[2]});
-  });
+  };
+  if (points.Graph()) {
+    // KxForEachLiveBond's walk over a graph atom's list, without a virtual
+    // call per bond and neighbour.
+    const auto* own = static_cast<const bond_orders_internal::KxGraphAtom*>(atom);
+    points.GetGraph(atom, c);
+    const bool skipDeleted = own->GetDeletedBondCount() != 0;
+    for (const KxBondBase* bond : own->GetBondList()) {
+      if (!bond) break;
+      if (skipDeleted && bond->IsDeleted()) continue;
+      float p[3] = {0, 0, 0};
+      points.GetGraph(bond_orders_internal::KxGraphNbr(bond, atom), p);
+      add(p);
+    }
+  } else {
+    points.Get(atom, c);
+    KxForEachLiveBond(*atom, [&](const KxBondBase* bond) {
+      float p[3] = {0, 0, 0};
+      points.Get(bond->GetNbr(atom), p);
+      add(p);
+    });
+  }
   return bond_orders_internal::KxBondAngleHyb(std::span<const std::array<double, 3>>(vecs.data(), vecs.size()), deg);
 }
 
@@ -92,18 +125,27 @@ bool HasInPlaneSubstituents(const KxMolBase& mol, const std::vector<KxAtomBase*>
     KxAtomBase* a = r[i];
     KxAtomBase* b = r[(i + 1) % r.size()];
     if (!a->IsConnected(b)) continue;
-    const std::unique_ptr<KxIterBase<KxAtomBase>> xs(a->GetAtoms());
-    for (; xs->IsValid(); xs->Next()) {
-      KxAtomBase* x = xs->CurrentPtr();
-      if (x == b || x->IsHydrogen()) continue;
-      const std::unique_ptr<KxIterBase<KxAtomBase>> ys(b->GetAtoms());
-      for (; ys->IsValid(); ys->Next()) {
-        KxAtomBase* y = ys->CurrentPtr();
+    // The neighbours in place, as the atoms' neighbour iterators give them:
+    // two heap iterators per ring bond and substituent cost more than the
+    // torsions.
+    bond_orders_internal::KxSmallList<const KxAtomBase*, 8> ys;
+    KxForEachLiveBond(*b, [&](const KxBondBase* bond) {
+      if (const KxAtomBase* y = bond->GetNbr(b)) ys.push_back(y);
+    });
+    bool inPlane = true;
+    KxForEachLiveBond(*a, [&](const KxBondBase* bond) {
+      const KxAtomBase* x = bond->GetNbr(a);
+      if (!inPlane || !x || x == b || x->IsHydrogen()) return;
+      for (const KxAtomBase* y : ys) {
         if (y == a || y->IsHydrogen()) continue;
         const double t = KxGetAbsTorsion(mol, x, a, b, y) * kRadToDeg;
-        if (t >= 30.0 && t <= 150.0) return false;
+        if (t >= 30.0 && t <= 150.0) {
+          inPlane = false;
+          return;
+        }
       }
-    }
+    });
+    if (!inPlane) return false;
   }
   return true;
 }

@@ -6,9 +6,29 @@
 #include <span>
 #include <vector>
 
+#include "chem/molecule/atom_bond.h"
 #include "chem/molecule/mol_base.h"
 
 namespace KxChem::bond_orders_internal {
+
+// The atom and bond classes of a graph molecule: every atom and bond its
+// storage holds is of these final classes, whose fields are read without a
+// virtual call.
+using KxGraphAtom = KxAtomTmplt<KxAtomBaseImpl>;
+using KxGraphBond = KxBondTmplt<KxBondBaseImpl>;
+
+// Whether `mol` is a graph molecule, whose atoms and bonds (and so every
+// atom reached over their bonds) are KxGraphAtom and KxGraphBond.
+bool KxIsGraphMol(const KxMolBase& mol);
+
+// GetNbr of a graph bond, read off its fields.
+inline KxAtomBase* KxGraphNbr(const KxBondBase* bond, const KxAtomBase* atom) {
+  const KxBondBaseImpl& b = static_cast<const KxGraphBond*>(bond)->GetImpl();
+  if (!atom) return nullptr;
+  if (atom == b.bgn) return b.end;
+  if (atom == b.end) return b.bgn;
+  return nullptr;
+}
 
 // Snapshots of live atoms and bonds in iteration order, so that rules can
 // change or delete bonds while walking them.
@@ -50,14 +70,20 @@ class KxLiveBonds : public KxSmallList<KxBondBase*, 8> {
 };
 
 // hyb: 0 undetermined, 1 linear, 2 trigonal, 3 tetrahedral. unsat: the atom
-// still needs a double or triple bond. Both by atom index.
+// still needs a double or triple bond. Both by atom index; the rules ask
+// them of every atom and neighbour many times over, so a graph molecule's
+// index is read off the atom's fields.
 struct OrderState {
   KxMolBase& mol;
   std::vector<uint8_t> hyb;
   std::vector<uint8_t> unsat;
+  bool graph = KxIsGraphMol(mol);
 
-  uint8_t& Hyb(const KxAtomBase* a) { return hyb[a->GetIdx()]; }
-  uint8_t& Unsat(const KxAtomBase* a) { return unsat[a->GetIdx()]; }
+  unsigned int Idx(const KxAtomBase* a) const {
+    return graph ? static_cast<const KxGraphAtom*>(a)->GetImpl().idx : a->GetIdx();
+  }
+  uint8_t& Hyb(const KxAtomBase* a) { return hyb[Idx(a)]; }
+  uint8_t& Unsat(const KxAtomBase* a) { return unsat[Idx(a)]; }
 };
 
 // The ring step: marks 4k+2 five- and six-rings of trigonal atoms aromatic,
