@@ -149,9 +149,9 @@ void ExtendRingPath(RingWalk& w, int depth) {
   // The walk changes charges, hydrogen counts, orders and flags, never a
   // bond list: the lists are walked in place rather than through a heap
   // iterator per step.
-  KxForEachLiveBond(*last, [&](KxBondBase* bond) {
-    if (!bond->IsInRing()) return;
-    KxAtomBase* nbr = bond->GetNbr(last);
+  w.s.ForEachBond(last, [&](KxBondBase* bond) {
+    if (!w.s.InRing(bond)) return;
+    KxAtomBase* nbr = w.s.Nbr(bond, last);
     if (nbr == w.atoms[0]) {
       if (depth == 5 || depth == 6) {
         w.bonds[depth - 1] = bond;
@@ -159,12 +159,12 @@ void ExtendRingPath(RingWalk& w, int depth) {
       }
       return;
     }
-    if (depth >= 6 || w.visited[nbr->GetIdx()] || w.s.Hyb(nbr) != 2) return;
+    if (depth >= 6 || w.visited[w.s.Idx(nbr)] || w.s.Hyb(nbr) != 2) return;
     w.bonds[depth - 1] = bond;
     w.atoms[depth] = nbr;
-    w.visited[nbr->GetIdx()] = 1;
+    w.visited[w.s.Idx(nbr)] = 1;
     ExtendRingPath(w, depth + 1);
-    w.visited[nbr->GetIdx()] = 0;
+    w.visited[w.s.Idx(nbr)] = 0;
   });
 }
 
@@ -440,12 +440,12 @@ int KxRingAtomType(const KxAtomBase& atom) {
 void KxFindAromaticRings(OrderState& s, const std::vector<KxAtomBase*>& atoms) {
   RingWalk w{s, {}, {}, {}};
   for (KxAtomBase* atom : atoms) {
-    if (!s.Unsat(atom) || s.Hyb(atom) != 2 || !atom->IsInRing() || atom->IsAromatic()) continue;
+    if (!s.Unsat(atom) || s.Hyb(atom) != 2 || !s.InRing(atom) || s.Aromatic(atom)) continue;
     if (w.visited.empty()) w.visited.assign(s.hyb.size(), 0);
-    w.visited[atom->GetIdx()] = 1;
+    w.visited[s.Idx(atom)] = 1;
     w.atoms[0] = atom;
     ExtendRingPath(w, 1);
-    w.visited[atom->GetIdx()] = 0;
+    w.visited[s.Idx(atom)] = 0;
   }
 }
 

@@ -79,11 +79,40 @@ struct OrderState {
   std::vector<uint8_t> unsat;
   bool graph = KxIsGraphMol(mol);
 
-  unsigned int Idx(const KxAtomBase* a) const {
-    return graph ? static_cast<const KxGraphAtom*>(a)->GetImpl().idx : a->GetIdx();
-  }
   uint8_t& Hyb(const KxAtomBase* a) { return hyb[Idx(a)]; }
   uint8_t& Unsat(const KxAtomBase* a) { return unsat[Idx(a)]; }
+
+  // The atom and bond operations the rules ask most, the same answers as
+  // the virtual ones.
+  unsigned int Idx(const KxAtomBase* a) const { return graph ? Own(a).idx : a->GetIdx(); }
+  unsigned int Z(const KxAtomBase* a) const { return graph ? Own(a).atomicNum : a->GetAtomicNum(); }
+  unsigned int Degree(const KxAtomBase* a) const {
+    if (!graph) return a->GetExplicitDegree();
+    const auto listed = static_cast<uint32_t>(Own(a).bonds.size());
+    return listed > Own(a).deletedBonds ? listed - Own(a).deletedBonds : 0;
+  }
+  bool InRing(const KxAtomBase* a) const { return graph ? Own(a).inRing != 0 : a->IsInRing(); }
+  bool Aromatic(const KxAtomBase* a) const { return graph ? Own(a).aromatic != 0 : a->IsAromatic(); }
+  KxAtomBase* Nbr(const KxBondBase* b, const KxAtomBase* a) const { return graph ? KxGraphNbr(b, a) : b->GetNbr(a); }
+  KxAtomBase* Bgn(const KxBondBase* b) const { return graph ? Own(b).bgn : b->GetBgn(); }
+  KxAtomBase* End(const KxBondBase* b) const { return graph ? Own(b).end : b->GetEnd(); }
+  unsigned int Order(const KxBondBase* b) const { return graph ? Own(b).order : b->GetOrder(); }
+  bool InRing(const KxBondBase* b) const { return graph ? Own(b).inRing != 0 : b->IsInRing(); }
+  // KxForEachLiveBond.
+  template <class Fn>
+  void ForEachBond(const KxAtomBase* a, Fn&& fn) const {
+    if (!graph) return KxForEachLiveBond(*a, fn);
+    const auto* own = static_cast<const KxGraphAtom*>(a);
+    const bool skipDeleted = own->GetDeletedBondCount() != 0;
+    for (KxBondBase* bond : own->GetBondList()) {
+      if (!bond) break;
+      if (!skipDeleted || !bond->IsDeleted()) fn(bond);
+    }
+  }
+
+ private:
+  static const KxAtomBaseImpl& Own(const KxAtomBase* a) { return static_cast<const KxGraphAtom*>(a)->GetImpl(); }
+  static const KxBondBaseImpl& Own(const KxBondBase* b) { return static_cast<const KxGraphBond*>(b)->GetImpl(); }
 };
 
 // The ring step: marks 4k+2 five- and six-rings of trigonal atoms aromatic,
