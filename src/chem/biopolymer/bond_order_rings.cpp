@@ -149,9 +149,9 @@ void ExtendRingPath(RingWalk& w, int depth) {
   // The walk changes charges, hydrogen counts, orders and flags, never a
   // bond list: the lists are walked in place rather than through a heap
   // iterator per step.
-  KxForEachLiveBond(*last, [&](KxBondBase* bond) {
-    if (!bond->IsInRing()) return;
-    KxAtomBase* nbr = bond->GetNbr(last);
+  w.s.ForEachBond(last, [&](KxBondBase* bond) {
+    if (!w.s.InRing(bond)) return;
+    KxAtomBase* nbr = w.s.Nbr(bond, last);
     if (nbr == w.atoms[0]) {
       if (depth == 5 || depth == 6) {
         w.bonds[depth - 1] = bond;
@@ -159,18 +159,26 @@ void ExtendRingPath(RingWalk& w, int depth) {
       }
       return;
     }
-    if (depth >= 6 || w.visited[nbr->GetIdx()] || w.s.Hyb(nbr) != 2) return;
+    if (depth >= 6 || w.visited[w.s.Idx(nbr)] || w.s.Hyb(nbr) != 2) return;
     w.bonds[depth - 1] = bond;
     w.atoms[depth] = nbr;
-    w.visited[nbr->GetIdx()] = 1;
+    w.visited[w.s.Idx(nbr)] = 1;
     ExtendRingPath(w, depth + 1);
-    w.visited[nbr->GetIdx()] = 0;
+    w.visited[w.s.Idx(nbr)] = 0;
   });
 }
 
 }  // namespace
 
+bool KxIsGraphMol(const KxMolBase& mol) { return mol.GetType() == KxMolTypeHashes::GraphMol; }
+
+// A graph molecule without deleted atoms (or bonds) iterates exactly its
+// storage's vector: copied whole, without three virtual calls per item.
 std::vector<KxAtomBase*> KxAtomList(const KxMolBase& mol) {
+  if (KxIsGraphMol(mol)) {
+    const KxMolStorage& store = static_cast<const KxGraphMolecule&>(mol).GetStorage();
+    if (store.GetAtomVector().size() == store.NumAtoms()) return store.GetAtomVector();
+  }
   std::vector<KxAtomBase*> atoms;
   atoms.reserve(mol.NumAtoms());  // a hint only: the walk decides what is listed
   const std::unique_ptr<KxIterBase<KxAtomBase>> it(mol.GetAtoms());
@@ -179,6 +187,10 @@ std::vector<KxAtomBase*> KxAtomList(const KxMolBase& mol) {
 }
 
 std::vector<KxBondBase*> KxBondList(const KxMolBase& mol) {
+  if (KxIsGraphMol(mol)) {
+    const KxMolStorage& store = static_cast<const KxGraphMolecule&>(mol).GetStorage();
+    if (store.GetBondVector().size() == store.NumBonds()) return store.GetBondVector();
+  }
   std::vector<KxBondBase*> bonds;
   bonds.reserve(mol.NumBonds());
   const std::unique_ptr<KxIterBase<KxBondBase>> it(mol.GetBonds());
@@ -240,8 +252,7 @@ KxRingWalk::KxRingWalk(const KxMolBase& mol, const std::vector<KxAtomBase*>& ato
   };
   // A graph molecule without deleted bonds lists exactly what its iterator
   // yields, in its own final classes: read without a virtual call per bond.
-  const KxMolStorage* store =
-      mol.GetType() == KxMolTypeHashes::GraphMol ? &static_cast<const KxGraphMolecule&>(mol).GetStorage() : nullptr;
+  const KxMolStorage* store = KxIsGraphMol(mol) ? &static_cast<const KxGraphMolecule&>(mol).GetStorage() : nullptr;
   if (store && store->GetBondVector().size() == store->NumBonds()) {
     for (const KxBondBase* bond : store->GetBondVector()) {
       const auto* own = static_cast<const KxBondTmplt<KxBondBaseImpl>*>(bond);
@@ -429,12 +440,12 @@ int KxRingAtomType(const KxAtomBase& atom) {
 void KxFindAromaticRings(OrderState& s, const std::vector<KxAtomBase*>& atoms) {
   RingWalk w{s, {}, {}, {}};
   for (KxAtomBase* atom : atoms) {
-    if (!s.Unsat(atom) || s.Hyb(atom) != 2 || !atom->IsInRing() || atom->IsAromatic()) continue;
+    if (!s.Unsat(atom) || s.Hyb(atom) != 2 || !s.InRing(atom) || s.Aromatic(atom)) continue;
     if (w.visited.empty()) w.visited.assign(s.hyb.size(), 0);
-    w.visited[atom->GetIdx()] = 1;
+    w.visited[s.Idx(atom)] = 1;
     w.atoms[0] = atom;
     ExtendRingPath(w, 1);
-    w.visited[atom->GetIdx()] = 0;
+    w.visited[s.Idx(atom)] = 0;
   }
 }
 

@@ -45,15 +45,30 @@ double Dist2(const KxMolBase& mol, const KxBondBase* b) { return KxGetDistance2(
 class AtomPoints {
  public:
   explicit AtomPoints(const KxMolBase& mol) : mol_(mol) {
-    if (mol.GetType() != KxMolTypeHashes::GraphMol) return;
+    if (!bond_orders_internal::KxIsGraphMol(mol)) return;
     xyz_.assign(size_t{3} * mol.GetMaxAtomIdx(), 0.0f);
     if (xyz_.empty() || !mol.GetCoords(xyz_.data())) xyz_.clear();
   }
+  // Only with the array: the graph molecule's atoms, and the atoms over
+  // their bonds, are its own class.
+  bool Graph() const { return !xyz_.empty(); }
   void Get(const KxAtomBase* atom, float* p) const {
     const size_t at = size_t{3} * (atom ? atom->GetIdx() : 0);
     if (atom && at < xyz_.size() && atom->GetParent() == &mol_) {
       std::copy_n(xyz_.data() + at, 3, p);
       return;
+    }
+    mol_.GetCoords(atom, p);
+  }
+  // Get for an atom of a graph molecule (Graph() true), read off its fields.
+  void GetGraph(const KxAtomBase* atom, float* p) const {
+    if (atom) {
+      const KxAtomBaseImpl& a = static_cast<const bond_orders_internal::KxGraphAtom*>(atom)->GetImpl();
+      const size_t at = size_t{3} * a.idx;
+      if (at < xyz_.size() && a.parent == &mol_) {
+        std::copy_n(xyz_.data() + at, 3, p);
+        return;
+      }
     }
     mol_.GetCoords(atom, p);
   }
@@ -68,15 +83,33 @@ class AtomPoints {
 // mean angle over its bond pairs exceeds 115 degrees, else 3.
 uint8_t GeometryHyb(const AtomPoints& points, const KxAtomBase* atom, unsigned int deg) {
   float c[3] = {0, 0, 0};
-  points.Get(atom, c);
   // Bond vectors in the neighbour order, on the stack for the usual few.
   bond_orders_internal::KxSmallList<std::array<double, 3>, 8> vecs;
-  KxForEachLiveBond(*atom, [&](const KxBondBase* bond) {
-    float p[3] = {0, 0, 0};
-    points.Get(bond->GetNbr(atom), p);
+  auto add = [&](const float* p) {
     vecs.push_back({static_cast<double>(p[0]) - c[0], static_cast<double>(p[1]) - c[1],
                     static_cast<double>(p[2]) - c[2]});
-  });
+  };
+  if (points.Graph()) {
+    // KxForEachLiveBond's walk over a graph atom's list, without a virtual
+    // call per bond and neighbour.
+    const auto* own = static_cast<const bond_orders_internal::KxGraphAtom*>(atom);
+    points.GetGraph(atom, c);
+    const bool skipDeleted = own->GetDeletedBondCount() != 0;
+    for (const KxBondBase* bond : own->GetBondList()) {
+      if (!bond) break;
+      if (skipDeleted && bond->IsDeleted()) continue;
+      float p[3] = {0, 0, 0};
+      points.GetGraph(bond_orders_internal::KxGraphNbr(bond, atom), p);
+      add(p);
+    }
+  } else {
+    points.Get(atom, c);
+    KxForEachLiveBond(*atom, [&](const KxBondBase* bond) {
+      float p[3] = {0, 0, 0};
+      points.Get(bond->GetNbr(atom), p);
+      add(p);
+    });
+  }
   return bond_orders_internal::KxBondAngleHyb(std::span<const std::array<double, 3>>(vecs.data(), vecs.size()), deg);
 }
 
@@ -92,18 +125,27 @@ bool HasInPlaneSubstituents(const KxMolBase& mol, const std::vector<KxAtomBase*>
     KxAtomBase* a = r[i];
     KxAtomBase* b = r[(i + 1) % r.size()];
     if (!a->IsConnected(b)) continue;
-    const std::unique_ptr<KxIterBase<KxAtomBase>> xs(a->GetAtoms());
-    for (; xs->IsValid(); xs->Next()) {
-      KxAtomBase* x = xs->CurrentPtr();
-      if (x == b || x->IsHydrogen()) continue;
-      const std::unique_ptr<KxIterBase<KxAtomBase>> ys(b->GetAtoms());
-      for (; ys->IsValid(); ys->Next()) {
-        KxAtomBase* y = ys->CurrentPtr();
+    // The neighbours in place, as the atoms' neighbour iterators give them:
+    // two heap iterators per ring bond and substituent cost more than the
+    // torsions.
+    bond_orders_internal::KxSmallList<const KxAtomBase*, 8> ys;
+    KxForEachLiveBond(*b, [&](const KxBondBase* bond) {
+      if (const KxAtomBase* y = bond->GetNbr(b)) ys.push_back(y);
+    });
+    bool inPlane = true;
+    KxForEachLiveBond(*a, [&](const KxBondBase* bond) {
+      const KxAtomBase* x = bond->GetNbr(a);
+      if (!inPlane || !x || x == b || x->IsHydrogen()) return;
+      for (const KxAtomBase* y : ys) {
         if (y == a || y->IsHydrogen()) continue;
         const double t = KxGetAbsTorsion(mol, x, a, b, y) * kRadToDeg;
-        if (t >= 30.0 && t <= 150.0) return false;
+        if (t >= 30.0 && t <= 150.0) {
+          inPlane = false;
+          return;
+        }
       }
-    }
+    });
+    if (!inPlane) return false;
   }
   return true;
 }
@@ -125,7 +167,7 @@ bool IsPlanarHeteroFiveRing(OrderState& s, const std::vector<KxAtomBase*>& r) {
 void EstimateGeometryHyb(OrderState& s, const std::vector<KxAtomBase*>& atoms) {
   const AtomPoints points(s.mol);
   for (const KxAtomBase* a : atoms) {
-    const unsigned int deg = a->GetExplicitDegree();
+    const unsigned int deg = s.Degree(a);
     if (deg < 2) {
       s.Hyb(a) = 0;
       continue;
@@ -143,9 +185,9 @@ void EstimateGeometryHyb(OrderState& s, const std::vector<KxAtomBase*>& atoms) {
   for (const unsigned int size : {5u, 6u}) {
     visited.clear();
     for (KxAtomBase* a : atoms) {
-      if (s.Hyb(a) != 3 || !a->IsInRing() || a->GetExplicitDegree() != 2) continue;
+      if (s.Hyb(a) != 3 || !s.InRing(a) || s.Degree(a) != 2) continue;
       if (visited.empty()) visited.assign(s.hyb.size(), 0);
-      if (visited[a->GetIdx()]) continue;
+      if (visited[s.Idx(a)]) continue;
       if (!walk) walk.emplace(s.mol, atoms);
       int found = walk->AtomRingOfSize(a, size, ring);
       if (found < 0) {
@@ -160,7 +202,7 @@ void EstimateGeometryHyb(OrderState& s, const std::vector<KxAtomBase*>& atoms) {
       } else {
         IsPlanarHeteroFiveRing(s, ring);
       }
-      for (const KxAtomBase* r : ring) visited[r->GetIdx()] = 1;
+      for (const KxAtomBase* r : ring) visited[s.Idx(r)] = 1;
     }
   }
 }
@@ -269,9 +311,16 @@ void AssignSulfonyl(const KxAtomBase* s) {
   }
 }
 
+// KxAtomHasMultipleBond.
+bool HasMultipleBond(const OrderState& s, const KxAtomBase* a) {
+  bool any = false;
+  s.ForEachBond(a, [&](const KxBondBase* bond) { any |= s.Order(bond) > 1; });
+  return any;
+}
+
 bool AssignLinearCarbon(OrderState& s, const KxAtomBase* c) {
-  if (KxAtomHasMultipleBond(*c)) return false;
-  if (s.Hyb(c) != 1 || c->IsInRing()) return true;
+  if (HasMultipleBond(s, c)) return false;
+  if (s.Hyb(c) != 1 || s.InRing(c)) return true;
   const KxLiveBonds bonds(*c);
   if (bonds.size() < 2) return true;
   KxBondBase* b1 = bonds[0];
@@ -308,8 +357,8 @@ bool AssignLinearCarbon(OrderState& s, const KxAtomBase* c) {
 }
 
 bool AssignCarbonylLike(OrderState& s, const KxAtomBase* c) {
-  if (KxAtomHasMultipleBond(*c)) return false;
-  const bool inRing = c->IsInRing();
+  if (HasMultipleBond(s, c)) return false;
+  const bool inRing = s.InRing(c);
   const bool ringNotTrigonal = inRing && s.Hyb(c) != 2;
   // Each bond's neighbour and its element, read once for the four passes.
   struct BondNbr {
@@ -318,10 +367,10 @@ bool AssignCarbonylLike(OrderState& s, const KxAtomBase* c) {
     unsigned int z;
   };
   bond_orders_internal::KxSmallList<BondNbr, 8> nbrs;
-  for (KxBondBase* b : KxLiveBonds(*c)) {
-    const KxAtomBase* nbr = b->GetNbr(c);
-    nbrs.push_back({b, nbr, nbr->GetAtomicNum()});
-  }
+  s.ForEachBond(c, [&](KxBondBase* b) {
+    const KxAtomBase* nbr = s.Nbr(b, c);
+    nbrs.push_back({b, nbr, s.Z(nbr)});
+  });
   // Oxygen: acids, esters, amides, thioesters, carboxylates.
   KxBondBase* cand = nullptr;
   bool active = false;
@@ -329,10 +378,10 @@ bool AssignCarbonylLike(OrderState& s, const KxAtomBase* c) {
     if (z == 7) {
       if (!ringNotTrigonal) active = true;
     } else if (z == 8) {
-      if (!cand && nbr->GetExplicitDegree() == 1) {
+      if (!cand && s.Degree(nbr) == 1) {
         cand = b;
       } else if (!ringNotTrigonal) {
-        if (cand && nbr->GetExplicitDegree() == 1) cand = PickShorterBond(s.mol, c, cand, b);
+        if (cand && s.Degree(nbr) == 1) cand = PickShorterBond(s.mol, c, cand, b);
         active = true;
       }
     } else if (z == 16) {
@@ -350,7 +399,7 @@ bool AssignCarbonylLike(OrderState& s, const KxAtomBase* c) {
     if (z == 7) {
       active = true;
     } else if (z == 16) {
-      if (nbr->GetExplicitDegree() != 1) {
+      if (s.Degree(nbr) != 1) {
         active = true;
       } else if (!cand) {
         cand = b;
@@ -375,8 +424,8 @@ bool AssignCarbonylLike(OrderState& s, const KxAtomBase* c) {
       continue;
     }
     two = true;
-    const bool thisTerminal = nbr->GetExplicitDegree() == 1;
-    const bool candTerminal = cand->GetNbr(c)->GetExplicitDegree() == 1;
+    const bool thisTerminal = s.Degree(nbr) == 1;
+    const bool candTerminal = s.Degree(s.Nbr(cand, c)) == 1;
     if (thisTerminal && !candTerminal) {
       cand = b;
     } else if (thisTerminal == candTerminal) {
@@ -445,10 +494,11 @@ bool AssignNitrogenDouble(OrderState& s, KxAtomBase* n) {
 
 // Nitro groups stay N(=O)=O, without charges.
 uint8_t NitroRule(OrderState& s, const KxAtomBase* n) {
-  if (KxAtomHasMultipleBond(*n)) return 0;
+  if (HasMultipleBond(s, n)) return 0;
   KxBondBase* first = nullptr;
   for (KxBondBase* b : KxLiveBonds(*n)) {
-    if (!IsTerminal(b->GetNbr(n), 8)) continue;
+    const KxAtomBase* nbr = s.Nbr(b, n);
+    if (s.Z(nbr) != 8 || s.Degree(nbr) != 1) continue;
     if (!first) {
       first = b;
       continue;
@@ -461,8 +511,8 @@ uint8_t NitroRule(OrderState& s, const KxAtomBase* n) {
 }
 
 void InitUnsaturation(OrderState& s, KxAtomBase* a) {
-  const unsigned int z = a->GetAtomicNum();
-  const unsigned int d = a->GetExplicitDegree();
+  const unsigned int z = s.Z(a);
+  const unsigned int d = s.Degree(a);
   const uint8_t notSp3 = s.Hyb(a) != 3;
   uint8_t& unsat = s.Unsat(a);
   unsat = 0;
@@ -529,10 +579,10 @@ void InitUnsaturation(OrderState& s, KxAtomBase* a) {
 
 // Whether `pred` holds for a neighbour over a live bond of `a`.
 template <class Pred>
-bool AnyNbr(const KxAtomBase* a, Pred&& pred) {
+bool AnyNbr(const OrderState& s, const KxAtomBase* a, Pred&& pred) {
   bool any = false;
-  KxForEachLiveBond(*a, [&](const KxBondBase* bond) {
-    if (!any && pred(bond->GetNbr(a))) any = true;
+  s.ForEachBond(a, [&](const KxBondBase* bond) {
+    if (!any && pred(s.Nbr(bond, a))) any = true;
   });
   return any;
 }
@@ -541,12 +591,12 @@ void CheckUnsaturationPartner(OrderState& s, const KxAtomBase* a) {
   if (!s.Unsat(a)) return;
   uint8_t& hyb = s.Hyb(a);
   if (hyb == 1) {
-    if (AnyNbr(a, [&](const KxAtomBase* n) { return s.Unsat(n) && (s.Hyb(n) == 0 || s.Hyb(n) == 1); })) return;
+    if (AnyNbr(s, a, [&](const KxAtomBase* n) { return s.Unsat(n) && (s.Hyb(n) == 0 || s.Hyb(n) == 1); })) return;
     hyb = 2;
   }
   if (hyb != 2) return;
-  const bool nitrogen = a->IsNitrogen();
-  if (AnyNbr(a, [&](const KxAtomBase* n) {
+  const bool nitrogen = s.Z(a) == 7;
+  if (AnyNbr(s, a, [&](const KxAtomBase* n) {
         return (s.Unsat(n) && (s.Hyb(n) == 0 || s.Hyb(n) == 2)) || (nitrogen && !s.Unsat(n) && s.Hyb(n) == 2);
       }))
     return;
@@ -558,12 +608,12 @@ void CheckUnsaturationPartner(OrderState& s, const KxAtomBase* a) {
 
 void AssignExocyclicDoubles(OrderState& s, const std::vector<KxBondBase*>& bonds) {
   for (KxBondBase* b : bonds) {
-    KxAtomBase* p = b->GetBgn();
-    KxAtomBase* q = b->GetEnd();
+    KxAtomBase* p = s.Bgn(b);
+    KxAtomBase* q = s.End(b);
     if (!s.Unsat(p) || !s.Unsat(q)) continue;
     auto fits = [&](const KxAtomBase* ring, const KxAtomBase* other) {
-      return s.Hyb(ring) == 2 && ring->IsInRing() && !ring->IsAromatic() && (s.Hyb(other) == 0 || s.Hyb(other) == 2) &&
-             !other->IsInRing();
+      return s.Hyb(ring) == 2 && s.InRing(ring) && !s.Aromatic(ring) && (s.Hyb(other) == 0 || s.Hyb(other) == 2) &&
+             !s.InRing(other);
     };
     if (!fits(p, q) && !fits(q, p)) continue;
     if (!IsDoubleBondLength(p, q, Dist2(s.mol, b))) continue;
@@ -574,14 +624,14 @@ void AssignExocyclicDoubles(OrderState& s, const std::vector<KxBondBase*>& bonds
 
 bool IsOpenForKekule(OrderState& s, const KxAtomBase* a) {
   return s.Unsat(a) && (s.Hyb(a) == 0 || s.Hyb(a) == 2) &&
-         !(a->IsNitrogen() && a->GetExplicitDegree() == 3 && a->IsInRing() && !a->IsAromatic());
+         !(s.Z(a) == 7 && s.Degree(a) == 3 && s.InRing(a) && !s.Aromatic(a));
 }
 
 void KekulizeUnsaturated(OrderState& s, const std::vector<KxAtomBase*>& atoms, const std::vector<KxBondBase*>& bonds) {
   // Nothing is chosen below unless some ring bond joins two open atoms: a
   // structure without one needs no tables.
   if (std::none_of(bonds.begin(), bonds.end(), [&](const KxBondBase* b) {
-        return b->IsInRing() && b->GetBgn() && b->GetEnd() && IsOpenForKekule(s, b->GetBgn()) && IsOpenForKekule(s, b->GetEnd());
+        return s.InRing(b) && s.Bgn(b) && s.End(b) && IsOpenForKekule(s, s.Bgn(b)) && IsOpenForKekule(s, s.End(b));
       }))
     return;
   const unsigned int numAtoms = s.mol.GetMaxAtomIdx();
@@ -615,8 +665,8 @@ void KekulizeUnsaturated(OrderState& s, const std::vector<KxAtomBase*>& atoms, c
 
 bool AssignTerminalDouble(OrderState& s, const KxAtomBase* a, unsigned int z) {
   for (KxBondBase* b : KxLiveBonds(*a)) {
-    KxAtomBase* nbr = b->GetNbr(a);
-    if (!s.Unsat(nbr) || s.Hyb(nbr) != 0 || nbr->GetAtomicNum() != z) continue;
+    KxAtomBase* nbr = s.Nbr(b, a);
+    if (!s.Unsat(nbr) || s.Hyb(nbr) != 0 || s.Z(nbr) != z) continue;
     if (!IsDoubleBondLength(a, nbr, Dist2(s.mol, b))) continue;
     b->SetOrder(2);
     s.Unsat(nbr) = 0;
@@ -627,8 +677,8 @@ bool AssignTerminalDouble(OrderState& s, const KxAtomBase* a, unsigned int z) {
 
 void AssignRemainingMultiples(OrderState& s, const std::vector<KxBondBase*>& bonds) {
   for (KxBondBase* b : bonds) {
-    KxAtomBase* p = b->GetBgn();
-    KxAtomBase* q = b->GetEnd();
+    KxAtomBase* p = s.Bgn(b);
+    KxAtomBase* q = s.End(b);
     if (!s.Unsat(p) || !s.Unsat(q)) continue;
     const uint8_t hp = s.Hyb(p);
     const uint8_t hq = s.Hyb(q);
@@ -638,8 +688,8 @@ void AssignRemainingMultiples(OrderState& s, const std::vector<KxBondBase*>& bon
       s.Unsat(p) = s.Unsat(q) = 0;
     }
     if ((hp == 0 || hp == 1) && (hq == 0 || hq == 1)) {
-      const unsigned int zp = p->GetAtomicNum();
-      const unsigned int zq = q->GetAtomicNum();
+      const unsigned int zp = s.Z(p);
+      const unsigned int zq = s.Z(q);
       bool triple = false;
       if (zp == 6 && zq == 6) {
         triple = d2 < (hp == 1 && hq == 1 ? 2.1025 : 1.5625);
@@ -665,7 +715,7 @@ void KxPerceiveBondOrders(KxMolBase& mol) {
   if (mol.NumBonds() == 0) return;
   const std::vector<KxAtomBase*> atoms = KxAtomList(mol);
   for (const KxAtomBase* a : atoms) {
-    if (a->GetIdx() >= maxIdx) return;  // a molecule with broken indices is left alone
+    if (s.Idx(a) >= maxIdx) return;  // a molecule with broken indices is left alone
   }
   EstimateGeometryHyb(s, atoms);
   const KxPDBAtomIndex backboneN = KxGetPDBAtomIndexFromName(" N  ");

@@ -6,9 +6,29 @@
 #include <span>
 #include <vector>
 
+#include "chem/molecule/atom_bond.h"
 #include "chem/molecule/mol_base.h"
 
 namespace KxChem::bond_orders_internal {
+
+// The atom and bond classes of a graph molecule: every atom and bond its
+// storage holds is of these final classes, whose fields are read without a
+// virtual call.
+using KxGraphAtom = KxAtomTmplt<KxAtomBaseImpl>;
+using KxGraphBond = KxBondTmplt<KxBondBaseImpl>;
+
+// Whether `mol` is a graph molecule, whose atoms and bonds (and so every
+// atom reached over their bonds) are KxGraphAtom and KxGraphBond.
+bool KxIsGraphMol(const KxMolBase& mol);
+
+// GetNbr of a graph bond, read off its fields.
+inline KxAtomBase* KxGraphNbr(const KxBondBase* bond, const KxAtomBase* atom) {
+  const KxBondBaseImpl& b = static_cast<const KxGraphBond*>(bond)->GetImpl();
+  if (!atom) return nullptr;
+  if (atom == b.bgn) return b.end;
+  if (atom == b.end) return b.bgn;
+  return nullptr;
+}
 
 // Snapshots of live atoms and bonds in iteration order, so that rules can
 // change or delete bonds while walking them.
@@ -50,14 +70,49 @@ class KxLiveBonds : public KxSmallList<KxBondBase*, 8> {
 };
 
 // hyb: 0 undetermined, 1 linear, 2 trigonal, 3 tetrahedral. unsat: the atom
-// still needs a double or triple bond. Both by atom index.
+// still needs a double or triple bond. Both by atom index; the rules ask
+// them of every atom and neighbour many times over, so a graph molecule's
+// index is read off the atom's fields.
 struct OrderState {
   KxMolBase& mol;
   std::vector<uint8_t> hyb;
   std::vector<uint8_t> unsat;
+  bool graph = KxIsGraphMol(mol);
 
-  uint8_t& Hyb(const KxAtomBase* a) { return hyb[a->GetIdx()]; }
-  uint8_t& Unsat(const KxAtomBase* a) { return unsat[a->GetIdx()]; }
+  uint8_t& Hyb(const KxAtomBase* a) { return hyb[Idx(a)]; }
+  uint8_t& Unsat(const KxAtomBase* a) { return unsat[Idx(a)]; }
+
+  // The atom and bond operations the rules ask most, the same answers as
+  // the virtual ones.
+  unsigned int Idx(const KxAtomBase* a) const { return graph ? Own(a).idx : a->GetIdx(); }
+  unsigned int Z(const KxAtomBase* a) const { return graph ? Own(a).atomicNum : a->GetAtomicNum(); }
+  unsigned int Degree(const KxAtomBase* a) const {
+    if (!graph) return a->GetExplicitDegree();
+    const auto listed = static_cast<uint32_t>(Own(a).bonds.size());
+    return listed > Own(a).deletedBonds ? listed - Own(a).deletedBonds : 0;
+  }
+  bool InRing(const KxAtomBase* a) const { return graph ? Own(a).inRing != 0 : a->IsInRing(); }
+  bool Aromatic(const KxAtomBase* a) const { return graph ? Own(a).aromatic != 0 : a->IsAromatic(); }
+  KxAtomBase* Nbr(const KxBondBase* b, const KxAtomBase* a) const { return graph ? KxGraphNbr(b, a) : b->GetNbr(a); }
+  KxAtomBase* Bgn(const KxBondBase* b) const { return graph ? Own(b).bgn : b->GetBgn(); }
+  KxAtomBase* End(const KxBondBase* b) const { return graph ? Own(b).end : b->GetEnd(); }
+  unsigned int Order(const KxBondBase* b) const { return graph ? Own(b).order : b->GetOrder(); }
+  bool InRing(const KxBondBase* b) const { return graph ? Own(b).inRing != 0 : b->IsInRing(); }
+  // KxForEachLiveBond.
+  template <class Fn>
+  void ForEachBond(const KxAtomBase* a, Fn&& fn) const {
+    if (!graph) return KxForEachLiveBond(*a, fn);
+    const auto* own = static_cast<const KxGraphAtom*>(a);
+    const bool skipDeleted = own->GetDeletedBondCount() != 0;
+    for (KxBondBase* bond : own->GetBondList()) {
+      if (!bond) break;
+      if (!skipDeleted || !bond->IsDeleted()) fn(bond);
+    }
+  }
+
+ private:
+  static const KxAtomBaseImpl& Own(const KxAtomBase* a) { return static_cast<const KxGraphAtom*>(a)->GetImpl(); }
+  static const KxBondBaseImpl& Own(const KxBondBase* b) { return static_cast<const KxGraphBond*>(b)->GetImpl(); }
 };
 
 // The ring step: marks 4k+2 five- and six-rings of trigonal atoms aromatic,

@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -558,6 +559,61 @@ TEST(BondOrdersGeometry, AngleCodeByCosinesIsTheMeanAngles) {
   EXPECT_GT(codes[1], 0u);
   EXPECT_GT(codes[2], 100u);
   EXPECT_GT(codes[3], 100u);
+}
+
+// What the rules read off a graph molecule's own classes (indices, bond
+// lists, neighbours, the atom and bond lists) gives what every other class
+// gives through its virtual operations: the same structures perceived as
+// graph, compact and multi-conformer molecules end alike. Deleted atoms and
+// bonds in the graph molecule leave its lists longer than its live items.
+TEST(BondOrdersRules, GraphMoleculeEndsAsEveryOtherClass) {
+  // Per live atom and bond in iteration order, what the rules may change.
+  auto outcome = [](const KxMolBase& mol) {
+    std::string out;
+    std::vector<KxAtomBase*> atoms = bond_orders_internal::KxAtomList(mol);
+    auto place = [&](const KxAtomBase* a) { return std::find(atoms.begin(), atoms.end(), a) - atoms.begin(); };
+    for (const KxAtomBase* a : atoms)
+      out += std::to_string(a->GetAtomicNum()) + "/" + std::to_string(a->GetFormalCharge()) + "/" +
+             std::to_string(a->GetImplicitHCount()) + (a->IsAromatic() ? "a " : " ");
+    for (const KxBondBase* b : bond_orders_internal::KxBondList(mol))
+      out += std::to_string(place(b->GetBgn())) + "-" + std::to_string(place(b->GetEnd())) + ":" +
+             std::to_string(b->GetOrder()) + (b->IsAromatic() ? "a " : " ");
+    return out;
+  };
+  size_t multiple = 0;
+  for (const char* file : structure_testing::kStructures) {
+    for (const bool deleting : {false, true}) {
+      auto graph = structure_testing::ReadAtomRecords(file);
+      ASSERT_TRUE(graph) << file;
+      if (graph->NumAtoms() == 0) continue;  // a file of header records only
+      if (deleting) {
+        // An atom bonded to the others, and every third bond of the rest.
+        KxDetermineConnectivity(*graph, true);
+        std::vector<KxAtomBase*> atoms = Atoms(*graph);
+        graph->DeleteAtom(atoms[atoms.size() / 2]);
+        std::vector<KxBondBase*> bonds = bond_orders_internal::KxBondList(*graph);
+        for (size_t i = 0; i < bonds.size(); i += 3) graph->DeleteBond(bonds[i]);
+      } else {
+        KxDetermineConnectivity(*graph, true);
+      }
+      KxFindRingAtomsAndBonds(*graph);
+      const std::unique_ptr<KxMolBase> compact(KxNewMolBase(*graph, KxMolBaseType::Compact));
+      const std::unique_ptr<KxMCMolBase> mc(KxNewMCMolBase(*graph, KxMCMolBaseType::Double));
+      ASSERT_TRUE(compact && mc) << file;
+      ASSERT_TRUE(bond_orders_internal::KxIsGraphMol(*graph));
+      ASSERT_FALSE(bond_orders_internal::KxIsGraphMol(*compact));
+      ASSERT_FALSE(bond_orders_internal::KxIsGraphMol(*mc));
+      for (KxMolBase* mol : {graph.get(), compact.get(), static_cast<KxMolBase*>(mc.get())}) {
+        KxFindRingAtomsAndBonds(*mol);
+        KxPerceiveBondOrders(*mol);
+      }
+      const std::string want = outcome(*compact);
+      EXPECT_EQ(outcome(*graph), want) << file << (deleting ? " with deletions" : "");
+      EXPECT_EQ(outcome(*mc), want) << file << (deleting ? " with deletions" : "");
+      for (const KxBondBase* b : bond_orders_internal::KxBondList(*graph)) multiple += b->GetOrder() > 1;
+    }
+  }
+  EXPECT_GT(multiple, 100u);
 }
 
 }  // namespace

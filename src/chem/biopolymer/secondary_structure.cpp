@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "chem/biopolymer/bond_orders_internal.h"
 #include "chem/biopolymer/residue.h"
 #include "chem/biopolymer/residue_names.h"
 #include "chem/biopolymer/residue_sets.h"
@@ -36,6 +37,15 @@ bool IsCAlpha(const KxAtomBase& atom) {
 
 std::vector<KxAtomBase*> AlphaCarbons(const KxMolBase& mol) {
   std::vector<KxAtomBase*> out;
+  if (bond_orders_internal::KxIsGraphMol(mol)) {
+    // The atom list in place, and the element off each atom's fields: the
+    // name is looked up for carbons only.
+    for (KxAtomBase* atom : bond_orders_internal::KxAtomList(mol))
+      if (static_cast<const bond_orders_internal::KxGraphAtom*>(atom)->GetImpl().atomicNum == 6 &&
+          KxGetPDBAtomIndex(*atom) == 2 && KxHasResidue(*atom))
+        out.push_back(atom);
+    return out;
+  }
   const std::unique_ptr<KxIterBase<KxAtomBase>> it(mol.GetAtoms());
   for (; it->IsValid(); it->Next())
     if (IsCAlpha(it->Current())) out.push_back(it->CurrentPtr());

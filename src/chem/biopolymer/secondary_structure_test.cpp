@@ -16,6 +16,7 @@
 #include "chem/biopolymer/residue_test_support.h"
 #include "chem/biopolymer/secondary_structure_internal.h"
 #include "chem/biopolymer/structure_test_support.h"
+#include "chem/molecule/mol_factory.h"
 
 namespace KxChem {
 namespace {
@@ -160,6 +161,36 @@ TEST(SecondaryStructurePoints, HydrogenBondsThroughTheBox) {
     same(crowded, std::string(file) + " crowded");
   }
   EXPECT_GT(bonds, 100u);
+}
+
+// The graph molecule's own way to its alpha carbons and points ends where
+// another class's general way (the alpha carbons through its operations,
+// the points on the working copy) ends: the same codes on the same atoms of
+// a multi-conformer molecule keeping floats as the graph molecule does,
+// also with a deleted atom in the graph molecule.
+TEST(SecondaryStructureCodes, GraphMoleculeEndsAsAMultiConformerOne) {
+  auto codes = [](const KxMolBase& mol) {
+    std::vector<int32_t> out;
+    for (const KxAtomBase* atom : residue_testing::Atoms(mol)) out.push_back(KxAtomGetResidue(*atom).secondary_structure);
+    return out;
+  };
+  size_t coded = 0;
+  for (const char* file : structure_testing::kStructures) {
+    for (const bool deleting : {false, true}) {
+      auto graph = structure_testing::ReadAtomRecords(file);
+      ASSERT_TRUE(graph) << file;
+      if (deleting) graph->DeleteAtom(graph->NewAtom(6));
+      structure_testing::PerceiveAsRead(*graph);
+      const std::unique_ptr<KxMolBase> mc(KxNewMCMolBase(*graph, KxMCMolBaseType::Float));
+      ASSERT_TRUE(mc) << file;
+      const bool found = KxPerceiveSecondaryStructure(*graph, true);
+      EXPECT_EQ(KxPerceiveSecondaryStructure(*mc, true), found) << file;
+      const std::vector<int32_t> got = codes(*graph);
+      EXPECT_EQ(got, codes(*mc)) << file << (deleting ? " with a deleted atom" : "");
+      for (const int32_t c : got) coded += c != 0;
+    }
+  }
+  EXPECT_GT(coded, 200u);
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <span>
 #include <vector>
 
+#include "chem/molecule/atom_bond.h"
+#include "chem/molecule/graph_mol.h"
 #include "chem/perception/atom_walk_internal.h"
 #include "chem/perception/hydrogen_placement.h"
 #include "chem/perception/mol_graph.h"
@@ -128,15 +130,57 @@ unsigned int KxCalcImplicitHCount(const KxAtomBase& atom) {
   return ImplicitHCountByElement(atom);
 }
 
+namespace {
+
+using GraphAtom = KxAtomTmplt<KxAtomBaseImpl>;
+using GraphBond = KxBondTmplt<KxBondBaseImpl>;
+
+// KxCalcImplicitHCount of an atom of a graph molecule, read off the fields
+// of the atom, its bonds and neighbours where they alone decide: an atom
+// with a hydrogen neighbour, an element that never takes any, a carbon of
+// other than one bond. -1 for the rest (and for bond lists with deleted or
+// null entries), which the element rules decide.
+int GraphHCount(const GraphAtom& atom) {
+  const KxAtomBaseImpl& a = atom.GetImpl();
+  if (a.deletedBonds != 0) return -1;
+  int valence = 0;
+  for (const KxBondBase* bond : a.bonds) {
+    if (!bond) return -1;
+    const KxBondBaseImpl& b = static_cast<const GraphBond*>(bond)->GetImpl();
+    const KxAtomBase* nbr = &atom == b.bgn ? b.end : &atom == b.end ? b.bgn : nullptr;
+    if (nbr && static_cast<const GraphAtom*>(nbr)->GetImpl().atomicNum == 1) return 0;
+    valence += static_cast<int>(b.order);
+  }
+  if (a.atomicNum < 6 || a.atomicNum > 52) return 0;
+  if (a.atomicNum == 6 && a.bonds.size() != 1) return static_cast<int>(HCountOrZero(4 - valence));
+  return -1;
+}
+
+}  // namespace
+
 bool KxAssignImplicitHydrogens(KxMolBase& mol) {
   bool changed = false;
-  KxWalkAtoms(mol, [&](KxAtomBase& atom) {
-    const unsigned int count = KxCalcImplicitHCount(atom);
+  auto assign = [&](auto& atom, unsigned int count) {
     if (count != atom.GetImplicitHCount()) {
       atom.SetImplicitHCount(count);
       changed = true;
     }
-  });
+  };
+  // A graph molecule without deleted atoms: its atom vector in place, and
+  // most atoms counted without a virtual call (every read of a structure
+  // file runs this over every atom).
+  if (mol.GetType() == KxMolTypeHashes::GraphMol) {
+    const KxMolStorage& store = static_cast<const KxGraphMolecule&>(mol).GetStorage();
+    if (store.GetAtomVector().size() == store.NumAtoms()) {
+      for (KxAtomBase* atom : store.GetAtomVector()) {
+        auto& own = *static_cast<GraphAtom*>(atom);
+        const int count = GraphHCount(own);
+        assign(own, count >= 0 ? static_cast<unsigned int>(count) : KxCalcImplicitHCount(own));
+      }
+      return changed;
+    }
+  }
+  KxWalkAtoms(mol, [&](KxAtomBase& atom) { assign(atom, KxCalcImplicitHCount(atom)); });
   return changed;
 }
 

@@ -333,5 +333,40 @@ TEST(HydrogenIsotopes, StereoDoubleBondThroughIsotopes) {
   EXPECT_FALSE(KxSuppressHydrogens(*keep, false, true, true));
 }
 
+// A graph molecule's atoms counted off their fields get what every other
+// class gets through its virtual operations: over molecules of every rule's
+// case, as built, with a deleted bond on their lists and with a deleted
+// atom in the molecule, as graph, compact and multi-conformer molecules.
+TEST(ImplicitHydrogens, GraphMoleculeCountsAsEveryOtherClass) {
+  const char* const texts[] = {"C", "CC#N", "C[N+]#[C-]", "CN", "NC1=CC=CC=C1", "C=CN", "[N+]", "CC(=O)N", "CC(N)=N",
+                               "CN=[N+]=[N-]", "CC(=O)O", "C[N+](=O)[O-]", "OC=C", "OP(=O)(O)O", "CP(C)C", "CS",
+                               "[Se]C[Te]", "ClCBr", "BC[I-]", "[H]C([H])C=C", "CC(C)(C)(C)C", "C#CC=C=C",
+                               "c1ccccc1O", "[H]C(F)(Cl)[H]", "C1CC[NH2+]CC1", "C=[Se]", "S(=O)(=O)(N)c1ccccc1"};
+  size_t atoms = 0;
+  for (const char* text : texts) {
+    for (int variant = 0; variant < 3; ++variant) {
+      const auto graph = BuildMol(text);
+      if (variant == 1 && graph->NumBonds() != 0) graph->DeleteBond(kxtest::BondsOf(*graph).front());
+      if (variant == 2) graph->DeleteAtom(graph->NewAtom(6));
+      for (KxAtomBase* atom : AtomsOf(*graph)) atom->SetImplicitHCount(7);
+      const std::unique_ptr<KxMolBase> compact(KxNewMolBase(*graph, KxMolBaseType::Compact));
+      const std::unique_ptr<KxMCMolBase> mc(KxNewMCMolBase(*graph, KxMCMolBaseType::Double));
+      ASSERT_TRUE(compact && mc) << text;
+      ASSERT_EQ(graph->GetType(), KxMolTypeHashes::GraphMol);
+      const bool changed = KxAssignImplicitHydrogens(*graph);
+      EXPECT_EQ(KxAssignImplicitHydrogens(*compact), changed) << text << " variant " << variant;
+      EXPECT_EQ(KxAssignImplicitHydrogens(*mc), changed) << text << " variant " << variant;
+      std::vector<unsigned> want, got, gotMc;
+      for (const KxAtomBase* atom : AtomsOf(*compact)) want.push_back(atom->GetImplicitHCount());
+      for (const KxAtomBase* atom : AtomsOf(*graph)) got.push_back(atom->GetImplicitHCount());
+      for (const KxAtomBase* atom : AtomsOf(*mc)) gotMc.push_back(atom->GetImplicitHCount());
+      EXPECT_EQ(got, want) << text << " variant " << variant;
+      EXPECT_EQ(gotMc, want) << text << " variant " << variant;
+      atoms += got.size();
+    }
+  }
+  EXPECT_GT(atoms, 200u);
+}
+
 }  // namespace
 }  // namespace KxChem
