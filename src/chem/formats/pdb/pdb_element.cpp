@@ -191,10 +191,14 @@ void KxGetPDBAtomElement(std::string_view line, KxAtomBase& atom) {
   const uint32_t r = Key(residue);
   const uint8_t tables = GetTables().Of(r);
 
+  // The element columns count unless the residue is one whose columns are
+  // ignored; the name then decides, and reads the columns only for a name
+  // starting with H. Each side is read only where it can decide.
+  const bool columnsCount = !(tables & kIgnoreColumns);
   bool columnValid = false;
   unsigned columnZ = 0;
   const char e1 = at(77), e2 = at(78), e3 = at(79);
-  if (line.size() >= 78) {
+  if (line.size() >= 78 && (columnsCount || n[0] == 'H')) {
     if (e1 == ' ') {
       if (e2 == 'X') {
         columnValid = true;
@@ -210,7 +214,10 @@ void KxGetPDBAtomElement(std::string_view line, KxAtomBase& atom) {
 
   unsigned z = 0;
   char c = ' ';
-  if (n[0] == ' ') {
+  if (columnValid && columnsCount) {
+    z = columnZ;
+    c = e2;
+  } else if (n[0] == ' ') {
     if ((n[1] == 'U' && n[2] == 'N' && (n[3] == 'K' || n[3] == 'X'))) {
       z = 0;
     } else if (n[1] == ' ' && n[2] == ' ') {
@@ -291,10 +298,6 @@ void KxGetPDBAtomElement(std::string_view line, KxAtomBase& atom) {
     }
   }
 
-  if (columnValid && !(tables & kIgnoreColumns)) {
-    z = columnZ;
-    c = e2;
-  }
   atom.SetAtomicNum(z);
   if (z == 1) {
     if (c == 'D' || c == 'd') atom.SetIsotope(2);

@@ -399,8 +399,20 @@ struct AtomIds {
   }
 };
 
+// Stores the record as the atom's residue item. A new atom has none, so the
+// item is built from the record at once: the general setter takes its value
+// by copy and moves it again into the item.
+void StoreResidue(KxAtomBase& atom, const KxResidue& r) {
+  if (atom.HasData(KxResidueDataTag)) KxAtomSetResidue(atom, r);
+  else atom.Store().EmplaceData<KxSystem::KxBaseDataT<KxResidue>>(KxResidueDataTag, r);
+}
+
+// `r` is the caller's record, refilled field by field for each atom (the
+// entity id, which a PDB record never sets, stays as the caller made it):
+// one record for a whole read saves building and freeing four strings per
+// atom.
 void ReadAtom(std::string_view line, KxMolBase& mol, int32_t model, int32_t fragment, unsigned int flavor, bool hetero,
-              KxPDBSerialMap& serials, EarlySecondary* early, AtomIds* ids) {
+              KxPDBSerialMap& serials, EarlySecondary* early, AtomIds* ids, KxResidue& r) {
   const std::string_view atomName = Cols(line, 13, 16);
   const std::string_view residueName = Cols(line, 18, 20);
   const char altLoc = Col(line, 17);
@@ -426,8 +438,10 @@ void ReadAtom(std::string_view line, KxMolBase& mol, int32_t model, int32_t frag
   const int32_t serial = ParseHybrid36(Cols(line, 7, 11), 5);
   serials.Insert(serial, atom);
 
-  KxResidue r;
   r.hetero = hetero;
+  r.occupancy = 1.0f;
+  r.bfactor = 20.0f;
+  r.secondary_structure = 0;
   if (line.size() >= 60) {
     const float occupancy = ToFloat(FixedPoint<6, 2>(line.data() + 54));
     if (flavor & KxIFlavor::PDB::OccupancyToRadius) atom->SetRadius(occupancy);
@@ -462,14 +476,15 @@ void ReadAtom(std::string_view line, KxMolBase& mol, int32_t model, int32_t frag
     ids->valid = true;
   }
   if (early) MarkEarly(r, *early);
-  KxAtomSetResidue(*atom, std::move(r));
+  StoreResidue(*atom, r);
 }
 
 }  // namespace
 
 void KxReadPDBAtom(std::string_view line, KxMolBase& mol, int32_t model, int32_t fragment, unsigned int flavor,
                    bool hetero, KxPDBSerialMap& serials) {
-  ReadAtom(line, mol, model, fragment, flavor, hetero, serials, nullptr, nullptr);
+  KxResidue r;
+  ReadAtom(line, mol, model, fragment, flavor, hetero, serials, nullptr, nullptr, r);
 }
 
 namespace {
@@ -1008,6 +1023,7 @@ struct ReadState {
   std::vector<SecondaryRange> earlyRanges;
   EarlySecondary early;
   AtomIds lastAtom;  // of the last atom read; its numbers depend on the text alone
+  KxResidue record;  // refilled for each atom
 };
 
 void AtomRecord(char* buffer, size_t& length, KxMolBase& mol, unsigned int flavor, bool hetero, ReadState& s) {
@@ -1019,7 +1035,7 @@ void AtomRecord(char* buffer, size_t& length, KxMolBase& mol, unsigned int flavo
   }
   KxPDBExpandTabs(buffer, length);
   ReadAtom({buffer, length}, mol, s.model, s.fragment, flavor, hetero, s.serials,
-           s.early.ranges && !s.earlyRanges.empty() ? &s.early : nullptr, &s.lastAtom);
+           s.early.ranges && !s.earlyRanges.empty() ? &s.early : nullptr, &s.lastAtom, s.record);
   s.atomsRead = true;
 }
 

@@ -618,6 +618,17 @@ KxAtomBase* ReadAtomLine(const std::string& line, KxGraphMolecule& mol) {
   return mol.NumAtoms() == 1 ? Atoms(mol)[0] : nullptr;
 }
 
+// A random decimal field of `width` columns over `alphabet`: blanks up to a
+// random column no later than `point`, then characters, as a rule a point in
+// column `point` (from 0), which steers the usual fixed-point path and the
+// general one apart.
+std::string RandomDecimalField(std::mt19937& rng, const std::string& alphabet, size_t width, size_t point) {
+  std::uniform_int_distribution<size_t> pick(0, alphabet.size() - 1);
+  std::string field(width, ' ');
+  for (size_t c = rng() % (point + 1); c < width; ++c) field[c] = c == point && rng() % 4 != 0 ? '.' : alphabet[pick(rng)];
+  return field;
+}
+
 // Coordinates read as the general decimal field reads them: every atom line
 // of real structures, and lines whose coordinate columns hold fields built
 // from the characters that steer the usual "%8.3f" path and the general one
@@ -651,13 +662,9 @@ TEST(PDBRead, CoordinatesAsTheFieldDecimalsReadThem) {
     check(withFields(text, text, text));
   std::mt19937 rng(59);
   const std::string alphabet = " \t+-0123456789x.";
-  std::uniform_int_distribution<size_t> pick(0, alphabet.size() - 1);
   for (int n = 0; n < 5000; ++n) {
     std::string fields[3];
-    for (std::string& field : fields) {
-      field.assign(8, ' ');
-      for (size_t c = rng() % 5; c < 8; ++c) field[c] = c == 4 && rng() % 4 != 0 ? '.' : alphabet[pick(rng)];
-    }
+    for (std::string& field : fields) field = RandomDecimalField(rng, alphabet, 8, 4);
     check(withFields(fields[0], fields[1], fields[2]));
   }
   EXPECT_GT(checked, 20000u);
@@ -698,15 +705,60 @@ TEST(PDBRead, OccupancyAndBFactorAsTheFieldDecimalsReadThem) {
   std::uniform_int_distribution<size_t> pick(0, alphabet.size() - 1);
   for (int n = 0; n < 5000; ++n) {
     std::string fields[2];
-    for (std::string& field : fields) {
-      field.assign(6, ' ');
-      for (size_t c = rng() % 4; c < 6; ++c) field[c] = c == 3 && rng() % 4 != 0 ? '.' : alphabet[pick(rng)];
-    }
+    for (std::string& field : fields) field = RandomDecimalField(rng, alphabet, 6, 3);
     std::string tail(rng() % 3, ' ');
     for (char& c : tail) c = alphabet[pick(rng)];
     check(base + fields[0] + fields[1] + tail);
   }
   EXPECT_GT(checked, 10000u);
+}
+
+// A read refills one residue record for all its atoms: every atom's record
+// must equal, field by field, the one that reading its line alone builds
+// afresh. The atom lines of real structures, followed by lines that end
+// before the occupancy, inside the B-factor or before the chain, HETATM
+// lines and alternate locations, each after a full line whose fields differ;
+// a helix over the first residue only, whose code the atoms after it must
+// not keep.
+TEST(PDBRead, EveryAtomOfAReadHasTheRecordItsLineAloneGives) {
+  constexpr unsigned kFlavor = 0x16 | KxIFlavor::PDB::AllAlternates;
+  std::vector<std::string> lines;
+  for (const std::string& line : RealAtomLines(0)) lines.push_back(line.substr(0, 80));
+  ASSERT_GT(lines.size(), 1500u);
+  const std::string full = Atom({.serial = 9000, .residue = "GLY", .chain = 'Z', .number = 77, .alt = 'B',
+                                 .occupancy = 0.25, .bfactor = 55.5, .insertion = 'C'});
+  const std::string base = Atom({.serial = 9001, .residue = "SER", .number = 3, .hetero = true});
+  for (const size_t cut : {20, 21, 22, 26, 27, 54, 59, 60, 61, 65, 66, 67, 79}) {
+    lines.push_back(full.substr(0, full.size() - 1));
+    lines.push_back(base.substr(0, cut));
+  }
+  std::string text = "HELIX    1   1 ALA A    1  ALA A    1  1                                   1\n";
+  text += Atom({.serial = 1}) + Atom({.serial = 2, .number = 2});
+  for (const std::string& line : lines) text += line + "\n";
+  const auto mol = pdbtest::ReadOne(text, kFlavor);
+  const std::vector<KxAtomBase*> atoms = Atoms(*mol);
+  ASSERT_EQ(atoms.size(), lines.size() + 2);
+  EXPECT_NE(KxAtomGetResidue(*atoms[0]).secondary_structure, 0);
+  for (size_t i = 1; i < atoms.size(); ++i)
+    ASSERT_EQ(KxAtomGetResidue(*atoms[i]).secondary_structure, 0) << i;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const std::string& line = lines[i];
+    KxGraphMolecule alone;
+    alone.SetDimension(3);
+    KxPDBSerialMap serials;
+    KxReadPDBAtom(line, alone, 0, 1, kFlavor, line.rfind("HETATM", 0) == 0, serials);
+    ASSERT_EQ(alone.NumAtoms(), 1u) << line;
+    const KxResidue& want = KxAtomGetResidue(*Atoms(alone)[0]);
+    const KxResidue& got = KxAtomGetResidue(*atoms[i + 2]);
+    const auto fields = [](const KxResidue& r) {
+      return std::make_tuple(r.name, r.occupancy, r.bfactor, r.residue_number, r.serial_number, r.model_number,
+                             r.fragment_number, r.secondary_structure, r.alternate_location, r.insertion_code,
+                             r.hetero, r.sequence_index, r.subchain_id, r.chain_id, r.entity_id);
+    };
+    ASSERT_EQ(fields(got), fields(want)) << line;
+    ASSERT_STREQ(atoms[i + 2]->GetName(), Atoms(alone)[0]->GetName()) << line;
+    ASSERT_EQ(atoms[i + 2]->GetAtomicNum(), Atoms(alone)[0]->GetAtomicNum()) << line;
+  }
 }
 
 // An ANISOU record after its atom takes the atom's serial and residue number
