@@ -184,12 +184,21 @@ bool IsLower(char c) { return c >= 'a' && c <= 'z'; }
 }  // namespace
 
 void KxGetPDBAtomElement(std::string_view line, KxAtomBase& atom) {
+  KxPDBElementCache cache;
+  KxGetPDBAtomElement(line, atom, cache);
+}
+
+void KxGetPDBAtomElement(std::string_view line, KxAtomBase& atom, KxPDBElementCache& cache) {
   // Columns beyond the end of the line read as blanks.
   auto at = [&line](size_t column) { return column - 1 < line.size() ? line[column - 1] : ' '; };
   const char n[4] = {at(13), at(14), at(15), at(16)};
   const char residue[3] = {at(18), at(19), at(20)};
-  const uint32_t r = Key(residue);
-  const uint8_t tables = GetTables().Of(r);
+  const uint32_t r = Key(residue);  // 24 bits: never the cache's "no name"
+  if (r != cache.key) {
+    cache.key = r;
+    cache.tables = GetTables().Of(r);
+  }
+  const uint8_t tables = cache.tables;
 
   // The element columns count unless the residue is one whose columns are
   // ignored; the name then decides, and reads the columns only for a name

@@ -412,7 +412,8 @@ void StoreResidue(KxAtomBase& atom, const KxResidue& r) {
 // one record for a whole read saves building and freeing four strings per
 // atom.
 void ReadAtom(std::string_view line, KxMolBase& mol, int32_t model, int32_t fragment, unsigned int flavor, bool hetero,
-              KxPDBSerialMap& serials, EarlySecondary* early, AtomIds* ids, KxResidue& r) {
+              KxPDBSerialMap& serials, EarlySecondary* early, AtomIds* ids, KxResidue& r,
+              KxPDBElementCache& elements) {
   const std::string_view atomName = Cols(line, 13, 16);
   const std::string_view residueName = Cols(line, 18, 20);
   const char altLoc = Col(line, 17);
@@ -423,7 +424,7 @@ void ReadAtom(std::string_view line, KxMolBase& mol, int32_t model, int32_t frag
   }
   KxAtomBase* atom = mol.NewAtom(0u);
   if (!atom) return;
-  KxGetPDBAtomElement(line, *atom);
+  KxGetPDBAtomElement(line, *atom, elements);
   float xyz[3];
   if (line.size() >= 54) {
     for (size_t k = 0; k < 3; ++k) xyz[k] = ToFloat(FixedPoint<8, 3>(line.data() + 30 + 8 * k));
@@ -484,7 +485,8 @@ void ReadAtom(std::string_view line, KxMolBase& mol, int32_t model, int32_t frag
 void KxReadPDBAtom(std::string_view line, KxMolBase& mol, int32_t model, int32_t fragment, unsigned int flavor,
                    bool hetero, KxPDBSerialMap& serials) {
   KxResidue r;
-  ReadAtom(line, mol, model, fragment, flavor, hetero, serials, nullptr, nullptr, r);
+  KxPDBElementCache elements;
+  ReadAtom(line, mol, model, fragment, flavor, hetero, serials, nullptr, nullptr, r, elements);
 }
 
 namespace {
@@ -1024,6 +1026,7 @@ struct ReadState {
   EarlySecondary early;
   AtomIds lastAtom;  // of the last atom read; its numbers depend on the text alone
   KxResidue record;  // refilled for each atom
+  KxPDBElementCache elements;
 };
 
 void AtomRecord(char* buffer, size_t& length, KxMolBase& mol, unsigned int flavor, bool hetero, ReadState& s) {
@@ -1035,7 +1038,8 @@ void AtomRecord(char* buffer, size_t& length, KxMolBase& mol, unsigned int flavo
   }
   KxPDBExpandTabs(buffer, length);
   ReadAtom({buffer, length}, mol, s.model, s.fragment, flavor, hetero, s.serials,
-           s.early.ranges && !s.earlyRanges.empty() ? &s.early : nullptr, &s.lastAtom, s.record);
+           s.early.ranges && !s.earlyRanges.empty() ? &s.early : nullptr, &s.lastAtom, s.record,
+           s.elements);
   s.atomsRead = true;
 }
 

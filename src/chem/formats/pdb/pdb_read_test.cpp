@@ -156,6 +156,8 @@ TEST(PDBRead, ElementFromNameResidueAndColumns) {
       {" D1 ", "HOH", nullptr, 1, 2}, {"ND  ", "ASN", nullptr, 7, 0}, {" UNK", "LGX", nullptr, 0, 0},
       {"1HG1", "VAL", nullptr, 1, 0}, {" FE ", "HEM", nullptr, 26, 0}, {"CL1 ", "ROM", nullptr, 17, 0},
       {"SE1 ", "LGX", "SE", 34, 0},   {" C1 ", "LGX", " X", 0, 0},
+      // Columns ignored for the residue, yet they mark an H name hydrogen.
+      {"HG  ", "HOH", " H", 1, 0},    {"HG  ", "HOH", "HG", 80, 0},
   };
   for (const Case& c : cases) {
     std::string line = Atom({.name = c.name, .residue = c.residue, .element = c.element ? c.element : "  "});
@@ -625,7 +627,8 @@ KxAtomBase* ReadAtomLine(const std::string& line, KxGraphMolecule& mol) {
 std::string RandomDecimalField(std::mt19937& rng, const std::string& alphabet, size_t width, size_t point) {
   std::uniform_int_distribution<size_t> pick(0, alphabet.size() - 1);
   std::string field(width, ' ');
-  for (size_t c = rng() % (point + 1); c < width; ++c) field[c] = c == point && rng() % 4 != 0 ? '.' : alphabet[pick(rng)];
+  for (size_t c = rng() % (point + 1); c < width; ++c)
+    field[c] = c == point && rng() % 4 != 0 ? '.' : alphabet[pick(rng)];
   return field;
 }
 
@@ -717,7 +720,8 @@ TEST(PDBRead, OccupancyAndBFactorAsTheFieldDecimalsReadThem) {
 // must equal, field by field, the one that reading its line alone builds
 // afresh. The atom lines of real structures, followed by lines that end
 // before the occupancy, inside the B-factor or before the chain, HETATM
-// lines and alternate locations, each after a full line whose fields differ;
+// lines and alternate locations, each after a full line whose fields differ,
+// and residue names by turns whose element columns count or not;
 // a helix over the first residue only, whose code the atoms after it must
 // not keep.
 TEST(PDBRead, EveryAtomOfAReadHasTheRecordItsLineAloneGives) {
@@ -731,6 +735,11 @@ TEST(PDBRead, EveryAtomOfAReadHasTheRecordItsLineAloneGives) {
   for (const size_t cut : {20, 21, 22, 26, 27, 54, 59, 60, 61, 65, 66, 67, 79}) {
     lines.push_back(full.substr(0, full.size() - 1));
     lines.push_back(base.substr(0, cut));
+  }
+  // The element columns count for one residue name and not for the next.
+  for (const char* residue : {"ALA", "XYZ", "ALA", "HOH", "XYZ"}) {
+    const std::string line = Atom({.serial = 9002, .name = " CA ", .residue = residue, .chain = 'Q', .element = "CA"});
+    lines.push_back(line.substr(0, line.size() - 1));
   }
   std::string text = "HELIX    1   1 ALA A    1  ALA A    1  1                                   1\n";
   text += Atom({.serial = 1}) + Atom({.serial = 2, .number = 2});
