@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <limits>
 #include <map>
 #include <random>
@@ -12,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "chem/biopolymer/link_bond.h"
 #include "chem/formats/cif/pdb_cif_data.h"
 #include "chem/formats/pdb/pdb_read.h"
 #include "chem/formats/pdb/pdb_write.h"
@@ -404,6 +406,112 @@ TEST(PDBRead, LinkFindsItsAtomsAmongNamesakes) {
   const std::vector<std::pair<unsigned, unsigned>> expected = {{a[1]->GetIdx(), a[3]->GetIdx()},
                                                                {a[5]->GetIdx(), a[0]->GetIdx()}};
   EXPECT_EQ(bonds, expected);
+}
+
+// The link search finds its atoms through copies of their name keys and
+// residue fields: it must pick the atoms that a walk over every atom in
+// order picks (the last match of the first side until both are found), and
+// form the same bonds. The LINK records of real structures, and a small one
+// with alternate locations, a chain id of two characters, a residue name of
+// four, an atom whose residue item holds another type and a LINK name with
+// NUL bytes (which names no atom).
+TEST(PDBRead, LinkBondsAsAWalkOverEveryAtomFindsThem) {
+  const auto walk = [](KxMolBase& mol, const std::string& v) {
+    if (v.size() < 50) return;
+    const auto side = [&](size_t at) {
+      const std::string text = v.substr(at + 10, 5);
+      const int number = std::atoi(text.c_str());
+      return std::make_tuple(v.substr(at, 4), v.substr(at + 5, 3), v[at + 4], v[at + 9], at + 14 < v.size() ? v[at + 14] : ' ',
+                             number);
+    };
+    const auto matches = [](const KxAtomBase& atom, const auto& s) {
+      if (std::string_view(std::get<0>(s)) != atom.GetName()) return false;
+      const KxResidue& r = KxAtomGetResidue(atom);  // only now: its mismatch warning
+      return r.chain_id == std::string(1, std::get<3>(s)) &&
+             r.residue_number == std::get<5>(s) && r.alternate_location == std::get<2>(s) &&
+             r.insertion_code == std::get<4>(s) && r.name == std::get<1>(s);
+    };
+    const auto first = side(6), second = side(36);
+    KxAtomBase* a = nullptr;
+    KxAtomBase* b = nullptr;
+    for (KxAtomBase* atom : Atoms(mol)) {
+      if (a && b) break;
+      if (matches(*atom, first)) a = atom;
+      else if (matches(*atom, second)) b = atom;
+    }
+    if (a && b) KxFormLinkBond(a, b, mol);
+  };
+  const auto bonds = [](const KxMolBase& mol) {
+    const uint32_t flag = KxSystem::KxGetTagId(KxLinkBondFlag);
+    std::vector<std::tuple<unsigned, unsigned, unsigned, bool>> out;
+    for (std::unique_ptr<KxIterBase<KxBondBase>> it(mol.GetBonds()); it->IsValid(); it->Next())
+      out.emplace_back(it->Current().GetBgnIdx(), it->Current().GetEndIdx(), it->Current().GetOrder(),
+                       it->Current().HasData(flag));
+    for (KxAtomBase* atom : Atoms(mol)) out.emplace_back(atom->GetIdx(), 0, 0, atom->HasData(flag));
+    return out;
+  };
+  // Each text read without its LINK lines twice: one molecule gets them as
+  // header records and the search, the other the walk.
+  const auto compare = [&](const std::string& text, const std::function<void(KxMolBase&)>& change, size_t minBonds) {
+    std::string atoms;
+    std::vector<std::string> links;
+    for (const std::string& line : pdbtest::Lines(text)) {
+      if (line.rfind("LINK  ", 0) == 0) links.push_back(line);
+      else if (line.rfind("ATOM  ", 0) == 0 || line.rfind("HETATM", 0) == 0) atoms += line + "\n";
+    }
+    ASSERT_FALSE(links.empty());
+    auto searched = pdbtest::ReadOne(atoms, 0x1E);
+    auto walked = pdbtest::ReadOne(atoms, 0x1E);
+    change(*searched);
+    change(*walked);
+    std::string walkMessages, searchMessages;
+    {
+      kxtest::StderrCapture capture;
+      for (const std::string& link : links) walk(*walked, link.substr(6, 74));
+      walkMessages = capture.Text();
+    }
+    for (const std::string& link : links) ASSERT_TRUE(KxKeepPDBHeaderRecord(link, *searched, 0x1E));
+    {
+      kxtest::StderrCapture capture;
+      KxApplyPDBLinks(*searched);
+      searchMessages = capture.Text();
+    }
+    EXPECT_EQ(bonds(*searched), bonds(*walked)) << text.substr(0, 200);
+    EXPECT_EQ(searchMessages, walkMessages);
+    EXPECT_GE(searched->NumBonds(), minBonds);
+  };
+  for (const char* name : {"pdb/gemmi_4oz7.pdb", "pdb/biopython_1A8O.pdb", "pdb/rdkit_4BNA.pdb"})
+    compare(kxtest::ReadFileBytes(kxtest::DataPath(name)), [](KxMolBase&) {}, 1);
+  const std::string awkward =
+      Atom({.serial = 1, .name = " SG ", .residue = "CYS", .number = 3, .element = " S", .alt = 'A'}) +
+      Atom({.serial = 2, .name = " SG ", .residue = "CYS", .number = 40, .x = 2.05, .element = " S"}) +
+      Atom({.serial = 3, .name = " SG ", .residue = "CYS", .number = 3, .y = 0.3, .element = " S", .alt = 'A'}) +
+      Atom({.serial = 4, .name = " SG ", .residue = "CYS", .number = 7, .z = 2.0, .element = " S"}) +
+      Atom({.serial = 5, .name = " SG ", .residue = "CYS", .number = 8, .z = -2.0, .element = " S"}) +
+      Atom({.serial = 6, .name = " SG ", .residue = "CYS", .number = 9, .y = 2.0, .element = " S"}) +
+      Atom({.serial = 7, .name = " SG ", .residue = "CYS", .number = 10, .y = -2.0, .element = " S"}) +
+      "LINK         SG ACYS A   3                 SG  CYS A  40     1555   1555  2.05\n"
+      "LINK         SG  CYS A   7                 SG  CYS A  40     1555   1555  2.05\n"
+      "LINK         SG  CYS A   8                 SG  CYS A  40     1555   1555  2.05\n"
+      "LINK         SG  CYS A   9                 SG  CYS A  40     1555   1555  2.05\n"
+      "LINK         SG  CYS A  10                 SG  CYS A  40     1555   1555  2.05\n";
+  const auto changes = [](KxMolBase& mol) {
+    const std::vector<KxAtomBase*> a = Atoms(mol);
+    ASSERT_EQ(a.size(), 7u);
+    KxResidue r = KxAtomGetResidue(*a[3]);
+    r.chain_id = "AA";
+    KxAtomSetResidue(*a[3], r);
+    r = KxAtomGetResidue(*a[4]);
+    r.name = "CYSX";
+    KxAtomSetResidue(*a[4], r);
+    a[5]->DeleteData(KxResidueDataTag);
+    a[5]->SetData<int>(KxResidueDataTag, 3);
+    a[6]->SetName("SG");  // as a LINK name with NUL bytes after it begins
+  };
+  compare(awkward, changes, 1);
+  std::string withNul = awkward;
+  withNul.replace(withNul.find("LINK         SG  CYS A  10") + 12, 4, std::string("SG\0\0", 4));
+  compare(withNul, changes, 1);
 }
 
 // A read into a molecule without header data keeps its lines in the holder
