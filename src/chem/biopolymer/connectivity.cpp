@@ -503,6 +503,14 @@ void DenseSearch(const Context& ctx, Entry* entries, size_t m, DenseCells& cells
     if (MayBond(ctx, entries[p.i], entries[p.j])) ctx.mol.NewBond(entries[p.i].atom, entries[p.j].atom, 1);
 }
 
+// The arrays kept per thread. Reached through a call: a search that the
+// compiler specialises for the thread's object itself asks the runtime for
+// its address at every use, in the pair loops too.
+[[gnu::noinline]] DenseCells& ThreadCells() {
+  thread_local DenseCells dense;
+  return dense;
+}
+
 void HashSearch(const Context& ctx, Entry* entries, size_t m) {
   float widest = 0.0f, widestSmall = 0.0f;
   size_t wideCount = 0;
@@ -515,7 +523,7 @@ void HashSearch(const Context& ctx, Entry* entries, size_t m) {
   // rounding never puts a pair within reach two cells apart.
   auto edgeFor = [](float radius) { return (2.0 * static_cast<double>(radius) + kTolerance) * 1.001 + 0.001; };
   const double edge = edgeFor(widest);
-  thread_local DenseCells dense;
+  DenseCells& dense = ThreadCells();
   // The tiers pay while the wide atoms are few: each pairs with every other.
   if (wideCount <= 64 && widestSmall > 0.0f) {
     const double smallEdge = edgeFor(widestSmall);
