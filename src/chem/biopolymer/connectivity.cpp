@@ -773,7 +773,12 @@ void KxDetermineConnectivity(KxMolBase& mol, bool altLocAware) {
       for (size_t j = i + 1; j < m; ++j) TryBond(ctx, entries[i], entries[j]);
     }
   }
-  CapExplicitDegree(mol);
+  // The caps act only at an atom above its own: the entries hold every atom
+  // when none was passed over, and their walk needs no list of the atoms.
+  bool overCap = m != mol.NumAtoms();
+  for (size_t i = 0; i < m && !overCap; ++i)
+    overCap = entries[i].atom->GetExplicitDegree() > MaxDegree(entries[i].atom->GetAtomicNum());
+  if (overCap) CapExplicitDegree(mol);
   // Each walks every atom or bond to act only at its own elements.
   if (hydrogenOrHalogen) PruneHydrogenHalogenBonds(mol);
   if (iron) PruneIronSulfurBonds(mol);
