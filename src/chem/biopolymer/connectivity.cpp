@@ -139,7 +139,9 @@ bool MayBond(const Context& ctx, const Entry& a, const Entry& b) {
   return !IsSolventName(ra.name) && !IsSolventName(rb.name);
 }
 
-void TryBond(const Context& ctx, const Entry& a, const Entry& b) {
+// Inlined into the pair loops: nearly every pair fails on distance, and a
+// call per pair cost more than the test.
+[[gnu::always_inline]] inline void TryBond(const Context& ctx, const Entry& a, const Entry& b) {
   if (WithinReach(a, b) && MayBond(ctx, a, b)) ctx.mol.NewBond(a.atom, b.atom, 1);
 }
 
