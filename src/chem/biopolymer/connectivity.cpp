@@ -139,7 +139,9 @@ bool MayBond(const Context& ctx, const Entry& a, const Entry& b) {
   return !IsSolventName(ra.name) && !IsSolventName(rb.name);
 }
 
-void TryBond(const Context& ctx, const Entry& a, const Entry& b) {
+// Inlined into the pair loops: nearly every pair fails on distance, and a
+// call per pair cost more than the test.
+[[gnu::always_inline]] inline void TryBond(const Context& ctx, const Entry& a, const Entry& b) {
   if (WithinReach(a, b) && MayBond(ctx, a, b)) ctx.mol.NewBond(a.atom, b.atom, 1);
 }
 
@@ -503,6 +505,14 @@ void DenseSearch(const Context& ctx, Entry* entries, size_t m, DenseCells& cells
     if (MayBond(ctx, entries[p.i], entries[p.j])) ctx.mol.NewBond(entries[p.i].atom, entries[p.j].atom, 1);
 }
 
+// The arrays kept per thread. Reached through a call: a search that the
+// compiler specialises for the thread's object itself asks the runtime for
+// its address at every use, in the pair loops too.
+[[gnu::noinline]] DenseCells& ThreadCells() {
+  thread_local DenseCells dense;
+  return dense;
+}
+
 void HashSearch(const Context& ctx, Entry* entries, size_t m) {
   float widest = 0.0f, widestSmall = 0.0f;
   size_t wideCount = 0;
@@ -515,7 +525,7 @@ void HashSearch(const Context& ctx, Entry* entries, size_t m) {
   // rounding never puts a pair within reach two cells apart.
   auto edgeFor = [](float radius) { return (2.0 * static_cast<double>(radius) + kTolerance) * 1.001 + 0.001; };
   const double edge = edgeFor(widest);
-  thread_local DenseCells dense;
+  DenseCells& dense = ThreadCells();
   // The tiers pay while the wide atoms are few: each pairs with every other.
   if (wideCount <= 64 && widestSmall > 0.0f) {
     const double smallEdge = edgeFor(widestSmall);
@@ -765,7 +775,12 @@ void KxDetermineConnectivity(KxMolBase& mol, bool altLocAware) {
       for (size_t j = i + 1; j < m; ++j) TryBond(ctx, entries[i], entries[j]);
     }
   }
-  CapExplicitDegree(mol);
+  // The caps act only at an atom above its own: the entries hold every atom
+  // when none was passed over, and their walk needs no list of the atoms.
+  bool overCap = m != mol.NumAtoms();
+  for (size_t i = 0; i < m && !overCap; ++i)
+    overCap = entries[i].atom->GetExplicitDegree() > MaxDegree(entries[i].atom->GetAtomicNum());
+  if (overCap) CapExplicitDegree(mol);
   // Each walks every atom or bond to act only at its own elements.
   if (hydrogenOrHalogen) PruneHydrogenHalogenBonds(mol);
   if (iron) PruneIronSulfurBonds(mol);

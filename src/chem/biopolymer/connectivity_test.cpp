@@ -448,6 +448,21 @@ TEST(Connectivity, OverBondedAtomLosesOtherChainFirst) {
   EXPECT_EQ(Bonds(*mol), (PairSet{{0, 1}, {0, 2}}));
 }
 
+TEST(Connectivity, OverBondedAtomWithoutPositionIsCappedToo) {
+  // The search passes over an oxygen without a position, but its bonds
+  // (from CONECT records, say) still count against its cap: those to other
+  // chains go, as for any atom. Also when no atom within reach is over.
+  auto mol = Place({{8, std::nan(""), 0, 0}, {6, 10, 0, 0}, {6, 0, 10, 0}, {6, 0, 0, 10}});
+  auto atoms = Atoms(*mol);
+  SetRes(atoms[0], Res("SER", 10, "A"), " OG ");
+  SetRes(atoms[1], Res("SER", 10, "A"), " CB ");
+  SetRes(atoms[2], Res("GLY", 11, "B"), " CA ");
+  SetRes(atoms[3], Res("GLY", 40, "B"), " CA ");
+  for (size_t i = 1; i < 4; ++i) mol->NewBond(atoms[0], atoms[i], 1);
+  KxDetermineConnectivity(*mol, true);
+  EXPECT_EQ(Bonds(*mol), (PairSet{{0, 1}}));
+}
+
 TEST(Connectivity, FlatOrEmptyMoleculesAreLeftAlone) {
   auto flat = Place({{6, 0, 0, 0}, {6, 1.5, 0, 0}});
   flat->SetDimension(2);

@@ -184,17 +184,30 @@ bool IsLower(char c) { return c >= 'a' && c <= 'z'; }
 }  // namespace
 
 void KxGetPDBAtomElement(std::string_view line, KxAtomBase& atom) {
+  KxPDBElementCache cache;
+  KxGetPDBAtomElement(line, atom, cache);
+}
+
+void KxGetPDBAtomElement(std::string_view line, KxAtomBase& atom, KxPDBElementCache& cache) {
   // Columns beyond the end of the line read as blanks.
   auto at = [&line](size_t column) { return column - 1 < line.size() ? line[column - 1] : ' '; };
   const char n[4] = {at(13), at(14), at(15), at(16)};
   const char residue[3] = {at(18), at(19), at(20)};
-  const uint32_t r = Key(residue);
-  const uint8_t tables = GetTables().Of(r);
+  const uint32_t r = Key(residue);  // 24 bits: never the cache's "no name"
+  if (r != cache.key) {
+    cache.key = r;
+    cache.tables = GetTables().Of(r);
+  }
+  const uint8_t tables = cache.tables;
 
+  // The element columns count unless the residue is one whose columns are
+  // ignored; the name then decides, and reads the columns only for a name
+  // starting with H. Each side is read only where it can decide.
+  const bool columnsCount = !(tables & kIgnoreColumns);
   bool columnValid = false;
   unsigned columnZ = 0;
   const char e1 = at(77), e2 = at(78), e3 = at(79);
-  if (line.size() >= 78) {
+  if (line.size() >= 78 && (columnsCount || n[0] == 'H')) {
     if (e1 == ' ') {
       if (e2 == 'X') {
         columnValid = true;
@@ -210,7 +223,10 @@ void KxGetPDBAtomElement(std::string_view line, KxAtomBase& atom) {
 
   unsigned z = 0;
   char c = ' ';
-  if (n[0] == ' ') {
+  if (columnValid && columnsCount) {
+    z = columnZ;
+    c = e2;
+  } else if (n[0] == ' ') {
     if ((n[1] == 'U' && n[2] == 'N' && (n[3] == 'K' || n[3] == 'X'))) {
       z = 0;
     } else if (n[1] == ' ' && n[2] == ' ') {
@@ -291,10 +307,6 @@ void KxGetPDBAtomElement(std::string_view line, KxAtomBase& atom) {
     }
   }
 
-  if (columnValid && !(tables & kIgnoreColumns)) {
-    z = columnZ;
-    c = e2;
-  }
   atom.SetAtomicNum(z);
   if (z == 1) {
     if (c == 'D' || c == 'd') atom.SetIsotope(2);

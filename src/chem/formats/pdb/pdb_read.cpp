@@ -408,8 +408,21 @@ struct AtomIds {
   }
 };
 
+// Stores the record as the atom's residue item. A new atom has none, so the
+// item is built from the record at once: the general setter takes its value
+// by copy and moves it again into the item.
+void StoreResidue(KxAtomBase& atom, const KxResidue& r) {
+  if (atom.HasData(KxResidueDataTag)) KxAtomSetResidue(atom, r);
+  else atom.Store().EmplaceData<KxSystem::KxBaseDataT<KxResidue>>(KxResidueDataTag, r);
+}
+
+// `r` is the caller's record, refilled field by field for each atom (the
+// entity id, which a PDB record never sets, stays as the caller made it):
+// one record for a whole read saves building and freeing four strings per
+// atom.
 void ReadAtom(std::string_view line, KxMolBase& mol, int32_t model, int32_t fragment, unsigned int flavor, bool hetero,
-              KxPDBSerialMap& serials, EarlySecondary* early, AtomIds* ids) {
+              KxPDBSerialMap& serials, EarlySecondary* early, AtomIds* ids, KxResidue& r,
+              KxPDBElementCache& elements) {
   const std::string_view atomName = Cols(line, 13, 16);
   const std::string_view residueName = Cols(line, 18, 20);
   const char altLoc = Col(line, 17);
@@ -420,7 +433,7 @@ void ReadAtom(std::string_view line, KxMolBase& mol, int32_t model, int32_t frag
   }
   KxAtomBase* atom = mol.NewAtom(0u);
   if (!atom) return;
-  KxGetPDBAtomElement(line, *atom);
+  KxGetPDBAtomElement(line, *atom, elements);
   float xyz[3];
   if (line.size() >= 54) {
     for (size_t k = 0; k < 3; ++k) xyz[k] = ToFloat(FixedPoint<8, 3>(line.data() + 30 + 8 * k));
@@ -435,8 +448,10 @@ void ReadAtom(std::string_view line, KxMolBase& mol, int32_t model, int32_t frag
   const int32_t serial = ParseHybrid36(Cols(line, 7, 11), 5);
   serials.Insert(serial, atom);
 
-  KxResidue r;
   r.hetero = hetero;
+  r.occupancy = 1.0f;
+  r.bfactor = 20.0f;
+  r.secondary_structure = 0;
   if (line.size() >= 60) {
     const float occupancy = ToFloat(FixedPoint<6, 2>(line.data() + 54));
     if (flavor & KxIFlavor::PDB::OccupancyToRadius) atom->SetRadius(occupancy);
@@ -471,14 +486,16 @@ void ReadAtom(std::string_view line, KxMolBase& mol, int32_t model, int32_t frag
     ids->valid = true;
   }
   if (early) MarkEarly(r, *early);
-  KxAtomSetResidue(*atom, std::move(r));
+  StoreResidue(*atom, r);
 }
 
 }  // namespace
 
 void KxReadPDBAtom(std::string_view line, KxMolBase& mol, int32_t model, int32_t fragment, unsigned int flavor,
                    bool hetero, KxPDBSerialMap& serials) {
-  ReadAtom(line, mol, model, fragment, flavor, hetero, serials, nullptr, nullptr);
+  KxResidue r;
+  KxPDBElementCache elements;
+  ReadAtom(line, mol, model, fragment, flavor, hetero, serials, nullptr, nullptr, r, elements);
 }
 
 namespace {
@@ -855,17 +872,47 @@ bool LinkResidueNumber(std::string_view text, int32_t& out, const char*& error) 
   return true;
 }
 
+// An atom as a LINK side sees it: its name's sort key and copies of the
+// residue fields the side names. Copies: forming a link bond adds data to
+// the atoms, which may move their residue items.
+struct LinkCandidate {
+  uint64_t key;
+  uint32_t order;
+  // The name is at most eight bytes long: for a name without NUL bytes of
+  // at most eight, equal keys are then equal names.
+  bool shortName;
+  // The residue item holds another type: it is looked up at the test, with
+  // the mismatch warning, as for any atom.
+  bool otherItem;
+  bool oneCharChain, threeCharName;
+  char chain, altLoc, insertion;
+  char residueName[3];
+  int32_t number;
+  KxAtomBase* atom;
+};
+
 struct LinkSide {
   std::string_view atomName, residueName;
   char altLoc, chain, insertion;
   int32_t number;
+  // The name's key, and whether it alone tells the name (no NUL byte).
+  uint64_t key;
+  bool keyIsName;
   // The atom's own name first: it rules out nearly every atom without the
-  // residue record's look-up.
-  bool Matches(const KxAtomBase& atom) const {
-    if (atomName != atom.GetName()) return false;
-    const KxResidue& r = KxAtomGetResidue(atom);
-    return r.chain_id.size() == 1 && r.chain_id[0] == chain && r.residue_number == number &&
-           r.alternate_location == altLoc && r.insertion_code == insertion && r.name == residueName;
+  // residue fields.
+  bool Matches(const LinkCandidate& c) const {
+    if (keyIsName && c.shortName) {
+      if (c.key != key) return false;
+    } else if (atomName != c.atom->GetName()) {
+      return false;
+    }
+    if (c.otherItem) {
+      const KxResidue& r = KxAtomGetResidue(*c.atom);
+      return r.chain_id.size() == 1 && r.chain_id[0] == chain && r.residue_number == number &&
+             r.alternate_location == altLoc && r.insertion_code == insertion && r.name == residueName;
+    }
+    return c.oneCharChain && c.chain == chain && c.number == number && c.altLoc == altLoc &&
+           c.insertion == insertion && c.threeCharName && std::memcmp(c.residueName, residueName.data(), 3) == 0;
   }
 };
 
@@ -874,34 +921,52 @@ struct LinkSide {
 // residue test, met in atom order as a walk over all atoms meets them. The
 // sort key is the name's first eight bytes packed into a number (PDB names
 // have four): longer names that share them fall into one range, which only
-// adds candidates that the residue test turns down. Keys are copies:
-// forming a link bond adds data to the atoms.
+// adds candidates that the name test turns down.
 class AtomsByName {
  public:
   explicit AtomsByName(const KxMolBase& mol) {
     uint32_t order = 0;
-    for (IterPtr<KxAtomBase> it(mol.GetAtoms()); it->IsValid(); it->Next())
-      atoms_.push_back({Key(it->Current().GetName()), order++, it->CurrentPtr()});
-    std::sort(atoms_.begin(), atoms_.end(),
-              [](const Named& x, const Named& y) { return x.key != y.key ? x.key < y.key : x.order < y.order; });
+    for (IterPtr<KxAtomBase> it(mol.GetAtoms()); it->IsValid(); it->Next()) {
+      KxAtomBase* atom = it->CurrentPtr();
+      const char* name = atom->GetName();
+      const size_t length = name ? strnlen(name, 9) : 0;
+      const KxResidue* found = KxSystem::KxFindDataValue<KxResidue>(*atom, KxResidueDataTag);
+      const KxResidue& r = found ? *found : KxGetDefaultResidue();
+      LinkCandidate c{Key(std::string_view(name ? name : "", std::min<size_t>(length, 8))),
+                      order++,
+                      length <= 8,
+                      !found && atom->HasData(KxResidueDataTag),
+                      r.chain_id.size() == 1,
+                      r.name.size() == 3,
+                      r.chain_id.empty() ? ' ' : r.chain_id[0],
+                      r.alternate_location,
+                      r.insertion_code,
+                      {' ', ' ', ' '},
+                      r.residue_number,
+                      atom};
+      if (c.threeCharName) std::memcpy(c.residueName, r.name.data(), 3);
+      atoms_.push_back(c);
+    }
+    std::sort(atoms_.begin(), atoms_.end(), [](const LinkCandidate& x, const LinkCandidate& y) {
+      return x.key != y.key ? x.key < y.key : x.order < y.order;
+    });
   }
 
-  // The atoms named `first` or `second` (and any other names of the same
-  // keys), in atom order.
-  const std::vector<KxAtomBase*>& NamedEither(std::string_view first, std::string_view second) {
+  // The atoms of the keys of `first` or `second` (which hold every atom of
+  // those names), in atom order.
+  const std::vector<const LinkCandidate*>& NamedEither(uint64_t k1, uint64_t k2) {
     out_.clear();
-    const uint64_t k1 = Key(first), k2 = Key(second);
     const auto [b1, e1] = Range(k1);
     if (k1 == k2) {
-      for (auto it = b1; it != e1; ++it) out_.push_back(it->atom);
+      for (auto it = b1; it != e1; ++it) out_.push_back(&*it);
       return out_;
     }
     const auto [b2, e2] = Range(k2);
     auto i = b1;
     auto j = b2;
     while (i != e1 || j != e2) {
-      if (j == e2 || (i != e1 && i->order < j->order)) out_.push_back((i++)->atom);
-      else out_.push_back((j++)->atom);
+      if (j == e2 || (i != e1 && i->order < j->order)) out_.push_back(&*i++);
+      else out_.push_back(&*j++);
     }
     return out_;
   }
@@ -913,27 +978,19 @@ class AtomsByName {
     for (size_t i = 0; i < 8; ++i) key = key << 8 | (i < name.size() ? static_cast<unsigned char>(name[i]) : 0u);
     return key;
   }
-  static uint64_t Key(const char* name) {
-    return name ? Key(std::string_view(name, strnlen(name, 8))) : 0;
-  }
 
  private:
-  struct Named {
-    uint64_t key;
-    uint32_t order;
-    KxAtomBase* atom;
-  };
-  using Iter = std::vector<Named>::const_iterator;
+  using Iter = std::vector<LinkCandidate>::const_iterator;
   std::pair<Iter, Iter> Range(uint64_t key) const {
     const auto lo = std::lower_bound(atoms_.begin(), atoms_.end(), key,
-                                     [](const Named& x, uint64_t k) { return x.key < k; });
+                                     [](const LinkCandidate& x, uint64_t k) { return x.key < k; });
     auto hi = lo;
     while (hi != atoms_.end() && hi->key == key) ++hi;
     return {lo, hi};
   }
 
-  std::vector<Named> atoms_;
-  std::vector<KxAtomBase*> out_;
+  std::vector<LinkCandidate> atoms_;
+  std::vector<const LinkCandidate*> out_;
 };
 
 }  // namespace
@@ -948,9 +1005,10 @@ class LinkApplier {
 
   void operator()(const std::string& v) {
     if (v.size() < 50) return;
-    LinkSide first{std::string_view(v).substr(6, 4), std::string_view(v).substr(11, 3), v[10], v[15], v[20], 0};
+    LinkSide first{std::string_view(v).substr(6, 4), std::string_view(v).substr(11, 3), v[10], v[15], v[20], 0, 0,
+                   false};
     LinkSide second{std::string_view(v).substr(36, 4), std::string_view(v).substr(41, 3), v[40], v[45],
-                    v.size() > 50 ? v[50] : ' ', 0};
+                    v.size() > 50 ? v[50] : ' ', 0, 0, false};
     const char* error = nullptr;
     if (!LinkResidueNumber(std::string_view(v).substr(16, 5), first.number, error) ||
         !LinkResidueNumber(std::string_view(v).substr(46, 5), second.number, error)) {
@@ -959,12 +1017,16 @@ class LinkApplier {
       return;
     }
     if (!byName_) byName_.emplace(mol_);
+    for (LinkSide* side : {&first, &second}) {
+      side->key = AtomsByName::Key(side->atomName);
+      side->keyIsName = side->atomName.find('\0') == std::string_view::npos;
+    }
     KxAtomBase* a = nullptr;
     KxAtomBase* b = nullptr;
-    for (KxAtomBase* atom : byName_->NamedEither(first.atomName, second.atomName)) {
+    for (const LinkCandidate* c : byName_->NamedEither(first.key, second.key)) {
       if (a && b) break;
-      if (first.Matches(*atom)) a = atom;
-      else if (second.Matches(*atom)) b = atom;
+      if (first.Matches(*c)) a = c->atom;
+      else if (second.Matches(*c)) b = c->atom;
     }
     if (a && b) result_ = KxFormLinkBond(a, b, mol_) && result_;
     else KxErrorHandler::Debug(KxGlobalErrorHandler, "Failed to find atoms matching LINK %s", v.c_str());
@@ -1057,6 +1119,8 @@ struct ReadState {
   std::vector<SecondaryRange> earlyRanges;
   EarlySecondary early;
   AtomIds lastAtom;  // of the last atom read; its numbers depend on the text alone
+  KxResidue record;  // refilled for each atom
+  KxPDBElementCache elements;
 };
 
 void AtomRecord(char* buffer, size_t& length, KxMolBase& mol, unsigned int flavor, bool hetero, ReadState& s) {
@@ -1068,7 +1132,8 @@ void AtomRecord(char* buffer, size_t& length, KxMolBase& mol, unsigned int flavo
   }
   KxPDBExpandTabs(buffer, length);
   ReadAtom({buffer, length}, mol, s.model, s.fragment, flavor, hetero, s.serials,
-           s.early.ranges && !s.earlyRanges.empty() ? &s.early : nullptr, &s.lastAtom);
+           s.early.ranges && !s.earlyRanges.empty() ? &s.early : nullptr, &s.lastAtom, s.record,
+           s.elements);
   s.atomsRead = true;
 }
 

@@ -99,6 +99,14 @@ void KxReadPDBAtom(std::string_view line, KxMolBase& mol, int32_t model, int32_t
                    bool hetero, KxPDBSerialMap& serials);
 // Element (and deuterium/tritium isotope) of an ATOM/HETATM line.
 void KxGetPDBAtomElement(std::string_view line, KxAtomBase& atom);
+// What the element rules know of the residue name last looked up: the atoms
+// of a residue follow one another, so a read looks each name up once.
+struct KxPDBElementCache {
+  uint32_t key = ~0u;  // no name
+  uint8_t tables = 0;
+};
+// The same, the name's look-up kept in `cache` for the next line.
+void KxGetPDBAtomElement(std::string_view line, KxAtomBase& atom, KxPDBElementCache& cache);
 // One ANISOU line into `anisou` (only lines of at least 70 characters).
 void KxReadPDBAnisou(std::string_view line, int32_t model, int32_t fragment, KxPDBAnisouList& anisou);
 // One CONECT line: bonds from the origin serial to up to six partners; a

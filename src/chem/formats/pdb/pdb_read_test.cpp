@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <map>
 #include <random>
@@ -13,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "chem/biopolymer/link_bond.h"
 #include "chem/formats/cif/pdb_cif_data.h"
 #include "chem/formats/pdb/pdb_read.h"
 #include "chem/formats/pdb/pdb_write.h"
@@ -157,6 +159,8 @@ TEST(PDBRead, ElementFromNameResidueAndColumns) {
       {" D1 ", "HOH", nullptr, 1, 2}, {"ND  ", "ASN", nullptr, 7, 0}, {" UNK", "LGX", nullptr, 0, 0},
       {"1HG1", "VAL", nullptr, 1, 0}, {" FE ", "HEM", nullptr, 26, 0}, {"CL1 ", "ROM", nullptr, 17, 0},
       {"SE1 ", "LGX", "SE", 34, 0},   {" C1 ", "LGX", " X", 0, 0},
+      // Columns ignored for the residue, yet they mark an H name hydrogen.
+      {"HG  ", "HOH", " H", 1, 0},    {"HG  ", "HOH", "HG", 80, 0},
   };
   for (const Case& c : cases) {
     std::string line = Atom({.name = c.name, .residue = c.residue, .element = c.element ? c.element : "  "});
@@ -403,6 +407,112 @@ TEST(PDBRead, LinkFindsItsAtomsAmongNamesakes) {
   const std::vector<std::pair<unsigned, unsigned>> expected = {{a[1]->GetIdx(), a[3]->GetIdx()},
                                                                {a[5]->GetIdx(), a[0]->GetIdx()}};
   EXPECT_EQ(bonds, expected);
+}
+
+// The link search finds its atoms through copies of their name keys and
+// residue fields: it must pick the atoms that a walk over every atom in
+// order picks (the last match of the first side until both are found), and
+// form the same bonds. The LINK records of real structures, and a small one
+// with alternate locations, a chain id of two characters, a residue name of
+// four, an atom whose residue item holds another type and a LINK name with
+// NUL bytes (which names no atom).
+TEST(PDBRead, LinkBondsAsAWalkOverEveryAtomFindsThem) {
+  const auto walk = [](KxMolBase& mol, const std::string& v) {
+    if (v.size() < 50) return;
+    const auto side = [&](size_t at) {
+      const std::string text = v.substr(at + 10, 5);
+      const int number = std::atoi(text.c_str());
+      return std::make_tuple(v.substr(at, 4), v.substr(at + 5, 3), v[at + 4], v[at + 9], at + 14 < v.size() ? v[at + 14] : ' ',
+                             number);
+    };
+    const auto matches = [](const KxAtomBase& atom, const auto& s) {
+      if (std::string_view(std::get<0>(s)) != atom.GetName()) return false;
+      const KxResidue& r = KxAtomGetResidue(atom);  // only now: its mismatch warning
+      return r.chain_id == std::string(1, std::get<3>(s)) &&
+             r.residue_number == std::get<5>(s) && r.alternate_location == std::get<2>(s) &&
+             r.insertion_code == std::get<4>(s) && r.name == std::get<1>(s);
+    };
+    const auto first = side(6), second = side(36);
+    KxAtomBase* a = nullptr;
+    KxAtomBase* b = nullptr;
+    for (KxAtomBase* atom : Atoms(mol)) {
+      if (a && b) break;
+      if (matches(*atom, first)) a = atom;
+      else if (matches(*atom, second)) b = atom;
+    }
+    if (a && b) KxFormLinkBond(a, b, mol);
+  };
+  const auto bonds = [](const KxMolBase& mol) {
+    const uint32_t flag = KxSystem::KxGetTagId(KxLinkBondFlag);
+    std::vector<std::tuple<unsigned, unsigned, unsigned, bool>> out;
+    for (std::unique_ptr<KxIterBase<KxBondBase>> it(mol.GetBonds()); it->IsValid(); it->Next())
+      out.emplace_back(it->Current().GetBgnIdx(), it->Current().GetEndIdx(), it->Current().GetOrder(),
+                       it->Current().HasData(flag));
+    for (KxAtomBase* atom : Atoms(mol)) out.emplace_back(atom->GetIdx(), 0, 0, atom->HasData(flag));
+    return out;
+  };
+  // Each text read without its LINK lines twice: one molecule gets them as
+  // header records and the search, the other the walk.
+  const auto compare = [&](const std::string& text, const std::function<void(KxMolBase&)>& change, size_t minBonds) {
+    std::string atoms;
+    std::vector<std::string> links;
+    for (const std::string& line : pdbtest::Lines(text)) {
+      if (line.rfind("LINK  ", 0) == 0) links.push_back(line);
+      else if (line.rfind("ATOM  ", 0) == 0 || line.rfind("HETATM", 0) == 0) atoms += line + "\n";
+    }
+    ASSERT_FALSE(links.empty());
+    auto searched = pdbtest::ReadOne(atoms, 0x1E);
+    auto walked = pdbtest::ReadOne(atoms, 0x1E);
+    change(*searched);
+    change(*walked);
+    std::string walkMessages, searchMessages;
+    {
+      kxtest::StderrCapture capture;
+      for (const std::string& link : links) walk(*walked, link.substr(6, 74));
+      walkMessages = capture.Text();
+    }
+    for (const std::string& link : links) ASSERT_TRUE(KxKeepPDBHeaderRecord(link, *searched, 0x1E));
+    {
+      kxtest::StderrCapture capture;
+      KxApplyPDBLinks(*searched);
+      searchMessages = capture.Text();
+    }
+    EXPECT_EQ(bonds(*searched), bonds(*walked)) << text.substr(0, 200);
+    EXPECT_EQ(searchMessages, walkMessages);
+    EXPECT_GE(searched->NumBonds(), minBonds);
+  };
+  for (const char* name : {"pdb/gemmi_4oz7.pdb", "pdb/biopython_1A8O.pdb", "pdb/rdkit_4BNA.pdb"})
+    compare(kxtest::ReadFileBytes(kxtest::DataPath(name)), [](KxMolBase&) {}, 1);
+  const std::string awkward =
+      Atom({.serial = 1, .name = " SG ", .residue = "CYS", .number = 3, .element = " S", .alt = 'A'}) +
+      Atom({.serial = 2, .name = " SG ", .residue = "CYS", .number = 40, .x = 2.05, .element = " S"}) +
+      Atom({.serial = 3, .name = " SG ", .residue = "CYS", .number = 3, .y = 0.3, .element = " S", .alt = 'A'}) +
+      Atom({.serial = 4, .name = " SG ", .residue = "CYS", .number = 7, .z = 2.0, .element = " S"}) +
+      Atom({.serial = 5, .name = " SG ", .residue = "CYS", .number = 8, .z = -2.0, .element = " S"}) +
+      Atom({.serial = 6, .name = " SG ", .residue = "CYS", .number = 9, .y = 2.0, .element = " S"}) +
+      Atom({.serial = 7, .name = " SG ", .residue = "CYS", .number = 10, .y = -2.0, .element = " S"}) +
+      "LINK         SG ACYS A   3                 SG  CYS A  40     1555   1555  2.05\n"
+      "LINK         SG  CYS A   7                 SG  CYS A  40     1555   1555  2.05\n"
+      "LINK         SG  CYS A   8                 SG  CYS A  40     1555   1555  2.05\n"
+      "LINK         SG  CYS A   9                 SG  CYS A  40     1555   1555  2.05\n"
+      "LINK         SG  CYS A  10                 SG  CYS A  40     1555   1555  2.05\n";
+  const auto changes = [](KxMolBase& mol) {
+    const std::vector<KxAtomBase*> a = Atoms(mol);
+    ASSERT_EQ(a.size(), 7u);
+    KxResidue r = KxAtomGetResidue(*a[3]);
+    r.chain_id = "AA";
+    KxAtomSetResidue(*a[3], r);
+    r = KxAtomGetResidue(*a[4]);
+    r.name = "CYSX";
+    KxAtomSetResidue(*a[4], r);
+    a[5]->DeleteData(KxResidueDataTag);
+    a[5]->SetData<int>(KxResidueDataTag, 3);
+    a[6]->SetName("SG");  // as a LINK name with NUL bytes after it begins
+  };
+  compare(awkward, changes, 1);
+  std::string withNul = awkward;
+  withNul.replace(withNul.find("LINK         SG  CYS A  10") + 12, 4, std::string("SG\0\0", 4));
+  compare(withNul, changes, 1);
 }
 
 // A read into a molecule without header data keeps its lines in the holder
@@ -684,6 +794,18 @@ KxAtomBase* ReadAtomLine(const std::string& line, KxGraphMolecule& mol) {
   return mol.NumAtoms() == 1 ? Atoms(mol)[0] : nullptr;
 }
 
+// A random decimal field of `width` columns over `alphabet`: blanks up to a
+// random column no later than `point`, then characters, as a rule a point in
+// column `point` (from 0), which steers the usual fixed-point path and the
+// general one apart.
+std::string RandomDecimalField(std::mt19937& rng, const std::string& alphabet, size_t width, size_t point) {
+  std::uniform_int_distribution<size_t> pick(0, alphabet.size() - 1);
+  std::string field(width, ' ');
+  for (size_t c = rng() % (point + 1); c < width; ++c)
+    field[c] = c == point && rng() % 4 != 0 ? '.' : alphabet[pick(rng)];
+  return field;
+}
+
 // Coordinates read as the general decimal field reads them: every atom line
 // of real structures, and lines whose coordinate columns hold fields built
 // from the characters that steer the usual "%8.3f" path and the general one
@@ -717,13 +839,9 @@ TEST(PDBRead, CoordinatesAsTheFieldDecimalsReadThem) {
     check(withFields(text, text, text));
   std::mt19937 rng(59);
   const std::string alphabet = " \t+-0123456789x.";
-  std::uniform_int_distribution<size_t> pick(0, alphabet.size() - 1);
   for (int n = 0; n < 5000; ++n) {
     std::string fields[3];
-    for (std::string& field : fields) {
-      field.assign(8, ' ');
-      for (size_t c = rng() % 5; c < 8; ++c) field[c] = c == 4 && rng() % 4 != 0 ? '.' : alphabet[pick(rng)];
-    }
+    for (std::string& field : fields) field = RandomDecimalField(rng, alphabet, 8, 4);
     check(withFields(fields[0], fields[1], fields[2]));
   }
   EXPECT_GT(checked, 20000u);
@@ -764,15 +882,66 @@ TEST(PDBRead, OccupancyAndBFactorAsTheFieldDecimalsReadThem) {
   std::uniform_int_distribution<size_t> pick(0, alphabet.size() - 1);
   for (int n = 0; n < 5000; ++n) {
     std::string fields[2];
-    for (std::string& field : fields) {
-      field.assign(6, ' ');
-      for (size_t c = rng() % 4; c < 6; ++c) field[c] = c == 3 && rng() % 4 != 0 ? '.' : alphabet[pick(rng)];
-    }
+    for (std::string& field : fields) field = RandomDecimalField(rng, alphabet, 6, 3);
     std::string tail(rng() % 3, ' ');
     for (char& c : tail) c = alphabet[pick(rng)];
     check(base + fields[0] + fields[1] + tail);
   }
   EXPECT_GT(checked, 10000u);
+}
+
+// A read refills one residue record for all its atoms: every atom's record
+// must equal, field by field, the one that reading its line alone builds
+// afresh. The atom lines of real structures, followed by lines that end
+// before the occupancy, inside the B-factor or before the chain, HETATM
+// lines and alternate locations, each after a full line whose fields differ,
+// and residue names by turns whose element columns count or not;
+// a helix over the first residue only, whose code the atoms after it must
+// not keep.
+TEST(PDBRead, EveryAtomOfAReadHasTheRecordItsLineAloneGives) {
+  constexpr unsigned kFlavor = 0x16 | KxIFlavor::PDB::AllAlternates;
+  std::vector<std::string> lines;
+  for (const std::string& line : RealAtomLines(0)) lines.push_back(line.substr(0, 80));
+  ASSERT_GT(lines.size(), 1500u);
+  const std::string full = Atom({.serial = 9000, .residue = "GLY", .chain = 'Z', .number = 77, .alt = 'B',
+                                 .occupancy = 0.25, .bfactor = 55.5, .insertion = 'C'});
+  const std::string base = Atom({.serial = 9001, .residue = "SER", .number = 3, .hetero = true});
+  for (const size_t cut : {20, 21, 22, 26, 27, 54, 59, 60, 61, 65, 66, 67, 79}) {
+    lines.push_back(full.substr(0, full.size() - 1));
+    lines.push_back(base.substr(0, cut));
+  }
+  // The element columns count for one residue name and not for the next.
+  for (const char* residue : {"ALA", "XYZ", "ALA", "HOH", "XYZ"}) {
+    const std::string line = Atom({.serial = 9002, .name = " CA ", .residue = residue, .chain = 'Q', .element = "CA"});
+    lines.push_back(line.substr(0, line.size() - 1));
+  }
+  std::string text = "HELIX    1   1 ALA A    1  ALA A    1  1                                   1\n";
+  text += Atom({.serial = 1}) + Atom({.serial = 2, .number = 2});
+  for (const std::string& line : lines) text += line + "\n";
+  const auto mol = pdbtest::ReadOne(text, kFlavor);
+  const std::vector<KxAtomBase*> atoms = Atoms(*mol);
+  ASSERT_EQ(atoms.size(), lines.size() + 2);
+  EXPECT_NE(KxAtomGetResidue(*atoms[0]).secondary_structure, 0);
+  for (size_t i = 1; i < atoms.size(); ++i)
+    ASSERT_EQ(KxAtomGetResidue(*atoms[i]).secondary_structure, 0) << i;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const std::string& line = lines[i];
+    KxGraphMolecule alone;
+    alone.SetDimension(3);
+    KxPDBSerialMap serials;
+    KxReadPDBAtom(line, alone, 0, 1, kFlavor, line.rfind("HETATM", 0) == 0, serials);
+    ASSERT_EQ(alone.NumAtoms(), 1u) << line;
+    const KxResidue& want = KxAtomGetResidue(*Atoms(alone)[0]);
+    const KxResidue& got = KxAtomGetResidue(*atoms[i + 2]);
+    const auto fields = [](const KxResidue& r) {
+      return std::make_tuple(r.name, r.occupancy, r.bfactor, r.residue_number, r.serial_number, r.model_number,
+                             r.fragment_number, r.secondary_structure, r.alternate_location, r.insertion_code,
+                             r.hetero, r.sequence_index, r.subchain_id, r.chain_id, r.entity_id);
+    };
+    ASSERT_EQ(fields(got), fields(want)) << line;
+    ASSERT_STREQ(atoms[i + 2]->GetName(), Atoms(alone)[0]->GetName()) << line;
+    ASSERT_EQ(atoms[i + 2]->GetAtomicNum(), Atoms(alone)[0]->GetAtomicNum()) << line;
+  }
 }
 
 // An ANISOU record after its atom takes the atom's serial and residue number
