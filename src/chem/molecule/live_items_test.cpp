@@ -13,16 +13,11 @@
 namespace KxChem {
 namespace {
 
-std::vector<KxAtomBase*> WalkedAtoms(const KxMolBase& mol) {
-  std::vector<KxAtomBase*> out;
-  std::unique_ptr<KxIterBase<KxAtomBase>> it(mol.GetAtoms());
-  for (; it->IsValid(); it->Next()) out.push_back(it->CurrentPtr());
-  return out;
-}
-
-std::vector<KxBondBase*> WalkedBonds(const KxMolBase& mol) {
-  std::vector<KxBondBase*> out;
-  std::unique_ptr<KxIterBase<KxBondBase>> it(mol.GetBonds());
+// What the iterator walks, in order.
+template <class T>
+std::vector<T*> Walked(KxIterBase<T>* iter) {
+  std::vector<T*> out;
+  const std::unique_ptr<KxIterBase<T>> it(iter);
   for (; it->IsValid(); it->Next()) out.push_back(it->CurrentPtr());
   return out;
 }
@@ -42,8 +37,8 @@ void MakeRing(KxMolBase& mol, unsigned n) {
 TEST(LiveItems, EqualTheIteratorWalksInEveryState) {
   const auto check = [](const KxMolBase& mol, const char* state) {
     SCOPED_TRACE(state);
-    EXPECT_EQ(KxListLiveAtoms(mol), WalkedAtoms(mol));
-    EXPECT_EQ(KxListLiveBonds(mol), WalkedBonds(mol));
+    EXPECT_EQ(KxListLiveAtoms(mol), Walked(mol.GetAtoms()));
+    EXPECT_EQ(KxListLiveBonds(mol), Walked(mol.GetBonds()));
     EXPECT_EQ(KxListLiveAtoms(mol).size(), mol.NumAtoms());
     EXPECT_EQ(KxListLiveBonds(mol).size(), mol.NumBonds());
   };
@@ -52,15 +47,15 @@ TEST(LiveItems, EqualTheIteratorWalksInEveryState) {
   EXPECT_NE(KxGraphStorageOf(graph), nullptr);
   MakeRing(graph, 40);
   check(graph, "fresh");
-  std::vector<KxAtomBase*> atoms = WalkedAtoms(graph);
-  std::vector<KxBondBase*> bonds = WalkedBonds(graph);
+  std::vector<KxAtomBase*> atoms = Walked(graph.GetAtoms());
+  std::vector<KxBondBase*> bonds = Walked(graph.GetBonds());
   ASSERT_TRUE(graph.DeleteBond(bonds[3]));
   ASSERT_TRUE(graph.DeleteAtom(atoms[0]));
   ASSERT_TRUE(graph.DeleteAtom(atoms[17]));
   check(graph, "deleted, not swept");
   EXPECT_EQ(KxListLiveAtoms(graph).size(), 38u);
-  atoms = WalkedAtoms(graph);
-  bonds = WalkedBonds(graph);
+  atoms = Walked(graph.GetAtoms());
+  bonds = Walked(graph.GetBonds());
   ASSERT_TRUE(graph.OrderAtoms({atoms[5], atoms[2], atoms[30]}));
   ASSERT_TRUE(graph.OrderBonds({bonds[7], bonds[1]}));
   check(graph, "reordered");
