@@ -282,7 +282,6 @@ class KxMolStorage : public KxGraphCopyTarget {
   bool GetAllCoords(T* xyz) const;
   template <class T>
   bool GetAtomCoords(const KxAtomBase* atom, T* xyz) const;
-  bool IsOurs(const KxAtomBase* atom) const { return atom && atom->GetParent() == owner_; }
   // Geometric growth: a block per 32 items must not copy the vector each
   // time.
   void GrowAtomVector();
