@@ -1,7 +1,8 @@
-// The steps of the default PDB read one by one: records, connectivity,
-// rings, bond orders, implicit hydrogens and secondary structure, each timed
-// on its own (best of the reads, microseconds), so that a change to one step
-// shows beside the others.
+// The steps of the default PDB read one by one: making the molecule,
+// records, connectivity, rings, bond orders, implicit hydrogens, secondary
+// structure and destroying the molecule, each timed on its own (best of the
+// reads, microseconds), so that a change to one step shows beside the others.
+// The molecule is made and destroyed as a reader's caller does, on the heap.
 //
 //   bench_pdb_steps [--reads=N] FILE.pdb...
 #include <chrono>
@@ -30,9 +31,9 @@ double Seconds() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-constexpr int kSteps = 6;
-constexpr const char* kNames[kSteps] = {"records", "connectivity", "rings", "bond orders", "hydrogens",
-                                         "secondary"};
+constexpr int kSteps = 8;
+constexpr const char* kNames[kSteps] = {"new molecule", "records",   "connectivity", "rings",
+                                         "bond orders",  "hydrogens", "secondary",    "destroy"};
 
 void TimeFile(const char* path, int reads) {
   const std::string text = kxbench::ReadFileText(path);
@@ -42,24 +43,28 @@ void TimeFile(const char* path, int reads) {
   for (int r = 0; r < reads; ++r) {
     KxPlatform::kxisstream in;
     in.open(text.data(), text.size(), false);
-    KxGraphMolecule mol;
-    mol.SetDimension(3);
     double t[kSteps + 1];
     t[0] = Seconds();
-    KxReadPDBRecords(in, mol, 0x16);  // the default read's record options
+    auto* heapMol = new KxGraphMolecule;
     t[1] = Seconds();
-    KxDetermineConnectivity(mol, true);
+    KxGraphMolecule& mol = *heapMol;
+    mol.SetDimension(3);
+    KxReadPDBRecords(in, mol, 0x16);  // the default read's record options
     t[2] = Seconds();
-    KxFindRingAtomsAndBonds(mol);
+    KxDetermineConnectivity(mol, true);
     t[3] = Seconds();
-    KxPerceiveBondOrders(mol);
+    KxFindRingAtomsAndBonds(mol);
     t[4] = Seconds();
-    KxAssignImplicitHydrogens(mol);
+    KxPerceiveBondOrders(mol);
     t[5] = Seconds();
-    KxPerceiveSecondaryStructure(mol, true);
+    KxAssignImplicitHydrogens(mol);
     t[6] = Seconds();
-    for (int k = 0; k < kSteps; ++k) best[k] = std::min(best[k], t[k + 1] - t[k]);
+    KxPerceiveSecondaryStructure(mol, true);
+    t[7] = Seconds();
     atoms = mol.NumAtoms();
+    delete heapMol;
+    t[8] = Seconds();
+    for (int k = 0; k < kSteps; ++k) best[k] = std::min(best[k], t[k + 1] - t[k]);
   }
   std::printf("%s (%zu atoms, best of %d reads, us)\n", path, atoms, reads);
   for (int k = 0; k < kSteps; ++k) std::printf("  %-14s %10.2f\n", kNames[k], best[k] * 1e6);

@@ -9,6 +9,7 @@
 #include "chem/molecule/atom_bond.h"
 #include "chem/molecule/geometry.h"
 #include "chem/molecule/graph_mol.h"
+#include "chem/molecule/live_items.h"
 
 namespace KxChem::bond_orders_internal {
 
@@ -172,31 +173,9 @@ void ExtendRingPath(RingWalk& w, int depth) {
 
 bool KxIsGraphMol(const KxMolBase& mol) { return mol.GetType() == KxMolTypeHashes::GraphMol; }
 
-// A graph molecule without deleted atoms (or bonds) iterates exactly its
-// storage's vector: copied whole, without three virtual calls per item.
-std::vector<KxAtomBase*> KxAtomList(const KxMolBase& mol) {
-  if (KxIsGraphMol(mol)) {
-    const KxMolStorage& store = static_cast<const KxGraphMolecule&>(mol).GetStorage();
-    if (store.GetAtomVector().size() == store.NumAtoms()) return store.GetAtomVector();
-  }
-  std::vector<KxAtomBase*> atoms;
-  atoms.reserve(mol.NumAtoms());  // a hint only: the walk decides what is listed
-  const std::unique_ptr<KxIterBase<KxAtomBase>> it(mol.GetAtoms());
-  for (; it->IsValid(); it->Next()) atoms.push_back(it->CurrentPtr());
-  return atoms;
-}
+std::vector<KxAtomBase*> KxAtomList(const KxMolBase& mol) { return KxListLiveAtoms(mol); }
 
-std::vector<KxBondBase*> KxBondList(const KxMolBase& mol) {
-  if (KxIsGraphMol(mol)) {
-    const KxMolStorage& store = static_cast<const KxGraphMolecule&>(mol).GetStorage();
-    if (store.GetBondVector().size() == store.NumBonds()) return store.GetBondVector();
-  }
-  std::vector<KxBondBase*> bonds;
-  bonds.reserve(mol.NumBonds());
-  const std::unique_ptr<KxIterBase<KxBondBase>> it(mol.GetBonds());
-  for (; it->IsValid(); it->Next()) bonds.push_back(it->CurrentPtr());
-  return bonds;
-}
+std::vector<KxBondBase*> KxBondList(const KxMolBase& mol) { return KxListLiveBonds(mol); }
 
 std::vector<KxBondBase*> KxBondList(const KxAtomBase& atom) {
   const KxLiveBonds bonds(atom);

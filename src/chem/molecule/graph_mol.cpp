@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <type_traits>
+#include <typeinfo>
 
 #include "chem/molecule/group.h"
 #include "system/error_handler.h"
@@ -30,6 +31,27 @@ inline T FromStored(float v) {
     return KxHalfFloat(v);
   else
     return static_cast<T>(v);
+}
+
+// The class of every atom the graph and multi-conformer molecules make.
+using GraphAtom = KxAtomTmplt<KxAtomBaseImpl>;
+
+// An atom's molecule and index. The coordinate accessors run once per atom
+// for every atom a reader places and every time a perception step looks at
+// a position: an atom of the graph class (as good as always) is read in
+// place after one look at its class instead of through two virtual calls;
+// any other class answers through its operations.
+struct ParentAndIdx {
+  const KxMolBase* parent;
+  uint32_t idx;
+};
+
+inline ParentAndIdx ParentAndIdxOf(const KxAtomBase& atom) {
+  if (&typeid(atom) == &typeid(GraphAtom)) {
+    const KxAtomBaseImpl& impl = static_cast<const GraphAtom&>(atom).GetImpl();
+    return {impl.parent, impl.idx};
+  }
+  return {atom.GetParent(), atom.GetIdx()};
 }
 
 // The object in a pool slot, destroyed in place; returns its slot.
@@ -236,8 +258,9 @@ bool KxMolStorage::SetAllCoords(const T* xyz) {
 
 template <class T>
 bool KxMolStorage::SetAtomCoords(const KxAtomBase* atom, const T* xyz) {
-  if (!xyz || !IsOurs(atom)) return false;
-  const uint32_t idx = atom->GetIdx();
+  if (!xyz || !atom) return false;
+  const auto [parent, idx] = ParentAndIdxOf(*atom);
+  if (parent != owner_) return false;
   if (idx >= coordCapacity_) GrowCoords(idx, nextAtomIdx_);
   float* out = coords_.get() + std::size_t{idx} * 3;
   out[0] = ToStored(xyz[0]);
@@ -261,8 +284,8 @@ bool KxMolStorage::GetAllCoords(T* xyz) const {
 template <class T>
 bool KxMolStorage::GetAtomCoords(const KxAtomBase* atom, T* xyz) const {
   if (!xyz || !atom) return false;
-  const bool ours = IsOurs(atom);
-  const uint32_t idx = atom->GetIdx();
+  const auto [parent, idx] = ParentAndIdxOf(*atom);
+  const bool ours = parent == owner_;
   if (ours && idx < coordCapacity_ && coords_) {
     const float* in = coords_.get() + std::size_t{idx} * 3;
     for (int k = 0; k < 3; ++k) xyz[k] = FromStored<T>(in[k]);

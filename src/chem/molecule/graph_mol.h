@@ -23,6 +23,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "chem/molecule/atom_bond.h"
@@ -260,11 +261,10 @@ class KxMolStorage : public KxGraphCopyTarget {
   // Appends a new atom copy-constructed from `source`: fresh index, live,
   // with the source's coordinates read from the source's own molecule.
   KxAtomBase* AddAtomFrom(KxAtomBase* atom, const KxAtomBase& source);
+  // A bond to a foreign atom would sit on that atom's list while its own
+  // molecule knows nothing of it: dangling after either molecule changes.
   // A non-null end of another molecule warns and refuses the new bond.
-  bool BondAtomsAreOurs(const KxAtomBase* bgn, const KxAtomBase* end) const {
-    if ((bgn && bgn->GetParent() != owner_) || (end && end->GetParent() != owner_)) return FailForeignBondAtom();
-    return true;
-  }
+  [[gnu::cold]] static bool FailForeignBondAtom();
 
   KxMolBase* owner_;
   KxSlotPool atomPool_;
@@ -282,15 +282,10 @@ class KxMolStorage : public KxGraphCopyTarget {
   bool GetAllCoords(T* xyz) const;
   template <class T>
   bool GetAtomCoords(const KxAtomBase* atom, T* xyz) const;
-  bool IsOurs(const KxAtomBase* atom) const { return atom && atom->GetParent() == owner_; }
   // Geometric growth: a block per 32 items must not copy the vector each
   // time.
   void GrowAtomVector();
   void GrowBondVector();
-  // A bond to a foreign atom would sit on that atom's list while its own
-  // molecule knows nothing of it: dangling after either molecule changes.
-  // Warns; false.
-  [[gnu::cold]] static bool FailForeignBondAtom();
   // Replaces the array by a zero-filled one covering index `idx`, of the
   // capacity for next atom index `n`, the old contents copied over.
   void GrowCoords(uint32_t idx, uint32_t n);
@@ -373,16 +368,42 @@ class KxMolBaseImpl : private graph_mol_internal::EmbeddedBlocks<A, B>, public K
   // whole perceived word. An atom of another molecule is refused with a
   // warning: null, nothing changed.
   KxBondBase* NewBond(KxAtomBase* bgn, KxAtomBase* end, unsigned int order) {
-    if (!BondAtomsAreOurs(bgn, end)) return nullptr;
+    A* const ownBgn = OfOwnClass(bgn);
+    A* const ownEnd = OfOwnClass(end);
+    if (!MayEndBond(bgn, ownBgn) || !MayEndBond(end, ownEnd)) {
+      FailForeignBondAtom();
+      return nullptr;
+    }
     MakeRoomForBond();
     B* bond = ::new (bondPool_.Take()) B(owner_, TakeBondIdx(), bgn, end);
     bond->UseItemArena(&itemArena_);
     bond->SetOrder(order);  // a direct call: B is final
     ResetPerceived();
-    if (bgn) bgn->AddBond(bond);
-    if (end) end->AddBond(bond);
+    AddBondTo(bgn, ownBgn, bond);
+    AddBondTo(end, ownEnd, bond);
     AppendBond(bond);
     return bond;
+  }
+
+ private:
+  // `atom` as the class this molecule makes, or null (a null atom or one of
+  // another class). One look at the class spares the virtual calls a new
+  // bond makes on each of its atoms (the parent check and the append to the
+  // bond list); atoms of other classes take those calls.
+  static A* OfOwnClass(KxAtomBase* atom) {
+    return atom && &typeid(*atom) == &typeid(A) ? static_cast<A*>(atom) : nullptr;
+  }
+  // `atom` (`own` when of this molecule's class) may end a new bond: null or
+  // of this molecule.
+  bool MayEndBond(const KxAtomBase* atom, const A* own) const {
+    if (own) return own->A::GetParent() == owner_;
+    return !atom || atom->GetParent() == owner_;
+  }
+  static void AddBondTo(KxAtomBase* atom, A* own, KxBondBase* bond) {
+    if (own)
+      own->A::AddBond(bond);
+    else if (atom)
+      atom->AddBond(bond);
   }
 };
 

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "chem/molecule/compact_mol.h"
+#include "chem/molecule/query_mol.h"
 #include "test_support.h"
 
 namespace KxChem {
@@ -438,6 +440,83 @@ TEST(GraphMol, NewBondRefusesAtomsOfAnotherMolecule) {
   EXPECT_TRUE(open->SetBgn(a));
   EXPECT_TRUE(open->SetEnd(b));
   EXPECT_EQ(mol.GetBond(b, a), open);
+}
+
+// The atom's live bonds as its own iterator gives them (any atom class).
+std::vector<KxBondBase*> IteratedBonds(const KxAtomBase* atom) {
+  std::vector<KxBondBase*> out;
+  std::unique_ptr<KxIterBase<KxBondBase>> it(atom->GetBonds());
+  for (; it->IsValid(); it->Next()) out.push_back(it->CurrentPtr());
+  return out;
+}
+
+// The coordinate accessors and NewBond read an atom of the molecule's own
+// class in place and ask an atom of any other class through its operations.
+// Both ways must answer alike: own atoms agree with the whole coordinate
+// array and the bond lists (a detached copy still names the molecule and
+// its index, and reads as its original); atoms of another molecule are
+// refused the same way whatever their class.
+TEST(GraphMol, OwnAndOtherAtomClassesGetTheSameAnswers) {
+  Mol mol;
+  const std::vector<KxAtomBase*> chain = MakeChain(mol, 40);  // past the embedded blocks
+  std::vector<double> all(chain.size() * 3);
+  ASSERT_TRUE(mol.GetCoords(all.data()));
+  for (std::size_t i = 0; i < chain.size(); ++i) {
+    float xyz[3] = {-1, -1, -1};
+    ASSERT_TRUE(mol.GetCoords(chain[i], xyz));
+    EXPECT_EQ(xyz[0], all[i * 3]);
+    EXPECT_EQ(xyz[0], 10.0f * static_cast<float>(i));
+    EXPECT_EQ(xyz[2], 2.0f);
+  }
+  for (KxBondBase* bond : Bonds(mol)) {
+    for (const KxAtomBase* end : {bond->GetBgn(), bond->GetEnd()}) {
+      const std::vector<KxBondBase*> listed = IteratedBonds(end);
+      EXPECT_EQ(std::count(listed.begin(), listed.end(), bond), 1);
+    }
+  }
+
+  Mol otherGraph;
+  KxAtomBase* graphAtom = otherGraph.NewAtom(6);
+  KxQueryMolecule query;
+  KxAtomBase* queryAtom = query.NewAtom(6);
+  std::unique_ptr<KxMolBase> compact(KxNewMiniMol());
+  KxAtomBase* compactAtom = compact->NewAtom(6);
+  std::unique_ptr<KxAtomBase> detached(static_cast<KxAtomBase*>(chain[1]->CreateCopy()));
+  double copied[3] = {};
+  EXPECT_TRUE(mol.GetCoords(detached.get(), copied));
+  EXPECT_EQ(copied[0], 10.0);
+  const double kPlace[3] = {7, 8, 9};
+  for (KxAtomBase* foreign : {graphAtom, queryAtom, compactAtom}) {
+    SCOPED_TRACE(foreign->GetType());
+    EXPECT_FALSE(mol.SetCoords(foreign, kPlace));
+    double xyz[3] = {9, 9, 9};
+    EXPECT_FALSE(mol.GetCoords(foreign, xyz));
+    EXPECT_EQ(xyz[0], 0.0);
+    kxtest::StderrCapture err;
+    EXPECT_EQ(mol.NewBond(chain[0], foreign, 1), nullptr);
+    EXPECT_EQ(mol.NewBond(foreign, nullptr, 1), nullptr);
+    EXPECT_EQ(err.Lines().size(), 2u);
+    EXPECT_TRUE(IteratedBonds(foreign).empty());
+  }
+  EXPECT_EQ(X(mol, chain[1]), 10.0);
+  EXPECT_EQ(mol.NumBonds(), 39u);
+  EXPECT_EQ(IteratedBonds(chain[0]).size(), 1u);
+
+  // The query molecule's own class is another: the same answers there.
+  KxAtomBase* queryNbr = query.NewAtom(7);
+  KxBondBase* queryBond = query.NewBond(queryAtom, queryNbr, 2);
+  ASSERT_NE(queryBond, nullptr);
+  EXPECT_EQ(IteratedBonds(queryAtom), std::vector<KxBondBase*>{queryBond});
+  EXPECT_EQ(IteratedBonds(queryNbr), std::vector<KxBondBase*>{queryBond});
+  EXPECT_TRUE(query.SetCoords(queryNbr, kPlace));
+  double xyz[3] = {};
+  EXPECT_TRUE(query.GetCoords(queryNbr, xyz));
+  EXPECT_EQ(xyz[2], 9.0);
+  kxtest::StderrCapture err;
+  EXPECT_EQ(query.NewBond(queryAtom, chain[2], 1), nullptr);
+  EXPECT_FALSE(query.SetCoords(chain[2], kPlace));
+  EXPECT_EQ(query.NumBonds(), 1u);
+  EXPECT_EQ(IteratedBonds(chain[2]).size(), 2u);
 }
 
 TEST(GraphMol, ClearReleasesBlocksAndRestarts) {

@@ -9,6 +9,7 @@
 #include "chem/molecule/compact_mol.h"
 #include "chem/molecule/graph_mol.h"
 #include "chem/molecule/group.h"
+#include "chem/molecule/live_items.h"
 #include "chem/molecule/styles.h"
 #include "system/byte_stream.h"
 #include "system/json_data.h"
@@ -52,50 +53,11 @@ class SourceCoords {
   KxScratchArray<float> xyz_;
 };
 
-// The storage of a graph molecule, whose item vectors are walked directly
-// (in iteration order, deleted items included until Sweep); null for a
-// molecule of another class, which is walked through its iterators.
-const KxMolStorage* GraphStorageOf(const KxMolBase& mol) {
-  if (mol.GetType() != KxMolTypeHashes::GraphMol) return nullptr;
-  return &static_cast<const KxGraphMolecule&>(mol).GetStorage();
-}
-
-// The live items of a vector that may hold deleted ones.
-template <class T>
-std::vector<T*> LiveOf(const std::vector<T*>& all, size_t live) {
-  if (live == all.size()) return all;
-  std::vector<T*> out;
-  out.reserve(live);
-  for (T* item : all)
-    if (!item->IsDeleted()) out.push_back(item);
-  return out;
-}
-
-// The live atoms and bonds of a molecule in iteration order, taken before
-// anything is added.
-std::vector<KxAtomBase*> LiveAtoms(const KxMolBase& mol) {
-  if (const KxMolStorage* graph = GraphStorageOf(mol)) return LiveOf(graph->GetAtomVector(), graph->NumAtoms());
-  std::vector<KxAtomBase*> out;
-  out.reserve(mol.NumAtoms());
-  std::unique_ptr<KxIterBase<KxAtomBase>> it(mol.GetAtoms());
-  for (; it->IsValid(); it->Next()) out.push_back(it->CurrentPtr());
-  return out;
-}
-
-std::vector<KxBondBase*> LiveBonds(const KxMolBase& mol) {
-  if (const KxMolStorage* graph = GraphStorageOf(mol)) return LiveOf(graph->GetBondVector(), graph->NumBonds());
-  std::vector<KxBondBase*> out;
-  out.reserve(mol.NumBonds());
-  std::unique_ptr<KxIterBase<KxBondBase>> it(mol.GetBonds());
-  for (; it->IsValid(); it->Next()) out.push_back(it->CurrentPtr());
-  return out;
-}
-
 // `fn` on each live bond of a molecule, in iteration order. Nothing may be
 // added to the molecule meanwhile.
 template <class Fn>
 void ForEachLiveBond(const KxMolBase& mol, Fn&& fn) {
-  if (const KxMolStorage* graph = GraphStorageOf(mol)) {
+  if (const KxMolStorage* graph = KxGraphStorageOf(mol)) {
     const bool skipDeleted = graph->NumBonds() != graph->GetBondVector().size();
     for (KxBondBase* bond : graph->GetBondVector())
       if (!skipDeleted || !bond->IsDeleted()) fn(*bond);
@@ -139,11 +101,11 @@ uint32_t PerceivedWord(const KxMolBase& mol) {
 void IdentityMaps(const KxMolBase& mol, KxAtomBase** atomMap, KxBondBase** bondMap) {
   if (atomMap) {
     std::fill_n(atomMap, mol.GetMaxAtomIdx(), nullptr);
-    for (KxAtomBase* atom : LiveAtoms(mol)) atomMap[atom->GetIdx()] = atom;
+    for (KxAtomBase* atom : KxListLiveAtoms(mol)) atomMap[atom->GetIdx()] = atom;
   }
   if (bondMap) {
     std::fill_n(bondMap, mol.GetMaxBondIdx(), nullptr);
-    for (KxBondBase* bond : LiveBonds(mol)) bondMap[bond->GetIdx()] = bond;
+    for (KxBondBase* bond : KxListLiveBonds(mol)) bondMap[bond->GetIdx()] = bond;
   }
 }
 
@@ -168,7 +130,7 @@ bool KxCopyGraph(KxGraphCopyTarget& storage, const KxMolBase& source, bool copyC
   storage.ReserveGraph(source.NumAtoms(), source.NumBonds());
 
   MapOrScratch<KxAtomBase> atomMap(atomMapIn, maxAtomIdx);
-  const std::vector<KxAtomBase*> atoms = LiveAtoms(source);
+  const std::vector<KxAtomBase*> atoms = KxListLiveAtoms(source);
   for (KxAtomBase* atom : atoms) {
     KxAtomBase* copy = owner.NewAtom(atom->GetAtomicNum());
     copy->Copy(*atom);
@@ -315,9 +277,9 @@ void CopyGroupsWithoutCaps(KxMolBase& dest, const KxMolBase& source, KxAtomBase*
   const uint32_t maxBondIdx = source.GetMaxBondIdx();
   std::vector<KxAtomBase*> atoms(atomMap, atomMap + maxAtomIdx);
   std::vector<KxBondBase*> bonds(bondMap, bondMap + maxBondIdx);
-  for (const KxAtomBase* atom : LiveAtoms(source))
+  for (const KxAtomBase* atom : KxListLiveAtoms(source))
     if (atom->GetAtomicNum() != 0 && IsRAtom(atoms[atom->GetIdx()])) atoms[atom->GetIdx()] = nullptr;
-  for (const KxBondBase* bond : LiveBonds(source)) {
+  for (const KxBondBase* bond : KxListLiveBonds(source)) {
     const KxBondBase* copy = bonds[bond->GetIdx()];
     if (!copy) continue;
     const KxAtomBase* bgn = bond->GetBgn();
@@ -453,8 +415,8 @@ bool SubsetOfItself(KxMolBase& mol, const KxUnaryPredicate<KxAtomBase>& atomPred
   std::vector<uint32_t> origAtomIdx(work->GetMaxAtomIdx(), 0);
   std::vector<KxAtomBase*> workAtom(maxAtomIdx, nullptr);
   {
-    const std::vector<KxAtomBase*> from = LiveAtoms(mol);
-    const std::vector<KxAtomBase*> to = LiveAtoms(*work);
+    const std::vector<KxAtomBase*> from = KxListLiveAtoms(mol);
+    const std::vector<KxAtomBase*> to = KxListLiveAtoms(*work);
     for (size_t i = 0; i < from.size() && i < to.size(); ++i) {
       origAtom[to[i]->GetIdx()] = from[i];
       origAtomIdx[to[i]->GetIdx()] = from[i]->GetIdx();
@@ -463,8 +425,8 @@ bool SubsetOfItself(KxMolBase& mol, const KxUnaryPredicate<KxAtomBase>& atomPred
   }
   std::vector<KxBondBase*> workBond(maxBondIdx, nullptr);
   {
-    const std::vector<KxBondBase*> from = LiveBonds(mol);
-    const std::vector<KxBondBase*> to = LiveBonds(*work);
+    const std::vector<KxBondBase*> from = KxListLiveBonds(mol);
+    const std::vector<KxBondBase*> to = KxListLiveBonds(*work);
     for (size_t i = 0; i < from.size() && i < to.size(); ++i) workBond[from[i]->GetIdx()] = to[i];
   }
 
@@ -546,8 +508,8 @@ void KxAppendMolWithSeparator(KxMolBase& destination, const KxMolBase& source, c
 
   // Taken before anything is added, so that a molecule appended to itself is
   // copied once.
-  const std::vector<KxAtomBase*> atoms = LiveAtoms(source);
-  const std::vector<KxBondBase*> bonds = LiveBonds(source);
+  const std::vector<KxAtomBase*> atoms = KxListLiveAtoms(source);
+  const std::vector<KxBondBase*> bonds = KxListLiveBonds(source);
 
   for (KxAtomBase* atom : atoms) {
     KxAtomBase* copy = destination.NewAtom(atom->GetAtomicNum());
