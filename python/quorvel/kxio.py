@@ -13,7 +13,7 @@ warning on standard error. Failures of the module raise ``KxioError`` or its
 subclasses ``KxioFormatError`` (unknown ending, a format that cannot do what
 was asked) and ``KxioFileError`` (a file that cannot be opened).
 """
-from . import _kxio
+from . import _kxio, _kxreader
 from ._proxy import Proxy
 # Imported here, once: an import statement run for every record read costs
 # more than a small record's whole parse.
@@ -105,13 +105,14 @@ def _new_molecule():
     return _KxMolBase()
 
 
-class Reader(_kxio._ReaderBase):
+class Reader(_kxreader.ReaderBase):
     """Records of one file. Iterating yields a new molecule per record until
     the end of the data; unreadable records are skipped with a warning.
     ``Reader(path)`` sets ``path`` and opens the handle. Opening and the
-    iteration (``iter`` gives the reader itself, ``next`` the molecule that
-    ``read()`` would give) come from the module, so that a small file's read
-    spends no time in Python per record."""
+    iteration (``iter`` gives the reader itself, ``next`` what ``read()``
+    gives) come from an extension module, so that a small file's read
+    spends no time in Python per record; a subclass iterates through its
+    own ``read()``."""
 
     def read(self, mol=None):
         """Reads the next record into ``mol`` (a new molecule when None);
@@ -121,7 +122,7 @@ class Reader(_kxio._ReaderBase):
             return None
         if mol is None:
             # The module makes the molecule only for a record it has read.
-            return _kxio._ReaderHandle_read(handle)
+            return _kxreader.read(handle)
         return mol if _kxio._ReaderHandle_next(handle, mol) else None
 
     def read_with_grids(self, mol=None):
@@ -148,6 +149,9 @@ class Reader(_kxio._ReaderBase):
     def __exit__(self, *exc):
         self.close()
         return False
+
+
+_kxreader.register_reader(Reader)
 
 
 class Writer:

@@ -89,7 +89,9 @@ PyObject* ReaderNext(PyObject*, PyObject* args) {
 }
 
 PyObject* ReaderRead(PyObject*, PyObject* arg) {
-  static constexpr const char* kName = "_ReaderHandle_read";
+  // Lent to quorvel._kxreader, not an entry of its own: a read into a new
+  // molecule is `_ReaderHandle_next`'s read, and its messages say so.
+  static constexpr const char* kName = "_ReaderHandle_next";
   _ReaderHandle* handle = nullptr;
   if (!ArgHandle(arg, kReaderHandle, kName, &handle)) return nullptr;
   return Guard([&]() -> PyObject* {
@@ -101,64 +103,6 @@ PyObject* ReaderRead(PyObject*, PyObject* arg) {
     if (!source->next_graph(*mol)) Py_RETURN_NONE;
     return NewMoleculeObject(mol.release());
   });
-}
-
-namespace {
-
-// The interned "_handle": the attribute of quorvel.kxio.Reader that holds the
-// handle, None once closed.
-PyObject* g_handle_name = nullptr;
-
-// The iteration step of the readers: the next molecule of the handle that
-// the reader holds, or null with no error set (the end, or a closed
-// reader), which Python takes as the end of the iteration. The for loop
-// over a reader thus runs no Python code per record.
-PyObject* ReaderIterNext(PyObject* self) {
-  PyObject* handle = PyObject_GetAttr(self, g_handle_name);
-  if (!handle) return nullptr;
-  PyObject* mol = handle == Py_None ? nullptr : ReaderRead(nullptr, handle);
-  Py_DECREF(handle);
-  if (mol == Py_None) Py_CLEAR(mol);
-  return mol;
-}
-
-PyObject* g_path_name = nullptr;
-
-// Reader(path): the path and the handle opened on it, as attributes of the
-// instance.
-int ReaderInit(PyObject* self, PyObject* args, PyObject* kwargs) {
-  PyObject* path = nullptr;
-  static const char* const kKeywords[] = {"path", nullptr};
-  if (!PyArg_ParseTupleAndKeywords(args, kwargs, "O:Reader", const_cast<char**>(kKeywords), &path)) return -1;
-  if (PyObject_SetAttr(self, g_path_name, path) < 0) return -1;
-  PyObject* handle = OpenReader(nullptr, path);
-  if (!handle) return -1;
-  const int set = PyObject_SetAttr(self, g_handle_name, handle);
-  Py_DECREF(handle);
-  return set;
-}
-
-PyType_Slot g_reader_base_slots[] = {
-    {Py_tp_init, reinterpret_cast<void*>(ReaderInit)},
-    {Py_tp_iter, reinterpret_cast<void*>(PyObject_SelfIter)},
-    {Py_tp_iternext, reinterpret_cast<void*>(ReaderIterNext)},
-    {0, nullptr},
-};
-PyType_Spec g_reader_base_spec = {"_kxio._ReaderBase", sizeof(PyObject), 0,
-                                  Py_TPFLAGS_DEFAULT | Py_TPFLAGS_BASETYPE, g_reader_base_slots};
-
-}  // namespace
-
-bool AddReaderBase(PyObject* module) {
-  if (!g_handle_name && !(g_handle_name = PyUnicode_InternFromString("_handle"))) return false;
-  if (!g_path_name && !(g_path_name = PyUnicode_InternFromString("path"))) return false;
-  PyObject* type = PyType_FromSpec(&g_reader_base_spec);
-  if (!type) return false;
-  if (PyModule_AddObject(module, "_ReaderBase", type) < 0) {
-    Py_DECREF(type);
-    return false;
-  }
-  return true;
 }
 
 PyObject* ReaderNextGrids(PyObject*, PyObject* args) {

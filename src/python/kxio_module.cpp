@@ -14,6 +14,7 @@
 #include "python/handles.h"
 #include "python/kxchem_handler.h"
 #include "python/kxio_module_internal.h"
+#include "python/kxio_reader_api.h"
 
 namespace kxio::module {
 namespace {
@@ -28,8 +29,10 @@ kxwrap::TypeInfo g_mol{"_p_KxChem__KxMolBase", "KxChem::KxMolBase *", DeleteAs<K
 kxwrap::TypeInfo g_format_info{"_p_kxio__FormatInfo", "kxio::FormatInfo *", DeleteAs<FormatInfo>, nullptr, nullptr};
 // The registry is a process-wide singleton: wrappers of it never own it.
 kxwrap::TypeInfo g_registry{"_p_kxio__FormatRegistry", "kxio::FormatRegistry *", nullptr, nullptr, nullptr};
-kxwrap::TypeInfo g_reader{"_p_kxio___ReaderHandle", "kxio::_ReaderHandle *", DeleteAs<_ReaderHandle>, nullptr,
-                          nullptr};
+// Lent to quorvel._kxreader through the record (see kxio_reader_api.h).
+const ReaderApi g_reader_api{OpenReader, ReaderRead};
+kxwrap::TypeInfo g_reader{kReaderHandleName, kReaderHandleType, DeleteAs<_ReaderHandle>, nullptr, nullptr,
+                          &g_reader_api};
 kxwrap::TypeInfo g_writer{"_p_kxio___WriterHandle", "kxio::_WriterHandle *", DeleteAs<_WriterHandle>, nullptr,
                           nullptr};
 kxwrap::TypeInfo g_reader_config{"_p_kxio__kxchem__ReaderConfig", "kxio::kxchem::ReaderConfig *",
@@ -183,7 +186,6 @@ const PyMethodDef g_tail_methods[] = {
     {"_mol_from_bytes", MolFromBytes, METH_VARARGS, nullptr},
     {"_resolve_format", ResolveFormat, METH_O, nullptr},
     {"_ReaderHandle_next", ReaderNext, METH_VARARGS, nullptr},
-    {"_ReaderHandle_read", ReaderRead, METH_O, nullptr},
     {"_ReaderHandle_next_grids", ReaderNextGrids, METH_VARARGS, nullptr},
     {"_ReaderHandle_next_grid_tuple", ReaderNextGridTuple, METH_VARARGS, nullptr},
     {"_ReaderHandle_generic_data_pairs", ReaderGenericDataPairs, METH_VARARGS, nullptr},
@@ -217,7 +219,7 @@ PyMethodDef* MethodTable() {
 }
 
 int ExecModule(PyObject* module) {
-  if (!kxwrap::InitRuntime() || !kxwrap::JoinTypeTable(&g_module_info) || !AddReaderBase(module)) return -1;
+  if (!kxwrap::InitRuntime() || !kxwrap::JoinTypeTable(&g_module_info)) return -1;
   if (PyModule_AddIntConstant(module, "KXIO_VERSION_MAJOR", 0) < 0 ||
       PyModule_AddIntConstant(module, "KXIO_VERSION_MINOR", 6) < 0 ||
       PyModule_AddIntConstant(module, "KXIO_VERSION_PATCH", 0) < 0)

@@ -83,11 +83,6 @@ PyObject* NewGridObject(KxSystem::KxScalarGrid* grid);
 // as the class's constructor would have made it around its own molecule.
 PyObject* NewMoleculeObject(KxChem::KxMolBase* mol);
 
-// Adds `_ReaderBase`, the base class of quorvel.kxio.Reader that iterates
-// over the records of the handle in the reader's "_handle". False with a
-// Python error set.
-bool AddReaderBase(PyObject* module);
-
 // The wrappers of the handles and module functions.
 PyObject* OpenReader(PyObject*, PyObject* arg);
 PyObject* OpenWriter(PyObject*, PyObject* arg);

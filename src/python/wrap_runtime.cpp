@@ -231,6 +231,7 @@ void AdoptSharedRecords(ModuleInfo* head, ModuleInfo* info) {
       if (!HasCastFrom(target, from)) target->cast = new CastInfo{from, c->convert, target->cast};
     }
     if (!target->destroy) target->destroy = local[i]->destroy;
+    if (!target->api) target->api = local[i]->api;
   }
   for (size_t i = 0; i < info->size; ++i) info->types[i] = resolved[i];
 }

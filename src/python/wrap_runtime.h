@@ -1,6 +1,6 @@
 #pragma once
 // The wrapper runtime shared by `_kxio` and its sibling extension modules
-// (`quorvel._kxchem`, `quorvel._kxgrid`). Each module links its own copy of
+// (`quorvel._kxchem`, `quorvel._kxgrid`, `quorvel._kxreader`). Each module links its own copy of
 // this code, but every copy meets the others in the interpreter-wide module
 // "swig_runtime_data5":
 //
@@ -47,12 +47,17 @@ struct CastInfo {
 // One wrapped C++ type. `destroy` deletes an owned pointer of the type;
 // `klass` is the Python proxy class bound by `_swigregister` (a new
 // reference, kept for the process), used to wrap pointers returned later.
+// `api` is what the module that owns the type lends to the other modules of
+// the family (a table of C functions, say) without showing Python anything:
+// since the modules share one record per type, a module that joined after
+// the lender finds it in its own record of the type. Null when none is lent.
 struct TypeInfo {
   const char* name;  // mangled name: "_p_KxChem__KxMolBase"
   const char* str;   // declared type, as messages print it: "KxChem::KxMolBase *"
   void (*destroy)(void*);
   CastInfo* cast;
   PyObject* klass;
+  const void* api = nullptr;
 };
 
 // A module's type table; `next` links the tables of all modules in a circle.

@@ -348,9 +348,9 @@ for label, cls, attr, value in callables():
 # well (last: their deleters take the pool's objects apart). Deleting what
 # is gone already is a no-op by design; binding classes and exception
 # types is set-up, not use.
-from quorvel import _kxchem, _kxgrid, _kxio
+from quorvel import _kxchem, _kxgrid, _kxio, _kxreader
 ANY_ARGS.update(name for mod in (_kxchem, _kxgrid, _kxio) for name in vars(mod) if name.startswith("delete_"))
-for mod in (_kxchem, _kxgrid, _kxio):
+for mod in (_kxchem, _kxgrid, _kxio, _kxreader):
     for name, fn in sorted(vars(mod).items()):
         if callable(fn) and not name.startswith("__") and not name.endswith("swigregister") and \
                 name != "_install_exception_types":

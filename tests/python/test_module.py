@@ -5,7 +5,7 @@ import sys
 
 import pytest
 
-from quorvel import _kxio, kxchem, kxgrid, kxio
+from quorvel import _kxio, _kxreader, kxchem, kxgrid, kxio
 
 
 def test_version_and_namespace():
@@ -54,10 +54,12 @@ def test_handle_arguments():
     with pytest.raises(TypeError) as e:
         _kxio._ReaderHandle_next("handle", kxchem.KxMolBase())
     assert str(e.value) == "in method '_ReaderHandle_next', argument 1 of type 'kxio::_ReaderHandle *'"
+    # The reader class's read into a new molecule checks its handle as
+    # `_ReaderHandle_next` does.
     for bad in ("handle", kxchem.KxMolBase(), None):
         with pytest.raises(TypeError) as e:
-            _kxio._ReaderHandle_read(bad)
-        assert "in method '_ReaderHandle_read', argument 1 of type 'kxio::_ReaderHandle *'" in str(e.value)
+            _kxreader.read(bad)
+        assert "in method '_ReaderHandle_next', argument 1 of type 'kxio::_ReaderHandle *'" in str(e.value)
     with pytest.raises(TypeError) as e:
         _kxio._WriterHandle_close(None)
     assert "argument 1 of type 'kxio::_WriterHandle *'" in str(e.value)

@@ -325,8 +325,9 @@ def record_text(mol):
 @pytest.mark.parametrize("path", ITERATED_FILES, ids=os.path.basename)
 def test_iteration_gives_what_reading_into_a_molecule_gives(path, capfd):
     # Iterating makes each molecule in the module, and none at the end of the
-    # input; reading into the caller's molecules is the long way round. Both
-    # give the same records, as the same class, with the same warnings.
+    # input; reading into the caller's molecules is the long way round, and
+    # read() and a subclass's iteration (through read()) are ways between.
+    # All give the same records, as the same class, with the same warnings.
     given = records_into_given_molecules(path)
     given_err = capfd.readouterr().err
     reader = kxio.open_reader(path)
@@ -334,8 +335,22 @@ def test_iteration_gives_what_reading_into_a_molecule_gives(path, capfd):
     assert capfd.readouterr().err == given_err
     assert reader.read() is None and reader.read() is None
     assert [record_text(m) for m in made] == [record_text(m) for m in given]
+    capfd.readouterr()  # what writing the records said
+    read = []
+    with kxio.open_reader(path) as reader:
+        while (mol := reader.read()) is not None:
+            read.append(mol)
+    assert capfd.readouterr().err == given_err
+    by_subclass = list(Plain(path))
+    assert capfd.readouterr().err == given_err
+    for mols in (read, by_subclass):
+        assert [record_text(m) for m in mols] == [record_text(m) for m in given]
     for mol in made:
         mol.NewAtom(6)  # an ordinary molecule of the caller's from here on
+
+
+class Plain(kxio.Reader):
+    """A subclass that changes nothing: it iterates through read()."""
 
 
 def test_reader_is_its_own_iterator_and_shares_its_handle_with_read(two_sdf):
@@ -356,3 +371,51 @@ def test_reader_is_its_own_iterator_and_shares_its_handle_with_read(two_sdf):
         kxio.Reader()
     with pytest.raises(kxio.KxioFileError):
         kxio.Reader(two_sdf + ".missing.sdf")
+
+
+class Tagging(kxio.Reader):
+    """A reader that marks what its read() gives and counts the calls."""
+
+    def __init__(self, path):
+        super().__init__(path)
+        self.calls = 0
+
+    def read(self, mol=None):
+        self.calls += 1
+        mol = super().read(mol)
+        if mol is not None:
+            mol.SetTitle("seen by the subclass")
+        return mol
+
+
+def test_subclass_iterates_through_its_own_read(two_sdf):
+    # Only the package's own Reader takes the module's short cut: iterating
+    # a subclass calls its read(), once per record and once for the end.
+    reader = Tagging(two_sdf)
+    assert [m.GetTitle() for m in reader] == ["seen by the subclass"] * 2
+    assert reader.calls == 3
+    assert next(reader, None) is None and reader.calls == 4
+    # A closed subclass reader ends the iteration too.
+    reader = Tagging(two_sdf)
+    for mol in reader:
+        reader.close()
+    assert reader.calls == 2 and next(reader, None) is None
+
+
+@pytest.mark.parametrize("name", ["missing.pdb", "directory.pdb", "directory", "file.unknownext", "", None, 5])
+def test_readers_fail_to_open_as_the_module_does(name, tmp_path, capfd):
+    # Reader(path), open_reader(path) and a subclass raise what the module's
+    # own opener raises: the installed classes, the same messages.
+    os.mkdir(tmp_path / "directory.pdb")
+    os.mkdir(tmp_path / "directory")
+    path = str(tmp_path / name) if isinstance(name, str) and name else name
+    with pytest.raises(Exception) as expected:
+        _kxio._open_reader(path)
+    if name in ("missing.pdb", "directory.pdb"):
+        assert type(expected.value) is kxio.KxioFileError
+        assert str(expected.value) == "kxio: unable to open '%s' for reading" % path
+    for opener in (kxio.Reader, kxio.open_reader, Tagging):
+        with pytest.raises(Exception) as e:
+            opener(path)
+        assert (type(e.value), str(e.value)) == (type(expected.value), str(expected.value))
+    capfd.readouterr()

@@ -30,7 +30,7 @@ TAIL = (
     "WriterConfig_oflavor_format_set WriterConfig_oflavor_format_get WriterConfig_oflavor_set "
     "WriterConfig_oflavor_get WriterConfig_num_threads_set WriterConfig_num_threads_get new_WriterConfig "
     "delete_WriterConfig WriterConfig_swigregister WriterConfig_swiginit _mol_to_string _mol_from_string "
-    "_mol_to_bytes _mol_from_bytes _resolve_format _ReaderHandle_next _ReaderHandle_read _ReaderHandle_next_grids "
+    "_mol_to_bytes _mol_from_bytes _resolve_format _ReaderHandle_next _ReaderHandle_next_grids "
     "_ReaderHandle_next_grid_tuple _ReaderHandle_generic_data_pairs delete__ReaderHandle "
     "_ReaderHandle_swigregister _WriterHandle_append_mol _WriterHandle_append_grids _WriterHandle_close "
     "delete__WriterHandle _WriterHandle_swigregister _open_reader _open_writer").split()
@@ -42,11 +42,14 @@ def vector_names(cls):
 
 def test_method_table_order_and_conventions():
     expected = HEAD + vector_names("FormatInfoVector") + vector_names("StringVector") + TAIL
-    functions = [name for name, value in vars(_kxio).items() if callable(value) and not isinstance(value, type)]
+    functions = [name for name, value in vars(_kxio).items() if callable(value)]
     assert functions == expected
-    # The one class: the base of kxio.Reader, whose iteration it provides.
-    assert [name for name, value in vars(_kxio).items() if isinstance(value, type)] == ["_ReaderBase"]
-    assert len(functions) == 145
+    assert len(functions) == 144
+    # Nothing else: no class of its own (the reader class's fast path lives
+    # in a module of the package), no attribute but the three versions.
+    assert not [name for name, value in vars(_kxio).items() if isinstance(value, type)]
+    own = [name for name in vars(_kxio) if not (name.startswith("__") and name.endswith("__"))]
+    assert own == expected + ["KXIO_VERSION_MAJOR", "KXIO_VERSION_MINOR", "KXIO_VERSION_PATCH"]
     assert all(getattr(_kxio, name).__doc__ is None for name in functions)
     # No-argument, one-argument and tuple entries.
     with pytest.raises(TypeError):
