@@ -104,6 +104,7 @@ class HydrogenCells {
  public:
   // `dense`: use the dense box when it is small enough.
   HydrogenCells(const std::vector<BackbonePoints>& bb, bool dense) {
+    cells_.reserve(bb.size());
     for (size_t j = 0; j < bb.size(); ++j) {
       if (!bb[j].donor) continue;
       uint64_t key;
@@ -368,6 +369,7 @@ void FindHydrogenBonds(const std::vector<BackbonePoints>& bb, bool dense, std::v
   // structures quadratic).
   const HydrogenCells cells(bb, dense);
   std::vector<uint32_t> near;
+  near.reserve(std::min<size_t>(n, 64));
   for (size_t i = 0; i < n; ++i) {
     if (!bb[i].acceptor) continue;
     cells.Near(bb[i].o, near);
@@ -765,7 +767,14 @@ class ResidueFill {
     KxAtomBase* atom;
     KxResidue* stored;  // null: the atom has no record of the residue type
   };
-  explicit ResidueFill(const KxMolBase& mol) : graph_(bond_orders_internal::KxIsGraphMol(mol)) {}
+  explicit ResidueFill(const KxMolBase& mol) : graph_(bond_orders_internal::KxIsGraphMol(mol)) {
+    // Room for a large residue and the atoms bonded to it, so the lists do
+    // not grow step by step on the first fills.
+    touched_.reserve(64);
+    out_.reserve(64);
+    current_.reserve(16);
+    next_.reserve(16);
+  }
 
   const std::vector<Reached>& From(const KxAtomBase& start) {
     out_.clear();
