@@ -112,6 +112,16 @@ constexpr std::array<KeyEntry, CountNames(kPDBAtomNames)> BuildAtomKeys() {
 constexpr auto kResidueKeys = BuildResidueKeys();
 constexpr auto kAtomKeys = BuildAtomKeys();
 
+constexpr std::array<uint32_t, 5> BuildBackboneKeys() {
+  std::array<uint32_t, 5> out{};
+  for (size_t i = 0; i < out.size(); ++i) {
+    const char* s = kPDBAtomNames[i + 1];
+    out[i] = Pack4(s[0], s[1], s[2], s[3]);
+  }
+  return out;
+}
+constexpr auto kBackboneKeys = BuildBackboneKeys();
+
 template <size_t N>
 unsigned int Find(const std::array<KeyEntry, N>& keys, uint32_t key) {
   const auto it = std::lower_bound(keys.begin(), keys.end(), key,
@@ -188,7 +198,12 @@ KxPDBAtomIndex CanonicalIndex(char c1, char c2, char c3, char c4) {
     const KxPDBAtomIndex i = Find(kAtomKeys, Pack4(c1, c2, c3, '\''));
     return (i >= 53 && i <= 60) || i == 62 ? i : 0;
   }
-  return Find(kAtomKeys, Pack4(c1, c2, c3, c4));
+  // The backbone names and the beta carbon, most of the names asked, before
+  // the search.
+  const uint32_t key = Pack4(c1, c2, c3, c4);
+  for (KxPDBAtomIndex i = 1; i <= 5; ++i)
+    if (key == kBackboneKeys[i - 1]) return i;
+  return Find(kAtomKeys, key);
 }
 
 }  // namespace

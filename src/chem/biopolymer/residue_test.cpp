@@ -90,6 +90,9 @@ TEST(Residue, OrderOfRecords) {
   KxResidue entity2 = Res("ALA", 1, "A");
   entity2.entity_id = "2";
   KxResidue entityBlank = Res("ALA", 1, "A");
+  KxResidue entity12 = Res("ALA", 1, "A"), entity13 = Res("ALA", 1, "A");
+  entity12.entity_id = "12";
+  entity13.entity_id = "13";
   KxResidue perAtom = Res("GLY", 7, "B", 2);
   perAtom.occupancy = 0.5f;
   perAtom.bfactor = 3.0f;
@@ -117,6 +120,11 @@ TEST(Residue, OrderOfRecords) {
       {"insertion before name", insA, Res("AAA", 6, "A"), -1},
       {"name decides last", Res("ALA", 5, "A"), Res("GLY", 5, "A"), -1},
       {"name bytes unsigned", Res("ZZZ", 5, "A"), highByte, -1},
+      {"name differs in its last byte", Res("ALA", 5, "A"), Res("ALB", 5, "A"), -1},
+      {"shorter name first", Res("AL", 5, "A"), Res("ALA", 5, "A"), -1},
+      {"long names differ in their last byte", Res("LONGRESIDUENAME1", 5, "A"), Res("LONGRESIDUENAME2", 5, "A"), -1},
+      {"long names equal", Res("LONGRESIDUENAME1", 5, "A"), Res("LONGRESIDUENAME1", 5, "A"), 0},
+      {"entity differs in its last byte", entity12, entity13, -1},
       {"per-atom fields play no part", Res("GLY", 7, "B", 2), perAtom, 0},
   };
   for (const Case& c : cases) {

@@ -11,7 +11,6 @@
 #include "chem/biopolymer/bond_orders_internal.h"
 #include "chem/biopolymer/residue.h"
 #include "chem/biopolymer/residue_names.h"
-#include "chem/biopolymer/residue_sets.h"
 #include "chem/biopolymer/secondary_structure_internal.h"
 #include "chem/molecule/atom_bond.h"
 #include "chem/molecule/geometry.h"
@@ -105,6 +104,7 @@ class HydrogenCells {
  public:
   // `dense`: use the dense box when it is small enough.
   HydrogenCells(const std::vector<BackbonePoints>& bb, bool dense) {
+    cells_.reserve(bb.size());
     for (size_t j = 0; j < bb.size(); ++j) {
       if (!bb[j].donor) continue;
       uint64_t key;
@@ -369,6 +369,7 @@ void FindHydrogenBonds(const std::vector<BackbonePoints>& bb, bool dense, std::v
   // structures quadratic).
   const HydrogenCells cells(bb, dense);
   std::vector<uint32_t> near;
+  near.reserve(std::min<size_t>(n, 64));
   for (size_t i = 0; i < n; ++i) {
     if (!bb[i].acceptor) continue;
     cells.Near(bb[i].o, near);
@@ -756,6 +757,69 @@ bool DirectBackbone(const KxMolBase& mol, const std::vector<KxAtomBase*>& ca, st
   return true;
 }
 
+// KxFloodFillResidue with the scratch memory, reached atoms paired with
+// their stored record: the record each atom is compared by is the one its
+// code is written to, so the atom's data is searched once, not twice. For a
+// graph molecule the indices and bond ends are read off the fields.
+class ResidueFill {
+ public:
+  struct Reached {
+    KxAtomBase* atom;
+    KxResidue* stored;  // null: the atom has no record of the residue type
+  };
+  explicit ResidueFill(const KxMolBase& mol) : graph_(bond_orders_internal::KxIsGraphMol(mol)) {
+    // Room for a large residue and the atoms bonded to it, so the lists do
+    // not grow step by step on the first fills.
+    touched_.reserve(64);
+    out_.reserve(64);
+    current_.reserve(16);
+    next_.reserve(16);
+  }
+
+  const std::vector<Reached>& From(const KxAtomBase& start) {
+    out_.clear();
+    const KxMolBase* mol = start.GetParent();
+    if (!mol) return out_;
+    const unsigned int count = mol->GetMaxAtomIdx();
+    if (visited_.size() < count) visited_.resize(count, 0);
+    const KxResidue& residue = KxAtomGetResidue(start);
+    current_.assign(1, const_cast<KxAtomBase*>(&start));
+    next_.clear();
+    while (!current_.empty()) {
+      for (KxAtomBase* x : current_) {
+        const unsigned int idx = Idx(x);
+        if (idx >= count || visited_[idx]) continue;
+        visited_[idx] = 1;
+        touched_.push_back(idx);
+        KxResidue* stored = KxSystem::KxFindDataValue<KxResidue>(*x, KxResidueDataTag);
+        // Without a record of the type, the general read (default value or
+        // the type warning) as the fill always did.
+        if (!(stored ? *stored == residue : KxAtomGetResidue(*x) == residue)) continue;
+        out_.push_back({x, stored});
+        KxForEachLiveBond(*x, [&](KxBondBase* bond) {
+          next_.push_back(graph_ ? bond_orders_internal::KxGraphNbr(bond, x) : bond->GetNbr(x));
+        });
+      }
+      current_.swap(next_);
+      next_.clear();
+    }
+    for (const unsigned int idx : touched_) visited_[idx] = 0;
+    touched_.clear();
+    return out_;
+  }
+
+ private:
+  unsigned int Idx(const KxAtomBase* a) const {
+    return graph_ ? static_cast<const bond_orders_internal::KxGraphAtom*>(a)->GetImpl().idx : a->GetIdx();
+  }
+
+  bool graph_;
+  std::vector<unsigned char> visited_;
+  std::vector<unsigned int> touched_;
+  std::vector<KxAtomBase*> current_, next_;
+  std::vector<Reached> out_;
+};
+
 }  // namespace
 
 namespace secondary_structure_internal {
@@ -804,16 +868,14 @@ bool KxPerceiveSecondaryStructure(KxMolBase& mol, bool force) {
   }
   const SecondaryStructure& ss = *found;
   if (!ss.Any()) return false;
-  KxFloodFillScratch scratch;
-  std::vector<KxAtomBase*> residueAtoms;
+  ResidueFill fill(mol);
   for (size_t k = 0; k < original.size(); ++k) {
     if (!KxHasResidue(*original[k])) continue;
     const int32_t packed = ss.Packed(k);
-    KxFloodFillResidue(*original[k], residueAtoms, scratch);
-    for (KxAtomBase* atom : residueAtoms) {
+    for (const auto& [atom, stored] : fill.From(*original[k])) {
       // The stored record takes the code in place (a whole copy per atom
       // copied its name too); an atom without one gets it as before.
-      if (KxResidue* stored = KxSystem::KxFindDataValue<KxResidue>(*atom, KxResidueDataTag)) {
+      if (stored) {
         stored->secondary_structure = packed;
         continue;
       }

@@ -163,11 +163,13 @@ TEST(SecondaryStructurePoints, HydrogenBondsThroughTheBox) {
   EXPECT_GT(bonds, 100u);
 }
 
-// The graph molecule's own way to its alpha carbons and points ends where
-// another class's general way (the alpha carbons through its operations,
-// the points on the working copy) ends: the same codes on the same atoms of
-// a multi-conformer molecule keeping floats as the graph molecule does,
-// also with a deleted atom in the graph molecule.
+// The graph molecule's own way to its alpha carbons and points, and its
+// residue fill that writes the codes, ends where another class's general
+// way (the alpha carbons through its operations, the points on the working
+// copy, the fill over its operations) ends: the same codes on the same atoms
+// of a multi-conformer molecule keeping floats as the graph molecule does,
+// also with a deleted atom in the graph molecule, and with the side-chain
+// carbon-carbon bonds deleted (the fill must stop where they were).
 TEST(SecondaryStructureCodes, GraphMoleculeEndsAsAMultiConformerOne) {
   auto codes = [](const KxMolBase& mol) {
     std::vector<int32_t> out;
@@ -176,17 +178,23 @@ TEST(SecondaryStructureCodes, GraphMoleculeEndsAsAMultiConformerOne) {
   };
   size_t coded = 0;
   for (const char* file : structure_testing::kStructures) {
-    for (const bool deleting : {false, true}) {
+    for (const int deleting : {0, 1, 2}) {
       auto graph = structure_testing::ReadAtomRecords(file);
       ASSERT_TRUE(graph) << file;
-      if (deleting) graph->DeleteAtom(graph->NewAtom(6));
+      if (deleting == 1) graph->DeleteAtom(graph->NewAtom(6));
       structure_testing::PerceiveAsRead(*graph);
+      if (deleting == 2) {
+        // Past the backbone (N, CA, C, O are names 1 to 4).
+        auto sideChain = [](const KxAtomBase* a) { return a->IsCarbon() && KxGetPDBAtomIndex(*a) > 4; };
+        for (KxBondBase* bond : residue_testing::Drain(graph->GetBonds()))
+          if (sideChain(bond->GetBgn()) && sideChain(bond->GetEnd())) graph->DeleteBond(bond);
+      }
       const std::unique_ptr<KxMolBase> mc(KxNewMCMolBase(*graph, KxMCMolBaseType::Float));
       ASSERT_TRUE(mc) << file;
       const bool found = KxPerceiveSecondaryStructure(*graph, true);
       EXPECT_EQ(KxPerceiveSecondaryStructure(*mc, true), found) << file;
       const std::vector<int32_t> got = codes(*graph);
-      EXPECT_EQ(got, codes(*mc)) << file << (deleting ? " with a deleted atom" : "");
+      EXPECT_EQ(got, codes(*mc)) << file << (deleting == 1 ? " with a deleted atom" : deleting == 2 ? " with deleted bonds" : "");
       for (const int32_t c : got) coded += c != 0;
     }
   }
