@@ -20,6 +20,8 @@ bool MolSource::query_flag() const { return false; }
 
 bool MolSource::next_graph(KxChem::KxMolBase& mol) { return next(mol); }
 
+bool MolSource::at_quiet_end() { return false; }
+
 ReadResult MolSource::try_next(KxChem::KxMolBase& mol) {
   ReadResult result;
   result.status = next(mol) ? 0 : 1;

@@ -71,6 +71,10 @@ class MolSource {
   // the molecule's class. This implementation: next().
   virtual bool next_graph(KxChem::KxMolBase& mol);
   virtual bool next_graph_mol(KxChem::KxGraphMol& graph) = 0;
+  // True only when next_graph() is sure to return false with no warning and
+  // no change to the source, so that the caller may skip making the molecule
+  // to read into. This implementation: false (cannot tell).
+  virtual bool at_quiet_end();
   // A capability query; every built-in source answers false.
   virtual bool query_flag() const;
   // Reads the next record and tells the end of the data from a bad record.

@@ -60,6 +60,8 @@ bool KxChemMolSource::next_graph(KxMolBase& mol) {
   return KxChem::KxReadMolecule(stream_, mol);
 }
 
+bool KxChemMolSource::at_quiet_end() { return KxChem::KxReadWouldEndQuietly(stream_); }
+
 bool KxChemMolSource::next_graph_mol(KxChem::KxGraphMol& graph) {
   graph->Clear();
   return KxChem::KxReadMolecule(stream_, *graph);

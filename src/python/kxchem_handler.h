@@ -47,6 +47,9 @@ class KxChemMolSource : public MolSource {
   bool next(KxChem::KxMolBase& mol) override;
   bool next_graph(KxChem::KxMolBase& mol) override;
   bool next_graph_mol(KxChem::KxGraphMol& graph) override;
+  // The stream's answer: only where its format's reader is known to end
+  // silently and no molecule or byte is left.
+  bool at_quiet_end() override;
   // Status 2, "record N of this <format> stream could not be parsed", for
   // the first record that fails while input remains; status 1 from then on.
   ReadResult try_next(KxChem::KxMolBase& mol) override;

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <memory>
+#include <ostream>
 #include <sstream>
 
+#include "chem/molecule/mol_base.h"
 #include "chem/molecule/mol_factory.h"
 #include "chem/streams/format_table.h"
 #include "grid/scalar_grid.h"
@@ -98,6 +101,135 @@ TEST(KxChemHandlerTest, TryNextCountsRecordsToTheEnd) {
   auto clean = handler.open_reader(dir.Path("b.sdf"), std::any());
   EXPECT_EQ(clean->try_next(*mol).status, 0);
   EXPECT_EQ(clean->try_next(*mol).status, 1);
+}
+
+// What one read step gave: the result, a summary of the molecule and the
+// text written to stderr meanwhile.
+struct ReadStep {
+  bool ok;
+  std::string record;
+  std::string said;
+  bool operator==(const ReadStep&) const = default;
+};
+
+void PrintTo(const ReadStep& step, std::ostream* os) {
+  *os << (step.ok ? "record " : "end ") << step.record << " [" << step.said << "]";
+}
+
+std::string Summary(bool ok, const KxChem::KxMolBase& mol) {
+  if (!ok) return "-";
+  return std::string(mol.GetTitle()) + " " + std::to_string(mol.NumAtoms()) + "/" + std::to_string(mol.NumBonds());
+}
+
+// The reader's read of a new molecule asks the source whether the end of the
+// input is certain and then makes no molecule. Whatever the input's end
+// looks like, that read must give the records and warnings the plain read
+// into a caller's molecule gives, and be sure of the end only where a read
+// would find nothing.
+TEST(KxChemHandlerTest, QuietEndAgreesWithTheRead) {
+  const std::string atom = "ATOM      1  N   ALA A   1      11.104   6.134  -6.504  1.00  0.00           N\n";
+  const std::string model = "MODEL        1\n" + atom + "ENDMDL\n";
+  struct Case {
+    const char* name;
+    std::string path;  // a file of tests/data, or the name of `text` written out
+    std::string text;
+    bool warns;      // the read warns somewhere (the case shows what it means to)
+    bool quietEnd;   // the end is known before the last read
+  };
+  kxtest::TempDir dir;
+  const std::vector<Case> cases = {
+      {"one atom", "one.pdb", atom, false, true},
+      {"one atom, END", "end.pdb", atom + "END\n", false, true},
+      {"trailing blank lines", "blank.pdb", atom + "END\n\n\n   \n", false, true},
+      {"no final line feed", "nolf.pdb", atom.substr(0, atom.size() - 1), false, true},
+      {"trailing cut record", "cut.pdb", atom + "END\nATOM      2  C   ALA A   1      11.1", false, true},
+      {"trailing garbage", "junk.pdb", atom + "END\n\x01\x02garbage\n", true, true},
+      {"models", "models.pdb", model + model + model + "END\n", true, true},
+      {"empty", "empty.pdb", "", false, true},
+      {"blank only", "blanks.pdb", "\n\n", false, true},
+      {"real", kxtest::DataPath("pdb/biopython_disordered.pdb"), "", false, true},
+      {"real, NMR models", kxtest::DataPath("pdb/biopython_1A8O.pdb"), "", false, true},
+      {"gzip", kxtest::DataPath("pdb/obabel_1ubq.pdb.gz"), "", false, true},
+      {"mmCIF blocks", "blocks.cif",
+       kxtest::ReadFileBytes(kxtest::DataPath("mmcif/biopython_1A8O.cif")) +
+           kxtest::ReadFileBytes(kxtest::DataPath("mmcif/gemmi_HEM.cif")),
+       false, false},
+      {"SDF", "few.sdf", SdRecords(2) + "\n\n", false, false},
+  };
+  KxChemHandler handler;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string path = c.path;
+    if (path.find('/') == std::string::npos) {
+      path = dir.Path(c.path);
+      Write(path, c.text);
+    }
+    // A few reads past the end: the end stays the end.
+    auto plain = handler.open_reader(path, std::any());
+    auto asking = handler.open_reader(path, std::any());
+    std::unique_ptr<KxChem::KxMolBase> callers(KxChem::KxNewMolBase(KxChem::KxMolBaseType::Graph));
+    std::vector<ReadStep> expected, got;
+    bool sawQuietEnd = false, quietBeforeRecordEnd = false;
+    kxtest::StderrCapture capture;
+    for (int ends = 0; ends < 3;) {
+      std::string before = capture.Text();
+      const bool ok = plain->next_graph(*callers);
+      expected.push_back({ok, Summary(ok, *callers), capture.Text().substr(before.size())});
+      if (!ok) ++ends;
+      ASSERT_LT(expected.size(), 10000u);
+    }
+    for (size_t i = 0; i < expected.size(); ++i) {
+      std::string before = capture.Text();
+      const bool quiet = asking->at_quiet_end();
+      if (quiet) {
+        sawQuietEnd = true;
+        got.push_back({false, "-", capture.Text().substr(before.size())});
+        continue;
+      }
+      quietBeforeRecordEnd = quietBeforeRecordEnd || sawQuietEnd;
+      std::unique_ptr<KxChem::KxMolBase> mol(KxChem::KxNewMolBase(KxChem::KxMolBaseType::Graph));
+      const bool ok = asking->next_graph(*mol);
+      got.push_back({ok, Summary(ok, *mol), capture.Text().substr(before.size())});
+    }
+    const std::string all = capture.Text();
+    EXPECT_EQ(got, expected);
+    EXPECT_EQ(all.find("Warning") != std::string::npos, c.warns) << all;
+    EXPECT_EQ(sawQuietEnd, c.quietEnd);
+    EXPECT_FALSE(quietBeforeRecordEnd) << "once sure of the end, the source stays sure";
+    EXPECT_TRUE(expected.front().ok || c.text.find_first_not_of(" \n") == std::string::npos);
+  }
+}
+
+// A read into a multi-conformer molecule reads ahead to see whether the next
+// record is a further conformer; what it leaves for the next read, in a
+// plain or a gzip file, is not taken for the end.
+TEST(KxChemHandlerTest, QuietEndWaitsForARecordKeptBack) {
+  kxtest::TempDir dir;
+  Write(dir.Path("two.pdb"),
+        "ATOM      1  N   ALA A   1      11.104   6.134  -6.504  1.00  0.00           N\nEND\n"
+        "HETATM    1  C   MET B   1       1.000   2.000   3.000  1.00  0.00           C\n"
+        "HETATM    2  O   MET B   1       2.200   2.000   3.000  1.00  0.00           O\nEND\n");
+  KxChemHandler handler;
+  {
+    auto plain = handler.open_reader(dir.Path("two.pdb"), std::any());
+    auto sink = handler.open_writer(dir.Path("two.pdb.gz"), std::any());
+    KxGraphMol mol;
+    while (plain->next_graph(*mol)) ASSERT_TRUE(sink->append(*mol));
+    sink->close();
+  }
+  for (const char* name : {"two.pdb", "two.pdb.gz"}) {
+    SCOPED_TRACE(name);
+    auto source = handler.open_reader(dir.Path(name), std::any());
+    std::unique_ptr<KxChem::KxMCMolBase> mc(KxChem::KxNewMCMolBase(KxChem::KxMCMolBaseType::Float));
+    ASSERT_TRUE(source->next(*mc));
+    EXPECT_EQ(mc->NumAtoms(), 1u);
+    EXPECT_FALSE(source->at_quiet_end());
+    std::unique_ptr<KxChem::KxMolBase> mol(KxChem::KxNewMolBase(KxChem::KxMolBaseType::Graph));
+    ASSERT_TRUE(source->next_graph(*mol));
+    EXPECT_EQ(mol->NumAtoms(), 2u);
+    EXPECT_TRUE(source->at_quiet_end());
+    EXPECT_FALSE(source->next_graph(*mol));
+  }
 }
 
 TEST(KxChemHandlerTest, GridsAndMultiConformerWrites) {

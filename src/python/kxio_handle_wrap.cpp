@@ -97,8 +97,10 @@ PyObject* ReaderRead(PyObject*, PyObject* arg) {
   return Guard([&]() -> PyObject* {
     MolSource* source = handle->source();
     if (!source) Py_RETURN_NONE;
-    // The Python object is made only for a record read: the end of the
-    // input costs no molecule object.
+    // The Python object is made only for a record read, and the molecule
+    // only where the source cannot tell the end of the input beforehand: on
+    // a one-record file it would be half the molecules of the read.
+    if (source->at_quiet_end()) Py_RETURN_NONE;
     std::unique_ptr<KxChem::KxMolBase> mol(KxChem::KxNewMolBase(KxChem::KxMolBaseType::Graph));
     if (!source->next_graph(*mol)) Py_RETURN_NONE;
     return NewMoleculeObject(mol.release());

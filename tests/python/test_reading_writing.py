@@ -328,6 +328,37 @@ def test_iteration_gives_what_reading_into_a_molecule_gives(path, capfd):
     # input; reading into the caller's molecules is the long way round, and
     # read() and a subclass's iteration (through read()) are ways between.
     # All give the same records, as the same class, with the same warnings.
+    iterate_and_read_alike(path, capfd)
+
+
+PDB_ATOM = b"ATOM      1  N   ALA A   1      11.104   6.134  -6.504  1.00  0.00           N\n"
+PDB_MODEL = b"MODEL        1\n" + PDB_ATOM + b"ENDMDL\n"
+# Files whose ends differ: where the module may know the end before reading
+# and where it may not.
+FILE_ENDS = {
+    "one.pdb": PDB_ATOM,
+    "blank_tail.pdb": PDB_ATOM + b"END\n\n  \n\n",
+    "no_line_feed.pdb": PDB_ATOM[:-1],
+    "cut_tail.pdb": PDB_ATOM + b"END\nATOM      2  C   AL",
+    "junk_tail.pdb": PDB_ATOM + b"END\n\x01\x02junk\n",
+    "models.pdb": PDB_MODEL * 3 + b"END\n",
+    "empty.pdb": b"",
+    "one.pdb.gz": gzip.compress(PDB_ATOM + b"END\n"),
+    "cut_tail.pdb.gz": gzip.compress(PDB_ATOM + b"END\nATOM      2  C   AL"),
+    "blank_tail.sdf": b"x\n\n\n  1  0  0  0  0  0  0  0  0  0999 V2000\n"
+                      b"    0.0000    0.0000    0.0000 C   0  0\nM  END\n$$$$\n\n\n",
+}
+
+
+@pytest.mark.parametrize("name", sorted(FILE_ENDS))
+def test_iteration_at_every_kind_of_end(name, tmp_path, capfd):
+    path = str(tmp_path / name)
+    with open(path, "wb") as f:
+        f.write(FILE_ENDS[name])
+    iterate_and_read_alike(path, capfd)
+
+
+def iterate_and_read_alike(path, capfd):
     given = records_into_given_molecules(path)
     given_err = capfd.readouterr().err
     reader = kxio.open_reader(path)

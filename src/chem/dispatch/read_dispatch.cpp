@@ -474,6 +474,16 @@ bool KxReadMolecule(kxmolistream& in, KxMolBase& mol) {
   return acceptEmpty || mol.IsValid();
 }
 
+bool KxReadWouldEndQuietly(kxmolistream& in) {
+  // The PDB reader gives up on its first line read, before any step or
+  // warning; at the end of the input the loop above then returns false
+  // silently. Other readers keep per-stream state or may accept an empty
+  // record there, and are not second-guessed.
+  const unsigned int format = in.GetFormat();
+  if (format != KxFormat::PDB || g_reader_overrides[format]) return false;
+  return in.NumPending() == 0 && in.CarriedLeft() == 0 && !in.Failed() && !in.HasBytes();
+}
+
 bool KxReadMoleculePtr(kxmolistream& in, KxGraphMol& holder) { return KxReadMolecule(in, holder.Get()); }
 
 bool KxReadIntoActiveConf(kxmolistream& in, KxMCMolBase& mol) {

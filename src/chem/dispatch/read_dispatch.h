@@ -27,6 +27,13 @@ class KxGraphMol;
 // The next molecule. False only when the stream has no more data (or no
 // format); records that fail are reported and skipped.
 bool KxReadMolecule(kxmolistream& in, KxMolBase& mol);
+// Whether the next KxReadMolecule(in, mol) is sure to return false having
+// done nothing but clear `mol` (no record, no warning, no state changed), so
+// that a caller may skip making a molecule for it. False when that cannot be
+// told: molecules or bytes still waiting, a damaged gzip input, a reader
+// override, or a format whose reader is not known to end silently on empty
+// input. May fill the stream's empty buffer, as any read would.
+bool KxReadWouldEndQuietly(kxmolistream& in);
 // Into the molecule a holder holds.
 bool KxReadMoleculePtr(kxmolistream& in, KxGraphMol& holder);
 // The next molecule with its conformers: one record per molecule, or, for
