@@ -326,7 +326,9 @@ class KxBondTmplt final : public KxBondOps<KxBondBase, Impl> {
 // graph class (a reader's atoms, as good as always) stores it directly, with
 // no strlen and no temporary string; any other class keeps its own SetName.
 inline void KxSetAtomName(KxAtomBase& atom, std::string_view name) {
-  name = name.substr(0, name.find('\0'));
+  std::size_t length = 0;  // a few characters: no memchr call
+  while (length < name.size() && name[length] != '\0') ++length;
+  name = std::string_view(name.data(), length);
   if (&typeid(atom) == &typeid(KxAtomTmplt<KxAtomBaseImpl>)) {
     static_cast<KxAtomTmplt<KxAtomBaseImpl>&>(atom).StoreName(name);
     return;
