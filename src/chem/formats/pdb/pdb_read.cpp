@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "chem/biopolymer/link_bond.h"
-#include "chem/molecule/atom_bond.h"
 #include "chem/formats/cif/pdb_cif_data.h"
+#include "chem/molecule/atom_bond.h"
 #include "chem/streams/mol_stream.h"
 #include "system/error_handler.h"
 #include "system/generic_data_blocks.h"
