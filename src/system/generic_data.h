@@ -25,6 +25,7 @@
 #include <new>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -79,6 +80,10 @@ class KxBaseDataT : public KxBaseData {
  public:
   KxBaseDataT(uint32_t tag, const T& value) : KxBaseData(tag), value_(value) {}
   KxBaseDataT(uint32_t tag, T&& value) : KxBaseData(tag), value_(std::move(value)) {}
+  // The value built in the item from `args` (a text from its view, say),
+  // with no temporary to move from.
+  template <class... Args>
+  KxBaseDataT(uint32_t tag, std::in_place_t, Args&&... args) : KxBaseData(tag), value_(std::forward<Args>(args)...) {}
 
   uint64_t GetType() const override { return KxTypeHashOf<T>::value; }
   uint32_t GetSize() const override { return 1; }
@@ -478,6 +483,10 @@ class KxBase {
   // The name (registered when new; null is tag 0), then as above.
   template <class T>
   bool SetData(const char* name, T value);
+  // As SetData<std::string>(tag, std::string(value)), without the
+  // temporary: a new item's text is built in the item, an existing one's
+  // assigned in place.
+  bool SetStringData(uint32_t tag, std::string_view value);
 
   // Always appends a new item holding a copy of `value`. True.
   template <class T>
@@ -545,6 +554,18 @@ bool KxBase::SetData(uint32_t tag, T value) {
   }
   if (item->GetType() != KxTypeHashOf<T>::value) return KxReportDataTypeMismatch();
   generic_data_detail::ValueOf<T>(*item) = std::move(value);
+  return true;
+}
+
+inline bool KxBase::SetStringData(uint32_t tag, std::string_view value) {
+  KxBaseImpl& store = Store();
+  KxBaseData* item = store.FindData(tag);
+  if (!item) {
+    store.EmplaceData<KxBaseDataT<std::string>>(tag, std::in_place, value);
+    return true;
+  }
+  if (item->GetType() != KxTypeHashOf<std::string>::value) return KxReportDataTypeMismatch();
+  generic_data_detail::ValueOf<std::string>(*item).assign(value);
   return true;
 }
 

@@ -21,6 +21,8 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <typeinfo>
 #include <vector>
 
 #include "chem/molecule/mol_base.h"
@@ -152,6 +154,10 @@ class KxAtomOps : public Base {
   // list in place (readers ask this once per bond they add).
   KxBondBase* GetBond(const KxAtomBase* nbr) const override;
 
+  // The name stored as SetName(std::string(name)) stores it, but without the
+  // virtual call and the temporary string: readers name every atom they
+  // make (KxSetAtomName).
+  void StoreName(std::string_view name) { this->SetStringData(KxProperty::AtomName, name); }
   // The record itself, for the molecule code that owns the atom.
   const Impl& GetImpl() const { return impl_; }
   // The arena for the items of the store the atom makes on first use: the
@@ -314,6 +320,21 @@ class KxBondTmplt final : public KxBondOps<KxBondBase, Impl> {
  private:
   KxBondTmplt(const KxBondTmplt& src, int) : KxBondOps<KxBondBase, Impl>(src, 0) {}
 };
+
+// Names `atom` as atom.SetName(text) does, `text` being `name` up to its
+// first NUL (a fixed-width name field copied into a C string). An atom of the
+// graph class (a reader's atoms, as good as always) stores it directly, with
+// no strlen and no temporary string; any other class keeps its own SetName.
+inline void KxSetAtomName(KxAtomBase& atom, std::string_view name) {
+  std::size_t length = 0;  // a few characters: no memchr call
+  while (length < name.size() && name[length] != '\0') ++length;
+  name = std::string_view(name.data(), length);
+  if (&typeid(atom) == &typeid(KxAtomTmplt<KxAtomBaseImpl>)) {
+    static_cast<KxAtomTmplt<KxAtomBaseImpl>&>(atom).StoreName(name);
+    return;
+  }
+  atom.SetName(std::string(name).c_str());
+}
 
 // `fn(KxBondBase*)` on each live bond of `atom`, in the order its GetBonds
 // yields them. The list of a graph atom is read in place (no iterator, no

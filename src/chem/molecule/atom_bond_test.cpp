@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "chem/molecule/mol_factory.h"
@@ -261,6 +262,80 @@ TEST(Atom, StringTypeOverAnotherValueTypeFailsWithTheMismatchWarning) {
   EXPECT_FALSE(a->SetStringType("N.ar"));
   EXPECT_STREQ(a->GetStringType(), "");
   EXPECT_EQ(err.Lines(), std::vector<std::string>(2, "Warning: data type mismatch found when using generic data"));
+}
+
+// An atom of another class that keeps the texts SetName is given.
+class NameRecordingAtom final : public KxAtomOps<KxAtomBase, KxAtomBaseImpl> {
+ public:
+  explicit NameRecordingAtom(KxMolBase* parent) : KxAtomOps(parent, 0) {}
+  uint64_t GetType() const override { return 0xabcdf0; }
+  KxBase* CreateCopy() const override { return nullptr; }
+  bool SetName(const char* name) override {
+    names.emplace_back(name);
+    return true;
+  }
+  std::vector<std::string> names;
+};
+
+// KxSetAtomName stores a graph atom's name itself; it must leave what
+// SetName of the text up to the first NUL leaves, over no name, a short or a
+// long earlier one, or another type's item under the name's id, and hand
+// atoms of other classes to their own SetName.
+TEST(Atom, SetAtomNameStoresWhatSetNameStores) {
+  using namespace std::string_view_literals;
+  const std::string_view names[] = {""sv, "C"sv, "CA"sv, " CA "sv, "HD21"sv, "O5'"sv, "C\0A "sv, "\0CA"sv,
+                                    "CA\0\0"sv, "a name longer than a string keeps in place"sv};
+  enum Earlier { kNone, kShort, kLong, kOtherType };
+  for (const std::string_view name : names) {
+    const std::string text(name.substr(0, name.find('\0')));
+    for (const Earlier earlier : {kNone, kShort, kLong, kOtherType}) {
+      SCOPED_TRACE(text + " over earlier " + std::to_string(earlier));
+      TestMol mol;
+      KxAtomBase* fast = mol.NewAtom(6);
+      KxAtomBase* general = mol.NewAtom(6);
+      for (KxAtomBase* a : {fast, general}) {
+        a->SetData<bool>(KxProperty::Chiral, true);  // an item before the name
+        if (earlier == kShort) a->SetName("N");
+        if (earlier == kLong) a->SetName("an earlier name longer than the new ones");
+        if (earlier == kOtherType) a->SetData<int>(KxProperty::AtomName, 4);
+      }
+      std::vector<std::string> fastWarnings, generalWarnings;
+      {
+        kxtest::StderrCapture err;
+        KxSetAtomName(*fast, name);
+        fastWarnings = err.Lines();
+      }
+      {
+        kxtest::StderrCapture err;
+        general->SetName(text.c_str());
+        generalWarnings = err.Lines();
+      }
+      EXPECT_EQ(fastWarnings, generalWarnings);
+      EXPECT_EQ(fast->GetImpl()->Items().size(), general->GetImpl()->Items().size());
+
+      NameRecordingAtom other(mol.get());
+      KxSetAtomName(other, name);
+      EXPECT_EQ(other.names, std::vector<std::string>{text});
+      EXPECT_FALSE(other.HasData(KxProperty::AtomName));
+
+      if (earlier == kOtherType) {  // both refused, with the mismatch warning
+        EXPECT_EQ(fastWarnings.size(), 1u);
+        EXPECT_EQ(fast->GetData<int>(KxProperty::AtomName), 4);
+        EXPECT_EQ(general->GetData<int>(KxProperty::AtomName), 4);
+        continue;
+      }
+      // The stored text whole (GetName would stop at a NUL kept by mistake).
+      const auto stored = [](const KxAtomBase* a) { return a->GetData<std::string>(KxProperty::AtomName); };
+      EXPECT_EQ(stored(fast), text);
+      EXPECT_EQ(stored(general), text);
+      EXPECT_EQ(std::string(fast->GetName()), text);
+      // Renamed once more, each with the other path.
+      KxSetAtomName(*general, "CB");
+      fast->SetName("CB");
+      EXPECT_EQ(stored(fast), stored(general));
+      EXPECT_EQ(stored(general), "CB");
+    }
+  }
 }
 
 TEST(Atom, CopyKeepsTheWholeAtomicNumberAndItsOwnPlace) {

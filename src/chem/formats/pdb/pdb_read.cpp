@@ -17,6 +17,7 @@
 
 #include "chem/biopolymer/link_bond.h"
 #include "chem/formats/cif/pdb_cif_data.h"
+#include "chem/molecule/atom_bond.h"
 #include "chem/streams/mol_stream.h"
 #include "system/error_handler.h"
 #include "system/generic_data_blocks.h"
@@ -441,9 +442,7 @@ void ReadAtom(std::string_view line, KxMolBase& mol, int32_t model, int32_t frag
     for (size_t k = 0; k < 3; ++k) xyz[k] = ToFloat(ParseDouble(Cols(line, 31 + 8 * k, 38 + 8 * k), 8));
   }
   mol.SetCoords(atom, xyz);
-  char name[5] = {};
-  if (!atomName.empty()) std::memcpy(name, atomName.data(), atomName.size());
-  atom->SetName(name);
+  KxSetAtomName(*atom, atomName);
 
   const int32_t serial = ParseHybrid36(Cols(line, 7, 11), 5);
   serials.Insert(serial, atom);
