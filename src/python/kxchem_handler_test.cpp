@@ -144,7 +144,7 @@ TEST(KxChemHandlerTest, QuietEndAgreesWithTheRead) {
       {"no final line feed", "nolf.pdb", atom.substr(0, atom.size() - 1), false, true},
       {"trailing cut record", "cut.pdb", atom + "END\nATOM      2  C   ALA A   1      11.1", false, true},
       {"trailing garbage", "junk.pdb", atom + "END\n\x01\x02garbage\n", true, true},
-      {"models", "models.pdb", model + model + model + "END\n", true, true},
+      {"models", "models.pdb", model + model + model + "END\n", false, true},
       {"empty", "empty.pdb", "", false, true},
       {"blank only", "blanks.pdb", "\n\n", false, true},
       {"real", kxtest::DataPath("pdb/biopython_disordered.pdb"), "", false, true},

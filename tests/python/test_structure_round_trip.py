@@ -179,11 +179,13 @@ def test_residue_numbers_beyond_the_pdb_columns_are_warned_of(tmp_path):
     assert "do not fit their PDB columns and are written clamped" in err
 
 
-def test_every_model_gets_the_bonds_of_the_first():
+def test_every_model_gets_the_bonds_of_the_first(capfd):
     cif = [m.NumBonds() for m in read_all(os.path.join(BIO, "multi_1CRN.cif"))]
     pdb = [m.NumBonds() for m in read_all(os.path.join(BIO, "multi_1CRN.pdb"))]
     assert len(cif) == 3 and cif[0] > 300
     assert cif == [cif[0]] * 3 == pdb
+    # The END after the last ENDMDL closes the file; it is no failed record.
+    assert "Error reading molecule" not in capfd.readouterr().err
 
 
 @pytest.mark.parametrize("name", ["multi_1CRN.pdb", "multi_1CRN.cif"])

@@ -49,27 +49,51 @@ struct ReadPosition {
   bool operator==(const ReadPosition&) const = default;
 };
 
+// A PDB line that closes a file rather than starting a record: the CONECT,
+// MASTER and END lines after the last model of a multi-model file are read
+// by a call that finds no atom and ends the input, as quietly as any end
+// (`p` stands at the start of a line).
+bool PDBClosingLine(const unsigned char* p, const unsigned char* end) {
+  const auto starts = [&](const char* name, size_t n) {
+    return static_cast<size_t>(end - p) >= n && std::memcmp(p, name, n) == 0;
+  };
+  return starts("END", 3) || starts("MASTER", 6) || starts("CONECT", 6);
+}
+
 // Whether the input left holds anything but white space (or the zero bytes
 // that pad binary files), i.e. whether a read that fails from here on the way
 // to the end of the input had started a record. Looks at the buffered bytes
 // only (filling an empty buffer first, which drops nothing). When they are
 // all white space the rest of the input is not looked at: a last record
 // starting beyond a blank run that fills the buffer to its end is then
-// judged as before, by what its reader says.
+// judged as before, by what its reader says. The closing lines of a PDB
+// file start no record either, and are passed over in the same way.
 bool RecordAhead(kxmolistream& in) {
   if (in.CarriedLeft() != 0) return true;
   KxPlatform::kxistream& bytes = in.GetStream();
   if (bytes.peek() < 0) return false;
+  const unsigned int format = in.GetFormat();
   // JSON documents may stand in an array: its brackets and commas frame
   // records without being one.
-  const bool json = in.GetFormat() == KxFormat::JSON;
+  const bool json = format == KxFormat::JSON;
+  const bool pdb = format == KxFormat::PDB;
   const unsigned char* p = bytes.BufferCursor();
   const unsigned char* end = bytes.BufferEnd();
+  bool lineStart = true;
   for (; p != end; ++p) {
     const unsigned char c = *p;
-    if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\0') continue;
-    if (json && (c == '[' || c == ']' || c == ',')) continue;
-    return true;
+    if (c == '\n') {
+      lineStart = true;
+      continue;
+    }
+    if (c == ' ' || c == '\t' || c == '\r' || c == '\0' || (json && (c == '[' || c == ']' || c == ','))) {
+      lineStart = false;
+      continue;
+    }
+    if (!pdb || !lineStart || !PDBClosingLine(p, end)) return true;
+    const void* eol = std::memchr(p, '\n', static_cast<size_t>(end - p));
+    if (!eol) break;
+    p = static_cast<const unsigned char*>(eol) - 1;
   }
   return false;
 }

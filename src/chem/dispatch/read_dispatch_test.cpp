@@ -210,6 +210,45 @@ TEST(ReadDispatch, TruncatedLastRecordWithAtomsIsReported) {
   EXPECT_EQ(in.GetErrorCount(), 1u);
 }
 
+// What follows the last model of a multi-model PDB file (CONECT, MASTER,
+// END) is no record: the read that meets it ends the input without a word.
+// A tail that holds more than those lines still started a record and is
+// reported.
+TEST(ReadDispatch, ClosingLinesOfAMultiModelPDBFileEndItQuietly) {
+  const std::string atom = "ATOM      1  N   ALA A   1      11.104   6.134  -6.504  1.00  0.00           N\n";
+  const std::string models = "MODEL        1\n" + atom + "ENDMDL\nMODEL        2\n" + atom + "ENDMDL\n";
+  const std::string master = "MASTER      266    0    4    5    8    0    0    6 1347    2  168   14\n";
+  struct Case {
+    std::string tail;
+    bool warns;
+  };
+  const std::vector<Case> cases = {
+      {"", false},
+      {"END\n", false},
+      {"END", false},
+      {"END   \r\n\n  \n", false},
+      {master + "END\n", false},
+      {"CONECT    1    2\n" + master + "END\n", false},
+      {"REMARK   1 A LATE REMARK\nEND\n", true},
+      {"HEADER    HYDROLASE\n", true},
+      {" END\n", true},
+      {"END\nSEQRES   1 A    1  ALA\n", true},
+      {"END\nxx\n", true},
+  };
+  for (const Case& c : cases) {
+    kxmolistream in;
+    in.SetFormat(KxFormat::PDB);
+    ASSERT_TRUE(in.openstring(models + c.tail));
+    auto mol = NewMol();
+    kxtest::StderrCapture err;
+    int records = 0;
+    while (KxReadMolecule(in, *mol)) ++records;
+    EXPECT_EQ(records, 2) << c.tail;
+    EXPECT_EQ(err.CountStartingWith("Warning: Error reading molecule"), c.warns ? 1 : 0) << c.tail;
+    EXPECT_EQ(in.GetErrorCount(), c.warns ? 1u : 0u) << c.tail;
+  }
+}
+
 TEST(ReadDispatch, GzipInputThroughTheDispatch) {
   ReaderOverride fake(KxFormat::SDF, SDLikeReader);
   kxtest::TempDir dir;
