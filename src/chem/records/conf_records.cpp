@@ -261,6 +261,10 @@ KxBReturn KxMCMolBaseGroupReadFxn::Read(kxistream& in, KxMCMolBase& mol, uint64_
   if (!payload.Complete()) return KxBIncorrectSize;
   kxistream& s = payload.Stream();
   KxMolBase& asMol = mol;
+  // The writers leave dimension 3 implicit. A graph-molecule record read on
+  // its own starts from 3, and so must this one: a molecule without atoms,
+  // or with coordinates all zero, has no coordinate record to set it.
+  if (KxConfBase* active = mol.GetActive()) active->SetDimension(3);
   KxBReturn result = KxBSuccess;
   while (result == KxBSuccess && !s.Exhausted()) {
     result = KxSystem::KxBinaryReadObject<KxMolBase>(s, asMol, handler);

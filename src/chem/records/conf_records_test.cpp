@@ -286,4 +286,52 @@ TEST_F(ConfRecords, GraphRecordReadIntoMultiConformerMoleculeFillsTheActiveConfo
   EXPECT_EQ(std::vector<float>(got, got + 6), xyz);
 }
 
+// The writers leave dimension 3 implicit; a multi-conformer molecule without
+// atoms has no conformer-coordinate record to restore it, so its molecule
+// record must stand for 3 on its own, as a graph-molecule record does.
+TEST_F(ConfRecords, MoleculeRecordWithoutDimensionGivesDimensionThree) {
+  auto record = [](const char* tag, const std::string& payload) {
+    KxSystem::KxBScratchOut out;
+    EXPECT_TRUE(KxSystem::KxBWriteRecord(out.Stream(), tag, payload));
+    return std::string(out.Bytes());
+  };
+  const std::string graph = record("KxMolBase", record("KxMolTitle", "t"));
+  const struct {
+    const char* what;
+    std::string bytes;
+  } cases[] = {
+      {"compound record", record("KxMCMolBase", graph)},
+      {"graph record", graph},
+      {"graph record within a graph record", record("KxMolBase", graph)},
+  };
+  for (const auto& c : cases) {
+    std::unique_ptr<KxMCMolBase> mol(KxNewMCMolBase(KxMCMolBaseType::Float));
+    ASSERT_EQ(Read(c.bytes, *mol), KxSystem::KxBSuccess) << c.what;
+    EXPECT_EQ(mol->GetDimension(), 3u) << c.what;
+  }
+
+  // Whatever dimension it has, such a molecule reads back as it was and
+  // writes the same bytes again.
+  for (const unsigned dim : {0u, 2u, 3u}) {
+    std::unique_ptr<KxMCMolBase> mol(KxNewMCMolBase(KxMCMolBaseType::Float));
+    mol->SetTitle("t");
+    mol->SetDimension(dim);
+    const std::string bytes = Write(*mol);
+    std::unique_ptr<KxMCMolBase> back(KxNewMCMolBase(KxMCMolBaseType::Float));
+    ASSERT_EQ(Read(bytes, *back), KxSystem::KxBSuccess) << dim;
+    EXPECT_EQ(back->GetDimension(), dim);
+    EXPECT_EQ(Write(*back), bytes) << dim;
+  }
+
+  // Atoms without coordinates: no coordinate record sets the dimension either.
+  auto graph3d = FromSmiles("CO");
+  graph3d->SetDimension(3);
+  std::unique_ptr<KxMCMolBase> atoms(KxNewMCMolBase(KxMCMolBaseType::Float));
+  KxSystem::KxBScratchOut out;
+  ASSERT_TRUE(KxSystem::KxBWriteObject<KxMolBase>(out.Stream(), *graph3d, handler_));
+  ASSERT_EQ(SubRecordTags(std::string(out.Bytes())), "KxMolCT");
+  ASSERT_EQ(Read(std::string(out.Bytes()), *atoms), KxSystem::KxBSuccess);
+  EXPECT_EQ(atoms->GetDimension(), 3u);
+}
+
 }  // namespace
