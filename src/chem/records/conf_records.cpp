@@ -262,8 +262,8 @@ KxBReturn KxMCMolBaseGroupReadFxn::Read(kxistream& in, KxMCMolBase& mol, uint64_
   kxistream& s = payload.Stream();
   KxMolBase& asMol = mol;
   // The writers leave dimension 3 implicit. A graph-molecule record read on
-  // its own starts from 3, and so must this one: a molecule without atoms,
-  // or with coordinates all zero, has no coordinate record to set it.
+  // its own starts from 3, and so must one read into the active conformer:
+  // without atoms, or with coordinates all zero, no coordinate record sets it.
   if (KxConfBase* active = mol.GetActive()) active->SetDimension(3);
   KxBReturn result = KxBSuccess;
   while (result == KxBSuccess && !s.Exhausted()) {

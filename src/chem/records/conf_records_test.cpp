@@ -301,6 +301,7 @@ TEST_F(ConfRecords, MoleculeRecordWithoutDimensionGivesDimensionThree) {
     std::string bytes;
   } cases[] = {
       {"compound record", record("KxMCMolBase", graph)},
+      {"compound record without a graph record", record("KxMCMolBase", record("MysteryRecord", "abc"))},
       {"graph record", graph},
       {"graph record within a graph record", record("KxMolBase", graph)},
   };
@@ -311,17 +312,20 @@ TEST_F(ConfRecords, MoleculeRecordWithoutDimensionGivesDimensionThree) {
   }
 
   // Whatever dimension it has, such a molecule reads back as it was and
-  // writes the same bytes again.
-  for (const unsigned dim : {0u, 2u, 3u}) {
-    std::unique_ptr<KxMCMolBase> mol(KxNewMCMolBase(KxMCMolBaseType::Float));
-    mol->SetTitle("t");
-    mol->SetDimension(dim);
-    const std::string bytes = Write(*mol);
-    std::unique_ptr<KxMCMolBase> back(KxNewMCMolBase(KxMCMolBaseType::Float));
-    ASSERT_EQ(Read(bytes, *back), KxSystem::KxBSuccess) << dim;
-    EXPECT_EQ(back->GetDimension(), dim);
-    EXPECT_EQ(Write(*back), bytes) << dim;
-  }
+  // writes the same bytes again, with a graph record (for its title) or
+  // without one (only a conformer energy to tell).
+  for (const bool titled : {true, false})
+    for (const unsigned dim : {0u, 2u, 3u}) {
+      std::unique_ptr<KxMCMolBase> mol(KxNewMCMolBase(KxMCMolBaseType::Float));
+      if (titled) mol->SetTitle("t");
+      else mol->GetActive()->SetEnergy(1.5);
+      mol->SetDimension(dim);
+      const std::string bytes = Write(*mol);
+      std::unique_ptr<KxMCMolBase> back(KxNewMCMolBase(KxMCMolBaseType::Float));
+      ASSERT_EQ(Read(bytes, *back), KxSystem::KxBSuccess) << titled << dim;
+      EXPECT_EQ(back->GetDimension(), dim) << titled;
+      EXPECT_EQ(Write(*back), bytes) << titled << dim;
+    }
 
   // Atoms without coordinates: no coordinate record sets the dimension either.
   auto graph3d = FromSmiles("CO");

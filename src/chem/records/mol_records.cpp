@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "binaryio/generic_data_record.h"
@@ -78,6 +79,11 @@ KxBReturn KxMCMolBaseReadFxn::Read(kxistream& in, KxMCMolBase& mol, uint64_t len
                             static_cast<unsigned long>(payload.Size()), static_cast<unsigned long>(length));
     return KxBIncorrectSize;
   }
+  // The writers leave dimension 3 implicit, for the molecule and for each
+  // conformer, and a molecule without atoms has no conformer-coordinate record
+  // to set it (nor a graph record, when nothing else is to be said of it).
+  const std::unique_ptr<KxIterBase<KxConfBase>> confs(mol.GetConfs());
+  for (; confs && confs->IsValid(); confs->Next()) confs->Current().SetDimension(3);
   const char* method = nullptr;
   if (std::strcmp(tag_, "zKxMCMolBase") == 0) method = "gz";
   else if (std::strcmp(tag_, "zstdKxMCMolBase") == 0) method = "zstd";
