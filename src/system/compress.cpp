@@ -210,11 +210,10 @@ bool KxInflater::Next(std::string& out) {
     return false;
   }
   out.append(z.block.data(), o.pos);
-  // A frame ending on a whole block fills it and is done (nothing pending);
-  // asking again would find no progress to make.
   if (s.in.pos == s.in.size && (o.pos < o.size || pending == 0)) {
-    // A frame cut short consumes all input without an error; only the hint
-    // tells that more was expected.
+    // All input is in: the frame is whole once nothing is pending, even when
+    // its last piece filled the block exactly. A frame cut short consumes
+    // all input without an error; only the hint tells that more was expected.
     done_ = true;
     failed_ = pending != 0;
     return false;

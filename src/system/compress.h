@@ -57,9 +57,9 @@ bool KxDecompressBufferLimited(std::string& out, const void* data, size_t n, con
 // most `limit` bytes will be taken from the frame: the smallest window
 // holding `limit` bytes, at most zstd's default maximum (27) and at least
 // the 2 MiB (21) that KxCompressBuffer's frames ask for whatever their size,
-// so that a small limit still cuts our own frames at the limit. A frame asks
-// for the window of its whole content however little of it a caller takes,
-// so without this cap a few bytes of header could make the decoder allocate
+// so that a small limit still cuts our own frames at the limit. The window
+// is whatever a frame's header says, however little content follows, so
+// without this cap a few bytes of header could make the decoder allocate
 // 128 MiB.
 int KxZstdWindowLog(uint64_t limit);
 
