@@ -54,10 +54,10 @@ run_one() {
       elif [ -f "$s" ]; then cp "$s" "$dir/corpus/"; fi
     done < "$seeds"
   fi
-  # Binary record readers take no more than 64 MB for any input this small:
-  # a compressed payload may not claim more than its size justifies.
+  # Each target's cap on one allocation is set where it is registered
+  # (kx_add_fuzz MALLOC_LIMIT_MB), which its replay test applies too.
   local malloc_limit=1024
-  case "$name" in mol_record|database_mol|binary_record|record_read) malloc_limit=64 ;; esac
+  [ -f "$build/fuzz/$name.malloc_limit_mb" ] && malloc_limit=$(<"$build/fuzz/$name.malloc_limit_mb")
   local rc=0
   ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=0:fast_unwind_on_fatal=1:symbolize=0 \
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \

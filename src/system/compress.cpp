@@ -37,6 +37,12 @@ using compress_detail::ZstdDecompressor;
 namespace {
 
 constexpr int kZstdLevel = 7;
+// zstd's own default ceiling on a decoder's window (ZSTD_WINDOWLOG_LIMIT_DEFAULT,
+// which only its unstable API names).
+constexpr int kZstdWindowLogDefault = 27;
+// The window of a level-7 frame written without its content size, as
+// CompressZstd writes every frame.
+constexpr int kZstdWriterWindowLog = 21;
 
 // One thread's zstd compression context and output block; created by the
 // thread's first KxCompressBuffer call, freed when the thread ends.
@@ -120,6 +126,12 @@ bool KxCompressBuffer(std::string& out, const char* data, size_t n, const char* 
   return false;
 }
 
+int KxZstdWindowLog(uint64_t limit) {
+  int log = kZstdWriterWindowLog;
+  while (log < kZstdWindowLogDefault && (uint64_t{1} << log) < limit) ++log;
+  return log;
+}
+
 struct KxInflater::State {
   bool zstd = false;
   // zstd
@@ -135,7 +147,7 @@ struct KxInflater::State {
   }
 };
 
-KxInflater::KxInflater(const void* data, size_t n, const char* method) : state_(new State) {
+KxInflater::KxInflater(const void* data, size_t n, const char* method, uint64_t limit) : state_(new State) {
   State& s = *state_;
   if (method && std::strcmp(method, "gz") == 0) {
     s.source.open(data, n, false);
@@ -163,7 +175,13 @@ KxInflater::KxInflater(const void* data, size_t n, const char* method) : state_(
     done_ = failed_ = true;
     return;
   }
+  // The thread's context keeps its parameters from one inflater to the
+  // next, so the window cap is set afresh for each.
   ZSTD_DCtx_reset(s.z->ctx, ZSTD_reset_session_only);
+  if (ZSTD_isError(ZSTD_DCtx_setParameter(s.z->ctx, ZSTD_d_windowLogMax, KxZstdWindowLog(limit)))) {
+    done_ = failed_ = true;
+    return;
+  }
   s.in = ZSTD_inBuffer{data, n, 0};
 }
 
@@ -192,9 +210,10 @@ bool KxInflater::Next(std::string& out) {
     return false;
   }
   out.append(z.block.data(), o.pos);
-  if (s.in.pos == s.in.size && o.pos < o.size) {
-    // A frame cut short consumes all input without an error; only the hint
-    // tells that more was expected.
+  if (s.in.pos == s.in.size && (o.pos < o.size || pending == 0)) {
+    // All input is in: the frame is whole once nothing is pending, even when
+    // its last piece filled the block exactly. A frame cut short consumes
+    // all input without an error; only the hint tells that more was expected.
     done_ = true;
     failed_ = pending != 0;
     return false;
@@ -209,7 +228,7 @@ bool KxInflater::Next(std::string& out) {
 bool KxDecompressBufferLimited(std::string& out, const void* data, size_t n, const char* method,
                                uint64_t limit) {
   ThreadDecompressor();
-  KxInflater inflater(data, n, method);
+  KxInflater inflater(data, n, method, limit);
   if (inflater.Failed()) {
     out.clear();
     return false;

@@ -40,6 +40,8 @@ bool KxCompressBuffer(std::string& out, const char* data, size_t n, const char* 
 // damage stays appended and the result is false.
 // "zstd": n = 0 succeeds with nothing appended; a zstd error, a stalled
 // decoder or a frame cut short returns false, keeping what was appended.
+// A frame whose window is larger than the limit needs (KxZstdWindowLog) is
+// refused as damaged before anything is allocated for it.
 // Either method stops at 4294967295 appended bytes: past that it prints
 // "KxDecompressBuffer: decompressed data exceeds 4294967295 bytes" on
 // kxstderr and returns false, keeping the bytes up to the limit.
@@ -51,13 +53,25 @@ bool KxDecompressBuffer(std::string& out, const void* data, size_t n, const char
 bool KxDecompressBufferLimited(std::string& out, const void* data, size_t n, const char* method,
                                uint64_t limit);
 
+// The largest zstd window, as a power of two, that a decoder needs when at
+// most `limit` bytes will be taken from the frame: the smallest window
+// holding `limit` bytes, at most zstd's default maximum (27) and at least
+// the 2 MiB (21) that KxCompressBuffer's frames ask for whatever their size,
+// so that a small limit still cuts our own frames at the limit. The window
+// is whatever a frame's header says, however little content follows, so
+// without this cap a few bytes of header could make the decoder allocate
+// 128 MiB.
+int KxZstdWindowLog(uint64_t limit);
+
 // Decompresses a buffer a piece at a time ("gz" or "zstd", as
 // KxDecompressBuffer), so that a reader can look at each piece before
 // asking for the next and stop at the first thing wrong. The data is
-// borrowed for the inflater's life.
+// borrowed for the inflater's life. `limit` is the most bytes the caller
+// will take: a zstd frame asking for a larger window than that needs
+// (KxZstdWindowLog) fails at once, as damaged data does.
 class KxInflater {
  public:
-  KxInflater(const void* data, size_t n, const char* method);
+  KxInflater(const void* data, size_t n, const char* method, uint64_t limit = kKxDecompressLimit);
   ~KxInflater();
   KxInflater(const KxInflater&) = delete;
   KxInflater& operator=(const KxInflater&) = delete;

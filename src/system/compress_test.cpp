@@ -150,6 +150,85 @@ TEST(DecompressBuffer, OutputStopsAtTheLimitWithWarning) {
   }
 }
 
+// A zstd frame without its content size whose header asks for a window of
+// 2^log bytes, holding "x" in one raw block.
+std::string WindowFrame(int log) {
+  std::string frame("\x28\xb5\x2f\xfd\x00", 5);
+  frame += static_cast<char>((log - 10) << 3);
+  return frame + std::string("\x09\x00\x00x", 4);
+}
+
+// A frame gets no larger window than the bytes the caller takes need, so a
+// few bytes of header cannot make the decoder allocate what the header
+// asks: past that the frame fails as damaged data does, saying nothing and
+// giving nothing. The thread's context is reused, so each call sets its own
+// cap whatever the one before it set.
+TEST(DecompressBuffer, ZstdWindowIsBoundedByTheLimit) {
+  constexpr uint64_t kMiB = uint64_t{1} << 20;
+  struct Case {
+    int log;
+    uint64_t limit;
+    bool ok;
+  };
+  const Case cases[] = {
+      {27, 16 * kMiB, false},
+      {27, KxPlatform::kKxDecompressLimit, true},  // zstd's default ceiling
+      {24, 16 * kMiB, true},
+      {25, 16 * kMiB, false},
+      {25, 16 * kMiB + 1, true},
+      {21, 1, true},  // the window KxCompressBuffer's frames ask for
+      {22, 1, false},
+      {28, KxPlatform::kKxDecompressLimit, false},
+      {31, KxPlatform::kKxDecompressLimit, false},
+  };
+  for (const Case& c : cases) {
+    const std::string frame = WindowFrame(c.log);
+    kxtest::StderrCapture err;
+    std::string out;
+    EXPECT_EQ(KxDecompressBufferLimited(out, frame.data(), frame.size(), "zstd", c.limit), c.ok)
+        << c.log << " " << c.limit;
+    EXPECT_EQ(out, c.ok ? "x" : "") << c.log << " " << c.limit;
+    EXPECT_EQ(err.Text(), "") << c.log << " " << c.limit;
+  }
+  EXPECT_EQ(KxPlatform::KxZstdWindowLog(0), 21);
+  EXPECT_EQ(KxPlatform::KxZstdWindowLog(2 * kMiB), 21);
+  EXPECT_EQ(KxPlatform::KxZstdWindowLog(2 * kMiB + 1), 22);
+  EXPECT_EQ(KxPlatform::KxZstdWindowLog(KxPlatform::KxInflateBound(1)), 24);
+  EXPECT_EQ(KxPlatform::KxZstdWindowLog(UINT64_MAX), 27);
+
+  // An inflater made while the thread's context is lent has its own, capped
+  // the same way.
+  const std::string big = WindowFrame(27);
+  KxPlatform::KxInflater outer(big.data(), big.size(), "zstd");
+  KxPlatform::KxInflater inner(big.data(), big.size(), "zstd", 16 * kMiB);
+  std::string a, b;
+  while (outer.Next(a)) {
+  }
+  while (inner.Next(b)) {
+  }
+  EXPECT_FALSE(outer.Failed());
+  EXPECT_EQ(a, "x");
+  EXPECT_TRUE(inner.Failed());
+  EXPECT_EQ(b, "");
+}
+
+// Our own frames, at every size, read under the smallest limit that holds
+// them, and under what a record of their packed size may inflate to; those
+// that end on a whole output block (128 KiB) as well.
+TEST(DecompressBuffer, OwnZstdFramesReadUnderTheirOwnSize) {
+  for (const size_t n : {size_t{1}, size_t{1000}, size_t{131072}, size_t{300000}, size_t{3} << 20,
+                         size_t{20} << 20}) {
+    const std::string text = CompressSampleText(n, 7);
+    std::string packed;
+    ASSERT_TRUE(KxCompressBuffer(packed, text.data(), text.size(), "zstd"));
+    for (const uint64_t limit : {uint64_t{n}, KxPlatform::KxInflateBound(packed.size())}) {
+      std::string out;
+      EXPECT_TRUE(KxDecompressBufferLimited(out, packed.data(), packed.size(), "zstd", limit)) << n;
+      EXPECT_TRUE(out == text) << n;
+    }
+  }
+}
+
 TEST(CompressBuffer, ThreadsCompressAtOnce) {
   std::vector<std::thread> threads;
   std::vector<int> ok(4, 0);

@@ -7,9 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "binaryio/binary_framing.h"
 #include "chem/dispatch/buffer_conversion.h"
 #include "chem/dispatch/read_dispatch.h"
 #include "chem/dispatch/record_damage_check.h"
+#include "chem/dispatch/write_dispatch.h"
 #include "chem/molecule/mol_factory.h"
 #include "chem/streams/format_table.h"
 #include "chem/streams/mol_stream.h"
@@ -80,6 +82,35 @@ TEST(LostRecords, DamagedFilesReportEveryRecordAndKeepTheirNeighbours) {
 
 // Blocks that give no molecule are named by their block name, wherever they
 // stand in the file.
+// A zstd multi-conformer record whose frame asks for a 128 MiB window for a
+// byte of content fails as a damaged payload does, before any window is
+// allocated, and its neighbours read.
+TEST(LostRecords, ZstdFrameAskingForAHugeWindowCostsOnlyItsRecord) {
+  const auto written = [](const char* title) {
+    kxmolostream out;
+    out.openstring(false);
+    out.SetFormat(KxFormat::KXZ);
+    KxGraphMol mol;
+    EXPECT_TRUE(KxSmilesToMol(*mol, "CCO"));
+    mol->SetTitle(title);
+    EXPECT_TRUE(KxWriteResultWritten(KxWriteMolecule(out, *mol)));
+    std::string bytes;
+    out.GetString(bytes);
+    return bytes;
+  };
+  // Magic, no content size, window 2^27, one raw block holding "x".
+  const std::string frame("\x28\xb5\x2f\xfd\x00\x88\x09\x00\x00x", 10);
+  KxPlatform::kxosstream bad;
+  ASSERT_TRUE(KxSystem::KxBWriteRecord(bad, "zstdKxMCMolBase", frame));
+  kxmolistream in;
+  in.SetFormat(KxFormat::KXZ);
+  ASSERT_TRUE(in.openstring(written("first") + bad.str() + written("third")));
+  const Outcome got = ReadEvery(in);
+  EXPECT_EQ(got.read, (Titles{"first", "third"}));
+  EXPECT_EQ(got.warned, (Titles{""}));
+  EXPECT_EQ(in.GetErrorCount(), 1u);
+}
+
 TEST(LostRecords, CIFBlocksAreNamedByTheirBlockNames) {
   const std::string good =
       "loop_\n_atom_site.group_PDB\n_atom_site.id\n_atom_site.type_symbol\n_atom_site.label_atom_id\n"

@@ -98,8 +98,8 @@ KxBReturn KxMCMolBaseReadFxn::Read(kxistream& in, KxMCMolBase& mol, uint64_t len
 // gigabytes.
 KxBReturn KxMCMolBaseReadFxn::ReadInflated(const KxBPayload& payload, const char* method, KxMCMolBase& mol,
                                            KxBinaryIOHandlerBase& handler) const {
-  KxPlatform::KxInflater inflater(payload.Data(), payload.Size(), method);
   const uint64_t bound = std::min(limit_, KxPlatform::KxInflateBound(payload.Size()));
+  KxPlatform::KxInflater inflater(payload.Data(), payload.Size(), method, bound);
   std::string plain;  // inflated, not yet read
   uint64_t inflated = 0;
   bool more = true;

@@ -266,8 +266,10 @@ class KxMolSDDataWriteFxn final : public KxMolRecordWriteFxn<KxMolSDDataWriteFxn
 // bytes are in, so the first one that fails ends the record with its code.
 // A payload may inflate to `decompressLimit` bytes and to what its own size
 // justifies (KxInflateBound), no further: past that it warns "KxMCMolBase
-// record inflates past %llu bytes from %llu bytes". A payload that does not
-// decode whole (damage, or past the bound) gives 4, unless `readPartial`
+// record inflates past %llu bytes from %llu bytes"; a zstd frame asking for
+// a larger window than the bound needs is refused as damaged before it is
+// given one. A payload that does not decode whole (damage, or past the
+// bound) gives 4, unless `readPartial`
 // asks for what decoded before the failure to be read; otherwise the code
 // of the last sub-record read (0 when none).
 class KxMCMolBaseReadFxn : public KxSystem::KxReadFxn<KxMCMolBase> {

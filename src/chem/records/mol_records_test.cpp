@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <random>
 #include <string>
 
 #include "binaryio/functor_templates.h"
@@ -379,6 +380,27 @@ TEST_F(MolRecords, CompressedPayloadStopsAtWhatItsSizeJustifies) {
     EXPECT_EQ(reader.Read(in, *mc, packed.size(), handler_), KxSystem::KxBIncorrectSize) << method;
     EXPECT_EQ(err.CountStartingWith("Warning: KxMCMolBase record inflates past 16777216 bytes"), 1) << method;
   }
+}
+
+// A record that inflates past 16 MiB reads whole when its compressed size
+// justifies it, the window its frame asks for included.
+TEST(CompressedMCRecords, LargeRecordReadsWhole) {
+  auto mol = std::unique_ptr<KxMCMolBase>(KxNewMCMolBase(*FromSmiles("CCO"), 1));
+  std::mt19937 rng(3);
+  std::string big(size_t{20} << 20, '\0');
+  for (char& c : big) c = static_cast<char>('a' + rng() % 16);  // packs to about a half
+  mol->SetData<std::string>("big", big);
+  KxSystem::KxBinaryIOHandler handler;
+  KxSystem::KxBRegisterChemFunctors(handler, true, true);
+  KxSystem::KxBScratchOut out;
+  ASSERT_TRUE(KxSystem::KxBWriteObject<KxMCMolBase>(out.Stream(), *mol, handler));
+  const std::string record(out.Bytes());
+  ASSERT_GT(KxPlatform::KxInflateBound(record.size()), big.size());
+  std::unique_ptr<KxMCMolBase> back(KxNewMCMolBase(1));
+  KxPlatform::kxisstream in;
+  in.open(record.data(), record.size(), false);
+  ASSERT_EQ(KxSystem::KxBReadObject<KxMCMolBase>(in, *back, handler), KxSystem::KxBSuccess);
+  EXPECT_TRUE(back->GetData<std::string>(KxSystem::KxGetTagId("big")) == big);
 }
 
 // Every cut and every flipped byte of compressed multi-conformer records
