@@ -77,7 +77,7 @@ run_one() {
       echo "    input: $input"
       # In a subshell, so that the shell's own note of a killed process goes to the log too.
       (ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-        timeout 60 "$exe" -rss_limit_mb=2048 -malloc_limit_mb=1024 "$input"; true) >>"$dir/replay.log" 2>&1
+        timeout 60 "$exe" -rss_limit_mb=2048 -malloc_limit_mb="$malloc_limit" "$input"; true) >>"$dir/replay.log" 2>&1
     done
     if [ -f "$dir/replay.log" ]; then
       grep -E '^ +#[0-9]+ ' "$dir/replay.log" | head -8 | sed 's/^/    replay: /' || true

@@ -34,8 +34,11 @@
 #endif
 
 #ifdef KX_REPLAY_SANITIZED
-#include <sanitizer/allocator_interface.h>
 #include <sanitizer/common_interface_defs.h>
+// Both sanitizer runtimes export the hook, but gcc ships no header that
+// declares it.
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*, size_t),
+                                                         void (*free_hook)(const volatile void*));
 #else
 #include <execinfo.h>
 #include <unistd.h>

@@ -80,8 +80,6 @@ TEST(LostRecords, DamagedFilesReportEveryRecordAndKeepTheirNeighbours) {
   }
 }
 
-// Blocks that give no molecule are named by their block name, wherever they
-// stand in the file.
 // A zstd multi-conformer record whose frame asks for a 128 MiB window for a
 // byte of content fails as a damaged payload does, before any window is
 // allocated, and its neighbours read.
@@ -111,6 +109,8 @@ TEST(LostRecords, ZstdFrameAskingForAHugeWindowCostsOnlyItsRecord) {
   EXPECT_EQ(in.GetErrorCount(), 1u);
 }
 
+// Blocks that give no molecule are named by their block name, wherever they
+// stand in the file.
 TEST(LostRecords, CIFBlocksAreNamedByTheirBlockNames) {
   const std::string good =
       "loop_\n_atom_site.group_PDB\n_atom_site.id\n_atom_site.type_symbol\n_atom_site.label_atom_id\n"

@@ -311,6 +311,16 @@ TEST_F(ConfRecords, MoleculeRecordWithoutDimensionGivesDimensionThree) {
     EXPECT_EQ(mol->GetDimension(), 3u) << c.what;
   }
 
+  // A compressed compound record that decompresses to nothing (a zstd frame
+  // of no bytes) leaves the molecule it is read into as it was.
+  {
+    std::unique_ptr<KxMCMolBase> mol(KxNewMCMolBase(KxMCMolBaseType::Float));
+    mol->SetDimension(2);
+    const std::string empty("\x28\xb5\x2f\xfd\x20\x00\x01\x00\x00", 9);
+    ASSERT_EQ(Read(record("zstdKxMCMolBase", empty), *mol), KxSystem::KxBSuccess);
+    EXPECT_EQ(mol->GetDimension(), 2u);
+  }
+
   // Whatever dimension it has, such a molecule reads back as it was and
   // writes the same bytes again, with a graph record (for its title) or
   // without one (only a conformer energy to tell).

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <memory>
 #include <string>
 
 #include "binaryio/generic_data_record.h"
@@ -71,6 +70,18 @@ bool KxMolTitleWriteFxn::Write(kxostream& out, const KxMolBase& mol, KxBinaryIOH
 
 // ---------------------------------------------------------------- multi-conformer
 
+namespace {
+
+// The writers leave dimension 3 implicit, and a molecule without atoms has
+// no conformer-coordinate record to set it (nor a graph record, when nothing
+// else is to be said of it). Only once a sub-record is about to be read: a
+// payload that holds nothing leaves the molecule as it was.
+void StartAtDimensionThree(KxMCMolBase& mol) {
+  if (KxConfBase* active = mol.GetActive()) active->SetDimension(3);
+}
+
+}  // namespace
+
 KxBReturn KxMCMolBaseReadFxn::Read(kxistream& in, KxMCMolBase& mol, uint64_t length,
                                    KxBinaryIOHandlerBase& handler) {
   KxBPayload payload(in, length);
@@ -79,15 +90,13 @@ KxBReturn KxMCMolBaseReadFxn::Read(kxistream& in, KxMCMolBase& mol, uint64_t len
                             static_cast<unsigned long>(payload.Size()), static_cast<unsigned long>(length));
     return KxBIncorrectSize;
   }
-  // The writers leave dimension 3 implicit, for the molecule and for each
-  // conformer, and a molecule without atoms has no conformer-coordinate record
-  // to set it (nor a graph record, when nothing else is to be said of it).
-  const std::unique_ptr<KxIterBase<KxConfBase>> confs(mol.GetConfs());
-  for (; confs && confs->IsValid(); confs->Next()) confs->Current().SetDimension(3);
   const char* method = nullptr;
   if (std::strcmp(tag_, "zKxMCMolBase") == 0) method = "gz";
   else if (std::strcmp(tag_, "zstdKxMCMolBase") == 0) method = "zstd";
-  if (!method) return ReadSubRecords<KxMCMolBase>(payload.Stream(), mol, handler);
+  if (!method) {
+    if (payload.Size() != 0) StartAtDimensionThree(mol);
+    return ReadSubRecords<KxMCMolBase>(payload.Stream(), mol, handler);
+  }
 
   return ReadInflated(payload, method, mol, handler);
 }
@@ -104,8 +113,13 @@ KxBReturn KxMCMolBaseReadFxn::ReadInflated(const KxBPayload& payload, const char
   uint64_t inflated = 0;
   bool more = true;
   bool cut = false;  // the data ended damaged or past the bound
+  bool started = false;  // the first sub-record's bytes are in
   KxPlatform::kxisstream s;
   for (;;) {
+    if (!started && !plain.empty()) {
+      StartAtDimensionThree(mol);
+      started = true;
+    }
     const auto* data = reinterpret_cast<const unsigned char*>(plain.data());
     size_t used = 0;
     while (used < plain.size()) {
