@@ -2,15 +2,13 @@
 // The entry points through which the read and write dispatch reach each
 // molecule format's reader and writer, and the stereo and perception steps
 // that the dispatch runs around them. The functions are defined by the code
-// of each format (a format with a header of its own declares them there);
-// format_stand_ins.cpp answers "not supported" for those
-// that are not part of the library yet (weak definitions, so a format's
-// real definition replaces its stand-in at link time).
+// of each format (a format with a header of its own declares them there).
 //
 // Readers get a cleared molecule and return true when a record was read;
 // writers return true when the molecule was written. The writers that return
-// nothing (MOL2, XYZ, MOPAC, CSV, CIF) succeed unless their stand-in ran:
-// it leaves a mark that KxTakeResultlessWriterRefusal takes.
+// nothing (XYZ, MOPAC, CSV, CIF) succeed unless they refused: a refusal
+// leaves a mark (writer_refusal_mark.cpp) that KxTakeResultlessWriterRefusal
+// takes.
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -40,8 +38,8 @@ class KxMCMolBase;
 class kxmolistream;
 class kxmolostream;
 
-// True once after a stand-in of a writer without a result refused its
-// molecule in this thread; the mark is cleared by taking it.
+// True once after a writer without a result refused its molecule in this
+// thread; the mark is cleared by taking it.
 bool KxTakeResultlessWriterRefusal();
 // Leaves that mark: a writer without a result that could not write its
 // molecule calls it.

@@ -79,8 +79,8 @@ bool StreamFailed(kxmolostream& os) {
   return out.EndFlag();
 }
 
-// Calls a writer that returns nothing; it wrote its molecule unless it is a
-// stand-in for a format that is not part of the library, which refuses.
+// Calls a writer that returns nothing; it wrote its molecule unless it left
+// the refusal mark.
 template <class Fn>
 int CallResultless(Fn&& write) {
   KxTakeResultlessWriterRefusal();  // a mark left by a direct call is not this write's

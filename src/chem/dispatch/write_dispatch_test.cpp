@@ -106,10 +106,9 @@ TEST(WriteDispatch, FormatsThatCannotBeWrittenFailWith14AndWriteNothing) {
 }
 
 // The writers that return nothing report through the dispatch: a record is
-// "written" only when bytes went out, whether the format's real writer or
-// its stand-in (which refuses with the not-defined warning) is linked in; a
-// real writer that refuses (the crystallographic CIF writer on a molecule
-// without crystal data) says so in its own warning.
+// "written" only when bytes went out; a writer that refuses (the
+// crystallographic CIF writer on a molecule without crystal data) says so in
+// its own warning.
 TEST(WriteDispatch, ResultlessWritersSucceedOnlyWhenTheyWrote) {
   const unsigned int ids[] = {4, 7, KxFormat::XYZ, 13, 22, 24, KxFormat::MMCIF};
   for (const unsigned int id : ids) {
@@ -122,9 +121,7 @@ TEST(WriteDispatch, ResultlessWritersSucceedOnlyWhenTheyWrote) {
       EXPECT_EQ(code, KxWriteResult::NotWritable) << id;
       const auto lines = err.Lines();
       ASSERT_FALSE(lines.empty()) << id;
-      EXPECT_TRUE(lines.back() == "Warning: Output molecule format not correctly defined." ||
-                  lines.back().rfind("Warning: Unable to write w to a ", 0) == 0)
-          << id << ": " << lines.back();
+      EXPECT_EQ(lines.back().rfind("Warning: Unable to write w to a ", 0), 0u) << id << ": " << lines.back();
     } else {
       EXPECT_EQ(code, KxWriteResult::Written) << id;
     }
