@@ -13,6 +13,7 @@
 // checks live here.
 #include <climits>
 #include <cmath>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -413,6 +414,8 @@ PyObject* AtomSetImplicitHCount(PyObject*, PyObject* args) {
   return PyBool_FromLong(atom->SetImplicitHCount(static_cast<unsigned>(count)));
 }
 
+struct MethodTableTag {};
+
 PyMethodDef g_methods[] = {
     {"new_KxGraphMol", NewGraphMol, METH_NOARGS, nullptr},
     {"new_KxMCMol", NewMCMol, METH_VARARGS, nullptr},
@@ -462,7 +465,7 @@ PyMethodDef g_methods[] = {
 int ExecModule(PyObject*) { return kxwrap::InitRuntime() && kxwrap::JoinTypeTable(&g_module_info) ? 0 : -1; }
 
 PyModuleDef_Slot g_slots[] = {
-    {Py_mod_exec, reinterpret_cast<void*>(ExecModule)},
+    {Py_mod_exec, reinterpret_cast<void*>(kxwrap::Shield<ExecModule>)},
     {0, nullptr},
 };
 
@@ -472,4 +475,7 @@ PyModuleDef g_module = {
 
 }  // namespace
 
-PyMODINIT_FUNC PyInit__kxchem() { return PyModuleDef_Init(&g_module); }
+PyMODINIT_FUNC PyInit__kxchem() {
+  kxwrap::ShieldedTable<MethodTableTag, std::size(g_methods)>::Apply(g_methods);
+  return PyModuleDef_Init(&g_module);
+}

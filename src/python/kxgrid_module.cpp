@@ -1,6 +1,7 @@
 // `quorvel._kxgrid`: the scalar grid class exchanged with `_kxio`. Flat
 // functions in the wrapper conventions; quorvel/kxgrid.py builds the class.
 #include <cmath>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -165,6 +166,8 @@ PyObject* GridSetValues(PyObject*, PyObject* args) {
   return PyBool_FromLong(grid->SetValues(values.data(), static_cast<int>(values.size())));
 }
 
+struct MethodTableTag {};
+
 PyMethodDef g_methods[] = {
     {"new_KxScalarGrid", NewGrid, METH_VARARGS, nullptr},
     {"delete_KxScalarGrid", DeleteGridObj, METH_O, nullptr},
@@ -187,7 +190,7 @@ PyMethodDef g_methods[] = {
 int ExecModule(PyObject*) { return kxwrap::InitRuntime() && kxwrap::JoinTypeTable(&g_module_info) ? 0 : -1; }
 
 PyModuleDef_Slot g_slots[] = {
-    {Py_mod_exec, reinterpret_cast<void*>(ExecModule)},
+    {Py_mod_exec, reinterpret_cast<void*>(kxwrap::Shield<ExecModule>)},
     {0, nullptr},
 };
 
@@ -197,4 +200,7 @@ PyModuleDef g_module = {
 
 }  // namespace
 
-PyMODINIT_FUNC PyInit__kxgrid() { return PyModuleDef_Init(&g_module); }
+PyMODINIT_FUNC PyInit__kxgrid() {
+  kxwrap::ShieldedTable<MethodTableTag, std::size(g_methods)>::Apply(g_methods);
+  return PyModuleDef_Init(&g_module);
+}

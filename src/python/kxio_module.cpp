@@ -105,31 +105,48 @@ bool IsInstance(PyObject* obj, PyObject* cls) {
   return r > 0;
 }
 
-// The pointer held by the wrapper in `obj.this`, for objects of a sibling
-// module that may have been built against another copy of the runtime: the
-// wrapper must be a "SwigPyObject" of some runtime, whose layout begins with
-// the pointer. With `detach`, views made on a wrapper of this runtime are
-// detached (those of another runtime are that runtime's business).
-void* SiblingThisPointer(PyObject* obj, bool detach = false) {
+// What `obj.this` holds, for objects of a sibling module that may have been
+// built against another copy of the runtime: a wrapper of this runtime, or a
+// "SwigPyObject" of another copy, whose layout begins with the pointer and
+// its type record, and whose records begin with the type's name.
+enum class Held { kNothing, kOtherType, kObject };
+
+// The object of type `ty` (or of a type with a cast to it) that `obj.this`
+// holds. A wrapper of any other type — a proxy whose "this" was given
+// another object's wrapper — is kOtherType: its pointer is never taken for
+// a `ty`. A missing attribute or a null pointer is kNothing. With `detach`,
+// views made on a wrapper of this runtime are detached (those of another
+// runtime are that runtime's business).
+Held SiblingThisPointer(PyObject* obj, kxwrap::TypeInfo* ty, void** out, bool detach = false) {
+  *out = nullptr;
   PyObject* held = PyObject_GetAttr(obj, kxwrap::ThisString());
   if (!held) {
     PyErr_Clear();
-    return nullptr;
+    return Held::kNothing;
   }
-  void* ptr = nullptr;
+  Held result = Held::kOtherType;
   if (PyObject_TypeCheck(held, kxwrap::WrapObjectType())) {
-    auto* w = reinterpret_cast<kxwrap::WrapObject*>(held);
-    ptr = w->ptr;
-    if (detach && ptr) kxwrap::DetachViews(w);
+    kxwrap::PtrRef ref;
+    if (kxwrap::MatchPtr(held, ty, ref) && ref.w) {
+      if (!kxwrap::RefPtr(ref, out)) PyErr_Clear();
+      if (detach && *out) kxwrap::DetachViews(ref.w);
+      result = *out ? Held::kObject : Held::kNothing;
+    }
   } else {
     PyObject* type_name = PyObject_GetAttrString(reinterpret_cast<PyObject*>(Py_TYPE(held)), "__name__");
-    if (type_name && PyUnicode_Check(type_name) && PyUnicode_CompareWithASCIIString(type_name, "SwigPyObject") == 0)
-      ptr = reinterpret_cast<kxwrap::WrapObject*>(held)->ptr;
+    if (type_name && PyUnicode_Check(type_name) && PyUnicode_CompareWithASCIIString(type_name, "SwigPyObject") == 0) {
+      const auto* w = reinterpret_cast<kxwrap::WrapObject*>(held);
+      void* (*convert)(void*) = nullptr;
+      if (w->ty && kxwrap::TypeMatches(w->ty->name, ty, &convert)) {
+        *out = (convert && w->ptr) ? convert(w->ptr) : w->ptr;
+        result = *out ? Held::kObject : Held::kNothing;
+      }
+    }
     Py_XDECREF(type_name);
     PyErr_Clear();
   }
   Py_DECREF(held);
-  return ptr;
+  return result;
 }
 
 PyObject* InstallExceptionTypes(PyObject*, PyObject* args) {
@@ -200,6 +217,8 @@ const PyMethodDef g_tail_methods[] = {
     {"_open_writer", OpenWriter, METH_O, nullptr},
 };
 
+struct MethodTableTag {};
+
 PyMethodDef* MethodTable() {
   static std::vector<PyMethodDef>* const table = [] {
     auto* t = new std::vector<PyMethodDef>;
@@ -213,6 +232,7 @@ PyMethodDef* MethodTable() {
     add(ConfigMethods());
     add({g_tail_methods, std::size(g_tail_methods)});
     t->push_back({nullptr, nullptr, 0, nullptr});
+    kxwrap::ShieldedTable<MethodTableTag, 144>::Apply(t->data());
     return t;
   }();
   return table->data();
@@ -228,7 +248,7 @@ int ExecModule(PyObject* module) {
 }
 
 PyModuleDef_Slot g_slots[] = {
-    {Py_mod_exec, reinterpret_cast<void*>(ExecModule)},
+    {Py_mod_exec, reinterpret_cast<void*>(kxwrap::Shield<ExecModule>)},
     {0, nullptr},
 };
 
@@ -261,8 +281,9 @@ bool ArgMolecule(PyObject* obj, KxChem::KxMolBase** out, bool to_fill) {
     *out = static_cast<KxChem::KxMolBase*>(ptr);
     return true;
   }
+  if (PyErr_Occurred()) return false;  // a view whose object is gone
   if (IsInstance(obj, SiblingClass(g_kxchem_molbase, "quorvel.kxchem", "KxMolBase")))
-    ptr = SiblingThisPointer(obj, to_fill);
+    SiblingThisPointer(obj, Type(kMolBase), &ptr, to_fill);
   if (!ptr) {
     PyErr_SetString(PyExc_TypeError, "Expected KxMolBase-derived object.");
     return false;
@@ -284,13 +305,15 @@ bool ArgGrids(PyObject* obj, std::vector<KxSystem::KxScalarGrid*>& out) {
   bool ok = true;
   for (Py_ssize_t i = 0; i < n && ok; ++i) {
     PyObject* item = PyTuple_GetItem(tuple, i);
-    if (!IsInstance(item, cls)) {
-      PyErr_SetString(PyExc_TypeError, "Expected KxScalarGrid in sequence.");
-      ok = false;
-    } else if (void* p = SiblingThisPointer(item)) {
+    void* p = nullptr;
+    const Held held = IsInstance(item, cls) ? SiblingThisPointer(item, Type(kScalarGrid), &p) : Held::kOtherType;
+    if (held == Held::kObject) {
       out.push_back(static_cast<KxSystem::KxScalarGrid*>(p));
     } else {
-      PyErr_SetString(PyExc_RuntimeError, "failed to extract grid pointer");
+      if (held == Held::kOtherType)
+        PyErr_SetString(PyExc_TypeError, "Expected KxScalarGrid in sequence.");
+      else
+        PyErr_SetString(PyExc_RuntimeError, "failed to extract grid pointer");
       ok = false;
     }
   }
@@ -306,9 +329,15 @@ PyObject* NewGridObject(KxSystem::KxScalarGrid* grid) {
   PyObject* obj = cls ? PyObject_CallNoArgs(cls) : nullptr;
   Py_XDECREF(cls);
   PyObject* held = obj ? PyObject_GetAttr(obj, kxwrap::ThisString()) : nullptr;
-  if (held && !PyObject_TypeCheck(held, kxwrap::WrapObjectType())) {
-    Py_CLEAR(held);
-    PyErr_SetString(PyExc_RuntimeError, "failed to extract grid pointer");
+  // The wrapper is given the grid in place of what it holds, which it
+  // deletes as a grid: it must hold one (or nothing), and not be a view.
+  if (held) {
+    kxwrap::PtrRef ref;
+    if (!PyObject_TypeCheck(held, kxwrap::WrapObjectType()) || !kxwrap::MatchPtr(held, Type(kScalarGrid), ref) ||
+        ref.w != reinterpret_cast<kxwrap::WrapObject*>(held) || ref.convert || ref.w->resolve) {
+      Py_CLEAR(held);
+      PyErr_SetString(PyExc_RuntimeError, "failed to extract grid pointer");
+    }
   }
   if (!held) {
     delete grid;
@@ -341,6 +370,11 @@ PyObject* NewMoleculeObject(KxChem::KxMolBase* mol) {
 }  // namespace kxio::module
 
 PyMODINIT_FUNC PyInit__kxio() {
-  kxio::module::g_module.m_methods = kxio::module::MethodTable();
+  try {
+    kxio::module::g_module.m_methods = kxio::module::MethodTable();
+  } catch (...) {
+    kxwrap::RaiseCurrentException();
+    return nullptr;
+  }
   return PyModuleDef_Init(&kxio::module::g_module);
 }

@@ -47,7 +47,9 @@ kxwrap::TypeInfo* Type(TypeIndex index);
 void RaiseInstalled(int kind, const char* message);
 
 // Runs `body` (which returns a new reference, or null with an error set)
-// and turns escaping C++ exceptions into Python errors.
+// and turns escaping C++ exceptions into Python errors: the module's own as
+// the installed classes, the rest as kxwrap::RaiseCurrentException does (a
+// failed allocation as MemoryError).
 template <class F>
 PyObject* Guard(F&& body) {
   try {
@@ -58,17 +60,16 @@ PyObject* Guard(F&& body) {
     RaiseInstalled(2, e.what());
   } catch (const Error& e) {
     RaiseInstalled(0, e.what());
-  } catch (const std::exception& e) {
-    PyErr_SetString(PyExc_RuntimeError, e.what());
   } catch (...) {
-    PyErr_SetString(PyExc_RuntimeError, "Unknown C++ exception");
+    kxwrap::RaiseCurrentException();
   }
   return nullptr;
 }
 
 // A molecule argument: a wrapped KxChem::KxMolBase (or a type convertible to
-// it), or an instance of quorvel.kxchem.KxMolBase. False with TypeError
-// "Null reference." or "Expected KxMolBase-derived object.". `to_fill`: the
+// it), or an instance of quorvel.kxchem.KxMolBase whose "this" holds one.
+// False with TypeError "Null reference." or "Expected KxMolBase-derived
+// object.". `to_fill`: the
 // molecule is about to be cleared and filled anew, so the atom and bond
 // views made on it are detached first.
 bool ArgMolecule(PyObject* obj, KxChem::KxMolBase** out, bool to_fill = false);

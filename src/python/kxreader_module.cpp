@@ -62,9 +62,9 @@ int ReaderInit(PyObject* self, PyObject* args, PyObject* kwargs) {
 }
 
 PyType_Slot g_reader_base_slots[] = {
-    {Py_tp_init, reinterpret_cast<void*>(ReaderInit)},
+    {Py_tp_init, reinterpret_cast<void*>(kxwrap::Shield<ReaderInit>)},
     {Py_tp_iter, reinterpret_cast<void*>(PyObject_SelfIter)},
-    {Py_tp_iternext, reinterpret_cast<void*>(ReaderIterNext)},
+    {Py_tp_iternext, reinterpret_cast<void*>(kxwrap::Shield<ReaderIterNext>)},
     {0, nullptr},
 };
 PyType_Spec g_reader_base_spec = {"quorvel._kxreader.ReaderBase", sizeof(PyObject), 0,
@@ -89,6 +89,8 @@ PyObject* RegisterReader(PyObject*, PyObject* cls) {
   Py_XDECREF(old);
   Py_RETURN_NONE;
 }
+
+struct MethodTableTag {};
 
 PyMethodDef g_methods[] = {
     {"read", Read, METH_O, nullptr},
@@ -121,7 +123,7 @@ int ExecModule(PyObject* module) {
 }
 
 PyModuleDef_Slot g_slots[] = {
-    {Py_mod_exec, reinterpret_cast<void*>(ExecModule)},
+    {Py_mod_exec, reinterpret_cast<void*>(kxwrap::Shield<ExecModule>)},
     {0, nullptr},
 };
 
@@ -131,4 +133,7 @@ PyModuleDef g_module = {
 
 }  // namespace
 
-PyMODINIT_FUNC PyInit__kxreader() { return PyModuleDef_Init(&g_module); }
+PyMODINIT_FUNC PyInit__kxreader() {
+  kxwrap::ShieldedTable<MethodTableTag, std::size(g_methods)>::Apply(g_methods);
+  return PyModuleDef_Init(&g_module);
+}

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <exception>
+#include <new>
 #include <vector>
 
 namespace kxwrap {
@@ -300,22 +302,28 @@ WrapObject* GetWrapObject(PyObject* obj) {
   return w;
 }
 
+bool TypeMatches(const char* held, const TypeInfo* ty, void* (**convert)(void*)) {
+  *convert = nullptr;
+  if (!held) return false;
+  if (std::strcmp(held, ty->name) == 0) return true;
+  for (const CastInfo* c = ty->cast; c; c = c->next) {
+    if (std::strcmp(c->from->name, held) == 0) {
+      *convert = c->convert;
+      return true;
+    }
+  }
+  return false;
+}
+
 bool MatchPtr(PyObject* obj, TypeInfo* ty, PtrRef& ref) {
   ref = PtrRef{};
   if (obj == Py_None) return true;
   for (WrapObject* w = GetWrapObject(obj); w; w = reinterpret_cast<WrapObject*>(w->next)) {
-    if (w->ty == ty || (w->ty && std::strcmp(w->ty->name, ty->name) == 0)) {
+    void* (*convert)(void*) = nullptr;
+    if (w->ty == ty || (w->ty && TypeMatches(w->ty->name, ty, &convert))) {
       ref.w = w;
+      ref.convert = convert;
       return true;
-    }
-    if (w->ty) {
-      for (CastInfo* c = ty->cast; c; c = c->next) {
-        if (c->from == w->ty || std::strcmp(c->from->name, w->ty->name) == 0) {
-          ref.w = w;
-          ref.convert = c->convert;
-          return true;
-        }
-      }
     }
     if (!w->next || !PyObject_TypeCheck(w->next, g_object_type)) break;
   }
@@ -581,6 +589,18 @@ bool ArgPointer(PyObject* obj, TypeInfo* ty, const char* method, int argno, void
   if (ConvertPtr(obj, out, ty)) return true;
   if (!PyErr_Occurred()) ArgError(PyExc_TypeError, method, argno, type ? type : ty->str);
   return false;
+}
+
+void RaiseCurrentException() noexcept {
+  try {
+    throw;
+  } catch (const std::bad_alloc&) {
+    PyErr_NoMemory();
+  } catch (const std::exception& e) {
+    PyErr_SetString(PyExc_RuntimeError, e.what());
+  } catch (...) {
+    PyErr_SetString(PyExc_RuntimeError, "Unknown C++ exception");
+  }
 }
 
 PyObject* FromString(const std::string& text) {

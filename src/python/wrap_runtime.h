@@ -29,9 +29,13 @@
 #define PY_SSIZE_T_CLEAN
 #include <Python.h>
 
+#include <array>
 #include <cstddef>
+#include <cstdlib>
 #include <cstdint>
 #include <string>
+#include <type_traits>
+#include <utility>
 
 namespace kxwrap {
 
@@ -126,6 +130,12 @@ struct PtrRef {
   void* (*convert)(void*) = nullptr;    // the cast to the matched type, if any
 };
 
+// Whether a wrapped object whose type record is named `held` (a record of
+// this runtime or of another copy of it, whose records begin with the name
+// too) is of type `ty` or of a type with a cast to it; `convert` receives
+// that cast (null when the pointer is used unchanged).
+bool TypeMatches(const char* held, const TypeInfo* ty, void* (**convert)(void*));
+
 // The type test of ConvertPtr alone: true for None (`ref.w` null) and for a
 // wrapper of `ty` or of a type with a cast to `ty`. Reads no pointer, so a
 // view is matched even when its element is gone. False, no error set, when
@@ -199,6 +209,67 @@ bool ArgBool(PyObject* obj, const char* method, int argno, bool& out);
 // declared name).
 bool ArgPointer(PyObject* obj, TypeInfo* ty, const char* method, int argno, void** out,
                 const char* type = nullptr);
+
+// Sets the Python error for the C++ exception being handled: MemoryError for
+// a failed allocation, RuntimeError with the message for any other
+// std::exception, RuntimeError "Unknown C++ exception" for anything else.
+// Only inside a catch block.
+void RaiseCurrentException() noexcept;
+
+// A C++ exception that reaches the interpreter ends the process, so every
+// function that the interpreter calls (a method-table entry, a type slot, an
+// execution step) runs behind a shield that turns it into a Python error.
+// `Shield<F>` is `F` so shielded; it returns null, or -1 for an int result.
+template <auto F>
+struct Shielded;
+template <class R, class... A, R (*F)(A...)>
+struct Shielded<F> {
+  static R Call(A... args) noexcept {
+    try {
+      return F(args...);
+    } catch (...) {
+      RaiseCurrentException();
+    }
+    if constexpr (std::is_pointer_v<R>)
+      return nullptr;
+    else
+      return -1;
+  }
+};
+template <auto F>
+inline constexpr auto Shield = &Shielded<F>::Call;
+
+// Shields every entry of a module's method table (ending with a null entry,
+// at most N entries; every entry without keywords) in place; a table is
+// shielded once however often this is called. `Tag`, a type of the module's
+// own (in an unnamed namespace), gives each table its own store of the
+// functions shielded.
+template <class Tag, size_t N>
+class ShieldedTable {
+ public:
+  static void Apply(PyMethodDef* table) {
+    if (applied_) return;
+    applied_ = true;
+    static constexpr std::array<PyCFunction, N> kShields = Shields(std::make_index_sequence<N>());
+    for (size_t i = 0; table[i].ml_name; ++i) {
+      if (i >= N || (table[i].ml_flags & METH_KEYWORDS)) std::abort();  // a table this class was not sized for
+      inner_[i] = table[i].ml_meth;
+      table[i].ml_meth = kShields[i];
+    }
+  }
+
+ private:
+  template <size_t I>
+  static PyObject* Entry(PyObject* self, PyObject* args) {
+    return inner_[I](self, args);
+  }
+  template <size_t... I>
+  static constexpr std::array<PyCFunction, N> Shields(std::index_sequence<I...>) {
+    return {Shield<&Entry<I>>...};
+  }
+  static inline PyCFunction inner_[N] = {};
+  static inline bool applied_ = false;
+};
 
 // Text results: UTF-8 with surrogate escapes for bytes that are not UTF-8.
 PyObject* FromString(const std::string& text);

@@ -2,6 +2,7 @@
 atoms went away: raised errors, never a crash or a molecule that no writer
 can write back."""
 import math
+import os
 import subprocess
 import sys
 import tracemalloc
@@ -219,3 +220,155 @@ def test_dash_is_standard_input_and_output_as_smiles():
     lines = proc.stdout.splitlines()
     assert lines[0] == "read [(3, 'ethanol'), (6, 'benzene')]"
     assert lines[1:] == ["CCO ethanol", "c1ccccc1 benzene"]
+
+
+# ---- proxies whose "this" was given another object's wrapper
+
+SWAPPED = r"""
+import sys
+from quorvel import _kxio, _kxreader, kxchem, kxgrid, kxio
+SDF, CUBE, OUT = sys.argv[1:4]
+
+
+def others():
+    mol = kxchem.KxMolBase()
+    mol.NewAtom(6)
+    reader = kxio.open_reader(SDF)
+    return [("StringVector", kxio.StringVector(["a"])), ("FormatInfo", kxio.FormatInfo()),
+            ("ReaderConfig", kxio.ReaderConfig()), ("iterator", kxio.StringVector(["a"]).iterator()),
+            ("grid", kxgrid.KxScalarGrid()), ("atom", mol.GetAtoms()[0]), ("reader handle", reader._handle),
+            ("registry", kxio.FormatRegistry.instance())]
+
+
+def molecule_holding(other):
+    m = kxchem.KxMolBase()
+    m.this = other.this
+    return m
+
+
+def grid_holding(other):
+    g = kxgrid.KxScalarGrid()
+    g.this = other.this
+    return g
+
+
+def handle_holding(other):
+    r = kxio.open_reader(SDF)
+    r._handle.this = other.this
+    return r
+
+
+%(body)s
+for name, other in others():
+    try:
+        call(other)
+        print(name, "accepted")
+    except (TypeError, RuntimeError) as e:
+        print(name, type(e).__name__, e)
+"""
+
+
+@pytest.mark.parametrize("body, refusal", [
+    # the reported ones: a molecule that is not one
+    ("def call(o): kxio.mol_to_string(molecule_holding(o), 'smi')", "Expected KxMolBase-derived object."),
+    ("def call(o): kxio.mol_from_string(molecule_holding(o), 'CCO', 'smi')", "Expected KxMolBase-derived object."),
+    ("def call(o): kxio.mol_to_bytes(molecule_holding(o), 'kxb')", "Expected KxMolBase-derived object."),
+    ("def call(o): kxio.mol_from_bytes(molecule_holding(o), b'CCO', 'smi')", "Expected KxMolBase-derived object."),
+    ("def call(o): kxio.open_writer(OUT + '.sdf').append(molecule_holding(o))", "Expected KxMolBase-derived object."),
+    ("def call(o): kxio.open_reader(SDF).read(molecule_holding(o))", "Expected KxMolBase-derived object."),
+    ("def call(o): kxio.open_reader(CUBE).read_with_grids(molecule_holding(o))",
+     "Expected KxMolBase-derived object."),
+    ("def call(o): kxio.open_reader(SDF).generic_data_pairs(molecule_holding(o))",
+     "Expected KxMolBase-derived object."),
+    ("def call(o): _kxio._ReaderHandle_next_grids(kxio.open_reader(SDF)._handle, molecule_holding(o), [])",
+     "Expected KxMolBase-derived object."),
+    ("def call(o): kxio.open_writer(OUT + '.cube').append(molecule_holding(o), kxgrid.KxScalarGrid())",
+     "Expected KxMolBase-derived object."),
+    # a grid that is not one
+    ("def call(o): kxio.open_writer(OUT + '.cube').append(kxchem.KxMolBase(), grid_holding(o))",
+     "Expected KxScalarGrid in sequence."),
+    ("def call(o): _kxio._ReaderHandle_next_grids(kxio.open_reader(CUBE)._handle, kxchem.KxMolBase(), "
+     "[grid_holding(o)])", "Expected KxScalarGrid in sequence."),
+    # a reader handle that is not one, through the reader class's own module
+    ("def call(o): next(handle_holding(o))", "in method '_ReaderHandle_next', argument 1 of type"),
+    ("def call(o): _kxreader.read(handle_holding(o)._handle)", "in method '_ReaderHandle_next', argument 1 of type"),
+])
+def test_a_proxy_holding_another_objects_wrapper_is_refused(tmp_path, body, refusal):
+    code = SWAPPED % dict(body=body)
+    proc = subprocess.run([sys.executable, "-c", code, data_path("python", "zinc_300.sdf.gz"),
+                           data_path("cube", "iodata_cubegen_h2o_5points.cube"), str(tmp_path / "out")],
+                          capture_output=True, text=True, timeout=120)
+    assert proc.returncode == 0, proc.stdout + proc.stderr[-2000:]
+    lines = proc.stdout.splitlines()
+    assert len(lines) == 8, proc.stdout
+    for line in lines:
+        # a grid holding another grid's wrapper (a handle another handle's)
+        # is what it claims to be
+        if line.startswith("grid") and "Grid" in refusal or line.startswith("reader handle") and "Handle" in refusal:
+            assert line.endswith("accepted"), line
+        else:
+            assert "TypeError " + refusal in line, line
+
+
+GRID_OBJECT = r"""
+import sys
+from quorvel import kxgrid, kxio
+made = kxgrid.KxScalarGrid.__init__
+def init(self, *args, **kwargs):
+    made(self, *args, **kwargs)
+    if not args:  # the grids of a record are made without arguments
+        self.this = kxio.StringVector(["a"]).this
+kxgrid.KxScalarGrid.__init__ = init
+try:
+    print(kxio.open_reader(sys.argv[1]).read_with_grids())
+except RuntimeError as e:
+    print("RuntimeError", e)
+"""
+
+
+def test_the_grids_of_a_record_go_only_into_grid_wrappers():
+    # Each grid read is handed to a new KxScalarGrid() in place of what its
+    # wrapper holds, which is deleted as a grid: a wrapper of anything else
+    # is refused rather than deleted as one.
+    proc = subprocess.run([sys.executable, "-c", GRID_OBJECT, data_path("cube", "iodata_cubegen_h2o_5points.cube")],
+                          capture_output=True, text=True, timeout=120)
+    assert proc.returncode == 0, proc.stderr[-2000:]
+    assert proc.stdout == "RuntimeError failed to extract grid pointer\n"
+
+
+# ---- allocations that fail
+
+OUT_OF_MEMORY = r"""
+import resource
+from quorvel import _kxio, kxchem, kxgrid, kxio
+big = "C" * (256 << 20)
+m = kxchem.KxMolBase()
+calls = [
+    ("grid", lambda: kxgrid.KxScalarGrid(1, 2 ** 31, 1, 0.0, 0.0, 0.0, 1.0)),
+    ("path", lambda: _kxio._open_reader(big)),
+    ("text", lambda: kxio.mol_from_string(m, big, "smi")),
+    ("title", lambda: m.SetTitle(big)),
+    ("vector", lambda: kxio.StringVector([big])),
+]
+with open("/proc/self/status") as f:
+    size = next(int(line.split()[1]) * 1024 for line in f if line.startswith("VmSize:"))
+resource.setrlimit(resource.RLIMIT_AS, (size + (64 << 20), resource.RLIM_INFINITY))
+for label, call in calls:
+    try:
+        call()
+        print(label, "returned")
+    except MemoryError:
+        print(label, "MemoryError")
+after = kxchem.KxMolBase()
+kxio.mol_from_string(after, "CCO", "smi")
+print("after", after.NumAtoms())
+"""
+
+
+@pytest.mark.skipif("asan" in os.environ.get("LD_PRELOAD", ""),
+                    reason="the address sanitizer's allocator ends the process on a failed allocation")
+def test_a_failed_allocation_raises_memory_error(fresh_python):
+    rc, out, err = fresh_python(OUT_OF_MEMORY)
+    assert rc == 0, err[-2000:]
+    assert out.splitlines() == ["grid MemoryError", "path MemoryError", "text MemoryError", "title MemoryError",
+                                "vector MemoryError", "after 3"]
