@@ -3,7 +3,8 @@ folders (by default the pdb and mmcif folders of ../shared/testdata): the
 same atoms, residue names and numbers, chains, entities, HETATM flags and
 models as gemmi's strict reader sees them, by the check of
 tests/python/test_structure_round_trip.py; then read, written as mmCIF and
-read again, the same molecules (canonical stereo SMILES, atoms, bonds).
+read again, the same molecules (canonical stereo SMILES, atoms, bonds),
+with label numbers that index the written sequences.
 Prints one line a file and the counts; exits 1 on any difference (the
 known limits of that test excepted).
 
@@ -57,6 +58,7 @@ def mmcif_chemistry(files):
         with tempfile.TemporaryDirectory() as tmp:
             try:
                 check.check_mmcif_chemistry(path, pathlib.Path(tmp))
+                check.check_label_numbers(path, pathlib.Path(tmp))
                 outcome = "same"
             except Exception as e:
                 outcome = "different"

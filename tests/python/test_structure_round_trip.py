@@ -332,18 +332,20 @@ def seqres(path):
     out = {}
     for line in (gzip.open(path, "rt") if path.endswith(".gz") else open(path)):
         if line.startswith("SEQRES"):
-            out.setdefault(line[11], []).extend(line[19:].split())
+            out.setdefault(line[11], []).extend(line[19:70].split())
     return out
 
 
-@pytest.mark.parametrize("path", sorted(p for p in MMCIF_CHECKED if ".pdb" in p), ids=os.path.basename)
-def test_label_numbers_index_the_written_sequence(path, tmp_path):
+def check_label_numbers(path, tmp_path):
+    """Every atom site's (entity, label_seq_id, label_comp_id) is a row of
+    the written _entity_poly_seq, which holds the SEQRES sequences of a PDB
+    file that has them. False when there is nothing to check."""
     mols, _, out = mmcif_round_trip(path, tmp_path)
     if not any(m.NumAtoms() for m in mols):
-        pytest.skip("no atoms")
+        return False
     block = gemmi.cif.read(out)[0]
     if not block.find_values("_atom_site.id"):
-        pytest.skip("a component block")
+        return False
     rows = set(zip(block.find_values("_entity_poly_seq.entity_id"), block.find_values("_entity_poly_seq.num"),
                    block.find_values("_entity_poly_seq.mon_id")))
     sites = set(zip(block.find_values("_atom_site.label_entity_id"), block.find_values("_atom_site.label_seq_id"),
@@ -357,6 +359,13 @@ def test_label_numbers_index_the_written_sequence(path, tmp_path):
     for chain, names in seqres(unpacked(path, tmp_path)).items():
         entities = [e for e, c in chains if c == chain and e in sequences]
         assert entities and all(sequences[e] == names for e in entities), chain
+    return True
+
+
+@pytest.mark.parametrize("path", MMCIF_CHECKED, ids=os.path.basename)
+def test_label_numbers_index_the_written_sequence(path, tmp_path):
+    if not check_label_numbers(path, tmp_path):
+        pytest.skip("no atom sites (a component block or no atoms)")
 
 
 @pytest.mark.parametrize("name,titles,residues", [
