@@ -2,8 +2,11 @@
 folders (by default the pdb and mmcif folders of ../shared/testdata): the
 same atoms, residue names and numbers, chains, entities, HETATM flags and
 models as gemmi's strict reader sees them, by the check of
-tests/python/test_structure_round_trip.py. Prints one line a file and the
-counts; exits 1 on any difference.
+tests/python/test_structure_round_trip.py; then read, written as mmCIF and
+read again, the same molecules (canonical stereo SMILES, atoms, bonds),
+with label numbers that index the written sequences.
+Prints one line a file and the counts; exits 1 on any difference (the
+known limits of that test excepted).
 
     PYTHONPATH=build/python /usr/bin/python3 bench/structure_round_trip.py [FOLDER ...]
 """
@@ -45,4 +48,28 @@ for path in files:
     counts[outcome] += 1
     print(f"{outcome:10s} {os.path.relpath(path)}")
 print(f"{len(files)} files: " + ", ".join(f"{v} {k}" for k, v in counts.items()))
-sys.exit(1 if counts["different"] else 0)
+
+
+def mmcif_chemistry(files):
+    """Read, written as mmCIF, read again: the same canonical stereo SMILES,
+    atoms and bonds (check_mmcif_chemistry). The number of differences."""
+    different = 0
+    for path in files:
+        with tempfile.TemporaryDirectory() as tmp:
+            try:
+                check.check_mmcif_chemistry(path, pathlib.Path(tmp))
+                check.check_label_numbers(path, pathlib.Path(tmp))
+                outcome = "same"
+            except Exception as e:
+                outcome = "different"
+                known = check.PERCEPTION_LIMITS.get(os.path.basename(path))
+                print(f"{os.path.basename(path)}: {type(e).__name__}: {str(e)[:300]}"
+                      + (f" (known: {known})" if known else ""))
+                different += known is None
+        print(f"chemistry {outcome:10s} {os.path.relpath(path)}")
+    print(f"{len(files)} files through mmCIF: {different} with another molecule")
+    return different
+
+
+chemistry_different = mmcif_chemistry(files)
+sys.exit(1 if counts["different"] or chemistry_different else 0)

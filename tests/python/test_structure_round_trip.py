@@ -269,3 +269,131 @@ def test_a_blank_chain_stays_blank(chain, tmp_path):
     convert(cif, back)
     records = [line for line in open(back) if line.startswith("ATOM")]
     assert records and all(line[21] == " " for line in records)
+
+
+# ---------------------------------------------------------------------------
+# mmCIF side: the molecule read back from the mmCIF we write is the molecule
+# we wrote, the label numbers index the written sequence, component blocks
+# keep their names, and what we write reads strictly.
+
+CIF_WRITER = data_path("cif_writer")
+MMCIF_CHECKED = STRUCTURE_FILES
+
+
+def chemistry(mol):
+    """Canonical stereo SMILES (without the title), atoms and bonds."""
+    words = kxio.mol_to_string(mol, "ism").split()
+    return (words[0] if words else ""), mol.NumAtoms(), mol.NumBonds()
+
+
+def mmcif_round_trip(path, tmp_path):
+    """The molecules of `path`, and those read back from the mmCIF written
+    from them (which gemmi must read strictly)."""
+    path = unpacked(path, tmp_path)
+    out = str(tmp_path / "rt.cif")
+    mols = read_all(path)
+    with kxio.open_writer(out) as writer:
+        for mol in mols:
+            assert writer.append(mol)
+    for block in gemmi.cif.read(out):
+        if block.find_values("_atom_site.id"):
+            gemmi.make_structure_from_block(block)
+    return mols, read_all(out), out
+
+
+# 4oz7: the ligand's ring nitrogen is read from PDB neutral and single-bonded,
+# and made [NH2+] after the bond orders are perceived; read back with its
+# charge already on it, the perception makes the nitrogen an iminium
+# (C=[N+]) although the component record gives both its bonds as single.
+PERCEPTION_LIMITS = {"gemmi_4oz7.pdb": "bond-order perception turns a charged ring NH2+ into C=[N+]"}
+
+
+def with_known_limits(paths):
+    return [pytest.param(p, marks=pytest.mark.xfail(strict=True, reason=PERCEPTION_LIMITS[os.path.basename(p)]))
+            if os.path.basename(p) in PERCEPTION_LIMITS else p for p in paths]
+
+
+def check_mmcif_chemistry(path, tmp_path):
+    """Read, written as mmCIF, read again: the same molecules."""
+    mols, back, _ = mmcif_round_trip(path, tmp_path)
+    assert len(back) == len(mols)
+    for i, (a, b) in enumerate(zip(mols, back)):
+        assert chemistry(b) == chemistry(a), i
+
+
+@pytest.mark.parametrize("path", with_known_limits(MMCIF_CHECKED), ids=os.path.basename)
+def test_mmcif_keeps_the_chemistry(path, tmp_path):
+    check_mmcif_chemistry(path, tmp_path)
+
+
+def seqres(path):
+    """Per chain, the residue names of its SEQRES records."""
+    import gzip
+    out = {}
+    for line in (gzip.open(path, "rt") if path.endswith(".gz") else open(path)):
+        if line.startswith("SEQRES"):
+            out.setdefault(line[11], []).extend(line[19:70].split())
+    return out
+
+
+def check_label_numbers(path, tmp_path):
+    """Every atom site's (entity, label_seq_id, label_comp_id) is a row of
+    the written _entity_poly_seq, which holds the SEQRES sequences of a PDB
+    file that has them. False when there is nothing to check."""
+    mols, _, out = mmcif_round_trip(path, tmp_path)
+    if not any(m.NumAtoms() for m in mols):
+        return False
+    block = gemmi.cif.read(out)[0]
+    if not block.find_values("_atom_site.id"):
+        return False
+    rows = set(zip(block.find_values("_entity_poly_seq.entity_id"), block.find_values("_entity_poly_seq.num"),
+                   block.find_values("_entity_poly_seq.mon_id")))
+    sites = set(zip(block.find_values("_atom_site.label_entity_id"), block.find_values("_atom_site.label_seq_id"),
+                    block.find_values("_atom_site.label_comp_id")))
+    assert {s for s in sites if s[1] not in (".", "?")} <= rows
+    # Where the file has SEQRES records, the written sequences are theirs.
+    sequences = {}
+    for entity, num, mon in sorted(rows, key=lambda r: (r[0], int(r[1]))):
+        sequences.setdefault(entity, []).append(mon)
+    chains = set(zip(block.find_values("_atom_site.label_entity_id"), block.find_values("_atom_site.auth_asym_id")))
+    for chain, names in seqres(unpacked(path, tmp_path)).items():
+        entities = [e for e, c in chains if c == chain and e in sequences]
+        assert entities and all(sequences[e] == names for e in entities), chain
+    return True
+
+
+@pytest.mark.parametrize("path", MMCIF_CHECKED, ids=os.path.basename)
+def test_label_numbers_index_the_written_sequence(path, tmp_path):
+    if not check_label_numbers(path, tmp_path):
+        pytest.skip("no atom sites (a component block or no atoms)")
+
+
+@pytest.mark.parametrize("name,titles,residues", [
+    ("named_component.cif", ["ethanol"], ["UNL"]),
+    ("two_oldwritten.mmcif", ["ethanol", "benzene"], ["EOH", "UNL"]),
+])
+def test_component_blocks_are_titled_by_their_block_name(name, titles, residues, tmp_path):
+    path = os.path.join(CIF_WRITER, name)
+    assert [m.GetTitle() for m in read_all(path)] == titles
+    pdb = str(tmp_path / "c.pdb")
+    convert(path, pdb)
+    names = [line[17:20].strip() for line in open(pdb) if line.startswith(("ATOM", "HETATM"))]
+    assert sorted(set(names)) == sorted(set(residues))
+
+
+def test_titles_reach_the_block_names_and_come_back(tmp_path):
+    cif, sdf = str(tmp_path / "t.mmcif"), str(tmp_path / "t.sdf")
+    convert(os.path.join(CIF_WRITER, "titled.smi"), cif)
+    assert [b.name for b in gemmi.cif.read(cif)] == ["benzene", "toluene", "ethanol"]
+    convert(cif, sdf)
+    assert [m.GetTitle() for m in read_all(sdf)] == ["benzene", "toluene", "ethanol"]
+
+
+@pytest.mark.parametrize("name", ["mixed_loop.mmcif"])
+def test_a_stored_loop_of_mixed_categories_writes_no_tag_twice(name, tmp_path, capfd):
+    out = str(tmp_path / "m.cif")
+    assert convert(os.path.join(CIF_WRITER, name), out) == 1
+    block = gemmi.cif.read(out)[0]  # strict: a repeated tag fails here
+    assert list(block.find_values("_foo.a")) == ["1"]
+    assert len(read_all(out)) == 1
+    assert "Error reading molecule" not in capfd.readouterr().err

@@ -156,15 +156,39 @@ TEST(MMCIFWriter, BlockNamesFromTitles) {
     const std::string text = ToText(mol);
     EXPECT_EQ(text.substr(0, text.find('\n')), line) << title;
   }
-  // A component block is named after its component, whatever the title
-  // (which came back as the residue's name).
-  KxGraphMolecule ligand;
-  ligand.SetTitle("molecule");
-  KxResidue r;
-  r.name = "LIG";
-  KxAtomSetResidue(*ligand.NewAtom(6u), r);
-  const std::string text = ToText(ligand);
-  EXPECT_EQ(text.substr(0, text.find('\n')), "data_LIG");
+  // A component block carries the title in its name, which the component
+  // reader takes back as the title (the residue name is _chem_comp.id); a
+  // molecule without a title names it after its component.
+  for (const auto& [title, line] : std::vector<std::pair<std::string, std::string>>{
+           {"ethyl ligand", "data_ethylligand"}, {"", "data_LIG"}, {"molecule", "data_molecule"}}) {
+    KxGraphMolecule ligand;
+    ligand.SetTitle(title);
+    KxResidue r;
+    r.name = "LIG";
+    KxAtomSetResidue(*ligand.NewAtom(6u), r);
+    const std::string text = ToText(ligand);
+    EXPECT_EQ(text.substr(0, text.find('\n')), line) << title;
+    EXPECT_EQ(Column(Parse(text), "_chem_comp.id"), std::vector<std::string>{"LIG"}) << title;
+  }
+}
+
+TEST(MMCIFWriter, StoredLoopsOfMixedCategoriesAreSplit) {
+  // A stored loop of two categories, one of which the writer makes afresh,
+  // was passed on beside the writer's own: the tag came twice (or gemmi
+  // refused the loop), and no reader took the file.
+  const std::string fromFile = kxtest::ReadFileBytes(kxtest::DataPath("cif_writer/mmcif_write_mixed_entity.cif"));
+  for (const std::string& stored :
+       {fromFile, std::string("data_x\nloop_\n_entity.type\n_foo.a\np 1\nq 2\n"),
+        std::string("data_x\nloop_\n_foo.a\n_chem_comp.type\n_foo.b\n1 t x\n")}) {
+    auto mol = Protein();
+    KxSetCIFBlock(*mol, stored);
+    const KxCIFTextBlock block = Parse(ToText(*mol));
+    EXPECT_FALSE(Column(block, "_foo.a").empty()) << stored;
+    EXPECT_EQ(Column(block, "_entity.type").size(), Column(block, "_entity.id").size()) << stored;
+    std::set<std::string> tags;
+    for (const KxCIFTextItem& item : block.items)
+      for (const std::string& tag : item.tags) EXPECT_TRUE(tags.insert(tag).second) << tag << "\n" << stored;
+  }
 }
 
 TEST(MMCIFWriter, MacromolecularBlockWithoutStoredBlock) {

@@ -27,7 +27,7 @@ bool KxChemCompToMol(KxMolBase& mol, const KxCIFChemComp& comp) {
   residue.name = comp.name;
   mol.Clear();
   mol.SetDimension(3);
-  mol.SetTitle(comp.name);
+  mol.SetTitle(comp.title.empty() ? comp.name : comp.title);
   std::vector<KxAtomBase*> atoms;
   atoms.reserve(comp.atoms.size());
   // The last atom of each trimmed name, as a walk over the atoms would leave it.

@@ -1,6 +1,7 @@
 // Component records from a molecule's residues and their CIF loops.
 #include "chem/formats/cif/chem_comp_records.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -169,10 +170,39 @@ std::string Number(double v, const char* format) {
   return text;
 }
 
-}  // namespace
+unsigned int RecordOrderOf(KxCIFBondType type) {
+  switch (type) {
+    case KxCIFBondType::Single: return 1;
+    case KxCIFBondType::Double: return 2;
+    case KxCIFBondType::Triple: return 3;
+    default: return 0;
+  }
+}
 
-std::vector<KxCIFChemComp> KxMolToChemCompRecords(const KxMolBase& mol, bool withCoordinates) {
-  const std::vector<KxAtomBase*> atoms = AllAtoms(mol);
+using NamePair = std::pair<std::string, std::string>;
+
+NamePair Ordered(const std::string& a, const std::string& b) { return a < b ? NamePair(a, b) : NamePair(b, a); }
+
+// The record bonds whose order one residue of the record's name (a run of
+// atoms with equal records) does not have, or which it lacks: the record
+// would give the residue another molecule on reading.
+void FindDisagreeing(const std::vector<KxAtomBase*>& run, const std::map<NamePair, unsigned int>& recordOrders,
+                     std::set<NamePair>& disagreeing) {
+  std::map<std::string, KxAtomBase*> byName;
+  for (KxAtomBase* atom : run)
+    if (!byName.emplace(KxTrim(atom->GetName()), atom).second) return;  // alternate locations: left as they are
+  for (const auto& [pair, order] : recordOrders) {
+    if (disagreeing.count(pair) != 0) continue;
+    const auto a = byName.find(pair.first);
+    const auto b = byName.find(pair.second);
+    if (a == byName.end() || b == byName.end()) continue;
+    const KxBondBase* bond = a->second->GetBond(b->second);
+    if (bond == nullptr || bond->GetOrder() != order) disagreeing.insert(pair);
+  }
+}
+
+std::vector<KxCIFChemComp> MakeRecords(const KxMolBase& mol, const std::vector<KxAtomBase*>& atoms,
+                                       bool withCoordinates) {
   std::vector<KxCIFChemComp> out;
   const std::map<std::string, KxResidue> reps = Representatives(atoms);
   if (reps.empty()) {
@@ -184,8 +214,57 @@ std::vector<KxCIFChemComp> KxMolToChemCompRecords(const KxMolBase& mol, bool wit
   return out;
 }
 
+}  // namespace
+
+std::vector<KxCIFChemComp> KxMolToChemCompRecords(const KxMolBase& mol, bool withCoordinates) {
+  return MakeRecords(mol, AllAtoms(mol), withCoordinates);
+}
+
+std::vector<KxCIFChemComp> KxMolToFittedChemCompRecords(const KxMolBase& mol, bool withCoordinates) {
+  const std::vector<KxAtomBase*> atoms = AllAtoms(mol);
+  std::vector<KxCIFChemComp> records = MakeRecords(mol, atoms, withCoordinates);
+  std::map<std::string, size_t> byName;
+  std::vector<std::map<NamePair, unsigned int>> orders(records.size());
+  for (size_t i = 0; i < records.size(); ++i) {
+    byName.emplace(records[i].name, i);
+    for (const KxCIFChemCompBond& b : records[i].bonds) orders[i][Ordered(b.atom1, b.atom2)] = RecordOrderOf(b.type);
+  }
+  std::vector<std::set<NamePair>> disagreeing(records.size());
+  std::vector<KxAtomBase*> run;
+  auto fit = [&] {
+    if (run.empty() || !KxHasResidue(*run.front())) return;
+    const auto found = byName.find(KxTrim(KxAtomGetResidue(*run.front()).name));
+    if (found != byName.end()) FindDisagreeing(run, orders[found->second], disagreeing[found->second]);
+  };
+  for (KxAtomBase* atom : atoms) {
+    if (!run.empty() && !(KxAtomGetResidue(*run.front()) == KxAtomGetResidue(*atom))) {
+      fit();
+      run.clear();
+    }
+    run.push_back(atom);
+  }
+  fit();
+  // A bond on which the residues of a name disagree (which oxygen of a
+  // phosphate or carboxylate carries the double bond, which nitrogen of a
+  // guanidinium) is no part of what the name says: each residue then has
+  // it from its coordinates and charges, as it had when it was read.
+  for (size_t i = 0; i < records.size(); ++i) {
+    if (disagreeing[i].empty()) continue;
+    std::vector<KxCIFChemCompBond>& bonds = records[i].bonds;
+    bonds.erase(std::remove_if(bonds.begin(), bonds.end(),
+                               [&](const KxCIFChemCompBond& b) {
+                                 return disagreeing[i].count(Ordered(b.atom1, b.atom2)) != 0;
+                               }),
+                bonds.end());
+  }
+  return records;
+}
+
 bool KxMolToChemComp(KxCIFTextBlock& block, const KxMolBase& mol, bool withCoordinates) {
-  const std::vector<KxCIFChemComp> records = KxMolToChemCompRecords(mol, withCoordinates);
+  return KxChemCompRecordsToBlock(block, KxMolToChemCompRecords(mol, withCoordinates));
+}
+
+bool KxChemCompRecordsToBlock(KxCIFTextBlock& block, const std::vector<KxCIFChemComp>& records) {
   bool coordinates = false;
   for (const KxCIFChemComp& r : records) coordinates = coordinates || r.has_coordinates;
   std::vector<std::string> atomTags = {"_chem_comp_atom.comp_id", "_chem_comp_atom.atom_id",

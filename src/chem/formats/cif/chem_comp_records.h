@@ -28,6 +28,17 @@ namespace KxChem {
 // without residue records gives one record UNL without atoms.
 std::vector<KxCIFChemComp> KxMolToChemCompRecords(const KxMolBase& mol, bool withCoordinates);
 
+// The records of KxMolToChemCompRecords made to hold for every residue of
+// their name, as the mmCIF reader gives each residue the bonds of its
+// name's record: a record bond that some residue of the name lacks, or has
+// with another order (the double bond of a phosphate or carboxylate on the
+// other oxygen), is left out, and reading perceives that bond from each
+// residue's coordinates and charges.
+std::vector<KxCIFChemComp> KxMolToFittedChemCompRecords(const KxMolBase& mol, bool withCoordinates);
+
+// `records` appended to `block` as in KxMolToChemComp. True.
+bool KxChemCompRecordsToBlock(KxCIFTextBlock& block, const std::vector<KxCIFChemComp>& records);
+
 // The records of KxMolToChemCompRecords appended to `block` as its
 // _chem_comp_atom and _chem_comp_bond loops (made when missing), in the
 // columns the mmCIF reader reads back: value_order, pdbx_aromatic_flag and

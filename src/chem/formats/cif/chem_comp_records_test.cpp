@@ -43,6 +43,29 @@ void AddResidue(KxMolBase& mol, const char* name, int number, int atoms, char al
   }
 }
 
+TEST(ChemCompRecords, FittedRecordsLeaveOutBondsTheResiduesOfANameDisagreeOn) {
+  // Three residues of one name: the second has its double bond on C3-C4
+  // rather than C2-C3 (as a carboxylate's double bond sits on either
+  // oxygen), the third lacks C4-C5. The record of the first would give
+  // the others its orders and bonds on reading.
+  KxGraphMolecule mol;
+  for (int number : {1, 2, 3}) AddResidue(mol, "LIG", number, 6);
+  const std::vector<KxAtomBase*> atoms = Atoms(mol);
+  atoms[1]->GetBond(atoms[2])->SetOrder(2);
+  atoms[6 + 2]->GetBond(atoms[6 + 3])->SetOrder(2);
+  mol.DeleteBond(atoms[12 + 3]->GetBond(atoms[12 + 4]));
+  auto pairs = [](const KxCIFChemComp& r) {
+    std::vector<std::string> out;
+    for (const KxCIFChemCompBond& b : r.bonds)
+      out.push_back(b.atom1 + "-" + b.atom2 + ":" + KxCIFBondTypeWord(b.type));
+    return out;
+  };
+  EXPECT_EQ(pairs(KxMolToChemCompRecords(mol, false).at(0)),
+            (std::vector<std::string>{"C1-C2:sing", "C2-C3:doub", "C3-C4:sing", "C4-C5:sing", "C5-C6:sing"}));
+  EXPECT_EQ(pairs(KxMolToFittedChemCompRecords(mol, false).at(0)),
+            (std::vector<std::string>{"C1-C2:sing", "C5-C6:sing"}));
+}
+
 TEST(ChemCompRecords, OneRecordPerNameFromItsLargestResidue) {
   KxGraphMolecule mol;
   AddResidue(mol, "ALA", 1, 5);

@@ -318,9 +318,10 @@ KxChemCompParse KxParseChemCompBlock(const std::string& text, KxCIFChemComp& com
     }
     cif::Block& block = doc.blocks.front();
     const gemmi::ChemComp cc = gemmi::make_chemcomp_from_block(block);
-    // gemmi names the record after the block; the component says its own
-    // id, which a block named otherwise (a title) must not replace.
+    // gemmi names the record after the block, which holds the molecule's
+    // title; the residue name is the component's own id.
     const std::string* id = block.find_value("_chem_comp.id");
+    comp.title = cc.name;
     comp.name = id != nullptr && !cif::is_null(*id) ? cif::as_string(*id) : cc.name;
     if (const std::string* type = block.find_value("_chem_comp.type")) comp.type = cif::as_string(*type);
     comp.atoms.resize(cc.atoms.size());

@@ -42,6 +42,9 @@ struct KxCIFChemCompBond {
 // One chemical component: its id, atoms and bonds by atom id.
 struct KxCIFChemComp {
   std::string name;
+  // The block name of a component block (gemmi names its record so): the
+  // molecule's title, as the writer puts the title there.
+  std::string title;
   std::string type;           // _chem_comp.type of a component block, as written
   bool has_coordinates = false;
   std::vector<KxCIFChemCompAtom> atoms;

@@ -137,6 +137,20 @@ bool ReadInWhole(const std::string& tag) {
   return false;
 }
 
+// The category of a tag: up to its first '.', the whole tag without one.
+std::string_view CategoryOf(const std::string& tag) {
+  const size_t dot = tag.find('.');
+  return std::string_view(tag).substr(0, dot == std::string::npos ? tag.size() : dot + 1);
+}
+
+// A loop whose tags belong to more than one category, which mmCIF does not
+// allow: it is read whole and split (SplitMixedLoops).
+bool MixesCategories(const std::vector<std::string>& tags) {
+  for (const std::string& tag : tags)
+    if (!gemmi::iequal(std::string(CategoryOf(tag)), std::string(CategoryOf(tags[0])))) return true;
+  return false;
+}
+
 struct SkimDocument : cif::Document {
   KxCIFKeptLoops* kept = nullptr;
   bool decided = false;  // for the loop being read
@@ -192,7 +206,8 @@ void TakeValue(SkimDocument& out, const char* begin, const char* end, size_t col
     out.decided = true;
     // Loops of the first block only, outside save frames: later blocks are
     // dropped anyway.
-    out.skimmed = out.blocks.size() == 1 && out.items_ == &out.blocks[0].items && !ReadInWhole(loop.tags[0]);
+    out.skimmed = out.blocks.size() == 1 && out.items_ == &out.blocks[0].items && !ReadInWhole(loop.tags[0]) &&
+                  !MixesCategories(loop.tags);
     if (out.skimmed) out.kept->loops.push_back({begin, end, column, 0});
   }
   if (!out.skimmed) {
@@ -411,7 +426,7 @@ class StoredBlockScanner {
     for (std::string tag; p != end_ && *p == '_'; loop.tags.push_back(std::move(tag)))
       if ((p = Tag(p, tag)) == nullptr) return nullptr;
     if (loop.tags.empty()) return nullptr;
-    const bool skim = !ReadInWhole(loop.tags[0]);
+    const bool skim = !ReadInWhole(loop.tags[0]) && !MixesCategories(loop.tags);
     const char* first = p;
     const char* last = p;
     size_t count = 0;
@@ -459,6 +474,41 @@ cif::Document ReadStoredBlock(const std::string& text, KxCIFKeptLoops& kept) {
   return cif::Document(std::move(static_cast<cif::Document&>(doc)));
 }
 
+// A stored loop that mixes categories becomes one loop per category, in
+// place: passed on whole, a category the writer makes afresh (`_entity`,
+// `_chem_comp`) would be written a second time beside it, and no reader
+// takes a tag twice.
+void SplitMixedLoops(cif::Block& block) {
+  for (size_t i = 0; i < block.items.size(); ++i) {
+    if (block.items[i].type != cif::ItemType::Loop || !MixesCategories(block.items[i].loop.tags)) continue;
+    const cif::Loop mixed = block.items[i].loop;
+    std::vector<std::string> order;  // categories, lower-cased, as met
+    for (const std::string& tag : mixed.tags) {
+      const std::string category = gemmi::to_lower(std::string(CategoryOf(tag)));
+      if (std::find(order.begin(), order.end(), category) == order.end()) order.push_back(category);
+    }
+    std::vector<cif::Item> parts;
+    const size_t width = mixed.tags.size();
+    for (const std::string& category : order) {
+      parts.emplace_back(cif::LoopArg{});
+      parts.back().line_number = block.items[i].line_number;
+      cif::Loop& loop = parts.back().loop;
+      std::vector<size_t> columns;
+      for (size_t c = 0; c < width; ++c)
+        if (gemmi::iequal(std::string(CategoryOf(mixed.tags[c])), category)) {
+          columns.push_back(c);
+          loop.tags.push_back(mixed.tags[c]);
+        }
+      for (size_t r = 0; r + width <= mixed.values.size(); r += width)
+        for (const size_t c : columns) loop.values.push_back(mixed.values[r + c]);
+    }
+    block.items.erase(block.items.begin() + static_cast<std::ptrdiff_t>(i));
+    block.items.insert(block.items.begin() + static_cast<std::ptrdiff_t>(i), std::make_move_iterator(parts.begin()),
+                       std::make_move_iterator(parts.end()));
+    i += parts.size() - 1;
+  }
+}
+
 // Steps shared by both blocks: the structure, the stored block read into the
 // document and the structure, one block left. False with the warning text
 // in `error` when the stored block does not read. Without `kept` every
@@ -470,7 +520,10 @@ bool StartBlock(cif::Document& doc, KxMMCIFWriteStructure& s, const KxMMCIFWrite
     try {
       doc = kept != nullptr ? ReadStoredBlock(data.stored_block, *kept)
                             : cif::read_memory(data.stored_block.data(), data.stored_block.size(), "string");
-      if (!doc.blocks.empty()) KxFillStructureFromCIFBlock(doc.blocks[0], s.st);
+      if (!doc.blocks.empty()) {
+        SplitMixedLoops(doc.blocks[0]);
+        KxFillStructureFromCIFBlock(doc.blocks[0], s.st);
+      }
     } catch (const std::exception& e) {
       error = "Failed to read stored MMCIF data for " + data.title +
               ", header data is potentially incomplete or corrupted: " + e.what();
@@ -1087,6 +1140,37 @@ void MarkSequencedResidues(gemmi::Structure& st) {
   }
 }
 
+// A polymer whose entity has no sequence (no SEQRES, no stored block) is its
+// own sequence: its residues are numbered in order (the alternatives of one
+// residue share a number) and, the first time, give the entity its
+// sequence, so that every label number names a row of `_entity_poly_seq`.
+void NumberUnsequencedPolymers(gemmi::Structure& st) {
+  std::set<const gemmi::Entity*> made;
+  for (gemmi::Model& model : st.models)
+    for (gemmi::Chain& chain : model.chains) {
+      gemmi::ResidueSpan polymer = chain.get_polymer();
+      if (!polymer || polymer.front().label_seq) continue;
+      gemmi::Entity* ent = st.get_entity_of(polymer);
+      if (ent != nullptr && ent->entity_type != gemmi::EntityType::Polymer) ent = nullptr;
+      if (ent != nullptr && !ent->full_sequence.empty() && made.count(ent) == 0) continue;
+      const bool fill = ent != nullptr && made.insert(ent).second;
+      int id = 0;
+      const gemmi::Residue* prev = nullptr;
+      for (gemmi::Residue& res : polymer) {
+        const bool same = prev != nullptr && prev->seqid == res.seqid;
+        if (!same) ++id;
+        res.label_seq = id;
+        if (fill) {
+          if (same)
+            ent->full_sequence.back() += "," + res.name;
+          else
+            ent->full_sequence.push_back(res.name);
+        }
+        prev = &res;
+      }
+    }
+}
+
 }  // namespace
 
 void KxMolToStructure(KxMMCIFWriteStructure& out, const KxMMCIFWriteData& data) {
@@ -1096,8 +1180,13 @@ void KxMolToStructure(KxMMCIFWriteStructure& out, const KxMMCIFWriteData& data) 
   if (!data.pdb_header.empty()) {
     std::string header;
     for (const auto& record : data.pdb_header) {
+      const size_t start = header.size();
       header += record.first;
       header += record.second;
+      // gemmi's SEQRES reader takes 80 columns and reads a shorter line's
+      // missing ones from the line before: a last SEQRES line cut after
+      // its final residue gave the sequence a copy of the previous residues.
+      if (header.size() - start < 80) header.append(80 - (header.size() - start), ' ');
       header += '\n';
     }
     try {
@@ -1137,7 +1226,10 @@ void KxMolToStructure(KxMMCIFWriteStructure& out, const KxMMCIFWriteData& data) 
     res.seqid.num = record.number;
     res.seqid.icode = record.icode;
     res.name = record.name;
-    if (record.label_seq > 0) res.label_seq = record.label_seq;
+    // The label numbers index the entity's sequence: those of a molecule
+    // read from mmCIF came with the block whose sequence is written again;
+    // others (read from PDB they are the author numbers) are made below.
+    if (record.label_seq > 0 && data.has_stored_block) res.label_seq = record.label_seq;
     res.het_flag = record.hetero ? 'H' : 'A';
     res.subchain = record.subchain;
     if (record.entity_stored) res.entity_id = record.entity_id;
@@ -1170,6 +1262,7 @@ void KxMolToStructure(KxMMCIFWriteStructure& out, const KxMMCIFWriteData& data) 
   gemmi::deduplicate_entities(st);
   NumberEntities(st, stored, fallback);
   gemmi::assign_label_seq_id(st, false);
+  NumberUnsequencedPolymers(st);
 }
 
 void KxRemoveMolChemComps(KxMMCIFWriteStructure& s, const KxMMCIFWriteData& data) {
@@ -1423,13 +1516,16 @@ bool KxWriteChemCompBlock(cif::Document& doc, const KxMMCIFWriteData& data, cons
                           std::string& error, KxCIFKeptLoops* kept) {
   KxMMCIFWriteStructure s;
   if (!StartBlock(doc, s, data, kept, error)) return false;
-  // Named after its component (the residue, "UNL" without one), as the
-  // component dictionary names its blocks: a title such as "molecule" came
-  // back as the residue's name.
-  std::string_view id = data.residue_names.empty() ? std::string_view("UNL") : data.residue_names.front();
-  while (!id.empty() && (id.front() == ' ' || id.front() == '\t')) id.remove_prefix(1);
-  while (!id.empty() && (id.back() == ' ' || id.back() == '\t')) id.remove_suffix(1);
-  s.st.name = id.empty() ? "UNL" : std::string(id);
+  // Named after the molecule's title, which the component reader takes
+  // from the block name (the residue name comes from _chem_comp.id); a
+  // molecule without a title is named after its component (the residue,
+  // "UNL" without one), as the component dictionary names its blocks.
+  if (!data.titled) {
+    std::string_view id = data.residue_names.empty() ? std::string_view("UNL") : data.residue_names.front();
+    while (!id.empty() && (id.front() == ' ' || id.front() == '\t')) id.remove_prefix(1);
+    while (!id.empty() && (id.back() == ' ' || id.back() == '\t')) id.remove_suffix(1);
+    s.st.name = id.empty() ? "UNL" : std::string(id);
+  }
   cif::Block& block = doc.blocks[0];
   AddComponentLoops(block, data, true);
   const bool entity = options[0];

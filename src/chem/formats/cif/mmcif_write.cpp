@@ -285,7 +285,8 @@ KxMMCIFWriteData MakeWriteData(const KxMolBase& mol) {
   KxMMCIFWriteData data;
   data.title = TitleOf(mol);
   data.structure_name = KxMolTitleToCIFBlockName(mol);
-  if (data.structure_name.empty()) data.structure_name = "molecule";
+  data.titled = !data.structure_name.empty();
+  if (!data.titled) data.structure_name = "molecule";
   if (KxHasPDBData(mol))
     for (IterPtr<KxSDDataPair> it(KxGetPDBDataList(mol)); it->IsValid(); it->Next())
       data.pdb_header.emplace_back(it->Current().tag, it->Current().value);
@@ -307,7 +308,7 @@ KxMMCIFWriteData MakeWriteData(const KxMolBase& mol) {
   data.chem_comp_rows = [&mol, groups] { return Descriptions(mol, *groups); };
   AddLinks(data, mol);
   data.component_loops = [&mol](KxCIFTextBlock& block, bool withCoordinates) {
-    KxMolToChemComp(block, mol, withCoordinates);
+    KxChemCompRecordsToBlock(block, KxMolToFittedChemCompRecords(mol, withCoordinates));
   };
   return data;
 }

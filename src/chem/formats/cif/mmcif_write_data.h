@@ -79,6 +79,7 @@ struct KxChemCompDescription {
 struct KxMMCIFWriteData {
   std::string title;              // for messages
   std::string structure_name;     // block name from the title, "molecule" when empty
+  bool titled = false;            // the title gave the block name
   std::vector<std::pair<std::string, std::string>> pdb_header;  // (key, text) in stored order
   bool has_stored_block = false;
   std::string stored_block;
