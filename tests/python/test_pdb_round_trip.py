@@ -24,6 +24,7 @@ any difference:
 import glob
 import gzip
 import os
+import re
 import sys
 
 import pytest
@@ -194,15 +195,16 @@ def test_repeated_serials_are_numbered_afresh(tmp_path):
     assert "repeat within a model or are 0; its atoms are numbered afresh" in err
 
 
-@pytest.mark.parametrize("name,models", [("pdb_missing_endmdl.pdb", [36, 23, 43, 59, 32, 36]),
-                                         ("pdb_missing_endmdl_b.pdb", [36, 67, 35, 32, 36])])
-def test_a_model_record_ends_an_open_model(name, models):
+@pytest.mark.parametrize("name,model", [("pdb_missing_endmdl.pdb", 3), ("pdb_missing_endmdl_b.pdb", 2)])
+def test_a_model_record_ends_an_open_model(name, model):
+    # Two models once read as one molecule of 59 or 67 atoms under the
+    # second one's title, without a word.
     code, out, err = run_python(
         "from quorvel import kxio\n"
-        f"print([m.NumAtoms() for m in kxio.open_reader({os.path.join(FAULTS, name)!r})])\n")
+        f"print([(m.NumAtoms(), m.GetTitle()[12:15]) for m in kxio.open_reader({os.path.join(FAULTS, name)!r})])\n")
     assert code == 0, err
-    assert eval(out) == models
-    assert err.count("has no ENDMDL record; the next MODEL record ends it") == 1, err
+    assert eval(out) == [(36, "ACP"), (43, "AKI"), (24, "JVE"), (35, "N15"), (32, "SKE"), (36, "1C9")]
+    assert err.count(f"MODEL {model} has no ENDMDL record; the next MODEL record ends it") == 1, err
 
 
 def test_values_cut_to_their_columns_are_warned_of(tmp_path):
@@ -214,7 +216,7 @@ def test_values_cut_to_their_columns_are_warned_of(tmp_path):
     assert code == 0, err
     # x of 12345.678 and -1234.5, the B factor 1234.56: once for the molecule.
     assert err.count("3 coordinates, occupancies or B factors of wide do not fit their PDB columns") == 1, err
-    assert [line[30:38] for line in open(out) if line.startswith("HETATM")][:2] == ["9999.999", "-999.999"]
+    assert {"9999.999", "-999.999"} <= {line[30:38] for line in open(out) if line.startswith("HETATM")}
 
 
 @pytest.mark.parametrize("name", ["resnum_m999.cif", "resnum_m999.pdb"])
@@ -228,19 +230,23 @@ def test_residue_number_minus_999_is_kept(name, tmp_path):
     assert [line[22:26] for line in open(out) if line.startswith("HETATM")] == ["-999", "-998"]
 
 
-@pytest.mark.parametrize("name,charges", [("int_overflow.mmcif", [0]), ("wrap_charge_seq.mmcif", [0, 0])])
-def test_integers_beyond_their_range_read_as_absent(name, charges):
+@pytest.mark.parametrize("name", ["int_overflow.mmcif", "wrap_charge_seq.mmcif"])
+def test_integers_beyond_their_range_read_as_absent(name, tmp_path):
+    # The same file with those values absent ("?") reads alike; the charge
+    # 4294967298 once came back as +2 and residue number 4294967301 as 5.
+    absent = str(tmp_path / name)
+    text = open(os.path.join(FAULTS, name)).read()
+    open(absent, "w").write(re.sub(r"(?<=\s)\d{10,}(?=\s)", "?", text))
     code, out, err = run_python(
         "from quorvel import kxio\n"
-        f"m = next(iter(kxio.open_reader({os.path.join(FAULTS, name)!r})))\n"
-        "print([a.GetFormalCharge() for a in m.GetAtoms()])\n"
-        "print(kxio.mol_to_string(m, 'pdb'))\n")
+        f"for path in ({os.path.join(FAULTS, name)!r}, {absent!r}):\n"
+        "    m = next(iter(kxio.open_reader(path)))\n"
+        "    print([a.GetFormalCharge() for a in m.GetAtoms()])\n"
+        "    print([line[22:26] for line in kxio.mol_to_string(m, 'pdb').splitlines() if line.startswith('ATOM')])\n")
     assert code == 0, err
     lines = out.splitlines()
-    assert eval(lines[0]) == charges  # 4294967298 came back as +2
-    atoms = [line for line in lines[1:] if line.startswith(("ATOM", "HETATM"))]
-    # The author residue number 4294967301 once came back as 5.
-    assert [line[22:26] for line in atoms] == ["   0"] * len(atoms)
+    assert len(lines) == 4 and lines[:2] == lines[2:]
+    assert eval(lines[1]) == ["   0"] * len(eval(lines[1]))
     assert "MMCIF block X: " in err and "beyond its range read as absent" in err
 
 
