@@ -6,8 +6,8 @@ For every molecule of every structure file (PDB and mmCIF) this checks
   that every CONECT record joins two atoms the molecule bonds, while every
   bond to a HETATM atom has its CONECT record (a repeated serial once made
   CONECT records name the wrong atoms: 5 bonds read back as 7);
-- that the molecule read back has the same atoms (elements, in order) and,
-  for PDB sources, the same bonds (as pairs of atom positions) and the same
+- that the molecule read back has the same atoms (elements, and atom
+  records alike but for their serials) and, for PDB sources, the same bonds (as pairs of atom positions) and the same
   canonical stereo SMILES. A PDB source's chemistry is what our reader
   perceives from elements, coordinates and CONECT records, all of which the
   written file carries alike, so it must come back whole. An mmCIF source's
@@ -135,6 +135,7 @@ def check_molecule(mol, from_pdb, where):
     back = kxchem.KxMolBase()
     assert kxio.mol_from_string(back, text, "pdb"), where
     assert back.NumAtoms() == mol.NumAtoms(), where
+    assert sorted(a.GetAtomicNum() for a in back.GetAtoms()) == sorted(a.GetAtomicNum() for a in mol.GetAtoms()), where
     # The written records come back unchanged: writing the molecule read
     # back gives the same atom lines (names, residues, coordinates), but for
     # their serials and order (a residue number clamped to its columns joins
@@ -143,7 +144,6 @@ def check_molecule(mol, from_pdb, where):
         return sorted(line[:6] + line[11:] for line in pdb.splitlines() if line.startswith(("ATOM  ", "HETATM")))
     assert atom_lines(kxio.mol_to_string(back, "pdb")) == atom_lines(text), where
     if from_pdb:
-        assert sorted(a.GetAtomicNum() for a in back.GetAtoms()) == sorted(a.GetAtomicNum() for a in mol.GetAtoms())
         # The atoms read back come in the written order.
         assert bond_pairs(back, source) == held, f"{where}: bonds differ: {sorted(bond_pairs(back, source) ^ held)[:5]}"
         assert kxio.mol_to_string(back, "can") == kxio.mol_to_string(mol, "can"), where

@@ -181,7 +181,7 @@ void CopyConnections(gemmi::Structure& st, KxMMCIFStructure& out) {
 // ten digits overflow it (undefined behaviour; a wrapped value where it
 // happens to survive), and a charge goes on into a signed char.
 struct IntegerItem {
-  const char* tag;  // lower case: tags compare without case, as gemmi does
+  std::string_view tag;  // lower case: tags compare without case, as gemmi does
   int64_t low, high;
 };
 constexpr int64_t kIntLow = INT32_MIN, kIntHigh = INT32_MAX;
@@ -222,7 +222,7 @@ constexpr IntegerItem kIntegerItems[] = {
 
 const IntegerItem* FindIntegerItem(const std::string& tag) {
   for (const IntegerItem& item : kIntegerItems) {
-    const size_t n = std::char_traits<char>::length(item.tag);
+    const size_t n = item.tag.size();
     if (tag.size() != n) continue;
     size_t i = 0;
     while (i < n && gemmi::lower(tag[i]) == item.tag[i]) ++i;
@@ -248,36 +248,6 @@ bool LeadingIntegerFits(const std::string& value, int64_t low, int64_t high) {
   }
   if (negative) n = -n;
   return n >= low && n <= high;
-}
-
-// Values of the integer items beyond their ranges become nulls, which the
-// conversions read as absent, with a warning for each item that had some.
-void ClearOutOfRangeIntegers(cif::Block& block) {
-  const auto check = [&block](const std::string& tag, std::string* values, size_t count, size_t stride) {
-    const IntegerItem* item = FindIntegerItem(tag);
-    if (!item) return;
-    size_t cleared = 0;
-    for (size_t i = 0; i < count; ++i) {
-      std::string& value = values[i * stride];
-      if (LeadingIntegerFits(value, item->low, item->high)) continue;
-      value = "?";
-      ++cleared;
-    }
-    if (cleared != 0)
-      KxMMCIFWarning("MMCIF block " + block.name + ": " + std::to_string(cleared) + " value" +
-                     (cleared == 1 ? "" : "s") + " of " + tag + " beyond its range read as absent");
-  };
-  for (cif::Item& item : block.items) {
-    if (item.type == cif::ItemType::Pair) {
-      check(item.pair[0], &item.pair[1], 1, 1);
-    } else if (item.type == cif::ItemType::Loop) {
-      cif::Loop& loop = item.loop;
-      const size_t width = loop.tags.size();
-      if (width == 0) continue;
-      const size_t rows = loop.values.size() / width;
-      for (size_t k = 0; k < width; ++k) check(loop.tags[k], loop.values.data() + k, rows, width);
-    }
-  }
 }
 
 // gemmi keeps a residue number of -999 as its mark for "no number": the
@@ -428,6 +398,34 @@ bool Guarded(KxCIFParseFault& fault, std::string& error, Read&& read) {
 
 }  // namespace
 
+void KxClearOutOfRangeCIFIntegers(gemmi::cif::Block& block) {
+  const auto check = [&block](const std::string& tag, std::string* values, size_t count, size_t stride) {
+    const IntegerItem* item = FindIntegerItem(tag);
+    if (!item) return;
+    size_t cleared = 0;
+    for (size_t i = 0; i < count; ++i) {
+      std::string& value = values[i * stride];
+      if (LeadingIntegerFits(value, item->low, item->high)) continue;
+      value = "?";
+      ++cleared;
+    }
+    if (cleared != 0)
+      KxMMCIFWarning("MMCIF block " + block.name + ": " + std::to_string(cleared) + " value" +
+                     (cleared == 1 ? "" : "s") + " of " + tag + " beyond its range read as absent");
+  };
+  for (cif::Item& item : block.items) {
+    if (item.type == cif::ItemType::Pair) {
+      check(item.pair[0], &item.pair[1], 1, 1);
+    } else if (item.type == cif::ItemType::Loop) {
+      cif::Loop& loop = item.loop;
+      const size_t width = loop.tags.size();
+      if (width == 0) continue;
+      const size_t rows = loop.values.size() / width;
+      for (size_t k = 0; k < width; ++k) check(loop.tags[k], loop.values.data() + k, rows, width);
+    }
+  }
+}
+
 const char* KxCIFBondTypeWord(KxCIFBondType type) {
   static const char* const kWords[] = {".", "sing", "doub", "trip", "arom", "delo", "metal"};
   const auto i = static_cast<size_t>(type);
@@ -440,7 +438,7 @@ bool KxParseMMCIFBlock(const std::string& text, KxMMCIFStructure& structure, std
     cif::Document doc = cif_parse::ReadMemory(text.data(), text.size(), "string");
     if (doc.blocks.empty()) return;
     cif::Block& block = doc.blocks.front();
-    ClearOutOfRangeIntegers(block);
+    KxClearOutOfRangeCIFIntegers(block);
     KxReadMMCIFChemComps(doc, comps);
     const std::vector<int> m999 = SerialsNumberedM999(block);
     gemmi::Structure st = gemmi::make_structure_from_block(block);
@@ -460,7 +458,7 @@ KxChemCompParse KxParseChemCompBlock(const std::string& text, KxCIFChemComp& com
       return;
     }
     cif::Block& block = doc.blocks.front();
-    ClearOutOfRangeIntegers(block);
+    KxClearOutOfRangeCIFIntegers(block);
     const gemmi::ChemComp cc = gemmi::make_chemcomp_from_block(block);
     // gemmi names the record after the block; the component says its own
     // id, which a block named otherwise (a title) must not replace.
