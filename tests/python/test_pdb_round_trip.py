@@ -207,27 +207,29 @@ def test_a_model_record_ends_an_open_model(name, model):
     assert err.count(f"MODEL {model} has no ENDMDL record; the next MODEL record ends it") == 1, err
 
 
-def test_values_cut_to_their_columns_are_warned_of(tmp_path):
-    out = str(tmp_path / "wide.pdb")
-    code, _, err = run_python(
-        "from quorvel import kxio\n"
-        f"r = kxio.open_reader({os.path.join(FAULTS, 'wide_values.cif')!r}); w = kxio.open_writer({out!r})\n"
-        "for m in r: w.append(m)\nw.close()\n")
-    assert code == 0, err
-    # x of 12345.678 and -1234.5, the B factor 1234.56: once for the molecule.
-    assert err.count("3 coordinates, occupancies or B factors of wide do not fit their PDB columns") == 1, err
-    assert {"9999.999", "-999.999"} <= {line[30:38] for line in open(out) if line.startswith("HETATM")}
-
-
-@pytest.mark.parametrize("name", ["resnum_m999.cif", "resnum_m999.pdb"])
-def test_residue_number_minus_999_is_kept(name, tmp_path):
-    out = str(tmp_path / "m.pdb")
+def write_pdb(name, tmp_path):
+    """The fault file `name` written as PDB in a fresh interpreter: the
+    written lines and what it printed to stderr."""
+    out = str(tmp_path / "written.pdb")
     code, _, err = run_python(
         "from quorvel import kxio\n"
         f"r = kxio.open_reader({os.path.join(FAULTS, name)!r}); w = kxio.open_writer({out!r})\n"
         "for m in r: w.append(m)\nw.close()\n")
     assert code == 0, err
-    assert [line[22:26] for line in open(out) if line.startswith("HETATM")] == ["-999", "-998"]
+    return open(out).read().splitlines(), err
+
+
+def test_values_cut_to_their_columns_are_warned_of(tmp_path):
+    lines, err = write_pdb("wide_values.cif", tmp_path)
+    # x of 12345.678 and -1234.5, the B factor 1234.56: once for the molecule.
+    assert err.count("3 coordinates, occupancies or B factors of wide do not fit their PDB columns") == 1, err
+    assert {"9999.999", "-999.999"} <= {line[30:38] for line in lines if line.startswith("HETATM")}
+
+
+@pytest.mark.parametrize("name", ["resnum_m999.cif", "resnum_m999.pdb"])
+def test_residue_number_minus_999_is_kept(name, tmp_path):
+    lines, _ = write_pdb(name, tmp_path)
+    assert [line[22:26] for line in lines if line.startswith("HETATM")] == ["-999", "-998"]
 
 
 @pytest.mark.parametrize("name", ["int_overflow.mmcif", "wrap_charge_seq.mmcif"])
