@@ -419,7 +419,7 @@ void KxClearOutOfRangeCIFIntegers(gemmi::cif::Block& block) {
     } else if (item.type == cif::ItemType::Loop) {
       cif::Loop& loop = item.loop;
       const size_t width = loop.tags.size();
-      if (width == 0) continue;
+      if (width == 0 || loop.values.empty()) continue;
       const size_t rows = loop.values.size() / width;
       for (size_t k = 0; k < width; ++k) check(loop.tags[k], loop.values.data() + k, rows, width);
     }
