@@ -1205,7 +1205,9 @@ Stop EndRecord(ReadState& s, unsigned int flavor, unsigned int bit) {
 }
 
 // Where the next line of `in` starts, as a stream offset.
-int64_t LinePosition(const KxPlatform::kxistream& in) { return in.BufferOffset() + (in.BufferCursor() - in.BufferBegin()); }
+int64_t LinePosition(const KxPlatform::kxistream& in) {
+  return in.BufferOffset() + (in.BufferCursor() - in.BufferBegin());
+}
 
 // Puts `in` back to `position`, the start of a line read already, so that
 // the next read begins with that line: in the buffer while the line is in
