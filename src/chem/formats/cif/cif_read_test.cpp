@@ -507,6 +507,93 @@ TEST(MMCIFReader, AtomAndResidueFields) {
   EXPECT_DOUBLE_EQ(xyz[1], 5.0);
 }
 
+// Integers of ten or more digits once overflowed inside gemmi's conversion
+// and reached the molecule wrapped (charge 4294967298 as +2, 258 as +2 in a
+// signed char): out of range, they read as absent, warned of by block.
+TEST(MMCIFReader, IntegersBeyondTheirRangeReadAsAbsent) {
+  const std::string sites =
+      "loop_\n_atom_site.group_PDB\n_atom_site.id\n_atom_site.type_symbol\n_atom_site.label_atom_id\n"
+      "_atom_site.label_alt_id\n_atom_site.label_comp_id\n_atom_site.label_asym_id\n_atom_site.label_seq_id\n"
+      "_atom_site.Cartn_x\n_atom_site.Cartn_y\n_atom_site.Cartn_z\n_atom_site.occupancy\n"
+      "_atom_site.B_iso_or_equiv\n_atom_site.auth_seq_id\n_atom_site.pdbx_formal_charge\n";
+  struct Row {
+    const char* id;
+    const char* seq;
+    const char* auth;
+    const char* charge;
+    int32_t serial;
+    int32_t number;
+    int charged;
+    int32_t index;  // sequence index; -1 without one
+    const char* comp = "GLY";
+  };
+  const Row rows[] = {
+      {"4294967305", "1", "4294967301", "4294967298", 0, 0, 0, 1},
+      {"7", "4294967297", "5", "258", 7, 5, 0, -1},
+      {"2147483647", "2", "-2147483648", "-128", 2147483647, INT32_MIN, -128, 2},
+      {"-2147483649", "3", "+0000000000012", "127", 0, 12, 127, 3},
+      {"9", "4", "2147483648A", "-129", 9, 0, 0, 4, "ALA"},
+  };
+  std::string text = "data_wrap\n" + sites;
+  for (const Row& r : rows)
+    text += std::string("ATOM ") + r.id + " N N . " + r.comp + " A " + r.seq + " 0 0 0 1 0 " + r.auth + " " + r.charge + "\n";
+  kxtest::StderrCapture err;
+  Stream s(text);
+  KxGraphMolecule mol;
+  ASSERT_TRUE(s.Read(mol));
+  const std::vector<KxAtomBase*> atoms = Atoms(mol);
+  ASSERT_EQ(atoms.size(), std::size(rows));
+  for (size_t i = 0; i < atoms.size(); ++i) {
+    const KxResidue& r = KxAtomGetResidue(*atoms[i]);
+    EXPECT_EQ(r.serial_number, rows[i].serial) << i;
+    EXPECT_EQ(r.residue_number, rows[i].number) << i;
+    EXPECT_EQ(r.sequence_index, rows[i].index) << i;
+    EXPECT_EQ(atoms[i]->GetFormalCharge(), rows[i].charged) << i;
+  }
+  const std::string text2 = err.Text();
+  EXPECT_EQ(Warnings(err, "MMCIF block wrap: 2 values of _atom_site.id beyond its range read as absent"), 1) << text2;
+  EXPECT_EQ(Warnings(err, "MMCIF block wrap: 1 value of _atom_site.label_seq_id"), 1) << text2;
+  EXPECT_EQ(Warnings(err, "MMCIF block wrap: 2 values of _atom_site.auth_seq_id"), 1) << text2;
+  EXPECT_EQ(Warnings(err, "MMCIF block wrap: 3 values of _atom_site.pdbx_formal_charge"), 1) << text2;
+
+  // Items of one row and of other categories, and component blocks, too.
+  kxtest::StderrCapture err2;
+  Stream pair("data_one\n_atom_site.id 1\n_atom_site.type_symbol N\n_atom_site.label_atom_id N\n"
+              "_atom_site.label_alt_id .\n_atom_site.label_comp_id GLY\n_atom_site.label_asym_id A\n"
+              "_atom_site.Cartn_x 0\n_atom_site.Cartn_y 0\n_atom_site.Cartn_z 0\n_atom_site.occupancy 1\n"
+              "_atom_site.B_iso_or_equiv 0\n_atom_site.auth_seq_id 3\n_atom_site.pdbx_formal_charge 4294967298\n"
+              "_entity_poly_seq.entity_id 1\n_entity_poly_seq.num 99999999999\n_entity_poly_seq.mon_id GLY\n");
+  ASSERT_TRUE(pair.Read(mol));
+  ASSERT_EQ(mol.NumAtoms(), 1u);
+  EXPECT_EQ(Atoms(mol)[0]->GetFormalCharge(), 0);
+  EXPECT_EQ(KxAtomGetResidue(*Atoms(mol)[0]).residue_number, 3);
+  EXPECT_EQ(Warnings(err2, "MMCIF block one: 1 value of _atom_site.pdbx_formal_charge"), 1) << err2.Text();
+  EXPECT_EQ(Warnings(err2, "MMCIF block one: 1 value of _entity_poly_seq.num"), 1) << err2.Text();
+}
+
+// gemmi takes a residue number of -999 for "no number"; the PDB reader
+// keeps it, and so does this one, while a null stays 0.
+TEST(MMCIFReader, ResidueNumberMinus999IsANumber) {
+  const std::vector<Site> sites = {
+      {"O", "O", "HOH", -999, 0, 0, 0, ".", "A", "2", 1, "HETATM"},
+      {"O", "O", "HOH", -998, 3, 0, 0, ".", "A", "2", 1, "HETATM"},
+      {"O", "O", "HOH", 7, 6, 0, 0, ".", "B", "2", 1, "HETATM"},
+  };
+  std::string text = "data_m\n" + AtomSites(sites);
+  // The third site's author number made a null.
+  const size_t at = text.rfind(" 7 B 1\n");
+  ASSERT_NE(at, std::string::npos);
+  text.replace(at, 7, " ? B 1\n");
+  Stream s(text);
+  KxGraphMolecule mol;
+  ASSERT_TRUE(s.Read(mol));
+  const std::vector<KxAtomBase*> atoms = Atoms(mol);
+  ASSERT_EQ(atoms.size(), 3u);
+  EXPECT_EQ(KxAtomGetResidue(*atoms[0]).residue_number, -999);
+  EXPECT_EQ(KxAtomGetResidue(*atoms[1]).residue_number, -998);
+  EXPECT_EQ(KxAtomGetResidue(*atoms[2]).residue_number, 0);
+}
+
 TEST(MMCIFReader, AlternateLocationsByFlavor) {
   const std::vector<Site> sites = {
       {"C", "CA", "SER", 1, 0, 0, 0, "."}, {"C", "CB", "SER", 1, 1, 0, 0, "A"},

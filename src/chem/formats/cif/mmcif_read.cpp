@@ -422,6 +422,8 @@ void BondAmides(KxMolBase& mol) {
 
 }  // namespace
 
+void KxMMCIFWarning(const std::string& text) { KxErrorHandler::WarningText(KxGlobalErrorHandler, text); }
+
 void KxSetBondOrdersFromChemComp(KxMolBase& mol, const KxAtomBondSet& atoms, const std::vector<KxCIFChemComp>& comps,
                                  const KxResidue& residue) {
   std::vector<KxAtomBase*> live;

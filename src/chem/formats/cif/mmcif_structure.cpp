@@ -6,11 +6,14 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <exception>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include <gemmi/chemcomp.hpp>
 #include <gemmi/chemcomp_xyz.hpp>
@@ -173,6 +176,112 @@ void CopyConnections(gemmi::Structure& st, KxMMCIFStructure& out) {
   }
 }
 
+// The items that gemmi's structure and component conversions read as
+// integers. Its conversion adds the digits up in an int without a check, so
+// ten digits overflow it (undefined behaviour; a wrapped value where it
+// happens to survive), and a charge goes on into a signed char.
+struct IntegerItem {
+  std::string_view tag;  // lower case: tags compare without case, as gemmi does
+  int64_t low, high;
+};
+constexpr int64_t kIntLow = INT32_MIN, kIntHigh = INT32_MAX;
+constexpr IntegerItem kIntegerItems[] = {
+    {"_atom_site.id", kIntLow, kIntHigh},
+    {"_atom_site.label_seq_id", kIntLow, kIntHigh},
+    {"_atom_site.auth_seq_id", kIntLow, kIntHigh},
+    {"_atom_site.pdbx_formal_charge", -128, 127},
+    {"_struct_conf.beg_auth_seq_id", kIntLow, kIntHigh},
+    {"_struct_conf.end_auth_seq_id", kIntLow, kIntHigh},
+    {"_struct_conf.pdbx_pdb_helix_class", kIntLow, kIntHigh},
+    {"_struct_conf.pdbx_pdb_helix_length", kIntLow, kIntHigh},
+    {"_struct_sheet_range.beg_auth_seq_id", kIntLow, kIntHigh},
+    {"_struct_sheet_range.end_auth_seq_id", kIntLow, kIntHigh},
+    {"_pdbx_struct_sheet_hbond.range_1_auth_seq_id", kIntLow, kIntHigh},
+    {"_pdbx_struct_sheet_hbond.range_2_auth_seq_id", kIntLow, kIntHigh},
+    {"_struct_conn.ptnr1_auth_seq_id", kIntLow, kIntHigh},
+    {"_struct_conn.ptnr2_auth_seq_id", kIntLow, kIntHigh},
+    {"_struct_conn.ptnr1_label_seq_id", kIntLow, kIntHigh},
+    {"_struct_conn.ptnr2_label_seq_id", kIntLow, kIntHigh},
+    {"_pdbx_struct_assembly.oligomeric_count", kIntLow, kIntHigh},
+    {"_pdbx_sifts_xref_db.seq_id", kIntLow, kIntHigh},
+    {"_pdbx_sifts_xref_db.unp_num", kIntLow, kIntHigh},
+    {"_refine.ls_number_reflns_obs", kIntLow, kIntHigh},
+    {"_exptl.crystals_number", kIntLow, kIntHigh},
+    {"_reflns.number_obs", kIntLow, kIntHigh},
+    {"_software.pdbx_ordinal", kIntLow, kIntHigh},
+    {"_entity_poly_seq.num", kIntLow, kIntHigh},
+    {"_struct_ref_seq.seq_align_beg", kIntLow, kIntHigh},
+    {"_struct_ref_seq.seq_align_end", kIntLow, kIntHigh},
+    {"_struct_ref_seq.db_align_beg", kIntLow, kIntHigh},
+    {"_struct_ref_seq.db_align_end", kIntLow, kIntHigh},
+    {"_struct_ref_seq.pdbx_auth_seq_align_beg", kIntLow, kIntHigh},
+    {"_struct_ref_seq.pdbx_auth_seq_align_end", kIntLow, kIntHigh},
+    {"_struct_mon_prot_cis.auth_seq_id", kIntLow, kIntHigh},
+    {"_chem_comp_tor.period", kIntLow, kIntHigh},
+};
+
+const IntegerItem* FindIntegerItem(const std::string& tag) {
+  for (const IntegerItem& item : kIntegerItems) {
+    const size_t n = item.tag.size();
+    if (tag.size() != n) continue;
+    size_t i = 0;
+    while (i < n && gemmi::lower(tag[i]) == item.tag[i]) ++i;
+    if (i == n) return &item;
+  }
+  return nullptr;
+}
+
+// The leading integer of `value` as gemmi's conversion reads it (blanks, a
+// sign, digits; what follows is the conversion's own business), in
+// [low, high]. A value without digits (a null, quoted text) passes.
+bool LeadingIntegerFits(const std::string& value, int64_t low, int64_t high) {
+  // Nine digits and a sign fit every range but a charge's.
+  if (value.size() <= 9 && high >= kIntHigh && low <= kIntLow) return true;
+  size_t i = 0;
+  while (i < value.size() && gemmi::is_space(value[i])) ++i;
+  const bool negative = i < value.size() && value[i] == '-';
+  if (i < value.size() && (value[i] == '-' || value[i] == '+')) ++i;
+  int64_t n = 0;
+  for (; i < value.size() && gemmi::is_digit(value[i]); ++i) {
+    n = n * 10 + (value[i] - '0');
+    if (n > kIntHigh + 1) return false;
+  }
+  if (negative) n = -n;
+  return n >= low && n <= high;
+}
+
+// gemmi keeps a residue number of -999 as its mark for "no number": the
+// serials of the atom sites whose author number is -999, to tell those
+// residues from the ones without a number. Empty in nearly every block.
+std::vector<int> SerialsNumberedM999(cif::Block& block) {
+  std::vector<int> serials;
+  cif::Column numbers = block.find_values("_atom_site.auth_seq_id");
+  bool any = false;
+  for (const std::string& v : numbers) any = any || (v.size() >= 4 && v.compare(0, 4, "-999") == 0);
+  if (!any) return serials;
+  for (auto row : block.find("_atom_site.", {"id", "auth_seq_id"})) {
+    const std::string& v = row[1];
+    const size_t digits = v.size() > 4 && v.back() >= 'A' ? v.size() - 1 : v.size();
+    if (digits == 4 && v.compare(0, 4, "-999") == 0) serials.push_back(gemmi::string_to_int(row[0], false));
+  }
+  std::sort(serials.begin(), serials.end());
+  return serials;
+}
+
+// The residues that gemmi left without a number because theirs is -999.
+void RestoreNumbersM999(const std::vector<int>& serials, KxMMCIFStructure& out) {
+  if (serials.empty()) return;
+  for (KxMMCIFResidue& r : out.residues) {
+    if (r.has_number) continue;
+    for (uint32_t a = r.atom_begin; a < r.atom_end; ++a)
+      if (std::binary_search(serials.begin(), serials.end(), out.atoms[a].serial)) {
+        r.has_number = true;
+        r.number = -999;
+        break;
+      }
+  }
+}
+
 // Twin of a component bond for deuterated forms of its hydrogen.
 void AddDeuteriumTwin(KxCIFChemComp& comp) {
   KxCIFChemCompBond twin = comp.bonds.back();
@@ -289,6 +398,34 @@ bool Guarded(KxCIFParseFault& fault, std::string& error, Read&& read) {
 
 }  // namespace
 
+void KxClearOutOfRangeCIFIntegers(gemmi::cif::Block& block) {
+  const auto check = [&block](const std::string& tag, std::string* values, size_t count, size_t stride) {
+    const IntegerItem* item = FindIntegerItem(tag);
+    if (!item) return;
+    size_t cleared = 0;
+    for (size_t i = 0; i < count; ++i) {
+      std::string& value = values[i * stride];
+      if (LeadingIntegerFits(value, item->low, item->high)) continue;
+      value = "?";
+      ++cleared;
+    }
+    if (cleared != 0)
+      KxMMCIFWarning("MMCIF block " + block.name + ": " + std::to_string(cleared) + " value" +
+                     (cleared == 1 ? "" : "s") + " of " + tag + " beyond its range read as absent");
+  };
+  for (cif::Item& item : block.items) {
+    if (item.type == cif::ItemType::Pair) {
+      check(item.pair[0], &item.pair[1], 1, 1);
+    } else if (item.type == cif::ItemType::Loop) {
+      cif::Loop& loop = item.loop;
+      const size_t width = loop.tags.size();
+      if (width == 0 || loop.values.empty()) continue;
+      const size_t rows = loop.values.size() / width;
+      for (size_t k = 0; k < width; ++k) check(loop.tags[k], loop.values.data() + k, rows, width);
+    }
+  }
+}
+
 const char* KxCIFBondTypeWord(KxCIFBondType type) {
   static const char* const kWords[] = {".", "sing", "doub", "trip", "arom", "delo", "metal"};
   const auto i = static_cast<size_t>(type);
@@ -300,9 +437,13 @@ bool KxParseMMCIFBlock(const std::string& text, KxMMCIFStructure& structure, std
   return Guarded(fault, error, [&] {
     cif::Document doc = cif_parse::ReadMemory(text.data(), text.size(), "string");
     if (doc.blocks.empty()) return;
+    cif::Block& block = doc.blocks.front();
+    KxClearOutOfRangeCIFIntegers(block);
     KxReadMMCIFChemComps(doc, comps);
-    gemmi::Structure st = gemmi::make_structure_from_block(doc.blocks.front());
+    const std::vector<int> m999 = SerialsNumberedM999(block);
+    gemmi::Structure st = gemmi::make_structure_from_block(block);
     CopyStructure(st, structure);
+    RestoreNumbersM999(m999, structure);
     CopyConnections(st, structure);
   });
 }
@@ -317,6 +458,7 @@ KxChemCompParse KxParseChemCompBlock(const std::string& text, KxCIFChemComp& com
       return;
     }
     cif::Block& block = doc.blocks.front();
+    KxClearOutOfRangeCIFIntegers(block);
     const gemmi::ChemComp cc = gemmi::make_chemcomp_from_block(block);
     // gemmi names the record after the block, which holds the molecule's
     // title; the residue name is the component's own id.

@@ -133,6 +133,10 @@ enum class KxCIFParseFault : uint8_t { None, Syntax, Content };
 bool KxParseMMCIFBlock(const std::string& text, KxMMCIFStructure& structure, std::vector<KxCIFChemComp>& comps,
                        KxCIFParseFault& fault, std::string& error);
 
+// Gives `text` as a warning of the error handler, for the sources compiled
+// as C++17 (the handler's header needs C++20).
+void KxMMCIFWarning(const std::string& text);
+
 struct KxCIFTextBlock;  // cif_document.h
 
 // Outcome of reading a chemical-component block.

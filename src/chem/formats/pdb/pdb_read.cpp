@@ -1104,6 +1104,9 @@ struct ReadState {
   int32_t model = 0;
   int32_t fragment = 1;
   bool atomsRead = false;
+  // A MODEL record was read and no ENDMDL since; atoms were read after it.
+  bool modelOpen = false;
+  bool modelAtoms = false;
   bool mayHaveLinks = false;  // a LINK record is among the molecule's header data
   // The molecule held no header data before the read: its LINK records are
   // then the ones in `links`, and their bonds need no walk over every record.
@@ -1134,6 +1137,7 @@ void AtomRecord(char* buffer, size_t& length, KxMolBase& mol, unsigned int flavo
            s.early.ranges && !s.earlyRanges.empty() ? &s.early : nullptr, &s.lastAtom, s.record,
            s.elements);
   s.atomsRead = true;
+  s.modelAtoms = true;
 }
 
 // The record the ANISOU line names equals the atom's under the residue
@@ -1200,11 +1204,29 @@ Stop EndRecord(ReadState& s, unsigned int flavor, unsigned int bit) {
   return Stop::None;
 }
 
+// Where the next line of `in` starts, as a stream offset.
+int64_t LinePosition(const KxPlatform::kxistream& in) {
+  return in.BufferOffset() + (in.BufferCursor() - in.BufferBegin());
+}
+
+// Puts `in` back to `position`, the start of a line read already, so that
+// the next read begins with that line: in the buffer while the line is in
+// it, else by seeking. False when the stream cannot go back.
+bool Rewind(KxPlatform::kxistream& in, int64_t position) {
+  const int64_t begin = in.BufferOffset();
+  if (position >= begin && position <= begin + (in.BufferEnd() - in.BufferBegin())) {
+    in.SetBufferCursor(in.BufferBegin() + (position - begin));
+    return true;
+  }
+  return in.Seek(position);
+}
+
 }  // namespace
 
 bool KxReadPDBRecords(KxPlatform::kxistream& in, KxMolBase& mol, unsigned int flavor) {
   char buffer[81];
   size_t length = 0;
+  int64_t lineStart = LinePosition(in);
   if (!in.getline(buffer, sizeof buffer, length)) return false;
   ReadState s;
   s.mayHaveLinks = KxHasPDBData(mol);
@@ -1241,8 +1263,12 @@ bool KxReadPDBRecords(KxPlatform::kxistream& in, KxMolBase& mol, unsigned int fl
           KxPDBExpandTabs(buffer, length);
           keep = false;
           const char c = length > 3 ? buffer[3] : ' ';
-          if (c == ' ') stop = EndRecord(s, flavor, KxIFlavor::PDB::StopAtEND);
-          else if (c == 'M') stop = EndRecord(s, flavor, KxIFlavor::PDB::StopAtENDMDL);
+          if (c == ' ') {
+            stop = EndRecord(s, flavor, KxIFlavor::PDB::StopAtEND);
+          } else if (c == 'M') {
+            stop = EndRecord(s, flavor, KxIFlavor::PDB::StopAtENDMDL);
+            s.modelOpen = false;
+          }
         }
         break;
       case 'H':
@@ -1255,9 +1281,25 @@ bool KxReadPDBRecords(KxPlatform::kxistream& in, KxMolBase& mol, unsigned int fl
         break;
       case 'M':
         if (StartsWith(line, "MODE")) {
+          keep = false;
+          if (s.modelOpen && s.modelAtoms) {
+            // An ENDMDL left out: this record ends the open model as one
+            // would, and begins the next model.
+            KxErrorHandler::Warning(KxGlobalErrorHandler,
+                                    "MODEL %d has no ENDMDL record; the next MODEL record ends it", s.model);
+            s.modelOpen = false;
+            stop = EndRecord(s, flavor, KxIFlavor::PDB::StopAtENDMDL);
+            // The next read starts with this record again; a stream that
+            // cannot go back leaves that model without its number.
+            if (stop == Stop::Molecule) {
+              Rewind(in, lineStart);
+              break;
+            }
+          }
           KxPDBExpandTabs(buffer, length);
           s.model = length >= 14 ? ParseInt(Cols({buffer, length}, 11, 14), 4) : 0;
-          keep = false;
+          s.modelOpen = true;
+          s.modelAtoms = false;
         }
         break;
       case 'S':
@@ -1285,6 +1327,7 @@ bool KxReadPDBRecords(KxPlatform::kxistream& in, KxMolBase& mol, unsigned int fl
       AttachAnisou(s);
       return true;
     }
+    lineStart = LinePosition(in);
   } while (in.getline(buffer, sizeof buffer, length));
   return Finish(mol, s);
 }

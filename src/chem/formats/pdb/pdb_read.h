@@ -3,7 +3,9 @@
 // with their residue records, CONECT bonds, ANISOU factors, HELIX/SHEET
 // codes, LINK bonds, a title and the kept header records. One call reads up
 // to the record that ends a molecule (by flavour: TER, END, ENDMDL) and the
-// next call goes on from the following line.
+// next call goes on from the following line. A MODEL record that follows
+// atoms of a model without its ENDMDL ends that model as ENDMDL would (with
+// a warning); the next call then begins with that MODEL record.
 //
 //   kxistream& in = ...;
 //   while (KxReadPDBRecords(in, mol, KxIFlavor::PDB::StopAtEND | KxIFlavor::PDB::StopAtENDMDL)) ...

@@ -20,6 +20,7 @@
 #include "chem/formats/pdb/pdb_write.h"
 #include "chem/formats/pdb/pdb_test_util.h"
 #include "system/error_handler.h"
+#include "system/file_stream.h"
 #include "system/generic_data_holder.h"
 #include "test_support.h"
 
@@ -49,6 +50,71 @@ TEST(PDBRead, ModelsEachGiveOneMoleculeAndTrailingEndGivesNone) {
   ASSERT_EQ(mol.NumAtoms(), 1u);
   EXPECT_EQ(KxAtomGetResidue(*Atoms(mol)[0]).model_number, 2);
   EXPECT_FALSE(r.Next(mol));
+}
+
+// An ENDMDL left out: the MODEL record after the open model's atoms ends
+// that model as an ENDMDL would, with a warning naming it, and begins the
+// next one (two models once read silently as one molecule).
+TEST(PDBRead, ModelRecordEndsAnOpenModel) {
+  const std::string first = "MODEL        1\n" + Atom({.serial = 1}) + Atom({.serial = 2, .name = " N  ", .element = " N"});
+  const std::string second = "MODEL        2\nREMARK next\n" + Atom({.serial = 1}) + "ENDMDL\nEND\n";
+  struct Case {
+    unsigned flavor;
+    std::vector<std::vector<std::pair<int, int>>> molecules;  // (model, fragment) of each atom
+  };
+  const Case cases[] = {
+      {0x16, {{{1, 1}, {1, 1}}, {{2, 1}}}},
+      {0x12, {{{1, 1}, {1, 1}, {2, 2}}}},  // ENDMDL starts a fragment
+  };
+  for (const Case& c : cases) {
+    kxtest::StderrCapture capture;
+    pdbtest::Reader r(first + second, c.flavor);
+    KxGraphMolecule mol;
+    for (const auto& expected : c.molecules) {
+      ASSERT_TRUE(r.Next(mol));
+      std::vector<std::pair<int, int>> got;
+      for (KxAtomBase* a : Atoms(mol))
+        got.emplace_back(KxAtomGetResidue(*a).model_number, KxAtomGetResidue(*a).fragment_number);
+      EXPECT_EQ(got, expected) << std::hex << c.flavor;
+    }
+    if (c.flavor == 0x16) {
+      EXPECT_EQ(Headers(mol).size(), 1u);  // the REMARK of the second model
+    }
+    EXPECT_FALSE(r.Next(mol));
+    EXPECT_EQ(capture.CountStartingWith("Warning: MODEL 1 has no ENDMDL record; the next MODEL record ends it"), 1)
+        << capture.Text();
+  }
+  // A MODEL record before any atom of the model ends nothing.
+  kxtest::StderrCapture capture;
+  pdbtest::Reader r("MODEL        1\nMODEL        3\n" + Atom({}) + "ENDMDL\n", 0x16);
+  KxGraphMolecule mol;
+  ASSERT_TRUE(r.Next(mol));
+  EXPECT_EQ(KxAtomGetResidue(*Atoms(mol)[0]).model_number, 3);
+  EXPECT_EQ(capture.Text(), "");
+}
+
+// The record that ends the open model is read again by the next call also
+// where it straddles the end of the file stream's buffer.
+TEST(PDBRead, ModelRecordEndsAnOpenModelAcrossTheBuffer) {
+  const std::string atom = Atom({});
+  for (size_t shift : {1, 6, 14, 15}) {
+    std::string text = "MODEL        1\n";
+    size_t atoms = 0;
+    for (; text.size() + atom.size() + 16 < KxPlatform::kxstream::kBufferSize - shift; ++atoms) text += atom;
+    text += "REMARK" + std::string(KxPlatform::kxstream::kBufferSize - shift - text.size() - 7, ' ') + "\n";
+    text += "MODEL        2\n" + atom + "ENDMDL\n";
+    kxtest::TempDir dir;
+    kxtest::WriteFileBytes(dir.Path("m.pdb"), text);
+    KxPlatform::kxifstream in(dir.Path("m.pdb").c_str());
+    kxtest::StderrCapture capture;
+    KxGraphMolecule mol;
+    ASSERT_TRUE(KxReadPDBRecords(in, mol, 0x16));
+    EXPECT_EQ(mol.NumAtoms(), atoms) << shift;
+    mol.Clear();
+    ASSERT_TRUE(KxReadPDBRecords(in, mol, 0x16));
+    ASSERT_EQ(mol.NumAtoms(), 1u) << shift;
+    EXPECT_EQ(KxAtomGetResidue(*Atoms(mol)[0]).model_number, 2) << shift;
+  }
 }
 
 TEST(PDBRead, TerStartsFragmentOrStopsWithAnisouButWithoutHelixAndLinks) {

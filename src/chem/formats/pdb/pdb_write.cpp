@@ -77,10 +77,12 @@ void FixedText(char* out, std::string_view s, size_t width) {
 }
 
 // A real in `width` columns with `decimals` places; a value whose text is
-// wider becomes the largest (above 0) or smallest value that fits.
-std::string_view FixedReal(char* out, double value, int width, int decimals) {
+// wider becomes the largest (above 0) or smallest value that fits, and adds
+// 1 to `cut`.
+std::string_view FixedReal(char* out, double value, int width, int decimals, uint32_t& cut) {
   const int n = std::snprintf(out, 32, "%*.*f", width, decimals, value);
   if (n >= 0 && n <= width) return {out, static_cast<size_t>(n)};
+  ++cut;
   const int whole = width - decimals - 1;
   size_t k = 0;
   if (value > 0) {
@@ -143,14 +145,20 @@ struct AtomWriter {
   bool first = true;
   uint32_t terCount = 0;
   int64_t counter = 1;
+  // Every atom takes its serial from `counter` (TER records one too), in
+  // place of its record's: the records' serials repeat within a model.
+  bool renumber = false;
+  int64_t lastSerial = 0;  // of the last atom written with a residue record
   // Serials and residue numbers that their columns cannot hold (below
   // -9999 and -999, or past the last hybrid-36 code), written clamped.
   uint32_t clamped = 0;
+  // Coordinates, occupancies and B factors cut to their columns.
+  uint32_t cut = 0;
 
   void Ter() {
     const KxResidue& p = *previous;
     char serial[8], number[8], name[4];
-    KxPDBFormatHybrid36(serial, int64_t{p.serial_number} + 1, 5);
+    KxPDBFormatHybrid36(serial, renumber ? counter++ : lastSerial + 1, 5);
     KxPDBFormatHybrid36(number, p.residue_number, 4);
     FixedText(name, p.name, 3);
     Line line;
@@ -179,19 +187,19 @@ struct AtomWriter {
     }
   }
 
-  void Coordinates(Line& line, const float* xyz) const {
+  void Coordinates(Line& line, const float* xyz) {
     char field[32];
-    for (int k = 0; k < 3; ++k) line.Put(31 + 8 * static_cast<size_t>(k), FixedReal(field, xyz[k], 8, 3));
+    for (int k = 0; k < 3; ++k) line.Put(31 + 8 * static_cast<size_t>(k), FixedReal(field, xyz[k], 8, 3, cut));
   }
 
-  void Occupancy(Line& line, const KxAtomBase& atom, float occupancy, float bfactor) const {
+  void Occupancy(Line& line, const KxAtomBase& atom, float occupancy, float bfactor) {
     char field[32];
     const double o = (flavor & KxOFlavor::PDB::RadiusAsOccupancy) ? atom.GetRadius() : occupancy;
-    line.Put(55, FixedReal(field, o, 6, 2));
+    line.Put(55, FixedReal(field, o, 6, 2, cut));
     if (flavor & KxOFlavor::PDB::ChargeAsBFactor) {
-      line.Put(61, FixedReal(field, atom.GetPartialCharge(), 7, 3));
+      line.Put(61, FixedReal(field, atom.GetPartialCharge(), 7, 3, cut));
     } else {
-      line.Put(61, FixedReal(field, bfactor, 6, 2));
+      line.Put(61, FixedReal(field, bfactor, 6, 2, cut));
       line.Append(" ");
     }
   }
@@ -227,7 +235,9 @@ struct AtomWriter {
     const char* atomName = atom.GetName();
     FixedText(name, atomName && *atomName ? std::string_view(atomName) : std::string_view(e.name), 4);
     FixedText(residue, r.name, 3);
-    if (!KxPDBFormatHybrid36(serial, r.serial_number, 5)) ++clamped;
+    const int64_t written = renumber ? counter++ : r.serial_number;
+    if (!KxPDBFormatHybrid36(serial, written, 5)) ++clamped;
+    lastSerial = written;
     if (!KxPDBFormatHybrid36(number, r.residue_number, 4)) ++clamped;
     const char chain = Printable(r.chain_id.empty() ? ' ' : r.chain_id[0]);
     const char alt = Printable(r.alternate_location);
@@ -239,7 +249,7 @@ struct AtomWriter {
     Coordinates(line, xyz);
     Occupancy(line, atom, r.occupancy, r.bfactor);
     Tail(line, 68, e, atom.GetFormalCharge());
-    serials[atom.GetIdx()] = r.serial_number;
+    serials[atom.GetIdx()] = static_cast<int32_t>(std::clamp<int64_t>(written, INT32_MIN, INT32_MAX));
     line.Write(out);
 
     int u[6];
@@ -254,6 +264,45 @@ struct AtomWriter {
     }
   }
 };
+
+// The serial that KxPDBFormatHybrid36 writes for `value` in five columns.
+int64_t WrittenSerial(int64_t value) {
+  constexpr int64_t kLast = 99999 + 2 * 26 * int64_t{36 * 36 * 36 * 36};  // the last lower-case code
+  return std::clamp<int64_t>(value, -9999, kLast);
+}
+
+// Whether the serials the atom records would carry, as written, repeat
+// within a model (of the residue records; atoms without one count as model
+// 0), or are 0, which a CONECT record cannot name. They ascend in nearly
+// every molecule, which settles it in one pass without memory.
+bool SerialsNeedRenumbering(const KxMolBase& mol) {
+  using Key = std::pair<int32_t, int64_t>;  // model, serial as written
+  int64_t counter = 1;
+  auto key = [&counter](const KxAtomBase& atom) -> Key {
+    if (!KxHasResidue(atom)) return {0, WrittenSerial(counter++)};
+    const KxResidue& r = KxAtomGetResidue(atom);
+    return {r.model_number, WrittenSerial(r.serial_number)};
+  };
+  bool first = true, ascending = true;
+  Key last{};
+  for (IterPtr<KxAtomBase> it(mol.GetAtoms()); it->IsValid(); it->Next()) {
+    const Key k = key(it->Current());
+    if (k.second == 0) return true;
+    if (!first && !(last < k)) {
+      ascending = false;
+      break;
+    }
+    last = k;
+    first = false;
+  }
+  if (ascending) return false;
+  std::vector<Key> keys;
+  keys.reserve(mol.NumAtoms());
+  counter = 1;
+  for (IterPtr<KxAtomBase> it(mol.GetAtoms()); it->IsValid(); it->Next()) keys.push_back(key(it->Current()));
+  std::sort(keys.begin(), keys.end());
+  return std::adjacent_find(keys.begin(), keys.end()) != keys.end();
+}
 
 }  // namespace
 
@@ -320,6 +369,11 @@ void KxWritePDBHeader(kxostream& out, KxMolBase& mol) {
 uint32_t KxWritePDBAtoms(kxostream& out, const KxMolBase& mol, KxPDBSerialTable& serials, unsigned int flavor) {
   serials.assign(static_cast<size_t>(mol.GetMaxAtomIdx()) + 1, 0);
   AtomWriter w{out, mol, serials, flavor};
+  w.renumber = SerialsNeedRenumbering(mol);
+  if (w.renumber)
+    KxErrorHandler::Warning(KxGlobalErrorHandler,
+                            "Atom serial numbers of %s repeat within a model or are 0; its atoms are numbered afresh",
+                            mol.GetTitle() ? mol.GetTitle() : "");
   bool nonFinite = false;
   for (IterPtr<KxAtomBase> it(mol.GetAtoms()); it->IsValid(); it->Next()) {
     const KxAtomBase& atom = it->Current();
@@ -341,6 +395,11 @@ uint32_t KxWritePDBAtoms(kxostream& out, const KxMolBase& mol, KxPDBSerialTable&
     KxErrorHandler::Warning(KxGlobalErrorHandler,
                             "%u serial or residue numbers of %s do not fit their PDB columns and are written clamped",
                             w.clamped, mol.GetTitle() ? mol.GetTitle() : "");
+  if (w.cut != 0)
+    KxErrorHandler::Warning(KxGlobalErrorHandler,
+                            "%u coordinates, occupancies or B factors of %s do not fit their PDB columns and are "
+                            "written clamped",
+                            w.cut, mol.GetTitle() ? mol.GetTitle() : "");
   return w.terCount;
 }
 

@@ -1,6 +1,11 @@
 // The PDB writer: columns, record sequence, CONECT entries and MASTER.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "chem/formats/cif/pdb_cif_data.h"
 #include "chem/formats/pdb/pdb_test_util.h"
 #include "chem/formats/pdb/pdb_write.h"
@@ -77,7 +82,14 @@ TEST(PDBWrite, OversizedValuesKeepTheirColumns) {
   const float big[3] = {-5e6f, 0, 0};
   mol.SetCoords(c, big);
   c->SetRadius(1e7);
+  kxtest::StderrCapture capture;
   auto lines = Lines(pdbtest::Write(mol, 0x41));
+  // Once for the molecule: x and y, occupancy and B factor of the first
+  // atom, x of the last.
+  EXPECT_EQ(capture.CountStartingWith("Warning: 5 coordinates, occupancies or B factors of  do not fit their PDB "
+                                      "columns and are written clamped"),
+            1)
+      << capture.Text();
   EXPECT_EQ(lines[0], "ATOM  A0I3K  C   ALA AA000    9999.999-999.999   1.000999.99-99.99           C");
   EXPECT_EQ(lines[1].substr(0, 70), "ANISOUA0I3K  C   ALA AA000  9999999      0      0      0      0      0");
   EXPECT_EQ(lines[3], "TER   A0000      ALA A   1 ");  // the chain closed before the atom without record
@@ -182,6 +194,79 @@ TEST(PDBWrite, ConectEntries) {
   const auto plain = Lines(pdbtest::Write(star, 0x001));
   EXPECT_EQ(plain[8], "CONECT    1    2    3    4    5");
   EXPECT_EQ(plain[9], "CONECT    1    6    7");
+}
+
+// A bond by the names of its atoms, in order.
+std::pair<std::string, std::string> Ends(std::string a, std::string b) {
+  if (b < a) std::swap(a, b);
+  return {a, b};
+}
+
+// Serials that repeat within a model, or are 0, give no CONECT record that
+// names one atom: such a molecule's atoms are numbered afresh (TER records
+// taking a number, as in PDB files), with a warning; any other keeps its
+// serials. Read back, the bonds are the molecule's.
+TEST(PDBWrite, SerialsRepeatedInAModelAreNumberedAfresh) {
+  struct Atom {
+    int serial;
+    int model;
+    int fragment;
+    bool residue = true;
+  };
+  struct Case {
+    std::vector<Atom> atoms;
+    std::vector<std::string> serials;  // columns 7-11 of the ATOM, HETATM and TER lines
+    bool renumbered;
+  };
+  const Case cases[] = {
+      // A ligand and a residue whose serials repeat each other's.
+      {{{1, 0, 1}, {2, 0, 1}, {3, 0, 1}, {3, 0, 2}, {1, 0, 2}, {4, 0, 2}, {2, 0, 2}},
+       {"    1", "    2", "    3", "    4", "    5", "    6", "    7", "    8", "    9"},
+       true},
+      {{{12, 0, 1}, {15, 0, 1}, {3, 0, 2}}, {"   12", "   15", "   16", "    3", "    4"}, false},
+      // Models number their atoms alike.
+      {{{1, 1, 1}, {2, 1, 1}, {1, 2, 1}, {2, 2, 1}}, {"    1", "    2", "    1", "    2", "    3"}, false},
+      {{{1, 1, 1}, {1, 1, 1}, {1, 2, 1}}, {"    1", "    2", "    3", "    4"}, true},
+      {{{0, 0, 1}, {1, 0, 1}}, {"    1", "    2", "    3"}, true},
+      // An atom without a record takes 1 from the running count.
+      {{{1, 0, 1}, {2, 0, 1}, {0, 0, 0, false}}, {"    1", "    2", "    3", "    4"}, true},
+      {{{5, 0, 1}, {0, 0, 0, false}}, {"    5", "    6", "    1"}, false},
+  };
+  for (const Case& c : cases) {
+    KxGraphMolecule mol;
+    mol.SetTitle("dup");
+    std::vector<KxAtomBase*> atoms;
+    for (const Atom& a : c.atoms) {
+      const KxResidue r = Res(a.serial, a.model, a.fragment, a.fragment == 1 ? "LIG" : "GLY", a.fragment == 1);
+      atoms.push_back(AddAtom(mol, 6, a.residue ? &r : nullptr, static_cast<float>(1.5 * atoms.size())));
+      atoms.back()->SetName((" C" + std::to_string(atoms.size()) + " ").substr(0, 4).c_str());
+    }
+    for (size_t i = 1; i < atoms.size(); ++i) mol.NewBond(atoms[i - 1], atoms[i], 1);
+    kxtest::StderrCapture capture;
+    const std::string text = pdbtest::Write(mol, 0x001);
+    EXPECT_EQ(capture.CountStartingWith("Warning: Atom serial numbers of dup repeat within a model or are 0; its "
+                                        "atoms are numbered afresh"),
+              c.renumbered ? 1 : 0)
+        << capture.Text();
+    std::vector<std::string> serials;
+    for (const std::string& line : Lines(text))
+      if (line.starts_with("ATOM") || line.starts_with("HETATM") || line.starts_with("TER   "))
+        serials.push_back(line.substr(6, 5));
+    EXPECT_EQ(serials, c.serials) << text;
+    // Read back (models come one by one; an atom without a record gets
+    // its element's name).
+    if (c.atoms[0].model != 0 || !c.atoms.back().residue) continue;
+    const auto back = pdbtest::ReadOne(text, 0x12);
+    std::vector<std::pair<std::string, std::string>> bonds;
+    for (std::unique_ptr<KxIterBase<KxBondBase>> it(back->GetBonds()); it->IsValid(); it->Next())
+      bonds.push_back(Ends(it->Current().GetBgn()->GetName(), it->Current().GetEnd()->GetName()));
+    std::sort(bonds.begin(), bonds.end());
+    std::vector<std::pair<std::string, std::string>> expected;
+    for (size_t i = 1; i < atoms.size(); ++i)
+      expected.push_back(Ends(atoms[i - 1]->GetName(), atoms[i]->GetName()));
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(bonds, expected) << text;
+  }
 }
 
 TEST(PDBWrite, HeaderRecordsAndTitle) {

@@ -1,0 +1,269 @@
+"""Structures through our PDB writer: read, write PDB, read again gives the
+same molecule, and the written file names its atoms unambiguously.
+
+For every molecule of every structure file (PDB and mmCIF) this checks
+- that the serials of the written atom records are unique in each model and
+  that every CONECT record joins two atoms the molecule bonds, while every
+  bond to a HETATM atom has its CONECT record (a repeated serial once made
+  CONECT records name the wrong atoms: 5 bonds read back as 7);
+- that the molecule read back has the same atoms (elements, and atom
+  records alike but for their serials) and, for PDB sources, the same bonds (as pairs of atom positions) and the same
+  canonical stereo SMILES. A PDB source's chemistry is what our reader
+  perceives from elements, coordinates and CONECT records, all of which the
+  written file carries alike, so it must come back whole. An mmCIF source's
+  bond orders and charges come from its component records, which PDB has no
+  place for: there the atoms and the written records are compared, and the
+  bonds only through the CONECT check above.
+
+Run as a script it checks the structure files of the folders it is given
+(by default the pdb and mmcif folders of ../shared/testdata) and exits 1 on
+any difference:
+
+    PYTHONPATH=build/python /usr/bin/python3 tests/python/test_pdb_round_trip.py [FOLDER ...]
+"""
+import glob
+import gzip
+import os
+import re
+import sys
+
+import pytest
+
+from conftest import data_path, run_python
+from quorvel import kxchem, kxio
+
+BIO = data_path("biomolecules")
+FAULTS = data_path("structure_faults")
+HYBRID = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ"
+
+
+def structure_files(places):
+    """The structure files of folders (and files named themselves)."""
+    return sorted(p for d in places for p in ([d] if os.path.isfile(d) else glob.glob(os.path.join(d, "*")))
+                  if p.endswith((".pdb", ".pdb.gz", ".ent", ".cif", ".cif.gz", ".mmcif")))
+
+
+def serial_of(field):
+    """A five-column serial as the writer writes it: decimal, or hybrid-36."""
+    field = field.strip()
+    if not field or field.lstrip("-").isdigit():
+        return int(field or 0)
+    digits = HYBRID if field[0].isupper() else HYBRID.lower()
+    value = 0
+    for c in field:
+        value = value * 36 + digits.index(c)
+    block = 26 * 36 ** 4
+    return value - 10 * 36 ** 4 + 100000 + (0 if field[0].isupper() else block)
+
+
+def written_records(text):
+    """(models, conect): per model the serials of its atom records in order
+    and whether each is a HETATM; the (origin, partner) serial pairs of the
+    CONECT records."""
+    models, conect, current = [], [], None
+    for line in text.splitlines():
+        if line.startswith("MODEL") or current is None and line.startswith(("ATOM", "HETATM")):
+            current = []
+            models.append(current)
+        if line.startswith(("ATOM  ", "HETATM")):
+            current.append((serial_of(line[6:11]), line.startswith("HETATM")))
+        elif line.startswith("ENDMDL"):
+            current = None
+        elif line.startswith("CONECT"):
+            origin = serial_of(line[6:11])
+            conect.extend((origin, serial_of(line[k:k + 5])) for k in range(11, len(line.rstrip()), 5))
+    return models, conect
+
+
+def source_positions(mol, lines):
+    """For each written atom line, the position (in the molecule's atom
+    order) of the atom it was written from: the writer orders atoms by
+    residue, so lines are matched to atoms by their coordinates (the XYZ
+    writer keeps the atom order). None where no single atom matches."""
+    xyz = kxio.mol_to_string(mol, "xyz").splitlines()[2:2 + mol.NumAtoms()]
+    cells = {}
+    for k, row in enumerate(xyz):
+        p = tuple(float(v) for v in row.split()[1:4])
+        cells.setdefault(tuple(round(v * 10) for v in p), []).append((p, k))
+    out = []
+    for line in lines:
+        p = (float(line[30:38]), float(line[38:46]), float(line[46:54]))
+        c = tuple(round(v * 10) for v in p)
+        found = [k for dx in (-1, 0, 1) for dy in (-1, 0, 1) for dz in (-1, 0, 1)
+                 for q, k in cells.get((c[0] + dx, c[1] + dy, c[2] + dz), ())
+                 if max(abs(q[i] - p[i]) for i in range(3)) < 0.0011]
+        out.append(found[0] if len(found) == 1 else None)
+    return out
+
+
+def bond_pairs(mol, position=None):
+    """The bonds as pairs of atom positions in atom order (or mapped through
+    `position`, a list from positions to others)."""
+    order = {a.GetIdx(): k for k, a in enumerate(mol.GetAtoms())}
+    out = set()
+    for b in mol.GetBonds():
+        i, j = order[b.GetBgnIdx()], order[b.GetEndIdx()]
+        if position is not None:
+            i, j = position[i], position[j]
+        out.add(tuple(sorted((i, j), key=lambda v: -1 if v is None else v)))
+    return out
+
+
+def check_molecule(mol, from_pdb, where):
+    text = kxio.mol_to_string(mol, "pdb")
+    models, conect = written_records(text)
+    atoms = [a for model in models for a in model]
+    assert len(atoms) == mol.NumAtoms(), where
+    for model in models:
+        serials = [s for s, _ in model]
+        assert 0 not in serials and len(set(serials)) == len(serials), f"{where}: serials repeat in a model"
+    lines = [line for line in text.splitlines() if line.startswith(("ATOM  ", "HETATM"))]
+    source = source_positions(mol, lines)
+    held = bond_pairs(mol)
+    if len(models) == 1:
+        line_of = {s: k for k, (s, _) in enumerate(models[0])}
+        named = set()
+        for origin, partner in conect:
+            assert origin in line_of and partner in line_of, f"{where}: CONECT {origin} {partner} names no atom"
+            i, j = source[line_of[origin]], source[line_of[partner]]
+            if i is not None and j is not None:
+                named.add(tuple(sorted((i, j))))
+        assert named <= held, f"{where}: CONECT records bond atoms the molecule does not: {sorted(named - held)[:5]}"
+        hetero = {source[k] for k, (_, het) in enumerate(models[0]) if het} - {None}
+        missing = {b for b in held if b[0] in hetero or b[1] in hetero} - named
+        assert not missing, f"{where}: bonds to HETATM atoms without CONECT records: {sorted(missing)[:5]}"
+    back = kxchem.KxMolBase()
+    assert kxio.mol_from_string(back, text, "pdb"), where
+    assert back.NumAtoms() == mol.NumAtoms(), where
+    assert sorted(a.GetAtomicNum() for a in back.GetAtoms()) == sorted(a.GetAtomicNum() for a in mol.GetAtoms()), where
+    # The written records come back unchanged: writing the molecule read
+    # back gives the same atom lines (names, residues, coordinates), but for
+    # their serials and order (a residue number clamped to its columns joins
+    # its namesakes, and the writer orders atoms by residue).
+    def atom_lines(pdb):
+        return sorted(line[:6] + line[11:] for line in pdb.splitlines() if line.startswith(("ATOM  ", "HETATM")))
+    assert atom_lines(kxio.mol_to_string(back, "pdb")) == atom_lines(text), where
+    if from_pdb:
+        # The atoms read back come in the written order.
+        assert bond_pairs(back, source) == held, f"{where}: bonds differ: {sorted(bond_pairs(back, source) ^ held)[:5]}"
+        assert kxio.mol_to_string(back, "can") == kxio.mol_to_string(mol, "can"), where
+
+
+def unpacked(path, tmp):
+    """mmCIF files unpacked (the mmCIF reader takes no ".cif.gz" name)."""
+    if not path.endswith(".cif.gz"):
+        return path
+    out = os.path.join(tmp, os.path.basename(path)[:-3])
+    with gzip.open(path, "rb") as f, open(out, "wb") as g:
+        g.write(f.read())
+    return out
+
+
+def check_file(path, tmp):
+    """Every molecule of `path`; the number checked."""
+    source = unpacked(path, tmp)
+    from_pdb = not source.endswith((".cif", ".mmcif"))
+    n = 0
+    with kxio.open_reader(source) as reader:
+        for k, mol in enumerate(reader):
+            if mol.NumAtoms():
+                check_molecule(mol, from_pdb, f"{os.path.basename(path)} #{k + 1}")
+                n += 1
+    return n
+
+
+FILES = structure_files([data_path("pdb"), data_path("mmcif"), BIO, FAULTS])
+
+
+@pytest.mark.parametrize("path", FILES, ids=os.path.basename)
+def test_pdb_round_trip_keeps_the_molecule(path, tmp_path):
+    if not check_file(path, str(tmp_path)):
+        pytest.skip("no atoms: a header or component file")
+
+
+def test_repeated_serials_are_numbered_afresh(tmp_path):
+    # A ligand and a residue whose serials repeat each other's: read back, 5
+    # bonds became 7, and the warning names the molecule's renumbering.
+    code, out, err = run_python(
+        "from quorvel import kxchem, kxio\n"
+        f"m = next(iter(kxio.open_reader({os.path.join(FAULTS, 'dup_serials.pdb')!r})))\n"
+        "back = kxchem.KxMolBase()\n"
+        "kxio.mol_from_string(back, kxio.mol_to_string(m, 'pdb'), 'pdb')\n"
+        "print(m.NumBonds(), back.NumBonds())\n")
+    assert code == 0, err
+    assert out.split() == ["5", "5"]
+    assert "repeat within a model or are 0; its atoms are numbered afresh" in err
+
+
+@pytest.mark.parametrize("name,model", [("pdb_missing_endmdl.pdb", 3), ("pdb_missing_endmdl_b.pdb", 2)])
+def test_a_model_record_ends_an_open_model(name, model):
+    # Two models once read as one molecule of 59 or 67 atoms under the
+    # second one's title, without a word.
+    code, out, err = run_python(
+        "from quorvel import kxio\n"
+        f"print([(m.NumAtoms(), m.GetTitle()[12:15]) for m in kxio.open_reader({os.path.join(FAULTS, name)!r})])\n")
+    assert code == 0, err
+    assert eval(out) == [(36, "ACP"), (43, "AKI"), (24, "JVE"), (35, "N15"), (32, "SKE"), (36, "1C9")]
+    assert err.count(f"MODEL {model} has no ENDMDL record; the next MODEL record ends it") == 1, err
+
+
+def write_pdb(name, tmp_path):
+    """The fault file `name` written as PDB in a fresh interpreter: the
+    written lines and what it printed to stderr."""
+    out = str(tmp_path / "written.pdb")
+    code, _, err = run_python(
+        "from quorvel import kxio\n"
+        f"r = kxio.open_reader({os.path.join(FAULTS, name)!r}); w = kxio.open_writer({out!r})\n"
+        "for m in r: w.append(m)\nw.close()\n")
+    assert code == 0, err
+    return open(out).read().splitlines(), err
+
+
+def test_values_cut_to_their_columns_are_warned_of(tmp_path):
+    lines, err = write_pdb("wide_values.cif", tmp_path)
+    # x of 12345.678 and -1234.5, the B factor 1234.56: once for the molecule.
+    assert err.count("3 coordinates, occupancies or B factors of wide do not fit their PDB columns") == 1, err
+    assert {"9999.999", "-999.999"} <= {line[30:38] for line in lines if line.startswith("HETATM")}
+
+
+@pytest.mark.parametrize("name", ["resnum_m999.cif", "resnum_m999.pdb"])
+def test_residue_number_minus_999_is_kept(name, tmp_path):
+    lines, _ = write_pdb(name, tmp_path)
+    assert [line[22:26] for line in lines if line.startswith("HETATM")] == ["-999", "-998"]
+
+
+@pytest.mark.parametrize("name", ["int_overflow.mmcif", "wrap_charge_seq.mmcif"])
+def test_integers_beyond_their_range_read_as_absent(name, tmp_path):
+    # The same file with those values absent ("?") reads alike; the charge
+    # 4294967298 once came back as +2 and residue number 4294967301 as 5.
+    absent = str(tmp_path / name)
+    text = open(os.path.join(FAULTS, name)).read()
+    open(absent, "w").write(re.sub(r"(?<=\s)\d{10,}(?=\s)", "?", text))
+    code, out, err = run_python(
+        "from quorvel import kxio\n"
+        f"for path in ({os.path.join(FAULTS, name)!r}, {absent!r}):\n"
+        "    m = next(iter(kxio.open_reader(path)))\n"
+        "    print([a.GetFormalCharge() for a in m.GetAtoms()])\n"
+        "    print([line[22:26] for line in kxio.mol_to_string(m, 'pdb').splitlines() if line.startswith('ATOM')])\n")
+    assert code == 0, err
+    lines = out.splitlines()
+    assert len(lines) == 4 and lines[:2] == lines[2:]
+    assert eval(lines[1]) == ["   0"] * len(eval(lines[1]))
+    assert "MMCIF block X: " in err and "beyond its range read as absent" in err
+
+
+if __name__ == "__main__":
+    import tempfile
+    here = os.path.dirname(os.path.abspath(__file__))
+    folders = sys.argv[1:] or [os.path.join(here, "..", "..", "..", "shared", "testdata", d) for d in ("pdb", "mmcif")]
+    failed = 0
+    for path in structure_files(folders):
+        with tempfile.TemporaryDirectory() as tmp:
+            try:
+                n = check_file(path, tmp)
+                print(f"same       {os.path.relpath(path)} ({n} molecules)")
+            except AssertionError as e:
+                failed += 1
+                import traceback
+                print(f"different  {os.path.relpath(path)}: line {traceback.extract_tb(e.__traceback__)[-1].lineno}: {str(e)[:300]}")
+    sys.exit(1 if failed else 0)
