@@ -703,26 +703,31 @@ void PreferShortDoubles(OrderState& s, const std::vector<KxBondBase*>& chosen, s
   constexpr double kClearGain = 0.5;  // about a tenth of an angstrom
   constexpr unsigned int kMaxMoves = 3;
   struct Edge {
+    const KxBondBase* ptr;
     unsigned int bond, a, b;
     double like;
   };
   std::vector<Edge> edges;
-  std::vector<unsigned int> work;
+  for (const KxBondBase* b : chosen) {
+    if (b->IsAromatic()) continue;
+    const double like = SingleLikeness(s.mol, b);
+    if (like >= 0.0) edges.push_back({b, b->GetIdx(), b->GetBgnIdx(), b->GetEndIdx(), like});
+  }
+  // A move needs two bonds; aromatic rings alone (most structures) have none.
+  if (edges.size() < 2) return;
   const size_t numAtoms = s.hyb.size();
   std::vector<uint8_t> hasDouble(numAtoms, 0);
   for (const KxBondBase* b : chosen) {
     if (order[b->GetIdx()] == 2) hasDouble[b->GetBgnIdx()] = hasDouble[b->GetEndIdx()] = 1;
   }
-  for (const KxBondBase* b : chosen) {
-    if (b->IsAromatic()) continue;
-    const double like = SingleLikeness(s.mol, b);
-    if (like < 0.0) continue;
-    edges.push_back({b->GetIdx(), b->GetBgnIdx(), b->GetEndIdx(), like});
-    for (const KxAtomBase* x : {b->GetBgn(), b->GetEnd()}) {
+  // Atoms left without a double bond, unless one outside the search holds one.
+  std::vector<unsigned int> work;
+  for (const Edge& e : edges) {
+    for (const KxAtomBase* x : {e.ptr->GetBgn(), e.ptr->GetEnd()}) {
       if (!hasDouble[x->GetIdx()] && !HasMultipleBond(s, x)) work.push_back(x->GetIdx());
     }
   }
-  if (edges.size() < 2 || work.empty()) return;
+  if (work.empty()) return;
   // The edges of each atom, by atom index.
   std::vector<unsigned int> first(numAtoms + 1, 0);
   for (const Edge& e : edges) ++first[e.a + 1], ++first[e.b + 1];
