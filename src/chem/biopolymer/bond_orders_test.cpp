@@ -659,6 +659,29 @@ TEST(BondOrdersReviewed, OneLigandInTwoPosesGetsOneChemistry) {
   EXPECT_EQ(outcome[1], outcome[0]);
 }
 
+// A five-ring with its nitrogen lifted 0.25 angstrom off the plane of the
+// carbons (ring torsions summing to 52-56 degrees, above the limit for flat
+// rings): aromatic when its bonds are as short as conjugated ones, left
+// saturated when they are single bonds.
+TEST(BondOrdersRings, PuckeredFiveRingAromaticOnlyWithConjugatedBonds) {
+  for (const auto& [edge, aromatic] : {std::pair{1.38, true}, std::pair{1.50, false}}) {
+    Builder b;
+    const auto ring = b.Ring({7, 6, 6, 6, 6}, edge);
+    double p[3];
+    b.mol->GetCoords(b.Atom(ring[0]), p);
+    p[2] = 0.25;
+    b.mol->SetCoords(b.Atom(ring[0]), p);
+    b.Perceive();
+    unsigned int doubles = 0;
+    for (const unsigned int a : ring) {
+      EXPECT_EQ(b.Atom(a)->IsAromatic(), aromatic) << edge;
+      doubles += b.Doubles(a);
+    }
+    EXPECT_EQ(doubles, aromatic ? 4u : 0u) << edge;
+    EXPECT_EQ(b.Atom(ring[0])->GetImplicitHCount(), aromatic ? 1u : 0u) << edge;
+  }
+}
+
 // 4uzh's JVE: the enaminone N26-C12=C13-C11=O15 of a ring that an sp3
 // carbon keeps from being aromatic. The Kekule step may pair C12 with N26
 // (1.49 angstrom) or with C13 (1.39): the shorter bond takes the double
