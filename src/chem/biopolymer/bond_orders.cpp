@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <span>
@@ -666,7 +667,8 @@ void AssignExocyclicDoubles(OrderState& s, const std::vector<KxBondBase*>& bonds
 }
 
 // Where between the double-bond (0) and the single-bond (1) length of its
-// elements a bond lies; negative for a pair without both lengths.
+// elements a bond lies, below 0 or above 1 outside them; not a number for a
+// pair without both lengths (and for coordinates that are not numbers).
 double SingleLikeness(const KxMolBase& mol, const KxBondBase* b) {
   unsigned int za = b->GetBgn()->GetAtomicNum();
   unsigned int zb = b->GetEnd()->GetAtomicNum();
@@ -686,7 +688,7 @@ double SingleLikeness(const KxMolBase& mol, const KxBondBase* b) {
   } else if (za == 7 && zb == 8) {
     dbl = 1.22, sgl = 1.42;
   } else {
-    return -1.0;
+    return std::numeric_limits<double>::quiet_NaN();
   }
   return (std::sqrt(Dist2(mol, b)) - dbl) / (sgl - dbl);
 }
@@ -711,7 +713,7 @@ void PreferShortDoubles(OrderState& s, const std::vector<KxBondBase*>& chosen, s
   for (const KxBondBase* b : chosen) {
     if (b->IsAromatic()) continue;
     const double like = SingleLikeness(s.mol, b);
-    if (like >= 0.0) edges.push_back({b, b->GetIdx(), b->GetBgnIdx(), b->GetEndIdx(), like});
+    if (!std::isnan(like)) edges.push_back({b, b->GetIdx(), b->GetBgnIdx(), b->GetEndIdx(), like});
   }
   // A move needs two bonds; aromatic rings alone (most structures) have none.
   if (edges.size() < 2) return;
