@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <span>
@@ -120,7 +121,9 @@ double RingTorsionSum(const KxMolBase& mol, const std::vector<KxAtomBase*>& r) {
   return sum;
 }
 
-bool HasInPlaneSubstituents(const KxMolBase& mol, const std::vector<KxAtomBase*>& r) {
+// Every substituent torsion across a ring bond within `tolerance` degrees
+// of the ring plane (below it, or above 180 less it).
+bool HasInPlaneSubstituents(const KxMolBase& mol, const std::vector<KxAtomBase*>& r, double tolerance) {
   for (size_t i = 0; i < r.size(); ++i) {
     KxAtomBase* a = r[i];
     KxAtomBase* b = r[(i + 1) % r.size()];
@@ -139,7 +142,7 @@ bool HasInPlaneSubstituents(const KxMolBase& mol, const std::vector<KxAtomBase*>
       for (const KxAtomBase* y : ys) {
         if (y == a || y->IsHydrogen()) continue;
         const double t = KxGetAbsTorsion(mol, x, a, b, y) * kRadToDeg;
-        if (t >= 30.0 && t <= 150.0) {
+        if (t >= tolerance && t <= 180.0 - tolerance) {
           inPlane = false;
           return;
         }
@@ -150,8 +153,45 @@ bool HasInPlaneSubstituents(const KxMolBase& mol, const std::vector<KxAtomBase*>
   return true;
 }
 
+// The length (angstrom) below which a bond between the two elements is
+// shorter than their single bond, as the bonds of aromatic and other
+// conjugated rings are; 0 for a pair without one.
+double ConjugatedBondLimit(unsigned int za, unsigned int zb) {
+  if (za > zb) std::swap(za, zb);
+  switch (za) {
+    case 6:
+      return zb == 6 ? 1.46 : zb == 7 ? 1.42 : zb == 8 ? 1.40 : zb == 16 ? 1.77 : zb == 34 ? 1.91 : 0.0;
+    case 7:
+      return zb == 7 ? 1.42 : zb == 8 ? 1.43 : zb == 16 ? 1.71 : 0.0;
+    default:
+      return 0.0;
+  }
+}
+
+// Every bond between consecutive ring atoms shorter than a single bond of
+// its elements.
+bool HasConjugatedRingBonds(const KxMolBase& mol, const std::vector<KxAtomBase*>& r) {
+  for (size_t i = 0; i < r.size(); ++i) {
+    const KxAtomBase* a = r[i];
+    const KxAtomBase* b = r[(i + 1) % r.size()];
+    const double limit = ConjugatedBondLimit(a->GetAtomicNum(), b->GetAtomicNum());
+    if (!(KxGetDistance2(mol, a, b) < limit * limit)) return false;
+  }
+  return true;
+}
+
+// Torsion sums (radians) below which a ring counts as flat on its torsions
+// alone. A ring whose every bond is as short as a conjugated one counts as
+// flat up to twice as much, with substituents up to 45 degrees off its
+// plane: a pose off the plane by tenths of an angstrom puts torsions of ten
+// degrees into an aromatic ring, while a saturated ring has single bonds.
+constexpr double kFlatFiveRing = 0.6544984687;
+constexpr double kFlatSixRing = 1.25663706;
+constexpr double kConjugatedRingSlack = 2.0;
+
 bool IsPlanarHeteroFiveRing(OrderState& s, const std::vector<KxAtomBase*>& r) {
-  if (!(RingTorsionSum(s.mol, r) < 0.6544984687)) return false;
+  const double sum = RingTorsionSum(s.mol, r);
+  if (!(sum < kConjugatedRingSlack * kFlatFiveRing)) return false;
   bool hetero = false;
   bool allPro = true;
   const KxResidueIndex pro = KxGetResidueIndexFromName("PRO");
@@ -159,8 +199,10 @@ bool IsPlanarHeteroFiveRing(OrderState& s, const std::vector<KxAtomBase*>& r) {
     hetero |= a->GetAtomicNum() != 6;
     allPro &= KxHasResidue(*a) && KxGetAtomResidueIndex(*a) == pro;
   }
-  if (!hetero || allPro || !HasInPlaneSubstituents(s.mol, r)) return false;
-  for (const KxAtomBase* a : r) s.Hyb(a) = 2;
+  if (!hetero || allPro) return false;
+  const bool flat = sum < kFlatFiveRing && HasInPlaneSubstituents(s.mol, r, 30.0);
+  if (!flat && !(HasConjugatedRingBonds(s.mol, r) && HasInPlaneSubstituents(s.mol, r, 45.0))) return false;
+  for (KxAtomBase* a : r) s.Hyb(a) = 2;
   return true;
 }
 
@@ -196,7 +238,9 @@ void EstimateGeometryHyb(OrderState& s, const std::vector<KxAtomBase*>& atoms) {
       }
       if (!found) continue;
       if (size == 6) {
-        if (RingTorsionSum(s.mol, ring) < 1.25663706) {
+        const double sum = RingTorsionSum(s.mol, ring);
+        if (sum < kFlatSixRing ||
+            (sum < kConjugatedRingSlack * kFlatSixRing && HasConjugatedRingBonds(s.mol, ring))) {
           for (const KxAtomBase* r : ring) s.Hyb(r) = 2;
         }
       } else {
@@ -622,6 +666,137 @@ void AssignExocyclicDoubles(OrderState& s, const std::vector<KxBondBase*>& bonds
   }
 }
 
+// Where between the double-bond (0) and the single-bond (1) length of its
+// elements a bond lies, below 0 or above 1 outside them; not a number for a
+// pair without both lengths (and for coordinates that are not numbers).
+double SingleLikeness(const KxMolBase& mol, const KxBondBase* b) {
+  unsigned int za = b->GetBgn()->GetAtomicNum();
+  unsigned int zb = b->GetEnd()->GetAtomicNum();
+  if (za > zb) std::swap(za, zb);
+  double dbl = 0.0;
+  double sgl = 0.0;
+  if (za == 6 && zb == 6) {
+    dbl = 1.34, sgl = 1.50;
+  } else if (za == 6 && zb == 7) {
+    dbl = 1.28, sgl = 1.46;
+  } else if (za == 6 && zb == 8) {
+    dbl = 1.21, sgl = 1.41;
+  } else if (za == 6 && zb == 16) {
+    dbl = 1.61, sgl = 1.80;
+  } else if (za == 7 && zb == 7) {
+    dbl = 1.25, sgl = 1.44;
+  } else if (za == 7 && zb == 8) {
+    dbl = 1.22, sgl = 1.42;
+  } else {
+    return std::numeric_limits<double>::quiet_NaN();
+  }
+  return (std::sqrt(Dist2(mol, b)) - dbl) / (sgl - dbl);
+}
+
+// The Kekule search decides between equal structures by bond index, not by
+// length: where an atom was left without a double bond, a double bond of
+// its neighbour may sit on a bond that is plainly single while the bond to
+// this atom is as short as a double one (an enaminone's C=C left single for
+// a 1.49 angstrom C-N). Moves the double bonds along alternating paths of
+// non-aromatic candidates, from each atom left without one, where that
+// brings the double bonds clearly nearer their lengths. Aromatic rings keep
+// their structure.
+void PreferShortDoubles(OrderState& s, const std::vector<KxBondBase*>& chosen, std::vector<unsigned char>& order) {
+  constexpr double kClearGain = 0.5;  // about a tenth of an angstrom
+  constexpr unsigned int kMaxMoves = 3;
+  struct Edge {
+    const KxBondBase* ptr;
+    unsigned int bond, a, b;
+    double like;
+  };
+  std::vector<Edge> edges;
+  for (const KxBondBase* b : chosen) {
+    if (b->IsAromatic()) continue;
+    const double like = SingleLikeness(s.mol, b);
+    if (!std::isnan(like)) edges.push_back({b, b->GetIdx(), b->GetBgnIdx(), b->GetEndIdx(), like});
+  }
+  // A move needs two bonds; aromatic rings alone (most structures) have none.
+  if (edges.size() < 2) return;
+  const size_t numAtoms = s.hyb.size();
+  std::vector<uint8_t> hasDouble(numAtoms, 0);
+  for (const KxBondBase* b : chosen) {
+    if (order[b->GetIdx()] == 2) hasDouble[b->GetBgnIdx()] = hasDouble[b->GetEndIdx()] = 1;
+  }
+  // Atoms left without a double bond, unless one outside the search holds one.
+  std::vector<unsigned int> work;
+  for (const Edge& e : edges) {
+    for (const KxAtomBase* x : {e.ptr->GetBgn(), e.ptr->GetEnd()}) {
+      if (!hasDouble[x->GetIdx()] && !HasMultipleBond(s, x)) work.push_back(x->GetIdx());
+    }
+  }
+  if (work.empty()) return;
+  // The edges of each atom, by atom index.
+  std::vector<unsigned int> first(numAtoms + 1, 0);
+  for (const Edge& e : edges) ++first[e.a + 1], ++first[e.b + 1];
+  for (size_t i = 1; i < first.size(); ++i) first[i] += first[i - 1];
+  std::vector<unsigned int> at(first.back());
+  std::vector<unsigned int> fill(first.begin(), first.end() - 1);
+  for (unsigned int k = 0; k < edges.size(); ++k) at[fill[edges[k].a]++] = at[fill[edges[k].b]++] = k;
+  auto other = [&](const Edge& e, unsigned int x) { return e.a == x ? e.b : e.a; };
+  auto doubleEdge = [&](unsigned int x) {
+    for (unsigned int j = first[x]; j < first[x + 1]; ++j)
+      if (order[edges[at[j]].bond] == 2) return int(at[j]);
+    return -1;
+  };
+  // Paths x -single- v =double= w, going on from w; every move of a path
+  // turns its single bond double and its double bond single, and leaves
+  // its last w without a double bond.
+  std::vector<unsigned int> path;
+  std::vector<unsigned int> best;
+  unsigned int bestEnd = 0;
+  double bestGain = 0.0;
+  std::vector<uint8_t> onPath(numAtoms, 0);
+  auto walk = [&](auto&& self, unsigned int x, double gain, unsigned int moves) -> void {
+    for (unsigned int j = first[x]; j < first[x + 1]; ++j) {
+      const Edge& single = edges[at[j]];
+      const unsigned int v = other(single, x);
+      if (order[single.bond] == 2 || onPath[v]) continue;
+      const int d = doubleEdge(v);
+      if (d < 0) continue;
+      const unsigned int w = other(edges[d], v);
+      if (onPath[w]) continue;
+      const double g = gain + edges[d].like - single.like;
+      path.push_back(at[j]);
+      path.push_back(unsigned(d));
+      if (g > bestGain) {
+        bestGain = g;
+        best = path;
+        bestEnd = w;
+      }
+      if (moves + 1 < kMaxMoves) {
+        onPath[v] = onPath[w] = 1;
+        self(self, w, g, moves + 1);
+        onPath[v] = onPath[w] = 0;
+      }
+      path.resize(path.size() - 2);
+    }
+  };
+  // Every move taken lowers the total distance of the double bonds from
+  // their lengths by more than kClearGain, so the work list runs out.
+  for (size_t k = 0; k < work.size(); ++k) {
+    const unsigned int u = work[k];
+    if (hasDouble[u]) continue;
+    bestGain = kClearGain;
+    best.clear();
+    onPath[u] = 1;
+    walk(walk, u, 0.0, 0);
+    onPath[u] = 0;
+    if (best.empty()) continue;
+    for (size_t j = 0; j < best.size(); j += 2) {
+      order[edges[best[j]].bond] = 2;
+      order[edges[best[j + 1]].bond] = 1;
+    }
+    hasDouble[u] = 1;
+    hasDouble[bestEnd] = 0;
+    work.push_back(bestEnd);
+  }
+}
+
 bool IsOpenForKekule(OrderState& s, const KxAtomBase* a) {
   return s.Unsat(a) && (s.Hyb(a) == 0 || s.Hyb(a) == 2) &&
          !(s.Z(a) == 7 && s.Degree(a) == 3 && s.InRing(a) && !s.Aromatic(a));
@@ -657,6 +832,7 @@ void KekulizeUnsaturated(OrderState& s, const std::vector<KxAtomBase*>& atoms, c
   }
   if (chosen.empty()) return;
   KxKekuleSearch(cand.data(), closed.data(), numAtoms, fixed.data(), numBonds, order.data());
+  PreferShortDoubles(s, chosen, order);
   for (KxBondBase* b : chosen) {
     s.Unsat(b->GetBgn()) = s.Unsat(b->GetEnd()) = 0;
     b->SetOrder(order[b->GetIdx()]);

@@ -616,5 +616,84 @@ TEST(BondOrdersRules, GraphMoleculeEndsAsEveryOtherClass) {
   EXPECT_GT(multiple, 100u);
 }
 
+// What a structure's perception decided, by atom names: charges,
+// hydrogen counts and aromatic flags of the atoms, and the orders of the
+// bonds outside aromatic rings (whose Kekule form may differ by pose).
+std::string NamedOutcome(const KxMolBase& mol) {
+  auto name = [](const KxAtomBase* a) {
+    std::string n = a->GetName() ? a->GetName() : "";
+    n.erase(std::remove(n.begin(), n.end(), ' '), n.end());
+    return n;
+  };
+  std::vector<std::string> lines;
+  for (const KxAtomBase* a : bond_orders_internal::KxAtomList(mol))
+    lines.push_back(name(a) + " " + std::to_string(a->GetFormalCharge()) + " " +
+                    std::to_string(a->GetImplicitHCount()) + (a->IsAromatic() ? " ar" : ""));
+  for (const KxBondBase* b : bond_orders_internal::KxBondList(mol)) {
+    std::string p = name(b->GetBgn());
+    std::string q = name(b->GetEnd());
+    if (q < p) std::swap(p, q);
+    lines.push_back(p + "-" + q + " " + (b->IsAromatic() ? "ar" : std::to_string(b->GetOrder())));
+  }
+  std::sort(lines.begin(), lines.end());
+  std::string out;
+  for (const std::string& l : lines) out += l + "\n";
+  return out;
+}
+
+// One ligand (an acylated aminotriazole) in two poses: 1C9's triazole has
+// ring torsions summing to 50 degrees, one substituent 30 degrees off the
+// plane and ring bonds of 1.34-1.40 angstrom, as conjugated as SKE's ideal
+// ring. Both poses are the same molecule, with the triazole aromatic.
+TEST(BondOrdersReviewed, OneLigandInTwoPosesGetsOneChemistry) {
+  std::string outcome[2];
+  for (int k = 0; k < 2; ++k) {
+    const auto mol =
+        structure_testing::ReadAtomRecords(k == 0 ? "bond_orders/SKE_renamed.pdb" : "bond_orders/1C9_renamed.pdb");
+    ASSERT_TRUE(mol);
+    structure_testing::PerceiveAsRead(*mol);
+    outcome[k] = NamedOutcome(*mol);
+    for (const char* ring : {"C7 0 0 ar", "N1 0 0 ar", "C8 0 0 ar", "N2 0 0 ar", "N 0 0 ar", "N5 0 2", "C6-O 2"})
+      EXPECT_NE(outcome[k].find(std::string(ring) + "\n"), std::string::npos) << ring << "\n" << outcome[k];
+  }
+  EXPECT_EQ(outcome[1], outcome[0]);
+}
+
+// A five-ring with its nitrogen lifted 0.25 angstrom off the plane of the
+// carbons (ring torsions summing to 52-56 degrees, above the limit for flat
+// rings): aromatic when its bonds are as short as conjugated ones, left
+// saturated when they are single bonds.
+TEST(BondOrdersRings, PuckeredFiveRingAromaticOnlyWithConjugatedBonds) {
+  for (const auto& [edge, aromatic] : {std::pair{1.38, true}, std::pair{1.50, false}}) {
+    Builder b;
+    const auto ring = b.Ring({7, 6, 6, 6, 6}, edge);
+    double p[3];
+    b.mol->GetCoords(b.Atom(ring[0]), p);
+    p[2] = 0.25;
+    b.mol->SetCoords(b.Atom(ring[0]), p);
+    b.Perceive();
+    unsigned int doubles = 0;
+    for (const unsigned int a : ring) {
+      EXPECT_EQ(b.Atom(a)->IsAromatic(), aromatic) << edge;
+      doubles += b.Doubles(a);
+    }
+    EXPECT_EQ(doubles, aromatic ? 4u : 0u) << edge;
+    EXPECT_EQ(b.Atom(ring[0])->GetImplicitHCount(), aromatic ? 1u : 0u) << edge;
+  }
+}
+
+// 4uzh's JVE: the enaminone N26-C12=C13-C11=O15 of a ring that an sp3
+// carbon keeps from being aromatic. The Kekule step may pair C12 with N26
+// (1.49 angstrom) or with C13 (1.39): the shorter bond takes the double
+// bond, and N26 keeps its hydrogen.
+TEST(BondOrdersReviewed, DoubleBondGoesOnTheShorterCandidate) {
+  const auto mol = structure_testing::ReadAtomRecords("bond_orders/4uzh_JVE.pdb");
+  ASSERT_TRUE(mol);
+  structure_testing::PerceiveAsRead(*mol);
+  const std::string outcome = NamedOutcome(*mol);
+  for (const char* want : {"C12-C13 2", "C12-N26 1", "C11-O15 2", "C12-C8 1", "C13-C14 1", "N26 0 1", "C13 0 0"})
+    EXPECT_NE(outcome.find(std::string(want) + "\n"), std::string::npos) << want << "\n" << outcome;
+}
+
 }  // namespace
 }  // namespace KxChem

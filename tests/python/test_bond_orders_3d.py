@@ -1,0 +1,30 @@
+"""Bond orders perceived from the coordinates of PDB ligands without
+templates: the molecule follows the geometry (ring planarity and bond
+lengths), whatever the pose."""
+import pytest
+
+from conftest import data_path
+from quorvel import kxio
+
+
+def read_smiles(name):
+    with kxio.open_reader(data_path("bond_orders", name)) as reader:
+        mols = list(reader)
+    assert len(mols) == 1
+    return kxio.mol_to_string(mols[0], "smi").split()[0]
+
+
+# An acylated aminotriazole in two poses (1C9's triazole is puckered by a
+# ring torsion sum of 50 degrees, its bonds as short as SKE's), and 4uzh's
+# JVE, whose enaminone double bond lies on the 1.39 angstrom C-C bond, not
+# on the 1.49 angstrom C-N bond next to it.
+TRIAZOLE = "c1cc(c(c(c1)F)C(=O)n2c(nc(n2)Nc3ccc(cc3)S(=O)(=O)N)N)F"
+
+
+@pytest.mark.parametrize("name, smiles", [
+    ("SKE_renamed.pdb", TRIAZOLE),
+    ("1C9_renamed.pdb", TRIAZOLE),
+    ("4uzh_JVE.pdb", "c1ccc(c(c1)[C@H]2c3c[nH]nc3NC4=C2C(=O)C[NH2+]C4)F"),
+])
+def test_ligand_chemistry_follows_its_geometry(name, smiles):
+    assert read_smiles(name) == smiles
