@@ -160,6 +160,7 @@ KxBReturn ReadFramed(kxmolistream& in, Read read) {
   }
   if (!held && !in.FramingLost()) {
     in.NoteFramingLost();
+    in.NoteRecordDamaged();  // reported even where only padding-like bytes were left
     if (in.HasBytes())
       KxErrorHandler::Warning(KxGlobalErrorHandler,
                               "KxBinary record framing lost at byte %lld: the rest of the input is passed over",
