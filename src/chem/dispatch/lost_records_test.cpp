@@ -112,10 +112,11 @@ TEST(LostRecords, ZstdFrameAskingForAHugeWindowCostsOnlyItsRecord) {
 }
 
 // A length-framed stream whose framing breaks cannot find its records again
-// in what follows: the break is reported once and the stream ends, so that
-// garbage costs time linear in its size and a handful of warnings; records
-// before it read, and a record whose framing held but whose content failed
-// costs only itself.
+// byte by byte: the break is reported once, and reading resumes only where
+// a plausible record starts (else the stream ends), so that garbage costs
+// time linear in its size and a handful of warnings; records before it
+// read, and a record whose framing held but whose content failed costs only
+// itself.
 TEST(LostRecords, BrokenBinaryFramingEndsTheStreamWithOneReport) {
   const auto written = [](const char* title, unsigned format) {
     kxmolostream out;
@@ -145,7 +146,8 @@ TEST(LostRecords, BrokenBinaryFramingEndsTheStreamWithOneReport) {
   const std::string first = written("first", KxFormat::KXB), third = written("third", KxFormat::KXB);
   const Case cases[] = {
       {"zero bytes", KxFormat::KXB, std::string(200000, '\0'), {}, 5},
-      {"zero bytes after a record", KxFormat::KXB, first + std::string(200000, '\0') + third, {"first"}, 5},
+      {"zero bytes between records", KxFormat::KXB, first + std::string(200000, '\0') + third, {"first", "third"}, 5},
+      {"junk between records", KxFormat::KXB, first + std::string(3000, '\x37') + third, {"first", "third"}, 5},
       {"a record claiming 4 GB", KxFormat::KXB, first + claim + std::string(100000, 'x') + third, {"first"}, 5},
       {"a cut record", KxFormat::KXB, first + third.substr(0, third.size() - 3), {"first"}, 5},
       {"content fails", KxFormat::KXZ, written("first", KxFormat::KXZ) + content_fails + written("third", KxFormat::KXZ),

@@ -134,14 +134,38 @@ std::vector<KxConfBase*> Conformers(const KxMCMolBase& mol) {
   return confs;
 }
 
+// A molecule stream's records: "KxMolBase", "KxMCMolBase", "zKxMCMolBase",
+// "zstdKxMCMolBase".
+bool TopLevelTag(unsigned char id) { return id == 10 || id == 11 || id == 34 || id == 55; }
+
+// The first place in [p, end) where a record plausibly starts: a molecule
+// record's tag and length whose record ends inside the bytes, followed by
+// the head of another (or ending right at `end`). Null when none does.
+const unsigned char* PlausibleRecordStart(const unsigned char* p, const unsigned char* end) {
+  for (; p < end; ++p) {
+    if (!TopLevelTag(*p)) continue;
+    uint64_t size = 0, next_size = 0;
+    if (KxSystem::KxBScanRecordHead(p, static_cast<size_t>(end - p), size) != KxSystem::KxBHead::Whole ||
+        size > static_cast<uint64_t>(end - p))
+      continue;
+    const unsigned char* next = p + size;
+    if (next == end) return p;
+    if (TopLevelTag(*next) &&
+        KxSystem::KxBScanRecordHead(next, static_cast<size_t>(end - next), next_size) != KxSystem::KxBHead::Bad)
+      return p;
+  }
+  return nullptr;
+}
+
 // Reads one top-level binary record through `read`. A length-framed stream
 // cannot find a record again in the middle of garbage: any byte may look
 // like a tag and any run like a length, so retrying a few bytes on cost
-// time and warnings per byte. A record whose tag or length cannot be read,
-// or whose payload the input does not deliver whole (cut, or inflating past
-// its bound through gzip), therefore ends the stream, with one note; a
-// record whose framing held but whose content failed is passed over, and
-// the next one is read.
+// time and warnings per byte. After a record whose tag or length cannot be
+// read, or whose payload the input does not deliver whole (cut, or
+// inflating past its bound through gzip), reading resumes only where the
+// buffered bytes hold a plausible record start, found in one pass; else
+// the stream ends. Either way with one note. A record whose framing held
+// but whose content failed is passed over, and the next one is read.
 template <class Read>
 KxBReturn ReadFramed(kxmolistream& in, Read read) {
   kxistream& bytes = in.GetStream();
@@ -159,12 +183,21 @@ KxBReturn ReadFramed(kxmolistream& in, Read read) {
     held = code != KxSystem::KxBReadTagFailed && code != KxSystem::KxBReadLengthFailed;
   }
   if (!held && !in.FramingLost()) {
-    in.NoteFramingLost();
     in.NoteRecordDamaged();  // reported even where only padding-like bytes were left
-    if (in.HasBytes())
-      KxErrorHandler::Warning(KxGlobalErrorHandler,
-                              "KxBinary record framing lost at byte %lld: the rest of the input is passed over",
-                              static_cast<long long>(start));
+    if (!in.HasBytes()) {
+      in.NoteFramingLost();
+      return code;
+    }
+    if (const unsigned char* resume = PlausibleRecordStart(bytes.BufferCursor(), bytes.BufferEnd())) {
+      bytes.SetBufferCursor(resume);
+      KxErrorHandler::Warning(KxGlobalErrorHandler, "KxBinary record framing lost at byte %lld: reading resumes at byte %lld",
+                              static_cast<long long>(start), static_cast<long long>(in.LineOffset()));
+      return code;
+    }
+    in.NoteFramingLost();
+    KxErrorHandler::Warning(KxGlobalErrorHandler,
+                            "KxBinary record framing lost at byte %lld: the rest of the input is passed over",
+                            static_cast<long long>(start));
   }
   return code;
 }
