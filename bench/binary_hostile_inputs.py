@@ -16,13 +16,11 @@ many warning lines it wrote. Cases:
   zeros.kxb   2,000,000 zero bytes as .kxb
   claim4g.kxb.gz  a 4 MB .kxb.gz whose first record claims 4 GB of zeros
 """
-import gzip
 import os
-import resource
 import subprocess
 import sys
 import tempfile
-import time
+import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 DATA = os.path.join(HERE, "..", "tests", "data", "records")
@@ -49,7 +47,7 @@ def cases():
     with open(os.path.join(DATA, "zeros_3gb.zst"), "rb") as f:
         zeros3gb = record(55, f.read())
     claim = b"\x0a" + length(4294967295)
-    z = __import__("zlib").compressobj(1, 8, 31)
+    z = zlib.compressobj(1, 8, 31)
     gz = z.compress(claim) + b"".join(z.compress(bytes(1 << 20)) for _ in range(64)) + z.flush()
     yield "zeros3gb", "kxz", zeros3gb
     yield "claim4g.zst", "kxz", record(55, zstd(claim + bytes(20 << 20)))
@@ -59,7 +57,7 @@ def cases():
     yield "nested", "kxz", record(55, zstd(zeros3gb))
     yield "zeros.kxb", "kxb", bytes(2000000)
     buf = bytearray()
-    c = __import__("zlib").compressobj(9, 8, 31)
+    c = zlib.compressobj(9, 8, 31)
     buf += c.compress(claim)
     block = bytes(1 << 20)
     for _ in range(4000):

@@ -1,7 +1,6 @@
 """What the binary writers write reads back, frames of other zstd writers
 read, and damaged binary input is reported, each failed record with its
 warning, at a cost bounded by the input."""
-import os
 import shutil
 import subprocess
 import time
@@ -11,17 +10,9 @@ import pytest
 
 from conftest import data_path
 from quorvel import kxchem, kxio
+from test_kxb_records import _length as length
 
 MC3 = data_path("records", "mc3.kxz")
-
-
-def length(v):
-    out = bytearray()
-    while v >= 0x80:
-        out.append(v & 0x7F)
-        v >>= 7
-    out.append(v | 0x80)
-    return bytes(out)
 
 
 def records(b):
@@ -133,7 +124,7 @@ def test_frames_of_the_zstd_command_read(tmp_path, capfd):
     assert "KxMCMolBase record inflates past 16777216 bytes" in capfd.readouterr().err
 
 
-def damaged_mc3(tmp_path):
+def damaged_mc3():
     with open(MC3, "rb") as f:
         whole = f.read()
     recs = records(whole)
@@ -155,7 +146,7 @@ def damaged_mc3(tmp_path):
 def test_damaged_last_record_warns_on_every_read_path(tmp_path, capfd, damage, into):
     path = str(tmp_path / "damaged.kxz")
     with open(path, "wb") as f:
-        f.write(damaged_mc3(tmp_path)[damage])
+        f.write(damaged_mc3()[damage])
     r = kxio.open_reader(path)
     titles = []
     while True:

@@ -48,6 +48,20 @@ Outcome ReadEvery(kxmolistream& in) {
 
 using Titles = std::vector<std::string>;
 
+// Ethanol titled `title` as one record of `format`.
+std::string WrittenEthanol(const char* title, unsigned format) {
+  kxmolostream out;
+  out.openstring(false);
+  out.SetFormat(format);
+  KxGraphMol mol;
+  EXPECT_TRUE(KxSmilesToMol(*mol, "CCO"));
+  mol->SetTitle(title);
+  EXPECT_TRUE(KxWriteResultWritten(KxWriteMolecule(out, *mol)));
+  std::string bytes;
+  out.GetString(bytes);
+  return bytes;
+}
+
 TEST(LostRecords, DamagedFilesReportEveryRecordAndKeepTheirNeighbours) {
   struct Case {
     const char* file;
@@ -86,18 +100,7 @@ TEST(LostRecords, DamagedFilesReportEveryRecordAndKeepTheirNeighbours) {
 // byte of content fails as a damaged payload does, before any window is
 // allocated, and its neighbours read.
 TEST(LostRecords, ZstdFrameAskingForAHugeWindowCostsOnlyItsRecord) {
-  const auto written = [](const char* title) {
-    kxmolostream out;
-    out.openstring(false);
-    out.SetFormat(KxFormat::KXZ);
-    KxGraphMol mol;
-    EXPECT_TRUE(KxSmilesToMol(*mol, "CCO"));
-    mol->SetTitle(title);
-    EXPECT_TRUE(KxWriteResultWritten(KxWriteMolecule(out, *mol)));
-    std::string bytes;
-    out.GetString(bytes);
-    return bytes;
-  };
+  const auto written = [](const char* title) { return WrittenEthanol(title, KxFormat::KXZ); };
   // Magic, no content size, window 2^27, one raw block holding "x".
   const std::string frame("\x28\xb5\x2f\xfd\x00\x88\x09\x00\x00x", 10);
   KxPlatform::kxosstream bad;
@@ -117,19 +120,8 @@ TEST(LostRecords, ZstdFrameAskingForAHugeWindowCostsOnlyItsRecord) {
 // time linear in its size and a handful of warnings; records before it
 // read, and a record whose framing held but whose content failed costs only
 // itself.
-TEST(LostRecords, BrokenBinaryFramingEndsTheStreamWithOneReport) {
-  const auto written = [](const char* title, unsigned format) {
-    kxmolostream out;
-    out.openstring(false);
-    out.SetFormat(format);
-    KxGraphMol mol;
-    EXPECT_TRUE(KxSmilesToMol(*mol, "CCO"));
-    mol->SetTitle(title);
-    EXPECT_TRUE(KxWriteResultWritten(KxWriteMolecule(out, *mol)));
-    std::string bytes;
-    out.GetString(bytes);
-    return bytes;
-  };
+TEST(LostRecords, BrokenBinaryFramingIsReportedOnceAndResumesOnlyAtARecord) {
+  const auto written = WrittenEthanol;
   // A record head claiming 4 GB (a graph record), and the start of one whose
   // long-form tag name is empty.
   const std::string claim("\x0a\x7f\x7f\x7f\x7f\x8f", 6);
