@@ -1,6 +1,7 @@
 #include "system/compress.h"
 
 #include <zstd.h>
+#include <zstd_errors.h>
 
 #include <cstdio>
 #include <cstring>
@@ -138,6 +139,13 @@ struct KxInflater::State {
   ZstdDecompressor* z = nullptr;
   std::unique_ptr<ZstdDecompressor> own;
   ZSTD_inBuffer in{nullptr, 0, 0};
+  uint64_t limit = 0;
+  bool delivered = false;  // a piece went out
+  // A frame decoded whole at once (its window larger than the stream may
+  // allocate), handed out a piece at a time.
+  std::unique_ptr<char[]> whole;
+  size_t whole_size = 0;
+  size_t whole_given = 0;
   // gz
   kxisstream source;
   std::unique_ptr<kxigzstream> gz;
@@ -183,6 +191,28 @@ KxInflater::KxInflater(const void* data, size_t n, const char* method, uint64_t 
     return;
   }
   s.in = ZSTD_inBuffer{data, n, 0};
+  s.limit = limit;
+}
+
+// A frame from a writer that declares a window larger than the streaming
+// decoder may allocate (no content size, high levels or long mode) is still
+// a valid frame: decoded in one call, zstd takes the output as its window
+// and allocates none of its own. The output may hold what the data may
+// inflate to (the limit, and no more than a record of that packed size
+// justifies), allocated untouched, so only what is written costs memory.
+bool KxInflater::DecodeWhole() {
+  State& s = *state_;
+  const uint64_t cap = std::min(s.limit, KxInflateBound(s.in.size));
+  s.whole.reset(new char[static_cast<size_t>(cap) + 1]);
+  ZSTD_DCtx_reset(s.z->ctx, ZSTD_reset_session_only);
+  const size_t got = ZSTD_decompressDCtx(s.z->ctx, s.whole.get(), static_cast<size_t>(cap) + 1, s.in.src, s.in.size);
+  if (ZSTD_isError(got) || got > cap) {
+    if (ZSTD_isError(got) && ZSTD_getErrorCode(got) == ZSTD_error_dstSize_tooSmall) over_ = cap;
+    s.whole.reset();
+    return false;
+  }
+  s.whole_size = got;
+  return true;
 }
 
 KxInflater::~KxInflater() = default;
@@ -201,14 +231,28 @@ bool KxInflater::Next(std::string& out) {
     failed_ = s.gz->failed();
     return false;
   }
+  if (s.whole) {
+    const size_t piece = std::min(s.whole_size - s.whole_given, size_t{1} << 17);
+    out.append(s.whole.get() + s.whole_given, piece);
+    s.whole_given += piece;
+    if (s.whole_given < s.whole_size) return true;
+    s.whole.reset();
+    done_ = true;
+    return false;
+  }
   ZstdDecompressor& z = *s.z;
   ZSTD_outBuffer o{z.block.data(), z.block.size(), 0};
   const size_t consumed_before = s.in.pos;
   const size_t pending = ZSTD_decompressStream(z.ctx, &o, &s.in);  // 0 once the last frame is whole
   if (ZSTD_isError(pending)) {
+    if (!s.delivered && ZSTD_getErrorCode(pending) == ZSTD_error_frameParameter_windowTooLarge) {
+      s.in.pos = 0;
+      if (DecodeWhole()) return Next(out);
+    }
     done_ = failed_ = true;
     return false;
   }
+  s.delivered = s.delivered || o.pos != 0;
   out.append(z.block.data(), o.pos);
   if (s.in.pos == s.in.size && (o.pos < o.size || pending == 0)) {
     // All input is in: the frame is whole once nothing is pending, even when
@@ -244,6 +288,7 @@ bool KxDecompressBufferLimited(std::string& out, const void* data, size_t n, con
     }
     appended += got;
   }
+  if (inflater.OverLimit() != 0) return FailOverLimit(inflater.OverLimit());
   return !inflater.Failed();
 }
 

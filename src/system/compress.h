@@ -41,7 +41,9 @@ bool KxCompressBuffer(std::string& out, const char* data, size_t n, const char* 
 // "zstd": n = 0 succeeds with nothing appended; a zstd error, a stalled
 // decoder or a frame cut short returns false, keeping what was appended.
 // A frame whose window is larger than the limit needs (KxZstdWindowLog) is
-// refused as damaged before anything is allocated for it.
+// decoded in one call into an output of what its packed size justifies
+// (KxInflateBound), which zstd uses as its window; past that it is refused
+// as over the limit, naming that bound.
 // Either method stops at 4294967295 appended bytes: past that it prints
 // "KxDecompressBuffer: decompressed data exceeds 4294967295 bytes" on
 // kxstderr and returns false, keeping the bytes up to the limit.
@@ -68,7 +70,9 @@ int KxZstdWindowLog(uint64_t limit);
 // asking for the next and stop at the first thing wrong. The data is
 // borrowed for the inflater's life. `limit` is the most bytes the caller
 // will take: a zstd frame asking for a larger window than that needs
-// (KxZstdWindowLog) fails at once, as damaged data does.
+// (KxZstdWindowLog) is decoded whole in one call instead, into at most
+// `limit` bytes and no more than KxInflateBound of its packed size; a frame
+// that holds more fails with OverLimit() set.
 class KxInflater {
  public:
   KxInflater(const void* data, size_t n, const char* method, uint64_t limit = kKxDecompressLimit);
@@ -82,11 +86,17 @@ class KxInflater {
   bool Next(std::string& out);
   // The data ended damaged or cut short, or the method is unknown.
   bool Failed() const { return failed_; }
+  // When a frame decoded whole held more than it could be given: that
+  // bound (then Failed() too, and no piece of it was given); else 0.
+  uint64_t OverLimit() const { return over_; }
 
   struct State;
 
  private:
+  bool DecodeWhole();
+
   std::unique_ptr<State> state_;
+  uint64_t over_ = 0;
   bool done_ = false;
   bool failed_ = false;
 };

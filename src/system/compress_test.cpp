@@ -158,37 +158,67 @@ std::string WindowFrame(int log) {
   return frame + std::string("\x09\x00\x00x", 4);
 }
 
-// A frame gets no larger window than the bytes the caller takes need, so a
-// few bytes of header cannot make the decoder allocate what the header
-// asks: past that the frame fails as damaged data does, saying nothing and
-// giving nothing. The thread's context is reused, so each call sets its own
-// cap whatever the one before it set.
-TEST(DecompressBuffer, ZstdWindowIsBoundedByTheLimit) {
+// The same header followed by `blocks` RLE blocks of 128 KiB of "z" each.
+std::string RleWindowFrame(int log, int blocks) {
+  std::string frame("\x28\xb5\x2f\xfd\x00", 5);
+  frame += static_cast<char>((log - 10) << 3);
+  for (int i = 0; i < blocks; ++i) {
+    const uint32_t head = (uint32_t{128} << 13) | (1u << 1) | (i + 1 == blocks ? 1u : 0u);
+    frame += static_cast<char>(head & 0xFF);
+    frame += static_cast<char>((head >> 8) & 0xFF);
+    frame += static_cast<char>((head >> 16) & 0xFF);
+    frame += 'z';
+  }
+  return frame;
+}
+
+// A frame's header may ask for any window, whatever it holds (the zstd
+// command writes 128 MiB ones in long mode from a pipe). The streaming
+// decoder gets no larger window than the bytes the caller takes need; a
+// frame asking for more is decoded in one call into an output no larger
+// than what the caller takes and its packed size justifies, which zstd
+// takes as its window. So a few bytes of header cannot make the decoder
+// allocate what they ask, valid frames read, and only what really holds
+// more than the bound is refused. The thread's context is reused, so each
+// call sets its own cap whatever the one before it set.
+TEST(DecompressBuffer, ZstdFramesOfAnyWindowReadWithinTheLimit) {
   constexpr uint64_t kMiB = uint64_t{1} << 20;
+  for (const int log : {21, 22, 24, 25, 27, 28, 31}) {
+    for (const uint64_t limit : {uint64_t{1}, 16 * kMiB, KxPlatform::kKxDecompressLimit}) {
+      const std::string frame = WindowFrame(log);
+      kxtest::StderrCapture err;
+      std::string out;
+      EXPECT_TRUE(KxDecompressBufferLimited(out, frame.data(), frame.size(), "zstd", limit)) << log << " " << limit;
+      EXPECT_EQ(out, "x") << log << " " << limit;
+      EXPECT_EQ(err.Text(), "") << log << " " << limit;
+    }
+  }
   struct Case {
     int log;
+    int blocks;  // of 128 KiB
     uint64_t limit;
     bool ok;
+    const char* says;
   };
+  const char* const over16 = "KxDecompressBuffer: decompressed data exceeds 16777216 bytes\n";
   const Case cases[] = {
-      {27, 16 * kMiB, false},
-      {27, KxPlatform::kKxDecompressLimit, true},  // zstd's default ceiling
-      {24, 16 * kMiB, true},
-      {25, 16 * kMiB, false},
-      {25, 16 * kMiB + 1, true},
-      {21, 1, true},  // the window KxCompressBuffer's frames ask for
-      {22, 1, false},
-      {28, KxPlatform::kKxDecompressLimit, false},
-      {31, KxPlatform::kKxDecompressLimit, false},
+      {31, 100, KxPlatform::kKxDecompressLimit, true, ""},
+      {31, 128, 16 * kMiB, true, ""},
+      {31, 129, 16 * kMiB, false, over16},
+      // a small frame holds no more than its packed size justifies
+      {31, 129, KxPlatform::kKxDecompressLimit, false, over16},
+      {24, 129, 16 * kMiB, false, over16},  // streamed, its window within the cap
+      {24, 20, 2 * kMiB, false, "KxDecompressBuffer: decompressed data exceeds 2097152 bytes\n"},
   };
   for (const Case& c : cases) {
-    const std::string frame = WindowFrame(c.log);
+    const std::string frame = RleWindowFrame(c.log, c.blocks);
     kxtest::StderrCapture err;
     std::string out;
-    EXPECT_EQ(KxDecompressBufferLimited(out, frame.data(), frame.size(), "zstd", c.limit), c.ok)
-        << c.log << " " << c.limit;
-    EXPECT_EQ(out, c.ok ? "x" : "") << c.log << " " << c.limit;
-    EXPECT_EQ(err.Text(), "") << c.log << " " << c.limit;
+    EXPECT_EQ(KxDecompressBufferLimited(out, frame.data(), frame.size(), "zstd", c.limit), c.ok) << c.log << " " << c.blocks;
+    if (c.ok) {
+      EXPECT_EQ(out, std::string(size_t{128} * 1024 * c.blocks, 'z')) << c.log << " " << c.blocks;
+    }
+    EXPECT_EQ(err.Text(), c.says) << c.log << " " << c.blocks;
   }
   EXPECT_EQ(KxPlatform::KxZstdWindowLog(0), 21);
   EXPECT_EQ(KxPlatform::KxZstdWindowLog(2 * kMiB), 21);
@@ -196,9 +226,9 @@ TEST(DecompressBuffer, ZstdWindowIsBoundedByTheLimit) {
   EXPECT_EQ(KxPlatform::KxZstdWindowLog(KxPlatform::KxInflateBound(1)), 24);
   EXPECT_EQ(KxPlatform::KxZstdWindowLog(UINT64_MAX), 27);
 
-  // An inflater made while the thread's context is lent has its own, capped
-  // the same way.
-  const std::string big = WindowFrame(27);
+  // An inflater made while the thread's context is lent has its own, which
+  // decodes such frames the same way.
+  const std::string big = WindowFrame(31);
   KxPlatform::KxInflater outer(big.data(), big.size(), "zstd");
   KxPlatform::KxInflater inner(big.data(), big.size(), "zstd", 16 * kMiB);
   std::string a, b;
@@ -208,8 +238,8 @@ TEST(DecompressBuffer, ZstdWindowIsBoundedByTheLimit) {
   }
   EXPECT_FALSE(outer.Failed());
   EXPECT_EQ(a, "x");
-  EXPECT_TRUE(inner.Failed());
-  EXPECT_EQ(b, "");
+  EXPECT_FALSE(inner.Failed());
+  EXPECT_EQ(b, "x");
 }
 
 // Our own frames, at every size, read under the smallest limit that holds

@@ -3,7 +3,9 @@
 // the input as well, and none takes the records after it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -46,6 +48,20 @@ Outcome ReadEvery(kxmolistream& in) {
 
 using Titles = std::vector<std::string>;
 
+// Ethanol titled `title` as one record of `format`.
+std::string WrittenEthanol(const char* title, unsigned format) {
+  kxmolostream out;
+  out.openstring(false);
+  out.SetFormat(format);
+  KxGraphMol mol;
+  EXPECT_TRUE(KxSmilesToMol(*mol, "CCO"));
+  mol->SetTitle(title);
+  EXPECT_TRUE(KxWriteResultWritten(KxWriteMolecule(out, *mol)));
+  std::string bytes;
+  out.GetString(bytes);
+  return bytes;
+}
+
 TEST(LostRecords, DamagedFilesReportEveryRecordAndKeepTheirNeighbours) {
   struct Case {
     const char* file;
@@ -84,18 +100,7 @@ TEST(LostRecords, DamagedFilesReportEveryRecordAndKeepTheirNeighbours) {
 // byte of content fails as a damaged payload does, before any window is
 // allocated, and its neighbours read.
 TEST(LostRecords, ZstdFrameAskingForAHugeWindowCostsOnlyItsRecord) {
-  const auto written = [](const char* title) {
-    kxmolostream out;
-    out.openstring(false);
-    out.SetFormat(KxFormat::KXZ);
-    KxGraphMol mol;
-    EXPECT_TRUE(KxSmilesToMol(*mol, "CCO"));
-    mol->SetTitle(title);
-    EXPECT_TRUE(KxWriteResultWritten(KxWriteMolecule(out, *mol)));
-    std::string bytes;
-    out.GetString(bytes);
-    return bytes;
-  };
+  const auto written = [](const char* title) { return WrittenEthanol(title, KxFormat::KXZ); };
   // Magic, no content size, window 2^27, one raw block holding "x".
   const std::string frame("\x28\xb5\x2f\xfd\x00\x88\x09\x00\x00x", 10);
   KxPlatform::kxosstream bad;
@@ -107,6 +112,65 @@ TEST(LostRecords, ZstdFrameAskingForAHugeWindowCostsOnlyItsRecord) {
   EXPECT_EQ(got.read, (Titles{"first", "third"}));
   EXPECT_EQ(got.warned, (Titles{""}));
   EXPECT_EQ(in.GetErrorCount(), 1u);
+}
+
+// A length-framed stream whose framing breaks cannot find its records again
+// byte by byte: the break is reported once, and reading resumes only where
+// a plausible record starts (else the stream ends), so that garbage costs
+// time linear in its size and a handful of warnings; records before it
+// read, and a record whose framing held but whose content failed costs only
+// itself.
+TEST(LostRecords, BrokenBinaryFramingIsReportedOnceAndResumesOnlyAtARecord) {
+  const auto written = WrittenEthanol;
+  // A record head claiming 4 GB (a graph record), and the start of one whose
+  // long-form tag name is empty.
+  const std::string claim("\x0a\x7f\x7f\x7f\x7f\x8f", 6);
+  KxPlatform::kxosstream junk;  // framing right, payload junk
+  ASSERT_TRUE(KxSystem::KxBWriteRecord(junk, "zstdKxMCMolBase", std::string(40, '\x01')));
+  const std::string content_fails = junk.str();
+  struct Case {
+    const char* name;
+    unsigned format;
+    std::string bytes;
+    Titles read;
+    int most_lines;
+  };
+  const std::string first = written("first", KxFormat::KXB), third = written("third", KxFormat::KXB);
+  const Case cases[] = {
+      {"zero bytes", KxFormat::KXB, std::string(200000, '\0'), {}, 5},
+      {"zero bytes between records", KxFormat::KXB, first + std::string(200000, '\0') + third, {"first", "third"}, 5},
+      {"junk between records", KxFormat::KXB, first + std::string(3000, '\x37') + third, {"first", "third"}, 5},
+      {"a record claiming 4 GB", KxFormat::KXB, first + claim + std::string(100000, 'x') + third, {"first"}, 5},
+      {"a cut record", KxFormat::KXB, first + third.substr(0, third.size() - 3), {"first"}, 5},
+      {"content fails", KxFormat::KXZ, written("first", KxFormat::KXZ) + content_fails + written("third", KxFormat::KXZ),
+       {"first", "third"}, 3},
+  };
+  for (const Case& c : cases) {
+    for (const bool multi : {false, true}) {
+      kxmolistream in;
+      in.SetFormat(c.format);
+      ASSERT_TRUE(in.openstring(c.bytes)) << c.name;
+      Titles read;
+      kxtest::StderrCapture err;
+      for (int guard = 0; guard < 100; ++guard) {
+        if (multi) {
+          std::unique_ptr<KxMCMolBase> mol(KxNewMCMolBase(1));
+          if (!KxReadMolecule(in, *mol)) break;
+          read.push_back(mol->GetTitle());
+        } else {
+          KxGraphMol mol;
+          if (!KxReadMolecule(in, *mol)) break;
+          read.push_back(mol->GetTitle());
+        }
+      }
+      const std::string text = err.Text();
+      EXPECT_EQ(read, c.read) << c.name << (multi ? " (multi-conformer)" : "");
+      const long lines = std::count(text.begin(), text.end(), '\n');
+      EXPECT_GE(lines, 1) << c.name;
+      EXPECT_LE(lines, c.most_lines) << c.name << (multi ? " (multi-conformer)" : "") << "\n" << text;
+      EXPECT_EQ(in.GetErrorCount(), 1u) << c.name << (multi ? " (multi-conformer)" : "");
+    }
+  }
 }
 
 // Blocks that give no molecule are named by their block name, wherever they

@@ -69,6 +69,7 @@ bool PDBClosingLine(const unsigned char* p, const unsigned char* end) {
 // judged as before, by what its reader says. The closing lines of a PDB
 // file start no record either, and are passed over in the same way.
 bool RecordAhead(kxmolistream& in) {
+  if (in.FramingLost()) return false;
   if (in.CarriedLeft() != 0) return true;
   KxPlatform::kxistream& bytes = in.GetStream();
   if (bytes.peek() < 0) return false;
@@ -133,15 +134,83 @@ std::vector<KxConfBase*> Conformers(const KxMCMolBase& mol) {
   return confs;
 }
 
+// A molecule stream's records: "KxMolBase", "KxMCMolBase", "zKxMCMolBase",
+// "zstdKxMCMolBase".
+bool TopLevelTag(unsigned char id) { return id == 10 || id == 11 || id == 34 || id == 55; }
+
+// The first place in [p, end) where a record plausibly starts: a molecule
+// record's tag and length whose record ends inside the bytes, followed by
+// the head of another (or ending right at `end`). Null when none does.
+const unsigned char* PlausibleRecordStart(const unsigned char* p, const unsigned char* end) {
+  for (; p < end; ++p) {
+    if (!TopLevelTag(*p)) continue;
+    uint64_t size = 0, next_size = 0;
+    if (KxSystem::KxBScanRecordHead(p, static_cast<size_t>(end - p), size) != KxSystem::KxBHead::Whole ||
+        size > static_cast<uint64_t>(end - p))
+      continue;
+    const unsigned char* next = p + size;
+    if (next == end) return p;
+    if (TopLevelTag(*next) &&
+        KxSystem::KxBScanRecordHead(next, static_cast<size_t>(end - next), next_size) != KxSystem::KxBHead::Bad)
+      return p;
+  }
+  return nullptr;
+}
+
+// Reads one top-level binary record through `read`. A length-framed stream
+// cannot find a record again in the middle of garbage: any byte may look
+// like a tag and any run like a length, so retrying a few bytes on cost
+// time and warnings per byte. After a record whose tag or length cannot be
+// read, or whose payload the input does not deliver whole (cut, or
+// inflating past its bound through gzip), reading resumes only where the
+// buffered bytes hold a plausible record start, found in one pass; else
+// the stream ends. Either way with one note. A record whose framing held
+// but whose content failed is passed over, and the next one is read.
+template <class Read>
+KxBReturn ReadFramed(kxmolistream& in, Read read) {
+  kxistream& bytes = in.GetStream();
+  const int64_t start = in.LineOffset();
+  uint64_t size = 0;
+  const KxSystem::KxBHead head = KxSystem::KxBScanRecordHead(
+      bytes.BufferCursor(), static_cast<size_t>(bytes.BufferEnd() - bytes.BufferCursor()), size);
+  const KxBReturn code = read();
+  if (code == KxSystem::KxBSuccess) return code;
+  bool held = false;
+  if (head == KxSystem::KxBHead::Whole) {
+    held = static_cast<uint64_t>(in.LineOffset() - start) == size;
+  } else if (head == KxSystem::KxBHead::Short) {
+    // The head runs past the buffer (rare): only the code tells.
+    held = code != KxSystem::KxBReadTagFailed && code != KxSystem::KxBReadLengthFailed;
+  }
+  if (!held && !in.FramingLost()) {
+    in.NoteRecordDamaged();  // reported even where only padding-like bytes were left
+    if (!in.HasBytes()) {
+      in.NoteFramingLost();
+      return code;
+    }
+    if (const unsigned char* resume = PlausibleRecordStart(bytes.BufferCursor(), bytes.BufferEnd())) {
+      bytes.SetBufferCursor(resume);
+      KxErrorHandler::Warning(KxGlobalErrorHandler, "KxBinary record framing lost at byte %lld: reading resumes at byte %lld",
+                              static_cast<long long>(start), static_cast<long long>(in.LineOffset()));
+      return code;
+    }
+    in.NoteFramingLost();
+    KxErrorHandler::Warning(KxGlobalErrorHandler,
+                            "KxBinary record framing lost at byte %lld: the rest of the input is passed over",
+                            static_cast<long long>(start));
+  }
+  return code;
+}
+
 // A binary record into a single molecule: a "KxMolBase" record directly, a
 // multi-conformer record as its first conformer with the others queued.
 bool ReadBinaryRecord(kxmolistream& in, KxMolBase& mol) {
   kxistream& bytes = in.GetStream();
   char name[1024];
-  if (!KxSystem::KxBPeekTag(bytes, name)) return false;
+  if (in.FramingLost() || !KxSystem::KxBPeekTag(bytes, name)) return false;
   KxSystem::KxBinaryIOHandler& handler = *in.GetBinaryIOHandler();
   if (std::strcmp(name, "KxMolBase") == 0) {
-    const KxBReturn code = KxBinaryReadMolNoThrow(bytes, mol, handler);
+    const KxBReturn code = ReadFramed(in, [&] { return KxBinaryReadMolNoThrow(bytes, mol, handler); });
     if (code != KxSystem::KxBSuccess) {
       WarnBinaryFailed(code);
       return false;
@@ -150,7 +219,7 @@ bool ReadBinaryRecord(kxmolistream& in, KxMolBase& mol) {
   }
   const int64_t offset = in.tell();
   std::unique_ptr<KxMCMolBase> record(KxNewMCMolBase(1));
-  const KxBReturn code = KxBinaryReadMCMolNoThrow(bytes, *record, handler);
+  const KxBReturn code = ReadFramed(in, [&] { return KxBinaryReadMCMolNoThrow(bytes, *record, handler); });
   if (code != KxSystem::KxBSuccess && record->NumAtoms() == 0) {
     WarnBinaryFailed(code);
     return false;
@@ -561,7 +630,7 @@ bool KxReadMolecule(kxmolistream& in, KxMCMolBase& mol) {
     case KxFormat::KXZ: {
       if (in.NumPending() != 0) return GatherConformers(in, mol);
       char name[1024];
-      if (!KxSystem::KxBPeekTag(in.GetStream(), name)) return false;
+      if (in.FramingLost() || !KxSystem::KxBPeekTag(in.GetStream(), name)) return false;
       if (std::strcmp(name, "KxMolBase") == 0) {
         if (!in.GetConfTest().GathersRecords()) return KxReadIntoActiveConf(in, mol);
         return GatherConformers(in, mol);
@@ -570,9 +639,11 @@ bool KxReadMolecule(kxmolistream& in, KxMCMolBase& mol) {
       KxBReturn code;
       for (;;) {
         const ReadPosition before(in);
-        code = KxBinaryReadMCMolNoThrow(in.GetStream(), mol, handler);
+        code = ReadFramed(in, [&] { return KxBinaryReadMCMolNoThrow(in.GetStream(), mol, handler); });
         const bool hasData = KxMolIStreamHasData(in);
-        if (code != KxSystem::KxBSuccess && (hasData || mol.IsValid())) {
+        // A tag was there to read, so a failure lost a record, the last one
+        // of the input too.
+        if (code != KxSystem::KxBSuccess) {
           KxErrorHandler::Warning(KxGlobalErrorHandler,
                                   "Error reading multi-conformer mol \"%s\" from %s.\nReturn value was \"%s\"",
                                   mol.GetTitle(), KxFormatName(format), KxSystem::KxBReturnString(code));

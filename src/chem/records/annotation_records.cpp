@@ -8,6 +8,7 @@
 #include "chem/molecule/mol_base.h"
 #include "chem/molecule/sd_data.h"
 #include "chem/records/records_internal.h"
+#include "system/error_handler.h"
 #include "system/generic_data.h"
 #include "system/tag_registry.h"
 
@@ -37,10 +38,11 @@ uint32_t HolderTag(Kind kind) {
   return cif;
 }
 
-// The entry list of one object's holder into `s`; false when the output
-// refuses bytes.
-bool WriteEntries(kxostream& s, const KxBase& object, Kind kind) {
+// The entry list of one object's holder into `s` as part of record `tag`;
+// false when the output refuses bytes.
+bool WriteEntries(kxostream& s, const KxBase& object, Kind kind, const char* tag) {
   bool ok = true;
+  unsigned long long left_out = 0;
   sd_data_internal::ForEachHolder(object, HolderTag(kind), [&](const KxTagData& holder) {
     const KxSystem::KxBaseImpl* items = holder.GetImpl();
     if (!items) return true;
@@ -49,7 +51,11 @@ bool WriteEntries(kxostream& s, const KxBase& object, Kind kind) {
       const char* name = KxSystem::KxGetTagName(item->GetTag());
       // A name the tag writer refuses (empty, or 1024 bytes and more) leaves
       // its entry out rather than writing a value without its name.
-      if (!name || !*name || std::strlen(name) > KxSystem::kKxBMaxTagLength) continue;
+      if (!name || !*name) continue;
+      if (std::strlen(name) > KxSystem::kKxBMaxTagLength) {
+        ++left_out;
+        continue;
+      }
       const std::string& value = static_cast<const KxSystem::KxBaseDataT<std::string>*>(item)->GetValue();
       ok = KxSystem::KxBWriteTag(s, name) && KxSystem::KxBWriteDataLength64(s, value.size()) &&
            KxSystem::KxBWriteBytes(s, value.data(), value.size());
@@ -57,6 +63,10 @@ bool WriteEntries(kxostream& s, const KxBase& object, Kind kind) {
     }
     return true;
   });
+  if (left_out != 0)
+    KxSystem::KxErrorHandler::Warning(KxSystem::KxGlobalErrorHandler,
+                                      "%llu data items with names longer than %u bytes were left out of %s", left_out,
+                                      static_cast<unsigned>(KxSystem::kKxBMaxTagLength), tag);
   return ok;
 }
 
@@ -95,7 +105,7 @@ KxBReturn ReadEntries(kxistream& s, KxBase& object, Kind kind) {
 
 bool WriteMolEntries(kxostream& out, const char* tag, const KxMolBase& mol, Kind kind) {
   KxSystem::KxBScratchOut entries;
-  if (!WriteEntries(entries.Stream(), mol, kind)) return false;
+  if (!WriteEntries(entries.Stream(), mol, kind, tag)) return false;
   if (entries.Size() == 0) return true;
   return KxSystem::KxBWriteRecord(out, tag, entries.Bytes());
 }
@@ -115,7 +125,7 @@ bool WriteConfEntries(kxostream& out, const char* tag, const KxMCMolBase& mol, K
     kxostream& s = body.Stream();
     if (!KxSystem::KxBWriteDataLength(s, k)) return false;
     const uint64_t head = body.Size();
-    if (!WriteEntries(s, it->Current(), kind)) return false;
+    if (!WriteEntries(s, it->Current(), kind, tag)) return false;
     if (body.Size() == head) continue;
     if (!KxSystem::KxBWriteRecord(out, tag, body.Bytes())) return false;
   }

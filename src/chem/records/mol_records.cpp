@@ -80,6 +80,33 @@ void StartAtDimensionThree(KxMCMolBase& mol) {
   if (KxConfBase* active = mol.GetActive()) active->SetDimension(3);
 }
 
+// Bytes of the sub-record that starts at `data` (n of them in, `size` in
+// all) that the molecule's atom count accounts for: a conformer-coordinate
+// record whose length is exactly its count of conformers times `atoms`
+// atoms. Such a record legitimately inflates far beyond any ratio (many
+// like conformers pack to almost nothing), and its own count says how far.
+// 0 for any other record, and while its count is not yet in.
+uint64_t CountedBytes(const unsigned char* data, size_t n, uint64_t size, uint32_t atoms) {
+  if (n == 0 || atoms == 0) return 0;
+  uint64_t value = 0;
+  switch (data[0]) {  // the predefined ids of the three precisions
+    case 16: value = sizeof(float); break;
+    case 47: value = sizeof(double); break;
+    case 46: value = 2; break;
+    default: return 0;
+  }
+  KxPlatform::kxisstream s;
+  s.open(data + 1, n - 1, false);
+  uint64_t payload = 0, count = 0, active = 0;
+  if (!KxSystem::KxBReadDataLengthChecked(s, KxSystem::kKxBMaxPayload, payload)) return 0;
+  const uint64_t head = 1 + s.tell();
+  if (!records_detail::ReadNumber32(s, count) || !records_detail::ReadNumber32(s, active) || s.get() < 0) return 0;
+  const uint64_t block = uint64_t{atoms} * 3 * value;  // atoms < 2^32: no overflow
+  const uint64_t fixed = 1 + s.tell() - head;           // count, active ordinal, order mark
+  if (count > (UINT64_MAX - fixed - head) / block) return 0;
+  return head + fixed + count * block == size ? size : 0;
+}
+
 }  // namespace
 
 KxBReturn KxMCMolBaseReadFxn::Read(kxistream& in, KxMCMolBase& mol, uint64_t length,
@@ -103,12 +130,17 @@ KxBReturn KxMCMolBaseReadFxn::Read(kxistream& in, KxMCMolBase& mol, uint64_t len
 
 // Sub-records are read as soon as their bytes are in, so a payload whose
 // start is garbage is refused after its first piece; and the payload stops
-// at what its compressed size can justify, so a small record cannot claim
-// gigabytes.
+// at what its compressed size justifies plus what the molecule's counts
+// account for, so a small record cannot claim gigabytes of anything but
+// the coordinates of conformers it says it has.
 KxBReturn KxMCMolBaseReadFxn::ReadInflated(const KxBPayload& payload, const char* method, KxMCMolBase& mol,
                                            KxBinaryIOHandlerBase& handler) const {
-  const uint64_t bound = std::min(limit_, KxPlatform::KxInflateBound(payload.Size()));
-  KxPlatform::KxInflater inflater(payload.Data(), payload.Size(), method, bound);
+  const uint64_t packed_bound = std::min(limit_, KxPlatform::KxInflateBound(payload.Size()));
+  // A molecule has one coordinate record: only the first is accounted for,
+  // or a stream of small ones could each add their size.
+  uint64_t counted = 0;
+  uint64_t bound = packed_bound;
+  KxPlatform::KxInflater inflater(payload.Data(), payload.Size(), method, packed_bound);
   std::string plain;  // inflated, not yet read
   uint64_t inflated = 0;
   bool more = true;
@@ -122,26 +154,37 @@ KxBReturn KxMCMolBaseReadFxn::ReadInflated(const KxBPayload& payload, const char
     }
     const auto* data = reinterpret_cast<const unsigned char*>(plain.data());
     size_t used = 0;
+    uint64_t awaited = 0;  // size of a large record still coming in, for one allocation
     while (used < plain.size()) {
       const size_t left = plain.size() - used;
       uint64_t size = 0;
       const KxSystem::KxBHead head = KxSystem::KxBScanRecordHead(data + used, left, size);
-      if (more && head != KxSystem::KxBHead::Bad && (head == KxSystem::KxBHead::Short || size > left)) break;
+      if (more && head != KxSystem::KxBHead::Bad && (head == KxSystem::KxBHead::Short || size > left)) {
+        const uint64_t pending =
+            head == KxSystem::KxBHead::Whole && counted == 0 ? CountedBytes(data + used, left, size, mol.NumAtoms()) : 0;
+        bound = std::min(limit_, packed_bound + counted + pending);
+        if (pending != 0 && pending <= bound) awaited = pending;
+        break;
+      }
       if (head != KxSystem::KxBHead::Whole || size > left) size = left;  // its reader tells what is wrong
+      if (counted == 0) counted = CountedBytes(data + used, static_cast<size_t>(size), size, mol.NumAtoms());
+      bound = std::min(limit_, packed_bound + counted);
       s.open(data + used, static_cast<size_t>(size), false);
       const KxBReturn result = ReadSubRecords<KxMCMolBase>(s, mol, handler);
       if (result != KxBSuccess) return result;
       used += static_cast<size_t>(size);
     }
     plain.erase(0, used);
+    if (awaited > plain.capacity()) plain.reserve(static_cast<size_t>(awaited));
     if (!more) break;
     const size_t before = plain.size();
     more = inflater.Next(plain);
     inflated += plain.size() - before;
-    if (inflated > bound) {
+    if (inflated > bound || inflater.OverLimit() != 0) {
+      const uint64_t past = inflated > bound ? bound : inflater.OverLimit();
       KxErrorHandler::Warning(KxGlobalErrorHandler, "KxMCMolBase record inflates past %llu bytes from %llu bytes",
-                              static_cast<unsigned long long>(bound), static_cast<unsigned long long>(payload.Size()));
-      plain.resize(plain.size() - static_cast<size_t>(inflated - bound));
+                              static_cast<unsigned long long>(past), static_cast<unsigned long long>(payload.Size()));
+      if (inflated > bound) plain.resize(plain.size() - static_cast<size_t>(inflated - bound));
       more = false;
       cut = true;
     } else if (!more && inflater.Failed()) {

@@ -5,6 +5,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "binaryio/functor_templates.h"
 #include "chem/molecule/mol_base.h"
@@ -401,6 +402,66 @@ TEST(CompressedMCRecords, LargeRecordReadsWhole) {
   in.open(record.data(), record.size(), false);
   ASSERT_EQ(KxSystem::KxBReadObject<KxMCMolBase>(in, *back, handler), KxSystem::KxBSuccess);
   EXPECT_TRUE(back->GetData<std::string>(KxSystem::KxGetTagId("big")) == big);
+}
+
+// Many like conformers pack to almost nothing: the coordinate record's
+// own count accounts for its size, whatever the ratio, once the graph has
+// said how many atoms there are. Only that: a count that does not fit the
+// record's length, or a second coordinate record, is held to what the
+// packed size justifies, and refused there.
+TEST(CompressedMCRecords, CoordinateCountsAccountForLikeConformers) {
+  auto mol = std::unique_ptr<KxMCMolBase>(KxNewMCMolBase(*FromSmiles("CCCCCCCCCCCCCCCCCCCC"), 1));
+  std::vector<double> xyz(3 * mol->NumAtoms());
+  for (size_t i = 0; i < xyz.size(); ++i) xyz[i] = 0.37 * static_cast<double>(i);
+  for (int k = 0; k < 75000; ++k) mol->NewConf(xyz.data());  // 18 MB of float coordinates
+  KxSystem::KxBinaryIOHandler plainHandler;
+  KxSystem::KxBRegisterChemFunctors(plainHandler, false, false);
+  KxSystem::KxBScratchOut out;
+  ASSERT_TRUE(KxSystem::KxBWriteObject<KxMCMolBase>(out.Stream(), *mol, plainHandler));
+  // The compound record's payload: the graph record, then the coordinates.
+  const std::string payload = PayloadOf(std::string(out.Bytes()));
+  uint64_t graph = 0, coords = 0;
+  const auto* bytes = reinterpret_cast<const unsigned char*>(payload.data());
+  ASSERT_EQ(KxSystem::KxBScanRecordHead(bytes, payload.size(), graph), KxSystem::KxBHead::Whole);
+  ASSERT_EQ(KxSystem::KxBScanRecordHead(bytes + graph, payload.size() - graph, coords), KxSystem::KxBHead::Whole);
+  ASSERT_EQ(payload[graph], '\x10');  // "KxMCMolCartConf"
+  ASSERT_GT(coords, uint64_t{16} << 20);
+  const std::string record = payload.substr(graph, coords);
+  // count (three bytes), active ordinal 0 (one), order mark (one)
+  const size_t count_at = record.size() - static_cast<size_t>(uint64_t{75001} * 20 * 12) - 5;
+  std::string miscounted = record;
+  ++miscounted[count_at];  // 75002: still three bytes long
+  ASSERT_EQ(static_cast<unsigned char>(miscounted[count_at + 2]) & 0x80, 0x80);
+  struct Case {
+    const char* name;
+    std::string plain;
+    bool reads;
+  };
+  const std::string head = payload.substr(0, graph);
+  const std::vector<Case> cases = {
+      {"as written", payload, true},
+      {"count one more than the blocks", head + miscounted, false},
+      {"a second coordinate record", payload + record, false},
+  };
+  for (const auto& [tag, method] : {std::pair{"zstdKxMCMolBase", "zstd"}, std::pair{"zKxMCMolBase", "gz"}}) {
+    for (const Case& c : cases) {
+      std::string packed;
+      ASSERT_TRUE(KxPlatform::KxCompressBuffer(packed, c.plain.data(), c.plain.size(), method));
+      ASSERT_LT(packed.size(), size_t{1} << 20) << method;
+      std::unique_ptr<KxMCMolBase> back(KxNewMCMolBase(1));
+      KxPlatform::kxisstream in;
+      in.open(packed.data(), packed.size(), false);
+      KxMCMolBaseReadFxn reader(tag);
+      kxtest::StderrCapture err;
+      const KxBReturn got = reader.Read(in, *back, packed.size(), plainHandler);
+      EXPECT_EQ(got == KxSystem::KxBSuccess, c.reads) << method << ": " << c.name;
+      EXPECT_EQ(err.CountStartingWith("Warning: KxMCMolBase record inflates past "), c.reads ? 0 : 1)
+          << method << ": " << c.name;
+      if (c.reads) {
+        EXPECT_EQ(back->NumConfs(), 75001u) << method;
+      }
+    }
+  }
 }
 
 // Every cut and every flipped byte of compressed multi-conformer records

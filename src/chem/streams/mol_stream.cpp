@@ -309,6 +309,7 @@ KxMolBase* kxmolistream::PeekPending() const { return pending_.empty() ? nullptr
 
 void kxmolistream::ClearPending() {
   pending_.clear();
+  framing_lost_ = false;
   carried_.clear();
   carried_from_ = 0;
   carried_checked_ = 0;
@@ -319,7 +320,7 @@ void kxmolistream::SetConfTest(KxConfTestBase* test) {
 }
 
 bool KxMolIStreamHasData(kxmolistream& stream) {
-  return stream.GetFormat() != KxFormat::UNDEFINED &&
+  return stream.GetFormat() != KxFormat::UNDEFINED && !stream.FramingLost() &&
          (stream.NumPending() != 0 || stream.CarriedLeft() != 0 || stream.HasBytes());
 }
 

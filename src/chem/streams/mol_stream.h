@@ -144,6 +144,7 @@ class kxmolistream : public kxmolstreambase {
   KxMolBase* PopPending();
   // The first pending molecule, still owned by the queue; null when none.
   KxMolBase* PeekPending() const;
+  // Drops the pending molecules, the carried bytes and a framing-lost note.
   void ClearPending();
   size_t NumPending() const { return pending_.size(); }
 
@@ -175,6 +176,14 @@ class kxmolistream : public kxmolstreambase {
     uint64_t line = 0;
   };
   LineMark& GetLineMark() { return line_mark_; }
+
+  // A length-framed stream (the binary formats) whose framing broke at a
+  // record holds no next record that could be found in what follows: the
+  // reader notes it, and the stream then reads as ended until it is opened
+  // again or moved (rewind, seek), which drop the note with the pending
+  // molecules.
+  void NoteFramingLost() { framing_lost_ = true; }
+  bool FramingLost() const { return framing_lost_; }
 
   void NoteRecordDamaged() { record_damaged_ = true; }
   bool TakeRecordDamaged() { return std::exchange(record_damaged_, false); }
@@ -208,6 +217,7 @@ class kxmolistream : public kxmolstreambase {
   uint32_t error_count_ = 0;
   LineMark line_mark_;
   bool record_damaged_ = false;
+  bool framing_lost_ = false;
   std::string carried_;
   size_t carried_from_ = 0;
   size_t carried_checked_ = 0;
