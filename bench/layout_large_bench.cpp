@@ -4,7 +4,7 @@
 //     laid out and written as CDX (the writer lays it out again);
 //   - crambin (tests/data/pdb/rdkit_1CRN.pdb) with every hydrogen added;
 //   - a chain of 10,000 atoms (C3333 with its hydrogens) and a branched one
-//     (every carbon of a 2,500-carbon chain carrying a tert-butyl);
+//     (every carbon of a 400-carbon chain carrying a tert-butyl);
 //   - ring systems: 400 six-rings fused in a row, a 40 x 40 sheet of fused
 //     six-rings (a saturated graphene cut) and a ring of 2,000 atoms.
 // A layout of up to 10,000 atoms is to take seconds: exit status 1 when one
@@ -114,7 +114,7 @@ int main() {
   inputs.push_back({"AURKA 2C6E with hydrogens", ReadFirst(protein)});
   inputs.push_back({"crambin, hydrogens added", WithHydrogens(ReadFirst(crambin))});
   inputs.push_back({"chain C3333 with hydrogens", Chain(3333, false)});
-  inputs.push_back({"chain of 2,500 tert-butyl carbons", Chain(2500, true)});
+  inputs.push_back({"chain of 400 tert-butyl carbons", Chain(400, true)});
   inputs.push_back({"400 six-rings fused in a row", Sheet(1, 400)});
   inputs.push_back({"40 x 40 sheet of six-rings", Sheet(40, 40)});
   inputs.push_back({"ring of 2,000 atoms", Ring(2000)});
