@@ -1,6 +1,6 @@
 // 2D layout of large molecules, single thread: seconds for each of
 //   - the 4,334-atom AURKA protein of 2C6E with its hydrogens
-//     ($KX_LAYOUT_PROTEIN, else tests/data/pdb/aurka_protein_2c6e.pdb.gz),
+//     ($KX_LAYOUT_PROTEIN, else tests/data/layout/aurka_protein_2c6e.pdb.gz),
 //     laid out and written as CDX (the writer lays it out again);
 //   - crambin (tests/data/pdb/rdkit_1CRN.pdb) with every hydrogen added;
 //   - a chain of 10,000 atoms (C3333 with its hydrogens) and a branched one
