@@ -228,7 +228,7 @@ namespace {
 class OverlapSearch {
  public:
   OverlapSearch(KxLayoutContext& c, uint32_t root, float dx, float dy)
-      : c_(c), root_(root), dx_(dx), dy_(dy), incremental_(c.g.atomOrder.size() > 96) {}
+      : c_(c), root_(root), dx_(dx), dy_(dy), incremental_(c.g.atomOrder.size() > 96 && !c.wholeTrials) {}
 
   void Run();
 
@@ -285,9 +285,14 @@ class OverlapSearch {
   uint32_t Bucket(int32_t cx, int32_t cy) const;
   // Files the atom under the cell of its coordinates.
   void Regrid(uint32_t a);
-  // The score of the pairs with an atom of the range, each pair once,
-  // stopping above `limit`; the pairs that score go to `found`.
-  int64_t PairsOf(Range r, int64_t limit, std::vector<ScoredPair>* found) const;
+  // Calls visit(o) for each atom o in the cells around atom m.
+  template <class Visit>
+  void ForNear(uint32_t m, Visit&& visit) const;
+  // The score of the pairs with an atom of the range and one outside, both
+  // in it, or either: each pair once, stopping above `limit`; the pairs
+  // that score go to `found`.
+  enum class Side { Across, Within, Any };
+  int64_t PairsOf(Range r, Side side, int64_t limit, std::vector<ScoredPair>* found) const;
   bool Mirrors();
   bool FusionSubstituents();
   bool Crosses();
@@ -312,6 +317,7 @@ class OverlapSearch {
   // the score of the pairs a trial moves is a scan, not a search.
   int64_t base_ = 0, pending_ = 0;
   std::vector<ScoredPair> pairs_, found_;
+  std::vector<uint32_t> unreached_;
   Range stashed_;
   std::vector<Stashed> stash_;
   uint32_t mask_ = 0;
@@ -392,34 +398,60 @@ void OverlapSearch::StartIncremental() {
   // Atoms the walk does not reach never move: their pairs among themselves
   // are never wanted.
   pairs_.clear();
-  PairsOf({0, uint32_t(tree_.pre.size())}, INT64_MAX, &pairs_);
+  unreached_.clear();
+  for (uint32_t a : c_.g.atomOrder)
+    if (tree_.pos[a] == kKxNoIdx) unreached_.push_back(a);
+  PairsOf({0, uint32_t(tree_.pre.size())}, Side::Any, INT64_MAX, &pairs_);
 }
 
-int64_t OverlapSearch::PairsOf(Range r, int64_t limit, std::vector<ScoredPair>* found) const {
+template <class Visit>
+void OverlapSearch::ForNear(uint32_t m, Visit&& visit) const {
+  if (bucket_[m] == kKxNoIdx) return;
+  const int64_t cx = cellX_[m], cy = cellY_[m];
+  // the buckets of the nine cells around, each once
+  uint32_t seen[9];
+  unsigned nSeen = 0;
+  for (int64_t y = cy - 1; y <= cy + 1; ++y)
+    for (int64_t x = cx - 1; x <= cx + 1; ++x) {
+      const uint32_t bucket = Bucket(int32_t(x), int32_t(y));
+      if (std::find(seen, seen + nSeen, bucket) != seen + nSeen) continue;
+      seen[nSeen++] = bucket;
+      for (uint32_t o = head_[bucket]; o != kKxNoIdx; o = next_[o])
+        if (o != m && std::abs(cellX_[o] - cx) <= 1 && std::abs(cellY_[o] - cy) <= 1) visit(o);
+    }
+}
+
+int64_t OverlapSearch::PairsOf(Range r, Side side, int64_t limit, std::vector<ScoredPair>* found) const {
+  const auto inside = [&](uint32_t atom) { return tree_.pos[atom] >= r.from && tree_.pos[atom] < r.to; };
   int64_t sum = 0;
-  for (uint32_t i = r.from; i < r.to; ++i) {
+  bool over = false;
+  const auto add = [&](uint32_t m, uint32_t o) {
+    const unsigned score = PairScore(c_, std::min(m, o), std::max(m, o));
+    if (score == 0) return;
+    sum += score;
+    if (found) found->push_back({m, o, score});
+    over = sum > limit;
+  };
+  // Pairs across are found from the smaller side.
+  const size_t n = tree_.pre.size() + unreached_.size(), in = r.to - r.from;
+  if (side == Side::Across && 2 * in > n) {
+    const auto fromOutside = [&](uint32_t x) {
+      ForNear(x, [&](uint32_t o) {
+        if (!over && inside(o)) add(x, o);
+      });
+    };
+    for (uint32_t i = 0; i < r.from && !over; ++i) fromOutside(tree_.pre[i]);
+    for (uint32_t i = r.to; i < tree_.pre.size() && !over; ++i) fromOutside(tree_.pre[i]);
+    for (size_t i = 0; i < unreached_.size() && !over; ++i) fromOutside(unreached_[i]);
+    return sum;
+  }
+  for (uint32_t i = r.from; i < r.to && !over; ++i) {
     const uint32_t m = tree_.pre[i];
-    if (bucket_[m] == kKxNoIdx) continue;
-    const int64_t cx = cellX_[m], cy = cellY_[m];
-    // the buckets of the nine cells around, each once
-    uint32_t seen[9];
-    unsigned nSeen = 0;
-    for (int64_t y = cy - 1; y <= cy + 1; ++y)
-      for (int64_t x = cx - 1; x <= cx + 1; ++x) {
-        const uint32_t bucket = Bucket(int32_t(x), int32_t(y));
-        if (std::find(seen, seen + nSeen, bucket) != seen + nSeen) continue;
-        seen[nSeen++] = bucket;
-        for (uint32_t o = head_[bucket]; o != kKxNoIdx; o = next_[o]) {
-          if (o == m || std::abs(cellX_[o] - cx) > 1 || std::abs(cellY_[o] - cy) > 1) continue;
-          const uint32_t p = tree_.pos[o];
-          if (p >= r.from && p < r.to && o < m) continue;
-          const unsigned score = PairScore(c_, std::min(m, o), std::max(m, o));
-          if (score == 0) continue;
-          sum += score;
-          if (found) found->push_back({m, o, score});
-          if (sum > limit) return sum;
-        }
-      }
+    ForNear(m, [&](uint32_t o) {
+      if (over) return;
+      const bool oIn = inside(o);
+      if (side == Side::Across ? !oIn : side == Side::Within ? oIn && o > m : !oIn || o > m) add(m, o);
+    });
   }
   return sum;
 }
@@ -445,8 +477,21 @@ unsigned OverlapSearch::Score(Range r, bool bounded) {
     tree_.frame[u] = PlaceNeighbour(c_, p, tree_.frame[p], tree_.parentK[u], u);
   }
   for (uint32_t i = r.from; i < r.to; ++i) Regrid(tree_.pre[i]);
+  // Most trials lose. The pairs across the range's edge are found from its
+  // smaller side; the pairs within it are mostly those that scored before
+  // (its atoms moved together), which bound the score from below at the
+  // cost of a scan. Only a trial that may still win looks at them all.
   found_.clear();
-  const int64_t after = PairsOf(r, bounded ? wins - 1 : INT64_MAX, &found_);
+  const int64_t limit = bounded ? wins - 1 : INT64_MAX;
+  const int64_t across = PairsOf(r, Side::Across, limit, &found_);
+  if (bounded && across >= wins) return best_;
+  if (bounded) {
+    int64_t known = across;
+    for (const ScoredPair& p : pairs_)
+      if (inside(p.a) && inside(p.b)) known += PairScore(c_, std::min(p.a, p.b), std::max(p.a, p.b));
+    if (known >= wins) return best_;
+  }
+  const int64_t after = across + PairsOf(r, Side::Within, bounded ? limit - across : INT64_MAX, &found_);
   if (bounded && after >= wins) return best_;
   pending_ = base_ - before + after;
   return unsigned(pending_);
