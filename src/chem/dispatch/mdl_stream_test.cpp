@@ -3,15 +3,20 @@
 
 #include <algorithm>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "chem/dispatch/buffer_conversion.h"
 #include "chem/dispatch/mdl_stereo_roundtrip.h"
 #include "chem/dispatch/read_dispatch.h"
 #include "chem/dispatch/sd_damage_check.h"
 #include "chem/formats/mdl/mdl_internal.h"
 #include "chem/formats/mdl/mdl_test_util.h"
+#include "chem/formats/mdl/stereo_prep.h"
 #include "chem/molecule/mol_factory.h"
+#include "chem/smiles/smiles_writer.h"
+#include "chem/streams/format_table.h"
 #include "chem/streams/mol_stream.h"
 #include "system/compress.h"
 #include "system/error_handler.h"
@@ -224,6 +229,41 @@ TEST(MolfileStreams, RealDrawingsKeepTheirStereoThroughWriting) {
   EXPECT_EQ(r.differAsRead, 0u);
   EXPECT_EQ(r.differRedrawn, 0u);
   for (const std::string& title : r.examples) ADD_FAILURE() << title;
+}
+
+TEST(MolfileStreams, StereoFrom3DIsThatOfTheSmilesOfEachRecord) {
+  // 3D records without parity, each with the SMILES it was made from as its
+  // "input" value. Fusion bonds whose two atoms are stereogenic only as a
+  // pair (cis- and trans-decalin, bicyclo[3.3.0]octane, 9-methyldecalin,
+  // with and without hydrogens) keep their configuration; bridgeheads and a
+  // carbon fused to an invertible nitrogen get none, from either path.
+  KxSystem::KxErrorLevelScope quiet(KxSystem::KxGlobalErrorHandler, KxSystem::KxErrorLevel::Error);
+  constexpr unsigned kStereo =
+      KxSmilesFlavor::Isotopes | KxSmilesFlavor::Canonical | KxSmilesFlavor::AtomStereo | KxSmilesFlavor::BondStereo;
+  std::set<std::string> distinct;
+  size_t records = 0;
+  for (const char* file : {"stereo/decalin_3d.sdf", "stereo/ring_fusion_3d.sdf"}) {
+    kxmolistream in;
+    ASSERT_TRUE(in.open(kxtest::DataPath(file).c_str())) << file;
+    KxMol holder(1);
+    KxMolBase& mol = *holder;
+    while (KxReadMolecule(in, mol)) {
+      ++records;
+      std::string input;
+      for (const auto& [tag, value] : mdltest::SDPairs(mol))
+        if (tag == "input") input = value.substr(0, value.find_first_of("\r\n"));
+      KxMol fromSmiles(1);
+      ASSERT_TRUE(KxReadMolFromBuffer(*fromSmiles, KxFormat::SMI, KxDefaultIFlavor(KxFormat::SMI), false, input))
+          << input;
+      ASSERT_EQ(mol.GetDimension(), 3u);
+      KxPerceiveStereoFrom3D(mol, false, "the test");
+      const std::string fromCoordinates = KxGenerateSmiles(mol, kStereo);
+      EXPECT_EQ(fromCoordinates, KxGenerateSmiles(*fromSmiles, kStereo)) << mol.GetTitle();
+      distinct.insert(fromCoordinates);
+    }
+  }
+  EXPECT_EQ(records, 10u);
+  EXPECT_EQ(distinct.size(), records);
 }
 
 TEST(InChIStreams, InChIFilesReadThroughTheMoleculeStream) {

@@ -99,6 +99,10 @@ struct KxLayoutContext {
   // usual routes, 1 by the ring fallback (no dictionary, no template), 2 by
   // the macrocycle route where it applies.
   uint8_t stereoRingRoute = 0;
+  // The overlap search scores a large layout's trials by the subtree each
+  // moves; set, by a whole walk and a whole score each (the reference the
+  // subtree trials match exactly).
+  bool wholeTrials = false;
   mutable KxOverlapScratch scratch;
 };
 

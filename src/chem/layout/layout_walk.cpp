@@ -1,5 +1,8 @@
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
 
 #include "chem/layout/layout_internal.h"
 
@@ -9,7 +12,62 @@ namespace KxChem {
 // The walk: a depth-first pass in bond order from the root, on an explicit
 // stack so that long chains cannot exhaust the call stack.
 
-void KxPlaceAllAtoms(KxLayoutContext& c, uint32_t root, float dirX, float dirY) {
+namespace {
+
+// The direction an atom was reached from, turned to its own first
+// neighbour, and whether its angles run counter-clockwise.
+struct WalkFrame {
+  float rx, ry;
+  bool mirrored;
+};
+
+// The depth-first tree of a walk: it depends on the bond order alone, so
+// every walk of one layout has the same one. Each atom's subtree is the
+// range [pos, end) of the preorder.
+struct WalkTree {
+  std::vector<uint32_t> pre;
+  std::vector<uint32_t> pos, end, parent, parentK;
+  std::vector<WalkFrame> frame;
+};
+
+// Places `n`, the k-th neighbour of `a` (which has frame `f`), and returns
+// the frame of `n`. Every placement goes through here, so that a subtree
+// placed again gets the very coordinates a whole walk would give it.
+inline WalkFrame PlaceNeighbour(KxLayoutContext& c, uint32_t a, const WalkFrame& f, uint32_t k, uint32_t n) {
+  const KxLayoutGraph& g = c.g;
+  KxLayoutAtomRecord& rn = c.atoms[n];
+  const KxLayoutAtomRecord& ra = c.atoms[a];
+  const double theta = ra.angles[k];
+  const double s = std::sin(theta), co = std::cos(theta);
+  float dx, dy;
+  if (f.mirrored) {
+    dx = float(f.rx * co + f.ry * s);
+    dy = float(f.ry * co - f.rx * s);
+  } else {
+    dx = float(f.rx * co - f.ry * s);
+    dy = float(f.rx * s + f.ry * co);
+  }
+  const uint32_t b = g.NbrBond(a, k);
+  const float len = c.bonds[b].length;
+  rn.x = ra.x + dx * len;
+  rn.y = ra.y + dy * len;
+  const bool m2 = c.bonds[b].mirror ? !f.mirrored : f.mirrored;
+  const int j = g.NbrIndex(n, a);
+  const double back = j >= 0 && rn.angles ? rn.angles[j] : 0.0;
+  const double s2 = std::sin(back), c2 = std::cos(back);
+  const double vx = -dx, vy = -dy;
+  WalkFrame out{0.0f, 0.0f, m2};
+  if (m2) {  // counter-clockwise
+    out.rx = float(vx * c2 - vy * s2);
+    out.ry = float(vx * s2 + vy * c2);
+  } else {
+    out.rx = float(vx * c2 + vy * s2);
+    out.ry = float(vy * c2 - vx * s2);
+  }
+  return out;
+}
+
+void Walk(KxLayoutContext& c, uint32_t root, float dirX, float dirY, WalkTree* tree) {
   const KxLayoutGraph& g = c.g;
   for (uint32_t a : g.atomOrder) c.atoms[a].placed = 0;
   for (uint32_t b : g.bondOrder) c.bonds[b].ringMark = 0;
@@ -17,54 +75,44 @@ void KxPlaceAllAtoms(KxLayoutContext& c, uint32_t root, float dirX, float dirY) 
   c.atoms[root].placed = 1;
   struct Frame {
     uint32_t atom;
-    float rx, ry;
-    bool mirrored;
+    WalkFrame w;
     uint32_t k;
   };
   std::vector<Frame> stack;
   stack.reserve(64);
-  stack.push_back({root, dirX, dirY, true, 0});
+  stack.push_back({root, {dirX, dirY, true}, 0});
+  if (tree) {
+    tree->pos[root] = 0;
+    tree->pre.push_back(root);
+    tree->frame[root] = stack.back().w;
+  }
   while (!stack.empty()) {
     Frame& f = stack.back();
     if (f.k == g.Degree(f.atom)) {
+      if (tree) tree->end[f.atom] = uint32_t(tree->pre.size());
       stack.pop_back();
       continue;
     }
     const uint32_t k = f.k++;
     const uint32_t n = g.Nbr(f.atom, k);
-    KxLayoutAtomRecord& rn = c.atoms[n];
-    if (rn.placed) continue;
-    const KxLayoutAtomRecord& ra = c.atoms[f.atom];
-    const double theta = ra.angles[k];
-    const double s = std::sin(theta), co = std::cos(theta);
-    float dx, dy;
-    if (f.mirrored) {
-      dx = float(f.rx * co + f.ry * s);
-      dy = float(f.ry * co - f.rx * s);
-    } else {
-      dx = float(f.rx * co - f.ry * s);
-      dy = float(f.rx * s + f.ry * co);
+    if (c.atoms[n].placed) continue;
+    const WalkFrame w = PlaceNeighbour(c, f.atom, f.w, k, n);
+    c.atoms[n].placed = 1;
+    if (tree) {
+      tree->pos[n] = uint32_t(tree->pre.size());
+      tree->pre.push_back(n);
+      tree->parent[n] = f.atom;
+      tree->parentK[n] = k;
+      tree->frame[n] = w;
     }
-    const uint32_t b = g.NbrBond(f.atom, k);
-    const float len = c.bonds[b].length;
-    rn.x = ra.x + dx * len;
-    rn.y = ra.y + dy * len;
-    rn.placed = 1;
-    const bool m2 = c.bonds[b].mirror ? !f.mirrored : f.mirrored;
-    const int j = g.NbrIndex(n, f.atom);
-    const double back = j >= 0 && rn.angles ? rn.angles[j] : 0.0;
-    const double s2 = std::sin(back), c2 = std::cos(back);
-    const double vx = -dx, vy = -dy;
-    float rx, ry;
-    if (m2) {  // counter-clockwise
-      rx = float(vx * c2 - vy * s2);
-      ry = float(vx * s2 + vy * c2);
-    } else {
-      rx = float(vx * c2 + vy * s2);
-      ry = float(vy * c2 - vx * s2);
-    }
-    stack.push_back({n, rx, ry, m2, 0});
+    stack.push_back({n, w, 0});
   }
+}
+
+}  // namespace
+
+void KxPlaceAllAtoms(KxLayoutContext& c, uint32_t root, float dirX, float dirY) {
+  Walk(c, root, dirX, dirY, nullptr);
 }
 
 // ---------------------------------------------------------------------------
@@ -166,26 +214,57 @@ unsigned KxLayoutOverlapScore(const KxLayoutContext& c) {
 }
 
 // ---------------------------------------------------------------------------
-// The greedy search.
+// The greedy search. Each trial changes one parameter (a bond's mirror flag
+// or length, an atom's neighbour angles) and scores the layout again. Such a
+// change moves only the subtree of the walk below the bond or the atom, so
+// in a layout large enough for the binned score the subtree alone is placed
+// again and the score is updated by the pairs of its atoms, found in a grid
+// of the current coordinates: the same layout and the same scores as a whole
+// walk and a whole score, at a cost of the subtree's size instead of the
+// molecule's (a protein has thousands of trials).
 
 namespace {
 
 class OverlapSearch {
  public:
-  OverlapSearch(KxLayoutContext& c, uint32_t root, float dx, float dy) : c_(c), root_(root), dx_(dx), dy_(dy) {}
+  OverlapSearch(KxLayoutContext& c, uint32_t root, float dx, float dy)
+      : c_(c), root_(root), dx_(dx), dy_(dy), incremental_(c.g.atomOrder.size() > 96 && !c.wholeTrials) {}
 
   void Run();
 
  private:
-  // Re-places and scores; keeps the layout when the score dropped.
-  bool Trial() {
-    KxPlaceAllAtoms(c_, root_, dx_, dy_);
-    const unsigned s = KxLayoutOverlapScore(c_);
+  struct Range {
+    uint32_t from = 0, to = 0;  // preorder places
+  };
+  struct Stashed {
+    float x, y;
+    WalkFrame frame;
+  };
+  struct ScoredPair {
+    uint32_t a, b, score;
+  };
+
+  // Scores the layout with the changed parameters; the best one is saved.
+  // Every trial is followed by Keep (the change stays), Undo (the change
+  // was taken back exactly) or Settle (the parameters were set otherwise).
+  bool Trial(Range r) {
+    const unsigned s = Score(r, true);
     if (s >= best_) return false;
     best_ = s;
     Save();
     if (s == 0) done_ = true;
     return true;
+  }
+  // The score with the range placed again. With `bounded`, a score that
+  // cannot beat the best may come back as any value at or above it.
+  unsigned Score(Range r, bool bounded);
+  void Keep();
+  void Undo();
+  void Settle(Range r) {
+    if (!incremental_) return;
+    Undo();
+    Score(r, false);
+    Keep();
   }
   void Save() {
     for (uint32_t a : c_.g.atomOrder) saved_[2 * a] = c_.atoms[a].x, saved_[2 * a + 1] = c_.atoms[a].y;
@@ -198,6 +277,22 @@ class OverlapSearch {
       if (!c_.g.ringBond[c_.g.NbrBond(a, k)]) return k;
     return kKxNoIdx;
   }
+  // The atoms a change of bond b's mirror flag or length moves.
+  Range BelowBond(uint32_t b) const;
+  // The atoms a change of atom a's angles moves (a itself turns).
+  Range BelowAtom(uint32_t a) const;
+  void StartIncremental();
+  uint32_t Bucket(int32_t cx, int32_t cy) const;
+  // Files the atom under the cell of its coordinates.
+  void Regrid(uint32_t a);
+  // Calls visit(o) for each atom o in the cells around atom m.
+  template <class Visit>
+  void ForNear(uint32_t m, Visit&& visit) const;
+  // The score of the pairs with an atom of the range and one outside, both
+  // in it, or either: each pair once, stopping above `limit`; the pairs
+  // that score go to `found`.
+  enum class Side { Across, Within, Any };
+  int64_t PairsOf(Range r, Side side, int64_t limit, std::vector<ScoredPair>* found) const;
   bool Mirrors();
   bool FusionSubstituents();
   bool Crosses();
@@ -208,21 +303,233 @@ class OverlapSearch {
   KxLayoutContext& c_;
   uint32_t root_;
   float dx_, dy_;
+  bool incremental_;
   unsigned best_ = 0;
   bool done_ = false;
   std::vector<float> saved_;
   std::vector<uint32_t> rotatable_, stretchable_, shape1_, shape2_, shape3_;
+  // The incremental state: the walk's tree, the score of the current
+  // parameters and of the trial, the atoms of the trial's range as they
+  // were, and the grid: square cells of one bond length, hashed into
+  // buckets, each a list of atoms (a layout may be spread far and thin).
+  WalkTree tree_;
+  // `pairs_` holds every pair of the current layout with a score, so that
+  // the score of the pairs a trial moves is a scan, not a search.
+  int64_t base_ = 0, pending_ = 0;
+  std::vector<ScoredPair> pairs_, found_;
+  std::vector<uint32_t> unreached_;
+  Range stashed_;
+  std::vector<Stashed> stash_;
+  uint32_t mask_ = 0;
+  std::vector<uint32_t> head_, next_, prev_, bucket_;
+  std::vector<int32_t> cellX_, cellY_;
 };
+
+OverlapSearch::Range OverlapSearch::BelowBond(uint32_t b) const {
+  if (!incremental_) return {};
+  const KxLayoutGraph& g = c_.g;
+  for (const uint32_t v : {g.end[b], g.bgn[b]}) {
+    if (tree_.pos[v] == kKxNoIdx || v == root_) continue;
+    const uint32_t p = tree_.parent[v];
+    if (p == g.Other(b, v) && g.NbrBond(p, tree_.parentK[v]) == b) return {tree_.pos[v], tree_.end[v]};
+  }
+  return {};
+}
+
+OverlapSearch::Range OverlapSearch::BelowAtom(uint32_t a) const {
+  if (!incremental_ || tree_.pos[a] == kKxNoIdx) return {};
+  return {tree_.pos[a] + (a == root_ ? 1 : 0), tree_.end[a]};
+}
+
+namespace {
+// The cell of a coordinate: its floor, within int32 (saturating keeps
+// coordinates less than one apart in the same or neighbouring cells).
+int32_t CellIndex(double v) {
+  const double f = std::floor(v);
+  return f <= -2147483647.0 ? -2147483647 : f >= 2147483647.0 ? 2147483647 : int32_t(f);
+}
+}  // namespace
+
+uint32_t OverlapSearch::Bucket(int32_t cx, int32_t cy) const {
+  return (uint32_t(cx) * 0x9E3779B1u ^ uint32_t(cy) * 0x85EBCA77u) & mask_;
+}
+
+void OverlapSearch::Regrid(uint32_t a) {
+  const double x = c_.atoms[a].x, y = c_.atoms[a].y;
+  uint32_t bucket = kKxNoIdx;
+  if (std::isfinite(x) && std::isfinite(y)) {
+    cellX_[a] = CellIndex(x), cellY_[a] = CellIndex(y);
+    bucket = Bucket(cellX_[a], cellY_[a]);
+  }
+  if (bucket_[a] == bucket) return;
+  if (bucket_[a] != kKxNoIdx) {
+    if (prev_[a] != kKxNoIdx) next_[prev_[a]] = next_[a];
+    else head_[bucket_[a]] = next_[a];
+    if (next_[a] != kKxNoIdx) prev_[next_[a]] = prev_[a];
+  }
+  bucket_[a] = bucket;
+  prev_[a] = kKxNoIdx;
+  next_[a] = kKxNoIdx;
+  if (bucket == kKxNoIdx) return;
+  next_[a] = head_[bucket];
+  if (next_[a] != kKxNoIdx) prev_[next_[a]] = a;
+  head_[bucket] = a;
+}
+
+void OverlapSearch::StartIncremental() {
+  const uint32_t n = c_.g.maxAtoms;
+  tree_.pos.assign(n, kKxNoIdx);
+  tree_.end.assign(n, kKxNoIdx);
+  tree_.parent.assign(n, kKxNoIdx);
+  tree_.parentK.assign(n, kKxNoIdx);
+  tree_.frame.assign(n, WalkFrame{0.0f, 0.0f, false});
+  tree_.pre.clear();
+  Walk(c_, root_, dx_, dy_, &tree_);
+  uint32_t buckets = 64;
+  while (buckets < 2 * c_.g.atomOrder.size()) buckets *= 2;
+  mask_ = buckets - 1;
+  head_.assign(buckets, kKxNoIdx);
+  next_.assign(n, kKxNoIdx);
+  prev_.assign(n, kKxNoIdx);
+  bucket_.assign(n, kKxNoIdx);
+  cellX_.assign(n, 0);
+  cellY_.assign(n, 0);
+  for (uint32_t a : c_.g.atomOrder) Regrid(a);
+  // Atoms the walk does not reach never move: their pairs among themselves
+  // are never wanted.
+  pairs_.clear();
+  unreached_.clear();
+  for (uint32_t a : c_.g.atomOrder)
+    if (tree_.pos[a] == kKxNoIdx) unreached_.push_back(a);
+  PairsOf({0, uint32_t(tree_.pre.size())}, Side::Any, INT64_MAX, &pairs_);
+}
+
+template <class Visit>
+void OverlapSearch::ForNear(uint32_t m, Visit&& visit) const {
+  if (bucket_[m] == kKxNoIdx) return;
+  const int64_t cx = cellX_[m], cy = cellY_[m];
+  // the buckets of the nine cells around, each once
+  uint32_t seen[9];
+  unsigned nSeen = 0;
+  for (int64_t y = cy - 1; y <= cy + 1; ++y)
+    for (int64_t x = cx - 1; x <= cx + 1; ++x) {
+      const uint32_t bucket = Bucket(int32_t(x), int32_t(y));
+      if (std::find(seen, seen + nSeen, bucket) != seen + nSeen) continue;
+      seen[nSeen++] = bucket;
+      for (uint32_t o = head_[bucket]; o != kKxNoIdx; o = next_[o])
+        if (o != m && std::abs(cellX_[o] - cx) <= 1 && std::abs(cellY_[o] - cy) <= 1) visit(o);
+    }
+}
+
+int64_t OverlapSearch::PairsOf(Range r, Side side, int64_t limit, std::vector<ScoredPair>* found) const {
+  const auto inside = [&](uint32_t atom) { return tree_.pos[atom] >= r.from && tree_.pos[atom] < r.to; };
+  int64_t sum = 0;
+  bool over = false;
+  const auto add = [&](uint32_t m, uint32_t o) {
+    const unsigned score = PairScore(c_, std::min(m, o), std::max(m, o));
+    if (score == 0) return;
+    sum += score;
+    if (found) found->push_back({m, o, score});
+    over = sum > limit;
+  };
+  // Pairs across are found from the smaller side.
+  const size_t n = tree_.pre.size() + unreached_.size(), in = r.to - r.from;
+  if (side == Side::Across && 2 * in > n) {
+    const auto fromOutside = [&](uint32_t x) {
+      ForNear(x, [&](uint32_t o) {
+        if (!over && inside(o)) add(x, o);
+      });
+    };
+    for (uint32_t i = 0; i < r.from && !over; ++i) fromOutside(tree_.pre[i]);
+    for (uint32_t i = r.to; i < tree_.pre.size() && !over; ++i) fromOutside(tree_.pre[i]);
+    for (size_t i = 0; i < unreached_.size() && !over; ++i) fromOutside(unreached_[i]);
+    return sum;
+  }
+  for (uint32_t i = r.from; i < r.to && !over; ++i) {
+    const uint32_t m = tree_.pre[i];
+    ForNear(m, [&](uint32_t o) {
+      if (over) return;
+      const bool oIn = inside(o);
+      if (side == Side::Across ? !oIn : side == Side::Within ? oIn && o > m : !oIn || o > m) add(m, o);
+    });
+  }
+  return sum;
+}
+
+unsigned OverlapSearch::Score(Range r, bool bounded) {
+  if (!incremental_) {
+    KxPlaceAllAtoms(c_, root_, dx_, dy_);
+    return KxLayoutOverlapScore(c_);
+  }
+  auto inside = [&](uint32_t atom) { return tree_.pos[atom] >= r.from && tree_.pos[atom] < r.to; };
+  int64_t before = 0;
+  for (const ScoredPair& p : pairs_)
+    if (inside(p.a) || inside(p.b)) before += p.score;
+  // The trial wins only when the pairs it moves score below this.
+  const int64_t wins = int64_t(best_) - base_ + before;
+  if (bounded && wins <= 0) return best_;
+  stashed_ = r;
+  stash_.resize(r.to - r.from);
+  for (uint32_t i = r.from; i < r.to; ++i) {
+    const uint32_t u = tree_.pre[i];
+    stash_[i - r.from] = {c_.atoms[u].x, c_.atoms[u].y, tree_.frame[u]};
+    const uint32_t p = tree_.parent[u];
+    tree_.frame[u] = PlaceNeighbour(c_, p, tree_.frame[p], tree_.parentK[u], u);
+  }
+  for (uint32_t i = r.from; i < r.to; ++i) Regrid(tree_.pre[i]);
+  // Most trials lose. The pairs across the range's edge are found from its
+  // smaller side; the pairs within it are mostly those that scored before
+  // (its atoms moved together), which bound the score from below at the
+  // cost of a scan. Only a trial that may still win looks at them all.
+  found_.clear();
+  const int64_t limit = bounded ? wins - 1 : INT64_MAX;
+  const int64_t across = PairsOf(r, Side::Across, limit, &found_);
+  if (bounded && across >= wins) return best_;
+  if (bounded) {
+    int64_t known = across;
+    for (const ScoredPair& p : pairs_)
+      if (inside(p.a) && inside(p.b)) known += PairScore(c_, std::min(p.a, p.b), std::max(p.a, p.b));
+    if (known >= wins) return best_;
+  }
+  const int64_t after = across + PairsOf(r, Side::Within, bounded ? limit - across : INT64_MAX, &found_);
+  if (bounded && after >= wins) return best_;
+  pending_ = base_ - before + after;
+  return unsigned(pending_);
+}
+
+void OverlapSearch::Keep() {
+  base_ = pending_;
+  if (incremental_) {
+    const Range r = stashed_;
+    auto inside = [&](uint32_t atom) { return tree_.pos[atom] >= r.from && tree_.pos[atom] < r.to; };
+    std::erase_if(pairs_, [&](const ScoredPair& p) { return inside(p.a) || inside(p.b); });
+    pairs_.insert(pairs_.end(), found_.begin(), found_.end());
+  }
+  stashed_ = {};
+}
+
+void OverlapSearch::Undo() {
+  if (!incremental_) return;
+  for (uint32_t i = stashed_.from; i < stashed_.to; ++i) {
+    const uint32_t u = tree_.pre[i];
+    const Stashed& s = stash_[i - stashed_.from];
+    c_.atoms[u].x = s.x, c_.atoms[u].y = s.y, tree_.frame[u] = s.frame;
+    Regrid(u);
+  }
+  stashed_ = {};
+}
 
 bool OverlapSearch::Mirrors() {
   bool any = false;
   for (uint32_t b : rotatable_) {
     c_.bonds[b].mirror ^= 1;
-    if (Trial()) {
+    if (Trial(BelowBond(b))) {
+      Keep();
       any = true;
       if (done_) return true;
     } else {
       c_.bonds[b].mirror ^= 1;
+      Undo();
     }
   }
   return any;
@@ -244,12 +551,14 @@ bool OverlapSearch::FusionSubstituents() {
     float p = 0.0f;
     for (unsigned i = 0; i < 4; ++i) {
       A[j] = (p + L[i]) * 0.5f;
-      if (Trial()) {
+      if (Trial(BelowAtom(a))) {
+        Keep();
         any = true;
         kept = A[j];
         if (done_) return true;
       } else {
         A[j] = kept;
+        Undo();
       }
       p = L[i];
     }
@@ -266,12 +575,14 @@ bool OverlapSearch::Crosses() {
     float kept[3] = {A[0], A[1], A[2]};
     for (const auto& o : kOrders) {
       A[0] = orig[o[0]], A[1] = orig[o[1]], A[2] = orig[o[2]];
-      if (Trial()) {
+      if (Trial(BelowAtom(a))) {
+        Keep();
         any = true;
         kept[0] = A[0], kept[1] = A[1], kept[2] = A[2];
         if (done_) return true;
       } else {
         A[0] = kept[0], A[1] = kept[1], A[2] = kept[2];
+        Undo();
       }
     }
   }
@@ -289,11 +600,13 @@ bool OverlapSearch::Swaps() {
     if (last == kKxNoIdx) continue;
     float* A = c_.atoms[a].angles;
     std::swap(A[first], A[last]);
-    if (Trial()) {
+    if (Trial(BelowAtom(a))) {
+      Keep();
       any = true;
       if (done_) return true;
     } else {
       std::swap(A[first], A[last]);
+      Undo();
     }
   }
   return any;
@@ -301,34 +614,46 @@ bool OverlapSearch::Swaps() {
 
 void OverlapSearch::MirrorPairs() {
   for (size_t i = 0; i < rotatable_.size() && !done_; ++i) {
+    // The first flip alone was scored by Mirrors, so it is placed but not
+    // scored here: the pair's trial scores both.
     c_.bonds[rotatable_[i]].mirror ^= 1;
+    Settle(BelowBond(rotatable_[i]));
     bool any = false;
     for (size_t j = i + 1; j < rotatable_.size(); ++j) {
       c_.bonds[rotatable_[j]].mirror ^= 1;
-      if (Trial()) {
+      if (Trial(BelowBond(rotatable_[j]))) {
+        Keep();
         any = true;
         if (done_) return;
       } else {
         c_.bonds[rotatable_[j]].mirror ^= 1;
+        Undo();
       }
     }
-    if (!any) c_.bonds[rotatable_[i]].mirror ^= 1;
+    if (!any) {
+      c_.bonds[rotatable_[i]].mirror ^= 1;
+      Settle(BelowBond(rotatable_[i]));
+    }
   }
 }
 
 void OverlapSearch::Stretch() {
+  // A trial bond goes back to length 1 whatever its length was, so the
+  // layout is placed again rather than undone.
   for (int sweep = 0; sweep < 4; ++sweep) {
     uint32_t last = kKxNoIdx;
     for (uint32_t b : stretchable_) {
       if (!c_.bonds[b].stretchable) continue;
       c_.bonds[b].length = 1.75f;
-      if (Trial()) last = b;
+      if (Trial(BelowBond(b))) last = b;
       c_.bonds[b].length = 1.0f;
+      Settle(BelowBond(b));
       if (done_) return;
     }
     if (last == kKxNoIdx) return;
     c_.bonds[last].length = 1.75f;
     c_.bonds[last].stretchable = 0;
+    Settle(BelowBond(last));
     bool left = false;
     for (uint32_t b : stretchable_) left |= c_.bonds[b].stretchable != 0;
     if (!left) return;
@@ -336,16 +661,23 @@ void OverlapSearch::Stretch() {
   for (uint32_t b : stretchable_) {
     if (!c_.bonds[b].stretchable) continue;
     c_.bonds[b].length = 1.75f;
-    const bool kept = Trial();
+    const bool kept = Trial(BelowBond(b));
     if (done_) return;
-    if (!kept) c_.bonds[b].length = 1.0f;
+    if (kept) {
+      Keep();
+    } else {
+      c_.bonds[b].length = 1.0f;
+      Settle(BelowBond(b));
+    }
   }
 }
 
 void OverlapSearch::Run() {
   saved_.assign(size_t(2) * c_.g.maxAtoms, 0.0f);
-  KxPlaceAllAtoms(c_, root_, dx_, dy_);
+  if (incremental_) StartIncremental();
+  else KxPlaceAllAtoms(c_, root_, dx_, dy_);
   best_ = KxLayoutOverlapScore(c_);
+  base_ = best_;
   if (best_ == 0) return;
   for (uint32_t b : c_.g.bondOrder) {
     if (c_.bonds[b].rotatable) rotatable_.push_back(b);

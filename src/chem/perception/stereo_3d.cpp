@@ -120,9 +120,17 @@ namespace {
 // `pseudo`, also a lone one whose ring system holds a chiral atom (its two
 // alike branches then differ by configuration, as in a cyclitol); false
 // keeps only those with another such atom in their ring system.
+//
+// The two atoms of a fusion bond are such a pair too (cis- and
+// trans-decalin): each has three ring neighbours, two alike and the other
+// fusion atom. They are kept only together, as a lone fusion atom (next to
+// an invertible nitrogen, say) or the bridgeheads of a bridged system that
+// admits one arrangement only are no stereocentres.
 std::vector<KxAtomBase*> RingPairedCentres(KxMolBase& mol, bool pseudo) {
   KxPerceiveChirality(mol, false);
   std::vector<KxAtomBase*> candidates, chiral;
+  // the other fusion atom of each fusion candidate (null for the others)
+  std::vector<const KxAtomBase*> fusedWith;
   {
     const std::unique_ptr<KxIterBase<KxAtomBase>> it(mol.GetAtoms());
     for (; it->IsValid(); it->Next()) {
@@ -131,24 +139,41 @@ std::vector<KxAtomBase*> RingPairedCentres(KxMolBase& mol, bool pseudo) {
       if (!atom->IsInRing() || atom->IsChiral() || atom->GetTotalHCount() >= 2) continue;
       const unsigned z = atom->GetAtomicNum(), degree = atom->GetDegree();
       if (!((z == 16 && degree == 3) || ((z == 6 || z == 15) && degree == 4))) continue;
-      const KxAtomBase* ring[3] = {};
+      const KxAtomBase* ring[4] = {};
       const KxAtomBase* other[3] = {};
       unsigned nRing = 0, nOther = 0;
       KxForEachLiveBond(*atom, [&](KxBondBase* bond) {
         const KxAtomBase* nbr = bond->GetNbr(atom);
         if (!nbr) return;
         if (bond->IsInRing()) {
-          if (nRing < 3) ring[nRing] = nbr;
+          if (nRing < 4) ring[nRing] = nbr;
           ++nRing;
         } else {
           if (nOther < 3) other[nOther] = nbr;
           ++nOther;
         }
       });
-      if (nRing != 2 || ring[0]->GetSymmetryClass() != ring[1]->GetSymmetryClass()) continue;
+      const auto alike = [](const KxAtomBase* a, const KxAtomBase* b) {
+        return a->GetSymmetryClass() == b->GetSymmetryClass();
+      };
+      if (nRing == 3 && nOther <= 1) {
+        // the ring neighbour unlike the other two is the fusion partner
+        const KxAtomBase* partner = nullptr;
+        for (unsigned k = 0; k < 3; ++k) {
+          const KxAtomBase* a = ring[(k + 1) % 3];
+          const KxAtomBase* b = ring[(k + 2) % 3];
+          if (alike(a, b) && !alike(a, ring[k]) && (nOther == 0 || !alike(a, other[0]))) partner = ring[k];
+        }
+        if (!partner) continue;
+        candidates.push_back(atom);
+        fusedWith.push_back(partner);
+        continue;
+      }
+      if (nRing != 2 || !alike(ring[0], ring[1])) continue;
       if (nOther < 1 || nOther > 2) continue;
-      if (nOther == 2 && other[0]->GetSymmetryClass() == other[1]->GetSymmetryClass()) continue;
+      if (nOther == 2 && alike(other[0], other[1])) continue;
       candidates.push_back(atom);
+      fusedWith.push_back(nullptr);
     }
   }
   std::vector<KxAtomBase*> kept;
@@ -156,10 +181,17 @@ std::vector<KxAtomBase*> RingPairedCentres(KxMolBase& mol, bool pseudo) {
     std::vector<unsigned int> systems(mol.GetMaxAtomIdx() ? mol.GetMaxAtomIdx() : 1, 0);
     KxDetermineRingSystems(mol, systems.data());
     const KxInSamePart same(systems.data(), mol.GetMaxAtomIdx(), true);
-    for (KxAtomBase* c : candidates) {
+    for (size_t i = 0; i < candidates.size(); ++i) {
+      KxAtomBase* c = candidates[i];
       bool partner = false;
-      for (KxAtomBase* d : candidates) partner = partner || (c != d && same(*c, *d));
-      for (KxAtomBase* d : chiral) partner = partner || same(*c, *d);
+      if (fusedWith[i]) {
+        for (size_t j = 0; j < candidates.size(); ++j)
+          partner = partner || (candidates[j] == fusedWith[i] && fusedWith[j] == c);
+      } else {
+        for (size_t j = 0; j < candidates.size(); ++j)
+          partner = partner || (!fusedWith[j] && j != i && same(*c, *candidates[j]));
+        for (KxAtomBase* d : chiral) partner = partner || same(*c, *d);
+      }
       if (partner) kept.push_back(c);
     }
   }

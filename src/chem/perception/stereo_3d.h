@@ -3,7 +3,8 @@
 // Both run chirality perception first and act only where it found a
 // stereocentre or a stereogenic double bond, with one extension: ring atoms
 // that are stereogenic only in pairs (the two substituted carbons of
-// 1,4-dimethylcyclohexane) keep stereo they already carry, perceived again.
+// 1,4-dimethylcyclohexane, the two fusion carbons of decalin) are perceived
+// too.
 //
 //   Kx3DToAtomStereo(mol);            // 3D molecules only
 //   Kx3DToBondStereo(mol, nullptr);   // 2D or 3D, all bonds
@@ -37,7 +38,10 @@ bool Kx3DToAtomStereo(KxMolBase& mol);
 bool Kx3DToBondStereo(KxMolBase& mol, const unsigned char* bondMask);
 
 // Ring atoms that are stereogenic only together with another such atom of
-// the same ring system. A new iterator that the caller deletes.
+// the same ring system: an atom with two alike ring neighbours and one or
+// two unlike others, with another such atom in its ring system; and the two
+// atoms of a fusion bond, each with two alike ring neighbours besides the
+// other. A new iterator that the caller deletes.
 KxIterBase<KxAtomBase>* KxGetRingPairedStereoCentres(KxMolBase& mol);
 
 // True for atoms a and b when (part[a] is nonzero and equals part[b]) has the

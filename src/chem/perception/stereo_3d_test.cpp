@@ -253,6 +253,38 @@ TEST(Stereo3D, RingPairedCentresTakeStereoFromCoordinatesAlone) {
   EXPECT_FALSE(it->IsValid()) << "no pair: the iterator keeps to pairs";
 }
 
+TEST(Stereo3D, FusionBondAtomsArePairedCentres) {
+  // The two atoms of a fusion bond, each with two alike ring neighbours
+  // besides the other, are stereogenic only as a pair (cis- or trans-fused).
+  // Not paired: bridgeheads that are not bonded (one arrangement only), a
+  // fusion carbon whose partner is an invertible nitrogen, fusion atoms that
+  // are chiral in their own right (hydrindane), a spiro atom.
+  struct Case {
+    const char* text;
+    std::vector<int> paired;  // atom places
+  };
+  const Case cases[] = {
+      {"C12CCCCC1CCCC2", {0, 5}},          // decalin
+      {"C12CCCC1CCC2", {0, 4}},            // bicyclo[3.3.0]octane
+      {"CC12CCCCC1CCCC2", {1, 6}},         // 9-methyldecalin
+      {"C12CCCCC1CCCC2.CC1CCC(C)CC1", {0, 5, 11, 14}},  // with a ring pair of the other kind beside it
+      {"C1CC2CCC1C2", {}},                 // norbornane
+      {"C1CC2CCC1CC2", {}},                // bicyclo[2.2.2]octane
+      {"C1CCN2CCCCC2C1", {}},              // quinolizidine
+      {"C12CCCCC1CCC2", {}},               // hydrindane
+      {"C1CCC2(C1)CCCC2", {}},             // spiro[4.4]nonane
+  };
+  for (const Case& cs : cases) {
+    auto mol = BuildMol(cs.text);
+    auto a = AtomsOf(*mol);
+    std::vector<KxAtomBase*> expected, paired;
+    for (int i : cs.paired) expected.push_back(a[size_t(i)]);
+    std::unique_ptr<KxChem::KxIterBase<KxAtomBase>> it(KxChem::KxGetRingPairedStereoCentres(*mol));
+    for (; it->IsValid(); it->Next()) paired.push_back(it->CurrentPtr());
+    EXPECT_EQ(paired, expected) << cs.text;
+  }
+}
+
 TEST(Stereo3D, CoincidentOrCollinearAtomsDefineNoConfiguration) {
   // Coordinates all zero (a 3D format written without coordinates), or
   // three of the centre's atoms on one line: the torsion has no sign, so
