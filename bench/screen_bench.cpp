@@ -3,7 +3,7 @@
 //
 //   kx_screen_bench [type] [--limit N] [--speed-only] [--soundness-only] [--unchecked] [--examples K]
 //                   [--fragments N] [--digest] [--dump FILE] [--molecules FILE]... [--queries FILE]
-//                   [--ring-queries STRIDE] [--no-patterns]
+//                   [--ring-queries STRIDE] [--no-patterns] [--hydrogen-atoms]
 //
 // The type is a screen-type id (1, 2, 3) or name ("Molecule SubSearch
 // Screen", or the first word of one, case-insensitive), looked up through the
@@ -25,7 +25,9 @@
 // the generalised ring queries of screen_soundness.h when --ring-queries
 // STRIDE is given (every STRIDE-th of them), and the ring systems and
 // heteroatom groups of the first 100 (--fragments) prepared records made
-// into queries with BuildExpressions. --molecules FILE (repeatable; any
+// into queries with BuildExpressions. --hydrogen-atoms turns every
+// record's implicit hydrogens into atoms first (as a 3D file with hydrogens
+// holds them). --molecules FILE (repeatable; any
 // format the read dispatch knows) replaces the ZINC records. A query the
 // creator refuses has no screen and passes every molecule; --unchecked
 // screens every query anyway. Every molecule gets the screen a caller gets
@@ -53,6 +55,7 @@
 #include "chem/dispatch/read_dispatch.h"
 #include "chem/molecule/mol_factory.h"
 #include "chem/molecule/query_mol.h"
+#include "chem/perception/hydrogens.h"
 #include "chem/perception/rings.h"
 #include "chem/query/build_exprs.h"
 #include "chem/query/sub_search.h"
@@ -80,6 +83,7 @@ struct Options {
   std::string queries;
   size_t ringStride = 0;
   bool patterns = true;
+  bool hydrogenAtoms = false;
 };
 
 std::string Lower(std::string s) {
@@ -361,13 +365,15 @@ int main(int argc, char** argv) {
       opt.queries = argv[++i];
     } else if (a == "--ring-queries" && i + 1 < argc) {
       opt.ringStride = std::strtoull(argv[++i], nullptr, 10);
+    } else if (a == "--hydrogen-atoms") {
+      opt.hydrogenAtoms = true;
     } else if (a == "--no-patterns") {
       opt.patterns = false;
     } else if (a.rfind("--", 0) == 0) {
       std::fprintf(stderr,
                    "usage: %s [type] [--limit N] [--speed-only] [--soundness-only] [--unchecked] [--examples K] "
                    "[--fragments N] [--digest] [--dump FILE] [--molecules FILE]... [--queries FILE] "
-                   "[--ring-queries STRIDE] [--no-patterns]\n",
+                   "[--ring-queries STRIDE] [--no-patterns] [--hydrogen-atoms]\n",
                    argv[0]);
       return 2;
     } else {
@@ -384,7 +390,9 @@ int main(int argc, char** argv) {
   // Per-record readiness warnings of the searches would drown the report.
   KxSystem::KxErrorHandler::SetLevel(KxSystem::KxGlobalErrorHandler, KxSystem::KxErrorLevel::Error);
 
-  const std::vector<std::unique_ptr<KxMolBase>> raw = ReadRecords(opt.limit, opt.molecules);
+  std::vector<std::unique_ptr<KxMolBase>> raw = ReadRecords(opt.limit, opt.molecules);
+  if (opt.hydrogenAtoms)
+    for (auto& m : raw) KxAddExplicitHydrogens(*m, false, false, false);
   if (raw.empty()) {
     std::fprintf(stderr, "no records read (set KX_BENCH_DATA to the bench-data folder, or give --molecules)\n");
     return 1;
