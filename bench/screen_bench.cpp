@@ -18,7 +18,8 @@
 // the query screens of every query the soundness pass uses. Any change to
 // any bit of any screen changes a hash, so two builds that print the same
 // digests make the same screens. --dump also writes each record's screen as
-// one hexadecimal line, to find the records that differ.
+// one hexadecimal line, to find the records that differ, and FILE.bits the
+// feature of each bit.
 //
 // Soundness: queries are the SMARTS of tests/data/smarts/patterns.txt (or of
 // --queries FILE, first field of each line; --no-patterns leaves them out),
@@ -210,7 +211,15 @@ int Digests(const KxSubSearchScreenCreatorBase& creator, const std::vector<std::
     mols.Add(made, s);
     if (dump) std::fprintf(dump, "%zu %d %s\n", i + 1, made ? 1 : 0, HexWords(s).c_str());
   }
-  if (dump) std::fclose(dump);
+  if (dump) {
+    std::fclose(dump);
+    // The features of the bits, to name the bits that differ between dumps.
+    if (std::FILE* names = std::fopen((dumpPath + ".bits").c_str(), "w")) {
+      for (const auto& [text, bit] : creator.GetBitTable().GetDescriptions())
+        std::fprintf(names, "%u\t%s\n", bit, text.c_str());
+      std::fclose(names);
+    }
+  }
   std::vector<Query> queries = PatternQueries(opt);
   for (auto& [what, q] : kxbench::FragmentQueries(prepared, fragmentRecords)) queries.push_back({what, std::move(q)});
   Digest qs;
