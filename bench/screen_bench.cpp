@@ -2,7 +2,8 @@
 // ../shared/bench-data/zinc50k_2d.sdf.gz (or $KX_BENCH_DATA), one thread.
 //
 //   kx_screen_bench [type] [--limit N] [--speed-only] [--soundness-only] [--unchecked] [--examples K]
-//                   [--fragments N] [--digest] [--dump FILE]
+//                   [--fragments N] [--digest] [--dump FILE] [--molecules FILE]... [--queries FILE]
+//                   [--ring-queries STRIDE] [--no-patterns] [--hydrogen-atoms]
 //
 // The type is a screen-type id (1, 2, 3) or name ("Molecule SubSearch
 // Screen", or the first word of one, case-insensitive), looked up through the
@@ -17,18 +18,27 @@
 // the query screens of every query the soundness pass uses. Any change to
 // any bit of any screen changes a hash, so two builds that print the same
 // digests make the same screens. --dump also writes each record's screen as
-// one hexadecimal line, to find the records that differ.
+// one hexadecimal line, to find the records that differ, and FILE.bits the
+// feature of each bit.
 //
-// Soundness: queries are the SMARTS of tests/data/smarts/patterns.txt and the
-// ring systems and heteroatom groups of the first 100 (--fragments) prepared
-// records made into queries with BuildExpressions. A query the creator
-// refuses has no screen and passes every molecule; --unchecked screens every
-// query anyway. For every accepted query and every prepared molecule the
-// substructure search decides whether they match; a matching pair whose
-// query screen holds a bit the molecule screen lacks is a false negative,
-// counted per query bit (with the feature text and a few query/record
-// examples to trace it). Power: the fraction of non-matching
-// pairs whose screens already tell them apart.
+// Soundness: queries are the SMARTS of tests/data/smarts/patterns.txt (or of
+// --queries FILE, first field of each line; --no-patterns leaves them out),
+// the generalised ring queries of screen_soundness.h when --ring-queries
+// STRIDE is given (every STRIDE-th of them), and the ring systems and
+// heteroatom groups of the first 100 (--fragments) prepared records made
+// into queries with BuildExpressions. --hydrogen-atoms turns every
+// record's implicit hydrogens into atoms first (as a 3D file with hydrogens
+// holds them). --molecules FILE (repeatable; any
+// format the read dispatch knows) replaces the ZINC records. A query the
+// creator refuses has no screen and passes every molecule; --unchecked
+// screens every query anyway. Every molecule gets the screen a caller gets
+// (KxMakeMoleculeScreenOf of the record as read), and for every accepted
+// query the substructure search is run on the record as read (hydrogens
+// still atoms) and on its prepared copy; a match whose query screen holds a
+// bit the molecule screen lacks is a false negative, counted per query bit
+// (with the feature text and a few query/record examples to trace it).
+// Power: the fraction of non-matching pairs whose screens already tell them
+// apart.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -46,10 +56,12 @@
 #include "chem/dispatch/read_dispatch.h"
 #include "chem/molecule/mol_factory.h"
 #include "chem/molecule/query_mol.h"
+#include "chem/perception/hydrogens.h"
 #include "chem/perception/rings.h"
 #include "chem/query/build_exprs.h"
 #include "chem/query/sub_search.h"
 #include "chem/screens/screen_creator.h"
+#include "chem/screens/screen_soundness.h"
 #include "chem/streams/format_table.h"
 #include "chem/streams/mol_stream.h"
 #include "system/error_handler.h"
@@ -68,6 +80,11 @@ struct Options {
   size_t fragmentRecords = 100;
   bool digest = false;
   std::string dump;
+  std::vector<std::string> molecules;
+  std::string queries;
+  size_t ringStride = 0;
+  bool patterns = true;
+  bool hydrogenAtoms = false;
 };
 
 std::string Lower(std::string s) {
@@ -88,17 +105,30 @@ const KxSubSearchScreenCreatorBase* FindCreator(const std::string& type) {
   return nullptr;
 }
 
-std::vector<std::unique_ptr<KxMolBase>> ReadRecords(size_t limit) {
-  const std::string sd = kxbench::ReadBenchDataGz("zinc50k_2d.sdf.gz");
-  kxmolistream in;
-  in.openstring(sd);
-  in.SetFormat(KxFormat::SDF);
-  std::vector<std::unique_ptr<KxMolBase>> mols;
+void ReadAll(kxmolistream& in, size_t limit, std::vector<std::unique_ptr<KxMolBase>>& mols) {
   while (mols.size() < limit) {
     std::unique_ptr<KxMolBase> mol(KxNewMolBase(KxMolBaseType::Graph));
     if (!KxReadMolecule(in, *mol)) break;
     mols.push_back(std::move(mol));
   }
+}
+
+std::vector<std::unique_ptr<KxMolBase>> ReadRecords(size_t limit, const std::vector<std::string>& files) {
+  std::vector<std::unique_ptr<KxMolBase>> mols;
+  for (const std::string& f : files) {
+    kxmolistream in;
+    if (!in.open(f.c_str())) {
+      std::fprintf(stderr, "cannot read %s\n", f.c_str());
+      continue;
+    }
+    ReadAll(in, limit, mols);
+  }
+  if (!files.empty()) return mols;
+  const std::string sd = kxbench::ReadBenchDataGz("zinc50k_2d.sdf.gz");
+  kxmolistream in;
+  in.openstring(sd);
+  in.SetFormat(KxFormat::SDF);
+  ReadAll(in, limit, mols);
   return mols;
 }
 
@@ -111,17 +141,24 @@ struct Query {
   std::unique_ptr<KxQMolBase> query;
 };
 
-std::vector<Query> PatternQueries() {
+void AddSmarts(std::vector<Query>& out, const std::string& smarts) {
+  KxQMolHolder holder;
+  KxMakeQMol(holder, 1);
+  if (!KxParseSmarts(*holder, smarts.c_str(), 3)) return;
+  out.push_back({smarts, std::unique_ptr<KxQMolBase>(holder->CreateCopy())});
+}
+
+std::vector<Query> PatternQueries(const Options& opt) {
   std::vector<Query> out;
-  std::ifstream in(KX_SCREEN_PATTERNS);
-  for (std::string line; std::getline(in, line);) {
-    if (line.empty() || line[0] == '#') continue;
-    const std::string smarts = line.substr(0, line.find('\t'));
-    KxQMolHolder holder;
-    KxMakeQMol(holder, 1);
-    if (!KxParseSmarts(*holder, smarts.c_str(), 3)) continue;
-    out.push_back({smarts, std::unique_ptr<KxQMolBase>(holder->CreateCopy())});
+  if (opt.patterns) {
+    std::ifstream in(opt.queries.empty() ? std::string(KX_SCREEN_PATTERNS) : opt.queries);
+    for (std::string line; std::getline(in, line);) {
+      if (line.empty() || line[0] == '#') continue;
+      AddSmarts(out, line.substr(0, line.find('\t')));
+    }
   }
+  if (opt.ringStride)
+    for (const std::string& s : screen_soundness::RingQueries(opt.ringStride)) AddSmarts(out, s);
   return out;
 }
 
@@ -159,8 +196,9 @@ std::string HexWords(const KxSubSearchScreen& s) {
 }
 
 int Digests(const KxSubSearchScreenCreatorBase& creator, const std::vector<std::unique_ptr<KxMolBase>>& raw,
-            const std::vector<std::unique_ptr<KxMolBase>>& prepared, size_t fragmentRecords,
-            const std::string& dumpPath) {
+            const std::vector<std::unique_ptr<KxMolBase>>& prepared, const Options& opt) {
+  const size_t fragmentRecords = opt.fragmentRecords;
+  const std::string& dumpPath = opt.dump;
   std::FILE* dump = nullptr;
   if (!dumpPath.empty() && !(dump = std::fopen(dumpPath.c_str(), "w"))) {
     std::fprintf(stderr, "cannot write %s\n", dumpPath.c_str());
@@ -173,8 +211,16 @@ int Digests(const KxSubSearchScreenCreatorBase& creator, const std::vector<std::
     mols.Add(made, s);
     if (dump) std::fprintf(dump, "%zu %d %s\n", i + 1, made ? 1 : 0, HexWords(s).c_str());
   }
-  if (dump) std::fclose(dump);
-  std::vector<Query> queries = PatternQueries();
+  if (dump) {
+    std::fclose(dump);
+    // The features of the bits, to name the bits that differ between dumps.
+    if (std::FILE* names = std::fopen((dumpPath + ".bits").c_str(), "w")) {
+      for (const auto& [text, bit] : creator.GetBitTable().GetDescriptions())
+        std::fprintf(names, "%u\t%s\n", bit, text.c_str());
+      std::fclose(names);
+    }
+  }
+  std::vector<Query> queries = PatternQueries(opt);
   for (auto& [what, q] : kxbench::FragmentQueries(prepared, fragmentRecords)) queries.push_back({what, std::move(q)});
   Digest qs;
   for (const Query& q : queries) {
@@ -224,16 +270,18 @@ bool QueryScreen(const KxSubSearchScreenCreatorBase& creator, KxSubSearchScreen&
   return creator.MakeQueryScreen(screen, *copy);
 }
 
-void Soundness(const KxSubSearchScreenCreatorBase& creator, const std::vector<std::unique_ptr<KxMolBase>>& prepared,
-               size_t examples, size_t fragmentRecords, bool unchecked) {
-  std::vector<KxSubSearchScreen> screens(prepared.size());
+void Soundness(const KxSubSearchScreenCreatorBase& creator, const std::vector<std::unique_ptr<KxMolBase>>& raw,
+               const std::vector<std::unique_ptr<KxMolBase>>& prepared, const Options& opt) {
+  // The screen a caller gets of the record as read.
+  std::vector<KxSubSearchScreen> screens(raw.size());
   size_t unscreened = 0;
-  for (size_t i = 0; i < prepared.size(); ++i) unscreened += !creator.MakeMoleculeScreen(screens[i], *prepared[i]);
+  for (size_t i = 0; i < raw.size(); ++i) unscreened += !KxMakeMoleculeScreenOf(creator, screens[i], *raw[i]);
   if (unscreened) std::printf("  %zu records got no molecule screen\n", unscreened);
 
-  std::vector<Query> queries = PatternQueries();
+  std::vector<Query> queries = PatternQueries(opt);
   const size_t patternCount = queries.size();
-  for (auto& [what, q] : kxbench::FragmentQueries(prepared, fragmentRecords)) queries.push_back({what, std::move(q)});
+  for (auto& [what, q] : kxbench::FragmentQueries(prepared, opt.fragmentRecords))
+    queries.push_back({what, std::move(q)});
 
   std::map<uint32_t, std::string> descriptions;
   for (const auto& [text, bit] : creator.GetBitTable().GetDescriptions()) descriptions[bit] = text;
@@ -243,45 +291,52 @@ void Soundness(const KxSubSearchScreenCreatorBase& creator, const std::vector<st
     std::vector<std::string> examples;
   };
   std::map<uint32_t, Miss> missesByBit;
-  size_t accepted[2] = {0, 0}, matches = 0, nonMatches = 0, rejected = 0, falsePairs = 0;
+  size_t accepted[2] = {0, 0}, matches[2] = {0, 0}, falsePairs[2] = {0, 0}, nonMatches = 0, rejected = 0;
   std::set<size_t> queriesWithMisses;
+  const char* formNames[2] = {"as read", "prepared"};
   const auto start = std::chrono::steady_clock::now();
   for (size_t qi = 0; qi < queries.size(); ++qi) {
     const Query& q = queries[qi];
     KxSubSearchScreen qs;
-    if (!QueryScreen(creator, qs, *q.query, unchecked)) continue;
+    if (!QueryScreen(creator, qs, *q.query, opt.unchecked)) continue;
     ++accepted[qi < patternCount ? 0 : 1];
     const std::vector<uint32_t> bits = SetBits(qs);
     const KxSubSearch search(*q.query);
-    for (size_t mi = 0; mi < prepared.size(); ++mi) {
+    for (size_t mi = 0; mi < raw.size(); ++mi) {
       const KxSubSearchScreen& ms = screens[mi];
       const bool contained =
           std::all_of(bits.begin(), bits.end(), [&](uint32_t b) { return ms.IsSet(b); });
-      if (!search.SingleMatch(*prepared[mi])) {
-        ++nonMatches;
-        rejected += !contained;
-        continue;
-      }
-      ++matches;
-      if (contained) continue;
-      ++falsePairs;
-      queriesWithMisses.insert(qi);
-      for (uint32_t b : bits) {
-        if (ms.IsSet(b)) continue;
-        Miss& miss = missesByBit[b];
-        ++miss.pairs;
-        if (miss.examples.size() < examples)
-          miss.examples.push_back(q.text + "  vs record " + std::to_string(mi + 1) + " (" +
-                                  prepared[mi]->GetTitle() + ")");
+      const KxMolBase* forms[2] = {raw[mi].get(), prepared[mi].get()};
+      for (int f = 0; f < 2; ++f) {
+        if (!search.SingleMatch(*forms[f])) {
+          // Power is judged on the prepared form, as before.
+          if (f == 1) {
+            ++nonMatches;
+            rejected += !contained;
+          }
+          continue;
+        }
+        ++matches[f];
+        if (contained) continue;
+        ++falsePairs[f];
+        queriesWithMisses.insert(qi);
+        for (uint32_t b : bits) {
+          if (ms.IsSet(b)) continue;
+          Miss& miss = missesByBit[b];
+          ++miss.pairs;
+          if (miss.examples.size() < opt.examples)
+            miss.examples.push_back(q.text + "  vs record " + std::to_string(mi + 1) + " (" +
+                                    prepared[mi]->GetTitle() + ", " + formNames[f] + ")");
+        }
       }
     }
   }
   std::printf("soundness: %zu records; %zu of %zu pattern queries and %zu of %zu fragment queries accepted "
               "(%.1f s)\n",
-              prepared.size(), accepted[0], patternCount, accepted[1], queries.size() - patternCount,
-              Seconds(start));
-  std::printf("  matching pairs %zu, false negatives %zu (in %zu queries)\n", matches, falsePairs,
-              queriesWithMisses.size());
+              raw.size(), accepted[0], patternCount, accepted[1], queries.size() - patternCount, Seconds(start));
+  for (int f = 0; f < 2; ++f)
+    std::printf("  searched %s: matching pairs %zu, false negatives %zu\n", formNames[f], matches[f], falsePairs[f]);
+  std::printf("  false negatives in %zu queries\n", queriesWithMisses.size());
   std::printf("  non-matching pairs %zu, rejected by the screens %zu: power %.4f\n", nonMatches, rejected,
               nonMatches ? static_cast<double>(rejected) / static_cast<double>(nonMatches) : 0.0);
   for (const auto& [bit, miss] : missesByBit) {
@@ -313,10 +368,21 @@ int main(int argc, char** argv) {
     } else if (a == "--dump" && i + 1 < argc) {
       opt.digest = true;
       opt.dump = argv[++i];
+    } else if (a == "--molecules" && i + 1 < argc) {
+      opt.molecules.push_back(argv[++i]);
+    } else if (a == "--queries" && i + 1 < argc) {
+      opt.queries = argv[++i];
+    } else if (a == "--ring-queries" && i + 1 < argc) {
+      opt.ringStride = std::strtoull(argv[++i], nullptr, 10);
+    } else if (a == "--hydrogen-atoms") {
+      opt.hydrogenAtoms = true;
+    } else if (a == "--no-patterns") {
+      opt.patterns = false;
     } else if (a.rfind("--", 0) == 0) {
       std::fprintf(stderr,
                    "usage: %s [type] [--limit N] [--speed-only] [--soundness-only] [--unchecked] [--examples K] "
-                   "[--fragments N] [--digest] [--dump FILE]\n",
+                   "[--fragments N] [--digest] [--dump FILE] [--molecules FILE]... [--queries FILE] "
+                   "[--ring-queries STRIDE] [--no-patterns] [--hydrogen-atoms]\n",
                    argv[0]);
       return 2;
     } else {
@@ -333,9 +399,11 @@ int main(int argc, char** argv) {
   // Per-record readiness warnings of the searches would drown the report.
   KxSystem::KxErrorHandler::SetLevel(KxSystem::KxGlobalErrorHandler, KxSystem::KxErrorLevel::Error);
 
-  const std::vector<std::unique_ptr<KxMolBase>> raw = ReadRecords(opt.limit);
+  std::vector<std::unique_ptr<KxMolBase>> raw = ReadRecords(opt.limit, opt.molecules);
+  if (opt.hydrogenAtoms)
+    for (auto& m : raw) KxAddExplicitHydrogens(*m, false, false, false);
   if (raw.empty()) {
-    std::fprintf(stderr, "no records in zinc50k_2d.sdf.gz (set KX_BENCH_DATA to the bench-data folder)\n");
+    std::fprintf(stderr, "no records read (set KX_BENCH_DATA to the bench-data folder, or give --molecules)\n");
     return 1;
   }
   std::vector<std::unique_ptr<KxMolBase>> prepared;
@@ -346,8 +414,8 @@ int main(int argc, char** argv) {
     prepared.emplace_back(raw[i]->CreateMolCopy());
     creator->PrepareMolecule(*prepared.back());
   }
-  if (opt.digest) return Digests(*creator, raw, prepared, opt.fragmentRecords, opt.dump);
+  if (opt.digest) return Digests(*creator, raw, prepared, opt);
   if (opt.speed) Speed(*creator, raw, prepared);
-  if (opt.soundness) Soundness(*creator, prepared, opt.examples, opt.fragmentRecords, opt.unchecked);
+  if (opt.soundness) Soundness(*creator, raw, prepared, opt);
   return 0;
 }

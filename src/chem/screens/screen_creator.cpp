@@ -2,6 +2,7 @@
 
 #include <numeric>
 
+#include "chem/screens/screen_prepare.h"
 #include "system/error_handler.h"
 
 namespace KxChem {
@@ -155,6 +156,17 @@ void KxScreenBudgetRanOut(const KxSubSearchScreenCreatorBase& creator, KxSubSear
                                        : "the query screen has no bit set");
 }
 
+namespace {
+
+bool HasHydrogenAtom(const KxMolBase& mol) {
+  std::unique_ptr<KxIterBase<KxAtomBase>> it(mol.GetAtoms());
+  for (; it->IsValid(); it->Next())
+    if (it->Current().GetAtomicNum() == 1) return true;
+  return false;
+}
+
+}  // namespace
+
 bool KxMakeMoleculeScreenOf(const KxSubSearchScreenCreatorBase& creator, KxSubSearchScreen& screen,
                             const KxMolBase& mol) {
   std::unique_ptr<KxMolBase> copy(mol.CreateMolCopy());
@@ -162,7 +174,22 @@ bool KxMakeMoleculeScreenOf(const KxSubSearchScreenCreatorBase& creator, KxSubSe
   creator.PrepareMolecule(*copy);
   // The copy is ours: swept here, the screen needs no second one.
   if (copy->GetType() == KxMolTypeHashes::GraphMol) copy->Sweep();
-  return creator.MakeMoleculeScreen(screen, *copy);
+  if (!creator.MakeMoleculeScreen(screen, *copy)) return false;
+  if (!HasHydrogenAtom(mol)) return true;
+  // Hydrogens held as atoms are atoms to a search of the molecule as the
+  // caller holds it: *, A, D and X count them, and the prepared copy has
+  // them only as counts. The screen of the molecule as held, perceived but
+  // with its hydrogens kept, is added, so the screen passes the molecule
+  // whether it is searched as held or as prepared.
+  std::unique_ptr<KxMolBase> held(mol.CreateMolCopy());
+  if (!held) return true;
+  KxScreenPerceiveMolecule(*held);
+  if (held->GetType() == KxMolTypeHashes::GraphMol) held->Sweep();
+  KxSubSearchScreen withHydrogens;
+  if (!creator.MakeMoleculeScreen(withHydrogens, *held) || withHydrogens.GetSize() != screen.GetSize()) return true;
+  for (uint32_t b = 0; b < screen.GetSize(); ++b)
+    if (withHydrogens.IsSet(b)) screen.SetBit(b);
+  return true;
 }
 
 bool KxMakeQueryScreenOf(const KxSubSearchScreenCreatorBase& creator, KxSubSearchScreen& screen,

@@ -37,11 +37,11 @@ class TestCreator final : public KxSubSearchScreenCreatorBase {
   bool MakeMoleculeScreen(KxSubSearchScreen& s, const KxMolBase& mol) const override {
     s.SetScreenType(&GetScreenType());
     for (const auto& p : patterns) p->SetBits(s, mol);
-    seenAtoms = mol.NumAtoms();
+    seenAtoms.push_back(mol.NumAtoms());
     return true;
   }
   KxScreenPatternList patterns;
-  mutable unsigned seenAtoms = 0;
+  mutable std::vector<unsigned> seenAtoms;
 };
 
 TEST(ScreenBitTable, BitsFollowTheOrderOfFirstRegistration) {
@@ -124,7 +124,9 @@ TEST(ScreenCreator, ScreensAreMadeOnCopies) {
   KxSubSearchScreen s;
   ASSERT_TRUE(KxMakeMoleculeScreenOf(c, s, *mol));
   EXPECT_EQ(mol->NumAtoms(), atoms);  // hydrogens were folded in the copy only
-  EXPECT_EQ(c.seenAtoms, 3u);
+  // The prepared copy, and, its hydrogens being atoms, a copy as held: a
+  // search of the molecule as held lets them count.
+  EXPECT_EQ(c.seenAtoms, (std::vector<unsigned>{3, 5}));
   EXPECT_TRUE(s.IsSet(3));
   EXPECT_TRUE(s.IsSet(1));
 

@@ -73,7 +73,15 @@ uint32_t KxScreenCountRingElementMinHCount(const KxMolBase& mol, uint32_t elemen
                         [&](const KxAtomBase& a) { return a.IsInRing() && a.GetTotalHCount() >= value; });
 }
 uint32_t KxScreenCountElementMinHvyValence(const KxMolBase& mol, uint32_t element, uint32_t value) {
-  return CountOfElement(mol, element, [&](const KxAtomBase& a) { return a.GetHvyValence() >= value; });
+  return CountOfElement(mol, element, [&](const KxAtomBase& a) { return KxScreenAtomBondOrderSum(a) >= value; });
+}
+
+uint32_t KxScreenAtomBondOrderSum(const KxAtomBase& atom) {
+  uint32_t sum = 0;
+  screens_internal::ForEach(atom.GetBonds(), [&](const KxBondBase& b) {
+    if (b.GetNbr(&atom)) sum += b.GetOrder();
+  });
+  return sum;
 }
 
 uint32_t KxScreenQueryCountElementConnectivity(const KxQMolBase& query, uint32_t element, uint32_t value) {
@@ -161,7 +169,7 @@ uint32_t KxScreenMinHvyValenceElementSetter::CountInSummary(const KxScreenMolecu
 
 uint32_t KxScreenMinHvyValenceElementSetSetter::CountInMolecule(const KxMolBase& mol) const {
   return CountIf(mol.GetAtoms(),
-                 [&](const KxAtomBase& a) { return set_.IsSet(a.GetAtomicNum()) && a.GetHvyValence() >= value_; });
+                 [&](const KxAtomBase& a) { return set_.IsSet(a.GetAtomicNum()) && KxScreenAtomBondOrderSum(a) >= value_; });
 }
 uint32_t KxScreenMinHvyValenceElementSetSetter::CountInQuery(const KxQMolBase& query) const {
   return KxScreenQueryCountElementSetMinHvyValence(query, set_, value_);

@@ -19,6 +19,14 @@ uint32_t KxScreenCountElementMinHCount(const KxMolBase& mol, uint32_t element, u
 uint32_t KxScreenCountRingElementMinHCount(const KxMolBase& mol, uint32_t element, uint32_t value);
 uint32_t KxScreenCountElementMinHvyValence(const KxMolBase& mol, uint32_t element, uint32_t value);
 
+// The bond-order sum the heavy-valence features compare on the molecule
+// side: the orders of all the atom's bonds, those to hydrogen atoms too. A
+// prepared molecule holds no hydrogen atoms, so this is its heavy valence;
+// where hydrogens are atoms (a molecule screened as the caller holds it)
+// they count, as the query side counts the bond to an `A` or `*` neighbour
+// that a search may match to one.
+uint32_t KxScreenAtomBondOrderSum(const KxAtomBase& atom);
+
 // Framed.
 uint32_t KxScreenQueryCountElementConnectivity(const KxQMolBase& query, uint32_t element, uint32_t value);
 uint32_t KxScreenQueryCountElementDegree(const KxQMolBase& query, uint32_t element, uint32_t value);

@@ -25,9 +25,14 @@ TEST(ScreenElementProps, MoleculeCounts) {
   for (const auto* mol : {implicitH.get(), explicitH.get()}) {
     EXPECT_EQ(KxScreenCountElementHCount(*mol, 7, 2), 1u);
     EXPECT_EQ(KxScreenCountElementMinHCount(*mol, 7, 1), 1u);
-    EXPECT_EQ(KxScreenCountElementMinHvyValence(*mol, 7, 2), 0u);
     EXPECT_EQ(KxScreenConnectionElementSetter(7, 3, {}).CountInMolecule(*mol), 1u);
   }
+  // Bonds to hydrogen atoms count towards the bond-order sum, as a query
+  // counts the bond to an A or * neighbour a search may match to one.
+  EXPECT_EQ(KxScreenCountElementMinHvyValence(*implicitH, 7, 2), 0u);
+  EXPECT_EQ(KxScreenCountElementMinHvyValence(*explicitH, 7, 2), 1u);
+  EXPECT_EQ(KxScreenCountElementMinHvyValence(*explicitH, 7, 3), 1u);
+  EXPECT_EQ(KxScreenCountElementMinHvyValence(*explicitH, 7, 4), 0u);
   EXPECT_EQ(KxScreenDegreeElementSetter(7, 3, {}).CountInMolecule(*explicitH), 1u);
   EXPECT_EQ(KxScreenDegreeElementSetter(7, 3, {}).CountInMolecule(*implicitH), 0u);
 

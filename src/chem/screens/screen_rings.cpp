@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "chem/perception/rings.h"
 #include "chem/query/expr_analysis.h"
@@ -96,6 +97,39 @@ const KxExprBase* BondExpr(const KxBondBase& b) {
 
 uint32_t AtomsRequiring(const KxAtomBondSet& ring, uint32_t element) {
   return AtomsPassing(ring, [&](const KxAtomBase& a) { return RequiresElement(AtomExpr(a), element); });
+}
+
+// Every atomic number but `element`, one set per element, made once.
+const KxBitVector& AllElementsBut(uint32_t element) {
+  static constexpr uint32_t kNumbers = 256;
+  static const std::vector<KxBitVector> sets = [] {
+    std::vector<KxBitVector> out(kNumbers, KxBitVector(kNumbers));
+    for (uint32_t e = 0; e < kNumbers; ++e)
+      for (uint32_t z = 1; z < kNumbers; ++z)
+        if (z != e) out[e].SetBit(z);
+    return out;
+  }();
+  static const KxBitVector none;
+  return element < kNumbers ? sets[element] : none;
+}
+
+// Exactly k atoms of `element` in every matching molecule's ring: k atoms
+// require it and each other atom's expression rules it out. The atoms
+// requiring it are only a lower bound where another atom may be the element
+// too (a, *, [n,c]).
+bool ExactlyRequiring(const KxAtomBondSet& ring, uint32_t element, uint32_t k) {
+  uint32_t requiring = 0;
+  for (const KxAtomBase* a : ring.Atoms()) {
+    const KxExprBase* expr = AtomExpr(*a);
+    if (RequiresElement(expr, element)) {
+      ++requiring;
+      continue;
+    }
+    uint32_t other = 0;
+    if (KxExprRequiredElement(expr, other).IsTrue() && other != element) continue;
+    if (!expr || !KxExprWithinElementSet(expr, AllElementsBut(element), false).IsTrue()) return false;
+  }
+  return requiring == k;
 }
 
 bool AllBondsSingle(const KxAtomBondSet& ring) {
@@ -949,7 +983,7 @@ uint32_t KxScreenQueryCountAromaticRingsExactElement(const KxQMolBase& query, ui
                                                      uint32_t k, uint32_t screenType) {
   uint32_t n = 0;
   for (const KxAtomBondSet& r : QueryAromaticRings(query, size, screenType))
-    n += AtomsRequiring(r, element) == k ? 1u : 0u;
+    n += ExactlyRequiring(r, element, k) ? 1u : 0u;
   return n;
 }
 

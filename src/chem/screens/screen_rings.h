@@ -195,6 +195,9 @@ uint32_t KxScreenQueryCountSaturatedRingsWithElement(const KxQMolBase& query, ui
                                                      uint32_t k);
 // Minimum over alternatives for the SMARTS screen type only.
 uint32_t KxScreenQueryCountAromaticRings(const KxQMolBase& query, uint32_t size, uint32_t screenType);
+// A ring counts when k atoms require the element and every other atom's
+// expression rules it out (an atom that may be the element, as a, * or
+// [n,c], leaves the count open).
 uint32_t KxScreenQueryCountAromaticRingsExactElement(const KxQMolBase& query, uint32_t size, uint32_t element,
                                                      uint32_t k, uint32_t screenType);
 uint32_t KxScreenQueryCountAromaticRingsWithElement(const KxQMolBase& query, uint32_t size, uint32_t element,

@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include "chem/screens/screen_element_props.h"
+
 namespace KxChem {
 
 size_t KxScreenMoleculeSummary::HeldBytes() const {
@@ -36,7 +38,7 @@ void KxScreenMoleculeSummary::Read(const KxMolBase& mol) {
     row.totalH = a.GetTotalHCount();
     row.degree = a.GetDegree();
     row.explicitDegree = a.GetExplicitDegree();
-    row.hvyValence = a.GetHvyValence();
+    row.hvyValence = KxScreenAtomBondOrderSum(a);
     row.aromatic = a.IsAromatic();
     row.inRing = a.IsInRing();
     row.halogen = a.IsHalogen();
