@@ -496,6 +496,15 @@ int IntTypeSum(const KxAtomBase& atom, unsigned& count, bool& allAromatic) {
   return sum;
 }
 
+bool OnCarbon(const KxAtomBase& atom) {
+  bool found = false;
+  KxForEachLiveBond(atom, [&](KxBondBase* bond) {
+    const KxAtomBase* nbr = bond->GetNbr(&atom);
+    found = found || (nbr && nbr->IsCarbon());
+  });
+  return found;
+}
+
 bool OnAromaticBond(const KxAtomBase& atom) {
   bool found = false;
   KxForEachLiveBond(atom, [&](KxBondBase* bond) { found = found || bond->GetIntType() == 5; });
@@ -871,9 +880,13 @@ bool KxReadMOL2File(kxmolistream& in, KxMolBase& mol, bool hydrogens) {
     return false;
   }
   const std::vector<KxAtomBase*> atoms = mol2_internal::AtomsOf(mol);
+  // Hydrogens on carbon make them all explicit. A file that lists only
+  // those of hetero atoms (polar hydrogens, as docking tools write them)
+  // leaves the carbons' to their types; where it lists them all, the types
+  // imply no more.
   if (!hydrogens)
     for (const KxAtomBase* atom : atoms)
-      if (atom->IsHydrogen()) {
+      if (atom->IsHydrogen() && OnCarbon(*atom)) {
         hydrogens = true;
         break;
       }
