@@ -324,6 +324,13 @@ TEST(Mol2Reader, FormalChargesFromTypes) {
   EXPECT_EQ(AtomsOf(*npl3)[0]->GetFormalCharge(), 1);
 }
 
+unsigned DoubleBonds(const KxMolBase& mol, const KxAtomBase* atom) {
+  unsigned n = 0;
+  for (const KxBondBase* bond : mol2test::BondsOf(mol))
+    if ((bond->GetBgn() == atom || bond->GetEnd() == atom) && bond->GetOrder() == 2) ++n;
+  return n;
+}
+
 // Other writers type every aromatic nitrogen N.ar, the pyrrole-type one
 // with its hydrogen or substituent too: it is charged only where its ring
 // has no Kekule structure with it neutral, and no atom ends with two
@@ -383,10 +390,7 @@ TEST(Mol2Reader, AromaticNitrogensOfThreeConnectionsAreChargedOnlyWhereTheRingNe
     std::vector<int> charges;
     for (const KxAtomBase* atom : AtomsOf(*mol)) {
       charges.push_back(atom->GetFormalCharge());
-      unsigned doubles = 0;
-      for (const KxBondBase* bond : mol2test::BondsOf(*mol))
-        if ((bond->GetBgn() == atom || bond->GetEnd() == atom) && bond->GetOrder() == 2) ++doubles;
-      EXPECT_LE(doubles, 1u) << c.what << ": atom " << atom->GetName();
+      EXPECT_LE(DoubleBonds(*mol, atom), 1u) << c.what << ": atom " << atom->GetName();
     }
     EXPECT_EQ(charges, c.charges) << c.what;
   }
@@ -400,10 +404,7 @@ TEST(Mol2Reader, OtherWritersPyrroleNitrogenStaysNeutral) {
   ASSERT_TRUE(ok);
   for (const KxAtomBase* atom : AtomsOf(*mol)) {
     EXPECT_EQ(atom->GetFormalCharge(), 0) << atom->GetIdx();
-    unsigned doubles = 0;
-    for (const KxBondBase* bond : mol2test::BondsOf(*mol))
-      if ((bond->GetBgn() == atom || bond->GetEnd() == atom) && bond->GetOrder() == 2) ++doubles;
-    EXPECT_LE(doubles, 1u) << atom->GetIdx();
+    EXPECT_LE(DoubleBonds(*mol, atom), 1u) << atom->GetIdx();
   }
 }
 
