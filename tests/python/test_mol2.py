@@ -33,3 +33,25 @@ def test_text_conversion_of_ethanol():
     back = kxchem.KxMolBase()
     assert kxio.mol_from_string(back, text, "mol2")
     assert kxio.mol_to_string(back, "can") == kxio.mol_to_string(mol, "can")
+
+
+def test_other_writers_heteroaromatics_read_as_their_sd_records():
+    """MOL2 that another toolkit wrote from SD records (pyrrole, indole,
+    carbazole, purine, isothiazole, thiophene, N-methylpyridinium) reads as
+    the same molecules as the SD records."""
+    sd = list(kxio.open_reader(data_path("mol2", "obabel_heteroaromatics.sdf")))
+    mol2 = list(kxio.open_reader(data_path("mol2", "obabel_heteroaromatics.mol2")))
+    assert len(sd) == len(mol2) == 8
+    for a, b in zip(sd, mol2):
+        assert b.GetTitle() == a.GetTitle()
+        assert kxio.mol_to_string(b, "can") == kxio.mol_to_string(a, "can"), a.GetTitle()
+
+
+def test_own_round_trip_keeps_charged_and_neutral_aromatic_nitrogens():
+    for smiles in ["C[n+]1ccccc1", "c1cc[nH+]cc1", "Cn1cc[n+](C)c1", "Cn1cccc1", "c1ccc2[nH]ccc2c1",
+                   "Cc1nc2ccc(cc2c(=O)n1C)N", "[O-][n+]1ccccc1", "C[n+]1ccc2ccccc2c1", "C[n+]1cc[n+](C)cc1"]:
+        mol = kxchem.KxMolBase()
+        assert kxio.mol_from_string(mol, smiles, "smi")
+        back = kxchem.KxMolBase()
+        assert kxio.mol_from_string(back, kxio.mol_to_string(mol, "mol2"), "mol2")
+        assert kxio.mol_to_string(back, "can") == kxio.mol_to_string(mol, "can"), smiles

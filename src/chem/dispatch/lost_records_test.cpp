@@ -72,6 +72,20 @@ TEST(LostRecords, DamagedFilesReportEveryRecordAndKeepTheirNeighbours) {
       // One changed byte in the first document's header.
       {"lost_records/cdx_one_byte_loses_later_records.cdx", {"", ""}, {""}},
       {"lost_records/cdx_truncated_doc_loses_next.cdx", {"first", "third"}, {"second"}},
+      // Stray bytes after a whole document are a failed record of their
+      // own: the document is read.
+      {"lost_records/cdx_two+junk.cdx", {"", ""}, {""}},
+      {"lost_records/cdx_2bytes_between_docs.cdx",
+       {"ZINC02640583", "ZINC03815185", "ZINC00020644", "ZINC03815359", "ZINC03815360", "ZINC03815361",
+        "ZINC00007282", "ZINC03815304", "ZINC03815353", "ZINC00118570", "", "", "", "", "", "", "", "", "", "", "",
+        ""},
+       {""}},
+      // A count line written twice: the record it heads fails (titled by the
+      // second count line), the record after it is read.
+      {"lost_records/xyz_dup_count_line.xyz",
+       {"ZINC02640583", "ZINC03815185", "ZINC00020644", "ZINC03815359", "ZINC03815360", "ZINC03815361",
+        "ZINC00007282", "ZINC03815304", "ZINC03815353", "ZINC00118570"},
+       {"32"}},
       // Cut in the bond block of the last (only) record.
       {"lost_records/mol2_truncated_silent.mol2", {}, {"dioxin"}},
       {"lost_records/mol2_last_record_one_atom_line_missing.mol2", {"dioxin"}, {"ZINC02640583"}},
@@ -170,6 +184,37 @@ TEST(LostRecords, BrokenBinaryFramingIsReportedOnceAndResumesOnlyAtARecord) {
       EXPECT_LE(lines, c.most_lines) << c.name << (multi ? " (multi-conformer)" : "") << "\n" << text;
       EXPECT_EQ(in.GetErrorCount(), 1u) << c.name << (multi ? " (multi-conformer)" : "");
     }
+  }
+}
+
+// A small-molecule CIF that opens with a block of journal and author data
+// (no cell, no atom sites) loses nothing: that block is passed over without
+// a word. A block with atom sites that cannot be read is still reported.
+TEST(LostRecords, CIFBlocksWithoutAStructureAreNoRecords) {
+  const std::string journal = "data_global\n_journal_name_full 'Acta Cryst.'\n_publ_contact_author_name 'A. B.'\n";
+  const std::string cell =
+      "_cell_length_a 10\n_cell_length_b 10\n_cell_length_c 10\n_cell_angle_alpha 90\n_cell_angle_beta 90\n";
+  const std::string rest = "loop_\n_symmetry_equiv_pos_as_xyz\n'x,y,z'\nloop_\n_atom_site_label\n_atom_site_fract_x\n"
+                           "_atom_site_fract_y\n_atom_site_fract_z\nO1 0.5 0.5 0.5\n";
+  const std::string crystal = "data_crystal\n" + cell + "_cell_angle_gamma 90\n" + rest;
+  const std::string noCell = "data_nocell\n" + cell + rest;
+  struct Case {
+    std::string text;
+    Titles read;
+    Titles warned;
+  };
+  const Case cases[] = {
+      {journal + crystal, {"crystal"}, {}},
+      {crystal + journal, {"crystal"}, {}},
+      {journal + noCell + crystal, {"crystal"}, {"nocell"}},
+  };
+  for (const Case& c : cases) {
+    kxmolistream in;
+    in.SetFormat(KxFormat::CIF);
+    ASSERT_TRUE(in.openstring(c.text));
+    const Outcome out = ReadEvery(in);
+    EXPECT_EQ(out.read, c.read) << c.text;
+    EXPECT_EQ(out.warned, c.warned) << c.text;
   }
 }
 
@@ -344,9 +389,8 @@ TEST(LostRecords, RandomDamageToCDXDocumentsLosesNoDocumentAndNoNeighbour) {
 // Bytes after a document's end that are not padding (zero bytes, white
 // space such as the line end a file took on as text) are a document whose
 // header lost its magic number (or was cut to its first bytes at the end of
-// the input), a failed record of its own between intact ones, or else the
-// damaged document's own: stray bytes up to the next header fail the
-// document they follow.
+// the input), or stray bytes: either way a failed record of its own between
+// intact ones, which costs the whole document before it nothing.
 TEST(LostRecords, CDXDamagedHeadersAndTails) {
   const std::string doc = kxtest::ReadFileBytes(kxtest::DataPath("cdx/rdkit_structure_1.cdx"));
   std::string badMagic = doc;
@@ -359,7 +403,7 @@ TEST(LostRecords, CDXDamagedHeadersAndTails) {
   const Case cases[] = {
       {doc + badMagic + doc, 2, 1},
       {doc + std::string(40, '\0') + doc, 2, 0},
-      {doc + "stray bytes" + doc, 1, 1},
+      {doc + "stray bytes" + doc, 2, 1},
       {doc + doc.substr(0, 5), 1, 1},
       {doc + "\n", 1, 0},
       {doc + "\r\n" + doc + " \t\n", 2, 0},

@@ -34,9 +34,9 @@ constexpr int kKekuleNone = -1;
   return false;
 }
 
-// The valence at which an atom on a type-5 bond needs no double bond; -1
-// when it never needs one.
-int KekuleTargetValence(unsigned int z, int chg, unsigned int val) {
+}  // namespace
+
+int KxKekuleTargetValence(unsigned int z, int chg, unsigned int val) {
   switch (z) {
     case 5: case 13: case 31: case 49: case 53: case 81:
       return chg == 0 ? 3 : -1;
@@ -59,6 +59,8 @@ int KekuleTargetValence(unsigned int z, int chg, unsigned int val) {
       return -1;
   }
 }
+
+namespace {
 
 struct KekuleEdge {
   uint32_t bond;  // bond index
@@ -758,7 +760,7 @@ bool KekulizeOver(KxMolBase& mol, std::span<KxBondBase* const> bondList, std::sp
       continue;
     }
     const unsigned int val = atom.GetValence();
-    const int target = KekuleTargetValence(atom.GetAtomicNum(), atom.GetFormalCharge(), val);
+    const int target = KxKekuleTargetValence(atom.GetAtomicNum(), atom.GetFormalCharge(), val);
     need[a] = target >= 0 && val < static_cast<unsigned int>(target) ? 0 : 1;
   }
   for (unsigned int i = 0; i < numBonds; ++i) {

@@ -28,6 +28,11 @@ namespace KxChem {
 // hydrogen counts are never changed.
 bool KxKekulize(KxMolBase& mol);
 
+// The valence at which an atom of element `z` and formal charge `charge`
+// on a type-5 bond needs no double bond, given its valence `valence` with
+// type-5 bonds counted single; -1 when it never needs one.
+int KxKekuleTargetValence(unsigned int z, int charge, unsigned int valence);
+
 // The search over caller-owned arrays: `cand` (by bond index, numBonds
 // entries) holds the bonds that may become double, open while their
 // `fixed` entry is 0; `need` (by atom index, numAtoms entries) is 0 for an

@@ -93,6 +93,8 @@ class CDXReader {
   CDXReader(kxistream& in, KxMolBase& mol, unsigned flavor) : in_(in), mol_(mol), flavor_(flavor) {}
 
   bool ReadCDX();
+  // The document ended at its closing tag (not at the end of its bytes).
+  bool Closed() const { return closed_; }
 
  private:
   bool ReadCDXContainer();
@@ -117,6 +119,7 @@ class CDXReader {
   kxistream& in_;
   KxMolBase& mol_;
   unsigned flavor_;
+  bool closed_ = false;
   std::map<uint32_t, KxAtomBase*> atomsById_;
   std::map<uint32_t, size_t> bondsById_;
   std::vector<BondRecord> bonds_;
@@ -600,7 +603,11 @@ bool CDXReader::ReadCDX() {
     uint16_t tag = 0;
     // The end of the input counts as the document's end: a cut file gives
     // what was read.
-    if (!ReadTag(tag) || tag == 0) break;
+    if (!ReadTag(tag)) break;
+    if (tag == 0) {
+      closed_ = true;
+      break;
+    }
     if (tag == kCDXDocumentTag) {
       uint32_t id = 0;
       if (!ReadId(id)) return false;
@@ -710,6 +717,9 @@ bool KxReadCDXFile(kxmolistream& in, KxMolBase& mol, unsigned int flavor) {
   // rather than passed over.
   if (read && mol.NumAtoms() != 0) {
     if (used == doc.size()) return true;
+    // Bytes after a whole document that are no document of their own are a
+    // record that fails when it is read: they cost the document nothing.
+    if (reader.Closed() && handOn(used)) return true;
     // What follows the document's end up to the next header is the next
     // document when it begins with a header spoiled by damage (its first
     // byte changed, too): the damage is that document's, reported when it

@@ -368,6 +368,9 @@ bool KxReadCIFDataBlock(kxmolistream& in, KxMolBase& mol, unsigned int flavor) {
   if (in.GetFormat() != KxFormat::MMCIF && text.find("pdbx_") == std::string::npos &&
       text.find("_chem_comp") == std::string::npos) {
     ok = KxReadCrystalCIFDataBlock(in, mol, name, text, flavor);
+    // True without atoms: a block without a structure, which the read
+    // dispatch passes over.
+    if (ok) return true;
   } else {
     in.SetFormat(KxFormat::MMCIF);
     const unsigned int mmcifFlavor = in.GetFlavor(KxFormat::MMCIF);

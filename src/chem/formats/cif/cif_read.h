@@ -65,7 +65,8 @@ bool KxNextCIFDataBlock(kxmolistream& in, std::string& name, std::string& text);
 std::string KxQuoteCIFItemValue(const std::string& line, const std::string& item);
 
 // The small-molecule crystal reader (cif_small_read.h): true with nothing
-// added, after a warning, for a block without a complete unit cell.
+// added, silently, for a block that holds neither atom sites nor a
+// complete unit cell (journal data); otherwise true only with atoms.
 bool KxReadCrystalCIFDataBlock(kxmolistream& in, KxMolBase& mol, const std::string& name, const std::string& text,
                                unsigned int flavor);
 

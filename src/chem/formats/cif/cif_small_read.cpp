@@ -64,6 +64,15 @@ std::string TitleFor(const kxmolistream& in, const std::string& candidate) {
 
 }  // namespace
 
+bool HoldsAtomSites(const KxCIFDocument& doc) {
+  static constexpr const char* kSiteItems[] = {"_atom_site_label", "_atom_site_type_symbol", "_atom_site_fract_x",
+                                               "_atom_site_Cartn_x"};
+  for (const KxCIFTextBlock& block : doc)
+    for (const char* item : kSiteItems)
+      if (!KxCIFFindValues(block, item).empty()) return true;
+  return false;
+}
+
 bool HasUnitCellItems(const KxCIFDocument& doc) {
   for (const KxCIFTextBlock& block : doc)
     if (HoldsFullCell(block)) return true;
@@ -198,14 +207,18 @@ bool KxReadCrystalCIFDataBlock(kxmolistream& in, KxMolBase& mol, const std::stri
       return false;
     }
     if (!HasUnitCellItems(doc)) {
-      // Not silent: the record is accepted, but it holds nothing.
+      // A block of journal or author data (data_global) is no record. Atom
+      // sites without a cell are one that is lost.
+      if (!HoldsAtomSites(doc)) return true;
       KxErrorHandler::Warning(KxGlobalErrorHandler, "CIF block %s has no complete unit cell: nothing read from it",
                               name.c_str());
-      return true;
+      return false;
     }
     CifFileData data;
     ReadCifFileData(data, doc, TitleFor(in, candidate), flavor);
-    return BuildMolFromCifFileData(data, mol);
+    // A block that gives no atom lost its sites (to the filters, or none
+    // were there): the caller passes over only a block without a structure.
+    return BuildMolFromCifFileData(data, mol) && mol.NumAtoms() != 0;
   } catch (const std::exception& e) {
     KxErrorHandler::Warning(KxGlobalErrorHandler,
                             "Failed to parse CIF file, file is potentially incomplete or corrupted: %s", e.what());

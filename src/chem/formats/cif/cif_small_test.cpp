@@ -488,15 +488,32 @@ TEST(CifSmallRead, BrokenBlockInTheMiddleIsSkippedAndReadingGoesOn) {
   EXPECT_EQ(Warnings(err, "unit cell angle gamma"), 1);
 }
 
-TEST(CifSmallRead, PartialCellAcceptedWithAWarning) {
-  std::string text = Block("C1 0.5 0.5 0.5\n");
-  text.erase(text.find("_cell_angle_gamma"), 21);
-  KxGraphMolecule mol;
-  kxtest::StderrCapture err;
-  EXPECT_TRUE(ReadBlock(mol, text));
-  EXPECT_EQ(mol.NumAtoms(), 0u);
-  EXPECT_STREQ(mol.GetTitle(), "");
-  EXPECT_EQ(Warnings(err, "CIF block t has no complete unit cell"), 1) << err.Text();
+// Atom sites without a complete cell are a record lost, with a word; a
+// block without sites and cell (journal data) holds no record.
+TEST(CifSmallRead, BlocksWithoutACompleteCell) {
+  struct Case {
+    const char* what;
+    std::string text;
+    bool read;
+    int warnings;
+  };
+  std::string partial = Block("C1 0.5 0.5 0.5\n");
+  partial.erase(partial.find("_cell_angle_gamma"), 21);
+  std::string partialNoSites = Block("");
+  partialNoSites.erase(partialNoSites.find("_cell_angle_gamma"), 21);
+  const Case cases[] = {
+      {"sites, five cell items", partial, false, 1},
+      {"journal data", "data_global\n_journal_name_full 'Acta Cryst.'\n_publ_contact_author_name 'A. B.'\n", true, 0},
+      {"five cell items, no sites", partialNoSites, true, 0},
+  };
+  for (const Case& c : cases) {
+    KxGraphMolecule mol;
+    kxtest::StderrCapture err;
+    EXPECT_EQ(ReadBlock(mol, c.text), c.read) << c.what;
+    EXPECT_EQ(mol.NumAtoms(), 0u) << c.what;
+    EXPECT_STREQ(mol.GetTitle(), "") << c.what;
+    EXPECT_EQ(Warnings(err, "CIF block "), c.warnings) << c.what << err.Text();
+  }
 }
 
 TEST(CifSmallRead, TitleFromTheFileNameForAnonymousBlocks) {

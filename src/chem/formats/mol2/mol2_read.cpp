@@ -337,7 +337,7 @@ class RecordParser {
     FieldScanner counts(line_);
     if (!counts.Int(numAtoms_))
       return FailWith("Malformed atom and bond count block in MOL2 format = (%s)", line_);
-    bondCountGiven_ = counts.Int(numBonds_);
+    counts.Int(numBonds_);
 
     // The molecule type is not used: a record without its line reads as well.
     if (in_.peek() == '@') return true;
@@ -401,7 +401,7 @@ class RecordParser {
     if (numBonds_ < 0) return FailWith("Invalid number of bonds in MOL2 format = (%s)", line_);
     if (bondsRead_) return false;  // a second BOND section in one record
     bondsRead_ = true;
-    if (numBonds_ == 0) return !bondCountGiven_ || !MoreSectionLines(3);
+    if (numBonds_ == 0) return WarnUnannouncedBonds();
     if (atoms_.empty()) return true;
     const int64_t limit = std::min<int64_t>(numAtoms_, static_cast<int64_t>(atoms_.size()));
     char type[kFieldSize];
@@ -420,7 +420,19 @@ class RecordParser {
       bond->SetIntType(static_cast<unsigned>(intType));
       bond->SetStringType(type);
     }
-    return !MoreSectionLines(3);
+    return WarnUnannouncedBonds();
+  }
+
+  // Bond lines beyond the count (a counts line of one number announces
+  // none, as does a bond count of 0) are not read, with a word: the
+  // molecule lacks those bonds. True.
+  bool WarnUnannouncedBonds() {
+    if (MoreSectionLines(3))
+      KxErrorHandler::Warning(KxGlobalErrorHandler,
+                              "MOL2 record \"%s\": its BOND section holds more bonds than the %d of its counts "
+                              "line; those are not read",
+                              mol_.GetTitle(), numBonds_);
+    return true;
   }
 
   // A record that ends with the sections its counts announce missing lost
@@ -464,8 +476,7 @@ class RecordParser {
   bool moleculeSeen_ = false;
   bool atomsRead_ = false;
   bool bondsRead_ = false;
-  bool atNextRecord_ = false;
-  bool bondCountGiven_ = false;  // a counts line of one number reads no bonds  // the next record's first 11 bytes are taken
+  bool atNextRecord_ = false;  // the next record's first 11 bytes are taken
   int numAtoms_ = -1;
   int numBonds_ = -1;
   std::vector<KxAtomBase*> atoms_;
@@ -483,6 +494,244 @@ int IntTypeSum(const KxAtomBase& atom, unsigned& count, bool& allAromatic) {
     if (t != 5) allAromatic = false;
   });
   return sum;
+}
+
+bool OnCarbon(const KxAtomBase& atom) {
+  bool found = false;
+  KxForEachLiveBond(atom, [&](KxBondBase* bond) {
+    const KxAtomBase* nbr = bond->GetNbr(&atom);
+    found = found || (nbr && nbr->IsCarbon());
+  });
+  return found;
+}
+
+bool OnAromaticBond(const KxAtomBase& atom) {
+  bool found = false;
+  KxForEachLiveBond(atom, [&](KxBondBase* bond) { found = found || bond->GetIntType() == 5; });
+  return found;
+}
+
+// An N.ar nitrogen of three or more connections on aromatic bonds, still
+// neutral: its charge is the Kekule step's to decide.
+bool IsOpenAromaticNitrogen(const KxAtomBase& atom) {
+  return atom.GetAtomicNum() == 7 && atom.GetFormalCharge() == 0 && atom.GetDegree() >= 3 &&
+         KxGetTriposAtomTypeFromName(atom.GetStringType()) == 21 && OnAromaticBond(atom);
+}
+
+// A neutral nitrogen, oxygen, sulfur or selenium without a double bond:
+// two electrons to an aromatic ring it stands in.
+// The valence with aromatic (type-5) bonds counted single, whatever orders
+// they have been given.
+unsigned SingleAromaticValence(const KxAtomBase& atom) {
+  unsigned doubled = 0;
+  KxForEachLiveBond(atom, [&](KxBondBase* bond) {
+    if (bond->GetIntType() == 5 && bond->GetOrder() > 1) doubled += bond->GetOrder() - 1;
+  });
+  return atom.GetValence() - doubled;
+}
+
+bool HasLonePairForRing(const KxAtomBase& atom) {
+  const unsigned z = atom.GetAtomicNum();
+  if (atom.GetFormalCharge() != 0 || (z != 7 && z != 8 && z != 16 && z != 34)) return false;
+  return SingleAromaticValence(atom) <= (z == 7 ? 3u : 2u);
+}
+
+// Work allowed to the choice of charged nitrogens in one ring system: each
+// attempt is a Kekule search over the whole molecule's arrays.
+constexpr unsigned kMaxChargeAttempts = 256;
+constexpr size_t kMaxChargeCandidates = 16;
+
+// Charges those of `candidates` (neutral N.ar nitrogens) that give each
+// ring system of aromatic bonds a Kekule structure (the fewest that make an
+// aromatic count of pi electrons), the earliest in atom order among
+// equals. A ring system that has none whatever is charged leaves its
+// nitrogens neutral. True when some nitrogen was charged.
+bool ChargeWhereKekuleNeeds(KxMolBase& mol, const std::vector<KxAtomBase*>& atoms,
+                            const std::vector<KxAtomBase*>& candidates) {
+  const unsigned numAtoms = mol.GetMaxAtomIdx();
+  const unsigned numBonds = mol.GetMaxBondIdx();
+  std::vector<KxBondBase*> aromatic;
+  {
+    const std::unique_ptr<KxIterBase<KxBondBase>> it(mol.GetBonds());
+    for (; it->IsValid(); it->Next()) {
+      KxBondBase* bond = it->CurrentPtr();
+      if (bond->GetIntType() == 5 && bond->GetIdx() < numBonds && bond->GetBgnIdx() < numAtoms &&
+          bond->GetEndIdx() < numAtoms)
+        aromatic.push_back(bond);
+    }
+  }
+  // 1: needs a double bond; 2: a candidate, which needs one when charged.
+  std::vector<uint8_t> state(numAtoms, 0);
+  for (KxBondBase* bond : aromatic)
+    for (KxAtomBase* atom : {bond->GetBgn(), bond->GetEnd()}) {
+      const unsigned val = SingleAromaticValence(*atom);
+      const int target = KxKekuleTargetValence(atom->GetAtomicNum(), atom->GetFormalCharge(), val);
+      if (target >= 0 && val < static_cast<unsigned>(target)) state[atom->GetIdx()] = 1;
+    }
+  for (const KxAtomBase* atom : candidates)
+    if (atom->GetIdx() < numAtoms && state[atom->GetIdx()] == 0) state[atom->GetIdx()] = 2;
+  // Ring systems: atoms that need or may need a double bond, joined by
+  // aromatic bonds.
+  std::vector<unsigned> root(numAtoms);
+  for (unsigned i = 0; i < numAtoms; ++i) root[i] = i;
+  const auto find = [&root](unsigned x) {
+    while (root[x] != x) x = root[x] = root[root[x]];
+    return x;
+  };
+  for (const KxBondBase* bond : aromatic) {
+    const unsigned b = bond->GetBgnIdx(), e = bond->GetEndIdx();
+    if (state[b] && state[e]) root[find(b)] = find(e);
+  }
+  std::vector<KxBondBase*> cand(numBonds);
+  std::vector<unsigned> need(numAtoms), fixed(numBonds);
+  std::vector<unsigned char> order(numBonds);
+  // Whether the system of `system` has a structure with the candidates of
+  // `charged` needing a double bond.
+  const auto hasStructure = [&](unsigned system, const std::vector<KxAtomBase*>& charged) {
+    std::fill(need.begin(), need.end(), 1u);
+    for (const KxAtomBase* atom : atoms) {
+      const unsigned a = atom->GetIdx();
+      if (a < numAtoms && state[a] == 1 && find(a) == system) need[a] = 0;
+    }
+    for (const KxAtomBase* atom : charged) need[atom->GetIdx()] = 0;
+    std::fill(cand.begin(), cand.end(), nullptr);
+    std::fill(fixed.begin(), fixed.end(), 1u);
+    std::fill(order.begin(), order.end(), static_cast<unsigned char>(1));
+    for (KxBondBase* bond : aromatic)
+      if (need[bond->GetBgnIdx()] == 0 && need[bond->GetEndIdx()] == 0) {
+        cand[bond->GetIdx()] = bond;
+        fixed[bond->GetIdx()] = 0;
+      }
+    // The search leaves an atom without a bond it could take out of its
+    // sets, so whether each got its double bond is looked at here.
+    std::vector<uint8_t> needs(numAtoms, 0);
+    for (unsigned a = 0; a < numAtoms; ++a) needs[a] = need[a] == 0;
+    if (!KxKekuleSearch(cand.data(), need.data(), numAtoms, fixed.data(), numBonds, order.data())) return false;
+    for (const KxBondBase* bond : aromatic)
+      if (cand[bond->GetIdx()] && order[bond->GetIdx()] == 2) needs[bond->GetBgnIdx()] = needs[bond->GetEndIdx()] = 0;
+    return std::find(needs.begin(), needs.end(), 1) == needs.end();
+  };
+  bool charged = false;
+  std::vector<uint8_t> done(numAtoms, 0);
+  for (const KxAtomBase* first : candidates) {
+    const unsigned system = find(first->GetIdx());
+    if (state[first->GetIdx()] != 2 || done[system]) continue;
+    done[system] = 1;
+    std::vector<KxAtomBase*> members;
+    size_t needing = 0;
+    for (KxAtomBase* atom : atoms) {
+      const unsigned a = atom->GetIdx();
+      if (a >= numAtoms || state[a] == 0 || find(a) != system) continue;
+      if (state[a] == 2) members.push_back(atom);
+      else ++needing;
+    }
+    if (members.size() > kMaxChargeCandidates) continue;
+    // The pi electrons of the system with no candidate charged: one from
+    // each atom that needs a double bond, two from each neutral nitrogen of
+    // three connections and from each lone-pair heteroatom on an aromatic
+    // bond to the system (a thiophene sulfur, an N.pl3 nitrogen). Each
+    // candidate charged gives one less.
+    size_t pi = needing + 2 * members.size();
+    std::vector<unsigned> counted;
+    for (const KxBondBase* bond : aromatic) {
+      const unsigned b = bond->GetBgnIdx(), e = bond->GetEndIdx();
+      for (const auto& [in, out] : {std::pair{b, e}, std::pair{e, b}}) {
+        if (state[in] == 0 || state[out] != 0 || find(in) != system) continue;
+        if (std::find(counted.begin(), counted.end(), out) != counted.end()) continue;
+        const KxAtomBase* hetero = in == b ? bond->GetEnd() : bond->GetBgn();
+        if (HasLonePairForRing(*hetero)) {
+          counted.push_back(out);
+          pi += 2;
+        }
+      }
+    }
+    // Subsets by size, each size in lexicographic order of atom order; a
+    // structure pairs the atoms that need a double bond, so only sizes of
+    // the right parity can give one. Of the sizes that give one, the first
+    // whose pi electrons number 4n + 2 is taken, else the smallest: a
+    // neutral pyrrole-type nitrogen where that is aromatic, a pyrazinium
+    // dication rather than a dihydropyrazine.
+    unsigned attempts = 0;
+    bool found = false;
+    std::vector<KxAtomBase*> subset, fallback;
+    bool haveFallback = false;
+    for (size_t k = needing % 2; k <= members.size() && !found && attempts < kMaxChargeAttempts; k += 2) {
+      std::vector<size_t> pick(k);
+      for (size_t i = 0; i < k; ++i) pick[i] = i;
+      for (;;) {
+        subset.clear();
+        for (size_t i : pick) subset.push_back(members[i]);
+        if (++attempts > kMaxChargeAttempts) break;
+        if (hasStructure(system, subset)) {
+          if ((pi - k) % 4 == 2) {
+            found = true;
+          } else if (!haveFallback) {
+            haveFallback = true;
+            fallback = subset;
+          }
+          break;
+        }
+        size_t i = k;
+        while (i > 0 && pick[i - 1] == members.size() - k + i - 1) --i;
+        if (i == 0) break;
+        ++pick[i - 1];
+        for (size_t j = i; j < k; ++j) pick[j] = pick[j - 1] + 1;
+      }
+    }
+    if (!found) {
+      if (!haveFallback) continue;
+      subset = fallback;
+    }
+    for (KxAtomBase* atom : subset) atom->SetFormalCharge(1);
+    charged = charged || !subset.empty();
+  }
+  return charged;
+}
+
+// Where no Kekule structure exists, the search may leave an atom with two
+// double bonds: a cumulated ring bond no reader takes back. All but the
+// first of an atom's aromatic bonds made double are made single again.
+void SplitCumulatedAromaticBonds(const std::vector<KxAtomBase*>& atoms) {
+  for (KxAtomBase* atom : atoms) {
+    bool seen = false;
+    KxForEachLiveBond(*atom, [&](KxBondBase* bond) {
+      if (bond->GetIntType() != 5 || bond->GetOrder() != 2) return;
+      if (seen) bond->SetOrder(1);
+      seen = true;
+    });
+  }
+}
+
+// After Kekule assignment: no atom on aromatic bonds lacks the double bond
+// its element and charge ask for (one whose neighbours all need none is
+// left without one, and the assignment does not count it a failure).
+bool EveryAromaticAtomHasItsDoubleBond(const std::vector<KxAtomBase*>& atoms) {
+  for (const KxAtomBase* atom : atoms) {
+    unsigned aromatic = 0, doubles = 0;
+    KxForEachLiveBond(*atom, [&](KxBondBase* bond) {
+      if (bond->GetIntType() != 5) return;
+      ++aromatic;
+      if (bond->GetOrder() == 2) ++doubles;
+    });
+    if (aromatic == 0 || doubles != 0) continue;
+    const unsigned val = SingleAromaticValence(*atom);
+    const int target = KxKekuleTargetValence(atom->GetAtomicNum(), atom->GetFormalCharge(), val);
+    if (target >= 0 && val < static_cast<unsigned>(target)) return false;
+  }
+  return true;
+}
+
+// Kekule orders for the aromatic bonds, after the neutral N.ar nitrogens
+// of three connections are charged where their ring system needs it (a
+// pyridinium nitrogen), and only there (a pyrrole-type one).
+void KekulizeMOL2(KxMolBase& mol, const std::vector<KxAtomBase*>& atoms) {
+  bool ok = KxKekulize(mol) && EveryAromaticAtomHasItsDoubleBond(atoms);
+  std::vector<KxAtomBase*> candidates;
+  for (KxAtomBase* atom : atoms)
+    if (IsOpenAromaticNitrogen(*atom)) candidates.push_back(atom);
+  if (!candidates.empty() && ChargeWhereKekuleNeeds(mol, atoms, candidates))
+    ok = KxKekulize(mol) && EveryAromaticAtomHasItsDoubleBond(atoms);
+  if (!ok) SplitCumulatedAromaticBonds(atoms);
 }
 
 }  // namespace
@@ -561,7 +810,12 @@ void KxAssignMOL2FormalCharges(KxMolBase& mol, bool hydrogens) {
         break;
       }
       case 21:  // N.ar
-        if (atom.GetDegree() >= 3) atom.SetFormalCharge(1);
+        // Other writers type a pyrrole-type nitrogen, its hydrogen or
+        // substituent drawn, as N.ar just as a pyridinium one: on aromatic
+        // bonds the Kekule step charges it where its ring needs that
+        // (KekulizeMOL2); elsewhere its valence tells.
+        if (atom.GetDegree() >= 3 && !OnAromaticBond(atom) && IntTypeSum(atom, count, allAromatic) >= 4)
+          atom.SetFormalCharge(1);
         break;
       case 22: {  // N.pl3
         const unsigned degree = atom.GetDegree();
@@ -626,9 +880,13 @@ bool KxReadMOL2File(kxmolistream& in, KxMolBase& mol, bool hydrogens) {
     return false;
   }
   const std::vector<KxAtomBase*> atoms = mol2_internal::AtomsOf(mol);
+  // Hydrogens on carbon make them all explicit. A file that lists only
+  // those of hetero atoms (polar hydrogens, as docking tools write them)
+  // leaves the carbons' to their types; where it lists them all, the types
+  // imply no more.
   if (!hydrogens)
     for (const KxAtomBase* atom : atoms)
-      if (atom->IsHydrogen()) {
+      if (atom->IsHydrogen() && OnCarbon(*atom)) {
         hydrogens = true;
         break;
       }
@@ -643,7 +901,7 @@ bool KxReadMOL2File(kxmolistream& in, KxMolBase& mol, bool hydrogens) {
     }
   }
   KxAssignMOL2FormalCharges(mol, hydrogens);
-  KxKekulize(mol);
+  KekulizeMOL2(mol, atoms);
   if (hydrogens) {
     KxRelocateMOL2Charges(mol);
   } else {

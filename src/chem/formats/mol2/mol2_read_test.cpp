@@ -154,7 +154,6 @@ TEST(Mol2Reader, DamagedRecordFailsAloneAndKeepsItsTitle) {
       {"BOND header lost", replaced("@<TRIPOS>BOND\n", ""), "b"},
       {"one atom line fewer than counted", replaced("3 O1", "@3 O1"), "b"},
       {"one atom line more than counted", replaced("3 2 0 0 0", "2 2 0 0 0"), "b"},
-      {"one bond line more than counted", replaced("3 2 0 0 0", "3 1 0 0 0"), "b"},
       {"counts line lost", replaced("3 2 0 0 0\n", ""), "b"},
       {"name and counts lost", replaced("b\n3 2 0 0 0\n", ""), nullptr},
       {"a byte above 127 starting a line", replaced("@<TRIPOS>BOND", "\xE9@<TRIPOS>BOND"), "b"},
@@ -320,10 +319,119 @@ TEST(Mol2Reader, FormalChargesFromTypes) {
                                     {"1 1 2 ar", "2 2 3 ar", "3 3 4 ar", "4 4 5 ar", "5 5 6 ar", "6 6 1 ar",
                                      "7 1 7 1"}));
   EXPECT_EQ(AtomsOf(*pyridinium)[0]->GetFormalCharge(), 1);
-  // N.pl3 with three single bonds and a partial charge of 1.0.
   KxMol npl3 = ReadOne(Record("x", {"1 N1 0 0 0 N.pl3 1 X 1.0", "2 C1 0 0 0 C.3", "3 C2 0 0 0 C.3", "4 C3 0 0 0 C.3"},
                               {"1 1 2 1", "2 1 3 1", "3 1 4 1"}));
   EXPECT_EQ(AtomsOf(*npl3)[0]->GetFormalCharge(), 1);
+}
+
+unsigned DoubleBonds(const KxMolBase& mol, const KxAtomBase* atom) {
+  unsigned n = 0;
+  for (const KxBondBase* bond : mol2test::BondsOf(mol))
+    if ((bond->GetBgn() == atom || bond->GetEnd() == atom) && bond->GetOrder() == 2) ++n;
+  return n;
+}
+
+// Other writers type every aromatic nitrogen N.ar, the pyrrole-type one
+// with its hydrogen or substituent too: it is charged only where its ring
+// has no Kekule structure with it neutral, and no atom ends with two
+// double bonds.
+TEST(Mol2Reader, AromaticNitrogensOfThreeConnectionsAreChargedOnlyWhereTheRingNeedsIt) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> atoms;
+    std::vector<std::string> bonds;
+    std::vector<int> charges;  // by atom
+  };
+  const std::vector<std::string> pyrroleRing = {"1 1 2 ar", "2 2 3 ar", "3 3 4 ar", "4 4 5 ar", "5 5 1 ar"};
+  const auto with = [](std::vector<std::string> v, std::initializer_list<const char*> more) {
+    v.insert(v.end(), more.begin(), more.end());
+    return v;
+  };
+  const Case cases[] = {
+      {"pyrrole N-H",
+       {"1 N1 0 0 0 N.ar", "2 C1 0 0 0 C.ar", "3 C2 0 0 0 C.ar", "4 C3 0 0 0 C.ar", "5 C4 0 0 0 C.ar",
+        "6 H1 0 0 0 H", "7 H2 0 0 0 H", "8 H3 0 0 0 H", "9 H4 0 0 0 H", "10 H5 0 0 0 H"},
+       with(pyrroleRing, {"6 1 6 1", "7 2 7 1", "8 3 8 1", "9 4 9 1", "10 5 10 1"}),
+       {0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+      {"N-methylpyrrole",
+       {"1 N1 0 0 0 N.ar", "2 C1 0 0 0 C.ar", "3 C2 0 0 0 C.ar", "4 C3 0 0 0 C.ar", "5 C4 0 0 0 C.ar",
+        "6 C5 0 0 0 C.3"},
+       with(pyrroleRing, {"6 1 6 1"}),
+       {0, 0, 0, 0, 0, 0}},
+      {"N-methylpyridinium",
+       {"1 N1 0 0 0 N.ar", "2 C1 0 0 0 C.ar", "3 C2 0 0 0 C.ar", "4 C3 0 0 0 C.ar", "5 C4 0 0 0 C.ar",
+        "6 C5 0 0 0 C.ar", "7 C6 0 0 0 C.3"},
+       {"1 1 2 ar", "2 2 3 ar", "3 3 4 ar", "4 4 5 ar", "5 5 6 ar", "6 6 1 ar", "7 1 7 1"},
+       {1, 0, 0, 0, 0, 0, 0}},
+      // 1,3-dimethylimidazolium: one of the two nitrogens, the first.
+      {"imidazolium",
+       {"1 N1 0 0 0 N.ar", "2 C1 0 0 0 C.ar", "3 N2 0 0 0 N.ar", "4 C2 0 0 0 C.ar", "5 C3 0 0 0 C.ar",
+        "6 C4 0 0 0 C.3", "7 C5 0 0 0 C.3"},
+       with(pyrroleRing, {"6 1 6 1", "7 3 7 1"}),
+       {1, 0, 0, 0, 0, 0, 0}},
+      // Two pyridinium rings joined by a single bond: each charged.
+      {"two rings",
+       {"1 N1 0 0 0 N.ar", "2 C1 0 0 0 C.ar", "3 C2 0 0 0 C.ar", "4 C3 0 0 0 C.ar", "5 C4 0 0 0 C.ar",
+        "6 C5 0 0 0 C.ar", "7 N2 0 0 0 N.ar", "8 C6 0 0 0 C.ar", "9 C7 0 0 0 C.ar", "10 C8 0 0 0 C.ar",
+        "11 C9 0 0 0 C.ar", "12 C10 0 0 0 C.ar", "13 C11 0 0 0 C.3", "14 C12 0 0 0 C.3"},
+       {"1 1 2 ar", "2 2 3 ar", "3 3 4 ar", "4 4 5 ar", "5 5 6 ar", "6 6 1 ar", "7 7 8 ar", "8 8 9 ar",
+        "9 9 10 ar", "10 10 11 ar", "11 11 12 ar", "12 12 7 ar", "13 4 10 1", "14 1 13 1", "15 7 14 1"},
+       {1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0}},
+      // Not on aromatic bonds: the valence tells.
+      {"N.ar with a double bond", {"1 N1 0 0 0 N.ar", "2 C1 0 0 0 C.2", "3 C2 0 0 0 C.3", "4 C3 0 0 0 C.3"},
+       {"1 1 2 2", "2 1 3 1", "3 1 4 1"}, {1, 0, 0, 0}},
+      {"N.ar with single bonds", {"1 N1 0 0 0 N.ar", "2 C1 0 0 0 C.3", "3 C2 0 0 0 C.3", "4 C3 0 0 0 C.3"},
+       {"1 1 2 1", "2 1 3 1", "3 1 4 1"}, {0, 0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    bool ok = false;
+    KxMol mol = ReadOne(Record("x", c.atoms, c.bonds), false, 0x4000, &ok);
+    ASSERT_TRUE(ok) << c.what;
+    std::vector<int> charges;
+    for (const KxAtomBase* atom : AtomsOf(*mol)) {
+      charges.push_back(atom->GetFormalCharge());
+      EXPECT_LE(DoubleBonds(*mol, atom), 1u) << c.what << ": atom " << atom->GetName();
+    }
+    EXPECT_EQ(charges, c.charges) << c.what;
+  }
+}
+
+// A neutral pyrrolopyrimidine with its N-H, as another toolkit wrote it.
+TEST(Mol2Reader, OtherWritersPyrroleNitrogenStaysNeutral) {
+  const std::string text = kxtest::ReadFileBytes(kxtest::DataPath("mol2/pyrrolopyrimidine_obabel.mol2"));
+  bool ok = false;
+  KxMol mol = ReadOne(text, false, 0x4000, &ok);
+  ASSERT_TRUE(ok);
+  for (const KxAtomBase* atom : AtomsOf(*mol)) {
+    EXPECT_EQ(atom->GetFormalCharge(), 0) << atom->GetIdx();
+    EXPECT_LE(DoubleBonds(*mol, atom), 1u) << atom->GetIdx();
+  }
+}
+
+// Bond lines beyond the count are not read and are warned about: a counts
+// line of one number and a bond count of 0 read alike.
+TEST(Mol2Reader, BondLinesBeyondTheCountAreWarnedAndNotRead) {
+  struct Case {
+    const char* counts;
+    unsigned bonds;
+    int warnings;
+  };
+  const Case cases[] = {{"3 0 0 0 0", 0, 1}, {"3", 0, 1}, {"3 1 0 0 0", 1, 1}, {"3 2 0 0 0", 2, 0}};
+  const std::string next = Record("next", kEthanolAtoms, kEthanolBonds);
+  for (const Case& c : cases) {
+    std::string text = Record("b", kEthanolAtoms, kEthanolBonds);
+    text.replace(text.find("3 2 0 0 0"), 9, c.counts);
+    kxtest::StderrCapture err;
+    int failures = 0;
+    const auto mols = ReadRecords(text + next, &failures);
+    EXPECT_EQ(failures, 0) << c.counts;
+    ASSERT_EQ(mols.size(), 2u) << c.counts;
+    EXPECT_EQ(mols[0]->NumAtoms(), 3u) << c.counts;
+    EXPECT_EQ(mols[0]->NumBonds(), c.bonds) << c.counts;
+    EXPECT_EQ(mols[1]->NumBonds(), 2u) << c.counts;
+    EXPECT_EQ(err.CountStartingWith("Warning: MOL2 record \"b\": its BOND section holds more bonds"), c.warnings)
+        << c.counts << err.Text();
+  }
 }
 
 TEST(Mol2Reader, SubstructuresAsResidues) {

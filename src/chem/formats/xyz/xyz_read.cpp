@@ -88,6 +88,18 @@ bool SkipAtomLines(kxmolistream& in, std::string& line) {
   }
 }
 
+// After a record failed at its first atom line, which is no atom line:
+// whether the record's title line, which reads as a count `count`, starts
+// a whole record (a count line written twice), so that the next read
+// begins there. Its title is that first line and its atoms the lines after
+// it, which are looked at ahead (the caller moves back).
+bool TitleStartsRecord(kxmolistream& in, std::string& line, unsigned int count) {
+  KxPlatform::kxistream& bytes = in.GetStream();
+  for (unsigned int i = 0; i < count; ++i)
+    if (!bytes.getline(line) || !IsAtomLine(line)) return false;
+  return true;
+}
+
 }  // namespace
 
 bool KxReadXYZFile(kxmolistream& in, KxMolBase& mol) {
@@ -119,20 +131,25 @@ bool KxReadXYZFile(kxmolistream& in, KxMolBase& mol) {
     in.NoteRecordDamaged();
     return false;
   };
+  const int64_t titleAt = in.LineOffset();
   if (!bytes.getline(line)) return fail();
   mol.SetTitle(KxSystem::KxTrim(line));
+  unsigned int titleCount = 0;
+  const bool titleIsCount = KxSystem::KxStringToUInt(line, titleCount);
 
   std::string_view fields[5];
   for (unsigned int i = 0; i < count; ++i) {
     const int64_t start = in.LineOffset();
     if (!bytes.getline(line)) return fail();
     // A line that is no atom line (the next record's count line when this
-    // one is short of lines) ends the record and stays in the stream.
-    const size_t n = SplitFields(line, fields, 5);
-    if (n == 0) {
-      in.Unread(start);
+    // one is short of lines) ends the record and stays in the stream; when
+    // the title line was a second count line, the record starts there.
+    const auto failAt = [&]() {
+      in.Unread(i == 0 && titleIsCount && titleCount != 0 && TitleStartsRecord(in, line, titleCount) ? titleAt : start);
       return fail();
-    }
+    };
+    const size_t n = SplitFields(line, fields, 5);
+    if (n == 0) return failAt();
     KxAtomBase* atom = mol.NewAtom(0u);
     if (!atom) return fail();
     const unsigned int num = LabelToAtomicNum(fields[0]);
@@ -142,10 +159,8 @@ bool KxReadXYZFile(kxmolistream& in, KxMolBase& mol) {
       atom->SetName(std::string(fields[0]));
     }
     double xyz[3];
-    if (n < 4 || !ParseReal(fields[1], xyz[0]) || !ParseReal(fields[2], xyz[1]) || !ParseReal(fields[3], xyz[2])) {
-      in.Unread(start);
-      return fail();
-    }
+    if (n < 4 || !ParseReal(fields[1], xyz[0]) || !ParseReal(fields[2], xyz[1]) || !ParseReal(fields[3], xyz[2]))
+      return failAt();
     // An infinite or NaN coordinate has no place in any molecule: the
     // record is refused (the read dispatch names it) with its atom lines.
     if (!std::isfinite(xyz[0]) || !std::isfinite(xyz[1]) || !std::isfinite(xyz[2])) {
