@@ -80,6 +80,7 @@ def test_docking_poses_read_back(tmp_path, capfd):
     xyz = [float(line[i:i + 8]) for line in kxio.mol_to_string(m, "pdb").splitlines()
            if line.startswith(("ATOM", "HETATM")) for i in (30, 38, 46)]
     assert len(xyz) == 3 * n
+    capfd.readouterr()  # 1A8O's repeated serials are warned as its PDB text is made; only the read counts here
     poses = 17500000 // (12 * n) + 1
     for k in range(poses - 1):
         c = list(xyz)

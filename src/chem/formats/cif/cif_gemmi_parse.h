@@ -71,8 +71,9 @@ inline void CheckForDuplicates(const gemmi::cif::Document& d) {
 // read as integers (atom ids, sequence numbers, charges, ...) that lie
 // beyond their ranges become nulls, so that the conversions, which add
 // digits up in an int unchecked, read them as absent; a warning names the
-// block and the item. For every block handed to those conversions.
-void KxClearOutOfRangeCIFIntegers(gemmi::cif::Block& block);
+// block and the item (unless `warn` is false: a block stored from a read
+// that warned already). For every block handed to those conversions.
+void KxClearOutOfRangeCIFIntegers(gemmi::cif::Block& block, bool warn = true);
 
 // As gemmi::cif::read_memory.
 inline gemmi::cif::Document ReadMemory(const char* data, size_t size, const char* name) {

@@ -14,6 +14,7 @@
 #include "chem/formats/cif/cif_loop_size.h"
 #include "chem/formats/cif/cif_read.h"
 #include "chem/formats/cif/cif_test_util.h"
+#include "chem/formats/cif/mmcif_write.h"
 #include "chem/formats/cif/pdb_cif_data.h"
 #include "chem/molecule/graph_mol.h"
 #include "chem/streams/conf_test.h"
@@ -562,6 +563,17 @@ TEST(MMCIFReader, IntegersBeyondTheirRangeReadAsAbsent) {
   EXPECT_EQ(Warnings(err, "MMCIF block wrap: 1 value of _atom_site.label_seq_id"), 1) << text2;
   EXPECT_EQ(Warnings(err, "MMCIF block wrap: 2 values of _atom_site.auth_seq_id"), 1) << text2;
   EXPECT_EQ(Warnings(err, "MMCIF block wrap: 3 values of _atom_site.pdbx_formal_charge"), 1) << text2;
+  // The molecule keeps its block; writing it again reads that block's
+  // integers through the same conversion, so they are cleared there too
+  // (silently: the read warned already).
+  for (const bool throughGemmi : {false, true}) {
+    std::string written;
+    kxtest::StderrCapture quiet;
+    ASSERT_TRUE(throughGemmi ? KxMolToMMCIFTextThroughGemmi(mol, written, KxCIFOptions())
+                             : KxMolToMMCIFText(mol, written, KxCIFOptions()));
+    EXPECT_EQ(written.find("4294967"), std::string::npos) << written;
+    EXPECT_EQ(quiet.Text().find("beyond its range"), std::string::npos) << quiet.Text();
+  }
 
   // Items of one row and of other categories, and component blocks, too.
   kxtest::StderrCapture err2;

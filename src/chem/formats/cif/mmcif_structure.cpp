@@ -398,8 +398,8 @@ bool Guarded(KxCIFParseFault& fault, std::string& error, Read&& read) {
 
 }  // namespace
 
-void KxClearOutOfRangeCIFIntegers(gemmi::cif::Block& block) {
-  const auto check = [&block](const std::string& tag, std::string* values, size_t count, size_t stride) {
+void cif_parse::KxClearOutOfRangeCIFIntegers(gemmi::cif::Block& block, bool warn) {
+  const auto check = [&block, warn](const std::string& tag, std::string* values, size_t count, size_t stride) {
     const IntegerItem* item = FindIntegerItem(tag);
     if (!item) return;
     size_t cleared = 0;
@@ -409,7 +409,7 @@ void KxClearOutOfRangeCIFIntegers(gemmi::cif::Block& block) {
       value = "?";
       ++cleared;
     }
-    if (cleared != 0)
+    if (cleared != 0 && warn)
       KxMMCIFWarning("MMCIF block " + block.name + ": " + std::to_string(cleared) + " value" +
                      (cleared == 1 ? "" : "s") + " of " + tag + " beyond its range read as absent");
   };
@@ -438,7 +438,7 @@ bool KxParseMMCIFBlock(const std::string& text, KxMMCIFStructure& structure, std
     cif::Document doc = cif_parse::ReadMemory(text.data(), text.size(), "string");
     if (doc.blocks.empty()) return;
     cif::Block& block = doc.blocks.front();
-    KxClearOutOfRangeCIFIntegers(block);
+    cif_parse::KxClearOutOfRangeCIFIntegers(block);
     KxReadMMCIFChemComps(doc, comps);
     const std::vector<int> m999 = SerialsNumberedM999(block);
     gemmi::Structure st = gemmi::make_structure_from_block(block);
@@ -458,7 +458,7 @@ KxChemCompParse KxParseChemCompBlock(const std::string& text, KxCIFChemComp& com
       return;
     }
     cif::Block& block = doc.blocks.front();
-    KxClearOutOfRangeCIFIntegers(block);
+    cif_parse::KxClearOutOfRangeCIFIntegers(block);
     const gemmi::ChemComp cc = gemmi::make_chemcomp_from_block(block);
     // gemmi names the record after the block, which holds the molecule's
     // title; the residue name is the component's own id.

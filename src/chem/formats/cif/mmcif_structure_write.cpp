@@ -8,6 +8,8 @@
 #define USE_STD_SNPRINTF
 #include "chem/formats/cif/mmcif_structure_write.h"
 
+#include "chem/formats/cif/cif_gemmi_parse.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -521,6 +523,7 @@ bool StartBlock(cif::Document& doc, KxMMCIFWriteStructure& s, const KxMMCIFWrite
       doc = kept != nullptr ? ReadStoredBlock(data.stored_block, *kept)
                             : cif::read_memory(data.stored_block.data(), data.stored_block.size(), "string");
       if (!doc.blocks.empty()) {
+        cif_parse::KxClearOutOfRangeCIFIntegers(doc.blocks[0], false);
         SplitMixedLoops(doc.blocks[0]);
         KxFillStructureFromCIFBlock(doc.blocks[0], s.st);
       }
@@ -1627,6 +1630,7 @@ bool KxPDBHeaderTextFromCIF(const std::string& cifText, std::string& header) {
   try {
     cif::Document doc = cif::read_memory(cifText.data(), cifText.size(), "string");
     if (doc.blocks.empty()) return false;
+    cif_parse::KxClearOutOfRangeCIFIntegers(doc.blocks[0], false);
     const gemmi::Structure st = gemmi::make_structure_from_block(doc.blocks[0]);
     header = gemmi::make_pdb_headers(st);
   } catch (const std::exception&) {
