@@ -109,7 +109,7 @@ const KxBitVector& AllElementsBut(uint32_t element) {
         if (z != e) out[e].SetBit(z);
     return out;
   }();
-  static const KxBitVector none;
+  static const KxBitVector none{};
   return element < kNumbers ? sets[element] : none;
 }
 
