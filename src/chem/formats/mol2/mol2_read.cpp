@@ -536,6 +536,18 @@ bool HasLonePairForRing(const KxAtomBase& atom) {
   return SingleAromaticValence(atom) <= (z == 7 ? 3u : 2u);
 }
 
+// Steps `pick`, indices in increasing order, to the next subset of its
+// size out of `n` in lexicographic order; false after the last.
+bool NextSubset(std::vector<size_t>& pick, size_t n) {
+  const size_t k = pick.size();
+  size_t i = k;
+  while (i > 0 && pick[i - 1] == n - k + i - 1) --i;
+  if (i == 0) return false;
+  ++pick[i - 1];
+  for (size_t j = i; j < k; ++j) pick[j] = pick[j - 1] + 1;
+  return true;
+}
+
 // Work allowed to the choice of charged nitrogens in one ring system: each
 // attempt is a Kekule search over the whole molecule's arrays.
 constexpr unsigned kMaxChargeAttempts = 256;
@@ -671,11 +683,7 @@ bool ChargeWhereKekuleNeeds(KxMolBase& mol, const std::vector<KxAtomBase*>& atom
           }
           break;
         }
-        size_t i = k;
-        while (i > 0 && pick[i - 1] == members.size() - k + i - 1) --i;
-        if (i == 0) break;
-        ++pick[i - 1];
-        for (size_t j = i; j < k; ++j) pick[j] = pick[j - 1] + 1;
+        if (!NextSubset(pick, members.size())) break;
       }
     }
     if (!found) {
@@ -789,11 +797,7 @@ bool ImplyPyrroleHydrogens(KxMolBase& mol, const std::vector<KxAtomBase*>& atoms
       for (size_t i : pick) members[i]->SetImplicitHCount(1);
       if (KxKekulize(mol) && EveryAromaticAtomHasItsDoubleBond(atoms)) return true;
       for (size_t i : pick) members[i]->SetImplicitHCount(0);
-      size_t i = k;
-      while (i > 0 && pick[i - 1] == members.size() - k + i - 1) --i;
-      if (i == 0) break;
-      ++pick[i - 1];
-      for (size_t j = i; j < k; ++j) pick[j] = pick[j - 1] + 1;
+      if (!NextSubset(pick, members.size())) break;
     }
   }
   return false;
