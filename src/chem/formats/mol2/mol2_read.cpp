@@ -789,17 +789,19 @@ bool ImplyPyrroleHydrogens(KxMolBase& mol, const std::vector<KxAtomBase*>& atoms
       if (IsBareAromaticNitrogen(*atom) && rank(*atom) == r) members.push_back(atom);
   if (members.empty() || members.size() > kMaxChargeCandidates) return false;
   unsigned attempts = 0;
-  for (size_t k = 1; k <= members.size(); ++k) {
+  for (size_t k = 1; k <= members.size() && attempts < kMaxChargeAttempts; ++k) {
     std::vector<size_t> pick(k);
     for (size_t i = 0; i < k; ++i) pick[i] = i;
     for (;;) {
-      if (++attempts > kMaxChargeAttempts) return false;
+      if (++attempts > kMaxChargeAttempts) break;
       for (size_t i : pick) members[i]->SetImplicitHCount(1);
       if (KxKekulize(mol) && EveryAromaticAtomHasItsDoubleBond(atoms)) return true;
       for (size_t i : pick) members[i]->SetImplicitHCount(0);
       if (!NextSubset(pick, members.size())) break;
     }
   }
+  // The orders the molecule had before the search, as without it.
+  KxKekulize(mol);
   return false;
 }
 
