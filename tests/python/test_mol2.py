@@ -47,6 +47,18 @@ def test_other_writers_heteroaromatics_read_as_their_sd_records():
         assert kxio.mol_to_string(b, "can") == kxio.mol_to_string(a, "can"), a.GetTitle()
 
 
+def test_other_writers_azoles_without_hydrogens_read_as_their_sd_records():
+    """Imidazole, pyrrole and benzimidazole written by another toolkit with no
+    hydrogen atoms: the N-H is an N.ar of two connections whose hydrogen is
+    only implied."""
+    sd = list(kxio.open_reader(data_path("mol2", "obabel_bare_azoles.sdf")))
+    mol2 = list(kxio.open_reader(data_path("mol2", "obabel_bare_azoles.mol2")))
+    assert len(sd) == len(mol2) == 3
+    for a, b in zip(sd, mol2):
+        assert b.GetTitle() == a.GetTitle()
+        assert kxio.mol_to_string(b, "can") == kxio.mol_to_string(a, "can"), a.GetTitle()
+
+
 def test_own_round_trip_keeps_charged_and_neutral_aromatic_nitrogens():
     for smiles in ["C[n+]1ccccc1", "c1cc[nH+]cc1", "Cn1cc[n+](C)c1", "Cn1cccc1", "c1ccc2[nH]ccc2c1",
                    "Cc1nc2ccc(cc2c(=O)n1C)N", "[O-][n+]1ccccc1", "C[n+]1ccc2ccccc2c1", "C[n+]1cc[n+](C)cc1"]:

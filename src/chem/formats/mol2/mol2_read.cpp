@@ -536,6 +536,18 @@ bool HasLonePairForRing(const KxAtomBase& atom) {
   return SingleAromaticValence(atom) <= (z == 7 ? 3u : 2u);
 }
 
+// Steps `pick`, indices in increasing order, to the next subset of its
+// size out of `n` in lexicographic order; false after the last.
+bool NextSubset(std::vector<size_t>& pick, size_t n) {
+  const size_t k = pick.size();
+  size_t i = k;
+  while (i > 0 && pick[i - 1] == n - k + i - 1) --i;
+  if (i == 0) return false;
+  ++pick[i - 1];
+  for (size_t j = i; j < k; ++j) pick[j] = pick[j - 1] + 1;
+  return true;
+}
+
 // Work allowed to the choice of charged nitrogens in one ring system: each
 // attempt is a Kekule search over the whole molecule's arrays.
 constexpr unsigned kMaxChargeAttempts = 256;
@@ -671,11 +683,7 @@ bool ChargeWhereKekuleNeeds(KxMolBase& mol, const std::vector<KxAtomBase*>& atom
           }
           break;
         }
-        size_t i = k;
-        while (i > 0 && pick[i - 1] == members.size() - k + i - 1) --i;
-        if (i == 0) break;
-        ++pick[i - 1];
-        for (size_t j = i; j < k; ++j) pick[j] = pick[j - 1] + 1;
+        if (!NextSubset(pick, members.size())) break;
       }
     }
     if (!found) {
@@ -721,6 +729,86 @@ bool EveryAromaticAtomHasItsDoubleBond(const std::vector<KxAtomBase*>& atoms) {
   return true;
 }
 
+// The aromatic-bond neighbours of `atom`.
+std::vector<KxAtomBase*> AromaticNbrs(const KxAtomBase& atom) {
+  std::vector<KxAtomBase*> nbrs;
+  KxForEachLiveBond(atom, [&](KxBondBase* bond) {
+    KxAtomBase* nbr = bond->GetNbr(&atom);
+    if (nbr && bond->GetIntType() == 5) nbrs.push_back(nbr);
+  });
+  return nbrs;
+}
+
+// Whether `atom` closes a ring of five aromatic bonds: the pyrrole-type
+// position of an azole.
+bool InFiveAromaticRing(const KxAtomBase& atom) {
+  const std::vector<KxAtomBase*> nbrs = AromaticNbrs(atom);
+  for (size_t i = 0; i < nbrs.size(); ++i)
+    for (size_t j = i + 1; j < nbrs.size(); ++j)
+      for (const KxAtomBase* x : AromaticNbrs(*nbrs[i])) {
+        if (x == &atom || x == nbrs[j]) continue;
+        for (const KxAtomBase* y : AromaticNbrs(*x))
+          if (y != &atom && y != nbrs[i] && y != nbrs[j]) {
+            const std::vector<KxAtomBase*> far = AromaticNbrs(*y);
+            if (std::find(far.begin(), far.end(), nbrs[j]) != far.end()) return true;
+          }
+      }
+  return false;
+}
+
+// A neutral N.ar nitrogen of two connections, both aromatic bonds, with no
+// hydrogen drawn: where the file draws no hydrogen at all, the one of a
+// pyrrole-type nitrogen is only implied.
+bool IsBareAromaticNitrogen(const KxAtomBase& atom) {
+  return atom.GetAtomicNum() == 7 && atom.GetFormalCharge() == 0 && atom.GetDegree() == 2 &&
+         atom.GetImplicitHCount() == 0 && AromaticNbrs(atom).size() == 2 &&
+         KxGetTriposAtomTypeFromName(atom.GetStringType()) == 21;
+}
+
+// A file without hydrogens leaves the hydrogen of a pyrrole-type nitrogen
+// (an imidazole, purine or indole N-H) to be implied, and its ring system
+// has no Kekule structure without it. The fewest bare N.ar nitrogens that
+// give one get a hydrogen: subsets by size, each size in lexicographic
+// order of the nitrogens ranked as below, then by atom order. True
+// when a structure was found.
+bool ImplyPyrroleHydrogens(KxMolBase& mol, const std::vector<KxAtomBase*>& atoms) {
+  // 0: in a five-membered ring; 1: beside a ring atom with a double bond
+  // out of the ring (a lactam N-H, as in guanine); 2: any other.
+  const auto rank = [](const KxAtomBase& atom) {
+    if (InFiveAromaticRing(atom)) return 0;
+    for (const KxAtomBase* nbr : AromaticNbrs(atom)) {
+      bool exocyclic = false;
+      KxForEachLiveBond(*nbr, [&](KxBondBase* bond) { exocyclic = exocyclic || bond->GetIntType() == 2; });
+      if (exocyclic) return 1;
+    }
+    return 2;
+  };
+  std::vector<KxAtomBase*> members;
+  for (int r = 0; r < 3; ++r)
+    for (KxAtomBase* atom : atoms)
+      if (IsBareAromaticNitrogen(*atom) && rank(*atom) == r) members.push_back(atom);
+  if (members.empty() || members.size() > kMaxChargeCandidates) return false;
+  unsigned attempts = 0;
+  for (size_t k = 1; k <= members.size() && attempts < kMaxChargeAttempts; ++k) {
+    std::vector<size_t> pick(k);
+    for (size_t i = 0; i < k; ++i) pick[i] = i;
+    for (;;) {
+      if (++attempts > kMaxChargeAttempts) break;
+      for (size_t i : pick) members[i]->SetImplicitHCount(1);
+      if (KxKekulize(mol) && EveryAromaticAtomHasItsDoubleBond(atoms)) return true;
+      for (size_t i : pick) members[i]->SetImplicitHCount(0);
+      if (!NextSubset(pick, members.size())) break;
+    }
+  }
+  // The orders the molecule had before the search, as without it.
+  KxKekulize(mol);
+  return false;
+}
+
+bool HasHydrogenAtom(const std::vector<KxAtomBase*>& atoms) {
+  return std::any_of(atoms.begin(), atoms.end(), [](const KxAtomBase* atom) { return atom->IsHydrogen(); });
+}
+
 // Kekule orders for the aromatic bonds, after the neutral N.ar nitrogens
 // of three connections are charged where their ring system needs it (a
 // pyridinium nitrogen), and only there (a pyrrole-type one).
@@ -731,6 +819,7 @@ void KekulizeMOL2(KxMolBase& mol, const std::vector<KxAtomBase*>& atoms) {
     if (IsOpenAromaticNitrogen(*atom)) candidates.push_back(atom);
   if (!candidates.empty() && ChargeWhereKekuleNeeds(mol, atoms, candidates))
     ok = KxKekulize(mol) && EveryAromaticAtomHasItsDoubleBond(atoms);
+  if (!ok && !HasHydrogenAtom(atoms)) ok = ImplyPyrroleHydrogens(mol, atoms);
   if (!ok) SplitCumulatedAromaticBonds(atoms);
 }
 
