@@ -1,5 +1,7 @@
 """Tripos MOL2 through the module: a real file, a round trip through a file
 and through text."""
+import pytest
+
 from conftest import data_path
 from quorvel import kxchem, kxio
 
@@ -35,25 +37,16 @@ def test_text_conversion_of_ethanol():
     assert kxio.mol_to_string(back, "can") == kxio.mol_to_string(mol, "can")
 
 
-def test_other_writers_heteroaromatics_read_as_their_sd_records():
-    """MOL2 that another toolkit wrote from SD records (pyrrole, indole,
-    carbazole, purine, isothiazole, thiophene, N-methylpyridinium) reads as
-    the same molecules as the SD records."""
-    sd = list(kxio.open_reader(data_path("mol2", "obabel_heteroaromatics.sdf")))
-    mol2 = list(kxio.open_reader(data_path("mol2", "obabel_heteroaromatics.mol2")))
-    assert len(sd) == len(mol2) == 8
-    for a, b in zip(sd, mol2):
-        assert b.GetTitle() == a.GetTitle()
-        assert kxio.mol_to_string(b, "can") == kxio.mol_to_string(a, "can"), a.GetTitle()
-
-
-def test_other_writers_azoles_without_hydrogens_read_as_their_sd_records():
-    """Imidazole, pyrrole and benzimidazole written by another toolkit with no
-    hydrogen atoms: the N-H is an N.ar of two connections whose hydrogen is
-    only implied."""
-    sd = list(kxio.open_reader(data_path("mol2", "obabel_bare_azoles.sdf")))
-    mol2 = list(kxio.open_reader(data_path("mol2", "obabel_bare_azoles.mol2")))
-    assert len(sd) == len(mol2) == 3
+# MOL2 that another toolkit wrote from SD records reads as the same molecules
+# as the SD records: heteroaromatics with their hydrogens (pyrrole, indole,
+# carbazole, purine, isothiazole, thiophene, N-methylpyridinium), and azoles
+# written with no hydrogen atoms, whose N-H is an N.ar of two connections
+# with its hydrogen only implied.
+@pytest.mark.parametrize("stem,count", [("obabel_heteroaromatics", 8), ("obabel_bare_azoles", 3)])
+def test_other_writers_mol2_reads_as_their_sd_records(stem, count):
+    sd = list(kxio.open_reader(data_path("mol2", stem + ".sdf")))
+    mol2 = list(kxio.open_reader(data_path("mol2", stem + ".mol2")))
+    assert len(sd) == len(mol2) == count
     for a, b in zip(sd, mol2):
         assert b.GetTitle() == a.GetTitle()
         assert kxio.mol_to_string(b, "can") == kxio.mol_to_string(a, "can"), a.GetTitle()
