@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "chem/biopolymer/residue.h"
@@ -45,6 +46,11 @@ constexpr std::string_view kNextRecord = "@<TRIPOS>MO";
 // the line ("OM", "ND") as that section's header.
 constexpr std::string_view kAtomSection = "@<TRIPOS>AT";
 constexpr std::string_view kBondSection = "@<TRIPOS>BO";
+// A stated formal charge beyond this is no charge an atom carries.
+constexpr int kMaxStatedCharge = 8;
+constexpr KxTriposAtomType kTriposNpl3 = 22;
+constexpr KxTriposAtomType kTriposO3 = 25;
+constexpr KxTriposAtomType kTriposOco2 = 26;
 
 [[gnu::cold]] bool FailNonAscii(int byte) {
   const std::string range = KxSystem::KxGreaterThanMaximumText(127, byte);
@@ -219,9 +225,20 @@ class RecordParser {
         ok = ReadAtoms();
       else if (StartsWith(section, "BOND"))
         ok = ReadBonds();
+      else if (StartsWith(section, "UNITY_ATOM_ATTR"))
+        ReadAtomAttributes();
       if (!ok) return false;
+      if (atNextRecord_) return Complete();
     }
   }
+
+  // Whether the record's partial charges come from a named charge model
+  // (its charge type line), whose charges sum to the molecule's net charge.
+  bool ModelCharges() const { return modelCharges_; }
+
+  // The formal charges that the record states for its atoms, in file order
+  // of their statements: (atom, charge).
+  const std::vector<std::pair<KxAtomBase*, int>>& StatedCharges() const { return statedCharges_; }
 
  private:
   // An "@" line into the buffer; true when it is the next record's header
@@ -346,6 +363,7 @@ class RecordParser {
       const int c = in_.peek();
       if (c == '@') break;
       if (c < 0 || !NextLine()) return false;
+      if (i == 0) modelCharges_ = IsChargeModel(line_);
       if (i == 2) KxSetMolComment(mol_, line_);
     }
     return true;
@@ -423,6 +441,33 @@ class RecordParser {
     return WarnUnannouncedBonds();
   }
 
+  // Atom attributes: a line of an atom's number and the count of attribute
+  // lines that follow, each a name and a value. "charge" is the formal
+  // charge that the writer gave the atom. Lines that read otherwise are
+  // passed over; the section ends at the next section header.
+  void ReadAtomAttributes() {
+    int atom = 0, remaining = 0;
+    while (NextSectionLine()) {
+      FieldScanner s(line_);
+      if (remaining <= 0) {
+        int id = 0, n = 0;
+        if (s.Int(id) && s.Int(n)) {
+          atom = id;
+          remaining = n;
+        }
+        continue;
+      }
+      --remaining;
+      char name[kFieldSize];
+      int value = 0;
+      if (!s.Text(name) || std::strcmp(name, "charge") != 0 || !s.Int(value)) continue;
+      if (atom < 1 || static_cast<size_t>(atom) > atoms_.size() || value < -kMaxStatedCharge ||
+          value > kMaxStatedCharge)
+        continue;
+      statedCharges_.emplace_back(atoms_[static_cast<size_t>(atom - 1)], value);
+    }
+  }
+
   // Bond lines beyond the count (a counts line of one number announces
   // none, as does a bond count of 0) are not read, with a word: the
   // molecule lacks those bonds. True.
@@ -438,6 +483,15 @@ class RecordParser {
   // A record that ends with the sections its counts announce missing lost
   // their headers: its atoms (or bonds) are not there to be read.
   bool Complete() const { return (numAtoms_ <= 0 || atomsRead_) && (numBonds_ <= 0 || bondsRead_ || atoms_.empty()); }
+
+  // A charge type other than none or the user's own: a model (GASTEIGER,
+  // MMFF94_CHARGES, ...) that conserves the total charge.
+  static bool IsChargeModel(const char* line) {
+    FieldScanner s(line);
+    char type[kFieldSize];
+    return s.Text(type) && std::strcmp(type, "NO_CHARGES") != 0 && std::strcmp(type, "USER_CHARGES") != 0 &&
+           std::strcmp(type, "****") != 0;
+  }
 
   // "OM" or "ND" alone on a line (after blanks).
   static bool IsRestOf(const char* line, std::string_view rest) {
@@ -477,9 +531,11 @@ class RecordParser {
   bool atomsRead_ = false;
   bool bondsRead_ = false;
   bool atNextRecord_ = false;  // the next record's first 11 bytes are taken
+  bool modelCharges_ = false;
   int numAtoms_ = -1;
   int numBonds_ = -1;
   std::vector<KxAtomBase*> atoms_;
+  std::vector<std::pair<KxAtomBase*, int>> statedCharges_;
   char line_[kLineSize] = "";
 };
 
@@ -765,13 +821,68 @@ bool IsBareAromaticNitrogen(const KxAtomBase& atom) {
          KxGetTriposAtomTypeFromName(atom.GetStringType()) == 21;
 }
 
+// Whether each ring system (atoms joined by aromatic bonds) that holds a
+// neutral N.ar nitrogen of two connections has 4n + 2 pi electrons in the
+// present Kekule structure: one from each atom with a double bond in the
+// system, none from one whose double bond leaves it (a lactam carbon), two
+// from each neutral nitrogen, oxygen, sulfur or selenium and from each
+// anion without one. With `lactamsOnly`, only systems that also hold an
+// atom with a double bond to a terminal atom (a lactam's C=O) are looked
+// at.
+bool NitrogenRingSystemsAromatic(const KxMolBase& mol, const std::vector<KxAtomBase*>& atoms,
+                                 bool lactamsOnly = false) {
+  const unsigned numAtoms = mol.GetMaxAtomIdx();
+  std::vector<unsigned> root(numAtoms);
+  for (unsigned i = 0; i < numAtoms; ++i) root[i] = i;
+  const auto find = [&root](unsigned x) {
+    while (root[x] != x) x = root[x] = root[root[x]];
+    return x;
+  };
+  for (const KxAtomBase* atom : atoms)
+    KxForEachLiveBond(*atom, [&](KxBondBase* bond) {
+      const unsigned b = bond->GetBgnIdx(), e = bond->GetEndIdx();
+      if (bond->GetIntType() == 5 && b < numAtoms && e < numAtoms) root[find(b)] = find(e);
+    });
+  std::vector<unsigned> pi(numAtoms, 0);
+  std::vector<uint8_t> holdsNitrogen(numAtoms, 0), holdsLactam(numAtoms, 0);
+  for (const KxAtomBase* atom : atoms) {
+    const unsigned a = atom->GetIdx();
+    if (a >= numAtoms || !OnAromaticBond(*atom)) continue;
+    unsigned inner = 0, outer = 0;
+    bool terminal = false;
+    KxForEachLiveBond(*atom, [&](KxBondBase* bond) {
+      if (bond->GetOrder() != 2) return;
+      ++(bond->GetIntType() == 5 ? inner : outer);
+      const KxAtomBase* nbr = bond->GetNbr(atom);
+      terminal = terminal || (bond->GetIntType() != 5 && nbr && nbr->GetExplicitDegree() == 1);
+    });
+    const unsigned z = atom->GetAtomicNum();
+    const int charge = atom->GetFormalCharge();
+    unsigned electrons = 0;
+    if (inner) electrons = 1;
+    else if (!outer && (charge < 0 || (charge == 0 && (z == 7 || z == 8 || z == 16 || z == 34)))) electrons = 2;
+    pi[find(a)] += electrons;
+    if (terminal && !inner) holdsLactam[find(a)] = 1;
+    if (z == 7 && charge == 0 && atom->GetExplicitDegree() == 2 &&
+        KxGetTriposAtomTypeFromName(atom->GetStringType()) == 21)
+      holdsNitrogen[find(a)] = 1;
+  }
+  for (unsigned a = 0; a < numAtoms; ++a)
+    if (holdsNitrogen[a] && (!lactamsOnly || holdsLactam[a]) && pi[a] % 4 != 2) return false;
+  return true;
+}
+
 // A file without hydrogens leaves the hydrogen of a pyrrole-type nitrogen
 // (an imidazole, purine or indole N-H) to be implied, and its ring system
 // has no Kekule structure without it. The fewest bare N.ar nitrogens that
 // give one get a hydrogen: subsets by size, each size in lexicographic
-// order of the nitrogens ranked as below, then by atom order. True
-// when a structure was found.
-bool ImplyPyrroleHydrogens(KxMolBase& mol, const std::vector<KxAtomBase*>& atoms) {
+// order of the nitrogens ranked as below, then by atom order. The first
+// whose ring systems are aromatic is taken (NitrogenRingSystemsAromatic);
+// without one, the first that gives any structure, unless the molecule
+// `haveStructure` without implied hydrogens. A writer marks only aromatic
+// rings so: guanine's lactam ring has a structure without its N-H, but not
+// an aromatic one. True when a subset was taken.
+bool ImplyPyrroleHydrogens(KxMolBase& mol, const std::vector<KxAtomBase*>& atoms, bool haveStructure) {
   // 0: in a five-membered ring; 1: beside a ring atom with a double bond
   // out of the ring (a lactam N-H, as in guanine); 2: any other.
   const auto rank = [](const KxAtomBase& atom) {
@@ -789,20 +900,81 @@ bool ImplyPyrroleHydrogens(KxMolBase& mol, const std::vector<KxAtomBase*>& atoms
       if (IsBareAromaticNitrogen(*atom) && rank(*atom) == r) members.push_back(atom);
   if (members.empty() || members.size() > kMaxChargeCandidates) return false;
   unsigned attempts = 0;
+  std::vector<size_t> fallback;
+  bool haveFallback = false;
   for (size_t k = 1; k <= members.size() && attempts < kMaxChargeAttempts; ++k) {
     std::vector<size_t> pick(k);
     for (size_t i = 0; i < k; ++i) pick[i] = i;
     for (;;) {
       if (++attempts > kMaxChargeAttempts) break;
       for (size_t i : pick) members[i]->SetImplicitHCount(1);
-      if (KxKekulize(mol) && EveryAromaticAtomHasItsDoubleBond(atoms)) return true;
+      if (KxKekulize(mol) && EveryAromaticAtomHasItsDoubleBond(atoms)) {
+        if (NitrogenRingSystemsAromatic(mol, atoms)) return true;
+        if (!haveStructure && !haveFallback) {
+          haveFallback = true;
+          fallback = pick;
+        }
+      }
       for (size_t i : pick) members[i]->SetImplicitHCount(0);
       if (!NextSubset(pick, members.size())) break;
     }
   }
-  // The orders the molecule had before the search, as without it.
+  for (size_t i : fallback) members[i]->SetImplicitHCount(1);
+  // Without a subset taken, the orders the molecule had before the search,
+  // as without it.
   KxKekulize(mol);
-  return false;
+  return haveFallback;
+}
+
+// The valence of an atom of element `z` with the formal charge `charge` that
+// its writer stated: that of the element with as many valence electrons (a
+// nitrogen cation as carbon, an oxygen anion as fluorine); -1 where the
+// element has no such rule.
+int StatedChargeValence(unsigned z, int charge) {
+  switch (z) {
+    case 5: return 3 + charge;
+    case 6: case 14: return 4 - std::abs(charge);
+    case 7: case 15: return 3 + charge;
+    case 8: case 16: case 34: return 2 + charge;
+    case 9: case 17: case 35: case 53: return 1 + charge;
+    default: return -1;
+  }
+}
+
+// Without hydrogen atoms, a terminal O.co2 oxygen on a single bond, and an
+// O.3 one beside further oxygens, read as the anions of a carboxylate, a
+// phosphate or a sulfonate, and a terminal N.pl3 nitrogen on a double bond
+// as an amidinium's cation, while some writers type the acid's oxygens and
+// the neutral amidine's nitrogen so too. Partial charges of a
+// charge model sum to the net charge the writer meant: while the formal
+// charges fall short of it, such oxygens take their hydrogen back, and
+// while they exceed it, such nitrogens give one up, in atom order. Charges
+// that sum to no whole number tell nothing.
+void NeutraliseToModelCharge(const std::vector<KxAtomBase*>& atoms) {
+  double partial = 0.0;
+  int formal = 0;
+  for (const KxAtomBase* atom : atoms) {
+    partial += atom->GetPartialCharge();
+    formal += atom->GetFormalCharge();
+  }
+  const double meant = std::round(partial);
+  if (std::fabs(partial - meant) > 0.05 || formal == meant) return;
+  const int step = formal < meant ? 1 : -1;
+  for (KxAtomBase* atom : atoms) {
+    if (formal == meant) break;
+    if (atom->GetFormalCharge() != -step || atom->GetExplicitDegree() != 1) continue;
+    const KxTriposAtomType type = KxGetTriposAtomTypeFromName(atom->GetStringType());
+    if (step > 0) {
+      if ((type != kTriposOco2 && type != kTriposO3) || atom->GetImplicitHCount() != 0 || atom->GetValence() != 1)
+        continue;
+      atom->SetImplicitHCount(1);
+    } else {
+      if (type != kTriposNpl3 || atom->GetImplicitHCount() != 2 || atom->GetValence() != 4) continue;
+      atom->SetImplicitHCount(1);
+    }
+    atom->SetFormalCharge(0);
+    formal += step;
+  }
 }
 
 bool HasHydrogenAtom(const std::vector<KxAtomBase*>& atoms) {
@@ -811,15 +983,25 @@ bool HasHydrogenAtom(const std::vector<KxAtomBase*>& atoms) {
 
 // Kekule orders for the aromatic bonds, after the neutral N.ar nitrogens
 // of three connections are charged where their ring system needs it (a
-// pyridinium nitrogen), and only there (a pyrrole-type one).
-void KekulizeMOL2(KxMolBase& mol, const std::vector<KxAtomBase*>& atoms) {
+// pyridinium nitrogen), and only there (a pyrrole-type one). In a file
+// without hydrogen atoms, an aromatic structure that implied pyrrole-type
+// hydrogens give comes before charges (a guanosine's lactam N-H, not a
+// charged N9), and before a structure whose rings are not aromatic.
+void KekulizeMOL2(KxMolBase& mol, const std::vector<KxAtomBase*>& atoms, bool chargesStated) {
   bool ok = KxKekulize(mol) && EveryAromaticAtomHasItsDoubleBond(atoms);
+  const bool bare = !HasHydrogenAtom(atoms) && std::any_of(atoms.begin(), atoms.end(), [](const KxAtomBase* atom) {
+    return IsBareAromaticNitrogen(*atom);
+  });
+  if (!ok && bare && !chargesStated && ImplyPyrroleHydrogens(mol, atoms, true)) return;
   std::vector<KxAtomBase*> candidates;
   for (KxAtomBase* atom : atoms)
-    if (IsOpenAromaticNitrogen(*atom)) candidates.push_back(atom);
+    if (!chargesStated && IsOpenAromaticNitrogen(*atom)) candidates.push_back(atom);
   if (!candidates.empty() && ChargeWhereKekuleNeeds(mol, atoms, candidates))
     ok = KxKekulize(mol) && EveryAromaticAtomHasItsDoubleBond(atoms);
-  if (!ok && !HasHydrogenAtom(atoms)) ok = ImplyPyrroleHydrogens(mol, atoms);
+  if (bare) {
+    if (!ok) ok = ImplyPyrroleHydrogens(mol, atoms, false);
+    else if (!NitrogenRingSystemsAromatic(mol, atoms, true)) ImplyPyrroleHydrogens(mol, atoms, true);
+  }
   if (!ok) SplitCumulatedAromaticBonds(atoms);
 }
 
@@ -852,11 +1034,30 @@ unsigned int KxGetAtomicNumFromAtomName(const char* name) {
   return KxGetAtomicNum(symbol);
 }
 
-bool KxParseMOL2Record(kxmolistream& in, KxMolBase& mol) {
+namespace {
+
+// What a record says of its charges besides its types.
+struct RecordCharges {
+  std::vector<std::pair<KxAtomBase*, int>> stated;
+  bool model = false;
+};
+
+bool ParseRecord(kxmolistream& in, KxMolBase& mol, RecordCharges& charges) {
   RecordParser parser(in, mol);
-  if (parser.Parse()) return true;
+  if (parser.Parse()) {
+    charges.stated = parser.StatedCharges();
+    charges.model = parser.ModelCharges();
+    return true;
+  }
   parser.SkipToNextRecord();
   return false;
+}
+
+}  // namespace
+
+bool KxParseMOL2Record(kxmolistream& in, KxMolBase& mol) {
+  RecordCharges charges;
+  return ParseRecord(in, mol, charges);
 }
 
 void KxResolveTerminalAromaticBonds(KxAtomBase& atom) {
@@ -961,7 +1162,8 @@ void KxRelocateMOL2Charges(KxMolBase& mol) {
 }
 
 bool KxReadMOL2File(kxmolistream& in, KxMolBase& mol, bool hydrogens) {
-  if (!KxParseMOL2Record(in, mol)) {
+  RecordCharges charges;
+  if (!ParseRecord(in, mol, charges)) {
     // The title stays, so that the read dispatch names the record it lost.
     const std::string title = mol.GetTitle();
     mol.Clear();
@@ -989,17 +1191,34 @@ bool KxReadMOL2File(kxmolistream& in, KxMolBase& mol, bool hydrogens) {
       else if (bond.GetEnd()->GetDegree() == 1) KxResolveTerminalAromaticBonds(*bond.GetBgn());
     }
   }
-  KxAssignMOL2FormalCharges(mol, hydrogens);
-  KekulizeMOL2(mol, atoms);
+  // Charges that the record states are the writer's own: the types are
+  // not asked for them, nor are charges moved or added to fit the rings.
+  const bool chargesStated = !charges.stated.empty();
+  if (chargesStated) {
+    for (const auto& [atom, charge] : charges.stated) atom->SetFormalCharge(charge);
+  } else {
+    KxAssignMOL2FormalCharges(mol, hydrogens);
+  }
+  KekulizeMOL2(mol, atoms, chargesStated);
   if (hydrogens) {
-    KxRelocateMOL2Charges(mol);
+    if (!chargesStated) KxRelocateMOL2Charges(mol);
   } else {
     for (KxAtomBase* atom : atoms) {
-      const int h = KxGetTriposImplicitHCount(*atom);
+      int h = KxGetTriposImplicitHCount(*atom);
+      // A type implies the hydrogens of its usual charge; a stated charge
+      // gives them by the valence. An O.co2 (a carboxylate oxygen by its
+      // type) stated neutral is an acid's.
+      const int charge = atom->GetFormalCharge();
+      if (chargesStated &&
+          (charge != 0 || KxGetTriposAtomTypeFromName(atom->GetStringType()) == kTriposOco2)) {
+        const int valence = StatedChargeValence(atom->GetAtomicNum(), charge);
+        if (valence >= 0) h = valence - static_cast<int>(atom->GetExplicitValence());
+      }
       if (h > 0) atom->SetImplicitHCount(static_cast<unsigned>(h));
     }
   }
   KxMergeAdjacentCarbanions(mol);
+  if (!hydrogens && !chargesStated && charges.model) NeutraliseToModelCharge(atoms);
   mol.SetDimension(3);
   return true;
 }

@@ -408,6 +408,116 @@ TEST(Mol2Reader, OtherWritersPyrroleNitrogenStaysNeutral) {
   }
 }
 
+// The record's text with `section` inserted before its BOND section and its
+// charge type line set to `chargeType`.
+std::string Edited(std::string text, const std::string& section, const std::string& chargeType = "NO_CHARGES") {
+  text.insert(text.find("@<TRIPOS>BOND"), section);
+  text.replace(text.find("NO_CHARGES"), 10, chargeType);
+  return text;
+}
+
+unsigned TotalHydrogens(const KxMolBase& mol) {
+  unsigned h = 0;
+  for (const KxAtomBase* atom : AtomsOf(mol)) h += atom->GetImplicitHCount();
+  return h;
+}
+
+int NetCharge(const KxMolBase& mol) {
+  int q = 0;
+  for (const KxAtomBase* atom : AtomsOf(mol)) q += atom->GetFormalCharge();
+  return q;
+}
+
+// Formal charges that a record states in a UNITY_ATOM_ATTR section are its
+// writer's: a charged atom takes its hydrogens by its valence (a pyridinium
+// N-H, a tetrazolide without one) and an O.co2 stated neutral is an acid's.
+// Other attributes, atoms out of range and unreadable lines are passed over.
+TEST(Mol2Reader, StatedChargesAreTheWritersOwn) {
+  // 3-carboxypyridinium without hydrogen atoms.
+  const std::string acid =
+      Record("x",
+             {"1 N1 0 0 0 N.ar", "2 C1 0 0 0 C.ar", "3 C2 0 0 0 C.ar", "4 C3 0 0 0 C.ar", "5 C4 0 0 0 C.ar",
+              "6 C5 0 0 0 C.ar", "7 C6 0 0 0 C.2", "8 O1 0 0 0 O.co2", "9 O2 0 0 0 O.co2"},
+             {"1 1 2 ar", "2 2 3 ar", "3 3 4 ar", "4 4 5 ar", "5 5 6 ar", "6 6 1 ar", "7 3 7 1", "8 7 8 ar",
+              "9 7 9 ar"});
+  KxMol stated = ReadOne(Edited(acid, "@<TRIPOS>UNITY_ATOM_ATTR\n1 2\ncolor 3\ncharge 1\n42 1\ncharge -1\nbad\n"));
+  auto a = AtomsOf(*stated);
+  EXPECT_EQ(a[0]->GetFormalCharge(), 1);
+  EXPECT_EQ(a[0]->GetImplicitHCount(), 1u);
+  EXPECT_EQ(a[7]->GetFormalCharge() + a[8]->GetFormalCharge(), 0);
+  EXPECT_EQ(a[7]->GetImplicitHCount() + a[8]->GetImplicitHCount(), 1u);
+  EXPECT_EQ(TotalHydrogens(*stated), 6u);
+  // Without the section the types tell: a pyridine and a carboxylate.
+  KxMol typed = ReadOne(acid);
+  a = AtomsOf(*typed);
+  EXPECT_EQ(a[0]->GetFormalCharge(), 0);
+  EXPECT_EQ(a[0]->GetImplicitHCount(), 0u);
+  EXPECT_EQ(NetCharge(*typed), -1);
+
+  // Tetrazolide: the N.ar stated -1 has no hydrogen, the ring's others none.
+  const std::string tetrazole = Record(
+      "x", {"1 C1 0 0 0 C.ar", "2 N1 0 0 0 N.ar", "3 N2 0 0 0 N.ar", "4 N3 0 0 0 N.ar", "5 N4 0 0 0 N.ar", "6 C2 0 0 0 C.3"},
+      {"1 1 2 ar", "2 2 3 ar", "3 3 4 ar", "4 4 5 ar", "5 5 1 ar", "6 1 6 1"});
+  KxMol anion = ReadOne(Edited(tetrazole, "@<TRIPOS>UNITY_ATOM_ATTR\n2 1\ncharge -1\n"));
+  a = AtomsOf(*anion);
+  EXPECT_EQ(NetCharge(*anion), -1);
+  EXPECT_EQ(a[1]->GetFormalCharge(), -1);
+  for (size_t i = 0; i < 5; ++i) EXPECT_EQ(a[i]->GetImplicitHCount(), 0u) << i;
+  for (size_t i = 0; i < 5; ++i) EXPECT_LE(DoubleBonds(*anion, a[i]), 1u) << i;
+}
+
+// Guanine without hydrogen atoms has a Kekule structure without any N-H,
+// but not an aromatic one: its lactam N-H and one azole N-H are implied.
+TEST(Mol2Reader, BareNitrogensTakeTheAromaticStructure) {
+  KxMol guanine = ReadOne(Record(
+      "x",
+      {"1 N1 0 0 0 N.ar", "2 C2 0 0 0 C.ar", "3 N3 0 0 0 N.ar", "4 C4 0 0 0 C.ar", "5 C5 0 0 0 C.ar",
+       "6 C6 0 0 0 C.ar", "7 N7 0 0 0 N.ar", "8 C8 0 0 0 C.ar", "9 N9 0 0 0 N.ar", "10 O6 0 0 0 O.2",
+       "11 N2 0 0 0 N.pl3"},
+      {"1 1 2 ar", "2 2 3 ar", "3 3 4 ar", "4 4 5 ar", "5 5 6 ar", "6 6 1 ar", "7 5 7 ar", "8 7 8 ar", "9 8 9 ar",
+       "10 9 4 ar", "11 6 10 2", "12 2 11 1"}));
+  const auto a = AtomsOf(*guanine);
+  EXPECT_EQ(TotalHydrogens(*guanine), 5u);
+  EXPECT_EQ(a[0]->GetImplicitHCount(), 1u) << "the lactam N-H";
+  EXPECT_EQ(a[2]->GetImplicitHCount(), 0u);
+  EXPECT_EQ(a[6]->GetImplicitHCount() + a[8]->GetImplicitHCount(), 1u);
+  EXPECT_EQ(NetCharge(*guanine), 0);
+  for (const KxAtomBase* atom : a) EXPECT_LE(DoubleBonds(*guanine, atom), 1u) << atom->GetIdx();
+}
+
+// Without hydrogen atoms, the types read an O.co2 on a single bond as an
+// anion and a terminal N.pl3 on a double bond as a cation. Partial charges
+// of a charge model sum to the net charge meant: an acid and a neutral
+// amidine where they sum to 0, the ions where they sum to the ions' charge
+// or come from no model.
+TEST(Mol2Reader, ModelPartialChargesTellAcidsAndAmidinesFromTheirIons) {
+  const std::string acid = Record("x",
+                                  {"1 C1 0 0 0 C.3 1 X 0.02", "2 C2 0 0 0 C.2 1 X 0.48", "3 O1 0 0 0 O.co2 1 X -0.25",
+                                   "4 O2 0 0 0 O.co2 1 X -0.25"},
+                                  {"1 1 2 1", "2 2 3 ar", "3 2 4 ar"});
+  const std::string amidine = Record("x",
+                                     {"1 C1 0 0 0 C.3 1 X -0.1", "2 C2 0 0 0 C.2 1 X 0.5", "3 N1 0 0 0 N.pl3 1 X -0.2",
+                                      "4 N2 0 0 0 N.pl3 1 X -0.2"},
+                                     {"1 1 2 1", "2 2 3 1", "3 2 4 2"});
+  struct Case {
+    std::string text;
+    int charge;
+    unsigned hydrogens;
+  };
+  std::string acetate = Edited(acid, "", "GASTEIGER");
+  acetate.replace(acetate.find("-0.25"), 5, "-1.25");
+  std::string amidinium = Edited(amidine, "", "MMFF94_CHARGES");
+  amidinium.replace(amidinium.find("0.5"), 3, "1.5");
+  const Case cases[] = {{Edited(acid, "", "GASTEIGER"), 0, 4u},  {acid, -1, 3u},      {acetate, -1, 3u},
+                        {Edited(acid, "", "USER_CHARGES"), -1, 3u}, {Edited(amidine, "", "GASTEIGER"), 0, 6u},
+                        {amidine, 1, 7u},                       {amidinium, 1, 7u}};
+  for (const Case& c : cases) {
+    KxMol mol = ReadOne(c.text);
+    EXPECT_EQ(NetCharge(*mol), c.charge) << c.text;
+    EXPECT_EQ(TotalHydrogens(*mol), c.hydrogens) << c.text;
+  }
+}
+
 // Bond lines beyond the count are not read and are warned about: a counts
 // line of one number and a bond count of 0 read alike.
 TEST(Mol2Reader, BondLinesBeyondTheCountAreWarnedAndNotRead) {
