@@ -41,15 +41,19 @@ def test_text_conversion_of_ethanol():
 # as the SD records: heteroaromatics with their hydrogens (pyrrole, indole,
 # carbazole, purine, isothiazole, thiophene, N-methylpyridinium), and azoles
 # written with no hydrogen atoms, whose N-H is an N.ar of two connections
-# with its hydrogen only implied.
-@pytest.mark.parametrize("stem,count", [("obabel_heteroaromatics", 8), ("obabel_bare_azoles", 3)])
+# with its hydrogen only implied; PDB ligands without hydrogen atoms, whose
+# acids the types call anions, whose cations' charges stand in
+# UNITY_ATOM_ATTR records, and whose purines' lactam rings have a Kekule
+# structure without their N-H.
+@pytest.mark.parametrize("stem,count", [("obabel_heteroaromatics", 8), ("obabel_bare_azoles", 3),
+                                        ("obabel_pdb_ligands", 8)])
 def test_other_writers_mol2_reads_as_their_sd_records(stem, count):
     sd = list(kxio.open_reader(data_path("mol2", stem + ".sdf")))
     mol2 = list(kxio.open_reader(data_path("mol2", stem + ".mol2")))
     assert len(sd) == len(mol2) == count
     for a, b in zip(sd, mol2):
         assert b.GetTitle() == a.GetTitle()
-        assert kxio.mol_to_string(b, "can") == kxio.mol_to_string(a, "can"), a.GetTitle()
+        assert kxio.mol_to_string(b, "ism") == kxio.mol_to_string(a, "ism"), a.GetTitle()
 
 
 def test_own_round_trip_keeps_charged_and_neutral_aromatic_nitrogens():
