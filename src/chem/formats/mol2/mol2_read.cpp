@@ -816,9 +816,27 @@ bool InFiveAromaticRing(const KxAtomBase& atom) {
 // hydrogen drawn: where the file draws no hydrogen at all, the one of a
 // pyrrole-type nitrogen is only implied.
 bool IsBareAromaticNitrogen(const KxAtomBase& atom) {
-  return atom.GetAtomicNum() == 7 && atom.GetFormalCharge() == 0 && atom.GetDegree() == 2 &&
-         atom.GetImplicitHCount() == 0 && AromaticNbrs(atom).size() == 2 &&
-         KxGetTriposAtomTypeFromName(atom.GetStringType()) == 21;
+  if (atom.GetAtomicNum() != 7 || atom.GetFormalCharge() != 0 || atom.GetDegree() != 2 ||
+      atom.GetImplicitHCount() != 0 || KxGetTriposAtomTypeFromName(atom.GetStringType()) != 21)
+    return false;
+  unsigned aromatic = 0;
+  KxForEachLiveBond(atom, [&](KxBondBase* bond) { aromatic += bond->GetIntType() == 5; });
+  return aromatic == 2;
+}
+
+// An atom on aromatic bonds with a double bond to a terminal atom out of
+// them (a lactam's C=O).
+bool IsLactamAtom(const KxAtomBase& atom) {
+  bool aromatic = false, terminal = false;
+  KxForEachLiveBond(atom, [&](KxBondBase* bond) {
+    if (bond->GetIntType() == 5) {
+      aromatic = true;
+    } else if (bond->GetOrder() == 2) {
+      const KxAtomBase* nbr = bond->GetNbr(&atom);
+      terminal = terminal || (nbr && nbr->GetExplicitDegree() == 1);
+    }
+  });
+  return aromatic && terminal;
 }
 
 // Whether each ring system (atoms joined by aromatic bonds) that holds a
@@ -831,6 +849,8 @@ bool IsBareAromaticNitrogen(const KxAtomBase& atom) {
 // at.
 bool NitrogenRingSystemsAromatic(const KxMolBase& mol, const std::vector<KxAtomBase*>& atoms,
                                  bool lactamsOnly = false) {
+  if (lactamsOnly && std::none_of(atoms.begin(), atoms.end(), [](const KxAtomBase* a) { return IsLactamAtom(*a); }))
+    return true;
   const unsigned numAtoms = mol.GetMaxAtomIdx();
   std::vector<unsigned> root(numAtoms);
   for (unsigned i = 0; i < numAtoms; ++i) root[i] = i;
@@ -849,12 +869,8 @@ bool NitrogenRingSystemsAromatic(const KxMolBase& mol, const std::vector<KxAtomB
     const unsigned a = atom->GetIdx();
     if (a >= numAtoms || !OnAromaticBond(*atom)) continue;
     unsigned inner = 0, outer = 0;
-    bool terminal = false;
     KxForEachLiveBond(*atom, [&](KxBondBase* bond) {
-      if (bond->GetOrder() != 2) return;
-      ++(bond->GetIntType() == 5 ? inner : outer);
-      const KxAtomBase* nbr = bond->GetNbr(atom);
-      terminal = terminal || (bond->GetIntType() != 5 && nbr && nbr->GetExplicitDegree() == 1);
+      if (bond->GetOrder() == 2) ++(bond->GetIntType() == 5 ? inner : outer);
     });
     const unsigned z = atom->GetAtomicNum();
     const int charge = atom->GetFormalCharge();
@@ -862,7 +878,7 @@ bool NitrogenRingSystemsAromatic(const KxMolBase& mol, const std::vector<KxAtomB
     if (inner) electrons = 1;
     else if (!outer && (charge < 0 || (charge == 0 && (z == 7 || z == 8 || z == 16 || z == 34)))) electrons = 2;
     pi[find(a)] += electrons;
-    if (terminal && !inner) holdsLactam[find(a)] = 1;
+    if (!inner && IsLactamAtom(*atom)) holdsLactam[find(a)] = 1;
     if (z == 7 && charge == 0 && atom->GetExplicitDegree() == 2 &&
         KxGetTriposAtomTypeFromName(atom->GetStringType()) == 21)
       holdsNitrogen[find(a)] = 1;
