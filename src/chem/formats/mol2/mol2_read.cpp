@@ -894,10 +894,10 @@ bool NitrogenRingSystemsAromatic(const KxMolBase& mol, const std::vector<KxAtomB
 // give one get a hydrogen: subsets by size, each size in lexicographic
 // order of the nitrogens ranked as below, then by atom order. The first
 // whose ring systems are aromatic is taken (NitrogenRingSystemsAromatic);
-// without one, the first that gives any structure, unless the molecule
-// `haveStructure` without implied hydrogens. A writer marks only aromatic
-// rings so: guanine's lactam ring has a structure without its N-H, but not
-// an aromatic one. True when a subset was taken.
+// without one, the first that gives any structure, unless `haveStructure`
+// (the molecule has one without implied hydrogens). A writer marks only
+// aromatic rings so: guanine's lactam ring has a structure without its
+// N-H, but not an aromatic one. True when a subset was taken.
 bool ImplyPyrroleHydrogens(KxMolBase& mol, const std::vector<KxAtomBase*>& atoms, bool haveStructure) {
   // 0: in a five-membered ring; 1: beside a ring atom with a double bond
   // out of the ring (a lactam N-H, as in guanine); 2: any other.
