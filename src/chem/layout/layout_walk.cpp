@@ -30,12 +30,17 @@ struct WalkTree {
   std::vector<WalkFrame> frame;
 };
 
-// Places `n`, the k-th neighbour of `a` (which has frame `f`), and returns
-// the frame of `n`. Every placement goes through here, so that a subtree
+// Where `n`, the k-th neighbour of `a` (which has frame `f`), goes, and the
+// frame of `n` there. Every placement goes through here, so that a subtree
 // placed again gets the very coordinates a whole walk would give it.
-inline WalkFrame PlaceNeighbour(KxLayoutContext& c, uint32_t a, const WalkFrame& f, uint32_t k, uint32_t n) {
+struct Placement {
+  float x, y;
+  WalkFrame frame;
+};
+
+inline Placement PlacementOf(const KxLayoutContext& c, uint32_t a, const WalkFrame& f, uint32_t k, uint32_t n) {
   const KxLayoutGraph& g = c.g;
-  KxLayoutAtomRecord& rn = c.atoms[n];
+  const KxLayoutAtomRecord& rn = c.atoms[n];
   const KxLayoutAtomRecord& ra = c.atoms[a];
   const double theta = ra.angles[k];
   const double s = std::sin(theta), co = std::cos(theta);
@@ -49,22 +54,29 @@ inline WalkFrame PlaceNeighbour(KxLayoutContext& c, uint32_t a, const WalkFrame&
   }
   const uint32_t b = g.NbrBond(a, k);
   const float len = c.bonds[b].length;
-  rn.x = ra.x + dx * len;
-  rn.y = ra.y + dy * len;
+  Placement out{ra.x + dx * len, ra.y + dy * len, {0.0f, 0.0f, false}};
   const bool m2 = c.bonds[b].mirror ? !f.mirrored : f.mirrored;
   const int j = g.NbrIndex(n, a);
   const double back = j >= 0 && rn.angles ? rn.angles[j] : 0.0;
   const double s2 = std::sin(back), c2 = std::cos(back);
   const double vx = -dx, vy = -dy;
-  WalkFrame out{0.0f, 0.0f, m2};
+  out.frame.mirrored = m2;
   if (m2) {  // counter-clockwise
-    out.rx = float(vx * c2 - vy * s2);
-    out.ry = float(vx * s2 + vy * c2);
+    out.frame.rx = float(vx * c2 - vy * s2);
+    out.frame.ry = float(vx * s2 + vy * c2);
   } else {
-    out.rx = float(vx * c2 + vy * s2);
-    out.ry = float(vy * c2 - vx * s2);
+    out.frame.rx = float(vx * c2 + vy * s2);
+    out.frame.ry = float(vy * c2 - vx * s2);
   }
   return out;
+}
+
+// Places `n` as PlacementOf says and returns its frame.
+inline WalkFrame PlaceNeighbour(KxLayoutContext& c, uint32_t a, const WalkFrame& f, uint32_t k, uint32_t n) {
+  const Placement p = PlacementOf(c, a, f, k, n);
+  c.atoms[n].x = p.x;
+  c.atoms[n].y = p.y;
+  return p.frame;
 }
 
 void Walk(KxLayoutContext& c, uint32_t root, float dirX, float dirY, WalkTree* tree) {
@@ -120,12 +132,9 @@ void KxPlaceAllAtoms(KxLayoutContext& c, uint32_t root, float dirX, float dirY) 
 
 namespace {
 
-unsigned PairScore(const KxLayoutContext& c, uint32_t i, uint32_t j) {
-  const KxLayoutAtomRecord& a = c.atoms[i];
-  const KxLayoutAtomRecord& b = c.atoms[j];
-  if (a.fragment == b.fragment) return 0;
-  const double dx = double(a.x) - double(b.x), dy = double(a.y) - double(b.y);
-  const double d2 = dx * dx + dy * dy;
+// The score of atoms i < j at squared distance d2; it never grows with d2.
+unsigned PairScoreAt(const KxLayoutContext& c, uint32_t i, uint32_t j, double d2) {
+  if (c.atoms[i].fragment == c.atoms[j].fragment) return 0;
   if (d2 >= 0.979) return 0;
   const bool hi = c.g.elem[i] == 1, hj = c.g.elem[j] == 1;
   if ((hi || hj) && d2 >= 0.5476 && c.g.NbrIndex(hi ? i : j, hi ? j : i) >= 0) return 0;
@@ -135,6 +144,14 @@ unsigned PairScore(const KxLayoutContext& c, uint32_t i, uint32_t j) {
   if (d2 >= 0.5 - delta) return 10;
   if (d2 >= 0.01 - delta) return 100;
   return 1000;
+}
+
+unsigned PairScore(const KxLayoutContext& c, uint32_t i, uint32_t j) {
+  const KxLayoutAtomRecord& a = c.atoms[i];
+  const KxLayoutAtomRecord& b = c.atoms[j];
+  if (a.fragment == b.fragment) return 0;
+  const double dx = double(a.x) - double(b.x), dy = double(a.y) - double(b.y);
+  return PairScoreAt(c, i, j, dx * dx + dy * dy);
 }
 
 // Atoms in cells of one bond length: only atoms in the same or a
@@ -235,6 +252,17 @@ class OverlapSearch {
  private:
   struct Range {
     uint32_t from = 0, to = 0;  // preorder places
+    uint32_t turned = kKxNoIdx;  // the atom whose angles the trial changes
+  };
+  // A circle around atoms of the walk's order: a node of the bounding tree.
+  struct Bound {
+    double x, y, r;  // r < 0: no atom with finite coordinates
+  };
+  // A subtree a trial moves rigidly: order places [from, to) go to
+  // q + m (x - p).
+  struct Piece {
+    uint32_t from, to;
+    double px, py, qx, qy, m[4];
   };
   struct Stashed {
     float x, y;
@@ -282,6 +310,23 @@ class OverlapSearch {
   // The atoms a change of atom a's angles moves (a itself turns).
   Range BelowAtom(uint32_t a) const;
   void StartIncremental();
+  // The bounding tree: a circle around each aligned run of the order (the
+  // preorder, then the atoms the walk does not reach), refitted to the
+  // present coordinates.
+  void BuildBounds();
+  void Refit(uint32_t from, uint32_t to);
+  // The subtrees the trial moves, each with the rigid motion that takes its
+  // present coordinates to the trial's; false where no motion can be formed.
+  bool Pieces(Range r);
+  bool AddPiece(uint32_t from, uint32_t to, uint32_t top, const Placement& moved);
+  int PieceOf(uint32_t place) const {
+    for (size_t k = 0; k < pieces_.size(); ++k)
+      if (place >= pieces_[k].from && place < pieces_[k].to) return int(k);
+    return -1;
+  }
+  // A lower bound of the score of the pairs between the moved pieces and
+  // the atoms outside the range, stopping at `limit`.
+  int64_t MovedAcross(Range r, int64_t limit);
   uint32_t Bucket(int32_t cx, int32_t cy) const;
   // Files the atom under the cell of its coordinates.
   void Regrid(uint32_t a);
@@ -323,6 +368,14 @@ class OverlapSearch {
   uint32_t mask_ = 0;
   std::vector<uint32_t> head_, next_, prev_, bucket_;
   std::vector<int32_t> cellX_, cellY_;
+  // The bounding tree (node 1 the root, node k's children 2k and 2k + 1,
+  // leaf of order place p at leaves_ + p) and the trial's pieces.
+  std::vector<uint32_t> order_;
+  uint32_t leaves_ = 1;
+  std::vector<Bound> bound_;
+  std::vector<Piece> pieces_;
+  std::vector<uint32_t> coverIn_, coverOut_;
+  std::vector<std::pair<uint32_t, uint32_t>> visit_;
 };
 
 OverlapSearch::Range OverlapSearch::BelowBond(uint32_t b) const {
@@ -338,7 +391,7 @@ OverlapSearch::Range OverlapSearch::BelowBond(uint32_t b) const {
 
 OverlapSearch::Range OverlapSearch::BelowAtom(uint32_t a) const {
   if (!incremental_ || tree_.pos[a] == kKxNoIdx) return {};
-  return {tree_.pos[a] + (a == root_ ? 1 : 0), tree_.end[a]};
+  return {tree_.pos[a] + (a == root_ ? 1 : 0), tree_.end[a], a};
 }
 
 namespace {
@@ -376,6 +429,151 @@ void OverlapSearch::Regrid(uint32_t a) {
   head_[bucket] = a;
 }
 
+namespace {
+// The smallest circle around two circles.
+inline void Enclose(double ax, double ay, double ar, double bx, double by, double br, double& x, double& y,
+                    double& r) {
+  if (br < 0) {
+    x = ax, y = ay, r = ar;
+    return;
+  }
+  if (ar < 0) {
+    x = bx, y = by, r = br;
+    return;
+  }
+  const double dx = bx - ax, dy = by - ay, d = std::sqrt(dx * dx + dy * dy);
+  if (d + br <= ar) {
+    x = ax, y = ay, r = ar;
+  } else if (d + ar <= br) {
+    x = bx, y = by, r = br;
+  } else {
+    r = 0.5 * (d + ar + br);
+    const double t = (r - ar) / d;
+    x = ax + dx * t, y = ay + dy * t;
+  }
+}
+
+// How far two atoms placed again by the walk may stand from where their
+// rigidly moved present coordinates put them: float rounding along the
+// walk, some ten-thousandths of a bond length in the largest layouts. A pair
+// is scored as if this much farther apart, so that the bound stays below
+// the score of the trial.
+constexpr double kRigidDrift = 0.01;
+
+inline double Farther(double d2) {
+  const double d = std::sqrt(d2) + kRigidDrift;
+  return d * d;
+}
+}  // namespace
+
+void OverlapSearch::BuildBounds() {
+  order_ = tree_.pre;
+  order_.insert(order_.end(), unreached_.begin(), unreached_.end());
+  leaves_ = 1;
+  while (leaves_ < order_.size()) leaves_ *= 2;
+  bound_.assign(size_t(2) * leaves_, Bound{0.0, 0.0, -1.0});
+  Refit(0, uint32_t(order_.size()));
+}
+
+void OverlapSearch::Refit(uint32_t from, uint32_t to) {
+  if (from >= to) return;
+  for (uint32_t p = from; p < to; ++p) {
+    const double x = c_.atoms[order_[p]].x, y = c_.atoms[order_[p]].y;
+    bound_[leaves_ + p] = std::isfinite(x) && std::isfinite(y) ? Bound{x, y, 0.0} : Bound{0.0, 0.0, -1.0};
+  }
+  for (uint32_t l = (leaves_ + from) / 2, h = (leaves_ + to - 1) / 2; l >= 1; l /= 2, h /= 2)
+    for (uint32_t k = l; k <= h; ++k) {
+      const Bound &a = bound_[2 * k], &b = bound_[2 * k + 1];
+      Bound& out = bound_[k];
+      Enclose(a.x, a.y, a.r, b.x, b.y, b.r, out.x, out.y, out.r);
+    }
+}
+
+bool OverlapSearch::AddPiece(uint32_t from, uint32_t to, uint32_t top, const Placement& moved) {
+  // A subtree's coordinates are its top's plus a sum of steps, each a fixed
+  // combination of the top's frame vector f and its perpendicular (turned
+  // the way the frame's sense says): the basis [f, +-perp f] taken to the
+  // moved top's basis carries every atom along.
+  const WalkFrame& f = tree_.frame[top];
+  const WalkFrame& g = moved.frame;
+  const double s = f.mirrored ? -1.0 : 1.0, t = g.mirrored ? -1.0 : 1.0;
+  const double det = s * (double(f.rx) * f.rx + double(f.ry) * f.ry);
+  if (!(std::fabs(det) > 1e-6) || !std::isfinite(det)) return false;
+  // inverse of [[fx, -s fy], [fy, s fx]]
+  const double i00 = s * f.rx / det, i01 = s * f.ry / det, i10 = -f.ry / det, i11 = f.rx / det;
+  const double b00 = g.rx, b01 = -t * g.ry, b10 = g.ry, b11 = t * g.rx;
+  Piece p{from, to, c_.atoms[top].x, c_.atoms[top].y, moved.x, moved.y,
+          {b00 * i00 + b01 * i10, b00 * i01 + b01 * i11, b10 * i00 + b11 * i10, b10 * i01 + b11 * i11}};
+  for (const double v : {p.px, p.py, p.qx, p.qy, p.m[0], p.m[1], p.m[2], p.m[3]})
+    if (!std::isfinite(v)) return false;
+  pieces_.push_back(p);
+  return true;
+}
+
+bool OverlapSearch::Pieces(Range r) {
+  pieces_.clear();
+  for (uint32_t i = r.from; i < r.to;) {
+    const uint32_t u = tree_.pre[i], p = tree_.parent[u];
+    if (p == kKxNoIdx) return false;
+    const Placement moved = PlacementOf(c_, p, tree_.frame[p], tree_.parentK[u], u);
+    if (u != r.turned) {
+      if (!AddPiece(i, tree_.end[u], u, moved)) return false;
+    } else {
+      // The turned atom stays; each subtree below it turns its own way.
+      for (uint32_t k = i + 1; k < tree_.end[u]; k = tree_.end[tree_.pre[k]]) {
+        const uint32_t v = tree_.pre[k];
+        if (!AddPiece(k, tree_.end[v], v, PlacementOf(c_, u, moved.frame, tree_.parentK[v], v))) return false;
+      }
+    }
+    i = tree_.end[u];
+  }
+  return true;
+}
+
+int64_t OverlapSearch::MovedAcross(Range r, int64_t limit) {
+  const auto cover = [&](uint32_t from, uint32_t to, std::vector<uint32_t>& out) {
+    for (uint32_t l = from + leaves_, h = to + leaves_; l < h; l /= 2, h /= 2) {
+      if (l & 1) out.push_back(l++);
+      if (h & 1) out.push_back(--h);
+    }
+  };
+  coverOut_.clear();
+  cover(0, r.from, coverOut_);
+  cover(r.to, uint32_t(order_.size()), coverOut_);
+  int64_t sum = 0;
+  for (const Piece& p : pieces_) {
+    coverIn_.clear();
+    cover(p.from, p.to, coverIn_);
+    visit_.clear();
+    for (const uint32_t a : coverIn_)
+      for (const uint32_t b : coverOut_) visit_.emplace_back(a, b);
+    while (!visit_.empty()) {
+      const auto [a, b] = visit_.back();
+      visit_.pop_back();
+      const Bound &A = bound_[a], &B = bound_[b];
+      if (A.r < 0 || B.r < 0) continue;
+      const double x = A.x - p.px, y = A.y - p.py;
+      const double dx = p.qx + p.m[0] * x + p.m[1] * y - B.x, dy = p.qy + p.m[2] * x + p.m[3] * y - B.y;
+      const double d2 = dx * dx + dy * dy, reach = A.r + B.r + 1.0;
+      if (!(d2 < reach * reach)) continue;
+      const bool aLeaf = a >= leaves_, bLeaf = b >= leaves_;
+      if (aLeaf && bLeaf) {
+        if (!(d2 < 1.0)) continue;
+        const uint32_t i = order_[a - leaves_], j = order_[b - leaves_];
+        sum += PairScoreAt(c_, std::min(i, j), std::max(i, j), Farther(d2));
+        if (sum >= limit) return sum;
+      } else if (bLeaf || (!aLeaf && A.r >= B.r)) {
+        visit_.emplace_back(2 * a, b);
+        visit_.emplace_back(2 * a + 1, b);
+      } else {
+        visit_.emplace_back(a, 2 * b);
+        visit_.emplace_back(a, 2 * b + 1);
+      }
+    }
+  }
+  return sum;
+}
+
 void OverlapSearch::StartIncremental() {
   const uint32_t n = c_.g.maxAtoms;
   tree_.pos.assign(n, kKxNoIdx);
@@ -402,6 +600,7 @@ void OverlapSearch::StartIncremental() {
   for (uint32_t a : c_.g.atomOrder)
     if (tree_.pos[a] == kKxNoIdx) unreached_.push_back(a);
   PairsOf({0, uint32_t(tree_.pre.size())}, Side::Any, INT64_MAX, &pairs_);
+  BuildBounds();
 }
 
 template <class Visit>
@@ -462,12 +661,26 @@ unsigned OverlapSearch::Score(Range r, bool bounded) {
     return KxLayoutOverlapScore(c_);
   }
   auto inside = [&](uint32_t atom) { return tree_.pos[atom] >= r.from && tree_.pos[atom] < r.to; };
-  int64_t before = 0;
-  for (const ScoredPair& p : pairs_)
-    if (inside(p.a) || inside(p.b)) before += p.score;
+  // Most trials lose, and a bound of the trial's score from the present
+  // coordinates moved rigidly tells most of them without placing the range
+  // again: the pairs within each moved piece keep their distances, and the
+  // pairs across the range's edge are found in the bounding tree.
+  const bool rigid = bounded && Pieces(r);
+  int64_t before = 0, rigidWithin = 0;
+  for (const ScoredPair& p : pairs_) {
+    const bool ia = inside(p.a), ib = inside(p.b);
+    if (!ia && !ib) continue;
+    before += p.score;
+    if (!rigid || !ia || !ib) continue;
+    const int k = PieceOf(tree_.pos[p.a]);
+    if (k < 0 || k != PieceOf(tree_.pos[p.b])) continue;
+    const double dx = double(c_.atoms[p.a].x) - c_.atoms[p.b].x, dy = double(c_.atoms[p.a].y) - c_.atoms[p.b].y;
+    rigidWithin += PairScoreAt(c_, std::min(p.a, p.b), std::max(p.a, p.b), Farther(dx * dx + dy * dy));
+  }
   // The trial wins only when the pairs it moves score below this.
   const int64_t wins = int64_t(best_) - base_ + before;
   if (bounded && wins <= 0) return best_;
+  if (rigid && (rigidWithin >= wins || rigidWithin + MovedAcross(r, wins - rigidWithin) >= wins)) return best_;
   stashed_ = r;
   stash_.resize(r.to - r.from);
   for (uint32_t i = r.from; i < r.to; ++i) {
@@ -504,6 +717,7 @@ void OverlapSearch::Keep() {
     auto inside = [&](uint32_t atom) { return tree_.pos[atom] >= r.from && tree_.pos[atom] < r.to; };
     std::erase_if(pairs_, [&](const ScoredPair& p) { return inside(p.a) || inside(p.b); });
     pairs_.insert(pairs_.end(), found_.begin(), found_.end());
+    Refit(r.from, r.to);
   }
   stashed_ = {};
 }
