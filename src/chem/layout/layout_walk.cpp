@@ -327,6 +327,16 @@ class OverlapSearch {
   // A lower bound of the score of the pairs between the moved pieces and
   // the atoms outside the range, stopping at `limit`.
   int64_t MovedAcross(Range r, int64_t limit);
+  // The exact score of the same pairs with the range placed again (one
+  // piece), stopping above `limit`; the pairs go to `found`.
+  int64_t PlacedAcross(Range r, int64_t limit, std::vector<ScoredPair>& found);
+  template <class Leaf>
+  void Across(Range r, double reach, Leaf&& leaf);
+  // Scores a pair at squared distance d2 and files it in `found` when it
+  // scores, or would at a distance the walk's rounding may bring about (so
+  // that a subtree moved rigidly finds every pair within it that may score
+  // among those filed): a pair bonded or in one fragment never scores there.
+  unsigned Record(uint32_t m, uint32_t o, double d2, std::vector<ScoredPair>& found) const;
   uint32_t Bucket(int32_t cx, int32_t cy) const;
   // Files the atom under the cell of its coordinates.
   void Regrid(uint32_t a);
@@ -453,18 +463,22 @@ inline void Enclose(double ax, double ay, double ar, double bx, double by, doubl
   }
 }
 
-// How far two atoms placed again by the walk may stand from where their
-// rigidly moved present coordinates put them: float rounding along the
-// walk, some ten-thousandths of a bond length in the largest layouts. A pair
-// is scored as if this much farther apart, so that the bound stays below
-// the score of the trial.
-constexpr double kRigidDrift = 0.01;
+// How far a coordinate the walk computes may stray from its exact value:
+// float rounding along the walk, some ten-thousandths of a bond length in
+// the largest layouts. A subtree's atoms placed again stand within twice
+// this of their present coordinates moved rigidly, and two of its atoms
+// within four times this of their present distance.
+constexpr double kWalkDrift = 0.0025;
 
-inline double Farther(double d2) {
-  const double d = std::sqrt(d2) + kRigidDrift;
+// Squared distance d2 made `by` longer or shorter.
+inline double Farther(double d2, double by) {
+  const double d = std::sqrt(d2) + by;
   return d * d;
 }
-}  // namespace
+inline double Closer(double d2, double by) {
+  const double d = std::max(0.0, std::sqrt(d2) - by);
+  return d * d;
+}}  // namespace
 
 void OverlapSearch::BuildBounds() {
   order_ = tree_.pre;
@@ -530,7 +544,8 @@ bool OverlapSearch::Pieces(Range r) {
   return true;
 }
 
-int64_t OverlapSearch::MovedAcross(Range r, int64_t limit) {
+template <class Leaf>
+void OverlapSearch::Across(Range r, double reach, Leaf&& leaf) {
   const auto cover = [&](uint32_t from, uint32_t to, std::vector<uint32_t>& out) {
     for (uint32_t l = from + leaves_, h = to + leaves_; l < h; l /= 2, h /= 2) {
       if (l & 1) out.push_back(l++);
@@ -540,7 +555,6 @@ int64_t OverlapSearch::MovedAcross(Range r, int64_t limit) {
   coverOut_.clear();
   cover(0, r.from, coverOut_);
   cover(r.to, uint32_t(order_.size()), coverOut_);
-  int64_t sum = 0;
   for (const Piece& p : pieces_) {
     coverIn_.clear();
     cover(p.from, p.to, coverIn_);
@@ -554,14 +568,11 @@ int64_t OverlapSearch::MovedAcross(Range r, int64_t limit) {
       if (A.r < 0 || B.r < 0) continue;
       const double x = A.x - p.px, y = A.y - p.py;
       const double dx = p.qx + p.m[0] * x + p.m[1] * y - B.x, dy = p.qy + p.m[2] * x + p.m[3] * y - B.y;
-      const double d2 = dx * dx + dy * dy, reach = A.r + B.r + 1.0;
-      if (!(d2 < reach * reach)) continue;
+      const double d2 = dx * dx + dy * dy, within = A.r + B.r + reach;
+      if (!(d2 < within * within)) continue;
       const bool aLeaf = a >= leaves_, bLeaf = b >= leaves_;
       if (aLeaf && bLeaf) {
-        if (!(d2 < 1.0)) continue;
-        const uint32_t i = order_[a - leaves_], j = order_[b - leaves_];
-        sum += PairScoreAt(c_, std::min(i, j), std::max(i, j), Farther(d2));
-        if (sum >= limit) return sum;
+        if (leaf(order_[a - leaves_], order_[b - leaves_], d2)) return;
       } else if (bLeaf || (!aLeaf && A.r >= B.r)) {
         visit_.emplace_back(2 * a, b);
         visit_.emplace_back(2 * a + 1, b);
@@ -571,7 +582,36 @@ int64_t OverlapSearch::MovedAcross(Range r, int64_t limit) {
       }
     }
   }
+}
+
+int64_t OverlapSearch::MovedAcross(Range r, int64_t limit) {
+  int64_t sum = 0;
+  Across(r, 1.0, [&](uint32_t i, uint32_t j, double d2) {
+    if (!(d2 < 1.0)) return false;
+    sum += PairScoreAt(c_, std::min(i, j), std::max(i, j), Farther(d2, 2 * kWalkDrift));
+    return sum >= limit;
+  });
   return sum;
+}
+
+int64_t OverlapSearch::PlacedAcross(Range r, int64_t limit, std::vector<ScoredPair>& found) {
+  int64_t sum = 0;
+  // The moved atoms stand within 2 * kWalkDrift of the bound's motion.
+  Across(r, 1.0 + 4 * kWalkDrift, [&](uint32_t i, uint32_t j, double) {
+    const double dx = double(c_.atoms[i].x) - double(c_.atoms[j].x), dy = double(c_.atoms[i].y) - double(c_.atoms[j].y);
+    const unsigned score = Record(i, j, dx * dx + dy * dy, found);
+    sum += score;
+    return score && sum > limit;
+  });
+  return sum;
+}
+
+unsigned OverlapSearch::Record(uint32_t m, uint32_t o, double d2, std::vector<ScoredPair>& found) const {
+  const uint32_t i = std::min(m, o), j = std::max(m, o);
+  const unsigned score = PairScoreAt(c_, i, j, d2);
+  if (score || (PairScoreAt(c_, i, j, Closer(d2, 4 * kWalkDrift)) && c_.g.NbrIndex(i, j) < 0))
+    found.push_back({m, o, score});
+  return score;
 }
 
 void OverlapSearch::StartIncremental() {
@@ -625,10 +665,13 @@ int64_t OverlapSearch::PairsOf(Range r, Side side, int64_t limit, std::vector<Sc
   int64_t sum = 0;
   bool over = false;
   const auto add = [&](uint32_t m, uint32_t o) {
-    const unsigned score = PairScore(c_, std::min(m, o), std::max(m, o));
+    if (c_.atoms[m].fragment == c_.atoms[o].fragment) return;
+    const double dx = double(c_.atoms[m].x) - double(c_.atoms[o].x), dy = double(c_.atoms[m].y) - double(c_.atoms[o].y);
+    const double d2 = dx * dx + dy * dy;
+    const unsigned score =
+        found ? Record(m, o, d2, *found) : PairScoreAt(c_, std::min(m, o), std::max(m, o), d2);
     if (score == 0) return;
     sum += score;
-    if (found) found->push_back({m, o, score});
     over = sum > limit;
   };
   // Pairs across are found from the smaller side.
@@ -665,22 +708,22 @@ unsigned OverlapSearch::Score(Range r, bool bounded) {
   // coordinates moved rigidly tells most of them without placing the range
   // again: the pairs within each moved piece keep their distances, and the
   // pairs across the range's edge are found in the bounding tree.
-  const bool rigid = bounded && Pieces(r);
+  const bool rigid = Pieces(r);
   int64_t before = 0, rigidWithin = 0;
   for (const ScoredPair& p : pairs_) {
     const bool ia = inside(p.a), ib = inside(p.b);
     if (!ia && !ib) continue;
     before += p.score;
-    if (!rigid || !ia || !ib) continue;
+    if (!bounded || !rigid || !ia || !ib) continue;
     const int k = PieceOf(tree_.pos[p.a]);
     if (k < 0 || k != PieceOf(tree_.pos[p.b])) continue;
     const double dx = double(c_.atoms[p.a].x) - c_.atoms[p.b].x, dy = double(c_.atoms[p.a].y) - c_.atoms[p.b].y;
-    rigidWithin += PairScoreAt(c_, std::min(p.a, p.b), std::max(p.a, p.b), Farther(dx * dx + dy * dy));
+    rigidWithin += PairScoreAt(c_, std::min(p.a, p.b), std::max(p.a, p.b), Farther(dx * dx + dy * dy, 4 * kWalkDrift));
   }
   // The trial wins only when the pairs it moves score below this.
   const int64_t wins = int64_t(best_) - base_ + before;
   if (bounded && wins <= 0) return best_;
-  if (rigid && (rigidWithin >= wins || rigidWithin + MovedAcross(r, wins - rigidWithin) >= wins)) return best_;
+  if (bounded && rigid && (rigidWithin >= wins || rigidWithin + MovedAcross(r, wins - rigidWithin) >= wins)) return best_;
   stashed_ = r;
   stash_.resize(r.to - r.from);
   for (uint32_t i = r.from; i < r.to; ++i) {
@@ -690,12 +733,28 @@ unsigned OverlapSearch::Score(Range r, bool bounded) {
     tree_.frame[u] = PlaceNeighbour(c_, p, tree_.frame[p], tree_.parentK[u], u);
   }
   for (uint32_t i = r.from; i < r.to; ++i) Regrid(tree_.pre[i]);
-  // Most trials lose. The pairs across the range's edge are found from its
-  // smaller side; the pairs within it are mostly those that scored before
-  // (its atoms moved together), which bound the score from below at the
-  // cost of a scan. Only a trial that may still win looks at them all.
   found_.clear();
   const int64_t limit = bounded ? wins - 1 : INT64_MAX;
+  if (rigid && pieces_.size() == 1 && pieces_[0].from == r.from && pieces_[0].to == r.to) {
+    // One piece moved rigidly: the pairs across its edge are found in the
+    // bounding tree, and the pairs within it that may score are those filed.
+    const int64_t across = PlacedAcross(r, limit, found_);
+    if (bounded && across >= wins) return best_;
+    int64_t within = 0;
+    for (const ScoredPair& p : pairs_)
+      if (inside(p.a) && inside(p.b)) {
+        const double dx = double(c_.atoms[p.a].x) - double(c_.atoms[p.b].x);
+        const double dy = double(c_.atoms[p.a].y) - double(c_.atoms[p.b].y);
+        within += Record(p.a, p.b, dx * dx + dy * dy, found_);
+      }
+    if (bounded && across + within >= wins) return best_;
+    pending_ = base_ - before + across + within;
+    return unsigned(pending_);
+  }
+  // Pieces turned apart. The pairs across the range's edge are found from
+  // its smaller side; the pairs within it are mostly those that scored
+  // before, which bound the score from below at the cost of a scan. Only a
+  // trial that may still win looks at them all.
   const int64_t across = PairsOf(r, Side::Across, limit, &found_);
   if (bounded && across >= wins) return best_;
   if (bounded) {
