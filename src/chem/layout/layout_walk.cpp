@@ -270,6 +270,7 @@ class OverlapSearch {
   };
   struct ScoredPair {
     uint32_t a, b, score;
+    uint32_t pa, pb;  // their preorder places
   };
 
   // Scores the layout with the changed parameters; the best one is saved.
@@ -327,11 +328,17 @@ class OverlapSearch {
   // A lower bound of the score of the pairs between the moved pieces and
   // the atoms outside the range, stopping at `limit`.
   int64_t MovedAcross(Range r, int64_t limit);
-  // The exact score of the same pairs with the range placed again (one
-  // piece), stopping above `limit`; the pairs go to `found`.
+  // The exact score of the pairs across the range's edge and between its
+  // pieces with the range placed again, stopping above `limit`; the pairs
+  // go to `found`.
   int64_t PlacedAcross(Range r, int64_t limit, std::vector<ScoredPair>& found);
+  // Calls leaf(i, j, d2) for pairs of atoms of the pieces and atoms outside
+  // the range (with `between`, also of two pieces) whose moved coordinates
+  // may be closer than `reach`, until it says stop.
   template <class Leaf>
-  void Across(Range r, double reach, Leaf&& leaf);
+  void Across(Range r, bool between, double reach, Leaf&& leaf);
+  template <class Leaf>
+  bool Join(const Piece& p, const Piece& q, double reach, Leaf&& leaf);
   // Scores a pair at squared distance d2 and files it in `found` when it
   // scores, or would at a distance the walk's rounding may bring about (so
   // that a subtree moved rigidly finds every pair within it that may score
@@ -534,6 +541,7 @@ bool OverlapSearch::Pieces(Range r) {
       if (!AddPiece(i, tree_.end[u], u, moved)) return false;
     } else {
       // The turned atom stays; each subtree below it turns its own way.
+      pieces_.push_back({i, i + 1, 0.0, 0.0, 0.0, 0.0, {1.0, 0.0, 0.0, 1.0}});
       for (uint32_t k = i + 1; k < tree_.end[u]; k = tree_.end[tree_.pre[k]]) {
         const uint32_t v = tree_.pre[k];
         if (!AddPiece(k, tree_.end[v], v, PlacementOf(c_, u, moved.frame, tree_.parentK[v], v))) return false;
@@ -544,49 +552,67 @@ bool OverlapSearch::Pieces(Range r) {
   return true;
 }
 
+namespace {
+void Cover(uint32_t from, uint32_t to, uint32_t leaves, std::vector<uint32_t>& out) {
+  for (uint32_t l = from + leaves, h = to + leaves; l < h; l /= 2, h /= 2) {
+    if (l & 1) out.push_back(l++);
+    if (h & 1) out.push_back(--h);
+  }
+}
+}  // namespace
+
 template <class Leaf>
-void OverlapSearch::Across(Range r, double reach, Leaf&& leaf) {
-  const auto cover = [&](uint32_t from, uint32_t to, std::vector<uint32_t>& out) {
-    for (uint32_t l = from + leaves_, h = to + leaves_; l < h; l /= 2, h /= 2) {
-      if (l & 1) out.push_back(l++);
-      if (h & 1) out.push_back(--h);
+bool OverlapSearch::Join(const Piece& p, const Piece& q, double reach, Leaf&& leaf) {
+  visit_.clear();
+  for (const uint32_t a : coverIn_)
+    for (const uint32_t b : coverOut_) visit_.emplace_back(a, b);
+  while (!visit_.empty()) {
+    const auto [a, b] = visit_.back();
+    visit_.pop_back();
+    const Bound &A = bound_[a], &B = bound_[b];
+    if (A.r < 0 || B.r < 0) continue;
+    const double ax = A.x - p.px, ay = A.y - p.py, bx = B.x - q.px, by = B.y - q.py;
+    const double dx = p.qx + p.m[0] * ax + p.m[1] * ay - (q.qx + q.m[0] * bx + q.m[1] * by);
+    const double dy = p.qy + p.m[2] * ax + p.m[3] * ay - (q.qy + q.m[2] * bx + q.m[3] * by);
+    const double d2 = dx * dx + dy * dy, within = A.r + B.r + reach;
+    if (!(d2 < within * within)) continue;
+    const bool aLeaf = a >= leaves_, bLeaf = b >= leaves_;
+    if (aLeaf && bLeaf) {
+      if (leaf(order_[a - leaves_], order_[b - leaves_], d2)) return true;
+    } else if (bLeaf || (!aLeaf && A.r >= B.r)) {
+      visit_.emplace_back(2 * a, b);
+      visit_.emplace_back(2 * a + 1, b);
+    } else {
+      visit_.emplace_back(a, 2 * b);
+      visit_.emplace_back(a, 2 * b + 1);
     }
-  };
-  coverOut_.clear();
-  cover(0, r.from, coverOut_);
-  cover(r.to, uint32_t(order_.size()), coverOut_);
-  for (const Piece& p : pieces_) {
+  }
+  return false;
+}
+
+template <class Leaf>
+void OverlapSearch::Across(Range r, bool between, double reach, Leaf&& leaf) {
+  static constexpr Piece kStill{0, 0, 0.0, 0.0, 0.0, 0.0, {1.0, 0.0, 0.0, 1.0}};
+  for (size_t k = 0; k < pieces_.size(); ++k) {
+    const Piece& p = pieces_[k];
     coverIn_.clear();
-    cover(p.from, p.to, coverIn_);
-    visit_.clear();
-    for (const uint32_t a : coverIn_)
-      for (const uint32_t b : coverOut_) visit_.emplace_back(a, b);
-    while (!visit_.empty()) {
-      const auto [a, b] = visit_.back();
-      visit_.pop_back();
-      const Bound &A = bound_[a], &B = bound_[b];
-      if (A.r < 0 || B.r < 0) continue;
-      const double x = A.x - p.px, y = A.y - p.py;
-      const double dx = p.qx + p.m[0] * x + p.m[1] * y - B.x, dy = p.qy + p.m[2] * x + p.m[3] * y - B.y;
-      const double d2 = dx * dx + dy * dy, within = A.r + B.r + reach;
-      if (!(d2 < within * within)) continue;
-      const bool aLeaf = a >= leaves_, bLeaf = b >= leaves_;
-      if (aLeaf && bLeaf) {
-        if (leaf(order_[a - leaves_], order_[b - leaves_], d2)) return;
-      } else if (bLeaf || (!aLeaf && A.r >= B.r)) {
-        visit_.emplace_back(2 * a, b);
-        visit_.emplace_back(2 * a + 1, b);
-      } else {
-        visit_.emplace_back(a, 2 * b);
-        visit_.emplace_back(a, 2 * b + 1);
-      }
+    Cover(p.from, p.to, leaves_, coverIn_);
+    coverOut_.clear();
+    Cover(0, r.from, leaves_, coverOut_);
+    Cover(r.to, uint32_t(order_.size()), leaves_, coverOut_);
+    if (Join(p, kStill, reach, leaf)) return;
+    if (!between) continue;
+    for (size_t l = k + 1; l < pieces_.size(); ++l) {
+      coverOut_.clear();
+      Cover(pieces_[l].from, pieces_[l].to, leaves_, coverOut_);
+      if (Join(p, pieces_[l], reach, leaf)) return;
     }
   }
 }
 
 int64_t OverlapSearch::MovedAcross(Range r, int64_t limit) {
   int64_t sum = 0;
-  Across(r, 1.0, [&](uint32_t i, uint32_t j, double d2) {
+  Across(r, false, 1.0, [&](uint32_t i, uint32_t j, double d2) {
     if (!(d2 < 1.0)) return false;
     sum += PairScoreAt(c_, std::min(i, j), std::max(i, j), Farther(d2, 2 * kWalkDrift));
     return sum >= limit;
@@ -597,7 +623,7 @@ int64_t OverlapSearch::MovedAcross(Range r, int64_t limit) {
 int64_t OverlapSearch::PlacedAcross(Range r, int64_t limit, std::vector<ScoredPair>& found) {
   int64_t sum = 0;
   // The moved atoms stand within 2 * kWalkDrift of the bound's motion.
-  Across(r, 1.0 + 4 * kWalkDrift, [&](uint32_t i, uint32_t j, double) {
+  Across(r, true, 1.0 + 4 * kWalkDrift, [&](uint32_t i, uint32_t j, double) {
     const double dx = double(c_.atoms[i].x) - double(c_.atoms[j].x), dy = double(c_.atoms[i].y) - double(c_.atoms[j].y);
     const unsigned score = Record(i, j, dx * dx + dy * dy, found);
     sum += score;
@@ -610,7 +636,7 @@ unsigned OverlapSearch::Record(uint32_t m, uint32_t o, double d2, std::vector<Sc
   const uint32_t i = std::min(m, o), j = std::max(m, o);
   const unsigned score = PairScoreAt(c_, i, j, d2);
   if (score || (PairScoreAt(c_, i, j, Closer(d2, 4 * kWalkDrift)) && c_.g.NbrIndex(i, j) < 0))
-    found.push_back({m, o, score});
+    found.push_back({m, o, score, tree_.pos[m], tree_.pos[o]});
   return score;
 }
 
@@ -703,7 +729,11 @@ unsigned OverlapSearch::Score(Range r, bool bounded) {
     KxPlaceAllAtoms(c_, root_, dx_, dy_);
     return KxLayoutOverlapScore(c_);
   }
-  auto inside = [&](uint32_t atom) { return tree_.pos[atom] >= r.from && tree_.pos[atom] < r.to; };
+  const auto inside = [&](uint32_t place) { return place >= r.from && place < r.to; };
+  const auto samePiece = [&](const ScoredPair& p) {
+    const int k = PieceOf(p.pa);
+    return k >= 0 && k == PieceOf(p.pb);
+  };
   // Most trials lose, and a bound of the trial's score from the present
   // coordinates moved rigidly tells most of them without placing the range
   // again: the pairs within each moved piece keep their distances, and the
@@ -711,12 +741,10 @@ unsigned OverlapSearch::Score(Range r, bool bounded) {
   const bool rigid = Pieces(r);
   int64_t before = 0, rigidWithin = 0;
   for (const ScoredPair& p : pairs_) {
-    const bool ia = inside(p.a), ib = inside(p.b);
+    const bool ia = inside(p.pa), ib = inside(p.pb);
     if (!ia && !ib) continue;
     before += p.score;
-    if (!bounded || !rigid || !ia || !ib) continue;
-    const int k = PieceOf(tree_.pos[p.a]);
-    if (k < 0 || k != PieceOf(tree_.pos[p.b])) continue;
+    if (!bounded || !rigid || !ia || !ib || !samePiece(p)) continue;
     const double dx = double(c_.atoms[p.a].x) - c_.atoms[p.b].x, dy = double(c_.atoms[p.a].y) - c_.atoms[p.b].y;
     rigidWithin += PairScoreAt(c_, std::min(p.a, p.b), std::max(p.a, p.b), Farther(dx * dx + dy * dy, 4 * kWalkDrift));
   }
@@ -732,38 +760,27 @@ unsigned OverlapSearch::Score(Range r, bool bounded) {
     const uint32_t p = tree_.parent[u];
     tree_.frame[u] = PlaceNeighbour(c_, p, tree_.frame[p], tree_.parentK[u], u);
   }
-  for (uint32_t i = r.from; i < r.to; ++i) Regrid(tree_.pre[i]);
   found_.clear();
   const int64_t limit = bounded ? wins - 1 : INT64_MAX;
-  if (rigid && pieces_.size() == 1 && pieces_[0].from == r.from && pieces_[0].to == r.to) {
-    // One piece moved rigidly: the pairs across its edge are found in the
-    // bounding tree, and the pairs within it that may score are those filed.
-    const int64_t across = PlacedAcross(r, limit, found_);
-    if (bounded && across >= wins) return best_;
-    int64_t within = 0;
+  int64_t after = 0;
+  if (rigid) {
+    // The pairs across the range's edge and between its pieces are found
+    // in the bounding tree; those within a piece that may score are filed.
+    after = PlacedAcross(r, limit, found_);
+    if (bounded && after >= wins) return best_;
     for (const ScoredPair& p : pairs_)
-      if (inside(p.a) && inside(p.b)) {
+      if (inside(p.pa) && inside(p.pb) && samePiece(p)) {
         const double dx = double(c_.atoms[p.a].x) - double(c_.atoms[p.b].x);
         const double dy = double(c_.atoms[p.a].y) - double(c_.atoms[p.b].y);
-        within += Record(p.a, p.b, dx * dx + dy * dy, found_);
+        after += Record(p.a, p.b, dx * dx + dy * dy, found_);
       }
-    if (bounded && across + within >= wins) return best_;
-    pending_ = base_ - before + across + within;
-    return unsigned(pending_);
+  } else {
+    // No rigid motion (coordinates beyond floats): the pairs of the range
+    // are found in the grid, brought up to date.
+    for (const uint32_t a : c_.g.atomOrder) Regrid(a);
+    after = PairsOf(r, Side::Across, limit, &found_);
+    if (!bounded || after < wins) after += PairsOf(r, Side::Within, bounded ? limit - after : INT64_MAX, &found_);
   }
-  // Pieces turned apart. The pairs across the range's edge are found from
-  // its smaller side; the pairs within it are mostly those that scored
-  // before, which bound the score from below at the cost of a scan. Only a
-  // trial that may still win looks at them all.
-  const int64_t across = PairsOf(r, Side::Across, limit, &found_);
-  if (bounded && across >= wins) return best_;
-  if (bounded) {
-    int64_t known = across;
-    for (const ScoredPair& p : pairs_)
-      if (inside(p.a) && inside(p.b)) known += PairScore(c_, std::min(p.a, p.b), std::max(p.a, p.b));
-    if (known >= wins) return best_;
-  }
-  const int64_t after = across + PairsOf(r, Side::Within, bounded ? limit - across : INT64_MAX, &found_);
   if (bounded && after >= wins) return best_;
   pending_ = base_ - before + after;
   return unsigned(pending_);
@@ -773,8 +790,8 @@ void OverlapSearch::Keep() {
   base_ = pending_;
   if (incremental_) {
     const Range r = stashed_;
-    auto inside = [&](uint32_t atom) { return tree_.pos[atom] >= r.from && tree_.pos[atom] < r.to; };
-    std::erase_if(pairs_, [&](const ScoredPair& p) { return inside(p.a) || inside(p.b); });
+    auto inside = [&](uint32_t place) { return place >= r.from && place < r.to; };
+    std::erase_if(pairs_, [&](const ScoredPair& p) { return inside(p.pa) || inside(p.pb); });
     pairs_.insert(pairs_.end(), found_.begin(), found_.end());
     Refit(r.from, r.to);
   }
@@ -787,7 +804,6 @@ void OverlapSearch::Undo() {
     const uint32_t u = tree_.pre[i];
     const Stashed& s = stash_[i - stashed_.from];
     c_.atoms[u].x = s.x, c_.atoms[u].y = s.y, tree_.frame[u] = s.frame;
-    Regrid(u);
   }
   stashed_ = {};
 }
