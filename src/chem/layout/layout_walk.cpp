@@ -271,6 +271,7 @@ class OverlapSearch {
   struct ScoredPair {
     uint32_t a, b, score;
     uint32_t pa, pb;  // their preorder places
+    uint32_t rigid;   // the least score the walk's rounding may leave it when moved rigidly
   };
 
   // Scores the layout with the changed parameters; the best one is saved.
@@ -636,7 +637,7 @@ unsigned OverlapSearch::Record(uint32_t m, uint32_t o, double d2, std::vector<Sc
   const uint32_t i = std::min(m, o), j = std::max(m, o);
   const unsigned score = PairScoreAt(c_, i, j, d2);
   if (score || (PairScoreAt(c_, i, j, Closer(d2, 4 * kWalkDrift)) && c_.g.NbrIndex(i, j) < 0))
-    found.push_back({m, o, score, tree_.pos[m], tree_.pos[o]});
+    found.push_back({m, o, score, tree_.pos[m], tree_.pos[o], PairScoreAt(c_, i, j, Farther(d2, 4 * kWalkDrift))});
   return score;
 }
 
@@ -744,9 +745,7 @@ unsigned OverlapSearch::Score(Range r, bool bounded) {
     const bool ia = inside(p.pa), ib = inside(p.pb);
     if (!ia && !ib) continue;
     before += p.score;
-    if (!bounded || !rigid || !ia || !ib || !samePiece(p)) continue;
-    const double dx = double(c_.atoms[p.a].x) - c_.atoms[p.b].x, dy = double(c_.atoms[p.a].y) - c_.atoms[p.b].y;
-    rigidWithin += PairScoreAt(c_, std::min(p.a, p.b), std::max(p.a, p.b), Farther(dx * dx + dy * dy, 4 * kWalkDrift));
+    if (bounded && rigid && p.rigid && ia && ib && samePiece(p)) rigidWithin += p.rigid;
   }
   // The trial wins only when the pairs it moves score below this.
   const int64_t wins = int64_t(best_) - base_ + before;
