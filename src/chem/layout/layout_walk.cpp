@@ -337,7 +337,15 @@ class OverlapSearch {
   // the range (with `between`, also of two pieces) whose moved coordinates
   // may be closer than `reach`, until it says stop.
   template <class Leaf>
-  void Across(Range r, bool between, double reach, Leaf&& leaf);
+  void Across(Range r, bool between, bool still, double reach, Leaf&& leaf);
+  // The score of the pairs across the range's edge and between its pieces
+  // as they stand (`still`: each piece where it is).
+  int64_t StillAcross(Range r);
+  // Places the range again, keeping what it was.
+  void PlaceRange(Range r);
+  // The score of a trial whose motion cannot be formed: the pairs of the
+  // range found in the grid before and after.
+  unsigned LooseScore(Range r, bool bounded);
   template <class Leaf>
   bool Join(const Piece& p, const Piece& q, double reach, Leaf&& leaf);
   // Scores a pair at squared distance d2 and files it in `found` when it
@@ -376,8 +384,9 @@ class OverlapSearch {
   // were, and the grid: square cells of one bond length, hashed into
   // buckets, each a list of atoms (a layout may be spread far and thin).
   WalkTree tree_;
-  // `pairs_` holds every pair of the current layout with a score, so that
-  // the score of the pairs a trial moves is a scan, not a search.
+  // `base_` is the score of the current layout; `pairs_` holds the pairs
+  // whose score the walk's rounding may change when their subtree moves
+  // rigidly (every other pair within a moved piece keeps its score).
   int64_t base_ = 0, pending_ = 0;
   std::vector<ScoredPair> pairs_, found_;
   std::vector<uint32_t> unreached_;
@@ -592,12 +601,13 @@ bool OverlapSearch::Join(const Piece& p, const Piece& q, double reach, Leaf&& le
 }
 
 template <class Leaf>
-void OverlapSearch::Across(Range r, bool between, double reach, Leaf&& leaf) {
+void OverlapSearch::Across(Range r, bool between, bool still, double reach, Leaf&& leaf) {
   static constexpr Piece kStill{0, 0, 0.0, 0.0, 0.0, 0.0, {1.0, 0.0, 0.0, 1.0}};
   for (size_t k = 0; k < pieces_.size(); ++k) {
-    const Piece& p = pieces_[k];
+    const Piece& p = still ? kStill : pieces_[k];
+    const uint32_t from = pieces_[k].from, to = pieces_[k].to;
     coverIn_.clear();
-    Cover(p.from, p.to, leaves_, coverIn_);
+    Cover(from, to, leaves_, coverIn_);
     coverOut_.clear();
     Cover(0, r.from, leaves_, coverOut_);
     Cover(r.to, uint32_t(order_.size()), leaves_, coverOut_);
@@ -606,14 +616,14 @@ void OverlapSearch::Across(Range r, bool between, double reach, Leaf&& leaf) {
     for (size_t l = k + 1; l < pieces_.size(); ++l) {
       coverOut_.clear();
       Cover(pieces_[l].from, pieces_[l].to, leaves_, coverOut_);
-      if (Join(p, pieces_[l], reach, leaf)) return;
+      if (Join(p, still ? kStill : pieces_[l], reach, leaf)) return;
     }
   }
 }
 
 int64_t OverlapSearch::MovedAcross(Range r, int64_t limit) {
   int64_t sum = 0;
-  Across(r, false, 1.0, [&](uint32_t i, uint32_t j, double d2) {
+  Across(r, false, false, 1.0, [&](uint32_t i, uint32_t j, double d2) {
     if (!(d2 < 1.0)) return false;
     sum += PairScoreAt(c_, std::min(i, j), std::max(i, j), Farther(d2, 2 * kWalkDrift));
     return sum >= limit;
@@ -624,7 +634,7 @@ int64_t OverlapSearch::MovedAcross(Range r, int64_t limit) {
 int64_t OverlapSearch::PlacedAcross(Range r, int64_t limit, std::vector<ScoredPair>& found) {
   int64_t sum = 0;
   // The moved atoms stand within 2 * kWalkDrift of the bound's motion.
-  Across(r, true, 1.0 + 4 * kWalkDrift, [&](uint32_t i, uint32_t j, double) {
+  Across(r, true, false, 1.0 + 4 * kWalkDrift, [&](uint32_t i, uint32_t j, double) {
     const double dx = double(c_.atoms[i].x) - double(c_.atoms[j].x), dy = double(c_.atoms[i].y) - double(c_.atoms[j].y);
     const unsigned score = Record(i, j, dx * dx + dy * dy, found);
     sum += score;
@@ -633,11 +643,21 @@ int64_t OverlapSearch::PlacedAcross(Range r, int64_t limit, std::vector<ScoredPa
   return sum;
 }
 
+int64_t OverlapSearch::StillAcross(Range r) {
+  int64_t sum = 0;
+  Across(r, true, true, 1.0, [&](uint32_t i, uint32_t j, double) {
+    sum += PairScore(c_, std::min(i, j), std::max(i, j));
+    return false;
+  });
+  return sum;
+}
+
 unsigned OverlapSearch::Record(uint32_t m, uint32_t o, double d2, std::vector<ScoredPair>& found) const {
   const uint32_t i = std::min(m, o), j = std::max(m, o);
   const unsigned score = PairScoreAt(c_, i, j, d2);
-  if (score || (PairScoreAt(c_, i, j, Closer(d2, 4 * kWalkDrift)) && c_.g.NbrIndex(i, j) < 0))
-    found.push_back({m, o, score, tree_.pos[m], tree_.pos[o], PairScoreAt(c_, i, j, Farther(d2, 4 * kWalkDrift))});
+  const unsigned floor = PairScoreAt(c_, i, j, Farther(d2, 4 * kWalkDrift));
+  if (floor != PairScoreAt(c_, i, j, Closer(d2, 4 * kWalkDrift)) && c_.g.NbrIndex(i, j) < 0)
+    found.push_back({m, o, score, tree_.pos[m], tree_.pos[o], floor});
   return score;
 }
 
@@ -725,32 +745,7 @@ int64_t OverlapSearch::PairsOf(Range r, Side side, int64_t limit, std::vector<Sc
   return sum;
 }
 
-unsigned OverlapSearch::Score(Range r, bool bounded) {
-  if (!incremental_) {
-    KxPlaceAllAtoms(c_, root_, dx_, dy_);
-    return KxLayoutOverlapScore(c_);
-  }
-  const auto inside = [&](uint32_t place) { return place >= r.from && place < r.to; };
-  const auto samePiece = [&](const ScoredPair& p) {
-    const int k = PieceOf(p.pa);
-    return k >= 0 && k == PieceOf(p.pb);
-  };
-  // Most trials lose, and a bound of the trial's score from the present
-  // coordinates moved rigidly tells most of them without placing the range
-  // again: the pairs within each moved piece keep their distances, and the
-  // pairs across the range's edge are found in the bounding tree.
-  const bool rigid = Pieces(r);
-  int64_t before = 0, rigidWithin = 0;
-  for (const ScoredPair& p : pairs_) {
-    const bool ia = inside(p.pa), ib = inside(p.pb);
-    if (!ia && !ib) continue;
-    before += p.score;
-    if (bounded && rigid && p.rigid && ia && ib && samePiece(p)) rigidWithin += p.rigid;
-  }
-  // The trial wins only when the pairs it moves score below this.
-  const int64_t wins = int64_t(best_) - base_ + before;
-  if (bounded && wins <= 0) return best_;
-  if (bounded && rigid && (rigidWithin >= wins || rigidWithin + MovedAcross(r, wins - rigidWithin) >= wins)) return best_;
+void OverlapSearch::PlaceRange(Range r) {
   stashed_ = r;
   stash_.resize(r.to - r.from);
   for (uint32_t i = r.from; i < r.to; ++i) {
@@ -759,27 +754,61 @@ unsigned OverlapSearch::Score(Range r, bool bounded) {
     const uint32_t p = tree_.parent[u];
     tree_.frame[u] = PlaceNeighbour(c_, p, tree_.frame[p], tree_.parentK[u], u);
   }
+}
+
+unsigned OverlapSearch::Score(Range r, bool bounded) {
+  if (!incremental_) {
+    KxPlaceAllAtoms(c_, root_, dx_, dy_);
+    return KxLayoutOverlapScore(c_);
+  }
+  if (!Pieces(r)) return LooseScore(r, bounded);
+  const auto inside = [&](uint32_t place) { return place >= r.from && place < r.to; };
+  const auto samePiece = [&](const ScoredPair& p) {
+    if (!inside(p.pa) || !inside(p.pb)) return false;
+    const int k = PieceOf(p.pa);
+    return k >= 0 && k == PieceOf(p.pb);
+  };
+  // A trial changes the pairs across the range's edge and between its
+  // pieces, found in the bounding tree, and of the pairs within a piece at
+  // most those filed (each piece moves rigidly).
+  int64_t before = StillAcross(r), floor = 0;
+  for (const ScoredPair& p : pairs_)
+    if (samePiece(p)) before += p.score, floor += p.rigid;
+  // The trial wins only when the pairs it moves score below this.
+  const int64_t wins = int64_t(best_) - base_ + before;
+  if (bounded && wins <= 0) return best_;
+  // Most trials lose, and a bound of the trial's score from the present
+  // coordinates moved rigidly tells most of them without placing the range
+  // again.
+  if (bounded && (floor >= wins || floor + MovedAcross(r, wins - floor) >= wins)) return best_;
+  PlaceRange(r);
   found_.clear();
   const int64_t limit = bounded ? wins - 1 : INT64_MAX;
-  int64_t after = 0;
-  if (rigid) {
-    // The pairs across the range's edge and between its pieces are found
-    // in the bounding tree; those within a piece that may score are filed.
-    after = PlacedAcross(r, limit, found_);
-    if (bounded && after >= wins) return best_;
-    for (const ScoredPair& p : pairs_)
-      if (inside(p.pa) && inside(p.pb) && samePiece(p)) {
-        const double dx = double(c_.atoms[p.a].x) - double(c_.atoms[p.b].x);
-        const double dy = double(c_.atoms[p.a].y) - double(c_.atoms[p.b].y);
-        after += Record(p.a, p.b, dx * dx + dy * dy, found_);
-      }
-  } else {
-    // No rigid motion (coordinates beyond floats): the pairs of the range
-    // are found in the grid, brought up to date.
-    for (const uint32_t a : c_.g.atomOrder) Regrid(a);
-    after = PairsOf(r, Side::Across, limit, &found_);
-    if (!bounded || after < wins) after += PairsOf(r, Side::Within, bounded ? limit - after : INT64_MAX, &found_);
-  }
+  int64_t after = PlacedAcross(r, limit, found_);
+  if (bounded && after >= wins) return best_;
+  for (const ScoredPair& p : pairs_)
+    if (samePiece(p)) {
+      const double dx = double(c_.atoms[p.a].x) - double(c_.atoms[p.b].x);
+      const double dy = double(c_.atoms[p.a].y) - double(c_.atoms[p.b].y);
+      after += Record(p.a, p.b, dx * dx + dy * dy, found_);
+    }
+  if (bounded && after >= wins) return best_;
+  pending_ = base_ - before + after;
+  return unsigned(pending_);
+}
+
+unsigned OverlapSearch::LooseScore(Range r, bool bounded) {
+  for (const uint32_t a : c_.g.atomOrder) Regrid(a);
+  const int64_t before =
+      PairsOf(r, Side::Across, INT64_MAX, nullptr) + PairsOf(r, Side::Within, INT64_MAX, nullptr);
+  const int64_t wins = int64_t(best_) - base_ + before;
+  if (bounded && wins <= 0) return best_;
+  PlaceRange(r);
+  for (uint32_t i = r.from; i < r.to; ++i) Regrid(tree_.pre[i]);
+  found_.clear();
+  const int64_t limit = bounded ? wins - 1 : INT64_MAX;
+  int64_t after = PairsOf(r, Side::Across, limit, &found_);
+  if (!bounded || after < wins) after += PairsOf(r, Side::Within, bounded ? limit - after : INT64_MAX, &found_);
   if (bounded && after >= wins) return best_;
   pending_ = base_ - before + after;
   return unsigned(pending_);
