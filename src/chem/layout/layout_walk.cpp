@@ -573,12 +573,15 @@ void Cover(uint32_t from, uint32_t to, uint32_t leaves, std::vector<uint32_t>& o
 
 template <class Leaf>
 bool OverlapSearch::Join(const Piece& p, const Piece& q, double reach, Leaf&& leaf) {
-  visit_.clear();
+  size_t top = 0;
+  const auto push = [&](uint32_t a, uint32_t b) {
+    if (top == visit_.size()) visit_.resize(2 * top + 64);
+    visit_[top++] = {a, b};
+  };
   for (const uint32_t a : coverIn_)
-    for (const uint32_t b : coverOut_) visit_.emplace_back(a, b);
-  while (!visit_.empty()) {
-    const auto [a, b] = visit_.back();
-    visit_.pop_back();
+    for (const uint32_t b : coverOut_) push(a, b);
+  while (top) {
+    const auto [a, b] = visit_[--top];
     const Bound &A = bound_[a], &B = bound_[b];
     if (A.r < 0 || B.r < 0) continue;
     const double ax = A.x - p.px, ay = A.y - p.py, bx = B.x - q.px, by = B.y - q.py;
@@ -590,11 +593,11 @@ bool OverlapSearch::Join(const Piece& p, const Piece& q, double reach, Leaf&& le
     if (aLeaf && bLeaf) {
       if (leaf(order_[a - leaves_], order_[b - leaves_], d2)) return true;
     } else if (bLeaf || (!aLeaf && A.r >= B.r)) {
-      visit_.emplace_back(2 * a, b);
-      visit_.emplace_back(2 * a + 1, b);
+      push(2 * a, b);
+      push(2 * a + 1, b);
     } else {
-      visit_.emplace_back(a, 2 * b);
-      visit_.emplace_back(a, 2 * b + 1);
+      push(a, 2 * b);
+      push(a, 2 * b + 1);
     }
   }
   return false;
