@@ -2,6 +2,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "chem/layout/layout_internal.h"
@@ -38,12 +39,40 @@ struct Placement {
   WalkFrame frame;
 };
 
-inline Placement PlacementOf(const KxLayoutContext& c, uint32_t a, const WalkFrame& f, uint32_t k, uint32_t n) {
+// Sines and cosines of the local angles, by their place in the angle pool:
+// an angle placed again and again (the overlap search does, thousands of
+// times) is taken once while it stays the same.
+class TrigCache {
+ public:
+  explicit TrigCache(size_t n) : known_(n, 0), angle_(n), sin_(n), cos_(n) {}
+  void Of(size_t slot, float angle, double& s, double& c) {
+    if (!known_[slot] || std::memcmp(&angle_[slot], &angle, sizeof angle) != 0) {
+      const double theta = angle;
+      sin_[slot] = std::sin(theta), cos_[slot] = std::cos(theta);
+      angle_[slot] = angle;
+      known_[slot] = 1;
+    }
+    s = sin_[slot], c = cos_[slot];
+  }
+
+ private:
+  std::vector<uint8_t> known_;
+  std::vector<float> angle_;
+  std::vector<double> sin_, cos_;
+};
+
+inline Placement PlacementOf(const KxLayoutContext& c, uint32_t a, const WalkFrame& f, uint32_t k, uint32_t n,
+                             TrigCache* trig = nullptr) {
   const KxLayoutGraph& g = c.g;
   const KxLayoutAtomRecord& rn = c.atoms[n];
   const KxLayoutAtomRecord& ra = c.atoms[a];
-  const double theta = ra.angles[k];
-  const double s = std::sin(theta), co = std::cos(theta);
+  double s, co;
+  if (trig) {
+    trig->Of(size_t(ra.angles + k - c.pool.data()), ra.angles[k], s, co);
+  } else {
+    const double theta = ra.angles[k];
+    s = std::sin(theta), co = std::cos(theta);
+  }
   float dx, dy;
   if (f.mirrored) {
     dx = float(f.rx * co + f.ry * s);
@@ -57,8 +86,13 @@ inline Placement PlacementOf(const KxLayoutContext& c, uint32_t a, const WalkFra
   Placement out{ra.x + dx * len, ra.y + dy * len, {0.0f, 0.0f, false}};
   const bool m2 = c.bonds[b].mirror ? !f.mirrored : f.mirrored;
   const int j = g.NbrIndex(n, a);
-  const double back = j >= 0 && rn.angles ? rn.angles[j] : 0.0;
-  const double s2 = std::sin(back), c2 = std::cos(back);
+  double s2 = 0.0, c2 = 1.0;
+  if (j >= 0 && rn.angles && trig) {
+    trig->Of(size_t(rn.angles + j - c.pool.data()), rn.angles[j], s2, c2);
+  } else {
+    const double back = j >= 0 && rn.angles ? rn.angles[j] : 0.0;
+    s2 = std::sin(back), c2 = std::cos(back);
+  }
   const double vx = -dx, vy = -dy;
   out.frame.mirrored = m2;
   if (m2) {  // counter-clockwise
@@ -72,8 +106,9 @@ inline Placement PlacementOf(const KxLayoutContext& c, uint32_t a, const WalkFra
 }
 
 // Places `n` as PlacementOf says and returns its frame.
-inline WalkFrame PlaceNeighbour(KxLayoutContext& c, uint32_t a, const WalkFrame& f, uint32_t k, uint32_t n) {
-  const Placement p = PlacementOf(c, a, f, k, n);
+inline WalkFrame PlaceNeighbour(KxLayoutContext& c, uint32_t a, const WalkFrame& f, uint32_t k, uint32_t n,
+                                TrigCache* trig = nullptr) {
+  const Placement p = PlacementOf(c, a, f, k, n, trig);
   c.atoms[n].x = p.x;
   c.atoms[n].y = p.y;
   return p.frame;
@@ -245,7 +280,12 @@ namespace {
 class OverlapSearch {
  public:
   OverlapSearch(KxLayoutContext& c, uint32_t root, float dx, float dy)
-      : c_(c), root_(root), dx_(dx), dy_(dy), incremental_(c.g.atomOrder.size() > 96 && !c.wholeTrials) {}
+      : c_(c),
+        root_(root),
+        dx_(dx),
+        dy_(dy),
+        incremental_(c.g.atomOrder.size() > 96 && !c.wholeTrials),
+        trig_(incremental_ ? c.pool.size() : 0) {}
 
   void Run();
 
@@ -401,6 +441,7 @@ class OverlapSearch {
   uint32_t leaves_ = 1;
   std::vector<Bound> bound_;
   std::vector<Piece> pieces_;
+  TrigCache trig_;
   std::vector<uint32_t> coverIn_, coverOut_;
   std::vector<std::pair<uint32_t, uint32_t>> visit_;
 };
@@ -546,7 +587,7 @@ bool OverlapSearch::Pieces(Range r) {
   for (uint32_t i = r.from; i < r.to;) {
     const uint32_t u = tree_.pre[i], p = tree_.parent[u];
     if (p == kKxNoIdx) return false;
-    const Placement moved = PlacementOf(c_, p, tree_.frame[p], tree_.parentK[u], u);
+    const Placement moved = PlacementOf(c_, p, tree_.frame[p], tree_.parentK[u], u, &trig_);
     if (u != r.turned) {
       if (!AddPiece(i, tree_.end[u], u, moved)) return false;
     } else {
@@ -554,7 +595,7 @@ bool OverlapSearch::Pieces(Range r) {
       pieces_.push_back({i, i + 1, 0.0, 0.0, 0.0, 0.0, {1.0, 0.0, 0.0, 1.0}});
       for (uint32_t k = i + 1; k < tree_.end[u]; k = tree_.end[tree_.pre[k]]) {
         const uint32_t v = tree_.pre[k];
-        if (!AddPiece(k, tree_.end[v], v, PlacementOf(c_, u, moved.frame, tree_.parentK[v], v))) return false;
+        if (!AddPiece(k, tree_.end[v], v, PlacementOf(c_, u, moved.frame, tree_.parentK[v], v, &trig_))) return false;
       }
     }
     i = tree_.end[u];
@@ -755,7 +796,7 @@ void OverlapSearch::PlaceRange(Range r) {
     const uint32_t u = tree_.pre[i];
     stash_[i - r.from] = {c_.atoms[u].x, c_.atoms[u].y, tree_.frame[u]};
     const uint32_t p = tree_.parent[u];
-    tree_.frame[u] = PlaceNeighbour(c_, p, tree_.frame[p], tree_.parentK[u], u);
+    tree_.frame[u] = PlaceNeighbour(c_, p, tree_.frame[p], tree_.parentK[u], u, &trig_);
   }
 }
 
