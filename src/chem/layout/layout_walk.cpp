@@ -383,6 +383,11 @@ class OverlapSearch {
   int64_t StillAcross(Range r);
   // Places the range again, keeping what it was.
   void PlaceRange(Range r);
+  // Widens drift_ to the rounding the range's new coordinates show.
+  void Widen(Range r);
+  // Scores the current layout afresh and files its pairs again, so that
+  // the running score cannot stray far.
+  void Resync();
   // The score of a trial whose motion cannot be formed: the pairs of the
   // range found in the grid before and after.
   unsigned LooseScore(Range r, bool bounded);
@@ -442,6 +447,7 @@ class OverlapSearch {
   std::vector<Bound> bound_;
   std::vector<Piece> pieces_;
   TrigCache trig_;
+  double drift_ = 0;  // kWalkDrift, widened
   std::vector<uint32_t> coverIn_, coverOut_;
   std::vector<std::pair<uint32_t, uint32_t>> visit_;
 };
@@ -521,11 +527,12 @@ inline void Enclose(double ax, double ay, double ar, double bx, double by, doubl
   }
 }
 
-// How far a coordinate the walk computes may stray from its exact value:
-// float rounding along the walk, some ten-thousandths of a bond length in
-// the largest layouts. A subtree's atoms placed again stand within twice
-// this of their present coordinates moved rigidly, and two of its atoms
-// within four times this of their present distance.
+// How far a coordinate the walk computes may stray from its exact value, at
+// first: float rounding along the walk, some ten-thousandths of a bond
+// length in most large layouts. A subtree's atoms placed again stand within
+// twice this of their present coordinates moved rigidly, and two of its
+// atoms within four times this of their present distance. Coordinates in
+// the thousands stray farther: the search widens it to what it sees.
 constexpr double kWalkDrift = 0.0025;
 
 // Squared distance d2 made `by` longer or shorter.
@@ -669,7 +676,7 @@ int64_t OverlapSearch::MovedAcross(Range r, int64_t limit) {
   int64_t sum = 0;
   Across(r, false, false, 1.0, [&](uint32_t i, uint32_t j, double d2) {
     if (!(d2 < 1.0)) return false;
-    sum += PairScoreAt(c_, std::min(i, j), std::max(i, j), Farther(d2, 2 * kWalkDrift));
+    sum += PairScoreAt(c_, std::min(i, j), std::max(i, j), Farther(d2, 2 * drift_));
     return sum >= limit;
   });
   return sum;
@@ -677,8 +684,8 @@ int64_t OverlapSearch::MovedAcross(Range r, int64_t limit) {
 
 int64_t OverlapSearch::PlacedAcross(Range r, int64_t limit, std::vector<ScoredPair>& found) {
   int64_t sum = 0;
-  // The moved atoms stand within 2 * kWalkDrift of the bound's motion.
-  Across(r, true, false, 1.0 + 4 * kWalkDrift, [&](uint32_t i, uint32_t j, double) {
+  // The moved atoms stand within 2 * drift_ of the bound's motion.
+  Across(r, true, false, 1.0 + 4 * drift_, [&](uint32_t i, uint32_t j, double) {
     const double dx = double(c_.atoms[i].x) - double(c_.atoms[j].x), dy = double(c_.atoms[i].y) - double(c_.atoms[j].y);
     const unsigned score = Record(i, j, dx * dx + dy * dy, found);
     sum += score;
@@ -699,8 +706,8 @@ int64_t OverlapSearch::StillAcross(Range r) {
 unsigned OverlapSearch::Record(uint32_t m, uint32_t o, double d2, std::vector<ScoredPair>& found) const {
   const uint32_t i = std::min(m, o), j = std::max(m, o);
   const unsigned score = PairScoreAt(c_, i, j, d2);
-  const unsigned floor = PairScoreAt(c_, i, j, Farther(d2, 4 * kWalkDrift));
-  if (floor != PairScoreAt(c_, i, j, Closer(d2, 4 * kWalkDrift)) && c_.g.NbrIndex(i, j) < 0)
+  const unsigned floor = PairScoreAt(c_, i, j, Farther(d2, 4 * drift_));
+  if (floor != PairScoreAt(c_, i, j, Closer(d2, 4 * drift_)) && c_.g.NbrIndex(i, j) < 0)
     found.push_back({m, o, score, tree_.pos[m], tree_.pos[o], floor});
   return score;
 }
@@ -730,6 +737,7 @@ void OverlapSearch::StartIncremental() {
   unreached_.clear();
   for (uint32_t a : c_.g.atomOrder)
     if (tree_.pos[a] == kKxNoIdx) unreached_.push_back(a);
+  drift_ = kWalkDrift;
   PairsOf({0, uint32_t(tree_.pre.size())}, Side::Any, INT64_MAX, &pairs_);
   BuildBounds();
 }
@@ -826,6 +834,7 @@ unsigned OverlapSearch::Score(Range r, bool bounded) {
   // again.
   if (bounded && (floor >= wins || floor + MovedAcross(r, wins - floor) >= wins)) return best_;
   PlaceRange(r);
+  Widen(r);
   found_.clear();
   const int64_t limit = bounded ? wins - 1 : INT64_MAX;
   int64_t after = PlacedAcross(r, limit, found_);
@@ -837,8 +846,33 @@ unsigned OverlapSearch::Score(Range r, bool bounded) {
       after += Record(p.a, p.b, dx * dx + dy * dy, found_);
     }
   if (bounded && after >= wins) return best_;
-  pending_ = base_ - before + after;
+  // (the running score may stray below the true one where rounding moved
+  // a pair across a step unseen; Resync sets it right)
+  pending_ = std::max<int64_t>(0, base_ - before + after);
   return unsigned(pending_);
+}
+
+void OverlapSearch::Widen(Range r) {
+  double worst = 0;
+  for (const Piece& p : pieces_)
+    for (uint32_t i = p.from; i < p.to; ++i) {
+      const Stashed& o = stash_[i - r.from];
+      const double x = o.x - p.px, y = o.y - p.py;
+      const double ex = p.qx + p.m[0] * x + p.m[1] * y - c_.atoms[tree_.pre[i]].x;
+      const double ey = p.qy + p.m[2] * x + p.m[3] * y - c_.atoms[tree_.pre[i]].y;
+      worst = std::max(worst, ex * ex + ey * ey);
+    }
+  // the worst seen is twice the drift at most: taken whole, with room
+  drift_ = std::max(drift_, std::min(0.1, std::sqrt(worst)));
+}
+
+void OverlapSearch::Resync() {
+  if (!incremental_) return;
+  for (const uint32_t a : c_.g.atomOrder) Regrid(a);
+  pairs_.clear();
+  PairsOf({0, uint32_t(tree_.pre.size())}, Side::Any, INT64_MAX, &pairs_);
+  base_ = best_ = KxLayoutOverlapScore(c_);
+  if (best_ == 0) done_ = true;
 }
 
 unsigned OverlapSearch::LooseScore(Range r, bool bounded) {
@@ -854,7 +888,9 @@ unsigned OverlapSearch::LooseScore(Range r, bool bounded) {
   int64_t after = PairsOf(r, Side::Across, limit, &found_);
   if (!bounded || after < wins) after += PairsOf(r, Side::Within, bounded ? limit - after : INT64_MAX, &found_);
   if (bounded && after >= wins) return best_;
-  pending_ = base_ - before + after;
+  // (the running score may stray below the true one where rounding moved
+  // a pair across a step unseen; Resync sets it right)
+  pending_ = std::max<int64_t>(0, base_ - before + after);
   return unsigned(pending_);
 }
 
@@ -1057,11 +1093,14 @@ void OverlapSearch::Run() {
   for (;;) {
     if (Mirrors() || FusionSubstituents() || Crosses() || Swaps()) {
       if (done_) break;
+      Resync();
+      if (done_) break;
       continue;
     }
     break;
   }
   if (!done_ && rotatable_.size() >= 2 && rotatable_.size() <= 12) MirrorPairs();
+  if (!done_) Resync();
   if (!done_ && !stretchable_.empty()) Stretch();
   Restore();
 }
