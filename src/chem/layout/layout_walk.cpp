@@ -268,12 +268,19 @@ unsigned KxLayoutOverlapScore(const KxLayoutContext& c) {
 // ---------------------------------------------------------------------------
 // The greedy search. Each trial changes one parameter (a bond's mirror flag
 // or length, an atom's neighbour angles) and scores the layout again. Such a
-// change moves only the subtree of the walk below the bond or the atom, so
-// in a layout large enough for the binned score the subtree alone is placed
-// again and the score is updated by the pairs of its atoms, found in a grid
-// of the current coordinates: the same layout and the same scores as a whole
-// walk and a whole score, at a cost of the subtree's size instead of the
-// molecule's (a protein has thousands of trials).
+// change moves only the subtree of the walk below the bond or the atom, and
+// moves it rigidly (below an atom, each subtree of a neighbour its own way),
+// so in a layout large enough for the binned score the score is updated by
+// the pairs that cross the edge of the moved pieces, found in a tree of
+// bounding circles: first with the present coordinates moved, a bound that
+// tells most losing trials at a cost of the edge alone, then, for a trial
+// that may win, with the subtree placed again by the walk. Pairs within a
+// piece keep their distances but for float rounding; those whose score the
+// rounding may change are kept on file. The layouts and scores are those
+// of whole walks and whole scores (the running score is set afresh after
+// each round, should rounding beyond the allowance have moved it), at a
+// cost of the edge instead of the molecule (a protein has tens of thousands
+// of trials, a few thousand of which win).
 
 namespace {
 
@@ -426,8 +433,9 @@ class OverlapSearch {
   std::vector<uint32_t> rotatable_, stretchable_, shape1_, shape2_, shape3_;
   // The incremental state: the walk's tree, the score of the current
   // parameters and of the trial, the atoms of the trial's range as they
-  // were, and the grid: square cells of one bond length, hashed into
-  // buckets, each a list of atoms (a layout may be spread far and thin).
+  // were, and the grid (for the start and motions that cannot be formed):
+  // square cells of one bond length, hashed into buckets, each a list of
+  // atoms (a layout may be spread far and thin).
   WalkTree tree_;
   // `base_` is the score of the current layout; `pairs_` holds the pairs
   // whose score the walk's rounding may change when their subtree moves
