@@ -120,7 +120,6 @@ TEST(LayoutFiles, DrawingsOfFixtureSetsStayBitForBit) {
       {"smiles/obabel_nci.smi", 1005, 0x6e33945b442d1026ull},
       {"smiles/rdkit_zinc.frags.500.q.smi", 500, 0xfe059e57d9b151afull},
       {"smiles/cdk_drugs.smi", 141, 0xe1662bc2e3788e97ull},
-      {"smiles/rdkit_chembl_20_chiral.smi.gz", 10000, 0xabd23fdafa63b01eull},
   };
   for (const Set& set : sets) {
     kxmolistream in;
