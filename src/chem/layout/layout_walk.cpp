@@ -413,7 +413,7 @@ class OverlapSearch {
   void ForNear(uint32_t m, Visit&& visit) const;
   // The score of the pairs with an atom of the range and one outside, both
   // in it, or either: each pair once, stopping above `limit`; the pairs
-  // that score go to `found`.
+  // are filed in `found` as Record says.
   enum class Side { Across, Within, Any };
   int64_t PairsOf(Range r, Side side, int64_t limit, std::vector<ScoredPair>* found) const;
   bool Mirrors();
