@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -98,6 +100,48 @@ TEST(LayoutFiles, RealMoleculesLayOutAndKeepTheirStereo) {
     const Figures f = CheckFile(name);
     EXPECT_GT(f.molecules, 100u) << name;
     EXPECT_EQ(f.stereoSame, f.molecules) << name;
+  }
+}
+
+// The drawings of thousands of real molecules, mostly drug-sized, as one
+// digest of every coordinate's bits per file: a change of the layout that
+// was meant to leave these drawings alone (a faster search in large
+// layouts, say) must leave every bit. A change meant to redraw them
+// updates the figures.
+TEST(LayoutFiles, DrawingsOfFixtureSetsStayBitForBit) {
+  KxSystem::KxErrorLevelScope quiet(KxSystem::KxGlobalErrorHandler, 5);
+  struct Set {
+    const char* name;
+    size_t molecules;
+    uint64_t digest;
+  };
+  const Set sets[] = {
+      {"smiles/obabel_cansmi-roundtrip.smi", 4241, 0x8d4a067feec28e4full},
+      {"smiles/obabel_nci.smi", 1005, 0x6e33945b442d1026ull},
+      {"smiles/rdkit_zinc.frags.500.q.smi", 500, 0xfe059e57d9b151afull},
+      {"smiles/cdk_drugs.smi", 141, 0xe1662bc2e3788e97ull},
+  };
+  for (const Set& set : sets) {
+    kxmolistream in;
+    ASSERT_TRUE(in.open(kxtest::DataPath(set.name).c_str())) << set.name;
+    KxGraphMol holder(KxMolBaseType::Graph);
+    size_t molecules = 0;
+    uint64_t digest = 14695981039346656037ull;  // FNV-1a
+    while (KxReadMolecule(in, holder.Get())) {
+      KxMolBase& mol = holder.Get();
+      ++molecules;
+      if (!KxGenerate2DCoordinates(mol, false)) digest = (digest ^ 0xFFu) * 1099511628211ull;
+      std::unique_ptr<KxIterBase<KxAtomBase>> it(mol.GetAtoms());
+      for (; it->IsValid(); it->Next()) {
+        double p[3] = {0, 0, 0};
+        mol.GetCoords(&it->Current(), p);
+        unsigned char bytes[2 * sizeof(double)];
+        std::memcpy(bytes, p, sizeof bytes);
+        for (const unsigned char byte : bytes) digest = (digest ^ byte) * 1099511628211ull;
+      }
+    }
+    EXPECT_EQ(molecules, set.molecules) << set.name;
+    EXPECT_EQ(digest, set.digest) << set.name << std::hex << " digest 0x" << digest;
   }
 }
 

@@ -10,6 +10,7 @@
 #include "chem/layout/layout_internal.h"
 #include "chem/layout/layout_test_util.h"
 #include "chem/molecule/mol_factory.h"
+#include "chem/perception/hydrogens.h"
 #include "chem/perception/rings.h"
 
 namespace {
@@ -335,36 +336,42 @@ TEST(Layout2D, LongChainsAndBigMoleculesFinish) {
 }
 
 TEST(Layout2D, SubtreeTrialsMatchWholeWalks) {
-  // A crowded molecule of more than 96 atoms, whose overlap search tries
-  // mirrors, angles and stretches: scoring each trial by the subtree it moves
-  // gives the very coordinates of whole walks and whole scores.
-  std::string text;
-  for (int i = 0; i < 12; ++i) text += "C(C(C)(C)C)(c1ccccc1)";
-  text += "C1CCCCC1";
-  auto mol = Smiles(text);
-  KxFindRingAtomsAndBonds(*mol);
-  std::vector<std::vector<float>> xy;
-  for (const bool whole : {false, true}) {
-    KxLayoutContext c(*mol);
-    ASSERT_GT(c.g.atomOrder.size(), 96u);
-    c.wholeTrials = whole;
-    KxAssignBondLengths(c);
-    KxNumberLayoutFragments(c, c.root, kKxNoIdx, 1, 1);
-    const KxRingPlacementResult placed = KxPlaceRingSystems(c, c.root, 1.0f, 0.0f, nullptr, false);
-    KxAssignRingAnglesFromRings(c);
-    KxAssignNeighbourAngles(c, nullptr);
-    KxFixChainDoubleBondStereo(c);
-    c.atoms[placed.root].x = c.atoms[placed.root].y = 0.0f;
-    KxPlaceAllAtoms(c, placed.root, placed.dirX, placed.dirY);
-    const unsigned first = KxLayoutOverlapScore(c);
-    KxResolveLayoutOverlaps(c, placed.root, placed.dirX, placed.dirY);
-    if (!whole) {
-      EXPECT_LT(KxLayoutOverlapScore(c), first) << "the search had something to do";
+  // Crowded molecules of more than 96 atoms, whose overlap search tries
+  // mirrors, angles and stretches: scoring each trial by the pieces it moves
+  // gives the very coordinates of whole walks and whole scores. The peptide
+  // carries its hydrogens, as a protein drawn from a PDB file does.
+  std::string crowded, peptide;
+  for (int i = 0; i < 12; ++i) crowded += "C(C(C)(C)C)(c1ccccc1)";
+  crowded += "C1CCCCC1";
+  for (int i = 0; i < 6; ++i) peptide += "NC(CC(C)C)C(=O)NC(Cc1ccc(O)cc1)C(=O)NC(CCCNC(=N)N)C(=O)";
+  peptide += "O";
+  for (const std::string& text : {crowded, peptide}) {
+    auto mol = Smiles(text);
+    if (text == peptide) KxAddExplicitHydrogens(*mol, false, false, false);
+    KxFindRingAtomsAndBonds(*mol);
+    std::vector<std::vector<float>> xy;
+    for (const bool whole : {false, true}) {
+      KxLayoutContext c(*mol);
+      ASSERT_GT(c.g.atomOrder.size(), 96u);
+      c.wholeTrials = whole;
+      KxAssignBondLengths(c);
+      KxNumberLayoutFragments(c, c.root, kKxNoIdx, 1, 1);
+      const KxRingPlacementResult placed = KxPlaceRingSystems(c, c.root, 1.0f, 0.0f, nullptr, false);
+      KxAssignRingAnglesFromRings(c);
+      KxAssignNeighbourAngles(c, nullptr);
+      KxFixChainDoubleBondStereo(c);
+      c.atoms[placed.root].x = c.atoms[placed.root].y = 0.0f;
+      KxPlaceAllAtoms(c, placed.root, placed.dirX, placed.dirY);
+      const unsigned first = KxLayoutOverlapScore(c);
+      KxResolveLayoutOverlaps(c, placed.root, placed.dirX, placed.dirY);
+      if (!whole) {
+        EXPECT_LT(KxLayoutOverlapScore(c), first) << "the search had something to do";
+      }
+      xy.emplace_back();
+      for (uint32_t a : c.g.atomOrder) xy.back().insert(xy.back().end(), {c.atoms[a].x, c.atoms[a].y});
     }
-    xy.emplace_back();
-    for (uint32_t a : c.g.atomOrder) xy.back().insert(xy.back().end(), {c.atoms[a].x, c.atoms[a].y});
+    EXPECT_EQ(xy[0], xy[1]) << text;
   }
-  EXPECT_EQ(xy[0], xy[1]);
 }
 
 }  // namespace

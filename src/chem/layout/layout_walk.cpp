@@ -2,6 +2,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "chem/layout/layout_internal.h"
@@ -30,15 +31,48 @@ struct WalkTree {
   std::vector<WalkFrame> frame;
 };
 
-// Places `n`, the k-th neighbour of `a` (which has frame `f`), and returns
-// the frame of `n`. Every placement goes through here, so that a subtree
+// Where `n`, the k-th neighbour of `a` (which has frame `f`), goes, and the
+// frame of `n` there. Every placement goes through here, so that a subtree
 // placed again gets the very coordinates a whole walk would give it.
-inline WalkFrame PlaceNeighbour(KxLayoutContext& c, uint32_t a, const WalkFrame& f, uint32_t k, uint32_t n) {
+struct Placement {
+  float x, y;
+  WalkFrame frame;
+};
+
+// Sines and cosines of the local angles, by their place in the angle pool:
+// an angle placed again and again (the overlap search does, thousands of
+// times) is taken once while it stays the same.
+class TrigCache {
+ public:
+  explicit TrigCache(size_t n) : known_(n, 0), angle_(n), sin_(n), cos_(n) {}
+  void Of(size_t slot, float angle, double& s, double& c) {
+    if (!known_[slot] || std::memcmp(&angle_[slot], &angle, sizeof angle) != 0) {
+      const double theta = angle;
+      sin_[slot] = std::sin(theta), cos_[slot] = std::cos(theta);
+      angle_[slot] = angle;
+      known_[slot] = 1;
+    }
+    s = sin_[slot], c = cos_[slot];
+  }
+
+ private:
+  std::vector<uint8_t> known_;
+  std::vector<float> angle_;
+  std::vector<double> sin_, cos_;
+};
+
+inline Placement PlacementOf(const KxLayoutContext& c, uint32_t a, const WalkFrame& f, uint32_t k, uint32_t n,
+                             TrigCache* trig = nullptr) {
   const KxLayoutGraph& g = c.g;
-  KxLayoutAtomRecord& rn = c.atoms[n];
+  const KxLayoutAtomRecord& rn = c.atoms[n];
   const KxLayoutAtomRecord& ra = c.atoms[a];
-  const double theta = ra.angles[k];
-  const double s = std::sin(theta), co = std::cos(theta);
+  double s, co;
+  if (trig) {
+    trig->Of(size_t(ra.angles + k - c.pool.data()), ra.angles[k], s, co);
+  } else {
+    const double theta = ra.angles[k];
+    s = std::sin(theta), co = std::cos(theta);
+  }
   float dx, dy;
   if (f.mirrored) {
     dx = float(f.rx * co + f.ry * s);
@@ -49,22 +83,35 @@ inline WalkFrame PlaceNeighbour(KxLayoutContext& c, uint32_t a, const WalkFrame&
   }
   const uint32_t b = g.NbrBond(a, k);
   const float len = c.bonds[b].length;
-  rn.x = ra.x + dx * len;
-  rn.y = ra.y + dy * len;
+  Placement out{ra.x + dx * len, ra.y + dy * len, {0.0f, 0.0f, false}};
   const bool m2 = c.bonds[b].mirror ? !f.mirrored : f.mirrored;
   const int j = g.NbrIndex(n, a);
-  const double back = j >= 0 && rn.angles ? rn.angles[j] : 0.0;
-  const double s2 = std::sin(back), c2 = std::cos(back);
-  const double vx = -dx, vy = -dy;
-  WalkFrame out{0.0f, 0.0f, m2};
-  if (m2) {  // counter-clockwise
-    out.rx = float(vx * c2 - vy * s2);
-    out.ry = float(vx * s2 + vy * c2);
+  double s2 = 0.0, c2 = 1.0;
+  if (j >= 0 && rn.angles && trig) {
+    trig->Of(size_t(rn.angles + j - c.pool.data()), rn.angles[j], s2, c2);
   } else {
-    out.rx = float(vx * c2 + vy * s2);
-    out.ry = float(vy * c2 - vx * s2);
+    const double back = j >= 0 && rn.angles ? rn.angles[j] : 0.0;
+    s2 = std::sin(back), c2 = std::cos(back);
+  }
+  const double vx = -dx, vy = -dy;
+  out.frame.mirrored = m2;
+  if (m2) {  // counter-clockwise
+    out.frame.rx = float(vx * c2 - vy * s2);
+    out.frame.ry = float(vx * s2 + vy * c2);
+  } else {
+    out.frame.rx = float(vx * c2 + vy * s2);
+    out.frame.ry = float(vy * c2 - vx * s2);
   }
   return out;
+}
+
+// Places `n` as PlacementOf says and returns its frame.
+inline WalkFrame PlaceNeighbour(KxLayoutContext& c, uint32_t a, const WalkFrame& f, uint32_t k, uint32_t n,
+                                TrigCache* trig = nullptr) {
+  const Placement p = PlacementOf(c, a, f, k, n, trig);
+  c.atoms[n].x = p.x;
+  c.atoms[n].y = p.y;
+  return p.frame;
 }
 
 void Walk(KxLayoutContext& c, uint32_t root, float dirX, float dirY, WalkTree* tree) {
@@ -120,12 +167,9 @@ void KxPlaceAllAtoms(KxLayoutContext& c, uint32_t root, float dirX, float dirY) 
 
 namespace {
 
-unsigned PairScore(const KxLayoutContext& c, uint32_t i, uint32_t j) {
-  const KxLayoutAtomRecord& a = c.atoms[i];
-  const KxLayoutAtomRecord& b = c.atoms[j];
-  if (a.fragment == b.fragment) return 0;
-  const double dx = double(a.x) - double(b.x), dy = double(a.y) - double(b.y);
-  const double d2 = dx * dx + dy * dy;
+// The score of atoms i < j at squared distance d2; it never grows with d2.
+unsigned PairScoreAt(const KxLayoutContext& c, uint32_t i, uint32_t j, double d2) {
+  if (c.atoms[i].fragment == c.atoms[j].fragment) return 0;
   if (d2 >= 0.979) return 0;
   const bool hi = c.g.elem[i] == 1, hj = c.g.elem[j] == 1;
   if ((hi || hj) && d2 >= 0.5476 && c.g.NbrIndex(hi ? i : j, hi ? j : i) >= 0) return 0;
@@ -135,6 +179,14 @@ unsigned PairScore(const KxLayoutContext& c, uint32_t i, uint32_t j) {
   if (d2 >= 0.5 - delta) return 10;
   if (d2 >= 0.01 - delta) return 100;
   return 1000;
+}
+
+unsigned PairScore(const KxLayoutContext& c, uint32_t i, uint32_t j) {
+  const KxLayoutAtomRecord& a = c.atoms[i];
+  const KxLayoutAtomRecord& b = c.atoms[j];
+  if (a.fragment == b.fragment) return 0;
+  const double dx = double(a.x) - double(b.x), dy = double(a.y) - double(b.y);
+  return PairScoreAt(c, i, j, dx * dx + dy * dy);
 }
 
 // Atoms in cells of one bond length: only atoms in the same or a
@@ -216,25 +268,48 @@ unsigned KxLayoutOverlapScore(const KxLayoutContext& c) {
 // ---------------------------------------------------------------------------
 // The greedy search. Each trial changes one parameter (a bond's mirror flag
 // or length, an atom's neighbour angles) and scores the layout again. Such a
-// change moves only the subtree of the walk below the bond or the atom, so
-// in a layout large enough for the binned score the subtree alone is placed
-// again and the score is updated by the pairs of its atoms, found in a grid
-// of the current coordinates: the same layout and the same scores as a whole
-// walk and a whole score, at a cost of the subtree's size instead of the
-// molecule's (a protein has thousands of trials).
+// change moves only the subtree of the walk below the bond or the atom, and
+// moves it rigidly (below an atom, each subtree of a neighbour its own way),
+// so in a layout large enough for the binned score the score is updated by
+// the pairs that cross the edge of the moved pieces, found in a tree of
+// bounding circles: first with the present coordinates moved, a bound that
+// tells most losing trials at a cost of the edge alone, then, for a trial
+// that may win, with the subtree placed again by the walk. Pairs within a
+// piece keep their distances but for float rounding; those whose score the
+// rounding may change are kept on file. The layouts and scores are those
+// of whole walks and whole scores (the running score is set afresh after
+// each round, should rounding beyond the allowance have moved it), at a
+// cost of the edge instead of the molecule (a protein has tens of thousands
+// of trials, a few thousand of which win).
 
 namespace {
 
 class OverlapSearch {
  public:
   OverlapSearch(KxLayoutContext& c, uint32_t root, float dx, float dy)
-      : c_(c), root_(root), dx_(dx), dy_(dy), incremental_(c.g.atomOrder.size() > 96 && !c.wholeTrials) {}
+      : c_(c),
+        root_(root),
+        dx_(dx),
+        dy_(dy),
+        incremental_(c.g.atomOrder.size() > 96 && !c.wholeTrials),
+        trig_(incremental_ ? c.pool.size() : 0) {}
 
   void Run();
 
  private:
   struct Range {
     uint32_t from = 0, to = 0;  // preorder places
+    uint32_t turned = kKxNoIdx;  // the atom whose angles the trial changes
+  };
+  // A circle around atoms of the walk's order: a node of the bounding tree.
+  struct Bound {
+    double x, y, r;  // r < 0: no atom with finite coordinates
+  };
+  // A subtree a trial moves rigidly: order places [from, to) go to
+  // q + m (x - p).
+  struct Piece {
+    uint32_t from, to;
+    double px, py, qx, qy, m[4];
   };
   struct Stashed {
     float x, y;
@@ -242,6 +317,8 @@ class OverlapSearch {
   };
   struct ScoredPair {
     uint32_t a, b, score;
+    uint32_t pa, pb;  // their preorder places
+    uint32_t rigid;   // the least score the walk's rounding may leave it when moved rigidly
   };
 
   // Scores the layout with the changed parameters; the best one is saved.
@@ -282,6 +359,52 @@ class OverlapSearch {
   // The atoms a change of atom a's angles moves (a itself turns).
   Range BelowAtom(uint32_t a) const;
   void StartIncremental();
+  // The bounding tree: a circle around each aligned run of the order (the
+  // preorder, then the atoms the walk does not reach), refitted to the
+  // present coordinates.
+  void BuildBounds();
+  void Refit(uint32_t from, uint32_t to);
+  // The subtrees the trial moves, each with the rigid motion that takes its
+  // present coordinates to the trial's; false where no motion can be formed.
+  bool Pieces(Range r);
+  bool AddPiece(uint32_t from, uint32_t to, uint32_t top, const Placement& moved);
+  int PieceOf(uint32_t place) const {
+    for (size_t k = 0; k < pieces_.size(); ++k)
+      if (place >= pieces_[k].from && place < pieces_[k].to) return int(k);
+    return -1;
+  }
+  // A lower bound of the score of the pairs between the moved pieces and
+  // the atoms outside the range, stopping at `limit`.
+  int64_t MovedAcross(Range r, int64_t limit);
+  // The exact score of the pairs across the range's edge and between its
+  // pieces with the range placed again, stopping above `limit`; the pairs
+  // go to `found`.
+  int64_t PlacedAcross(Range r, int64_t limit, std::vector<ScoredPair>& found);
+  // Calls leaf(i, j, d2) for pairs of atoms of the pieces and atoms outside
+  // the range (with `between`, also of two pieces) whose moved coordinates
+  // may be closer than `reach`, until it says stop.
+  template <class Leaf>
+  void Across(Range r, bool between, bool still, double reach, Leaf&& leaf);
+  // The score of the pairs across the range's edge and between its pieces
+  // as they stand (`still`: each piece where it is).
+  int64_t StillAcross(Range r);
+  // Places the range again, keeping what it was.
+  void PlaceRange(Range r);
+  // Widens drift_ to the rounding the range's new coordinates show.
+  void Widen(Range r);
+  // Scores the current layout afresh and files its pairs again, so that
+  // the running score cannot stray far.
+  void Resync();
+  // The score of a trial whose motion cannot be formed: the pairs of the
+  // range found in the grid before and after.
+  unsigned LooseScore(Range r, bool bounded);
+  template <class Leaf>
+  bool Join(const Piece& p, const Piece& q, double reach, Leaf&& leaf);
+  // Scores a pair at squared distance d2 and files it in `found` when it
+  // scores, or would at a distance the walk's rounding may bring about (so
+  // that a subtree moved rigidly finds every pair within it that may score
+  // among those filed): a pair bonded or in one fragment never scores there.
+  unsigned Record(uint32_t m, uint32_t o, double d2, std::vector<ScoredPair>& found) const;
   uint32_t Bucket(int32_t cx, int32_t cy) const;
   // Files the atom under the cell of its coordinates.
   void Regrid(uint32_t a);
@@ -290,7 +413,7 @@ class OverlapSearch {
   void ForNear(uint32_t m, Visit&& visit) const;
   // The score of the pairs with an atom of the range and one outside, both
   // in it, or either: each pair once, stopping above `limit`; the pairs
-  // that score go to `found`.
+  // are filed in `found` as Record says.
   enum class Side { Across, Within, Any };
   int64_t PairsOf(Range r, Side side, int64_t limit, std::vector<ScoredPair>* found) const;
   bool Mirrors();
@@ -310,11 +433,13 @@ class OverlapSearch {
   std::vector<uint32_t> rotatable_, stretchable_, shape1_, shape2_, shape3_;
   // The incremental state: the walk's tree, the score of the current
   // parameters and of the trial, the atoms of the trial's range as they
-  // were, and the grid: square cells of one bond length, hashed into
-  // buckets, each a list of atoms (a layout may be spread far and thin).
+  // were, and the grid (for the start and motions that cannot be formed):
+  // square cells of one bond length, hashed into buckets, each a list of
+  // atoms (a layout may be spread far and thin).
   WalkTree tree_;
-  // `pairs_` holds every pair of the current layout with a score, so that
-  // the score of the pairs a trial moves is a scan, not a search.
+  // `base_` is the score of the current layout; `pairs_` holds the pairs
+  // whose score the walk's rounding may change when their subtree moves
+  // rigidly (every other pair within a moved piece keeps its score).
   int64_t base_ = 0, pending_ = 0;
   std::vector<ScoredPair> pairs_, found_;
   std::vector<uint32_t> unreached_;
@@ -323,6 +448,16 @@ class OverlapSearch {
   uint32_t mask_ = 0;
   std::vector<uint32_t> head_, next_, prev_, bucket_;
   std::vector<int32_t> cellX_, cellY_;
+  // The bounding tree (node 1 the root, node k's children 2k and 2k + 1,
+  // leaf of order place p at leaves_ + p) and the trial's pieces.
+  std::vector<uint32_t> order_;
+  uint32_t leaves_ = 1;
+  std::vector<Bound> bound_;
+  std::vector<Piece> pieces_;
+  TrigCache trig_;
+  double drift_ = 0;  // kWalkDrift, widened
+  std::vector<uint32_t> coverIn_, coverOut_;
+  std::vector<std::pair<uint32_t, uint32_t>> visit_;
 };
 
 OverlapSearch::Range OverlapSearch::BelowBond(uint32_t b) const {
@@ -338,7 +473,7 @@ OverlapSearch::Range OverlapSearch::BelowBond(uint32_t b) const {
 
 OverlapSearch::Range OverlapSearch::BelowAtom(uint32_t a) const {
   if (!incremental_ || tree_.pos[a] == kKxNoIdx) return {};
-  return {tree_.pos[a] + (a == root_ ? 1 : 0), tree_.end[a]};
+  return {tree_.pos[a] + (a == root_ ? 1 : 0), tree_.end[a], a};
 }
 
 namespace {
@@ -376,6 +511,215 @@ void OverlapSearch::Regrid(uint32_t a) {
   head_[bucket] = a;
 }
 
+namespace {
+// The smallest circle around two circles.
+inline void Enclose(double ax, double ay, double ar, double bx, double by, double br, double& x, double& y,
+                    double& r) {
+  if (br < 0) {
+    x = ax, y = ay, r = ar;
+    return;
+  }
+  if (ar < 0) {
+    x = bx, y = by, r = br;
+    return;
+  }
+  const double dx = bx - ax, dy = by - ay, d = std::sqrt(dx * dx + dy * dy);
+  if (d + br <= ar) {
+    x = ax, y = ay, r = ar;
+  } else if (d + ar <= br) {
+    x = bx, y = by, r = br;
+  } else {
+    r = 0.5 * (d + ar + br);
+    const double t = (r - ar) / d;
+    x = ax + dx * t, y = ay + dy * t;
+  }
+}
+
+// How far a coordinate the walk computes may stray from its exact value, at
+// first: float rounding along the walk, some ten-thousandths of a bond
+// length in most large layouts. A subtree's atoms placed again stand within
+// twice this of their present coordinates moved rigidly, and two of its
+// atoms within four times this of their present distance. Coordinates in
+// the thousands stray farther: the search widens it to what it sees.
+constexpr double kWalkDrift = 0.0025;
+
+// Squared distance d2 made `by` longer or shorter.
+inline double Farther(double d2, double by) {
+  const double d = std::sqrt(d2) + by;
+  return d * d;
+}
+inline double Closer(double d2, double by) {
+  const double d = std::max(0.0, std::sqrt(d2) - by);
+  return d * d;
+}}  // namespace
+
+void OverlapSearch::BuildBounds() {
+  order_ = tree_.pre;
+  order_.insert(order_.end(), unreached_.begin(), unreached_.end());
+  leaves_ = 1;
+  while (leaves_ < order_.size()) leaves_ *= 2;
+  bound_.assign(size_t(2) * leaves_, Bound{0.0, 0.0, -1.0});
+  Refit(0, uint32_t(order_.size()));
+}
+
+void OverlapSearch::Refit(uint32_t from, uint32_t to) {
+  if (from >= to) return;
+  for (uint32_t p = from; p < to; ++p) {
+    const double x = c_.atoms[order_[p]].x, y = c_.atoms[order_[p]].y;
+    bound_[leaves_ + p] = std::isfinite(x) && std::isfinite(y) ? Bound{x, y, 0.0} : Bound{0.0, 0.0, -1.0};
+  }
+  for (uint32_t l = (leaves_ + from) / 2, h = (leaves_ + to - 1) / 2; l >= 1; l /= 2, h /= 2)
+    for (uint32_t k = l; k <= h; ++k) {
+      const Bound &a = bound_[2 * k], &b = bound_[2 * k + 1];
+      Bound& out = bound_[k];
+      Enclose(a.x, a.y, a.r, b.x, b.y, b.r, out.x, out.y, out.r);
+    }
+}
+
+bool OverlapSearch::AddPiece(uint32_t from, uint32_t to, uint32_t top, const Placement& moved) {
+  // A subtree's coordinates are its top's plus a sum of steps, each a fixed
+  // combination of the top's frame vector f and its perpendicular (turned
+  // the way the frame's sense says): the basis [f, +-perp f] taken to the
+  // moved top's basis carries every atom along.
+  const WalkFrame& f = tree_.frame[top];
+  const WalkFrame& g = moved.frame;
+  const double s = f.mirrored ? -1.0 : 1.0, t = g.mirrored ? -1.0 : 1.0;
+  const double det = s * (double(f.rx) * f.rx + double(f.ry) * f.ry);
+  if (!(std::fabs(det) > 1e-6) || !std::isfinite(det)) return false;
+  // inverse of [[fx, -s fy], [fy, s fx]]
+  const double i00 = s * f.rx / det, i01 = s * f.ry / det, i10 = -f.ry / det, i11 = f.rx / det;
+  const double b00 = g.rx, b01 = -t * g.ry, b10 = g.ry, b11 = t * g.rx;
+  Piece p{from, to, c_.atoms[top].x, c_.atoms[top].y, moved.x, moved.y,
+          {b00 * i00 + b01 * i10, b00 * i01 + b01 * i11, b10 * i00 + b11 * i10, b10 * i01 + b11 * i11}};
+  for (const double v : {p.px, p.py, p.qx, p.qy, p.m[0], p.m[1], p.m[2], p.m[3]})
+    if (!std::isfinite(v)) return false;
+  pieces_.push_back(p);
+  return true;
+}
+
+bool OverlapSearch::Pieces(Range r) {
+  pieces_.clear();
+  for (uint32_t i = r.from; i < r.to;) {
+    const uint32_t u = tree_.pre[i], p = tree_.parent[u];
+    if (p == kKxNoIdx) return false;
+    const Placement moved = PlacementOf(c_, p, tree_.frame[p], tree_.parentK[u], u, &trig_);
+    if (u != r.turned) {
+      if (!AddPiece(i, tree_.end[u], u, moved)) return false;
+    } else {
+      // The turned atom stays; each subtree below it turns its own way.
+      pieces_.push_back({i, i + 1, 0.0, 0.0, 0.0, 0.0, {1.0, 0.0, 0.0, 1.0}});
+      for (uint32_t k = i + 1; k < tree_.end[u]; k = tree_.end[tree_.pre[k]]) {
+        const uint32_t v = tree_.pre[k];
+        if (!AddPiece(k, tree_.end[v], v, PlacementOf(c_, u, moved.frame, tree_.parentK[v], v, &trig_))) return false;
+      }
+    }
+    i = tree_.end[u];
+  }
+  return true;
+}
+
+namespace {
+void Cover(uint32_t from, uint32_t to, uint32_t leaves, std::vector<uint32_t>& out) {
+  for (uint32_t l = from + leaves, h = to + leaves; l < h; l /= 2, h /= 2) {
+    if (l & 1) out.push_back(l++);
+    if (h & 1) out.push_back(--h);
+  }
+}
+}  // namespace
+
+template <class Leaf>
+bool OverlapSearch::Join(const Piece& p, const Piece& q, double reach, Leaf&& leaf) {
+  size_t top = 0;
+  const auto push = [&](uint32_t a, uint32_t b) {
+    if (top == visit_.size()) visit_.resize(2 * top + 64);
+    visit_[top++] = {a, b};
+  };
+  for (const uint32_t a : coverIn_)
+    for (const uint32_t b : coverOut_) push(a, b);
+  while (top) {
+    const auto [a, b] = visit_[--top];
+    const Bound &A = bound_[a], &B = bound_[b];
+    if (A.r < 0 || B.r < 0) continue;
+    const double ax = A.x - p.px, ay = A.y - p.py, bx = B.x - q.px, by = B.y - q.py;
+    const double dx = p.qx + p.m[0] * ax + p.m[1] * ay - (q.qx + q.m[0] * bx + q.m[1] * by);
+    const double dy = p.qy + p.m[2] * ax + p.m[3] * ay - (q.qy + q.m[2] * bx + q.m[3] * by);
+    const double d2 = dx * dx + dy * dy, within = A.r + B.r + reach;
+    if (!(d2 < within * within)) continue;
+    const bool aLeaf = a >= leaves_, bLeaf = b >= leaves_;
+    if (aLeaf && bLeaf) {
+      if (leaf(order_[a - leaves_], order_[b - leaves_], d2)) return true;
+    } else if (bLeaf || (!aLeaf && A.r >= B.r)) {
+      push(2 * a, b);
+      push(2 * a + 1, b);
+    } else {
+      push(a, 2 * b);
+      push(a, 2 * b + 1);
+    }
+  }
+  return false;
+}
+
+template <class Leaf>
+void OverlapSearch::Across(Range r, bool between, bool still, double reach, Leaf&& leaf) {
+  static constexpr Piece kStill{0, 0, 0.0, 0.0, 0.0, 0.0, {1.0, 0.0, 0.0, 1.0}};
+  for (size_t k = 0; k < pieces_.size(); ++k) {
+    const Piece& p = still ? kStill : pieces_[k];
+    const uint32_t from = pieces_[k].from, to = pieces_[k].to;
+    coverIn_.clear();
+    Cover(from, to, leaves_, coverIn_);
+    coverOut_.clear();
+    Cover(0, r.from, leaves_, coverOut_);
+    Cover(r.to, uint32_t(order_.size()), leaves_, coverOut_);
+    if (Join(p, kStill, reach, leaf)) return;
+    if (!between) continue;
+    for (size_t l = k + 1; l < pieces_.size(); ++l) {
+      coverOut_.clear();
+      Cover(pieces_[l].from, pieces_[l].to, leaves_, coverOut_);
+      if (Join(p, still ? kStill : pieces_[l], reach, leaf)) return;
+    }
+  }
+}
+
+int64_t OverlapSearch::MovedAcross(Range r, int64_t limit) {
+  int64_t sum = 0;
+  Across(r, false, false, 1.0, [&](uint32_t i, uint32_t j, double d2) {
+    if (!(d2 < 1.0)) return false;
+    sum += PairScoreAt(c_, std::min(i, j), std::max(i, j), Farther(d2, 2 * drift_));
+    return sum >= limit;
+  });
+  return sum;
+}
+
+int64_t OverlapSearch::PlacedAcross(Range r, int64_t limit, std::vector<ScoredPair>& found) {
+  int64_t sum = 0;
+  // The moved atoms stand within 2 * drift_ of the bound's motion.
+  Across(r, true, false, 1.0 + 4 * drift_, [&](uint32_t i, uint32_t j, double) {
+    const double dx = double(c_.atoms[i].x) - double(c_.atoms[j].x), dy = double(c_.atoms[i].y) - double(c_.atoms[j].y);
+    const unsigned score = Record(i, j, dx * dx + dy * dy, found);
+    sum += score;
+    return score && sum > limit;
+  });
+  return sum;
+}
+
+int64_t OverlapSearch::StillAcross(Range r) {
+  int64_t sum = 0;
+  Across(r, true, true, 1.0, [&](uint32_t i, uint32_t j, double) {
+    sum += PairScore(c_, std::min(i, j), std::max(i, j));
+    return false;
+  });
+  return sum;
+}
+
+unsigned OverlapSearch::Record(uint32_t m, uint32_t o, double d2, std::vector<ScoredPair>& found) const {
+  const uint32_t i = std::min(m, o), j = std::max(m, o);
+  const unsigned score = PairScoreAt(c_, i, j, d2);
+  const unsigned floor = PairScoreAt(c_, i, j, Farther(d2, 4 * drift_));
+  if (floor != PairScoreAt(c_, i, j, Closer(d2, 4 * drift_)) && c_.g.NbrIndex(i, j) < 0)
+    found.push_back({m, o, score, tree_.pos[m], tree_.pos[o], floor});
+  return score;
+}
+
 void OverlapSearch::StartIncremental() {
   const uint32_t n = c_.g.maxAtoms;
   tree_.pos.assign(n, kKxNoIdx);
@@ -401,7 +745,9 @@ void OverlapSearch::StartIncremental() {
   unreached_.clear();
   for (uint32_t a : c_.g.atomOrder)
     if (tree_.pos[a] == kKxNoIdx) unreached_.push_back(a);
+  drift_ = kWalkDrift;
   PairsOf({0, uint32_t(tree_.pre.size())}, Side::Any, INT64_MAX, &pairs_);
+  BuildBounds();
 }
 
 template <class Visit>
@@ -426,10 +772,13 @@ int64_t OverlapSearch::PairsOf(Range r, Side side, int64_t limit, std::vector<Sc
   int64_t sum = 0;
   bool over = false;
   const auto add = [&](uint32_t m, uint32_t o) {
-    const unsigned score = PairScore(c_, std::min(m, o), std::max(m, o));
+    if (c_.atoms[m].fragment == c_.atoms[o].fragment) return;
+    const double dx = double(c_.atoms[m].x) - double(c_.atoms[o].x), dy = double(c_.atoms[m].y) - double(c_.atoms[o].y);
+    const double d2 = dx * dx + dy * dy;
+    const unsigned score =
+        found ? Record(m, o, d2, *found) : PairScoreAt(c_, std::min(m, o), std::max(m, o), d2);
     if (score == 0) return;
     sum += score;
-    if (found) found->push_back({m, o, score});
     over = sum > limit;
   };
   // Pairs across are found from the smaller side.
@@ -456,44 +805,100 @@ int64_t OverlapSearch::PairsOf(Range r, Side side, int64_t limit, std::vector<Sc
   return sum;
 }
 
-unsigned OverlapSearch::Score(Range r, bool bounded) {
-  if (!incremental_) {
-    KxPlaceAllAtoms(c_, root_, dx_, dy_);
-    return KxLayoutOverlapScore(c_);
-  }
-  auto inside = [&](uint32_t atom) { return tree_.pos[atom] >= r.from && tree_.pos[atom] < r.to; };
-  int64_t before = 0;
-  for (const ScoredPair& p : pairs_)
-    if (inside(p.a) || inside(p.b)) before += p.score;
-  // The trial wins only when the pairs it moves score below this.
-  const int64_t wins = int64_t(best_) - base_ + before;
-  if (bounded && wins <= 0) return best_;
+void OverlapSearch::PlaceRange(Range r) {
   stashed_ = r;
   stash_.resize(r.to - r.from);
   for (uint32_t i = r.from; i < r.to; ++i) {
     const uint32_t u = tree_.pre[i];
     stash_[i - r.from] = {c_.atoms[u].x, c_.atoms[u].y, tree_.frame[u]};
     const uint32_t p = tree_.parent[u];
-    tree_.frame[u] = PlaceNeighbour(c_, p, tree_.frame[p], tree_.parentK[u], u);
+    tree_.frame[u] = PlaceNeighbour(c_, p, tree_.frame[p], tree_.parentK[u], u, &trig_);
   }
-  for (uint32_t i = r.from; i < r.to; ++i) Regrid(tree_.pre[i]);
-  // Most trials lose. The pairs across the range's edge are found from its
-  // smaller side; the pairs within it are mostly those that scored before
-  // (its atoms moved together), which bound the score from below at the
-  // cost of a scan. Only a trial that may still win looks at them all.
+}
+
+unsigned OverlapSearch::Score(Range r, bool bounded) {
+  if (!incremental_) {
+    KxPlaceAllAtoms(c_, root_, dx_, dy_);
+    return KxLayoutOverlapScore(c_);
+  }
+  if (!Pieces(r)) return LooseScore(r, bounded);
+  const auto inside = [&](uint32_t place) { return place >= r.from && place < r.to; };
+  const auto samePiece = [&](const ScoredPair& p) {
+    if (!inside(p.pa) || !inside(p.pb)) return false;
+    const int k = PieceOf(p.pa);
+    return k >= 0 && k == PieceOf(p.pb);
+  };
+  // A trial changes the pairs across the range's edge and between its
+  // pieces, found in the bounding tree, and of the pairs within a piece at
+  // most those filed (each piece moves rigidly).
+  int64_t before = StillAcross(r), floor = 0;
+  for (const ScoredPair& p : pairs_)
+    if (samePiece(p)) before += p.score, floor += p.rigid;
+  // The trial wins only when the pairs it moves score below this.
+  const int64_t wins = int64_t(best_) - base_ + before;
+  if (bounded && wins <= 0) return best_;
+  // Most trials lose, and a bound of the trial's score from the present
+  // coordinates moved rigidly tells most of them without placing the range
+  // again.
+  if (bounded && (floor >= wins || floor + MovedAcross(r, wins - floor) >= wins)) return best_;
+  PlaceRange(r);
+  Widen(r);
   found_.clear();
   const int64_t limit = bounded ? wins - 1 : INT64_MAX;
-  const int64_t across = PairsOf(r, Side::Across, limit, &found_);
-  if (bounded && across >= wins) return best_;
-  if (bounded) {
-    int64_t known = across;
-    for (const ScoredPair& p : pairs_)
-      if (inside(p.a) && inside(p.b)) known += PairScore(c_, std::min(p.a, p.b), std::max(p.a, p.b));
-    if (known >= wins) return best_;
-  }
-  const int64_t after = across + PairsOf(r, Side::Within, bounded ? limit - across : INT64_MAX, &found_);
+  int64_t after = PlacedAcross(r, limit, found_);
   if (bounded && after >= wins) return best_;
-  pending_ = base_ - before + after;
+  for (const ScoredPair& p : pairs_)
+    if (samePiece(p)) {
+      const double dx = double(c_.atoms[p.a].x) - double(c_.atoms[p.b].x);
+      const double dy = double(c_.atoms[p.a].y) - double(c_.atoms[p.b].y);
+      after += Record(p.a, p.b, dx * dx + dy * dy, found_);
+    }
+  if (bounded && after >= wins) return best_;
+  // (the running score may stray below the true one where rounding moved
+  // a pair across a step unseen; Resync sets it right)
+  pending_ = std::max<int64_t>(0, base_ - before + after);
+  return unsigned(pending_);
+}
+
+void OverlapSearch::Widen(Range r) {
+  double worst = 0;
+  for (const Piece& p : pieces_)
+    for (uint32_t i = p.from; i < p.to; ++i) {
+      const Stashed& o = stash_[i - r.from];
+      const double x = o.x - p.px, y = o.y - p.py;
+      const double ex = p.qx + p.m[0] * x + p.m[1] * y - c_.atoms[tree_.pre[i]].x;
+      const double ey = p.qy + p.m[2] * x + p.m[3] * y - c_.atoms[tree_.pre[i]].y;
+      worst = std::max(worst, ex * ex + ey * ey);
+    }
+  // the worst seen is twice the drift at most: taken whole, with room
+  drift_ = std::max(drift_, std::min(0.1, std::sqrt(worst)));
+}
+
+void OverlapSearch::Resync() {
+  if (!incremental_) return;
+  for (const uint32_t a : c_.g.atomOrder) Regrid(a);
+  pairs_.clear();
+  PairsOf({0, uint32_t(tree_.pre.size())}, Side::Any, INT64_MAX, &pairs_);
+  base_ = best_ = KxLayoutOverlapScore(c_);
+  if (best_ == 0) done_ = true;
+}
+
+unsigned OverlapSearch::LooseScore(Range r, bool bounded) {
+  for (const uint32_t a : c_.g.atomOrder) Regrid(a);
+  const int64_t before =
+      PairsOf(r, Side::Across, INT64_MAX, nullptr) + PairsOf(r, Side::Within, INT64_MAX, nullptr);
+  const int64_t wins = int64_t(best_) - base_ + before;
+  if (bounded && wins <= 0) return best_;
+  PlaceRange(r);
+  for (uint32_t i = r.from; i < r.to; ++i) Regrid(tree_.pre[i]);
+  found_.clear();
+  const int64_t limit = bounded ? wins - 1 : INT64_MAX;
+  int64_t after = PairsOf(r, Side::Across, limit, &found_);
+  if (!bounded || after < wins) after += PairsOf(r, Side::Within, bounded ? limit - after : INT64_MAX, &found_);
+  if (bounded && after >= wins) return best_;
+  // (the running score may stray below the true one where rounding moved
+  // a pair across a step unseen; Resync sets it right)
+  pending_ = std::max<int64_t>(0, base_ - before + after);
   return unsigned(pending_);
 }
 
@@ -501,9 +906,10 @@ void OverlapSearch::Keep() {
   base_ = pending_;
   if (incremental_) {
     const Range r = stashed_;
-    auto inside = [&](uint32_t atom) { return tree_.pos[atom] >= r.from && tree_.pos[atom] < r.to; };
-    std::erase_if(pairs_, [&](const ScoredPair& p) { return inside(p.a) || inside(p.b); });
+    auto inside = [&](uint32_t place) { return place >= r.from && place < r.to; };
+    std::erase_if(pairs_, [&](const ScoredPair& p) { return inside(p.pa) || inside(p.pb); });
     pairs_.insert(pairs_.end(), found_.begin(), found_.end());
+    Refit(r.from, r.to);
   }
   stashed_ = {};
 }
@@ -514,7 +920,6 @@ void OverlapSearch::Undo() {
     const uint32_t u = tree_.pre[i];
     const Stashed& s = stash_[i - stashed_.from];
     c_.atoms[u].x = s.x, c_.atoms[u].y = s.y, tree_.frame[u] = s.frame;
-    Regrid(u);
   }
   stashed_ = {};
 }
@@ -696,11 +1101,14 @@ void OverlapSearch::Run() {
   for (;;) {
     if (Mirrors() || FusionSubstituents() || Crosses() || Swaps()) {
       if (done_) break;
+      Resync();
+      if (done_) break;
       continue;
     }
     break;
   }
   if (!done_ && rotatable_.size() >= 2 && rotatable_.size() <= 12) MirrorPairs();
+  if (!done_) Resync();
   if (!done_ && !stretchable_.empty()) Stretch();
   Restore();
 }
