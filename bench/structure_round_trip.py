@@ -5,8 +5,7 @@ models as gemmi's strict reader sees them, by the check of
 tests/python/test_structure_round_trip.py; then read, written as mmCIF and
 read again, the same molecules (canonical stereo SMILES, atoms, bonds),
 with label numbers that index the written sequences.
-Prints one line a file and the counts; exits 1 on any difference (the
-known limits of that test excepted).
+Prints one line a file and the counts; exits 1 on any difference.
 
     PYTHONPATH=build/python /usr/bin/python3 bench/structure_round_trip.py [FOLDER ...]
 """
@@ -62,10 +61,8 @@ def mmcif_chemistry(files):
                 outcome = "same"
             except Exception as e:
                 outcome = "different"
-                known = check.PERCEPTION_LIMITS.get(os.path.basename(path))
-                print(f"{os.path.basename(path)}: {type(e).__name__}: {str(e)[:300]}"
-                      + (f" (known: {known})" if known else ""))
-                different += known is None
+                print(f"{os.path.basename(path)}: {type(e).__name__}: {str(e)[:300]}")
+                different += 1
         print(f"chemistry {outcome:10s} {os.path.relpath(path)}")
     print(f"{len(files)} files through mmCIF: {different} with another molecule")
     return different

@@ -301,18 +301,6 @@ def mmcif_round_trip(path, tmp_path):
     return mols, read_all(out), out
 
 
-# 4oz7: the ligand's ring nitrogen is read from PDB neutral and single-bonded,
-# and made [NH2+] after the bond orders are perceived; read back with its
-# charge already on it, the perception makes the nitrogen an iminium
-# (C=[N+]) although the component record gives both its bonds as single.
-PERCEPTION_LIMITS = {"gemmi_4oz7.pdb": "bond-order perception turns a charged ring NH2+ into C=[N+]"}
-
-
-def with_known_limits(paths):
-    return [pytest.param(p, marks=pytest.mark.xfail(strict=True, reason=PERCEPTION_LIMITS[os.path.basename(p)]))
-            if os.path.basename(p) in PERCEPTION_LIMITS else p for p in paths]
-
-
 def check_mmcif_chemistry(path, tmp_path):
     """Read, written as mmCIF, read again: the same molecules."""
     mols, back, _ = mmcif_round_trip(path, tmp_path)
@@ -321,7 +309,7 @@ def check_mmcif_chemistry(path, tmp_path):
         assert chemistry(b) == chemistry(a), i
 
 
-@pytest.mark.parametrize("path", with_known_limits(MMCIF_CHECKED), ids=os.path.basename)
+@pytest.mark.parametrize("path", MMCIF_CHECKED, ids=os.path.basename)
 def test_mmcif_keeps_the_chemistry(path, tmp_path):
     check_mmcif_chemistry(path, tmp_path)
 

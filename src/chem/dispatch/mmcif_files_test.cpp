@@ -122,7 +122,8 @@ TEST_P(MMCIFRealFile, AgreesWithGemmi) {
   EXPECT_GT(first.NumBonds(), first.NumAtoms() / 2);
   for (const auto& mol : mols)
     for (std::unique_ptr<KxIterBase<KxBondBase>> it(mol->GetBonds()); it->IsValid(); it->Next())
-      EXPECT_FALSE(it->Current().HasData("__MMCIF_SPEC_BOND_FLAG__"));
+      for (const char* mark : {"__MMCIF_SPEC_BOND_FLAG__", "__ChemComp_ORDER__"})
+        EXPECT_FALSE(it->Current().HasData(mark)) << mark;
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, MMCIFRealFile,
@@ -186,6 +187,52 @@ TEST(MMCIFFiles, ComponentLoopsOfAnEntryGiveBondOrders) {
   EXPECT_EQ(mol.GetBond(named(" C  "), named(" OXT"))->GetOrder(), 1u);
   // The atom mark stays after the read; the bond mark was removed.
   EXPECT_TRUE(named(" C  ")->HasData("__ChemComp_FLAG__"));
+}
+
+// The oxazolone residue 22W of 4oz7 (read from PDB, its ring nitrogen NB
+// comes out as a charged NH2 with two single ring bonds), written by our
+// mmCIF writer with and without atom sites. The component record gives
+// NB's bonds as single: bond-order perception, which alone would make the
+// charged ring nitrogen an iminium (C=[N+]), decides only the bonds that the
+// record leaves out.
+TEST(MMCIFFiles, ComponentRecordOrdersOutlastBondOrderPerception) {
+  const std::string nbRows[] = {"22W NB CE sing N N 1.275 0.000\n", "22W NB CF sing N N 1.269 0.000\n"};
+  for (const char* file : {"cif_writer/4oz7_22W_written.cif", "cif_writer/4oz7_22W_component_written.cif"}) {
+    std::string text = kxtest::ReadFileBytes(kxtest::DataPath(file));
+    for (bool withNBRows : {true, false}) {
+      if (!withNBRows)
+        for (const std::string& row : nbRows) {
+          const size_t at = text.find(row);
+          ASSERT_NE(at, std::string::npos) << file;
+          text.erase(at, row.size());
+        }
+      kxmolistream in;
+      in.SetFormat(KxFormat::MMCIF);
+      in.openstring(text);
+      const auto mols = ReadAll(in);
+      ASSERT_FALSE(mols.empty()) << file;
+      const KxMolBase& mol = *mols[0];
+      KxAtomBase* nb = nullptr;
+      for (KxAtomBase* a : Atoms(mol))
+        if (std::string(a->GetName()) == " NB ") nb = a;
+      ASSERT_NE(nb, nullptr) << file;
+      EXPECT_EQ(nb->GetFormalCharge(), 1) << file;
+      unsigned int valence = 0;
+      for (std::unique_ptr<KxIterBase<KxBondBase>> it(mol.GetBonds()); it->IsValid(); it->Next()) {
+        EXPECT_FALSE(it->Current().HasData("__ChemComp_ORDER__"));
+        if (it->Current().GetBgn() == nb || it->Current().GetEnd() == nb) valence += it->Current().GetOrder();
+      }
+      if (withNBRows) {
+        EXPECT_EQ(valence, 2u) << file;
+        EXPECT_EQ(nb->GetImplicitHCount(), 2u) << file;
+        EXPECT_NE(KxGenerateSmiles(mol, KxSmilesFlavor::Canonical).find("C1[NH2+]C(C(=O)O1)C=S"), std::string::npos)
+            << file;
+      } else {
+        EXPECT_EQ(valence, 3u) << file;  // perceived
+        EXPECT_EQ(nb->GetImplicitHCount(), 0u) << file;
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "chem/biopolymer/residue.h"
 #include "chem/dispatch/format_entry_points.h"
 #include "chem/dispatch/mol_line_writers.h"
+#include "chem/formats/cif/cif_read.h"
 #include "chem/formats/cif/pdb_cif_data.h"
 #include "chem/formats/csv/csv.h"
 #include "chem/molecule/conformer.h"
@@ -245,11 +246,20 @@ struct StructureStepBits {
   unsigned int connectivity, rings, bondOrders, hydrogens, carbanions;
 };
 
+// With `recordOrders` (blocks with component records), perception decides
+// only the bonds that no record gives: those keep the record's order, and
+// the hydrogens are counted from it.
 void RunStructureSteps(KxMolBase& mol, unsigned int connectivityFlavor, unsigned int flavor,
-                       const StructureStepBits& bits) {
+                       const StructureStepBits& bits, bool recordOrders = false) {
   if (connectivityFlavor & bits.connectivity) KxDetermineConnectivity(mol, true);
   if (flavor & bits.rings) KxFindRingAtomsAndBonds(mol);
-  if (flavor & bits.bondOrders) KxPerceiveBondOrders(mol);
+  std::vector<KxGivenBondOrder> given;
+  if (recordOrders) given = KxTakeChemCompBondOrders(mol);
+  if (flavor & bits.bondOrders) {
+    KxPerceiveBondOrders(mol);
+    for (const KxGivenBondOrder& g : given)
+      if (g.bond->GetOrder() != g.order) g.bond->SetOrder(g.order);
+  }
   if (flavor & bits.hydrogens) KxAssignImplicitHydrogens(mol);
   if (flavor & bits.carbanions) KxMergeAdjacentCarbanions(mol);
 }
@@ -276,7 +286,7 @@ void RunCIFSteps(kxmolistream& in, KxMolBase& mol, unsigned int f) {
     RunStructureSteps(mol, f, f, kSmallCIFSteps);
     return;
   }
-  RunStructureSteps(mol, f, in.GetFlavor(in.GetFormat()), kXYZSteps);
+  RunStructureSteps(mol, f, in.GetFlavor(in.GetFormat()), kXYZSteps, true);
   if (f & 0x20) KxPerceiveSecondaryStructure(mol, true);
   KxClearMMCIFSpecialBondFlags(mol);
   mol.Sweep();

@@ -12,6 +12,7 @@
 #include "chem/formats/cif/cif_predicates.h"
 #include "chem/formats/cif/cif_read.h"
 #include "chem/formats/cif/pdb_cif_data.h"
+#include "chem/molecule/live_items.h"
 #include "system/error_handler.h"
 #include "system/string_util.h"
 
@@ -103,6 +104,10 @@ bool KxReadChemCompDataBlock(kxmolistream&, KxMolBase& mol, const std::string& n
     comp.name = pieces.size() >= 2 ? pieces[1] : name;
   }
   if (!KxChemCompToMol(mol, comp)) return false;
+  // Every bond is the record's: those of a stated order keep it through the
+  // bond-order perception of the read (KxTakeChemCompBondOrders).
+  for (KxBondBase* bond : KxListLiveBonds(mol))
+    if (bond->GetOrder() >= 1 && bond->GetOrder() <= 3) KxMarkChemCompBondOrder(*bond);
   // The rest of the block, from the parse the component came from; its
   // atoms and bonds are the molecule now.
   static const std::vector<std::string> kMade = {"_chem_comp_atom.", "_chem_comp_bond."};

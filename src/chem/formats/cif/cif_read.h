@@ -99,6 +99,20 @@ void KxStructureToMol(kxmolistream& in, KxMolBase& mol, const KxMMCIFStructure& 
 void KxSetBondOrdersFromChemComp(KxMolBase& mol, const KxAtomBondSet& atoms, const std::vector<KxCIFChemComp>& comps,
                                  const KxResidue& residue);
 
+// The bonds whose order a component record gave, and that order: the bonds
+// the block reader created from records (marked "__MMCIF_SPEC_BOND_FLAG__"),
+// and those it or the component-block reader marked with the bool item
+// "__ChemComp_ORDER__" (KxMarkChemCompBondOrder), which is removed here.
+// The read dispatch takes them before bond-order perception and gives them
+// their orders back after it: perception so decides only the bonds that no
+// record gives.
+struct KxGivenBondOrder {
+  KxBondBase* bond;
+  unsigned int order;
+};
+void KxMarkChemCompBondOrder(KxBondBase& bond);
+std::vector<KxGivenBondOrder> KxTakeChemCompBondOrders(KxMolBase& mol);
+
 // --------------------------------------------------- chemical components
 
 // One chemical-component block as a molecule, the rest of the block (less

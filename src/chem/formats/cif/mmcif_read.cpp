@@ -19,6 +19,7 @@
 #include "chem/formats/cif/cif_predicates.h"
 #include "chem/formats/cif/cif_read.h"
 #include "chem/formats/cif/pdb_cif_data.h"
+#include "chem/molecule/live_items.h"
 #include "chem/molecule/mol_factory.h"
 #include "chem/streams/mol_stream.h"
 #include "system/error_handler.h"
@@ -38,6 +39,12 @@ uint32_t SpecBondFlag() {
 }
 uint32_t ChemCompFlag() {
   static const uint32_t tag = KxSystem::KxGetTagId("__ChemComp_FLAG__");
+  return tag;
+}
+// A bond whose order a component record gave without creating it (the
+// created ones carry SpecBondFlag): KxTakeChemCompBondOrders.
+uint32_t GivenOrderFlag() {
+  static const uint32_t tag = KxSystem::KxGetTagId("__ChemComp_ORDER__");
   return tag;
 }
 
@@ -114,9 +121,11 @@ bool NameBefore(const NameIndex::value_type& a, const NameIndex::value_type& b) 
 }
 
 // The component bonds of `records` between `atoms` (one residue). `names`
-// is scratch space, kept by the caller across residues.
+// is scratch space, kept by the caller across residues. With `markOrders`
+// a bond that existed before gets the mark of a given order too (a created
+// one has SpecBondFlag), for KxTakeChemCompBondOrders.
 void ApplyChemComps(KxMolBase& mol, const std::vector<KxAtomBase*>& atoms, const std::vector<KxCIFChemComp>& comps,
-                    const std::vector<size_t>& records, NameIndex& names, WorkBudget& budget) {
+                    const std::vector<size_t>& records, NameIndex& names, WorkBudget& budget, bool markOrders) {
   if (atoms.empty() || records.empty()) return;
   uint64_t work = 0;
   for (size_t record : records) work += comps[record].bonds.size();
@@ -154,6 +163,7 @@ void ApplyChemComps(KxMolBase& mol, const std::vector<KxAtomBase*>& atoms, const
           KxBondBase* b = mol.GetBond(a1, a2);
           if (b) {
             b->SetOrder(order);
+            if (markOrders) KxMarkChemCompBondOrder(*b);
           } else {
             b = mol.NewBond(a1, a2, order);
             if (!b) continue;
@@ -360,7 +370,7 @@ void BondChemComps(KxMolBase& mol, const std::vector<KxCIFChemComp>& comps, cons
   const auto flush = [&]() {
     if (group.empty()) return;
     const auto found = index.find(TrimBlanks(groupResidue->name));
-    if (found != index.end()) ApplyChemComps(mol, group, comps, found->second, names, budget);
+    if (found != index.end()) ApplyChemComps(mol, group, comps, found->second, names, budget, true);
     group.clear();
   };
   uint32_t lastResidue = UINT32_MAX;
@@ -436,7 +446,22 @@ void KxSetBondOrdersFromChemComp(KxMolBase& mol, const KxAtomBondSet& atoms, con
     if (SameResidueName(residue.name, comps[i].name)) records.push_back(i);
   NameIndex names;
   WorkBudget budget;
-  ApplyChemComps(mol, live, comps, records, names, budget);
+  ApplyChemComps(mol, live, comps, records, names, budget, false);
+}
+
+void KxMarkChemCompBondOrder(KxBondBase& bond) { bond.SetData<bool>(GivenOrderFlag(), true); }
+
+std::vector<KxGivenBondOrder> KxTakeChemCompBondOrders(KxMolBase& mol) {
+  std::vector<KxGivenBondOrder> given;
+  const uint32_t spec = SpecBondFlag();
+  const uint32_t mark = GivenOrderFlag();
+  for (KxBondBase* bond : KxListLiveBonds(mol)) {
+    // A null check for a bond without items, a scan of one or two for a
+    // component bond; deleting is dearer, and rarely needed.
+    const bool marked = bond->HasData(mark) && bond->DeleteData(mark);
+    if (marked || bond->HasData(spec)) given.push_back({bond, bond->GetOrder()});
+  }
+  return given;
 }
 
 void KxStructureToMol(kxmolistream& in, KxMolBase& mol, const KxMMCIFStructure& structure, unsigned int flavor,
