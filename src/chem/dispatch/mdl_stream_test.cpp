@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -14,7 +15,10 @@
 #include "chem/formats/mdl/mdl_internal.h"
 #include "chem/formats/mdl/mdl_test_util.h"
 #include "chem/formats/mdl/stereo_prep.h"
+#include "chem/molecule/atom_bond.h"
 #include "chem/molecule/mol_factory.h"
+#include "chem/perception/chirality.h"
+#include "chem/perception/stereo_3d.h"
 #include "chem/smiles/smiles_writer.h"
 #include "chem/streams/format_table.h"
 #include "chem/streams/mol_stream.h"
@@ -264,6 +268,122 @@ TEST(MolfileStreams, StereoFrom3DIsThatOfTheSmilesOfEachRecord) {
   }
   EXPECT_EQ(records, 10u);
   EXPECT_EQ(distinct.size(), records);
+}
+
+// Stereo marks of `mol`: how many there are, how many of them sit on atoms
+// that the graph alone makes stereocentres (chiral, or ring atoms
+// stereogenic only as a pair), and how many such atoms there are.
+struct CentreCounts {
+  size_t marks = 0, marksOnCentres = 0, centres = 0;
+  bool operator==(const CentreCounts&) const = default;
+};
+
+CentreCounts CountCentres(KxMolBase& mol) {
+  KxPerceiveChirality(mol, false);
+  std::set<const KxAtomBase*> centres;
+  {
+    std::unique_ptr<KxIterBase<KxAtomBase>> it(KxGetRingPairedStereoCentres(mol));
+    for (; it->IsValid(); it->Next()) centres.insert(it->CurrentPtr());
+  }
+  CentreCounts n;
+  std::unique_ptr<KxIterBase<KxAtomBase>> it(mol.GetAtoms());
+  for (; it->IsValid(); it->Next()) {
+    const KxAtomBase& atom = it->Current();
+    if (atom.IsChiral()) centres.insert(&atom);
+    const bool marked = atom.HasStereoSpecified(KxAtomStereoTag);
+    n.marks += marked;
+    n.marksOnCentres += marked && centres.count(&atom);
+  }
+  n.centres = centres.size();
+  return n;
+}
+
+void Invert(KxAtomBase& atom) {
+  const std::vector<KxAtomBase*> nbrs = KxLiveNbrs(atom);
+  const unsigned v = atom.GetStereo(nbrs, KxStereo::Tetra);
+  atom.SetStereo(nbrs, KxAtomStereoTag, v == KxStereo::Right ? KxStereo::Left : KxStereo::Right);
+}
+
+TEST(MolfileStreams, StereoFrom3DIsWhatItsSmilesKeepsInCagesAndFusedRings) {
+  // Cages (adamantanes, noradamantanes with the two PDB ligands that carry
+  // one, norbornanes, twistane, bicyclo[2.2.2]octanes, cubanes) and fused
+  // rings in 3D. Per record: the stereo perceived from the coordinates is
+  // every stereocentre of the graph and nothing else, the same holds for its
+  // canonical SMILES read back, that SMILES is a fixed point, and no mark is
+  // idle: inverting any one of them, or both atoms of a fusion pair where
+  // other stereo remains, gives another molecule. Cage configurations depend on each
+  // other (the cube of a 1,2-disubstituted cubane admits one arrangement),
+  // yet each is marked as a drawing of the molecule marks it.
+  KxSystem::KxErrorLevelScope quiet(KxSystem::KxGlobalErrorHandler, KxSystem::KxErrorLevel::Error);
+  constexpr unsigned kStereo =
+      KxSmilesFlavor::Isotopes | KxSmilesFlavor::Canonical | KxSmilesFlavor::AtomStereo | KxSmilesFlavor::BondStereo;
+  const std::map<std::string, size_t> expected = {
+      {"adamantane", 0}, {"1-adamantanol", 0}, {"2-adamantanol", 0}, {"memantine", 2}, {"rimantadine", 1},
+      {"1-methyladamantan-2-ol", 3}, {"noradamantane", 2}, {"noradamantane-3-carboxylic-acid", 4},
+      {"5N2R_8JN_A_2401", 4}, {"5N2S_8K8_A_2001", 4}, {"camphor", 2}, {"exo-norborneol", 3},
+      {"endo-norborneol", 3}, {"7-norbornanol", 0}, {"twistane", 4}, {"bicyclo[2.2.2]octane", 0},
+      {"bicyclo[2.2.2]octan-2-ol", 1}, {"bicyclo[2.2.2]octane-1,4-dimethyl", 0},
+      {"cis-bicyclo[2.2.2]octane-2,3-diol", 2}, {"trans-bicyclo[2.2.2]octane-2,3-diol", 2}, {"cubane", 0},
+      {"cubanecarboxylic-acid", 0}, {"2-methylcubane-1-carboxylic-acid", 8},
+      {"decalin_trans", 2}, {"decalin_cis", 2}, {"trans-bicyclo[3.3.0]octane", 2}, {"cis-bicyclo[3.3.0]octane", 2},
+      {"9-methyldecalin-a", 2}, {"9-methyldecalin-b", 2}, {"cis-hydrindane", 2}, {"trans-hydrindane", 2},
+      {"norbornane", 0}, {"quinolizidine", 0}};
+  std::set<std::string> seen, distinct;
+  for (const char* file : {"stereo/cages_3d.sdf", "stereo/decalin_3d.sdf", "stereo/ring_fusion_3d.sdf"}) {
+    kxmolistream in;
+    ASSERT_TRUE(in.open(kxtest::DataPath(file).c_str())) << file;
+    for (;;) {
+      KxGraphMol holder;
+      KxMolBase& mol = *holder;
+      if (!KxReadMolecule(in, mol)) break;
+      const std::string title = mol.GetTitle();
+      seen.insert(title);
+      ASSERT_EQ(mol.GetDimension(), 3u) << title;
+      KxPerceiveStereoFrom3D(mol, false, "the test");
+      const std::string text = KxGenerateSmiles(mol, kStereo);
+      distinct.insert(text);
+      const CentreCounts fromCoordinates = CountCentres(mol);
+      const auto want = expected.find(title);
+      ASSERT_NE(want, expected.end()) << title;
+      EXPECT_EQ(fromCoordinates.marks, want->second) << title << ' ' << text;
+      EXPECT_EQ(fromCoordinates, (CentreCounts{want->second, want->second, want->second})) << title << ' ' << text;
+
+      KxGraphMol back;
+      ASSERT_TRUE(KxReadMolFromBuffer(*back, KxFormat::SMI, KxDefaultIFlavor(KxFormat::SMI), false, text)) << text;
+      EXPECT_EQ(KxGenerateSmiles(*back, kStereo), text) << title;
+      EXPECT_EQ(CountCentres(*back), fromCoordinates) << title << ' ' << text;
+
+      std::vector<KxAtomBase*> marked;
+      std::set<const KxAtomBase*> paired;
+      {
+        std::unique_ptr<KxIterBase<KxAtomBase>> it(mol.GetAtoms());
+        for (; it->IsValid(); it->Next())
+          if (it->Current().HasStereoSpecified(KxAtomStereoTag)) marked.push_back(it->CurrentPtr());
+        it.reset(KxGetRingPairedStereoCentres(mol));
+        for (; it->IsValid(); it->Next()) paired.insert(it->CurrentPtr());
+      }
+      for (KxAtomBase* atom : marked) {
+        Invert(*atom);
+        EXPECT_NE(KxGenerateSmiles(mol, kStereo), text) << title << ": atom " << atom->GetIdx() << " inverted alone";
+        Invert(*atom);
+        // inverting all marks of an achiral molecule gives it back
+        if (marked.size() <= 2 || !paired.count(atom)) continue;
+        KxForEachLiveBond(*atom, [&](KxBondBase* bond) {
+          KxAtomBase* other = bond->GetNbr(atom);
+          if (!bond->IsInRing() || !other || other->GetIdx() < atom->GetIdx() || !paired.count(other)) return;
+          Invert(*atom);
+          Invert(*other);
+          EXPECT_NE(KxGenerateSmiles(mol, kStereo), text)
+              << title << ": atoms " << atom->GetIdx() << " and " << other->GetIdx() << " inverted";
+          Invert(*atom);
+          Invert(*other);
+        });
+      }
+      EXPECT_EQ(KxGenerateSmiles(mol, kStereo), text) << title << ": marks restored";
+    }
+  }
+  EXPECT_EQ(seen.size(), expected.size());
+  EXPECT_EQ(distinct.size(), expected.size()) << "cis and trans isomers differ";
 }
 
 TEST(InChIStreams, InChIFilesReadThroughTheMoleculeStream) {
