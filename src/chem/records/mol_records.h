@@ -267,12 +267,13 @@ class KxMolSDDataWriteFxn final : public KxMolRecordWriteFxn<KxMolSDDataWriteFxn
 // record, %lu bytes read, expected %lu bytes" and gives 4. A compressed
 // payload is inflated a piece at a time and each sub-record read once its
 // bytes are in, so the first one that fails ends the record with its code.
-// A payload may inflate to `decompressLimit` bytes and to what its own size
-// justifies (KxInflateBound), no further: past that it warns "KxMCMolBase
-// record inflates past %llu bytes from %llu bytes"; a zstd frame asking for
-// a larger window than the bound needs is refused as damaged before it is
-// given one. A payload that does not decode whole (damage, or past the
-// bound) gives 4, unless `readPartial`
+// A payload may inflate to its budget (KxMCMolInflateBudget: what its own
+// size justifies and its conformer count accounts for, within
+// `decompressLimit`), no further: past that it warns "KxMCMolBase record
+// inflates past %llu bytes from %llu bytes"; a zstd frame asking for a
+// larger window than the budget needs is decoded into an output of its own
+// that grows with the budget (KxInflater). A payload that does not decode
+// whole (damage, or past the budget) gives 4, unless `readPartial`
 // asks for what decoded before the failure to be read; otherwise the code
 // of the last sub-record read (0 when none).
 class KxMCMolBaseReadFxn : public KxSystem::KxReadFxn<KxMCMolBase> {
