@@ -59,13 +59,20 @@ class KxCollectWriteFxn : public KxWriteFxn<T> {
     KxBScratchOut collected;
     for (const auto& w : writers_)
       if (!w->Write(collected.Stream(), object, handler)) return false;
-    return KxBEmitCompound(out, tag_.c_str(), collected.Bytes(), compress_, method_);
+    return Emit(out, object, collected.Bytes());
   }
 
- private:
+ protected:
+  // Puts out the record of `object` whose payload is `payload`.
+  virtual bool Emit(kxostream& out, const T&, std::string_view payload) {
+    return KxBEmitCompound(out, tag_.c_str(), payload, compress_, method_);
+  }
+
   bool compress_;
   std::string method_;
   std::string tag_;
+
+ private:
   std::vector<std::unique_ptr<KxWriteFxn<T>>> writers_;
 };
 

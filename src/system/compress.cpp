@@ -1,5 +1,8 @@
 #include "system/compress.h"
 
+// The block-at-a-time decoder (ZSTD_decompressBegin, ZSTD_decompressContinue)
+// is declared among zstd's advanced functions; the shared library exports it.
+#define ZSTD_STATIC_LINKING_ONLY
 #include <zstd.h>
 #include <zstd_errors.h>
 
@@ -139,13 +142,18 @@ struct KxInflater::State {
   ZstdDecompressor* z = nullptr;
   std::unique_ptr<ZstdDecompressor> own;
   ZSTD_inBuffer in{nullptr, 0, 0};
-  uint64_t limit = 0;
+  uint64_t cap = 0;  // most bytes a frame decoded into `direct` may give
   bool delivered = false;  // a piece went out
-  // A frame decoded whole at once (its window larger than the stream may
-  // allocate), handed out a piece at a time.
-  std::unique_ptr<char[]> whole;
-  size_t whole_size = 0;
-  size_t whole_given = 0;
+  // Frames whose window is larger than the streaming decoder may allocate,
+  // decoded a block at a time into one output that is their window: `direct`
+  // holds `direct_size` bytes (its first `direct_given` handed out) of room
+  // for `direct_room`, and `direct_in` bytes of the input are decoded.
+  std::unique_ptr<char[]> direct;
+  size_t direct_room = 0;
+  size_t direct_size = 0;
+  size_t direct_given = 0;
+  size_t direct_in = 0;
+  bool direct_end = false;  // the last frame is whole
   // gz
   kxisstream source;
   std::unique_ptr<kxigzstream> gz;
@@ -191,31 +199,86 @@ KxInflater::KxInflater(const void* data, size_t n, const char* method, uint64_t 
     return;
   }
   s.in = ZSTD_inBuffer{data, n, 0};
-  s.limit = limit;
+  s.cap = std::min(limit, KxInflateBound(n));
+}
+
+void KxInflater::Allow(uint64_t limit) {
+  State& s = *state_;
+  s.cap = std::max(s.cap, limit);
 }
 
 // A frame from a writer that declares a window larger than the streaming
 // decoder may allocate (no content size, high levels or long mode) is still
-// a valid frame: decoded in one call, zstd takes the output as its window
-// and allocates none of its own. The output may hold what the data may
-// inflate to (the limit, and no more than a record of that packed size
-// justifies), allocated untouched, so only what is written costs memory.
-bool KxInflater::DecodeWhole() {
+// a valid frame: decoded a block at a time into one output, zstd takes that
+// output as its window and allocates none of its own. The output has room
+// for what the caller takes (the cap), allocated untouched, so only what is
+// decoded costs memory, and a caller that stops early stops the decoding.
+// Once the room is full and the caller allows more, decoding starts afresh
+// into a larger output, past what was given already: the window must stay
+// where it was written, so the room cannot grow in place.
+bool KxInflater::DecodeDirect() {
   State& s = *state_;
-  const uint64_t cap = std::min(s.limit, KxInflateBound(s.in.size));
-  s.whole.reset(new char[static_cast<size_t>(cap) + 1]);
-  ZSTD_DCtx_reset(s.z->ctx, ZSTD_reset_session_only);
-  const size_t got = ZSTD_decompressDCtx(s.z->ctx, s.whole.get(), static_cast<size_t>(cap) + 1, s.in.src, s.in.size);
-  if (ZSTD_isError(got) || got > cap) {
-    if (ZSTD_isError(got) && ZSTD_getErrorCode(got) == ZSTD_error_dstSize_tooSmall) over_ = cap;
-    s.whole.reset();
-    return false;
+  constexpr size_t kPiece = size_t{1} << 17;
+  ZSTD_DCtx* ctx = s.z->ctx;
+  const auto* src = static_cast<const char*>(s.in.src);
+  while (!s.direct_end && s.direct_size < s.direct_given + kPiece) {
+    if (!s.direct || (s.direct_size == s.direct_room && s.cap > s.direct_room)) {
+      // The room doubles, so that decoding afresh costs at most as much again.
+      const uint64_t room = s.direct ? std::min(s.cap, uint64_t{s.direct_room} * 2) : std::min(s.cap, kKxInflateFloor);
+      if (room >= SIZE_MAX) return false;
+      s.direct_room = static_cast<size_t>(room);
+      s.direct.reset();
+      s.direct.reset(new char[s.direct_room]);
+      s.direct_size = s.direct_in = 0;
+      if (ZSTD_isError(ZSTD_decompressBegin(ctx))) return false;
+    }
+    size_t need = ZSTD_nextSrcSizeToDecompress(ctx);
+    if (need == 0) {  // a frame ended: another may follow
+      if (s.direct_in == s.in.size) {
+        s.direct_end = true;
+        break;
+      }
+      if (ZSTD_isError(ZSTD_decompressBegin(ctx))) return false;
+      need = ZSTD_nextSrcSizeToDecompress(ctx);
+    }
+    if (need > s.in.size - s.direct_in) return false;  // cut short
+    const size_t room = s.direct_room - s.direct_size;
+    const size_t got = ZSTD_decompressContinue(ctx, s.direct.get() + s.direct_size, room, src + s.direct_in, need);
+    if (ZSTD_isError(got)) {
+      // A block that does not fit fails for want of room: more than the
+      // caller takes, unless it allows more.
+      if (ZSTD_getErrorCode(got) != ZSTD_error_dstSize_tooSmall) return false;
+      if (s.cap > s.direct_room) {
+        s.direct_size = s.direct_room;  // start afresh at the top of the loop
+        continue;
+      }
+      over_ = s.direct_room;
+      return false;
+    }
+    s.direct_size += got;
+    s.direct_in += need;
   }
-  s.whole_size = got;
   return true;
 }
 
 KxInflater::~KxInflater() = default;
+
+bool KxInflater::NextDirect(std::string& out) {
+  State& s = *state_;
+  const bool decoded = DecodeDirect();
+  if (s.direct_size > s.direct_given) {
+    // Failing, everything decoded before the failure goes out at once.
+    const size_t left = s.direct_size - s.direct_given;
+    const size_t piece = decoded ? std::min(left, size_t{1} << 17) : left;
+    out.append(s.direct.get() + s.direct_given, piece);
+    s.direct_given += piece;
+    if (decoded && (!s.direct_end || s.direct_given < s.direct_size)) return true;
+  }
+  s.direct.reset();
+  done_ = true;
+  failed_ = !decoded;
+  return false;
+}
 
 bool KxInflater::Next(std::string& out) {
   if (done_) return false;
@@ -231,23 +294,15 @@ bool KxInflater::Next(std::string& out) {
     failed_ = s.gz->failed();
     return false;
   }
-  if (s.whole) {
-    const size_t piece = std::min(s.whole_size - s.whole_given, size_t{1} << 17);
-    out.append(s.whole.get() + s.whole_given, piece);
-    s.whole_given += piece;
-    if (s.whole_given < s.whole_size) return true;
-    s.whole.reset();
-    done_ = true;
-    return false;
-  }
+  if (s.direct) return NextDirect(out);
   ZstdDecompressor& z = *s.z;
   ZSTD_outBuffer o{z.block.data(), z.block.size(), 0};
   const size_t consumed_before = s.in.pos;
   const size_t pending = ZSTD_decompressStream(z.ctx, &o, &s.in);  // 0 once the last frame is whole
   if (ZSTD_isError(pending)) {
     if (!s.delivered && ZSTD_getErrorCode(pending) == ZSTD_error_frameParameter_windowTooLarge) {
-      s.in.pos = 0;
-      if (DecodeWhole()) return Next(out);
+      s.direct_end = false;
+      return NextDirect(out);
     }
     done_ = failed_ = true;
     return false;

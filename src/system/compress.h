@@ -41,9 +41,9 @@ bool KxCompressBuffer(std::string& out, const char* data, size_t n, const char* 
 // "zstd": n = 0 succeeds with nothing appended; a zstd error, a stalled
 // decoder or a frame cut short returns false, keeping what was appended.
 // A frame whose window is larger than the limit needs (KxZstdWindowLog) is
-// decoded in one call into an output of what its packed size justifies
-// (KxInflateBound), which zstd uses as its window; past that it is refused
-// as over the limit, naming that bound.
+// decoded a block at a time into an output of what its packed size
+// justifies (KxInflateBound), which zstd uses as its window; past that it
+// is refused as over the limit, naming that bound.
 // Either method stops at 4294967295 appended bytes: past that it prints
 // "KxDecompressBuffer: decompressed data exceeds 4294967295 bytes" on
 // kxstderr and returns false, keeping the bytes up to the limit.
@@ -69,10 +69,11 @@ int KxZstdWindowLog(uint64_t limit);
 // KxDecompressBuffer), so that a reader can look at each piece before
 // asking for the next and stop at the first thing wrong. The data is
 // borrowed for the inflater's life. `limit` is the most bytes the caller
-// will take: a zstd frame asking for a larger window than that needs
-// (KxZstdWindowLog) is decoded whole in one call instead, into at most
-// `limit` bytes and no more than KxInflateBound of its packed size; a frame
-// that holds more fails with OverLimit() set.
+// will take, as far as it knows yet: a zstd frame asking for a larger window
+// than that needs (KxZstdWindowLog) is decoded instead a block at a time
+// into one output that zstd takes as its window, of room for at most
+// `limit` bytes and no more than KxInflateBound of its packed size, or what
+// Allow raised that to; a frame that holds more fails with OverLimit() set.
 class KxInflater {
  public:
   KxInflater(const void* data, size_t n, const char* method, uint64_t limit = kKxDecompressLimit);
@@ -84,16 +85,21 @@ class KxInflater {
   // is over, whether it ended cleanly or not; that call may still have
   // appended its last piece.
   bool Next(std::string& out);
+  // The caller now takes up to `limit` bytes (once it has read counts that
+  // justify them); a smaller value changes nothing.
+  void Allow(uint64_t limit);
   // The data ended damaged or cut short, or the method is unknown.
   bool Failed() const { return failed_; }
-  // When a frame decoded whole held more than it could be given: that
-  // bound (then Failed() too, and no piece of it was given); else 0.
+  // When a frame decoded into its own output held more than that output
+  // could be given: that bound (then Failed() too; the pieces given before
+  // stay given); else 0.
   uint64_t OverLimit() const { return over_; }
 
   struct State;
 
  private:
-  bool DecodeWhole();
+  bool DecodeDirect();
+  bool NextDirect(std::string& out);
 
   std::unique_ptr<State> state_;
   uint64_t over_ = 0;

@@ -158,8 +158,9 @@ std::string WindowFrame(int log) {
   return frame + std::string("\x09\x00\x00x", 4);
 }
 
-// The same header followed by `blocks` RLE blocks of 128 KiB of "z" each.
-std::string RleWindowFrame(int log, int blocks) {
+// The same header followed by `blocks` RLE blocks of 128 KiB of "z" each
+// (of the letters in turn, from "a", when `letters`).
+std::string RleWindowFrame(int log, int blocks, bool letters = false) {
   std::string frame("\x28\xb5\x2f\xfd\x00", 5);
   frame += static_cast<char>((log - 10) << 3);
   for (int i = 0; i < blocks; ++i) {
@@ -167,7 +168,7 @@ std::string RleWindowFrame(int log, int blocks) {
     frame += static_cast<char>(head & 0xFF);
     frame += static_cast<char>((head >> 8) & 0xFF);
     frame += static_cast<char>((head >> 16) & 0xFF);
-    frame += 'z';
+    frame += letters ? static_cast<char>('a' + i % 26) : 'z';
   }
   return frame;
 }
@@ -240,6 +241,34 @@ TEST(DecompressBuffer, ZstdFramesOfAnyWindowReadWithinTheLimit) {
   EXPECT_EQ(a, "x");
   EXPECT_FALSE(inner.Failed());
   EXPECT_EQ(b, "x");
+}
+
+// A frame decoded into an output of its own holds what its caller allows
+// later (once counts it has read justify more): when the room it had at
+// first is full, decoding starts afresh into twice as much, and only what
+// was not given yet is given; without the allowance it stops there.
+TEST(DecompressBuffer, ZstdFramesOfLargeWindowsGrowToWhatTheCallerAllows) {
+  constexpr size_t kBlock = size_t{128} << 10;
+  constexpr int kBlocks = 300;  // 37.5 MiB
+  const std::string frame = RleWindowFrame(27, kBlocks, true);
+  std::string want;
+  for (int i = 0; i < kBlocks; ++i) want.append(kBlock, static_cast<char>('a' + i % 26));
+  for (const bool allow : {false, true}) {
+    KxPlatform::KxInflater inflater(frame.data(), frame.size(), "zstd", uint64_t{16} << 20);
+    std::string out;
+    while (inflater.Next(out)) {
+      if (allow && out.size() >= kBlock) inflater.Allow(uint64_t{64} << 20);
+    }
+    if (allow) {
+      EXPECT_FALSE(inflater.Failed());
+      EXPECT_EQ(inflater.OverLimit(), 0u);
+      EXPECT_TRUE(out == want);
+    } else {
+      EXPECT_TRUE(inflater.Failed());
+      EXPECT_EQ(inflater.OverLimit(), uint64_t{16} << 20);
+      EXPECT_TRUE(out == want.substr(0, size_t{16} << 20));
+    }
+  }
 }
 
 // Our own frames, at every size, read under the smallest limit that holds

@@ -116,6 +116,21 @@ def test_frames_of_the_zstd_command_read(tmp_path, capfd):
             f.write(b"".join(bytes([55]) + length(len(p)) + p for p in packed))
         assert [conformers(m) for m in read_mc(path)] == want, flags
         assert "Warning" not in capfd.readouterr().err, flags
+    # A record past 16 MiB that its conformer count justifies, packed by the
+    # command in long mode (a 128 MiB window), reads whole within that count.
+    like = str(tmp_path / "like.kxz")
+    with kxio.open_writer(like) as w:
+        assert w.append(mol_with_like_conformers(80000))
+    with open(like, "rb") as f:
+        [payload] = records(f.read())
+    plain = subprocess.run([zstd, "-d", "-q", "-c"], input=payload, stdout=subprocess.PIPE, check=True).stdout
+    assert len(plain) > 16 << 20
+    packed = subprocess.run([zstd, "-q", "-c", "--long", "-3"], input=plain, stdout=subprocess.PIPE, check=True).stdout
+    path = str(tmp_path / "like_long.kxz")
+    with open(path, "wb") as f:
+        f.write(bytes([55]) + length(len(packed)) + packed)
+    assert [(b.NumAtoms(), b.NumConfs()) for b in read_mc(path)] == [(19, 80001)]
+    assert "Warning" not in capfd.readouterr().err
     # What really inflates past the bound is still refused: a sub-record head
     # claiming 4 GB and 20 MiB of zeros, packed by the command in long mode.
     bomb = subprocess.run([zstd, "-q", "-c", "--long", "-1"], input=b"\x0a" + length(4294967295) + bytes(20 << 20),

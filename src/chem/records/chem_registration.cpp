@@ -193,9 +193,10 @@ void AddMoleculeWriters(KxBinaryIOHandler& h, const KxBitVector& w) {
 }  // namespace
 
 KxCollectWriteFxn<KxMCMolBase>* KxBMakeMCMolWriter(bool gzip, bool zstd, bool floatCompressedTorsions) {
-  KxCollectWriteFxn<KxMCMolBase>* writer = zstd   ? new KxCollectWriteFxn<KxMCMolBase>("zstdKxMCMolBase", true, "zstd")
-                                           : gzip ? new KxCollectWriteFxn<KxMCMolBase>("zKxMCMolBase", true, "gz")
-                                                  : new KxCollectWriteFxn<KxMCMolBase>("KxMCMolBase", false, "");
+  using Writer = KxChem::KxMCMolCollectWriteFxn;
+  KxCollectWriteFxn<KxMCMolBase>* writer = zstd   ? new Writer("zstdKxMCMolBase", true, "zstd")
+                                           : gzip ? new Writer("zKxMCMolBase", true, "gz")
+                                                  : new Writer("KxMCMolBase", false, "");
   writer->AddWriter(KxTransmogWriteFxn<KxMCMolBase, KxMolBase>());
   KxWriteOneFxn<KxMCMolBase> coords;
   // The torsion forms act only when every conformer carries torsion data;

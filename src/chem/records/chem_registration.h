@@ -47,7 +47,9 @@ bool KxBDefaultChemInitializer(KxBinaryIOHandler& handler);
 
 // A new multi-conformer writer, owned by the caller: "zstdKxMCMolBase" with
 // zstd compression when `zstd`, else "zKxMCMolBase" with gzip when `gzip`,
-// else "KxMCMolBase" uncompressed. `floatCompressedTorsions` admits the
+// else "KxMCMolBase" uncompressed; a compressed record that the reader
+// would not take in whole goes out plain (KxMCMolCollectWriteFxn, in
+// mol_records.h). `floatCompressedTorsions` admits the
 // Huffman-compressed float torsion writer among the coordinate writers.
 KxCollectWriteFxn<KxChem::KxMCMolBase>* KxBMakeMCMolWriter(bool gzip, bool zstd, bool floatCompressedTorsions);
 

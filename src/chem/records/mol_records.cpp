@@ -80,34 +80,98 @@ void StartAtDimensionThree(KxMCMolBase& mol) {
   if (KxConfBase* active = mol.GetActive()) active->SetDimension(3);
 }
 
-// Bytes of the sub-record that starts at `data` (n of them in, `size` in
-// all) that the molecule's atom count accounts for: a conformer-coordinate
+// A number in the length encoding at `p`, at most `maximum`, quietly:
+// false when it runs past `end` (its bytes are not all in yet) or is
+// longer or larger than a number may be.
+bool ScanNumber(const unsigned char*& p, const unsigned char* end, uint64_t maximum, uint64_t& value) {
+  uint64_t v = 0;
+  for (int i = 0; i < 10 && p < end; ++i) {
+    const unsigned c = *p++;
+    v |= uint64_t{c & 0x7Fu} << (7 * i);
+    if (c & 0x80) {
+      value = v;
+      return v <= maximum;
+    }
+  }
+  return false;
+}
+
+struct Counted {
+  uint64_t size = 0;   // the record's, when its count accounts for it; else 0
+  uint64_t known = 0;  // bytes of the record that say so
+};
+
+// The sub-record that starts at `data` (n of its `size` bytes at hand),
+// when the molecule's atom count accounts for it: a conformer-coordinate
 // record whose length is exactly its count of conformers times `atoms`
-// atoms. Such a record legitimately inflates far beyond any ratio (many
-// like conformers pack to almost nothing), and its own count says how far.
-// 0 for any other record, and while its count is not yet in.
-uint64_t CountedBytes(const unsigned char* data, size_t n, uint64_t size, uint32_t atoms) {
-  if (n == 0 || atoms == 0) return 0;
+// atoms. Nothing for any other record, and while its count is not yet in.
+Counted CountedBytes(const unsigned char* data, size_t n, uint64_t size, uint32_t atoms) {
+  if (n == 0 || atoms == 0) return {};
   uint64_t value = 0;
   switch (data[0]) {  // the predefined ids of the three precisions
     case 16: value = sizeof(float); break;
     case 47: value = sizeof(double); break;
     case 46: value = 2; break;
-    default: return 0;
+    default: return {};
   }
-  KxPlatform::kxisstream s;
-  s.open(data + 1, n - 1, false);
+  const unsigned char* p = data + 1;
+  const unsigned char* const end = data + n;
   uint64_t payload = 0, count = 0, active = 0;
-  if (!KxSystem::KxBReadDataLengthChecked(s, KxSystem::kKxBMaxPayload, payload)) return 0;
-  const uint64_t head = 1 + s.tell();
-  if (!records_detail::ReadNumber32(s, count) || !records_detail::ReadNumber32(s, active) || s.get() < 0) return 0;
-  const uint64_t block = uint64_t{atoms} * 3 * value;  // atoms < 2^32: no overflow
-  const uint64_t fixed = 1 + s.tell() - head;           // count, active ordinal, order mark
-  if (count > (UINT64_MAX - fixed - head) / block) return 0;
-  return head + fixed + count * block == size ? size : 0;
+  if (!ScanNumber(p, end, KxSystem::kKxBMaxPayload, payload) || !ScanNumber(p, end, 0xFFFFFFFFu, count) ||
+      !ScanNumber(p, end, 0xFFFFFFFFu, active) || p == end)
+    return {};
+  const uint64_t known = static_cast<uint64_t>(++p - data);  // tag, length, count, active ordinal, order mark
+  const uint64_t block = uint64_t{atoms} * 3 * value;      // atoms < 2^32: no overflow
+  if (count > (UINT64_MAX - known) / block || known + count * block != size) return {};
+  return {size, known};
+}
+
+[[gnu::cold]] void WarnInflatesPast(uint64_t bound, uint64_t packed) {
+  KxErrorHandler::Warning(KxGlobalErrorHandler, "KxMCMolBase record inflates past %llu bytes from %llu bytes",
+                          static_cast<unsigned long long>(bound), static_cast<unsigned long long>(packed));
 }
 
 }  // namespace
+
+KxMCMolInflateBudget::KxMCMolInflateBudget(uint64_t packed, uint64_t limit)
+    : limit_(limit), packed_(std::min(limit, KxPlatform::KxInflateBound(packed))) {}
+
+// A molecule has one coordinate record: only the first that counts is
+// accounted for, or a stream of small ones could each add their size.
+uint64_t KxMCMolInflateBudget::Note(const unsigned char* data, size_t n, uint64_t size, uint32_t atoms) {
+  if (counted_ != 0) return 0;
+  const Counted c = CountedBytes(data, n < size ? n : static_cast<size_t>(size), size, atoms);
+  counted_ = c.size;
+  return c.known;
+}
+
+bool KxMCMolPayloadInflatesWithin(std::string_view plain, uint64_t packed, uint32_t atoms, uint64_t limit) {
+  KxMCMolInflateBudget budget(packed, limit);
+  const auto* data = reinterpret_cast<const unsigned char*>(plain.data());
+  uint32_t known_atoms = 0;  // the reader knows them once it has read the graph
+  uint64_t at = 0;
+  while (at < plain.size()) {
+    const size_t left = plain.size() - static_cast<size_t>(at);
+    uint64_t size = 0;
+    if (KxSystem::KxBScanRecordHead(data + at, left, size) != KxSystem::KxBHead::Whole || size > left) break;
+    const uint64_t before = budget.Bound();
+    const uint64_t known = budget.Note(data + at, left, size, known_atoms);
+    if (known != 0 && at + known - 1 > before) return false;
+    if (data[at] == 10) known_atoms = atoms;  // "KxMolBase"
+    at += size;
+    if (at > budget.Bound()) return false;
+  }
+  return plain.size() <= budget.Bound();
+}
+
+bool KxMCMolCollectWriteFxn::Emit(kxostream& out, const KxMCMolBase& mol, std::string_view payload) {
+  if (!compress_ || payload.empty()) return KxSystem::KxBEmitCompound(out, tag_.c_str(), payload, compress_, method_);
+  std::string packed;
+  if (!KxPlatform::KxCompressBuffer(packed, payload.data(), payload.size(), method_.c_str())) return false;
+  if (KxMCMolPayloadInflatesWithin(payload, packed.size(), mol.NumAtoms()))
+    return KxSystem::KxBWriteRecord(out, tag_.c_str(), packed);
+  return KxSystem::KxBWriteRecord(out, "KxMCMolBase", payload);
+}
 
 KxBReturn KxMCMolBaseReadFxn::Read(kxistream& in, KxMCMolBase& mol, uint64_t length,
                                    KxBinaryIOHandlerBase& handler) {
@@ -130,21 +194,19 @@ KxBReturn KxMCMolBaseReadFxn::Read(kxistream& in, KxMCMolBase& mol, uint64_t len
 
 // Sub-records are read as soon as their bytes are in, so a payload whose
 // start is garbage is refused after its first piece; and the payload stops
-// at what its compressed size justifies plus what the molecule's counts
-// account for, so a small record cannot claim gigabytes of anything but
-// the coordinates of conformers it says it has.
+// at its budget (KxMCMolInflateBudget), so a small record cannot claim
+// gigabytes of anything but the coordinates of conformers it says it has.
+// The budget is looked at once the sub-records of each piece are read and
+// the head of the next one seen: a count that arrives with a piece covers it.
 KxBReturn KxMCMolBaseReadFxn::ReadInflated(const KxBPayload& payload, const char* method, KxMCMolBase& mol,
                                            KxBinaryIOHandlerBase& handler) const {
-  const uint64_t packed_bound = std::min(limit_, KxPlatform::KxInflateBound(payload.Size()));
-  // A molecule has one coordinate record: only the first is accounted for,
-  // or a stream of small ones could each add their size.
-  uint64_t counted = 0;
-  uint64_t bound = packed_bound;
-  KxPlatform::KxInflater inflater(payload.Data(), payload.Size(), method, packed_bound);
-  std::string plain;  // inflated, not yet read
-  uint64_t inflated = 0;
+  KxMCMolInflateBudget budget(payload.Size(), limit_);
+  KxPlatform::KxInflater inflater(payload.Data(), payload.Size(), method, budget.Bound());
+  std::string plain;      // inflated, not yet read
+  uint64_t inflated = 0;  // bytes inflated in all
+  uint64_t taken = 0;     // of those, the ones read (before plain's first)
   bool more = true;
-  bool cut = false;  // the data ended damaged or past the bound
+  bool cut = false;      // the data ended damaged or past the budget
   bool started = false;  // the first sub-record's bytes are in
   KxPlatform::kxisstream s;
   for (;;) {
@@ -159,37 +221,36 @@ KxBReturn KxMCMolBaseReadFxn::ReadInflated(const KxBPayload& payload, const char
       const size_t left = plain.size() - used;
       uint64_t size = 0;
       const KxSystem::KxBHead head = KxSystem::KxBScanRecordHead(data + used, left, size);
+      const bool counts = head == KxSystem::KxBHead::Whole && budget.Note(data + used, left, size, mol.NumAtoms()) != 0;
       if (more && head != KxSystem::KxBHead::Bad && (head == KxSystem::KxBHead::Short || size > left)) {
-        const uint64_t pending =
-            head == KxSystem::KxBHead::Whole && counted == 0 ? CountedBytes(data + used, left, size, mol.NumAtoms()) : 0;
-        bound = std::min(limit_, packed_bound + counted + pending);
-        if (pending != 0 && pending <= bound) awaited = pending;
+        if (counts && taken + used + size <= budget.Bound()) awaited = size;
         break;
       }
       if (head != KxSystem::KxBHead::Whole || size > left) size = left;  // its reader tells what is wrong
-      if (counted == 0) counted = CountedBytes(data + used, static_cast<size_t>(size), size, mol.NumAtoms());
-      bound = std::min(limit_, packed_bound + counted);
+      if (taken + used + size > budget.Bound()) break;                   // refused below
       s.open(data + used, static_cast<size_t>(size), false);
       const KxBReturn result = ReadSubRecords<KxMCMolBase>(s, mol, handler);
       if (result != KxBSuccess) return result;
       used += static_cast<size_t>(size);
     }
     plain.erase(0, used);
-    if (awaited > plain.capacity()) plain.reserve(static_cast<size_t>(awaited));
+    taken += used;
+    if (!cut && inflated > budget.Bound()) {
+      WarnInflatesPast(budget.Bound(), payload.Size());
+      plain.resize(plain.size() - static_cast<size_t>(inflated - budget.Bound()));
+      more = false;
+      cut = true;
+      if (!partial_) return KxBIncorrectSize;
+      continue;  // what lies within the budget is read
+    }
     if (!more) break;
+    if (awaited > plain.capacity()) plain.reserve(static_cast<size_t>(awaited));
+    inflater.Allow(budget.Bound());
     const size_t before = plain.size();
     more = inflater.Next(plain);
     inflated += plain.size() - before;
-    if (inflated > bound || inflater.OverLimit() != 0) {
-      const uint64_t past = inflated > bound ? bound : inflater.OverLimit();
-      KxErrorHandler::Warning(KxGlobalErrorHandler, "KxMCMolBase record inflates past %llu bytes from %llu bytes",
-                              static_cast<unsigned long long>(past), static_cast<unsigned long long>(payload.Size()));
-      if (inflated > bound) plain.resize(plain.size() - static_cast<size_t>(inflated - bound));
-      more = false;
-      cut = true;
-    } else if (!more && inflater.Failed()) {
-      cut = true;
-    }
+    if (inflater.OverLimit() != 0) WarnInflatesPast(inflater.OverLimit(), payload.Size());
+    cut = !more && inflater.Failed();
     // A damaged payload fails the record: what decoded before the damage
     // would read as a complete but truncated molecule.
     if (cut && !partial_) return KxBIncorrectSize;

@@ -35,9 +35,12 @@
 // or nothing when the molecule has nothing for it (true). The molecule's
 // compound writer is a KxCollectWriteFxn<KxMolBase> assembled by the default
 // registration (chem_registration.h).
+#include <algorithm>
 #include <cstdint>
+#include <string_view>
 
 #include "binaryio/binary_functor.h"
+#include "binaryio/functor_templates.h"
 #include "system/compress.h"
 
 namespace KxChem {
@@ -264,12 +267,13 @@ class KxMolSDDataWriteFxn final : public KxMolRecordWriteFxn<KxMolSDDataWriteFxn
 // record, %lu bytes read, expected %lu bytes" and gives 4. A compressed
 // payload is inflated a piece at a time and each sub-record read once its
 // bytes are in, so the first one that fails ends the record with its code.
-// A payload may inflate to `decompressLimit` bytes and to what its own size
-// justifies (KxInflateBound), no further: past that it warns "KxMCMolBase
-// record inflates past %llu bytes from %llu bytes"; a zstd frame asking for
-// a larger window than the bound needs is refused as damaged before it is
-// given one. A payload that does not decode whole (damage, or past the
-// bound) gives 4, unless `readPartial`
+// A payload may inflate to its budget (KxMCMolInflateBudget: what its own
+// size justifies and its conformer count accounts for, within
+// `decompressLimit`), no further: past that it warns "KxMCMolBase record
+// inflates past %llu bytes from %llu bytes"; a zstd frame asking for a
+// larger window than the budget needs is decoded into an output of its own
+// that grows with the budget (KxInflater). A payload that does not decode
+// whole (damage, or past the budget) gives 4, unless `readPartial`
 // asks for what decoded before the failure to be read; otherwise the code
 // of the last sub-record read (0 when none).
 class KxMCMolBaseReadFxn : public KxSystem::KxReadFxn<KxMCMolBase> {
@@ -289,6 +293,55 @@ class KxMCMolBaseReadFxn : public KxSystem::KxReadFxn<KxMCMolBase> {
   const char* tag_;
   uint64_t limit_;
   bool partial_;
+};
+
+// How far the payload of a compressed multi-conformer record of `packed`
+// bytes may inflate, as its sub-records come in: what its packed size
+// justifies (KxInflateBound), plus the size of the first sub-record whose
+// own count accounts for it (a Cartesian conformer-coordinate record whose
+// length is exactly its count of conformers times the molecule's atoms)
+// from the moment that count is in; never past `limit`. Many like
+// conformers pack to almost nothing, so their coordinates inflate far
+// beyond any ratio; nothing else is taken on trust.
+class KxMCMolInflateBudget {
+ public:
+  KxMCMolInflateBudget(uint64_t packed, uint64_t limit);
+  // The sub-record at `data` whose head is in: `size` bytes in all, n of
+  // them at hand, for a molecule of `atoms` atoms so far. When it is the
+  // first to count, counts it and returns how many of its bytes had to be
+  // at hand for that; else 0.
+  uint64_t Note(const unsigned char* data, size_t n, uint64_t size, uint32_t atoms);
+  uint64_t Bound() const { return std::min(limit_, packed_ + counted_); }
+
+ private:
+  uint64_t limit_;
+  uint64_t packed_;  // what the packed size justifies, within the limit
+  uint64_t counted_ = 0;
+};
+
+// Whether the multi-conformer record reader takes in whole a compressed
+// record of `packed` bytes whose payload is `plain`, for a molecule of
+// `atoms` atoms: no prefix of the payload reaches past the budget that the
+// sub-records before it (and the count of the one it reaches into) allow,
+// once the graph record has given the atoms. The reader looks at the
+// budget only where a piece of inflated bytes ends, so what this allows it
+// reads; a few records it reads (a count just beyond a piece's end) this
+// does not allow.
+bool KxMCMolPayloadInflatesWithin(std::string_view plain, uint64_t packed, uint32_t atoms,
+                                  uint64_t limit = KxPlatform::kKxDecompressLimit);
+
+// The multi-conformer compound writer: "zstdKxMCMolBase" (zstd), "zKxMCMolBase"
+// (gzip) or "KxMCMolBase" (plain). A compressed record the reader would not
+// take in whole (KxMCMolPayloadInflatesWithin: many conformers carrying
+// like data of their own pack far below what the reader trusts) is written
+// plain instead, which every reader takes whatever the stream's flavour.
+class KxMCMolCollectWriteFxn final : public KxSystem::KxCollectWriteFxn<KxMCMolBase> {
+ public:
+  using KxSystem::KxCollectWriteFxn<KxMCMolBase>::KxCollectWriteFxn;
+  KxMCMolCollectWriteFxn* CreateCopy() const override { return new KxMCMolCollectWriteFxn(*this); }
+
+ protected:
+  bool Emit(kxostream& out, const KxMCMolBase& mol, std::string_view payload) override;
 };
 
 // "KxConfPOD": a conformer ordinal (a length-encoded number), then that

@@ -407,8 +407,8 @@ TEST(CompressedMCRecords, LargeRecordReadsWhole) {
 // Many like conformers pack to almost nothing: the coordinate record's
 // own count accounts for its size, whatever the ratio, once the graph has
 // said how many atoms there are. Only that: a count that does not fit the
-// record's length, or a second coordinate record, is held to what the
-// packed size justifies, and refused there.
+// record's length, a second coordinate record, or like bytes of any other
+// record, is held to what the packed size justifies, and refused there.
 TEST(CompressedMCRecords, CoordinateCountsAccountForLikeConformers) {
   auto mol = std::unique_ptr<KxMCMolBase>(KxNewMCMolBase(*FromSmiles("CCCCCCCCCCCCCCCCCCCC"), 1));
   std::vector<double> xyz(3 * mol->NumAtoms());
@@ -438,10 +438,14 @@ TEST(CompressedMCRecords, CoordinateCountsAccountForLikeConformers) {
     bool reads;
   };
   const std::string head = payload.substr(0, graph);
+  KxSystem::KxBScratchOut more;
+  ASSERT_TRUE(KxSystem::KxBWriteRecord(more.Stream(), "LikeBytes", std::string(size_t{17} << 20, 'x')));
   const std::vector<Case> cases = {
       {"as written", payload, true},
       {"count one more than the blocks", head + miscounted, false},
       {"a second coordinate record", payload + record, false},
+      {"like bytes beyond the count", payload + std::string(more.Bytes()), false},
+      {"like bytes before the count", head + std::string(more.Bytes()) + record, false},
   };
   for (const auto& [tag, method] : {std::pair{"zstdKxMCMolBase", "zstd"}, std::pair{"zKxMCMolBase", "gz"}}) {
     for (const Case& c : cases) {
@@ -455,6 +459,8 @@ TEST(CompressedMCRecords, CoordinateCountsAccountForLikeConformers) {
       kxtest::StderrCapture err;
       const KxBReturn got = reader.Read(in, *back, packed.size(), plainHandler);
       EXPECT_EQ(got == KxSystem::KxBSuccess, c.reads) << method << ": " << c.name;
+      // The writer asks the same of what it is about to write.
+      EXPECT_EQ(KxMCMolPayloadInflatesWithin(c.plain, packed.size(), 20), c.reads) << method << ": " << c.name;
       EXPECT_EQ(err.CountStartingWith("Warning: KxMCMolBase record inflates past "), c.reads ? 0 : 1)
           << method << ": " << c.name;
       if (c.reads) {
