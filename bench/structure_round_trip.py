@@ -4,7 +4,9 @@ same atoms, residue names and numbers, chains, entities, HETATM flags and
 models as gemmi's strict reader sees them, by the check of
 tests/python/test_structure_round_trip.py; then read, written as mmCIF and
 read again, the same molecules (canonical stereo SMILES, atoms, bonds),
-with label numbers that index the written sequences.
+with label numbers that index the written sequences; and blank chain ids
+and several models through our writers (the review inputs of those beside
+the default folders), with gemmi and RDKit reading what we wrote.
 Prints one line a file and the counts; exits 1 on any difference.
 
     PYTHONPATH=build/python /usr/bin/python3 bench/structure_round_trip.py [FOLDER ...]
@@ -49,24 +51,62 @@ for path in files:
 print(f"{len(files)} files: " + ", ".join(f"{v} {k}" for k, v in counts.items()))
 
 
-def mmcif_chemistry(files):
-    """Read, written as mmCIF, read again: the same canonical stereo SMILES,
-    atoms and bonds (check_mmcif_chemistry). The number of differences."""
+def differences(files, label, check, summary):
+    """`check(path, tmp)` over the files, one line a file; the number that
+    raised."""
     different = 0
     for path in files:
         with tempfile.TemporaryDirectory() as tmp:
             try:
-                check.check_mmcif_chemistry(path, pathlib.Path(tmp))
-                check.check_label_numbers(path, pathlib.Path(tmp))
+                check(path, pathlib.Path(tmp))
                 outcome = "same"
             except Exception as e:
                 outcome = "different"
                 print(f"{os.path.basename(path)}: {type(e).__name__}: {str(e)[:300]}")
                 different += 1
-        print(f"chemistry {outcome:10s} {os.path.relpath(path)}")
-    print(f"{len(files)} files through mmCIF: {different} with another molecule")
+        print(f"{label} {outcome:10s} {os.path.relpath(path)}")
+    print(f"{len(files)} files {summary}: {different} different")
     return different
 
 
+def mmcif_chemistry(files):
+    """Read, written as mmCIF, read again: the same canonical stereo SMILES,
+    atoms and bonds (check_mmcif_chemistry). The number of differences."""
+    def both(path, tmp):
+        check.check_mmcif_chemistry(path, tmp)
+        check.check_label_numbers(path, tmp)
+    return differences(files, "chemistry", both, "through mmCIF")
+
+
+def chains_and_models(files):
+    """Blank chain ids and several models (test_pdb_round_trip.py): each PDB
+    file as it is and with its chain column blank, PDB -> mmCIF -> read ->
+    PDB -> read keeps atoms, bonds and residue order, keeps the chains that
+    TER records separate apart and makes each polymer chain one polymer
+    entity; the molecules of each file written to one PDB file are every
+    model in gemmi and in RDKit (when installed) and read back as each
+    written alone. The number of differences."""
+    import test_pdb_round_trip as pdb_check
+    try:
+        from rdkit import Chem, RDLogger
+        RDLogger.DisableLog("rdApp.*")
+    except ImportError:
+        Chem = None
+
+    def both(path, tmp):
+        if path.endswith((".pdb", ".pdb.gz", ".ent")):
+            pdb_check.check_blank_chains(path, str(tmp))
+        models = pdb_check.check_models(path, str(tmp))
+        if Chem is not None and models > 1:
+            mol = Chem.MolFromPDBFile(os.path.join(tmp, "models.pdb"), sanitize=False, removeHs=False)
+            assert mol is not None and mol.GetNumConformers() == models, "RDKit reads fewer models"
+    return differences(files, "chains/models", both, "through blank chains and models")
+
+
 chemistry_different = mmcif_chemistry(files)
-sys.exit(1 if counts["different"] or chemistry_different else 0)
+# The review inputs of blank chains and several models beside the folders.
+reviewed = os.path.join(here, "..", "..", "shared", "review-inputs")
+extra = sorted(glob.glob(os.path.join(reviewed, "w6-structures", "*.pdb"))) + \
+    glob.glob(os.path.join(reviewed, "w5-formats", "aurka_protein_2c6e.pdb"))
+chains_different = chains_and_models(files + ([] if sys.argv[1:] else extra))
+sys.exit(1 if counts["different"] or chemistry_different or chains_different else 0)

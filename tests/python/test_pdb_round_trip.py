@@ -27,6 +27,7 @@ import os
 import re
 import sys
 
+import gemmi
 import pytest
 
 from conftest import data_path, run_python
@@ -250,6 +251,211 @@ def test_integers_beyond_their_range_read_as_absent(name, tmp_path):
     assert len(lines) == 4 and lines[:2] == lines[2:]
     assert eval(lines[1]) == ["   0"] * len(eval(lines[1]))
     assert "MMCIF block X: " in err and "beyond its range read as absent" in err
+
+
+
+# ---------------------------------------------------------------------------
+# Blank chain ids, several models and molecules without coordinates.
+
+def text_of(path):
+    with (gzip.open(path, "rt") if path.endswith(".gz") else open(path)) as f:
+        return f.read()
+
+
+def blanked(text):
+    """PDB text with the chain column blank in its atom, ANISOU and TER
+    records, as simulation and modelling programs write it."""
+    return "".join(line[:21] + " " + line[22:] if line.startswith(("ATOM  ", "HETATM", "ANISOU", "TER")) and
+                   len(line) > 22 else line for line in text.splitlines(keepends=True))
+
+
+def read_text(text, fmt, tmp, name="t"):
+    path = os.path.join(tmp, f"{name}.{fmt}")
+    with open(path, "w") as f:
+        f.write(text)
+    with kxio.open_reader(path) as reader:
+        return list(reader)
+
+
+def atom_keys(mol):
+    """Each atom, in atom order, as its element and coordinates (the XYZ
+    writer keeps the atom order)."""
+    rows = kxio.mol_to_string(mol, "xyz").splitlines()[2:2 + mol.NumAtoms()]
+    return [(r.split()[0],) + tuple(round(float(v), 3) for v in r.split()[1:4]) for r in rows]
+
+
+def bonds_by_key(mol):
+    keys = atom_keys(mol)
+    order = {a.GetIdx(): k for k, a in enumerate(mol.GetAtoms())}
+    return sorted(tuple(sorted((keys[order[b.GetBgnIdx()]], keys[order[b.GetEndIdx()]]))) for b in mol.GetBonds())
+
+
+def residue_runs(pdb):
+    """The residues of PDB text in the order of their atom records, and the
+    residues that a TER record follows."""
+    runs, ters = [], set()
+    for line in pdb.splitlines():
+        if line.startswith(("ATOM  ", "HETATM")):
+            residue = line[17:27]
+            if not runs or runs[-1] != residue:
+                runs.append(residue)
+        elif line.startswith("TER") and runs:
+            ters.add((len(runs), runs[-1]))
+    return runs, ters
+
+
+def polymer_pieces(pdb):
+    """The runs of monomers (amino acids, nucleotides) of PDB text that its
+    TER records close: the written atom lines of each."""
+    pieces, current = [], []
+    for line in pdb.splitlines():
+        if line.startswith(("ATOM  ", "HETATM")):
+            current.append(line)
+        elif line.startswith("TER"):
+            pieces.append(current)
+            current = []
+    out = []
+    for lines in pieces:
+        info = lambda line: gemmi.find_tabulated_residue(line[17:20].strip())
+        monomers = [line for line in lines if line.startswith("ATOM  ") and
+                    (info(line).is_amino_acid() or info(line).is_nucleic_acid())]
+        if len({line[17:27] for line in monomers}) >= 2:
+            out.append(monomers)
+    return out
+
+
+def check_chains_through_mmcif(mol, where, blank):
+    """PDB -> our mmCIF -> read -> our PDB -> read keeps every atom, bond and
+    the residue order; a polymer chain (its monomers up to a TER record) is
+    one polymer entity whatever its chain id; the chains that TER records
+    separate stay apart (`blank`: the chain column is blank, where TER
+    records alone separate the chains, which may come back with ids of
+    their own). False for a molecule the mmCIF writer gives a component
+    block (one residue)."""
+    pdb = kxio.mol_to_string(mol, "pdb")
+    if len(residue_runs(pdb)[0]) < 2:
+        return False
+    cif = kxio.mol_to_string(mol, MMCIF)
+    via = kxchem.KxMolBase()
+    assert kxio.mol_from_string(via, cif, MMCIF), where
+    again = kxio.mol_to_string(via, "pdb")
+    back = kxchem.KxMolBase()
+    assert kxio.mol_from_string(back, again, "pdb"), where
+    assert sorted(atom_keys(back)) == sorted(atom_keys(mol)), f"{where}: atoms differ"
+    lost, gained = set(bonds_by_key(mol)) - set(bonds_by_key(back)), set(bonds_by_key(back)) - set(bonds_by_key(mol))
+    assert not lost and not gained, f"{where}: bonds lost {sorted(lost)[:3]}, gained {sorted(gained)[:3]}"
+    (runs, ters), (runs_again, ters_again) = residue_runs(pdb), residue_runs(again)
+    residue = (lambda r: r[:4] + r[5:]) if blank else (lambda r: r)
+    assert [residue(r) for r in runs_again] == [residue(r) for r in runs], f"{where}: residue order differs"
+    # A TER record between two residues of one chain id marks a gap, which
+    # mmCIF keeps within the chain.
+    apart = {(n, residue(r)) for n, r in ters if blank or n == len(runs) or runs[n][4] != r[4]}
+    assert apart <= {(n, residue(r)) for n, r in ters_again}, f"{where}: chains separated by TER are joined"
+    block = gemmi.cif.read_string(cif)[0]
+    table = block.find("_atom_site.", ["Cartn_x", "Cartn_y", "Cartn_z", "label_asym_id", "label_entity_id"])
+    site = {tuple(round(float(row[k]), 3) for k in range(3)): (row[3], row[4]) for row in table}
+    types = dict(zip(block.find_values("_entity.id"), block.find_values("_entity.type")))
+    for lines in polymer_pieces(pdb):
+        found = {site.get(tuple(round(float(line[k:k + 8]), 3) for k in (30, 38, 46))) for line in lines}
+        assert len(found) == 1 and None not in found, f"{where}: a chain in {len(found)} subchains"
+        assert types[found.pop()[1]] == "polymer", f"{where}: a chain is no polymer entity"
+    return True
+
+
+MMCIF = 26  # the format id of ".mmcif"
+PDB_FILES = structure_files([data_path("pdb"), BIO, FAULTS, data_path("layout", "aurka_protein_2c6e.pdb.gz")])
+# Residue number -999 is gemmi's "no number": through mmCIF it reads back as
+# absent, a fault of its own.
+PDB_FILES = [p for p in PDB_FILES if p.endswith((".pdb", ".pdb.gz", ".ent")) and "m999" not in p]
+
+
+def check_blank_chains(path, tmp):
+    """The chain check over the file as it is and with its chain column
+    blank; the number of molecules checked."""
+    text = text_of(path)
+    n = 0
+    for name, variant in (("as_read", text), ("blank", blanked(text))):
+        for k, mol in enumerate(read_text(variant, "pdb", tmp, name)):
+            n += check_chains_through_mmcif(mol, f"{os.path.basename(path)} {name} #{k + 1}", name == "blank")
+    return n
+
+
+@pytest.mark.parametrize("path", PDB_FILES, ids=os.path.basename)
+def test_chains_keep_apart_and_in_order_through_mmcif(path, tmp_path):
+    if not check_blank_chains(path, str(tmp_path)):
+        pytest.skip("one residue: a component block")
+
+
+def check_models(path, tmp):
+    """Every molecule of `path` written to one PDB file: gemmi reads every
+    model (each with its atoms), one END closes the file, and our reader
+    reads back the molecules that each written alone gives. The number of
+    models written."""
+    mols = [m for m in read_all_of(unpacked(path, tmp)) if m.NumAtoms()]
+    out = os.path.join(tmp, "models.pdb")
+    with kxio.open_writer(out) as writer:
+        for mol in mols:
+            assert writer.append(mol)
+    text = open(out).read()
+    models, _ = written_records(text)
+    numbered = sum(line.startswith("MODEL") for line in text.splitlines())
+    if numbered == len(mols) and len(mols) > 1:
+        assert text.count("\nEND\n") == 1 and text.endswith("\nEND\n"), path
+        st = gemmi.read_structure(out)
+        assert [m.count_atom_sites() for m in st] == [len(m) for m in models], path
+    alone = []
+    for mol in mols:
+        one = kxchem.KxMolBase()
+        assert kxio.mol_from_string(one, kxio.mol_to_string(mol, "pdb"), "pdb")
+        alone.append((one.NumAtoms(), one.NumBonds(), kxio.mol_to_string(one, "can")))
+    back = [(m.NumAtoms(), m.NumBonds(), kxio.mol_to_string(m, "can")) for m in read_all_of(out)]
+    assert back == alone, path
+    return numbered
+
+
+def read_all_of(path):
+    with kxio.open_reader(path) as reader:
+        return list(reader)
+
+
+@pytest.mark.parametrize("path", FILES, ids=os.path.basename)
+def test_models_written_together_are_every_model(path, tmp_path):
+    check_models(path, str(tmp_path))
+
+
+def test_molecules_of_ascending_models_make_one_file(tmp_path):
+    # Three models of a ligand (CONECT records inside each): gemmi and RDKit
+    # stopped at the END written after the first.
+    path = os.path.join(FAULTS, "three_models.pdb")
+    assert check_models(path, str(tmp_path)) == 3
+    text = open(os.path.join(str(tmp_path), "models.pdb")).read()
+    assert [line for line in text.splitlines() if line.startswith(("MODEL", "ENDMDL", "END"))] == \
+        ["MODEL        1", "ENDMDL", "MODEL        2", "ENDMDL", "MODEL        3", "ENDMDL", "END"]
+    # One model alone, or models that do not go on, are files of their own.
+    one = next(iter(read_all_of(path)))
+    alone = kxio.mol_to_string(one, "pdb")
+    assert alone.count("\nEND\n") == 1 and alone.endswith("\nEND\n") and "\nENDMDL\n" in alone
+    out = os.path.join(str(tmp_path), "again.pdb")
+    with kxio.open_writer(out) as writer:
+        writer.append(one)
+        writer.append(one)
+    assert open(out).read().count("\nEND\n") == 2
+
+
+def test_writing_without_coordinates_is_warned_of(tmp_path):
+    out = str(tmp_path)
+    code, _, err = run_python(
+        "from quorvel import kxio\n"
+        f"mols = list(kxio.open_reader({os.path.join(FAULTS, 'no_coordinates.smi')!r}))\n"
+        "for ext in ('mmcif', 'xyz', 'cif', 'pdb'):\n"
+        f"    with kxio.open_writer({out!r} + '/a.' + ext) as w:\n"
+        "        for m in mols: w.append(m)\n"
+        "print(kxio.mol_to_string(mols[0], 'xyz').count(' 0.00000'))\n")
+    assert code == 0, err
+    for name in ("mmCIF", "XYZ", "CIF", "PDB"):
+        for title in ("acetic_acid", "L-ala", "caffeine"):
+            assert f"molecule '{title}' has no coordinates, written to {name} with every atom at the origin" in err, \
+                (name, title)
 
 
 if __name__ == "__main__":

@@ -132,7 +132,19 @@ int WriteSDF(kxmolostream& os, KxMolBase& mol, unsigned int f) {
   return KxWriteSDDataItems(Bytes(os), mol);
 }
 
+// Formats of atoms in space take a molecule without coordinates as one with
+// every atom at the origin, which a reader sees as flat and coincident
+// atoms: it goes out, but not without a word.
+void WarnIfAtOrigin(const KxMolBase& mol, const char* format) {
+  if (mol.NumAtoms() < 2 || KxCountNonZeroAxes(mol) != 0) return;
+  KxErrorHandler::Warning(KxGlobalErrorHandler,
+                          "KxWriteMolecule() : molecule '%s' has no coordinates, written to %s with every atom at "
+                          "the origin",
+                          mol.GetTitle(), format);
+}
+
 int WriteXYZ(kxmolostream& os, const KxMolBase& mol, unsigned int f) {
+  WarnIfAtOrigin(mol, "XYZ");
   const int code =
       CallResultless([&] { KxWriteXYZFile(os, mol, (f & 1) != 0, ((f >> 1) & 1) != 0, ((f >> 3) & 1) != 0); });
   return code == KxWriteResult::Written ? Code(!StreamFailed(os)) : code;
@@ -422,23 +434,21 @@ int WriteMoleculeAs(kxmolostream& os, KxMolBase& mol, unsigned int id) {
 
 namespace {
 
-// Formats of atoms in space take a molecule without coordinates as one with
-// every atom at the origin, which a reader sees as flat and coincident
-// atoms: it goes out, but not without a word.
+// The formats of atoms in space (XYZ warns in WriteXYZ, which every XYZ
+// write passes through).
 void WarnIfNoCoordinates(const KxMolBase& mol, unsigned int id) {
   const char* name = nullptr;
   switch (id) {
     case KxFormat::PDB: name = "PDB"; break;
     case 4:
     case 7: name = "MOL2"; break;
+    case 13: name = "MOPAC"; break;
     case 15: name = "Macromodel"; break;
+    case 24: name = "CIF"; break;
+    case KxFormat::MMCIF: name = "mmCIF"; break;
     default: return;
   }
-  if (mol.NumAtoms() < 2 || KxCountNonZeroAxes(mol) != 0) return;
-  KxErrorHandler::Warning(KxGlobalErrorHandler,
-                          "KxWriteMolecule() : molecule '%s' has no coordinates, written to %s with every atom at "
-                          "the origin",
-                          mol.GetTitle(), name);
+  WarnIfAtOrigin(mol, name);
 }
 
 int PrepareAndWrite(kxmolostream& os, KxMolBase& mol, unsigned int id, unsigned int f) {

@@ -333,6 +333,9 @@ kxmolostream::kxmolostream()
 
 kxmolostream::~kxmolostream() {
   try {
+    // A writer's state may still owe the output its closing lines (the END
+    // of a PDB file whose models could go on), which it writes as it goes.
+    writer_state_.reset();
     CloseAll();
   } catch (const KxPlatform::KxIOError& e) {
     KxPlatform::kxstderr << "Caught KxIOError during kxmolostream destruction: " << e.what() << "\n";
@@ -495,6 +498,7 @@ bool kxmolostream::openstring(bool gzip) {
 void kxmolostream::GetString(std::string& out) {
   if (cur_ != string_.get() && !gzip_)
     KxErrorHandler::Warning(KxGlobalErrorHandler, "Called kxmolostream::GetString without kxmolostream::openstring.");
+  writer_state_.reset();  // its closing lines belong to the text
   if (gzip_) SetGzip(true, string_.get(), false);
   out = string_->str();
 }

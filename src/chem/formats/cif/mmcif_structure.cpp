@@ -62,8 +62,12 @@ char HetFlag(const gemmi::Residue& res) {
 }
 
 // CIF's null values: a chain written as "?" or "." has no id (gemmi reads
-// the bare forms as empty already; quoted ones come from older writers).
-std::string ChainName(const std::string& name) { return name == "?" || name == "." ? std::string() : name; }
+// the bare forms as empty already; quoted ones come from older writers). It
+// reads as a blank chain column of PDB does, one blank: residues order after
+// those of every chain id there, and the file's order comes back.
+std::string ChainName(const std::string& name) {
+  return name.empty() || name == "?" || name == "." ? std::string(1, ' ') : name;
+}
 
 void CopyResidue(const gemmi::Residue& in, KxMMCIFResidue& out) {
   out.name = in.name;

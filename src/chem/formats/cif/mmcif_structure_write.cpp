@@ -9,6 +9,7 @@
 #include "chem/formats/cif/mmcif_structure_write.h"
 
 #include "chem/formats/cif/cif_gemmi_parse.h"
+#include "chem/formats/cif/mmcif_polymer_pieces.h"
 
 #include <algorithm>
 #include <charconv>
@@ -1208,6 +1209,7 @@ void KxMolToStructure(KxMMCIFWriteStructure& out, const KxMMCIFWriteData& data) 
   // The fragment numbers of residues whose entity is made here, by model,
   // chain and residue, as the structure holds them.
   std::vector<std::vector<std::vector<std::string>>> fallback(1);
+  KxChainPieces pieces(1);
   for (const KxMMCIFWriteResidue& record : data.residues) {
     const std::string name = modelName(record.model);
     size_t m = 0;
@@ -1215,13 +1217,18 @@ void KxMolToStructure(KxMMCIFWriteStructure& out, const KxMMCIFWriteData& data) 
     if (m == st.models.size()) {
       st.models.emplace_back(name);
       fallback.emplace_back();
+      pieces.emplace_back();
     }
     gemmi::Model& model = st.models[m];
+    // A record whose subchain label was read keeps the grouping of its
+    // labels; a blank chain without labels goes by its pieces.
+    const int64_t piece = record.chain == kBlankChain && record.subchain.empty() ? record.fragment : kNamedChain;
     size_t c = 0;
-    while (c < model.chains.size() && model.chains[c].name != record.chain) ++c;
+    while (c < model.chains.size() && (model.chains[c].name != record.chain || pieces[m][c] != piece)) ++c;
     if (c == model.chains.size()) {
       model.chains.emplace_back(record.chain);
       fallback[m].emplace_back();
+      pieces[m].push_back(piece);
     }
     gemmi::Chain* chain = &model.chains[c];
     fallback[m][c].push_back(record.entity_id);
@@ -1257,9 +1264,11 @@ void KxMolToStructure(KxMMCIFWriteStructure& out, const KxMMCIFWriteData& data) 
     chain->residues.push_back(std::move(res));
   }
   MarkSequencedResidues(st);
+  KxMarkCappedPolymers(st);
   gemmi::add_entity_types(st, false);
   SplitMixedSubchains(st);
   gemmi::assign_subchains(st, false);
+  KxNameBlankPieces(st, pieces);
   const std::set<std::string> stored = AdoptStoredEntities(st);
   gemmi::ensure_entities(st);
   gemmi::deduplicate_entities(st);

@@ -256,6 +256,7 @@ void FillResidues(KxMMCIFWriteData& data, const KxMolBase& mol, const ResidueAto
     res.entity_stored = !BlankOrEmpty(record.entity_id);
     res.entity_id = res.entity_stored ? record.entity_id : std::to_string(record.fragment_number);
     res.model = record.model_number;
+    res.fragment = record.fragment_number;
     res.atoms.reserve(groups.atoms[r].size());
     for (const KxAtomBase* source : groups.atoms[r]) {
       const KxResidue& own = KxAtomGetResidue(*source);

@@ -45,6 +45,7 @@ struct KxMMCIFWriteResidue {
   std::string entity_id;
   bool entity_stored = false;
   int32_t model = 0;              // 0 for none: written as model 1
+  int32_t fragment = 0;           // the record's: tells the chains of a blank chain id apart
   std::vector<KxMMCIFWriteAtom> atoms;
 };
 

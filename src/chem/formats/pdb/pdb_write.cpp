@@ -15,6 +15,7 @@
 #include "chem/perception/element_data.h"
 #include "chem/streams/mol_stream.h"
 #include "system/error_handler.h"
+#include "system/file_stream.h"
 #include "system/generic_data_holder.h"
 
 namespace KxChem {
@@ -475,9 +476,10 @@ void KxWritePDBMaster(kxostream& out, const KxMolBase& mol, uint32_t conectCount
   line.Write(out);
 }
 
-bool KxWritePDBFile(kxostream& out, KxMolBase& mol, unsigned int flavor) {
-  if (!KxMakePDBNamesCompliant(mol, flavor)) return false;
-  KxWritePDBHeader(out, mol);
+namespace {
+
+// The part of a file after the header; END closes it unless `end` is false.
+void WriteBody(kxostream& out, const KxMolBase& mol, unsigned int flavor, bool end) {
   KxPDBSerialTable serials;
   uint32_t terCount = KxWritePDBAtoms(out, mol, serials, flavor);
   uint32_t conectCount = 0;
@@ -488,13 +490,93 @@ bool KxWritePDBFile(kxostream& out, KxMolBase& mol, unsigned int flavor) {
     KxWritePDBMaster(out, mol, conectCount, terCount + 1);
   } else {
     KxWritePDBMaster(out, mol, conectCount, terCount);
-    WriteText(out, "END");
+    if (end) WriteText(out, "END");
   }
+}
+
+// Readers (gemmi's, RDKit's) stop at END: a file of several models has one,
+// after its last model. The END of a molecule whose last atom lies in a
+// model waits on the stream: the next molecule goes on with the file when
+// its models follow (its first model number is higher), else the END is
+// written first. The stream drops its writer's state before its output
+// changes (opened, closed, another format, its text taken), which writes
+// the END there.
+struct ModelsState : KxWriterState {
+  explicit ModelsState(kxmolostream& stream) : out(stream) {}
+  ~ModelsState() override {
+    if (!owed) return;
+    try {
+      WriteText(out.GetStream(), "END");
+    } catch (const KxPlatform::KxIOError& e) {
+      KxErrorHandler::Warning(KxGlobalErrorHandler, "Unable to end a PDB file: %s", e.what());
+    }
+  }
+  ModelsState(const ModelsState&) = delete;
+  ModelsState& operator=(const ModelsState&) = delete;
+
+  kxmolostream& out;
+  bool owed = true;  // the END is still to be written
+  int32_t lastModel = 0;
+  std::string header;  // as written before the file's first model
+};
+
+// The model numbers of the first and the last atom, in atom order (0 for
+// an atom without a residue record or model).
+std::pair<int32_t, int32_t> FirstAndLastModel(const KxMolBase& mol) {
+  std::pair<int32_t, int32_t> models{0, 0};
+  bool first = true;
+  for (IterPtr<KxAtomBase> it(mol.GetAtoms()); it->IsValid(); it->Next()) {
+    const KxAtomBase& atom = it->Current();
+    const int32_t model = KxHasResidue(atom) ? KxAtomGetResidue(atom).model_number : 0;
+    if (first) models.first = model;
+    models.second = model;
+    first = false;
+  }
+  return models;
+}
+
+}  // namespace
+
+bool KxWritePDBFile(kxostream& out, KxMolBase& mol, unsigned int flavor) {
+  if (!KxMakePDBNamesCompliant(mol, flavor)) return false;
+  KxWritePDBHeader(out, mol);
+  WriteBody(out, mol, flavor, true);
   return true;
 }
 
 bool KxWritePDBFile(kxmolostream& out, KxMolBase& mol, unsigned int flags) {
-  return KxWritePDBFile(out.GetStream(), mol, flags);
+  kxostream& bytes = out.GetStream();
+  auto* open = dynamic_cast<ModelsState*>(out.GetWriterState());
+  const auto [first, last] = FirstAndLastModel(mol);
+  const bool keepOpen = last > 0 && !(flags & KxOFlavor::PDB::EndWithTER);
+  if (!open && !keepOpen) return KxWritePDBFile(bytes, mol, flags);
+  if (!KxMakePDBNamesCompliant(mol, flags)) return false;
+  if (open && first <= open->lastModel) {
+    out.SetWriterState(nullptr);  // writes the END
+    open = nullptr;
+  }
+  // A header the file's first model had already is not repeated between
+  // models: gemmi reads every header record again (a SEQRES sequence twice).
+  KxPlatform::kxosstream text;
+  KxWritePDBHeader(text, mol);
+  std::string header = text.str();
+  if (!open || header != open->header) bytes.write(header.data(), header.size());
+  WriteBody(bytes, mol, flags, !keepOpen);
+  if (!keepOpen) {
+    if (open) {
+      open->owed = false;  // this molecule's END closed the file
+      out.SetWriterState(nullptr);
+    }
+    return true;
+  }
+  if (!open) {
+    auto state = std::make_unique<ModelsState>(out);
+    state->header = std::move(header);
+    open = state.get();
+    out.SetWriterState(std::move(state));
+  }
+  open->lastModel = last;
+  return true;
 }
 
 }  // namespace KxChem
