@@ -447,12 +447,11 @@ def test_writing_without_coordinates_is_warned_of(tmp_path):
     code, _, err = run_python(
         "from quorvel import kxio\n"
         f"mols = list(kxio.open_reader({os.path.join(FAULTS, 'no_coordinates.smi')!r}))\n"
-        "for ext in ('mmcif', 'xyz', 'cif', 'pdb'):\n"
+        "for ext in ('mmcif', 'xyz', 'pdb'):\n"
         f"    with kxio.open_writer({out!r} + '/a.' + ext) as w:\n"
-        "        for m in mols: w.append(m)\n"
-        "print(kxio.mol_to_string(mols[0], 'xyz').count(' 0.00000'))\n")
+        "        for m in mols: w.append(m)\n")
     assert code == 0, err
-    for name in ("mmCIF", "XYZ", "CIF", "PDB"):
+    for name in ("mmCIF", "XYZ", "PDB"):
         for title in ("acetic_acid", "L-ala", "caffeine"):
             assert f"molecule '{title}' has no coordinates, written to {name} with every atom at the origin" in err, \
                 (name, title)

@@ -444,7 +444,10 @@ void WarnIfNoCoordinates(const KxMolBase& mol, unsigned int id) {
     case 7: name = "MOL2"; break;
     case 13: name = "MOPAC"; break;
     case 15: name = "Macromodel"; break;
-    case 24: name = "CIF"; break;
+    case 24:  // a molecule with residues goes to the mmCIF writer; the other writer refuses it
+      if (!KxHasResidues(mol)) return;
+      name = "CIF";
+      break;
     case KxFormat::MMCIF: name = "mmCIF"; break;
     default: return;
   }

@@ -9,6 +9,7 @@
 #include "chem/formats/cif/pdb_cif_data.h"
 #include "chem/formats/pdb/pdb_test_util.h"
 #include "chem/formats/pdb/pdb_write.h"
+#include "chem/streams/mol_stream.h"
 #include "test_support.h"
 
 namespace KxChem {
@@ -145,6 +146,36 @@ TEST(PDBWrite, TerModelAndEndmdlSequence) {
             (std::vector<std::string>{"ATOM", "TER", "ATOM", "TER", "TER", "MASTER"}));
   EXPECT_EQ(lines[4], "TER");
   EXPECT_EQ(lines[5].substr(55, 5), "    3");  // TER count includes the final TER
+}
+
+// Molecules of models that follow each other make one file, with one END
+// after the last (readers stop at END); a model that does not follow, or a
+// molecule without models, begins a file of its own.
+TEST(PDBWrite, MoleculesOfFollowingModelsShareOneEnd) {
+  const auto written = [](const std::vector<int>& models) {
+    kxmolostream out;
+    EXPECT_TRUE(out.SetFormat(KxFormat::PDB));
+    EXPECT_TRUE(out.openstring(false));
+    int serial = 1;
+    for (const int model : models) {
+      KxGraphMolecule mol;
+      const KxResidue r = Res(serial++, model, 1);
+      AddAtom(mol, 6, &r);
+      EXPECT_TRUE(KxWritePDBFile(out, mol, 0x144));
+    }
+    std::string text;
+    out.GetString(text);
+    std::vector<std::string> records;
+    for (const std::string& r : Records(text))
+      if (r == "MODEL" || r == "ENDMDL" || r == "END") records.push_back(r);
+    return records;
+  };
+  using V = std::vector<std::string>;
+  EXPECT_EQ(written({1, 2, 3}), (V{"MODEL", "ENDMDL", "MODEL", "ENDMDL", "MODEL", "ENDMDL", "END"}));
+  EXPECT_EQ(written({1}), (V{"MODEL", "ENDMDL", "END"}));
+  EXPECT_EQ(written({1, 1}), (V{"MODEL", "ENDMDL", "END", "MODEL", "ENDMDL", "END"}));
+  EXPECT_EQ(written({2, 0, 1}), (V{"MODEL", "ENDMDL", "END", "END", "MODEL", "ENDMDL", "END"}));
+  EXPECT_EQ(written({0, 0}), (V{"END", "END"}));
 }
 
 TEST(PDBWrite, AtomsWithoutResidues) {
