@@ -375,8 +375,11 @@ def check_blank_chains(path, tmp):
     text = text_of(path)
     n = 0
     for name, variant in (("as_read", text), ("blank", blanked(text))):
+        blank = variant == blanked(text)
         for k, mol in enumerate(read_text(variant, "pdb", tmp, name)):
-            n += check_chains_through_mmcif(mol, f"{os.path.basename(path)} {name} #{k + 1}", name == "blank")
+            n += check_chains_through_mmcif(mol, f"{os.path.basename(path)} {name} #{k + 1}", blank)
+        if blank:
+            break
     return n
 
 

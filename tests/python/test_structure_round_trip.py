@@ -110,9 +110,7 @@ def check_round_trip(path, tmp_path):
         convert(cif, back)
         before, written, after = view(path, False), view(cif, True), view(back, False)
         # Every model goes into the one block, each under its number (a file
-        # without MODEL records has model 1). The PDB writer ends each
-        # molecule with END, where gemmi stops reading: the models are
-        # compared in the mmCIF step, the first one after it.
+        # without MODEL records has model 1), and back into one PDB file.
         block = gemmi.cif.read(cif)[0]
         assert set(block.find_values("_atom_site.label_entity_id")) <= set(block.find_values("_entity.id"))
         # A PDB file holds no entities: gemmi groups residues by the TER
@@ -121,11 +119,18 @@ def check_round_trip(path, tmp_path):
         before, after = without(before, ENTITY), without(after, ENTITY)
         if one_residue(before):
             # A ligand alone becomes a component block, which has no atom
-            # sites: no chain and no residue number.
+            # sites: no chain and no residue number; each model a block.
             before, after = without(without(before, CHAIN), NUMBER - 1), without(without(after, CHAIN), NUMBER - 1)
-        else:
-            assert list(written) == list(before)
-        assert next(iter(after.values())) == next(iter(before.values()))
+            assert next(iter(after.values())) == next(iter(before.values()))
+            return
+        assert list(written) == list(before)
+        if all(not row[CHAIN] for rows in before.values() for row in rows):
+            # Chains without ids that TER records separate take ids of their
+            # own: readers of mmCIF know chains by them.
+            before, after = without(before, CHAIN), without(after, CHAIN)
+        assert list(after) == list(before)
+        for name in before:
+            assert after[name] == before[name], name
     else:
         out = str(tmp_path / "a.cif")
         convert(path, out)

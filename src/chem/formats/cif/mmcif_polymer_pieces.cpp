@@ -60,7 +60,9 @@ void KxMarkCappedPolymers(gemmi::Structure& st) {
 }
 
 void KxNameBlankPieces(gemmi::Structure& st, const KxChainPieces& pieces) {
+  // Nor a chain that the header's sequences name.
   std::set<std::string> used;
+  for (const gemmi::Entity& ent : st.entities) used.insert(ent.name);
   bool blank = false;
   for (size_t m = 0; m < st.models.size(); ++m)
     for (size_t c = 0; c < st.models[m].chains.size(); ++c) {

@@ -36,7 +36,8 @@ void KxMarkCappedPolymers(gemmi::Structure& st);
 // "?wat"), which the pieces of a blank chain would share, and puts every
 // polymer of a chain name into one entity. Each subchain of a blank piece
 // gets a label of its own (A, B, ..., Z, AA, AB, ...; none that another
-// subchain has), the same in every model, and each polymer piece an entity
+// subchain or chain has, or the header's sequences name), the same in every
+// model, and each polymer piece an entity
 // of its own. Where a model holds several polymer pieces, each of its
 // pieces takes the label of its first residue as its chain name (readers
 // join the residues of one author chain and number). Call after the
