@@ -19,7 +19,11 @@ class kxmolostream;
 // The serial number written for each atom, by atom index.
 using KxPDBSerialTable = std::vector<int32_t>;
 
-// The write dispatch's entry: KxWritePDBFile on the stream's byte stream.
+// The write dispatch's entry: KxWritePDBFile on the stream's byte stream,
+// but molecules whose models follow each other (model numbers rising from
+// one molecule to the next) make one file: the END waits on the stream
+// until a molecule does not go on or the stream drops its writer's state,
+// and a header the file's first model had is not written again.
 bool KxWritePDBFile(kxmolostream& out, KxMolBase& mol, unsigned int flavor);
 
 // Writes one molecule; false, nothing written, when its residue names or
