@@ -11,12 +11,14 @@
 
 #include "chem/biopolymer/residue.h"
 #include "chem/biopolymer/residue_names.h"
+#include "chem/formats/mdl/unwritten_values.h"
 #include "chem/formats/mol2/mol2.h"
 #include "chem/formats/mol2/mol2_internal.h"
 #include "chem/formats/mol2/tripos_types.h"
 #include "chem/molecule/atom_bond.h"
 #include "chem/molecule/geometry.h"
 #include "chem/molecule/mc_mol.h"
+#include "chem/molecule/mol_factory.h"
 #include "chem/perception/element_data.h"
 #include "chem/perception/predicates.h"
 #include "system/error_handler.h"
@@ -425,6 +427,36 @@ void WriteSubstructures(std::string& text, const RecordAtoms& record, unsigned f
   }
 }
 
+// The record states isotopes, radicals and formal charges nowhere: a reader
+// takes hydrogen counts and charges from the types and valences. Isotopes
+// and radicals are lost whatever they are; a charge only where the record
+// reads back otherwise, which is asked of the record itself when some atom
+// is charged or a metal, whose charge a reader's rules for ions give (the
+// rest read back neutral).
+void WarnWhatTheRecordCannotCarry(const KxMolBase& mol, const RecordAtoms& record, const std::string& text) {
+  KxUnwrittenValues lost;
+  bool charges = false;
+  for (const KxAtomBase* atom : record.atoms) {
+    const unsigned isotope = atom->GetIsotope();
+    // A deuterium typed "D" is read back as one.
+    if (isotope != 0 && !(isotope == 2 && atom->GetAtomicNum() == 1 && Text(atom->GetStringType()) == "D"))
+      ++lost.isotopes;
+    if (KxIsRadicalAtom(*atom)) ++lost.radicals;
+    charges = charges || atom->GetFormalCharge() != 0 || atom->IsMetal();
+  }
+  if (charges) {
+    kxmolistream in;
+    const std::unique_ptr<KxMolBase> back(KxNewMolBase(KxMolBaseType::Graph));
+    if (in.openstring(text) && KxReadMOL2File(in, *back, false)) {
+      const std::vector<KxAtomBase*> read = AtomsOf(*back);
+      for (size_t i = 0; i < record.atoms.size() && i < read.size(); ++i)
+        if (read[i]->GetFormalCharge() != record.atoms[i]->GetFormalCharge() && !KxIsRadicalAtom(*record.atoms[i]))
+          ++lost.charges;
+    }
+  }
+  KxWarnUnwrittenValues(mol, "MOL2", lost);
+}
+
 }  // namespace
 
 unsigned int KxCountMOL2Substructures(const KxMolBase& mol) { return CountSubstructures(RecordAtoms(mol)); }
@@ -485,6 +517,7 @@ bool KxWriteMOL2File(kxmolostream& out, KxMolBase& mol, bool writeHydrogens, boo
     text += "@<TRIPOS>SUBSTRUCTURE\n";
     WriteSubstructures(text, record, flavor);
   }
+  WarnWhatTheRecordCannotCarry(mol, record, text);
   out.GetStream().write(text);
   return true;
 }
