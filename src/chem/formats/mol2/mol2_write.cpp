@@ -21,6 +21,7 @@
 #include "chem/molecule/mol_factory.h"
 #include "chem/perception/element_data.h"
 #include "chem/perception/predicates.h"
+#include "chem/perception/valence_charges.h"
 #include "system/error_handler.h"
 
 namespace KxChem {
@@ -427,12 +428,21 @@ void WriteSubstructures(std::string& text, const RecordAtoms& record, unsigned f
   }
 }
 
+// Whether the charge of `atom` may read back otherwise: a metal's, which
+// the reader's rules for ions give whether it is charged or not, a charged
+// carbon's (carbanions are merged on reading), and any other charge that
+// its valence does not imply. Other atoms read back as they are.
+bool ChargeMayReadBackOtherwise(const KxAtomBase& atom) {
+  if (atom.IsMetal()) return true;
+  const int charge = atom.GetFormalCharge();
+  return charge != 0 && (atom.IsCarbon() || charge != KxChargeFromValence(atom));
+}
+
 // The record states isotopes, radicals and formal charges nowhere: a reader
 // takes hydrogen counts and charges from the types and valences. Isotopes
 // and radicals are lost whatever they are; a charge only where the record
-// reads back otherwise, which is asked of the record itself when some atom
-// is charged or a metal, whose charge a reader's rules for ions give (the
-// rest read back neutral).
+// reads back otherwise, which is asked of the record itself when some
+// charge may.
 void WarnWhatTheRecordCannotCarry(const KxMolBase& mol, const RecordAtoms& record, const std::string& text) {
   KxUnwrittenValues lost;
   bool charges = false;
@@ -442,7 +452,7 @@ void WarnWhatTheRecordCannotCarry(const KxMolBase& mol, const RecordAtoms& recor
     if (isotope != 0 && !(isotope == 2 && atom->GetAtomicNum() == 1 && Text(atom->GetStringType()) == "D"))
       ++lost.isotopes;
     if (KxIsRadicalAtom(*atom)) ++lost.radicals;
-    charges = charges || atom->GetFormalCharge() != 0 || atom->IsMetal();
+    charges = charges || ChargeMayReadBackOtherwise(*atom);
   }
   if (charges) {
     kxmolistream in;
