@@ -8,7 +8,7 @@ import zlib
 
 import pytest
 
-from conftest import data_path
+from conftest import data_path, without_write_time
 from quorvel import kxchem, kxio
 from test_kxb_records import _length as length
 
@@ -45,7 +45,7 @@ def read_mc(path):
 
 
 def conformers(m):
-    return m.NumAtoms(), m.NumConfs(), kxio.mol_to_string(m, "sdf")
+    return m.NumAtoms(), m.NumConfs(), without_write_time(kxio.mol_to_string(m, "sdf"))
 
 
 def mol_with_like_conformers(count):

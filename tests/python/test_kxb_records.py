@@ -242,3 +242,21 @@ def test_sd_stereo_does_not_hang_on_perception_at_read(name, line):
     with open(data_path("mdl", name)) as f:
         sdf = f.read()
     assert line in sd_text_through_records(sdf)
+
+
+@pytest.mark.parametrize("fmt", ["kxb", "kxz"])
+def test_double_precision_conformers_keep_every_digit(fmt):
+    # Conformers stored in double precision are written as double records in
+    # both binary forms: read back into a double molecule they write the
+    # same bytes as the molecule they came from.
+    m = kxchem.KxMCMol(2)
+    for z in (6, 6, 8):
+        m.NewAtom(z)
+    m.NewBond(0, 1, 1)
+    m.NewBond(1, 2, 1)
+    m.SetTitle("dbl")
+    m.NewConf([0.1234567890123, 1.0, 2.0, 1.5, 1.1, 2.0, 2.0, 2.1, 2.0])
+    back = kxchem.KxMCMol(2)
+    assert kxio.mol_from_bytes(back, kxio.mol_to_bytes(m, fmt), fmt)
+    assert back.NumConfs() == m.NumConfs() == 2
+    assert kxio.mol_to_bytes(back, "kxb") == kxio.mol_to_bytes(m, "kxb")

@@ -6,7 +6,7 @@ import resource
 
 import pytest
 
-from conftest import data_path
+from conftest import data_path, without_write_time
 from quorvel import _kxio, kxchem, kxgrid, kxio
 
 SAMPLE = data_path("python", "zinc_300.sdf.gz")
@@ -254,8 +254,8 @@ def test_text_with_surrogate_escapes_goes_back_in_unchanged():
     back = kxchem.KxMolBase()
     assert kxio.mol_from_string(back, text, "sdf")
     assert back.NumAtoms() == mol.NumAtoms() and back.GetTitle() == mol.GetTitle()
-    assert kxio.mol_to_string(back, "sdf") == text
-    assert kxio.mol_to_bytes(back, "sdf") == raw
+    assert without_write_time(kxio.mol_to_string(back, "sdf")) == without_write_time(text)
+    assert without_write_time(kxio.mol_to_bytes(back, "sdf")) == without_write_time(raw)
     # Only the escapes of the text results stand for bytes; other lone
     # surrogates are still refused.
     with pytest.raises(TypeError) as e:
@@ -318,8 +318,9 @@ def records_into_given_molecules(path):
 
 
 def record_text(mol):
+    # Records written at different moments: the SD text without its time.
     return (type(mol), mol.thisown, mol.GetTitle(), mol.NumAtoms(), mol.NumBonds(), mol.NumGroups(),
-            kxio.mol_to_string(mol, "sdf"), kxio.mol_to_string(mol, "smi"))
+            without_write_time(kxio.mol_to_string(mol, "sdf")), kxio.mol_to_string(mol, "smi"))
 
 
 @pytest.mark.parametrize("path", ITERATED_FILES, ids=os.path.basename)

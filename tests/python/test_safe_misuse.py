@@ -9,7 +9,7 @@ import tracemalloc
 
 import pytest
 
-from conftest import data_path
+from conftest import data_path, without_write_time
 from quorvel import kxchem, kxgrid, kxio
 
 DETACHED = "the view has been detached"
@@ -128,10 +128,10 @@ def test_what_the_builders_take_is_written_back():
 ])
 def test_setters_refuse_what_the_molecule_cannot_keep(call, error):
     m = two_carbons()
-    before = kxio.mol_to_string(m, "sdf")
+    before = without_write_time(kxio.mol_to_string(m, "sdf"))
     with pytest.raises(error):
         call(m)
-    assert kxio.mol_to_string(m, "sdf") == before
+    assert without_write_time(kxio.mol_to_string(m, "sdf")) == before
 
 
 @pytest.mark.parametrize("coords", [

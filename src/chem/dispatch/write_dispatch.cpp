@@ -153,6 +153,11 @@ int WriteXYZ(kxmolostream& os, const KxMolBase& mol, unsigned int f) {
 int WriteCDX(kxmolostream& os, KxMolBase& mol, unsigned int f) {
   KxApplyFlavorPerception(mol, f, 2, true, 0, false);
   if ((f & 0x1) != 0 && mol.GetDimension() != 2) {
+    // The drawing made below shows stereo only through its wedges, which are
+    // chosen from the atoms' stereo: a 3D record's is read from its
+    // coordinates first, so that the wedges say what the record had and
+    // centres that are none (an invertible nitrogen) get no wedge.
+    KxPerceiveStereoFrom3D(mol, false, kOperation);
     if (mol.GetDimension() != 3 && KxCountNonZeroAxes(mol) != 0)
       KxErrorHandler::Warning(KxGlobalErrorHandler,
                               "KxWriteMolecule() : adding 2D coordinates to zero-dimension molecule that actually "
@@ -643,9 +648,12 @@ int KxWriteConstMCMolCopy(kxmolostream& os, const KxMCMolBase& mol) {
     }
     if (direct) return WriteBinaryMCMol(os, mol);
   }
-  // Every conformer, in single precision (CopyFrom would keep only the
-  // active one).
-  std::unique_ptr<KxMCMolBase> copy(KxNewMCMolBase(1));
+  // Every conformer (CopyFrom would keep only the active one), in single
+  // precision, except for the binary records, which keep the precision the
+  // molecule's conformers have as a direct write does.
+  const bool binary = id == KxFormat::KXB || id == KxFormat::KXZ;
+  std::unique_ptr<KxMCMolBase> copy(
+      KxNewMCMolBase(binary ? RotorCartPrecisionScope::MolPrecision(mol) : KxMCMolBaseType::Float));
   copy->CopyWithMaps(mol, nullptr, nullptr);
   KeepActivePlace(mol, *copy);
   return KxWriteMolecule(os, *copy);

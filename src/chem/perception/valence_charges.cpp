@@ -129,6 +129,8 @@ int ChargeFromValence(const KxAtomBase& atom, unsigned int v) {
 
 }  // namespace
 
+int KxChargeFromValence(const KxAtomBase& atom) { return ChargeFromValence(atom, atom.GetValence()); }
+
 void KxAssignFormalChargeFromValence(KxAtomBase* atom, std::vector<KxAtomBase*>& candidates) {
   if (!atom || atom->GetFormalCharge() != 0) return;
   const unsigned int v = atom->GetValence();

@@ -24,4 +24,8 @@ void KxMergeAdjacentCarbanions(KxMolBase& mol);
 // `candidates`.
 void KxAssignFormalChargeFromValence(KxAtomBase* atom, std::vector<KxAtomBase*>& candidates);
 
+// The charge the per-atom rule would give the atom were it uncharged, from
+// its element and valence (GetValence) as they are; 0 for none.
+int KxChargeFromValence(const KxAtomBase& atom);
+
 }  // namespace KxChem

@@ -25,6 +25,7 @@
 #include "chem/formats/cif/cif_text_internal.h"
 #include "chem/formats/cif/mmcif_write_data.h"
 #include "chem/formats/cif/pdb_cif_data.h"
+#include "chem/formats/mdl/unwritten_values.h"
 #include "chem/molecule/geometry.h"
 #include "chem/molecule/mol_copy.h"
 #include "chem/molecule/mol_factory.h"
@@ -393,6 +394,8 @@ bool KxWriteMMCIFFile(kxmolostream& out, KxMolBase& mol, unsigned int flavor) {
   MMCIFStreamState& state = StreamState(out);
   kxostream& bytes = out.GetStream();
   const KxMMCIFWriteData data = MakeWriteData(mol);
+  // The atom sites state charges but neither isotopes nor hydrogen counts.
+  KxWarnUnwrittenValues(mol, "mmCIF", KxCountIsotopesAndRadicals(mol));
   std::string text;
   // A further model of the structure just written joins its block: the
   // rows follow the atom sites, which end the block.

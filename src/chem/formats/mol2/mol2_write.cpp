@@ -11,14 +11,17 @@
 
 #include "chem/biopolymer/residue.h"
 #include "chem/biopolymer/residue_names.h"
+#include "chem/formats/mdl/unwritten_values.h"
 #include "chem/formats/mol2/mol2.h"
 #include "chem/formats/mol2/mol2_internal.h"
 #include "chem/formats/mol2/tripos_types.h"
 #include "chem/molecule/atom_bond.h"
 #include "chem/molecule/geometry.h"
 #include "chem/molecule/mc_mol.h"
+#include "chem/molecule/mol_factory.h"
 #include "chem/perception/element_data.h"
 #include "chem/perception/predicates.h"
+#include "chem/perception/valence_charges.h"
 #include "system/error_handler.h"
 
 namespace KxChem {
@@ -425,6 +428,45 @@ void WriteSubstructures(std::string& text, const RecordAtoms& record, unsigned f
   }
 }
 
+// Whether the charge of `atom` may read back otherwise: a metal's, which
+// the reader's rules for ions give whether it is charged or not, a charged
+// carbon's (carbanions are merged on reading), and any other charge that
+// its valence does not imply. Other atoms read back as they are.
+bool ChargeMayReadBackOtherwise(const KxAtomBase& atom) {
+  if (atom.IsMetal()) return true;
+  const int charge = atom.GetFormalCharge();
+  return charge != 0 && (atom.IsCarbon() || charge != KxChargeFromValence(atom));
+}
+
+// The record states isotopes, radicals and formal charges nowhere: a reader
+// takes hydrogen counts and charges from the types and valences. Isotopes
+// and radicals are lost whatever they are; a charge only where the record
+// reads back otherwise, which is asked of the record itself when some
+// charge may.
+void WarnWhatTheRecordCannotCarry(const KxMolBase& mol, const RecordAtoms& record, const std::string& text) {
+  KxUnwrittenValues lost;
+  bool charges = false;
+  for (const KxAtomBase* atom : record.atoms) {
+    const unsigned isotope = atom->GetIsotope();
+    // A deuterium typed "D" is read back as one.
+    if (isotope != 0 && !(isotope == 2 && atom->GetAtomicNum() == 1 && Text(atom->GetStringType()) == "D"))
+      ++lost.isotopes;
+    if (KxIsRadicalAtom(*atom)) ++lost.radicals;
+    charges = charges || ChargeMayReadBackOtherwise(*atom);
+  }
+  if (charges) {
+    kxmolistream in;
+    const std::unique_ptr<KxMolBase> back(KxNewMolBase(KxMolBaseType::Graph));
+    if (in.openstring(text) && KxReadMOL2File(in, *back, false)) {
+      const std::vector<KxAtomBase*> read = AtomsOf(*back);
+      for (size_t i = 0; i < record.atoms.size() && i < read.size(); ++i)
+        if (read[i]->GetFormalCharge() != record.atoms[i]->GetFormalCharge() && !KxIsRadicalAtom(*record.atoms[i]))
+          ++lost.charges;
+    }
+  }
+  KxWarnUnwrittenValues(mol, "MOL2", lost);
+}
+
 }  // namespace
 
 unsigned int KxCountMOL2Substructures(const KxMolBase& mol) { return CountSubstructures(RecordAtoms(mol)); }
@@ -485,6 +527,7 @@ bool KxWriteMOL2File(kxmolostream& out, KxMolBase& mol, bool writeHydrogens, boo
     text += "@<TRIPOS>SUBSTRUCTURE\n";
     WriteSubstructures(text, record, flavor);
   }
+  WarnWhatTheRecordCannotCarry(mol, record, text);
   out.GetStream().write(text);
   return true;
 }
