@@ -22,6 +22,7 @@
 #include "chem/molecule/mc_mol.h"
 #include "chem/perception/element_data.h"
 #include "chem/perception/kekule.h"
+#include "chem/perception/predicates.h"
 #include "chem/perception/valence_charges.h"
 #include "system/error_handler.h"
 #include "system/number_text.h"
@@ -48,6 +49,8 @@ constexpr std::string_view kAtomSection = "@<TRIPOS>AT";
 constexpr std::string_view kBondSection = "@<TRIPOS>BO";
 // A stated formal charge beyond this is no charge an atom carries.
 constexpr int kMaxStatedCharge = 8;
+constexpr KxTriposAtomType kTriposN3 = 18;
+constexpr KxTriposAtomType kTriposNam = 20;
 constexpr KxTriposAtomType kTriposNpl3 = 22;
 constexpr KxTriposAtomType kTriposO3 = 25;
 constexpr KxTriposAtomType kTriposOco2 = 26;
@@ -976,13 +979,15 @@ int StatedChargeValence(unsigned z, int charge) {
 
 // Without hydrogen atoms, a terminal O.co2 oxygen on a single bond, and an
 // O.3 one beside further oxygens, read as the anions of a carboxylate, a
-// phosphate or a sulfonate, and a terminal N.pl3 nitrogen on a double bond
-// as an amidinium's cation, while some writers type the acid's oxygens and
-// the neutral amidine's nitrogen so too. Partial charges of a
-// charge model sum to the net charge the writer meant: while the formal
-// charges fall short of it, such oxygens take their hydrogen back, and
-// while they exceed it, such nitrogens give one up, in atom order. Charges
-// that sum to no whole number tell nothing.
+// phosphate or a sulfonate, a terminal N.pl3 nitrogen on a double bond as
+// an amidinium's cation, and an N.am or N.3 nitrogen on a double bond as an
+// iminium (our own writer types an acyl iminium's N-H so), while some
+// writers type the acid's oxygens, the neutral amidine's nitrogen and an
+// acyl imine's nitrogen so too. Partial charges of a charge model sum to
+// the net charge the writer meant: while the formal charges fall short of
+// it, such oxygens take their hydrogen back, and while they exceed it, such
+// nitrogens give one up, in atom order. Charges that sum to no whole
+// number tell nothing.
 void NeutraliseToModelCharge(const std::vector<KxAtomBase*>& atoms) {
   double partial = 0.0;
   int formal = 0;
@@ -995,15 +1000,18 @@ void NeutraliseToModelCharge(const std::vector<KxAtomBase*>& atoms) {
   const int step = formal < meant ? 1 : -1;
   for (KxAtomBase* atom : atoms) {
     if (formal == meant) break;
-    if (atom->GetFormalCharge() != -step || atom->GetExplicitDegree() != 1) continue;
+    if (atom->GetFormalCharge() != -step) continue;
     const KxTriposAtomType type = KxGetTriposAtomTypeFromName(atom->GetStringType());
+    const unsigned degree = atom->GetExplicitDegree();
+    const unsigned h = atom->GetImplicitHCount();
     if (step > 0) {
-      if ((type != kTriposOco2 && type != kTriposO3) || atom->GetImplicitHCount() != 0 || atom->GetValence() != 1)
-        continue;
+      if ((type != kTriposOco2 && type != kTriposO3) || degree != 1 || h != 0 || atom->GetValence() != 1) continue;
       atom->SetImplicitHCount(1);
     } else {
-      if (type != kTriposNpl3 || atom->GetImplicitHCount() != 2 || atom->GetValence() != 4) continue;
-      atom->SetImplicitHCount(1);
+      const bool amidinium = type == kTriposNpl3 && degree == 1 && h == 2;
+      const bool iminium = (type == kTriposNam || type == kTriposN3) && h > 0 && KxAtomHasDoubleBond(*atom);
+      if ((!amidinium && !iminium) || atom->GetValence() != 4) continue;
+      atom->SetImplicitHCount(h - 1);
     }
     atom->SetFormalCharge(0);
     formal += step;

@@ -516,10 +516,10 @@ TEST(Mol2Reader, BareNitrogensTakeTheAromaticStructure) {
 }
 
 // Without hydrogen atoms, the types read an O.co2 on a single bond as an
-// anion and a terminal N.pl3 on a double bond as a cation. Partial charges
-// of a charge model sum to the net charge meant: an acid and a neutral
-// amidine where they sum to 0, the ions where they sum to the ions' charge
-// or come from no model.
+// anion, a terminal N.pl3 on a double bond and an N.am on one as cations.
+// Partial charges of a charge model sum to the net charge meant: an acid, a
+// neutral amidine and an acyl imine where they sum to 0, the ions where
+// they sum to the ions' charge or come from no model.
 TEST(Mol2Reader, ModelPartialChargesTellAcidsAndAmidinesFromTheirIons) {
   const std::string acid = Record("x",
                                   {"1 C1 0 0 0 C.3 1 X 0.02", "2 C2 0 0 0 C.2 1 X 0.48", "3 O1 0 0 0 O.co2 1 X -0.25",
@@ -534,13 +534,20 @@ TEST(Mol2Reader, ModelPartialChargesTellAcidsAndAmidinesFromTheirIons) {
     int charge;
     unsigned hydrogens;
   };
+  // An acyl imine whose nitrogen is typed N.am: our own writer types an
+  // acyl iminium's N-H so.
+  const std::string imine = Record("x",
+                                   {"1 C1 0 0 0 C.3 1 X 0.0", "2 C2 0 0 0 C.2 1 X 0.1", "3 N1 0 0 0 N.am 1 X -0.2",
+                                    "4 C3 0 0 0 C.2 1 X 0.3", "5 O1 0 0 0 O.2 1 X -0.3", "6 C4 0 0 0 C.3 1 X 0.1"},
+                                   {"1 1 2 1", "2 2 3 2", "3 3 4 1", "4 4 5 2", "5 4 6 1"});
   std::string acetate = Edited(acid, "", "GASTEIGER");
   acetate.replace(acetate.find("-0.25"), 5, "-1.25");
   std::string amidinium = Edited(amidine, "", "MMFF94_CHARGES");
   amidinium.replace(amidinium.find("0.5"), 3, "1.5");
   const Case cases[] = {{Edited(acid, "", "GASTEIGER"), 0, 4u},  {acid, -1, 3u},      {acetate, -1, 3u},
                         {Edited(acid, "", "USER_CHARGES"), -1, 3u}, {Edited(amidine, "", "GASTEIGER"), 0, 6u},
-                        {amidine, 1, 7u},                       {amidinium, 1, 7u}};
+                        {amidine, 1, 7u},                       {amidinium, 1, 7u},
+                        {Edited(imine, "", "GASTEIGER"), 0, 7u},   {imine, 1, 8u}};
   for (const Case& c : cases) {
     KxMol mol = ReadOne(c.text);
     EXPECT_EQ(NetCharge(*mol), c.charge) << c.text;

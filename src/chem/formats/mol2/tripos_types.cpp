@@ -235,10 +235,6 @@ int KxGetTriposImplicitHCount(const KxAtomBase& atom) {
       return 3 - v;
     case kN3:
     case kNam:
-      // An amine's or amide's nitrogen is neutral: its cation has a type of
-      // its own (N.4), so a double bond (an imine that a writer typed so)
-      // implies no further hydrogen.
-      return 3 - v;
     case kNpl3:
       return (KxAtomHasDoubleBond(atom) ? 4 : 3) - v;
     case kO2:

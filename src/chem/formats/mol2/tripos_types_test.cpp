@@ -139,24 +139,6 @@ TEST(TriposImplicitHydrogens, FromTypeAndExplicitValence) {
   }
 }
 
-// An amine's or amide's nitrogen type implies a neutral atom: on a double
-// bond (an imine that a writer typed so) it takes no further hydrogen,
-// while an N.pl3 there is an amidinium's and takes one.
-TEST(TriposImplicitHydrogens, NeutralNitrogenTypesOnADoubleBond) {
-  KxMol mol = mol2test::MolFromSmiles("C=NC");
-  KxAtomBase* n = AtomsOf(*mol).at(1);
-  for (const char* type : {"N.am", "N.3"}) {
-    n->SetStringType(type);
-    EXPECT_EQ(KxGetTriposImplicitHCount(*n), 0) << type;
-  }
-  n->SetStringType("N.pl3");
-  EXPECT_EQ(KxGetTriposImplicitHCount(*n), 1);
-  KxMol terminal = mol2test::MolFromSmiles("CC=N");
-  KxAtomBase* imine = AtomsOf(*terminal).at(2);
-  imine->SetStringType("N.am");
-  EXPECT_EQ(KxGetTriposImplicitHCount(*imine), 1);
-}
-
 TEST(TriposImplicitHydrogens, IsolatedHalogenByPartialCharge) {
   KxMol mol(1);
   KxAtomBase* f = mol->NewAtom(9u);
