@@ -397,11 +397,10 @@ class RecordParser {
     KxAtomBase* atom = mol_.NewAtom(z);
     atoms_.push_back(atom);
     atom->SetName(a.name);
-    if (!std::strchr(a.type, '.') && ElementFromType(a.type) == z && z != 0 &&
-        KxGetTriposAtomTypeFromName(a.type) == KxTriposDummy)
+    const KxTriposAtomType code = KxGetTriposAtomTypeFromName(a.type);
+    if (code == KxTriposDummy && z != 0 && !std::strchr(a.type, '.') && ElementFromType(a.type) == z)
       elementTyped_.push_back(atom);
     if (!substructures_) {
-      const KxTriposAtomType code = KxGetTriposAtomTypeFromName(a.type);
       atom->SetStringType(KxGetTriposAtomTypeName(code));
       if (z == 1) {
         if (a.type[0] == 'D' || a.type[0] == 'd') atom->SetIsotope(2);
@@ -1297,8 +1296,8 @@ bool KxReadMOL2File(kxmolistream& in, KxMolBase& mol, bool hydrogens) {
       const int h = ImpliedHydrogens(*atom, chargesStated, charges.model);
       if (h > 0) atom->SetImplicitHCount(static_cast<unsigned>(h));
     }
-    // A type that names the element alone implies the hydrogens of its
-    // neutral valence, as a file without types would.
+    // A type that names the element alone implies the hydrogens of the
+    // valence its charge gives, as a file without types would.
     for (KxAtomBase* atom : charges.elementTyped) {
       const int valence = StatedChargeValence(atom->GetAtomicNum(), atom->GetFormalCharge());
       const int h = valence - static_cast<int>(atom->GetExplicitValence());
