@@ -1,5 +1,7 @@
 """Tripos MOL2 through the module: a real file, a round trip through a file
 and through text."""
+import os
+
 import pytest
 
 from conftest import data_path
@@ -64,3 +66,77 @@ def test_own_round_trip_keeps_charged_and_neutral_aromatic_nitrogens():
         back = kxchem.KxMolBase()
         assert kxio.mol_from_string(back, kxio.mol_to_string(mol, "mol2"), "mol2")
         assert kxio.mol_to_string(back, "can") == kxio.mol_to_string(mol, "can"), smiles
+
+
+# The valences an atom of these elements may have at each formal charge; an
+# element or charge not listed is not judged.
+ALLOWED_VALENCES = {
+    (1, 0): {1}, (1, 1): {0}, (1, -1): {0},
+    (5, 0): {3}, (5, -1): {4},
+    (6, 0): {4}, (6, 1): {3}, (6, -1): {3},
+    (7, 0): {3}, (7, 1): {4}, (7, -1): {2},
+    (8, 0): {2}, (8, 1): {3}, (8, -1): {1},
+    (9, 0): {1}, (9, -1): {0},
+    (15, 0): {3, 5}, (15, 1): {4}, (15, -1): {2, 4, 6},
+    (16, 0): {2, 4, 6}, (16, 1): {3, 5}, (16, -1): {1, 3, 5},
+    (17, 0): {1}, (17, -1): {0}, (35, 0): {1}, (35, -1): {0}, (53, 0): {1, 3, 5}, (53, -1): {0},
+}
+
+
+def impossible_atoms(mol):
+    """The atoms whose valence their element and charge do not allow."""
+    valence = {}
+    for bond in mol.GetBonds():
+        for idx in (bond.GetBgnIdx(), bond.GetEndIdx()):
+            valence[idx] = valence.get(idx, 0) + bond.GetOrder()
+    bad = []
+    for atom in mol.GetAtoms():
+        v = valence.get(atom.GetIdx(), 0) + atom.GetImplicitHCount()
+        allowed = ALLOWED_VALENCES.get((atom.GetAtomicNum(), atom.GetFormalCharge()))
+        if allowed is not None and v not in allowed:
+            bad.append((atom.GetIdx(), atom.GetAtomicNum(), atom.GetFormalCharge(), v))
+    return bad
+
+
+def canonical(text, fmt="ism"):
+    mol = kxchem.KxMolBase()
+    assert kxio.mol_from_string(mol, text, "smi"), text
+    return kxio.mol_to_string(mol, fmt).split()[0]
+
+
+# MOL2 that another toolkit wrote, read as the molecules it was written
+# from: a carboxylate's charge stated on either oxygen; N-methyl and N-H
+# nitrogens typed N.ar beside lactam carbonyls; an imine typed N.am; an
+# acid's hydroxyls typed O.3 without hydrogen atoms (flat, so no
+# stereocentre on its phosphorus); a chlorine and a zinc atom without bonds
+# whose charge model sums to 0. Every atom's valence is one its element and
+# charge allow.
+OTHER_WRITERS = [
+    ("carboxylates.obabel.mol2", ["CC(=O)[O-].[Na+]", "[O-]C(=O)c1ccccc1", "[O-]C(=O)c1ccccc1.[K+]",
+                                  "OC(=O)c1ccccc1", "[NH3+][C@@H](CCC(=O)[O-])C(=O)[O-]",
+                                  "CC(=O)[O-].CC(=O)[O-].[Ca+2]", "[Na+].[O-]C(=O)c1ccccc1"]),
+    ("ob_caffeine.mol2", ["Cn1cnc2c1c(=O)n(C)c(=O)n2C"]),
+    ("ob_ZINC00837641.mol2", ["O=c1[nH][nH]c(=O)c2cc(Nc3ccc(F)cc3)c(Nc3ccc(F)cc3)cc12"]),
+    ("mol2_acylimine.mol2", [r"Cn\1c2c(cccc2s/c1=N\C(=O)c3ccco3)F"]),
+    ("mol2_phenylphosphonic.mol2", ["OP(=O)(O)c1ccccc1"]),
+    ("ob_hcl_salt.mol2", ["Cl.COc1ccc(cc1)C(O)Cn1c(=N)n(CCCN(C)C)c2ccccc21"]),
+    ("ob_zinc.mol2", ["[Zn]"]),
+]
+
+
+@pytest.mark.parametrize("name,expected", OTHER_WRITERS)
+def test_other_writers_charges_read_as_their_molecules(name, expected):
+    mols = list(kxio.open_reader(data_path("mol2", name)))
+    assert [kxio.mol_to_string(m, "ism").split()[0] for m in mols] == [canonical(s) for s in expected]
+    for mol in mols:
+        assert impossible_atoms(mol) == [], mol.GetTitle()
+
+
+def test_no_mol2_file_reads_an_atom_that_cannot_exist():
+    folder = data_path("mol2")
+    for name in sorted(os.listdir(folder)):
+        if not name.endswith((".mol2", ".mol2.gz")):
+            continue
+        with kxio.open_reader(os.path.join(folder, name)) as reader:
+            for mol in reader:
+                assert impossible_atoms(mol) == [], (name, mol.GetTitle())

@@ -240,13 +240,18 @@ bool Kx3DToAtomStereo(KxMolBase& mol) {
       return TorsionDefined(mol, nbrs[0], &atom, nbrs[1], last) ? KxGetTorsion(mol, nbrs[0], &atom, nbrs[1], last)
                                                                  : std::numbers::pi;
     };
+    // Flat at either end: in a plane the third neighbour stands on the
+    // first one's side of the second (0 degrees) as often as across (180).
+    const auto flat = [](double t) {
+      return std::fabs(t) >= kFlatTorsion || std::fabs(t) <= std::numbers::pi - kFlatTorsion;
+    };
     double t = torsion(nbrs[2]);
     bool usedZ = false;
-    if (std::fabs(t) >= kFlatTorsion && nbrs.size() == 4 && nbrs[3]->GetAtomicNum() != 1) {
+    if (flat(t) && nbrs.size() == 4 && nbrs[3]->GetAtomicNum() != 1) {
       t = torsion(nbrs[3]);
       usedZ = true;
     }
-    if (std::fabs(t) < kFlatTorsion) {
+    if (!flat(t)) {
       const bool right = usedZ ? t <= 0 : t > 0;
       atom.SetStereo(nbrs, KxAtomStereoTag, right ? KxStereo::Right : KxStereo::Left);
       continue;

@@ -104,6 +104,18 @@ TEST(Stereo3D, FlatCentres) {
   }
   EXPECT_FALSE(a[0]->HasStereoSpecified(KxChem::KxAtomStereoTag));
 
+  // Flat with the third neighbour on the first one's side of the second
+  // (a torsion of 0 degrees): flat all the same.
+  Place(*mol, a[3], 0.7, -0.7, 0);
+  Place(*mol, a[4], -0.7, -0.7, 0);
+  mol->SetPerceived(KxChem::KxPerceived::AtomStereo, false);
+  {
+    kxtest::StderrCapture err;
+    EXPECT_FALSE(KxChem::Kx3DToAtomStereo(*mol));
+    EXPECT_EQ(err.Lines().size(), 1u);
+  }
+  EXPECT_FALSE(a[0]->HasStereoSpecified(KxChem::KxAtomStereoTag));
+
   // A flat amide nitrogen loses its stereo silently.
   auto amide = BuildMol("CN(CC)C=O");
   auto n = AtomsOf(*amide);

@@ -22,6 +22,7 @@
 #include "chem/molecule/mc_mol.h"
 #include "chem/perception/element_data.h"
 #include "chem/perception/kekule.h"
+#include "chem/perception/predicates.h"
 #include "chem/perception/valence_charges.h"
 #include "system/error_handler.h"
 #include "system/number_text.h"
@@ -48,9 +49,12 @@ constexpr std::string_view kAtomSection = "@<TRIPOS>AT";
 constexpr std::string_view kBondSection = "@<TRIPOS>BO";
 // A stated formal charge beyond this is no charge an atom carries.
 constexpr int kMaxStatedCharge = 8;
+constexpr KxTriposAtomType kTriposN3 = 18;
+constexpr KxTriposAtomType kTriposNam = 20;
 constexpr KxTriposAtomType kTriposNpl3 = 22;
 constexpr KxTriposAtomType kTriposO3 = 25;
 constexpr KxTriposAtomType kTriposOco2 = 26;
+constexpr KxTriposAtomType kTriposS3 = 29;
 
 [[gnu::cold]] bool FailNonAscii(int byte) {
   const std::string range = KxSystem::KxGreaterThanMaximumText(127, byte);
@@ -240,6 +244,10 @@ class RecordParser {
   // of their statements: (atom, charge).
   const std::vector<std::pair<KxAtomBase*, int>>& StatedCharges() const { return statedCharges_; }
 
+  // The atoms whose type is their element's symbol alone, which no Tripos
+  // type is: their writer gives no hybridisation.
+  const std::vector<KxAtomBase*>& ElementTyped() const { return elementTyped_; }
+
  private:
   // An "@" line into the buffer; true when it is the next record's header
   // (its first 11 bytes consumed). The look-ahead stops at a line end, so a
@@ -389,8 +397,10 @@ class RecordParser {
     KxAtomBase* atom = mol_.NewAtom(z);
     atoms_.push_back(atom);
     atom->SetName(a.name);
+    const KxTriposAtomType code = KxGetTriposAtomTypeFromName(a.type);
+    if (code == KxTriposDummy && z != 0 && !std::strchr(a.type, '.') && ElementFromType(a.type) == z)
+      elementTyped_.push_back(atom);
     if (!substructures_) {
-      const KxTriposAtomType code = KxGetTriposAtomTypeFromName(a.type);
       atom->SetStringType(KxGetTriposAtomTypeName(code));
       if (z == 1) {
         if (a.type[0] == 'D' || a.type[0] == 'd') atom->SetIsotope(2);
@@ -536,6 +546,7 @@ class RecordParser {
   int numBonds_ = -1;
   std::vector<KxAtomBase*> atoms_;
   std::vector<std::pair<KxAtomBase*, int>> statedCharges_;
+  std::vector<KxAtomBase*> elementTyped_;
   char line_[kLineSize] = "";
 };
 
@@ -650,6 +661,14 @@ bool ChargeWhereKekuleNeeds(KxMolBase& mol, const std::vector<KxAtomBase*>& atom
     const unsigned b = bond->GetBgnIdx(), e = bond->GetEndIdx();
     if (state[b] && state[e]) root[find(b)] = find(e);
   }
+  // Whole ring systems: atoms joined by aromatic bonds, whatever they need.
+  std::vector<unsigned> wholeRoot(numAtoms);
+  for (unsigned i = 0; i < numAtoms; ++i) wholeRoot[i] = i;
+  const auto findWhole = [&wholeRoot](unsigned x) {
+    while (wholeRoot[x] != x) x = wholeRoot[x] = wholeRoot[wholeRoot[x]];
+    return x;
+  };
+  for (const KxBondBase* bond : aromatic) wholeRoot[findWhole(bond->GetBgnIdx())] = findWhole(bond->GetEndIdx());
   std::vector<KxBondBase*> cand(numBonds);
   std::vector<unsigned> need(numAtoms), fixed(numBonds);
   std::vector<unsigned char> order(numBonds);
@@ -694,24 +713,24 @@ bool ChargeWhereKekuleNeeds(KxMolBase& mol, const std::vector<KxAtomBase*>& atom
       else ++needing;
     }
     if (members.size() > kMaxChargeCandidates) continue;
-    // The pi electrons of the system with no candidate charged: one from
-    // each atom that needs a double bond, two from each neutral nitrogen of
-    // three connections and from each lone-pair heteroatom on an aromatic
-    // bond to the system (a thiophene sulfur, an N.pl3 nitrogen). Each
-    // candidate charged gives one less.
-    size_t pi = needing + 2 * members.size();
-    std::vector<unsigned> counted;
-    for (const KxBondBase* bond : aromatic) {
-      const unsigned b = bond->GetBgnIdx(), e = bond->GetEndIdx();
-      for (const auto& [in, out] : {std::pair{b, e}, std::pair{e, b}}) {
-        if (state[in] == 0 || state[out] != 0 || find(in) != system) continue;
-        if (std::find(counted.begin(), counted.end(), out) != counted.end()) continue;
-        const KxAtomBase* hetero = in == b ? bond->GetEnd() : bond->GetBgn();
-        if (HasLonePairForRing(*hetero)) {
-          counted.push_back(out);
-          pi += 2;
-        }
-      }
+    // The pi electrons of the whole ring system (every atom joined to the
+    // system by aromatic bonds, those that need no double bond included)
+    // with no candidate of the system charged: one from each atom that
+    // needs a double bond and from each nitrogen already charged, none from
+    // an atom whose double bond leaves the rings (a lactam's carbon), two
+    // from each neutral nitrogen of three connections, each other
+    // lone-pair heteroatom (a thiophene sulfur, an N.pl3 nitrogen) and each
+    // anion. Each candidate charged gives one less. A fused lactam ring
+    // counts with the rings beside it: caffeine's imidazole holds neutral
+    // nitrogens.
+    const unsigned whole = findWhole(first->GetIdx());
+    size_t pi = 0;
+    for (const KxAtomBase* atom : atoms) {
+      const unsigned a = atom->GetIdx();
+      if (a >= numAtoms || findWhole(a) != whole) continue;
+      if (state[a] == 1) pi += 1;
+      else if (state[a] == 2) pi += atom->GetFormalCharge() > 0 ? 1 : 2;
+      else if (HasLonePairForRing(*atom) || atom->GetFormalCharge() < 0) pi += 2;
     }
     // Subsets by size, each size in lexicographic order of atom order; a
     // structure pairs the atoms that need a double bond, so only sizes of
@@ -959,13 +978,15 @@ int StatedChargeValence(unsigned z, int charge) {
 
 // Without hydrogen atoms, a terminal O.co2 oxygen on a single bond, and an
 // O.3 one beside further oxygens, read as the anions of a carboxylate, a
-// phosphate or a sulfonate, and a terminal N.pl3 nitrogen on a double bond
-// as an amidinium's cation, while some writers type the acid's oxygens and
-// the neutral amidine's nitrogen so too. Partial charges of a
-// charge model sum to the net charge the writer meant: while the formal
-// charges fall short of it, such oxygens take their hydrogen back, and
-// while they exceed it, such nitrogens give one up, in atom order. Charges
-// that sum to no whole number tell nothing.
+// phosphate or a sulfonate, a terminal N.pl3 nitrogen on a double bond as
+// an amidinium's cation, and an N.am or N.3 nitrogen on a double bond as an
+// iminium (our own writer types an acyl iminium's N-H so), while some
+// writers type the acid's oxygens, the neutral amidine's nitrogen and an
+// acyl imine's nitrogen so too. Partial charges of a charge model sum to
+// the net charge the writer meant: while the formal charges fall short of
+// it, such oxygens take their hydrogen back, and while they exceed it, such
+// nitrogens give one up, in atom order. Charges that sum to no whole
+// number tell nothing.
 void NeutraliseToModelCharge(const std::vector<KxAtomBase*>& atoms) {
   double partial = 0.0;
   int formal = 0;
@@ -978,19 +999,64 @@ void NeutraliseToModelCharge(const std::vector<KxAtomBase*>& atoms) {
   const int step = formal < meant ? 1 : -1;
   for (KxAtomBase* atom : atoms) {
     if (formal == meant) break;
-    if (atom->GetFormalCharge() != -step || atom->GetExplicitDegree() != 1) continue;
+    if (atom->GetFormalCharge() != -step) continue;
     const KxTriposAtomType type = KxGetTriposAtomTypeFromName(atom->GetStringType());
+    const unsigned degree = atom->GetExplicitDegree();
+    const unsigned h = atom->GetImplicitHCount();
     if (step > 0) {
-      if ((type != kTriposOco2 && type != kTriposO3) || atom->GetImplicitHCount() != 0 || atom->GetValence() != 1)
-        continue;
+      if ((type != kTriposOco2 && type != kTriposO3) || degree != 1 || h != 0 || atom->GetValence() != 1) continue;
       atom->SetImplicitHCount(1);
     } else {
-      if (type != kTriposNpl3 || atom->GetImplicitHCount() != 2 || atom->GetValence() != 4) continue;
-      atom->SetImplicitHCount(1);
+      const bool amidinium = type == kTriposNpl3 && degree == 1 && h == 2;
+      const bool iminium = (type == kTriposNam || type == kTriposN3) && h > 0 && KxAtomHasDoubleBond(*atom);
+      if ((!amidinium && !iminium) || atom->GetValence() != 4) continue;
+      atom->SetImplicitHCount(h - 1);
     }
     atom->SetFormalCharge(0);
     formal += step;
   }
+}
+
+// An atom without bonds reads as the ion its element forms (a chloride, a
+// zinc cation). In another program's file (one whose charges come from a
+// named model, which gives such an atom no charge of its own) it is an ion
+// only where the rest of the molecule holds the opposite charge: while the
+// net charge is above 0 a metal without bonds is neutral, and while it is
+// below 0 a halide takes its hydrogen back in a file without hydrogen atoms
+// (a hydrochloride beside its neutral base), in atom order.
+void BalanceIonsWithoutBonds(const std::vector<KxAtomBase*>& atoms, bool hydrogens) {
+  int net = 0;
+  for (const KxAtomBase* atom : atoms) net += atom->GetFormalCharge();
+  for (KxAtomBase* atom : atoms) {
+    if (net == 0) break;
+    if (atom->GetExplicitDegree() != 0 || std::fabs(atom->GetPartialCharge()) >= 0.5) continue;
+    const int charge = atom->GetFormalCharge();
+    if (net < 0 && charge == -1 && !hydrogens && atom->IsHalogen() && atom->GetImplicitHCount() == 0)
+      atom->SetImplicitHCount(1);
+    else if (!(net > 0 && charge > 0 && charge <= net && atom->IsMetal()))
+      continue;
+    atom->SetFormalCharge(0);
+    net -= charge;
+  }
+}
+
+// The hydrogens implied for `atom` in a file without hydrogen atoms. A
+// type implies the hydrogens of its usual charge; a stated charge gives them
+// by the valence. An O.co2 (a carboxylate oxygen by its type) stated neutral
+// is an acid's, and so is an O.3 or S.3 beside further oxygens that the
+// record leaves neutral where it states charges. Our own files, which state
+// none and carry no named charge model, write an oxo acid's anion so; a
+// file whose charges come from a named model is another program's, which
+// types such an anion O.co2 and a hydroxyl O.3, as the types are defined.
+int ImpliedHydrogens(const KxAtomBase& atom, bool chargesStated, bool modelCharges) {
+  const KxTriposAtomType type = KxGetTriposAtomTypeFromName(atom.GetStringType());
+  const bool sp3Chalcogen = type == kTriposO3 || type == kTriposS3;
+  const int charge = atom.GetFormalCharge();
+  if (chargesStated ? (charge != 0 || type == kTriposOco2 || sp3Chalcogen) : (modelCharges && sp3Chalcogen)) {
+    const int valence = StatedChargeValence(atom.GetAtomicNum(), charge);
+    if (valence >= 0) return valence - static_cast<int>(atom.GetExplicitValence());
+  }
+  return KxGetTriposImplicitHCount(atom);
 }
 
 bool HasHydrogenAtom(const std::vector<KxAtomBase*>& atoms) {
@@ -1056,6 +1122,7 @@ namespace {
 struct RecordCharges {
   std::vector<std::pair<KxAtomBase*, int>> stated;
   bool model = false;
+  std::vector<KxAtomBase*> elementTyped;
 };
 
 bool ParseRecord(kxmolistream& in, KxMolBase& mol, RecordCharges& charges) {
@@ -1063,6 +1130,7 @@ bool ParseRecord(kxmolistream& in, KxMolBase& mol, RecordCharges& charges) {
   if (parser.Parse()) {
     charges.stated = parser.StatedCharges();
     charges.model = parser.ModelCharges();
+    charges.elementTyped = parser.ElementTyped();
     return true;
   }
   parser.SkipToNextRecord();
@@ -1090,11 +1158,17 @@ void KxResolveTerminalAromaticBonds(KxAtomBase& atom) {
     case 17: k = 3; break;
     default: return;
   }
-  KxForEachLiveBond(atom, [&](KxBondBase* bond) {
-    if (bond->GetIntType() != 5) return;
-    bond->SetIntType(k > 0 ? 2 : 1);
-    if (k > 0) --k;
-  });
+  // An anion that the file states keeps its single bond: the double bonds
+  // go to the other neighbours first (a carboxylate's charge may stand on
+  // either oxygen).
+  for (const bool anions : {false, true})
+    KxForEachLiveBond(atom, [&](KxBondBase* bond) {
+      if (bond->GetIntType() != 5) return;
+      const KxAtomBase* nbr = bond->GetNbr(&atom);
+      if ((nbr && nbr->GetFormalCharge() < 0) != anions) return;
+      bond->SetIntType(k > 0 ? 2 : 1);
+      if (k > 0) --k;
+    });
 }
 
 void KxAssignMOL2FormalCharges(KxMolBase& mol, bool hydrogens) {
@@ -1198,6 +1272,12 @@ bool KxReadMOL2File(kxmolistream& in, KxMolBase& mol, bool hydrogens) {
         break;
       }
 
+  // Charges that the record states are the writer's own: the types are
+  // not asked for them, nor are charges moved or added to fit the rings.
+  // They are in place before the terminal aromatic bonds get their orders,
+  // which keep a stated anion single-bonded.
+  const bool chargesStated = !charges.stated.empty();
+  for (const auto& [atom, charge] : charges.stated) atom->SetFormalCharge(charge);
   {
     const std::unique_ptr<KxIterBase<KxBondBase>> it(mol.GetBonds());
     for (; it->IsValid(); it->Next()) {
@@ -1207,34 +1287,28 @@ bool KxReadMOL2File(kxmolistream& in, KxMolBase& mol, bool hydrogens) {
       else if (bond.GetEnd()->GetDegree() == 1) KxResolveTerminalAromaticBonds(*bond.GetBgn());
     }
   }
-  // Charges that the record states are the writer's own: the types are
-  // not asked for them, nor are charges moved or added to fit the rings.
-  const bool chargesStated = !charges.stated.empty();
-  if (chargesStated) {
-    for (const auto& [atom, charge] : charges.stated) atom->SetFormalCharge(charge);
-  } else {
-    KxAssignMOL2FormalCharges(mol, hydrogens);
-  }
+  if (!chargesStated) KxAssignMOL2FormalCharges(mol, hydrogens);
   KekulizeMOL2(mol, atoms, chargesStated);
   if (hydrogens) {
     if (!chargesStated) KxRelocateMOL2Charges(mol);
   } else {
     for (KxAtomBase* atom : atoms) {
-      int h = KxGetTriposImplicitHCount(*atom);
-      // A type implies the hydrogens of its usual charge; a stated charge
-      // gives them by the valence. An O.co2 (a carboxylate oxygen by its
-      // type) stated neutral is an acid's.
-      const int charge = atom->GetFormalCharge();
-      if (chargesStated &&
-          (charge != 0 || KxGetTriposAtomTypeFromName(atom->GetStringType()) == kTriposOco2)) {
-        const int valence = StatedChargeValence(atom->GetAtomicNum(), charge);
-        if (valence >= 0) h = valence - static_cast<int>(atom->GetExplicitValence());
-      }
+      const int h = ImpliedHydrogens(*atom, chargesStated, charges.model);
       if (h > 0) atom->SetImplicitHCount(static_cast<unsigned>(h));
+    }
+    // A type that names the element alone implies the hydrogens of the
+    // valence its charge gives, as a file without types would.
+    for (KxAtomBase* atom : charges.elementTyped) {
+      const int valence = StatedChargeValence(atom->GetAtomicNum(), atom->GetFormalCharge());
+      const int h = valence - static_cast<int>(atom->GetExplicitValence());
+      if (valence >= 0 && h > 0) atom->SetImplicitHCount(static_cast<unsigned>(h));
     }
   }
   KxMergeAdjacentCarbanions(mol);
-  if (!hydrogens && !chargesStated && charges.model) NeutraliseToModelCharge(atoms);
+  if (!chargesStated && charges.model) {
+    if (!hydrogens) NeutraliseToModelCharge(atoms);
+    BalanceIonsWithoutBonds(atoms, hydrogens);
+  }
   mol.SetDimension(3);
   return true;
 }

@@ -464,6 +464,36 @@ TEST(Mol2Reader, StatedChargesAreTheWritersOwn) {
   EXPECT_EQ(a[1]->GetFormalCharge(), -1);
   for (size_t i = 0; i < 5; ++i) EXPECT_EQ(a[i]->GetImplicitHCount(), 0u) << i;
   for (size_t i = 0; i < 5; ++i) EXPECT_LE(DoubleBonds(*anion, a[i]), 1u) << i;
+
+  // A carboxylate whose charge stands on either oxygen, the hydrogens all
+  // drawn: the stated anion keeps its single bond, the other takes the
+  // double one.
+  const std::string benzoate = Record("x",
+                                      {"1 O1 0 0 0 O.co2", "2 C1 0 0 0 C.2", "3 O2 0 0 0 O.co2", "4 C2 0 0 0 C.3",
+                                       "5 H1 0 0 0 H", "6 H2 0 0 0 H", "7 H3 0 0 0 H"},
+                                      {"1 1 2 ar", "2 2 3 ar", "3 2 4 1", "4 4 5 1", "5 4 6 1", "6 4 7 1"});
+  for (const char* which : {"1", "3"}) {
+    KxMol mol = ReadOne(Edited(benzoate, std::string("@<TRIPOS>UNITY_ATOM_ATTR\n") + which + " 1\ncharge -1\n"));
+    a = AtomsOf(*mol);
+    const size_t anionAt = which[0] == '1' ? 0 : 2, other = 2 - anionAt;
+    EXPECT_EQ(a[anionAt]->GetFormalCharge(), -1) << which;
+    EXPECT_EQ(mol->GetBond(a[1], a[anionAt])->GetOrder(), 1u) << which;
+    EXPECT_EQ(a[other]->GetFormalCharge(), 0) << which;
+    EXPECT_EQ(mol->GetBond(a[1], a[other])->GetOrder(), 2u) << which;
+    EXPECT_EQ(NetCharge(*mol), -1) << which;
+  }
+
+  // An O.3 beside further oxygens that the record leaves neutral, where it
+  // states charges, is a hydroxyl.
+  const std::string phosphonate =
+      Record("x",
+             {"1 P1 0 0 0 P.3", "2 O1 0 0 0 O.2", "3 O2 0 0 0 O.3", "4 O3 0 0 0 O.3", "5 C1 0 0 0 C.3",
+              "6 N1 0 0 0 N.4"},
+             {"1 1 2 2", "2 1 3 1", "3 1 4 1", "4 1 5 1", "5 5 6 1"});
+  KxMol acidWithCation = ReadOne(Edited(phosphonate, "@<TRIPOS>UNITY_ATOM_ATTR\n6 1\ncharge 1\n"));
+  a = AtomsOf(*acidWithCation);
+  EXPECT_EQ(NetCharge(*acidWithCation), 1);
+  EXPECT_EQ(a[2]->GetImplicitHCount() + a[3]->GetImplicitHCount(), 2u);
 }
 
 // Guanine without hydrogen atoms has a Kekule structure without any N-H,
@@ -486,10 +516,10 @@ TEST(Mol2Reader, BareNitrogensTakeTheAromaticStructure) {
 }
 
 // Without hydrogen atoms, the types read an O.co2 on a single bond as an
-// anion and a terminal N.pl3 on a double bond as a cation. Partial charges
-// of a charge model sum to the net charge meant: an acid and a neutral
-// amidine where they sum to 0, the ions where they sum to the ions' charge
-// or come from no model.
+// anion, a terminal N.pl3 on a double bond and an N.am on one as cations.
+// Partial charges of a charge model sum to the net charge meant: an acid, a
+// neutral amidine and an acyl imine where they sum to 0, the ions where
+// they sum to the ions' charge or come from no model.
 TEST(Mol2Reader, ModelPartialChargesTellAcidsAndAmidinesFromTheirIons) {
   const std::string acid = Record("x",
                                   {"1 C1 0 0 0 C.3 1 X 0.02", "2 C2 0 0 0 C.2 1 X 0.48", "3 O1 0 0 0 O.co2 1 X -0.25",
@@ -504,13 +534,67 @@ TEST(Mol2Reader, ModelPartialChargesTellAcidsAndAmidinesFromTheirIons) {
     int charge;
     unsigned hydrogens;
   };
+  // An acyl imine whose nitrogen is typed N.am: our own writer types an
+  // acyl iminium's N-H so.
+  const std::string imine = Record("x",
+                                   {"1 C1 0 0 0 C.3 1 X 0.0", "2 C2 0 0 0 C.2 1 X 0.1", "3 N1 0 0 0 N.am 1 X -0.2",
+                                    "4 C3 0 0 0 C.2 1 X 0.3", "5 O1 0 0 0 O.2 1 X -0.3", "6 C4 0 0 0 C.3 1 X 0.1"},
+                                   {"1 1 2 1", "2 2 3 2", "3 3 4 1", "4 4 5 2", "5 4 6 1"});
   std::string acetate = Edited(acid, "", "GASTEIGER");
   acetate.replace(acetate.find("-0.25"), 5, "-1.25");
   std::string amidinium = Edited(amidine, "", "MMFF94_CHARGES");
   amidinium.replace(amidinium.find("0.5"), 3, "1.5");
   const Case cases[] = {{Edited(acid, "", "GASTEIGER"), 0, 4u},  {acid, -1, 3u},      {acetate, -1, 3u},
                         {Edited(acid, "", "USER_CHARGES"), -1, 3u}, {Edited(amidine, "", "GASTEIGER"), 0, 6u},
-                        {amidine, 1, 7u},                       {amidinium, 1, 7u}};
+                        {amidine, 1, 7u},                       {amidinium, 1, 7u},
+                        {Edited(imine, "", "GASTEIGER"), 0, 7u},   {imine, 1, 8u}};
+  for (const Case& c : cases) {
+    KxMol mol = ReadOne(c.text);
+    EXPECT_EQ(NetCharge(*mol), c.charge) << c.text;
+    EXPECT_EQ(TotalHydrogens(*mol), c.hydrogens) << c.text;
+  }
+}
+
+// A file whose charges come from a named model is another program's, which
+// types an oxo acid's hydroxyls O.3 (its anions O.co2): they keep their
+// hydrogens whatever the charges sum to. Our own files carry no named
+// model and write such an anion O.3 without a hydrogen. There an atom
+// without bonds is an ion only where the rest of the molecule holds the
+// opposite charge: a chloride beside a neutral base takes its hydrogen
+// back (in a file without hydrogen atoms), a lone metal stays neutral, a
+// metal beside carboxylates keeps its charge.
+TEST(Mol2Reader, OtherWritersHydroxylsAndAtomsWithoutBonds) {
+  // Methylphosphonic acid without hydrogen atoms, charges summing to -0.99
+  // (the model's hydrogens left out).
+  const std::string acid = Record("x",
+                                  {"1 P1 0 0 0 P.3 1 X 0.14", "2 O1 0 0 0 O.2 1 X -0.46", "3 O2 0 0 0 O.3 1 X -0.35",
+                                   "4 O3 0 0 0 O.3 1 X -0.35", "5 C1 0 0 0 C.3 1 X 0.03"},
+                                  {"1 1 2 2", "2 1 3 1", "3 1 4 1", "4 1 5 1"});
+  const std::string hcl = Record("x",
+                                 {"1 CL 0 0 0 Cl 1 X 0.0", "2 N1 0 0 0 N.3 1 X -0.3", "3 C1 0 0 0 C.3 1 X 0.1",
+                                  "4 C2 0 0 0 C.3 1 X 0.1", "5 C3 0 0 0 C.3 1 X 0.1"},
+                                 {"1 2 3 1", "2 2 4 1", "3 2 5 1"});
+  const std::string zinc = Record("x", {"1 ZN 0 0 0 Zn 1 X 0.0"}, {});
+  std::string zincIon = Edited(zinc, "", "GASTEIGER");
+  zincIon.replace(zincIon.find("0.0\n"), 3, "2.0");
+  const std::string acetate = Record("x",
+                                     {"1 ZN 0 0 0 Zn 1 X 0.0", "2 C1 0 0 0 C.3 1 X 0.0", "3 C2 0 0 0 C.2 1 X 0.0",
+                                      "4 O1 0 0 0 O.co2 1 X -0.5", "5 O2 0 0 0 O.co2 1 X -0.5",
+                                      "6 C3 0 0 0 C.3 1 X 0.0", "7 C4 0 0 0 C.2 1 X 0.0",
+                                      "8 O3 0 0 0 O.co2 1 X -0.5", "9 O4 0 0 0 O.co2 1 X -0.5"},
+                                     {"1 2 3 1", "2 3 4 ar", "3 3 5 ar", "4 6 7 1", "5 7 8 ar", "6 7 9 ar"});
+  struct Case {
+    std::string text;
+    int charge;
+    unsigned hydrogens;
+  };
+  const Case cases[] = {
+      {Edited(acid, "", "GASTEIGER"), 0, 5u}, {acid, -2, 3u},
+      {Edited(hcl, "", "GASTEIGER"), 0, 10u}, {hcl, -1, 9u},
+      {Edited(zinc, "", "GASTEIGER"), 0, 0u}, {zincIon, 2, 0u},
+      {zinc, 2, 0u},
+      {Edited(acetate, "", "GASTEIGER"), 0, 6u},
+  };
   for (const Case& c : cases) {
     KxMol mol = ReadOne(c.text);
     EXPECT_EQ(NetCharge(*mol), c.charge) << c.text;
