@@ -21,15 +21,13 @@ constexpr unsigned char kContainerTag = 53;
 
 // A stop-bit length read a byte at a time, across buffer ends, without the
 // warnings of the record readers (the run's note speaks for it).
-bool ReadLengthQuietly(kxistream &in, uint64_t &value) {
+bool ReadLengthQuietly(kxistream& in, uint64_t& value) {
   value = 0;
   for (int i = 0; i < 10; ++i) {
     const int c = in.get();
-    if (c < 0)
-      return false;
+    if (c < 0) return false;
     value |= static_cast<uint64_t>(c & 0x7F) << (7 * i);
-    if (c & 0x80)
-      return value <= KxSystem::kKxBMaxPayload;
+    if (c & 0x80) return value <= KxSystem::kKxBMaxPayload;
   }
   return false;
 }
@@ -38,42 +36,35 @@ bool ReadLengthQuietly(kxistream &in, uint64_t &value) {
 std::string TagText(unsigned char id) {
   char name[1024] = {};
   KxSystem::KxBGetPredefinedTagName(name, id);
-  if (name[0] != '\0')
-    return name;
+  if (name[0] != '\0') return name;
   return "id " + std::to_string(static_cast<unsigned>(id));
 }
 
-void EndRun(kxmolistream::FailedRun &run) {
+void EndRun(kxmolistream::FailedRun& run) {
   if (run.quiet != 0)
     KxErrorHandler::Warning(KxGlobalErrorHandler,
-                            "KxBinary: %llu more records from byte %lld to "
-                            "byte %lld gave no molecule",
-                            static_cast<unsigned long long>(run.quiet),
-                            static_cast<long long>(run.quiet_from),
+                            "KxBinary: %llu more records from byte %lld to byte %lld gave no molecule",
+                            static_cast<unsigned long long>(run.quiet), static_cast<long long>(run.quiet_from),
                             static_cast<long long>(run.quiet_to));
   run = {};
 }
 
-} // namespace
+}  // namespace
 
-bool KxBIsMoleculeTag(unsigned char id) {
-  return id == 10 || id == 11 || id == 34 || id == 55;
-}
+bool KxBIsMoleculeTag(unsigned char id) { return id == 10 || id == 11 || id == 34 || id == 55; }
 
-KxForeignRecords KxPassForeignRecords(kxmolistream &in) {
-  kxistream &bytes = in.GetStream();
+KxForeignRecords KxPassForeignRecords(kxmolistream& in) {
+  kxistream& bytes = in.GetStream();
   KxForeignRecords run;
   while (bytes.peek() >= 0) {
-    const unsigned char *p = bytes.BufferCursor();
+    const unsigned char* p = bytes.BufferCursor();
     const auto n = static_cast<size_t>(bytes.BufferEnd() - p);
-    if (*p == 0 || KxBIsMoleculeTag(*p))
-      break;
+    if (*p == 0 || KxBIsMoleculeTag(*p)) break;
     uint64_t size = 0;
     const KxSystem::KxBHead head = KxSystem::KxBScanRecordHead(p, n, size);
     // A length that cannot be read is a broken framing, which the record
     // reader reports and recovers from.
-    if (head == KxSystem::KxBHead::Bad)
-      break;
+    if (head == KxSystem::KxBHead::Bad) break;
     // A container is an object of the format's own that a molecule stream
     // has always passed over without a word.
     if (*p == kContainerTag) {
@@ -84,8 +75,7 @@ KxForeignRecords KxPassForeignRecords(kxmolistream &in) {
     }
     if (head == KxSystem::KxBHead::Whole && size <= n) {
       bytes.SetBufferCursor(p + size);
-      if (run.count != 0)
-        run.to = in.LineOffset();
+      if (run.count != 0) run.to = in.LineOffset();
       continue;
     }
     // The record runs past the buffered bytes (rarely: it spans their end):
@@ -102,43 +92,34 @@ KxForeignRecords KxPassForeignRecords(kxmolistream &in) {
     }
     const bool whole = bytes.skip(static_cast<int64_t>(payload));
     // At the end of the input the stream's offset is no longer at hand.
-    if (run.count != 0)
-      run.to = whole ? in.LineOffset() : at;
-    if (!whole)
-      break;
+    if (run.count != 0) run.to = whole ? in.LineOffset() : at;
+    if (!whole) break;
   }
   return run;
 }
 
-void KxWarnForeignRecords(const KxForeignRecords &run) {
+void KxWarnForeignRecords(const KxForeignRecords& run) {
   const int64_t to = run.to;
   if (run.count == 1)
     KxErrorHandler::Warning(KxGlobalErrorHandler,
-                            "KxBinary record at byte %lld (tag \"%s\") is not "
-                            "a molecule record: passed over",
-                            static_cast<long long>(run.from),
-                            TagText(run.id).c_str());
+                            "KxBinary record at byte %lld (tag \"%s\") is not a molecule record: passed over",
+                            static_cast<long long>(run.from), TagText(run.id).c_str());
   else
-    KxErrorHandler::Warning(
-        KxGlobalErrorHandler,
-        "KxBinary records from byte %lld to byte %lld (%llu, the first tagged "
-        "\"%s\") are not molecule records: "
-        "passed over",
-        static_cast<long long>(run.from), static_cast<long long>(to),
-        static_cast<unsigned long long>(run.count), TagText(run.id).c_str());
+    KxErrorHandler::Warning(KxGlobalErrorHandler,
+                            "KxBinary records from byte %lld to byte %lld (%llu, the first tagged \"%s\") are not "
+                            "molecule records: passed over",
+                            static_cast<long long>(run.from), static_cast<long long>(to),
+                            static_cast<unsigned long long>(run.count), TagText(run.id).c_str());
   if (run.framing_lost)
     KxErrorHandler::Warning(KxGlobalErrorHandler,
-                            "KxBinary record framing lost at byte %lld: the "
-                            "rest of the input is passed over",
+                            "KxBinary record framing lost at byte %lld: the rest of the input is passed over",
                             static_cast<long long>(to));
 }
 
-bool KxRecordQuiet(kxmolistream &in) {
-  return in.GetFailedRun().records >= kReportedRecords;
-}
+bool KxRecordQuiet(kxmolistream& in) { return in.GetFailedRun().records >= kReportedRecords; }
 
-void KxRecordRead(kxmolistream &in, int64_t start, bool quiet, bool molecule) {
-  kxmolistream::FailedRun &run = in.GetFailedRun();
+void KxRecordRead(kxmolistream& in, int64_t start, bool quiet, bool molecule) {
+  kxmolistream::FailedRun& run = in.GetFailedRun();
   if (molecule) {
     EndRun(run);
     return;
@@ -149,10 +130,8 @@ void KxRecordRead(kxmolistream &in, int64_t start, bool quiet, bool molecule) {
     if (run.quiet++ == 0) {
       run.quiet_from = start;
       KxErrorHandler::Warning(KxGlobalErrorHandler,
-                              "KxBinary records from byte %lld on give no "
-                              "molecule: they are passed over without "
-                              "a warning each, and counted when a molecule "
-                              "reads again or the input ends",
+                              "KxBinary records from byte %lld on give no molecule: they are passed over without a "
+                              "warning each, and counted when a molecule reads again or the input ends",
                               static_cast<long long>(start));
     }
     run.quiet_to = std::max(start, in.LineOffset());
@@ -163,4 +142,4 @@ void KxRecordRead(kxmolistream &in, int64_t start, bool quiet, bool molecule) {
   }
 }
 
-} // namespace KxChem
+}  // namespace KxChem

@@ -184,8 +184,8 @@ TEST(LostRecords, BrokenBinaryFramingIsReportedOnceAndResumesOnlyAtARecord) {
       {"a damaged tag byte", KxFormat::KXB, tag_damaged + third, {"third"}, 2},
       {"a run of 0x80 bytes", KxFormat::KXB, run80, {}, 2},
       {"0x80 bytes between records", KxFormat::KXB, first + run80 + third, {"first", "third"}, 2},
-      {"a thousand failing records", KxFormat::KXZ, written("first", KxFormat::KXZ) + failing + written("third", KxFormat::KXZ),
-       {"first", "third"}, 40, 1000},
+      {"a thousand failing records", KxFormat::KXZ,
+       written("first", KxFormat::KXZ) + failing + written("third", KxFormat::KXZ), {"first", "third"}, 40, 1000},
       {"random bytes", KxFormat::KXB, first + random_bytes, {"first"}, 60, -1},
   };
   for (const Case& c : cases) {

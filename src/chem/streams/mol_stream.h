@@ -192,10 +192,10 @@ class kxmolistream : public kxmolstreambase {
   // its bytes) by one note when the run ends, so that damage costs a
   // bounded number of lines. Dropped with the pending molecules.
   struct FailedRun {
-    uint64_t records = 0;   // in the run so far
-    uint64_t quiet = 0;     // of them, passed over without a warning of their own
-    int64_t quiet_from = 0;  // the byte where the first of those began
-    int64_t quiet_to = 0;    // and where the last of them ended
+    uint64_t records = 0;     // in the run so far
+    uint64_t quiet = 0;       // of them, passed over without a warning of their own
+    int64_t quiet_from = 0;   // the byte where the first of those began
+    int64_t quiet_to = 0;     // and where the last of them ended
     bool last_quiet = false;  // the last record read was one of those
   };
   FailedRun& GetFailedRun() { return failed_run_; }

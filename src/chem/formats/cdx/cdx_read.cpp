@@ -210,7 +210,8 @@ bool CDXReader::LengthFits(uint16_t tag, uint32_t length) {
   KxErrorHandler::Warning(KxGlobalErrorHandler,
                           "CDX property 0x%04x before position %lld is %u bytes long, not that of its value: the "
                           "document is damaged",
-                          static_cast<unsigned>(tag), static_cast<long long>(in_.tell()), static_cast<unsigned>(length));
+                          static_cast<unsigned>(tag), static_cast<long long>(in_.tell()),
+                          static_cast<unsigned>(length));
   return false;
 }
 
