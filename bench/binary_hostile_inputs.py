@@ -14,6 +14,9 @@ many warning lines it wrote. Cases:
   window      a zstd frame asking for a 2 GiB window for one byte
   nested      a zstd record holding the zeros3gb record
   zeros.kxb   2,000,000 zero bytes as .kxb
+  run80.kxb   1 MiB of 0x80 bytes as .kxb (each two a record of no molecule)
+  run80_64m.kxb  64 MiB of them
+  failing.kxz 20,000 records in a row whose content fails
   claim4g.kxb.gz  a 4 MB .kxb.gz whose first record claims 4 GB of zeros
 """
 import os
@@ -56,6 +59,9 @@ def cases():
     yield "window", "kxz", record(55, b"\x28\xb5\x2f\xfd\x00\xa8\x09\x00\x00x")
     yield "nested", "kxz", record(55, zstd(zeros3gb))
     yield "zeros.kxb", "kxb", bytes(2000000)
+    yield "run80.kxb", "kxb", b"\x80" * (1 << 20)
+    yield "run80_64m.kxb", "kxb", b"\x80" * (64 << 20)
+    yield "failing.kxz", "kxz", record(55, b"\x01" * 40) * 20000
     buf = bytearray()
     c = zlib.compressobj(9, 8, 31)
     buf += c.compress(claim)

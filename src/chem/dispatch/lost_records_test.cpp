@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -95,6 +96,16 @@ TEST(LostRecords, DamagedFilesReportEveryRecordAndKeepTheirNeighbours) {
       {"lost_records/mol2_no_type_line.mol2", {"minimal", "next"}, {}},
       // Cut inside the atom_site loop.
       {"lost_records/mmcif_silent_lost.mmcif", {}, {"1C9_renamed"}},
+      // Seven bytes cut inside the first document leave a node's type
+      // property 1030 bytes long, which would read into the second, whose
+      // header is spoiled too: both are reported.
+      {"lost_records/cdx2_two_damages_silent.cdx", {}, {"1M48_FRG_A_301", ""}},
+      // A zero byte in place of the length of a bond's first end.
+      {"lost_records/cdx_nul_byte_bond_lost.cdx", {"Ro13-9868", "Ro14-0609"}, {"Ro14-0304"}},
+      // A record's tag byte damaged (10 to 13: a line feed made a carriage
+      // return) makes it no molecule record: reported, not passed over.
+      {"lost_records/kxb_first_tag_13.kxb", {"Alprazolam"}, {""}},
+      {"lost_records/kxb_crlf_record_vanishes.kxb", {"Ro15-9270", "Ro16-0529"}, {""}},
       // An atom line more than the count (a spoiled count, or a record that
       // lost its header: it is warned on its own), then a record whose count
       // is gone, named by its title; the third is read.
@@ -133,7 +144,9 @@ TEST(LostRecords, ZstdFrameAskingForAHugeWindowCostsOnlyItsRecord) {
 // a plausible record starts (else the stream ends), so that garbage costs
 // time linear in its size and a handful of warnings; records before it
 // read, and a record whose framing held but whose content failed costs only
-// itself.
+// itself. Records that frame but give no molecule (a damaged tag byte, or
+// garbage that frames as records, whatever its bytes) are reported, and a
+// run of them costs a bounded number of lines however long it is.
 TEST(LostRecords, BrokenBinaryFramingIsReportedOnceAndResumesOnlyAtARecord) {
   const auto written = WrittenEthanol;
   // A record head claiming 4 GB (a graph record), and the start of one whose
@@ -148,8 +161,18 @@ TEST(LostRecords, BrokenBinaryFramingIsReportedOnceAndResumesOnlyAtARecord) {
     std::string bytes;
     Titles read;
     int most_lines;
+    long errors = 1;  // -1: any number
   };
   const std::string first = written("first", KxFormat::KXB), third = written("third", KxFormat::KXB);
+  std::string tag_damaged = first;
+  tag_damaged[0] = '\x0d';
+  // Garbage that frames as records: 0x80 is a one-byte tag of no record and
+  // a zero length; records that each fail; random bytes.
+  const std::string run80(1 << 20, '\x80');
+  std::string failing, random_bytes(1 << 20, '\0');
+  for (int k = 0; k < 1000; ++k) failing += content_fails;
+  std::mt19937 random(81);
+  for (char& c : random_bytes) c = static_cast<char>(random() & 0xFF);
   const Case cases[] = {
       {"zero bytes", KxFormat::KXB, std::string(200000, '\0'), {}, 5},
       {"zero bytes between records", KxFormat::KXB, first + std::string(200000, '\0') + third, {"first", "third"}, 5},
@@ -158,6 +181,12 @@ TEST(LostRecords, BrokenBinaryFramingIsReportedOnceAndResumesOnlyAtARecord) {
       {"a cut record", KxFormat::KXB, first + third.substr(0, third.size() - 3), {"first"}, 5},
       {"content fails", KxFormat::KXZ, written("first", KxFormat::KXZ) + content_fails + written("third", KxFormat::KXZ),
        {"first", "third"}, 3},
+      {"a damaged tag byte", KxFormat::KXB, tag_damaged + third, {"third"}, 2},
+      {"a run of 0x80 bytes", KxFormat::KXB, run80, {}, 2},
+      {"0x80 bytes between records", KxFormat::KXB, first + run80 + third, {"first", "third"}, 2},
+      {"a thousand failing records", KxFormat::KXZ,
+       written("first", KxFormat::KXZ) + failing + written("third", KxFormat::KXZ), {"first", "third"}, 40, 1000},
+      {"random bytes", KxFormat::KXB, first + random_bytes, {"first"}, 60, -1},
   };
   for (const Case& c : cases) {
     for (const bool multi : {false, true}) {
@@ -182,7 +211,9 @@ TEST(LostRecords, BrokenBinaryFramingIsReportedOnceAndResumesOnlyAtARecord) {
       const long lines = std::count(text.begin(), text.end(), '\n');
       EXPECT_GE(lines, 1) << c.name;
       EXPECT_LE(lines, c.most_lines) << c.name << (multi ? " (multi-conformer)" : "") << "\n" << text;
-      EXPECT_EQ(in.GetErrorCount(), 1u) << c.name << (multi ? " (multi-conformer)" : "");
+      if (c.errors >= 0) {
+        EXPECT_EQ(static_cast<long>(in.GetErrorCount()), c.errors) << c.name << (multi ? " (multi-conformer)" : "");
+      }
     }
   }
 }

@@ -1,11 +1,14 @@
 #include "chem/dispatch/read_dispatch.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <new>
+#include <optional>
 #include <vector>
 
 #include "chem/biopolymer/residue.h"
+#include "chem/dispatch/binary_record_runs.h"
 #include "chem/dispatch/format_entry_points.h"
 #include "chem/dispatch/mol_line_writers.h"
 #include "chem/formats/cif/cif_read.h"
@@ -135,23 +138,19 @@ std::vector<KxConfBase*> Conformers(const KxMCMolBase& mol) {
   return confs;
 }
 
-// A molecule stream's records: "KxMolBase", "KxMCMolBase", "zKxMCMolBase",
-// "zstdKxMCMolBase".
-bool TopLevelTag(unsigned char id) { return id == 10 || id == 11 || id == 34 || id == 55; }
-
 // The first place in [p, end) where a record plausibly starts: a molecule
 // record's tag and length whose record ends inside the bytes, followed by
 // the head of another (or ending right at `end`). Null when none does.
 const unsigned char* PlausibleRecordStart(const unsigned char* p, const unsigned char* end) {
   for (; p < end; ++p) {
-    if (!TopLevelTag(*p)) continue;
+    if (!KxBIsMoleculeTag(*p)) continue;
     uint64_t size = 0, next_size = 0;
     if (KxSystem::KxBScanRecordHead(p, static_cast<size_t>(end - p), size) != KxSystem::KxBHead::Whole ||
         size > static_cast<uint64_t>(end - p))
       continue;
     const unsigned char* next = p + size;
     if (next == end) return p;
-    if (TopLevelTag(*next) &&
+    if (KxBIsMoleculeTag(*next) &&
         KxSystem::KxBScanRecordHead(next, static_cast<size_t>(end - next), next_size) != KxSystem::KxBHead::Bad)
       return p;
   }
@@ -203,12 +202,36 @@ KxBReturn ReadFramed(kxmolistream& in, Read read) {
   return code;
 }
 
+// A record that the multi-conformer reader passed over whole, without a
+// reader for its tag, where the tag byte names no molecule record: a damaged
+// tag (the fast pass of KxPassForeignRecords takes the others).
+bool ForeignRecordRead(kxmolistream& in, int id, int64_t start) {
+  if (id <= 0 || id == 53 || KxBIsMoleculeTag(static_cast<unsigned char>(id))) return false;
+  KxForeignRecords run;
+  run.count = 1;
+  run.from = start;
+  run.to = std::max(start, in.LineOffset());
+  run.id = static_cast<unsigned char>(id);
+  KxWarnForeignRecords(run);
+  return true;
+}
+
 // A binary record into a single molecule: a "KxMolBase" record directly, a
 // multi-conformer record as its first conformer with the others queued.
-bool ReadBinaryRecord(kxmolistream& in, KxMolBase& mol) {
+// Records ahead that are no molecule records are passed over first, as one
+// failed record.
+bool ReadBinaryRecordOnce(kxmolistream& in, KxMolBase& mol) {
   kxistream& bytes = in.GetStream();
+  const KxForeignRecords run = KxPassForeignRecords(in);
+  if (run.count != 0) {
+    KxWarnForeignRecords(run);
+    in.NoteRecordDamaged();
+    return false;
+  }
   char name[1024];
-  if (in.FramingLost() || !KxSystem::KxBPeekTag(bytes, name)) return false;
+  // Containers up to the end read as an empty record, as the record reader
+  // gives for each.
+  if (in.FramingLost() || !KxSystem::KxBPeekTag(bytes, name)) return run.containers != 0 && !in.FramingLost();
   KxSystem::KxBinaryIOHandler& handler = *in.GetBinaryIOHandler();
   if (std::strcmp(name, "KxMolBase") == 0) {
     const KxBReturn code = ReadFramed(in, [&] { return KxBinaryReadMolNoThrow(bytes, mol, handler); });
@@ -219,10 +242,16 @@ bool ReadBinaryRecord(kxmolistream& in, KxMolBase& mol) {
     return true;
   }
   const int64_t offset = in.tell();
+  const int64_t start = in.LineOffset();
+  const int id = bytes.peek();
   std::unique_ptr<KxMCMolBase> record(KxNewMCMolBase(1));
   const KxBReturn code = ReadFramed(in, [&] { return KxBinaryReadMCMolNoThrow(bytes, *record, handler); });
   if (code != KxSystem::KxBSuccess && record->NumAtoms() == 0) {
     WarnBinaryFailed(code);
+    return false;
+  }
+  if (record->NumAtoms() == 0 && ForeignRecordRead(in, id, start)) {
+    in.NoteRecordDamaged();
     return false;
   }
   const std::vector<KxConfBase*> confs = Conformers(*record);
@@ -237,6 +266,23 @@ bool ReadBinaryRecord(kxmolistream& in, KxMolBase& mol) {
     in.PushPending(next.release(), offset);
   }
   return true;
+}
+
+// One binary record, its warnings held back where the stream is deep in a
+// run of records that give no molecule.
+bool ReadBinaryRecord(kxmolistream& in, KxMolBase& mol) {
+  if (in.FramingLost()) return false;
+  const int64_t start = in.LineOffset();
+  const bool quiet = KxRecordQuiet(in);
+  bool ok = false;
+  {
+    std::optional<KxSystem::KxErrorLevelScope> mute;
+    if (quiet) mute.emplace(KxGlobalErrorHandler, KxSystem::KxErrorLevel::Error);
+    ok = ReadBinaryRecordOnce(in, mol);
+  }
+  // A record that read as an empty molecule is passed over as before.
+  if (!ok || mol.NumAtoms() != 0) KxRecordRead(in, start, quiet, ok);
+  return ok;
 }
 
 // The structure steps after reading coordinates, each run when its bit is
@@ -556,7 +602,7 @@ bool KxReadMolecule(kxmolistream& in, KxMolBase& mol) {
     // would otherwise be passed over like a blank line, without a word.
     const bool emptyRecord = ok && format == KxFormat::FASTA && !mol.IsValid();
     if ((!ok && (hasData || mol.IsValid() || damaged)) || emptyRecord) {
-      WarnRecordFailed(mol, format);
+      if (!in.GetFailedRun().last_quiet) WarnRecordFailed(mol, format);
       in.IncrementErrorCount();
     }
     if (!hasData || format == KxFormat::UNDEFINED) {
@@ -649,17 +695,36 @@ bool KxReadMolecule(kxmolistream& in, KxMCMolBase& mol) {
       KxBReturn code;
       for (;;) {
         const ReadPosition before(in);
-        code = ReadFramed(in, [&] { return KxBinaryReadMCMolNoThrow(in.GetStream(), mol, handler); });
-        const bool hasData = KxMolIStreamHasData(in);
-        // A tag was there to read, so a failure lost a record, the last one
-        // of the input too.
-        if (code != KxSystem::KxBSuccess) {
-          KxErrorHandler::Warning(KxGlobalErrorHandler,
-                                  "Error reading multi-conformer mol \"%s\" from %s.\nReturn value was \"%s\"",
-                                  mol.GetTitle(), KxFormatName(format), KxSystem::KxBReturnString(code));
-          in.IncrementErrorCount();
+        const int64_t start = in.LineOffset();
+        const bool quiet = KxRecordQuiet(in);
+        bool foreign = false;
+        {
+          std::optional<KxSystem::KxErrorLevelScope> mute;
+          if (quiet) mute.emplace(KxGlobalErrorHandler, KxSystem::KxErrorLevel::Error);
+          const KxForeignRecords run = KxPassForeignRecords(in);
+          const int id = in.GetStream().peek();
+          if (run.count != 0) {
+            KxWarnForeignRecords(run);
+            foreign = true;
+            code = KxSystem::KxBTypeCheckFailed;
+          } else if (id < 0 || in.FramingLost()) {
+            return false;  // nothing but containers was left
+          } else {
+            code = ReadFramed(in, [&] { return KxBinaryReadMCMolNoThrow(in.GetStream(), mol, handler); });
+            foreign = code == KxSystem::KxBSuccess && !mol.IsValid() && ForeignRecordRead(in, id, start);
+          }
+          // A tag was there to read, so a failure lost a record, the last
+          // one of the input too.
+          if (code != KxSystem::KxBSuccess && !foreign)
+            KxErrorHandler::Warning(KxGlobalErrorHandler,
+                                    "Error reading multi-conformer mol \"%s\" from %s.\nReturn value was \"%s\"",
+                                    mol.GetTitle(), KxFormatName(format), KxSystem::KxBReturnString(code));
         }
-        if (!hasData || (code == KxSystem::KxBSuccess && mol.IsValid())) break;
+        const bool molecule = code == KxSystem::KxBSuccess && mol.IsValid();
+        if (foreign || code != KxSystem::KxBSuccess) in.IncrementErrorCount();
+        if (foreign || code != KxSystem::KxBSuccess || molecule) KxRecordRead(in, start, quiet, molecule);
+        const bool hasData = KxMolIStreamHasData(in);
+        if (!hasData || molecule) break;
         if (ReadPosition(in) == before) break;
         mol.Clear();
       }

@@ -310,6 +310,7 @@ KxMolBase* kxmolistream::PeekPending() const { return pending_.empty() ? nullptr
 void kxmolistream::ClearPending() {
   pending_.clear();
   framing_lost_ = false;
+  failed_run_ = {};
   carried_.clear();
   carried_from_ = 0;
   carried_checked_ = 0;

@@ -144,7 +144,8 @@ class kxmolistream : public kxmolstreambase {
   KxMolBase* PopPending();
   // The first pending molecule, still owned by the queue; null when none.
   KxMolBase* PeekPending() const;
-  // Drops the pending molecules, the carried bytes and a framing-lost note.
+  // Drops the pending molecules, the carried bytes, a framing-lost note and
+  // a run of failed records.
   void ClearPending();
   size_t NumPending() const { return pending_.size(); }
 
@@ -185,6 +186,20 @@ class kxmolistream : public kxmolstreambase {
   void NoteFramingLost() { framing_lost_ = true; }
   bool FramingLost() const { return framing_lost_; }
 
+  // The top-level records of a length-framed stream that gave no molecule
+  // since the last one that did. Only the first few of such a run are
+  // reported one by one; the rest (garbage that frames as records, whatever
+  // its bytes) by one note when the run ends, so that damage costs a
+  // bounded number of lines. Dropped with the pending molecules.
+  struct FailedRun {
+    uint64_t records = 0;     // in the run so far
+    uint64_t quiet = 0;       // of them, passed over without a warning of their own
+    int64_t quiet_from = 0;   // the byte where the first of those began
+    int64_t quiet_to = 0;     // and where the last of them ended
+    bool last_quiet = false;  // the last record read was one of those
+  };
+  FailedRun& GetFailedRun() { return failed_run_; }
+
   void NoteRecordDamaged() { record_damaged_ = true; }
   bool TakeRecordDamaged() { return std::exchange(record_damaged_, false); }
 
@@ -218,6 +233,7 @@ class kxmolistream : public kxmolstreambase {
   LineMark line_mark_;
   bool record_damaged_ = false;
   bool framing_lost_ = false;
+  FailedRun failed_run_;
   std::string carried_;
   size_t carried_from_ = 0;
   size_t carried_checked_ = 0;

@@ -108,6 +108,10 @@ class CDXReader {
   // `value` and the rest of the property skipped. A property shorter than its
   // width is skipped whole and gives `present` false.
   bool ReadFixed(uint32_t length, void* value, size_t width, bool& present);
+  // A property's length after its tag, checked against the value its tag
+  // holds (see FitsValue).
+  bool ReadLength(uint16_t tag, uint32_t& length);
+  bool LengthFits(uint16_t tag, uint32_t length);
   bool ReadByteFlag(uint32_t length, KxBase& object, const char* name);
   KxAtomBase* AtomForBondEnd(uint32_t id);
   KxAtomBase* NewAtom(unsigned atomicNum);
@@ -137,6 +141,48 @@ class CDXReader {
   int nesting_ = 0;
 };
 
+// The width of the value of a property that this reader takes as a number
+// or point, in whatever object it stands (a property tag means the same
+// everywhere); 0 for the others.
+size_t ValueWidth(uint16_t tag) {
+  switch (tag) {
+    case Tag::Position2D:
+      return 8;
+    case Tag::Position3D:
+      return 12;
+    case Tag::Begin:
+    case Tag::End:
+      return 4;
+    case Tag::NodeType:
+    case Tag::Element:
+    case Tag::Isotope:
+    case Tag::NumHydrogens:
+    case Tag::Order:
+    case Tag::Display:
+      return 2;
+    case Tag::Charge:
+    case Tag::CIPStereo:
+    case Tag::ShowQuery:
+    case Tag::ShowStereo:
+    case Tag::ShowAtomNumber:
+    case Tag::BondShowQuery:
+    case Tag::BondShowStereo:
+      return 1;
+    default:
+      return 0;
+  }
+}
+
+// A length that such a value cannot have: shorter than the value, or longer
+// than a wider integer of it would take (writers differ in that). Objects
+// carry no length of their own, so a property length spoiled by damage, or
+// read out of step after bytes were lost, shows here or nowhere: the
+// document's items would no longer parse to the lengths they state.
+bool FitsValue(uint16_t tag, uint32_t length) {
+  const size_t width = ValueWidth(tag);
+  return width == 0 || (length >= width && length <= std::max<size_t>(2 * width, width + 4));
+}
+
 bool ReadData(kxistream& in, void* buffer, size_t size, size_t count) {
   if (!buffer || size == 0 || count == 0) {
     KxErrorHandler::Warning(KxGlobalErrorHandler, "Error: ReadData failed due to 0 valued parameter");
@@ -157,6 +203,20 @@ KxAtomBase* CDXReader::NewAtom(unsigned atomicNum) {
   KxAtomBase* atom = mol_.NewAtom(atomicNum);
   if (atom && !nodeStack_.empty()) expansionOf_.emplace(atom, nodeStack_.back());
   return atom;
+}
+
+bool CDXReader::LengthFits(uint16_t tag, uint32_t length) {
+  if (FitsValue(tag, length)) return true;
+  KxErrorHandler::Warning(KxGlobalErrorHandler,
+                          "CDX property 0x%04x before position %lld is %u bytes long, not that of its value: the "
+                          "document is damaged",
+                          static_cast<unsigned>(tag), static_cast<long long>(in_.tell()),
+                          static_cast<unsigned>(length));
+  return false;
+}
+
+bool CDXReader::ReadLength(uint16_t tag, uint32_t& length) {
+  return ReadPropertyLength(in_, length) && LengthFits(tag, length);
 }
 
 bool CDXReader::ReadFixed(uint32_t length, void* value, size_t width, bool& present) {
@@ -204,7 +264,7 @@ bool CDXReader::ReadCDXContainer() {
       ok = SkipCDXObject(in_);
     } else {
       uint32_t length = 0;
-      ok = ReadPropertyLength(in_, length) && in_.skip(length);
+      ok = ReadLength(tag, length) && in_.skip(length);
     }
     if (!ok) return false;
   }
@@ -226,7 +286,7 @@ bool CDXReader::ReadCDXFragment() {
       ok = SkipCDXObject(in_);
     } else {
       uint32_t length = 0;
-      ok = ReadPropertyLength(in_, length) && in_.skip(length);
+      ok = ReadLength(tag, length) && in_.skip(length);
     }
     if (!ok) return false;
   }
@@ -275,7 +335,7 @@ bool CDXReader::ReadCDXNode() {
     }
 
     uint32_t length = 0;
-    if (!ReadPropertyLength(in_, length)) return false;
+    if (!ReadLength(tag, length)) return false;
     unsigned char v[12];
     bool present = false;
     bool ok = true;
@@ -418,6 +478,7 @@ bool CDXReader::ReadCDXBond() {
     uint32_t length = 0;
     // A bond whose last length is missing ends there.
     if (!ReadPropertyLength(in_, length)) break;
+    if (!LengthFits(tag, length)) return false;
     unsigned char v[4];
     bool present = false;
     bool ok = true;
@@ -615,7 +676,7 @@ bool CDXReader::ReadCDX() {
       if (!ReadNested(&CDXReader::ReadCDXContainer)) return false;
     } else {
       uint32_t length = 0;
-      if (!ReadPropertyLength(in_, length)) return false;
+      if (!ReadLength(tag, length)) return false;
       if (tag == kCDXNameTag) {
         std::string title;
         if (!ReadCDXPropertyString(in_, length, title)) return false;

@@ -361,6 +361,8 @@ TEST(CDXRead, DamagedDocuments) {
   const std::string cut = good.Bytes();  // the document's own closing tag is missing
   Doc shortProp;
   shortProp.Obj(0x8001, 1).Obj(0x8003, 2).Node(3, 0, 0).Prop(0x0402, I8(8)).Prop(0x0421, I8(1)).End().End().End().End();
+  Doc longProp;
+  longProp.Obj(0x8001, 1).Obj(0x8003, 2).Node(3, 0, 0).Prop(0x0400, std::string(1030, '\0')).End().End().End().End();
   Doc hugeLength;
   hugeLength.Prop(0x0100, "", false).Raw(I16(0x0101) + I16(0xFFFF) + I32(0xFFFFFFF0ll) + "abc");
   Doc fragmentAtTop;
@@ -374,7 +376,9 @@ TEST(CDXRead, DamagedDocuments) {
       {"cut at the document level: the molecule so far", cut, true, 2},
       {"cut inside the fragment", cut.substr(0, cut.size() - 4), false, 0},
       {"cut inside a node", cut.substr(0, 60), false, 0},
-      {"a property shorter than its width is passed over", shortProp.Bytes(), true, 1},
+      // Its value is gone, and what follows may be read out of step.
+      {"a property shorter than its value", shortProp.Bytes(), false, 0},
+      {"a property far longer than its value", longProp.Bytes(), false, 0},
       {"a stated length beyond the input", hugeLength.Bytes(), false, 0},
       // Passed over, so no atom is read: reported as a failed document, as
       // damage that spoils an object's tag would be.
@@ -392,9 +396,9 @@ TEST(CDXRead, DamagedDocuments) {
   }
   {
     KxMol mol(1);
-    ASSERT_TRUE(Read(shortProp.Bytes(), *mol));
-    EXPECT_EQ(AtomsOf(*mol)[0]->GetAtomicNum(), 6u);
-    EXPECT_EQ(AtomsOf(*mol)[0]->GetFormalCharge(), 1) << "read on in step";
+    kxtest::StderrCapture err;
+    EXPECT_FALSE(Read(shortProp.Bytes(), *mol));
+    EXPECT_EQ(err.CountStartingWith("Warning: CDX property 0x0402 before position 62 is 1 bytes long"), 1);
   }
   kxtest::StderrCapture err;
   KxMol mol(1);
