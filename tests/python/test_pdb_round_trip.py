@@ -23,6 +23,7 @@ any difference:
 """
 import glob
 import gzip
+import math
 import os
 import re
 import sys
@@ -250,6 +251,69 @@ def test_integers_beyond_their_range_read_as_absent(name, tmp_path):
     assert len(lines) == 4 and lines[:2] == lines[2:]
     assert eval(lines[1]) == ["   0"] * len(eval(lines[1]))
     assert "MMCIF block X: " in err and "beyond its range read as absent" in err
+
+
+
+def drawn_bonds(mol):
+    """The bonds of a drawing as (the two atoms' x, y to 0.01, order): atoms
+    of one drawing have distinct places, which the writers keep."""
+    rows = kxio.mol_to_string(mol, "xyz").splitlines()[2:2 + mol.NumAtoms()]
+    place = {a.GetIdx(): tuple(round(float(v), 2) for v in row.split()[1:3]) for a, row in zip(mol.GetAtoms(), rows)}
+    return sorted((tuple(sorted((place[b.GetBgnIdx()], place[b.GetEndIdx()]))), b.GetOrder()) for b in mol.GetBonds())
+
+
+def check_drawing(mol, tmp, where):
+    """A molecule without 3D coordinates through our PDB and our mmCIF:
+    the bonds it had, orders too, and no others."""
+    for ending in ("pdb", "mmcif"):
+        out = os.path.join(tmp, "drawing." + ending)
+        with kxio.open_writer(out) as w:
+            w.append(mol)
+        back = list(kxio.open_reader(out))
+        assert len(back) == 1, f"{where} {ending}"
+        assert drawn_bonds(back[0]) == drawn_bonds(mol), f"{where} {ending}: {back[0].NumBonds()} bonds for {mol.NumBonds()}"
+
+
+def test_drawings_keep_their_bonds(tmp_path):
+    # Methylbenzoquinone drawn with bonds of about 1 angstrom: once read
+    # back with 21 bonds for 9, distances bonding everything near.
+    mol = next(iter(kxio.open_reader(os.path.join(FAULTS, "drawing_2d.sdf"))))
+    check_drawing(mol, str(tmp_path), "drawing_2d.sdf")
+    back = kxchem.KxMolBase()
+    assert kxio.mol_from_string(back, kxio.mol_to_string(mol, "pdb"), "pdb")
+    assert kxio.mol_to_string(back, "can") == kxio.mol_to_string(mol, "can") == "CC1=CC(=O)C=CC1=O\n"
+
+
+def test_flat_structures_without_bonds_are_still_perceived():
+    # Benzene at z = 0 whose file lists no bond: only its geometry tells.
+    ring = [(1.39 * math.cos(k * math.pi / 3), 1.39 * math.sin(k * math.pi / 3)) for k in range(6)]
+    text = "".join(f"HETATM{k + 1:5d}  C{k + 1}  BNZ A   1    {x:8.3f}{y:8.3f}{0:8.3f}  1.00  0.00           C\n"
+                   for k, (x, y) in enumerate(ring)) + "END\n"
+    mol = kxchem.KxMolBase()
+    assert kxio.mol_from_string(mol, text, "pdb")
+    assert mol.NumBonds() == 6 and kxio.mol_to_string(mol, "can") == "c1ccccc1\n"
+
+
+def reordered(text):
+    """A PDB text with its atom records in reverse order (and no CONECT)."""
+    lines = text.splitlines()
+    atoms = [line for line in lines if line.startswith(("ATOM  ", "HETATM"))]
+    return "\n".join(atoms[::-1] + ["END"]) + "\n"
+
+
+@pytest.mark.parametrize("name", ["gemmi_3w2c_N15.pdb", "histidine_176.pdb"])
+def test_ring_hydrogens_do_not_follow_the_atom_order(name):
+    # The indazole of N15 read as [nH]n from gemmi's file and as n[nH] from
+    # ours (which lists CONECT records and another atom order); histidines
+    # moved their hydrogen alike.
+    path = os.path.join(FAULTS, name)
+    text = open(path).read()
+    mol = next(iter(kxio.open_reader(path)))
+    smiles = kxio.mol_to_string(mol, "can")
+    for variant in (kxio.mol_to_string(mol, "pdb"), reordered(text)):
+        back = kxchem.KxMolBase()
+        assert kxio.mol_from_string(back, variant, "pdb")
+        assert kxio.mol_to_string(back, "can") == smiles
 
 
 if __name__ == "__main__":
