@@ -254,12 +254,22 @@ def test_integers_beyond_their_range_read_as_absent(name, tmp_path):
 
 
 
-def drawn_bonds(mol):
-    """The bonds of a drawing as (the two atoms' x, y to 0.01, order): atoms
-    of one drawing have distinct places, which the writers keep."""
-    rows = kxio.mol_to_string(mol, "xyz").splitlines()[2:2 + mol.NumAtoms()]
-    place = {a.GetIdx(): tuple(round(float(v), 2) for v in row.split()[1:3]) for a, row in zip(mol.GetAtoms(), rows)}
-    return sorted((tuple(sorted((place[b.GetBgnIdx()], place[b.GetEndIdx()]))), b.GetOrder()) for b in mol.GetBonds())
+def drawn_bonds(mol, reference=None):
+    """The bonds of a drawing as (atom, atom, order), its atoms numbered in
+    order, or by the atom of `reference` at their place (to the writers'
+    0.001 angstrom): atoms of one drawing have distinct places."""
+    def places(m):
+        rows = kxio.mol_to_string(m, "xyz").splitlines()[2:2 + m.NumAtoms()]
+        return [tuple(float(v) for v in row.split()[1:3]) for row in rows]
+    own = places(mol)
+    number = list(range(len(own)))
+    if reference is not None:
+        theirs = places(reference)
+        number = [min(range(len(theirs)), key=lambda j: (theirs[j][0] - p[0]) ** 2 + (theirs[j][1] - p[1]) ** 2)
+                  for p in own]
+        assert all(max(abs(theirs[j][i] - p[i]) for i in (0, 1)) < 0.0011 for j, p in zip(number, own))
+    at = {a.GetIdx(): number[k] for k, a in enumerate(mol.GetAtoms())}
+    return sorted((*sorted((at[b.GetBgnIdx()], at[b.GetEndIdx()])), b.GetOrder()) for b in mol.GetBonds())
 
 
 def check_drawing(mol, tmp, where):
@@ -271,7 +281,20 @@ def check_drawing(mol, tmp, where):
             w.append(mol)
         back = list(kxio.open_reader(out))
         assert len(back) == 1, f"{where} {ending}"
-        assert drawn_bonds(back[0]) == drawn_bonds(mol), f"{where} {ending}: {back[0].NumBonds()} bonds for {mol.NumBonds()}"
+        assert drawn_bonds(back[0], mol) == drawn_bonds(mol), \
+            f"{where} {ending}: {back[0].NumBonds()} bonds for {mol.NumBonds()}"
+
+
+def check_drawings(path, tmp):
+    """Every record of an SD file drawn flat (every z 0) through our PDB and
+    mmCIF; the number checked."""
+    n = 0
+    for k, mol in enumerate(kxio.open_reader(path)):
+        rows = kxio.mol_to_string(mol, "xyz").splitlines()[2:2 + mol.NumAtoms()]
+        if mol.NumBonds() and all(float(row.split()[3]) == 0 for row in rows):
+            check_drawing(mol, tmp, f"{os.path.basename(path)} #{k + 1}")
+            n += 1
+    return n
 
 
 def test_drawings_keep_their_bonds(tmp_path):
@@ -330,4 +353,16 @@ if __name__ == "__main__":
                 failed += 1
                 import traceback
                 print(f"different  {os.path.relpath(path)}: line {traceback.extract_tb(e.__traceback__)[-1].lineno}: {str(e)[:300]}")
+    # Drawings (SD files among the files and folders given) through our PDB
+    # and mmCIF.
+    drawings = sorted(p for d in folders for p in ([d] if os.path.isfile(d) else glob.glob(os.path.join(d, "*")))
+                      if p.endswith((".sdf", ".mol")))
+    for path in drawings:
+        with tempfile.TemporaryDirectory() as tmp:
+            try:
+                n = check_drawings(path, tmp)
+                print(f"same       {os.path.relpath(path)} ({n} drawings)")
+            except AssertionError as e:
+                failed += 1
+                print(f"different  {os.path.relpath(path)}: {str(e)[:300]}")
     sys.exit(1 if failed else 0)
