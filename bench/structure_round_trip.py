@@ -4,7 +4,8 @@ same atoms, residue names and numbers, chains, entities, HETATM flags and
 models as gemmi's strict reader sees them, by the check of
 tests/python/test_structure_round_trip.py; then read, written as mmCIF and
 read again, the same molecules (canonical stereo SMILES, atoms, bonds),
-with label numbers that index the written sequences.
+with label numbers that index the written sequences; and SD files among
+the folders, drawn flat, through our PDB and mmCIF with their bonds.
 Prints one line a file and the counts; exits 1 on any difference.
 
     PYTHONPATH=build/python /usr/bin/python3 bench/structure_round_trip.py [FOLDER ...]
@@ -69,4 +70,26 @@ def mmcif_chemistry(files):
 
 
 chemistry_different = mmcif_chemistry(files)
-sys.exit(1 if counts["different"] or chemistry_different else 0)
+
+
+def drawing_round_trips(folders):
+    """SD files among the folders (or named themselves): each record drawn
+    flat through our PDB and our mmCIF keeps its bonds (check_drawings of
+    tests/python/test_pdb_round_trip.py). The number of files that do not."""
+    import test_pdb_round_trip as pdb_check
+    paths = sorted(p for d in folders for p in ([d] if os.path.isfile(d) else glob.glob(os.path.join(d, "*")))
+                   if p.endswith((".sdf", ".mol")))
+    different = 0
+    for path in paths:
+        with tempfile.TemporaryDirectory() as tmp:
+            try:
+                outcome = f"same ({pdb_check.check_drawings(path, tmp)} drawings)"
+            except AssertionError as e:
+                outcome = f"different: {str(e)[:300]}"
+                different += 1
+        print(f"drawing {outcome:10s} {os.path.relpath(path)}")
+    return different
+
+
+drawings_different = drawing_round_trips(folders)
+sys.exit(1 if counts["different"] or chemistry_different or drawings_different else 0)
