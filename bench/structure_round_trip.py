@@ -77,10 +77,8 @@ def drawing_round_trips(folders):
     flat through our PDB and our mmCIF keeps its bonds (check_drawings of
     tests/python/test_pdb_round_trip.py). The number of files that do not."""
     import test_pdb_round_trip as pdb_check
-    paths = sorted(p for d in folders for p in ([d] if os.path.isfile(d) else glob.glob(os.path.join(d, "*")))
-                   if p.endswith((".sdf", ".mol")))
     different = 0
-    for path in paths:
+    for path in pdb_check.drawing_files(folders):
         with tempfile.TemporaryDirectory() as tmp:
             try:
                 outcome = f"same ({pdb_check.check_drawings(path, tmp)} drawings)"

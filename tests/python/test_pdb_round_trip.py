@@ -285,6 +285,12 @@ def check_drawing(mol, tmp, where):
             f"{where} {ending}: {back[0].NumBonds()} bonds for {mol.NumBonds()}"
 
 
+def drawing_files(places):
+    """The SD files of folders (and files named themselves)."""
+    return sorted(p for d in places for p in ([d] if os.path.isfile(d) else glob.glob(os.path.join(d, "*")))
+                  if p.endswith((".sdf", ".mol")))
+
+
 def check_drawings(path, tmp):
     """Every record of an SD file drawn flat (every z 0) through our PDB and
     mmCIF; the number checked."""
@@ -344,25 +350,17 @@ if __name__ == "__main__":
     here = os.path.dirname(os.path.abspath(__file__))
     folders = sys.argv[1:] or [os.path.join(here, "..", "..", "..", "shared", "testdata", d) for d in ("pdb", "mmcif")]
     failed = 0
-    for path in structure_files(folders):
-        with tempfile.TemporaryDirectory() as tmp:
-            try:
-                n = check_file(path, tmp)
-                print(f"same       {os.path.relpath(path)} ({n} molecules)")
-            except AssertionError as e:
-                failed += 1
-                import traceback
-                print(f"different  {os.path.relpath(path)}: line {traceback.extract_tb(e.__traceback__)[-1].lineno}: {str(e)[:300]}")
-    # Drawings (SD files among the files and folders given) through our PDB
-    # and mmCIF.
-    drawings = sorted(p for d in folders for p in ([d] if os.path.isfile(d) else glob.glob(os.path.join(d, "*")))
-                      if p.endswith((".sdf", ".mol")))
-    for path in drawings:
-        with tempfile.TemporaryDirectory() as tmp:
-            try:
-                n = check_drawings(path, tmp)
-                print(f"same       {os.path.relpath(path)} ({n} drawings)")
-            except AssertionError as e:
-                failed += 1
-                print(f"different  {os.path.relpath(path)}: {str(e)[:300]}")
+    # Structures through our PDB, and drawings (SD files among the files
+    # and folders given) through our PDB and mmCIF.
+    for paths, check, what in ((structure_files(folders), check_file, "molecules"),
+                               (drawing_files(folders), check_drawings, "drawings")):
+        for path in paths:
+            with tempfile.TemporaryDirectory() as tmp:
+                try:
+                    n = check(path, tmp)
+                    print(f"same       {os.path.relpath(path)} ({n} {what})")
+                except AssertionError as e:
+                    failed += 1
+                    import traceback
+                    print(f"different  {os.path.relpath(path)}: line {traceback.extract_tb(e.__traceback__)[-1].lineno}: {str(e)[:300]}")
     sys.exit(1 if failed else 0)
