@@ -6,7 +6,9 @@ tests/python/test_structure_round_trip.py; then read, written as mmCIF and
 read again, the same molecules (canonical stereo SMILES, atoms, bonds),
 with label numbers that index the written sequences; and blank chain ids
 and several models through our writers (the review inputs of those beside
-the default folders), with gemmi and RDKit reading what we wrote.
+the default folders), with gemmi and RDKit reading what we wrote; and SD
+files among the folders, drawn flat, through our PDB and mmCIF with their
+bonds.
 Prints one line a file and the counts; exits 1 on any difference.
 
     PYTHONPATH=build/python /usr/bin/python3 bench/structure_round_trip.py [FOLDER ...]
@@ -109,4 +111,24 @@ reviewed = os.path.join(here, "..", "..", "shared", "review-inputs")
 extra = sorted(glob.glob(os.path.join(reviewed, "w6-structures", "*.pdb"))) + \
     glob.glob(os.path.join(reviewed, "w5-formats", "aurka_protein_2c6e.pdb"))
 chains_different = chains_and_models(files + ([] if sys.argv[1:] else extra))
-sys.exit(1 if counts["different"] or chemistry_different or chains_different else 0)
+
+
+def drawing_round_trips(folders):
+    """SD files among the folders (or named themselves): each record drawn
+    flat through our PDB and our mmCIF keeps its bonds (check_drawings of
+    tests/python/test_pdb_round_trip.py). The number of files that do not."""
+    import test_pdb_round_trip as pdb_check
+    different = 0
+    for path in pdb_check.drawing_files(folders):
+        with tempfile.TemporaryDirectory() as tmp:
+            try:
+                outcome = f"same ({pdb_check.check_drawings(path, tmp)} drawings)"
+            except AssertionError as e:
+                outcome = f"different: {str(e)[:300]}"
+                different += 1
+        print(f"drawing {outcome:10s} {os.path.relpath(path)}")
+    return different
+
+
+drawings_different = drawing_round_trips(folders)
+sys.exit(1 if counts["different"] or chemistry_different or chains_different or drawings_different else 0)

@@ -17,14 +17,16 @@ def read_smiles(name):
 # An acylated aminotriazole in two poses (1C9's triazole is puckered by a
 # ring torsion sum of 50 degrees, its bonds as short as SKE's), and 4uzh's
 # JVE, whose enaminone double bond lies on the 1.39 angstrom C-C bond, not
-# on the 1.49 angstrom C-N bond next to it.
+# on the 1.49 angstrom C-N bond next to it. Its pyrazole's hydrogen, which
+# the geometry leaves open, goes to the nitrogen by the substituted carbon
+# (the 1H form), whatever the order of the file's atoms.
 TRIAZOLE = "c1cc(c(c(c1)F)C(=O)n2c(nc(n2)Nc3ccc(cc3)S(=O)(=O)N)N)F"
 
 
 @pytest.mark.parametrize("name, smiles", [
     ("SKE_renamed.pdb", TRIAZOLE),
     ("1C9_renamed.pdb", TRIAZOLE),
-    ("4uzh_JVE.pdb", "c1ccc(c(c1)[C@H]2c3c[nH]nc3NC4=C2C(=O)C[NH2+]C4)F"),
+    ("4uzh_JVE.pdb", "c1ccc(c(c1)[C@H]2c3cn[nH]c3NC4=C2C(=O)C[NH2+]C4)F"),
 ])
 def test_ligand_chemistry_follows_its_geometry(name, smiles):
     assert read_smiles(name) == smiles

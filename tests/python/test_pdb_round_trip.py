@@ -23,6 +23,7 @@ any difference:
 """
 import glob
 import gzip
+import math
 import os
 import re
 import sys
@@ -458,6 +459,95 @@ def test_writing_without_coordinates_is_warned_of(tmp_path):
         for title in ("acetic_acid", "L-ala", "caffeine"):
             assert f"molecule '{title}' has no coordinates, written to {name} with every atom at the origin" in err, \
                 (name, title)
+def drawn_bonds(mol, reference=None):
+    """The bonds of a drawing as (atom, atom, order), its atoms numbered in
+    order, or by the atom of `reference` at their place (to the writers'
+    0.001 angstrom): atoms of one drawing have distinct places."""
+    def places(m):
+        rows = kxio.mol_to_string(m, "xyz").splitlines()[2:2 + m.NumAtoms()]
+        return [tuple(float(v) for v in row.split()[1:3]) for row in rows]
+    own = places(mol)
+    number = list(range(len(own)))
+    if reference is not None:
+        theirs = places(reference)
+        number = [min(range(len(theirs)), key=lambda j: (theirs[j][0] - p[0]) ** 2 + (theirs[j][1] - p[1]) ** 2)
+                  for p in own]
+        assert all(max(abs(theirs[j][i] - p[i]) for i in (0, 1)) < 0.0011 for j, p in zip(number, own))
+    at = {a.GetIdx(): number[k] for k, a in enumerate(mol.GetAtoms())}
+    return sorted((*sorted((at[b.GetBgnIdx()], at[b.GetEndIdx()])), b.GetOrder()) for b in mol.GetBonds())
+
+
+def check_drawing(mol, tmp, where):
+    """A molecule without 3D coordinates through our PDB and our mmCIF:
+    the bonds it had, orders too, and no others."""
+    for ending in ("pdb", "mmcif"):
+        out = os.path.join(tmp, "drawing." + ending)
+        with kxio.open_writer(out) as w:
+            w.append(mol)
+        back = list(kxio.open_reader(out))
+        assert len(back) == 1, f"{where} {ending}"
+        assert drawn_bonds(back[0], mol) == drawn_bonds(mol), \
+            f"{where} {ending}: {back[0].NumBonds()} bonds for {mol.NumBonds()}"
+
+
+def drawing_files(places):
+    """The SD files of folders (and files named themselves)."""
+    return sorted(p for d in places for p in ([d] if os.path.isfile(d) else glob.glob(os.path.join(d, "*")))
+                  if p.endswith((".sdf", ".mol")))
+
+
+def check_drawings(path, tmp):
+    """Every record of an SD file drawn flat (every z 0) through our PDB and
+    mmCIF; the number checked."""
+    n = 0
+    for k, mol in enumerate(kxio.open_reader(path)):
+        rows = kxio.mol_to_string(mol, "xyz").splitlines()[2:2 + mol.NumAtoms()]
+        if mol.NumBonds() and all(float(row.split()[3]) == 0 for row in rows):
+            check_drawing(mol, tmp, f"{os.path.basename(path)} #{k + 1}")
+            n += 1
+    return n
+
+
+def test_drawings_keep_their_bonds(tmp_path):
+    # Methylbenzoquinone drawn with bonds of about 1 angstrom: once read
+    # back with 21 bonds for 9, distances bonding everything near.
+    mol = next(iter(kxio.open_reader(os.path.join(FAULTS, "drawing_2d.sdf"))))
+    check_drawing(mol, str(tmp_path), "drawing_2d.sdf")
+    back = kxchem.KxMolBase()
+    assert kxio.mol_from_string(back, kxio.mol_to_string(mol, "pdb"), "pdb")
+    assert kxio.mol_to_string(back, "can") == kxio.mol_to_string(mol, "can") == "CC1=CC(=O)C=CC1=O\n"
+
+
+def test_flat_structures_without_bonds_are_still_perceived():
+    # Benzene at z = 0 whose file lists no bond: only its geometry tells.
+    ring = [(1.39 * math.cos(k * math.pi / 3), 1.39 * math.sin(k * math.pi / 3)) for k in range(6)]
+    text = "".join(f"HETATM{k + 1:5d}  C{k + 1}  BNZ A   1    {x:8.3f}{y:8.3f}{0:8.3f}  1.00  0.00           C\n"
+                   for k, (x, y) in enumerate(ring)) + "END\n"
+    mol = kxchem.KxMolBase()
+    assert kxio.mol_from_string(mol, text, "pdb")
+    assert mol.NumBonds() == 6 and kxio.mol_to_string(mol, "can") == "c1ccccc1\n"
+
+
+def reordered(text):
+    """A PDB text with its atom records in reverse order (and no CONECT)."""
+    lines = text.splitlines()
+    atoms = [line for line in lines if line.startswith(("ATOM  ", "HETATM"))]
+    return "\n".join(atoms[::-1] + ["END"]) + "\n"
+
+
+@pytest.mark.parametrize("name", ["gemmi_3w2c_N15.pdb", "histidine_176.pdb"])
+def test_ring_hydrogens_do_not_follow_the_atom_order(name):
+    # The indazole of N15 read as [nH]n from gemmi's file and as n[nH] from
+    # ours (which lists CONECT records and another atom order); histidines
+    # moved their hydrogen alike.
+    path = os.path.join(FAULTS, name)
+    text = open(path).read()
+    mol = next(iter(kxio.open_reader(path)))
+    smiles = kxio.mol_to_string(mol, "can")
+    for variant in (kxio.mol_to_string(mol, "pdb"), reordered(text)):
+        back = kxchem.KxMolBase()
+        assert kxio.mol_from_string(back, variant, "pdb")
+        assert kxio.mol_to_string(back, "can") == smiles
 
 
 if __name__ == "__main__":
@@ -465,13 +555,17 @@ if __name__ == "__main__":
     here = os.path.dirname(os.path.abspath(__file__))
     folders = sys.argv[1:] or [os.path.join(here, "..", "..", "..", "shared", "testdata", d) for d in ("pdb", "mmcif")]
     failed = 0
-    for path in structure_files(folders):
-        with tempfile.TemporaryDirectory() as tmp:
-            try:
-                n = check_file(path, tmp)
-                print(f"same       {os.path.relpath(path)} ({n} molecules)")
-            except AssertionError as e:
-                failed += 1
-                import traceback
-                print(f"different  {os.path.relpath(path)}: line {traceback.extract_tb(e.__traceback__)[-1].lineno}: {str(e)[:300]}")
+    # Structures through our PDB, and drawings (SD files among the files
+    # and folders given) through our PDB and mmCIF.
+    for paths, check, what in ((structure_files(folders), check_file, "molecules"),
+                               (drawing_files(folders), check_drawings, "drawings")):
+        for path in paths:
+            with tempfile.TemporaryDirectory() as tmp:
+                try:
+                    n = check(path, tmp)
+                    print(f"same       {os.path.relpath(path)} ({n} {what})")
+                except AssertionError as e:
+                    failed += 1
+                    import traceback
+                    print(f"different  {os.path.relpath(path)}: line {traceback.extract_tb(e.__traceback__)[-1].lineno}: {str(e)[:300]}")
     sys.exit(1 if failed else 0)

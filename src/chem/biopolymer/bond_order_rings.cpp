@@ -98,14 +98,18 @@ void AssignRingAromaticity(OrderState& s, KxAtomBase** a, KxBondBase** b, int n)
     }
   }
   if (!aromatic) {
-    auto first = [&](auto pred) {
+    // Of the ring atoms that could take the change, the one its
+    // surroundings choose: the walk's starting atom and direction follow
+    // the order of the file.
+    auto pick = [&](auto pred) {
+      int best = -1;
       for (int i = 0; i < n; ++i) {
-        if (pred(i)) return i;
+        if (pred(i) && (best < 0 || KxCompareRingSites(s, a[i], a[best]) < 0)) best = i;
       }
-      return -1;
+      return best;
     };
     int i = -1;
-    if (e % 4 == 3 && (i = first([&](int j) { return type[j] == 7; })) >= 0) {
+    if (e % 4 == 3 && (i = pick([&](int j) { return type[j] == 7; })) >= 0) {
       SetExocyclicDouble(a[i]);
       type[i] = 10;
       --e;
@@ -117,21 +121,21 @@ void AssignRingAromaticity(OrderState& s, KxAtomBase** a, KxBondBase** b, int n)
       ++e;
     };
     if (e % 4 == 1 &&
-        (i = first([&](int j) { return type[j] == 5 && (type[prev(j)] == 3 || type[next(j)] == 3); })) >= 0)
+        (i = pick([&](int j) { return type[j] == 5 && (type[prev(j)] == 3 || type[next(j)] == 3); })) >= 0)
       makeNH(i);
-    if (e % 4 == 1 && (i = first([&](int j) { return type[j] == 5; })) >= 0) makeNH(i);
-    if (e % 4 == 3 && (i = first([&](int j) { return type[j] == 2; })) >= 0) {
+    if (e % 4 == 1 && (i = pick([&](int j) { return type[j] == 5; })) >= 0) makeNH(i);
+    if (e % 4 == 3 && (i = pick([&](int j) { return type[j] == 2; })) >= 0) {
       s.Unsat(a[i]) = 0;
       SetExocyclicDouble(a[i]);
       type[i] = 3;
       --e;
     }
-    if (e % 4 == 3 && (i = first([&](int j) { return type[j] == 6 && !a[j]->IsAromatic(); })) >= 0) {
+    if (e % 4 == 3 && (i = pick([&](int j) { return type[j] == 6 && !a[j]->IsAromatic(); })) >= 0) {
       a[i]->SetFormalCharge(1);
       type[i] = 4;
       --e;
     }
-    if (e % 4 == 3 && (i = first([&](int j) { return type[j] == 8; })) >= 0) {
+    if (e % 4 == 3 && (i = pick([&](int j) { return type[j] == 8; })) >= 0) {
       a[i]->SetFormalCharge(1);
       type[i] = 3;
       --e;

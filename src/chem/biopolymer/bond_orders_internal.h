@@ -191,6 +191,13 @@ uint8_t KxTwoBondHyb(double cs);
 // exceeds 115 degrees (a pair with a zero vector counts as 0 degrees), else 3.
 uint8_t KxBondAngleHyb(std::span<const std::array<double, 3>> vecs, unsigned int deg);
 
+// Which of two ring atoms takes a hydrogen or charge that either could:
+// negative for a, positive for b, 0 when their surroundings in the bond
+// graph are alike shell by shell (no order of atoms or bonds enters). The
+// shells outwards from each are compared in turn: the larger, else the one
+// with the heavier and then more connected atoms, wins.
+int KxCompareRingSites(const OrderState& s, const KxAtomBase* a, const KxAtomBase* b);
+
 // The ring type of an atom, -1 when it cannot take part in an aromatic ring.
 int KxRingAtomType(const KxAtomBase& atom);
 

@@ -105,6 +105,30 @@ TEST(BondOrdersRings, FiveRingsWithALonePair) {
   }
 }
 
+TEST(BondOrdersRings, RingHydrogenFollowsTheSurroundingsNotTheAtomOrder) {
+  // 4-Methylimidazole: either nitrogen could carry the hydrogen. Whichever
+  // ring atom comes first, and in either direction, it is the nitrogen next
+  // to the substituted carbon.
+  const std::vector<unsigned int> elements = {7, 6, 7, 6, 6};  // N1 C2 N3 C4 C5
+  for (const bool reversed : {false, true}) {
+    for (size_t start = 0; start < elements.size(); ++start) {
+      // Position k of the built ring holds atom order[k] of the molecule.
+      std::vector<size_t> order;
+      for (size_t k = 0; k < elements.size(); ++k)
+        order.push_back(reversed ? (start + elements.size() - k) % elements.size() : (start + k) % elements.size());
+      std::vector<unsigned int> built;
+      for (const size_t k : order) built.push_back(elements[k]);
+      Builder b;
+      const auto ring = b.Ring(built, 1.38);
+      auto atomOf = [&](size_t which) { return ring[size_t(std::find(order.begin(), order.end(), which) - order.begin())]; };
+      b.Outward(6, atomOf(3), 1.50);
+      b.Perceive();
+      EXPECT_EQ(b.Atom(atomOf(2))->GetImplicitHCount(), 1u) << start << reversed;
+      EXPECT_EQ(b.Atom(atomOf(0))->GetImplicitHCount(), 0u) << start << reversed;
+    }
+  }
+}
+
 TEST(BondOrdersRings, QuinoneOnlyWithShortCarbonOxygenBonds) {
   struct Case {
     double co;

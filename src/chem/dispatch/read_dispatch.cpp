@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "chem/biopolymer/drawing_coordinates.h"
 #include "chem/biopolymer/residue.h"
 #include "chem/dispatch/binary_record_runs.h"
 #include "chem/dispatch/format_entry_points.h"
@@ -295,13 +296,18 @@ struct StructureStepBits {
 // With `recordOrders` (blocks with component records), perception decides
 // only the bonds that no record gives: those keep the record's order, and
 // the hydrogens are counted from it.
+//
+// A drawing (KxHasDrawingCoordinates) whose file lists bonds keeps them as
+// listed, orders too: its distances and angles decide nothing. One that
+// lists none has only its geometry to go by.
 void RunStructureSteps(KxMolBase& mol, unsigned int connectivityFlavor, unsigned int flavor,
                        const StructureStepBits& bits, bool recordOrders = false) {
-  if (connectivityFlavor & bits.connectivity) KxDetermineConnectivity(mol, true);
+  const bool geometry = mol.NumBonds() == 0 || !KxHasDrawingCoordinates(mol);
+  if (geometry && (connectivityFlavor & bits.connectivity)) KxDetermineConnectivity(mol, true);
   if (flavor & bits.rings) KxFindRingAtomsAndBonds(mol);
   std::vector<KxGivenBondOrder> given;
   if (recordOrders) given = KxTakeChemCompBondOrders(mol);
-  if (flavor & bits.bondOrders) {
+  if (geometry && (flavor & bits.bondOrders)) {
     KxPerceiveBondOrders(mol);
     for (const KxGivenBondOrder& g : given)
       if (g.bond->GetOrder() != g.order) g.bond->SetOrder(g.order);

@@ -1,0 +1,27 @@
+#include "chem/biopolymer/drawing_coordinates.h"
+
+#include <cmath>
+#include <memory>
+
+namespace KxChem {
+
+bool KxHasDrawingCoordinates(const KxMolBase& mol) {
+  if (mol.NumAtoms() < 2) return false;
+  const std::unique_ptr<KxIterBase<KxAtomBase>> it(mol.GetAtoms());
+  bool first = true;
+  float z0 = 0.0f;
+  // A structure's second atom already leaves the plane: the walk ends there.
+  for (; it->IsValid(); it->Next()) {
+    float xyz[3];
+    if (!mol.GetCoords(it->CurrentPtr(), xyz) || !std::isfinite(xyz[2])) return false;
+    if (first) {
+      z0 = xyz[2];
+      first = false;
+    } else if (!(std::fabs(xyz[2] - z0) <= 1e-4f)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace KxChem
