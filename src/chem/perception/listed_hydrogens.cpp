@@ -1,0 +1,50 @@
+#include "chem/perception/listed_hydrogens.h"
+
+#include <cstdint>
+#include <span>
+
+#include "chem/perception/allowed_valence.h"
+#include "chem/perception/atom_walk_internal.h"
+#include "chem/perception/mol_graph.h"
+#include "chem/perception/rings.h"
+
+namespace KxChem {
+
+using perception_internal::KxScratchArena;
+using perception_internal::KxWalkAtoms;
+
+bool KxClearHydrogensOfListedParts(KxMolBase& mol) {
+  bool anyHydrogen = false;
+  KxWalkAtoms(mol, [&](const KxAtomBase& atom) { anyHydrogen |= atom.IsHydrogen(); });
+  if (!anyHydrogen) return false;
+  const unsigned int bound = mol.GetMaxAtomIdx();
+  KxScratchArena arena;
+  const std::span<unsigned int> parts = arena.Array<unsigned int>(bound, 0);
+  const unsigned int n = KxDetermineComponents(mol, parts.data());
+  // Per part: bit 0 some hydrogen atom, bit 1 some carbon short of
+  // hydrogens.
+  const std::span<uint8_t> state = arena.Array<uint8_t>(n + 1, 0);
+  KxWalkAtoms(mol, [&](const KxAtomBase& atom) {
+    const unsigned int idx = atom.GetIdx();
+    if (idx >= bound) return;
+    uint8_t& s = state[parts[idx]];
+    if (atom.IsHydrogen()) {
+      s |= 1;
+    } else if (atom.IsCarbon()) {
+      // One short is a double bond the geometry did not show (a ring C=N);
+      // a carbon short of two or more lacks hydrogens.
+      const unsigned int v = atom.GetExplicitValence();
+      if (KxNextAllowedValence(6, atom.GetFormalCharge(), v) > static_cast<int>(v) + 1) s |= 2;
+    }
+  });
+  bool changed = false;
+  KxWalkAtoms(mol, [&](KxAtomBase& atom) {
+    const unsigned int idx = atom.GetIdx();
+    if (idx >= bound || state[parts[idx]] != 1 || atom.GetImplicitHCount() == 0) return;
+    atom.SetImplicitHCount(0);
+    changed = true;
+  });
+  return changed;
+}
+
+}  // namespace KxChem
