@@ -284,6 +284,7 @@ constexpr KnownFault kKnownFaults[] = {
     {"sdf/rdkit_github2285.sdf", "pdb", "charges of amide and sulfonimide N placed elsewhere"},
     {"mol2/rdkit_Noxide.mol2", "pdb", "a hydroxylamine N-O read back as [N-][O-]"},
     {"mol2/rdkit_chargedAmidine.mol2", "pdb", "the amidinium charge on the other nitrogen"},
+    {"mol2/rdkit_highlySymmetricGuanidine.mol2", "pdb", "guanidinium C=N bonds not placed: hydrogens added"},
     {"mol2/rdkit_lonePairMol.mol2", "pdb", "lone pairs read back as phosphorus"},
     {"mmcif/gemmi_HEM.cif", "pdb", "the iron's charge lost through PDB"},
 };

@@ -10,8 +10,20 @@
 
 namespace KxChem {
 
+using perception_internal::KxFindNbr;
 using perception_internal::KxScratchArena;
 using perception_internal::KxWalkAtoms;
+
+namespace {
+
+// How far the atom's bonds fall short of its next closed shell.
+int Shortfall(const KxAtomBase& atom) {
+  const unsigned int v = atom.GetExplicitValence();
+  const int next = KxNextAllowedValence(atom.GetAtomicNum(), atom.GetFormalCharge(), v);
+  return next > static_cast<int>(v) ? next - static_cast<int>(v) : 0;
+}
+
+}  // namespace
 
 bool KxClearHydrogensOfListedParts(KxMolBase& mol) {
   bool anyHydrogen = false;
@@ -31,10 +43,13 @@ bool KxClearHydrogensOfListedParts(KxMolBase& mol) {
     if (atom.IsHydrogen()) {
       s |= 1;
     } else if (atom.IsCarbon()) {
-      // One short is a double bond the geometry did not show (a ring C=N);
-      // a carbon short of two or more lacks hydrogens.
-      const unsigned int v = atom.GetExplicitValence();
-      if (KxNextAllowedValence(6, atom.GetFormalCharge(), v) > static_cast<int>(v) + 1) s |= 2;
+      // One short beside another short atom is a double bond the geometry
+      // did not show (a ring C=N); otherwise the carbon lacks hydrogens.
+      const int shortBy = Shortfall(atom);
+      if (shortBy > 1 || (shortBy == 1 && !KxFindNbr(atom, [](const KxBondBase&, const KxAtomBase& nbr) {
+                            return Shortfall(nbr) > 0;
+                          })))
+        s |= 2;
     }
   });
   bool changed = false;
