@@ -12,6 +12,14 @@ using bond_orders_internal::KxLiveBonds;
 
 namespace {
 
+// Beyond every closed shell of its element and charge: hydrogens still to
+// come cannot mend it (a P of four bonds before its hydrogen can).
+bool Overfull(const KxAtomBase& a) {
+  const unsigned int v = a.GetValence();
+  return !KxIsAllowedValence(a.GetAtomicNum(), a.GetFormalCharge(), v) &&
+         KxNextAllowedValence(a.GetAtomicNum(), a.GetFormalCharge(), v) < 0;
+}
+
 class Settler {
  public:
   Settler(KxMolBase& mol, const std::vector<const KxBondBase*>& stated)
@@ -29,7 +37,7 @@ class Settler {
     for (KxBondBase* b : KxLiveBonds(a)) {
       if (b->GetOrder() < 2 || Stated(b)) continue;
       const KxAtomBase* nbr = b->GetNbr(&a);
-      if (nbr && !KxHasAllowedValence(*nbr)) return b;
+      if (nbr && Overfull(*nbr)) return b;
       if (!found) found = b;
     }
     return found;
@@ -95,8 +103,8 @@ class Settler {
   }
 
   void Settle(KxAtomBase& a) {
-    if (KxHasAllowedValence(a) || Separate(a)) return;
-    while (!KxHasAllowedValence(a)) {
+    if (!Overfull(a) || Separate(a)) return;
+    while (Overfull(a)) {
       KxBondBase* b = PerceivedMultiple(a);
       if (!b) return;
       GiveUp(a, *b);
@@ -126,7 +134,7 @@ bool KxSettlePerceivedValences(KxMolBase& mol, const std::vector<const KxBondBas
   for (KxBondBase* b : bond_orders_internal::KxBondList(mol)) {
     if (b->GetOrder() < 2) continue;
     for (KxAtomBase* a : {b->GetBgn(), b->GetEnd()})
-      if (a && !KxHasAllowedValence(*a)) ends.push_back(a);
+      if (a && Overfull(*a)) ends.push_back(a);
   }
   if (ends.empty()) return settler.changed();
   // Atoms of one bond first: their charge is the file's word on which

@@ -3,8 +3,9 @@
 // look at no charge: a nitro group or an N-oxide comes out with a neutral
 // nitrogen of five bonds, and an oxygen whose file gave it a charge of -1
 // may take the double bond of its carboxylate or phosphate. This pass runs
-// after it and leaves no atom whose valence its element and charge do not
-// allow (KxIsAllowedValence) through a multiple bond that it placed:
+// after it and leaves no atom beyond every valence its element and charge
+// allow (KxIsAllowedValence; hydrogens are still to come) through a
+// multiple bond that it placed:
 //
 //   - an oxygen, sulfur ... of one bond whose charge forbids its multiple
 //     bond gets a single bond; its partner, short of a closed shell then,

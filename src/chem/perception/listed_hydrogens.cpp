@@ -10,9 +10,9 @@
 
 namespace KxChem {
 
-using perception_internal::KxFindNbr;
 using perception_internal::KxScratchArena;
 using perception_internal::KxWalkAtoms;
+using perception_internal::KxWalkNbrs;
 
 namespace {
 
@@ -34,7 +34,8 @@ bool KxClearHydrogensOfListedParts(KxMolBase& mol) {
   const std::span<unsigned int> parts = arena.Array<unsigned int>(bound, 0);
   const unsigned int n = KxDetermineComponents(mol, parts.data());
   // Per part: bit 0 some hydrogen atom, bit 1 some carbon short of
-  // hydrogens.
+  // hydrogens, bit 2 some carbon with a hydrogen atom (a file of polar
+  // hydrogens only lists none on carbon).
   const std::span<uint8_t> state = arena.Array<uint8_t>(n + 1, 0);
   KxWalkAtoms(mol, [&](const KxAtomBase& atom) {
     const unsigned int idx = atom.GetIdx();
@@ -43,19 +44,23 @@ bool KxClearHydrogensOfListedParts(KxMolBase& mol) {
     if (atom.IsHydrogen()) {
       s |= 1;
     } else if (atom.IsCarbon()) {
-      // One short beside another short atom is a double bond the geometry
+      // One short beside a short hetero atom is a double bond the geometry
       // did not show (a ring C=N); otherwise the carbon lacks hydrogens.
       const int shortBy = Shortfall(atom);
-      if (shortBy > 1 || (shortBy == 1 && !KxFindNbr(atom, [](const KxBondBase&, const KxAtomBase& nbr) {
-                            return Shortfall(nbr) > 0;
-                          })))
-        s |= 2;
+      bool hydrogen = false;
+      bool shortHetero = false;
+      KxWalkNbrs(atom, [&](const KxBondBase&, const KxAtomBase& nbr) {
+        if (nbr.IsHydrogen()) hydrogen = true;
+        else if (shortBy == 1 && !nbr.IsCarbon() && Shortfall(nbr) > 0) shortHetero = true;
+      });
+      if (hydrogen) s |= 4;
+      if (shortBy > 1 || (shortBy == 1 && !shortHetero)) s |= 2;
     }
   });
   bool changed = false;
   KxWalkAtoms(mol, [&](KxAtomBase& atom) {
     const unsigned int idx = atom.GetIdx();
-    if (idx >= bound || state[parts[idx]] != 1 || atom.GetImplicitHCount() == 0) return;
+    if (idx >= bound || state[parts[idx]] != 5 || atom.GetImplicitHCount() == 0) return;
     atom.SetImplicitHCount(0);
     changed = true;
   });

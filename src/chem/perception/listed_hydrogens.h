@@ -1,12 +1,12 @@
 #pragma once
 // Coordinate files (PDB, mmCIF, CIF) either list the hydrogens of a molecule
 // or leave them all to be computed. Where a connected part of the molecule
-// holds hydrogen atoms and no carbon short of its closed shell (but by one
-// beside another short atom: a double bond the geometry did not show), the
-// file has listed every hydrogen of that part: none may be added, and a tertiary
-// amine or a phenolate the file gives without a hydrogen stays so. A part
-// with hydrogens on some atoms only (polar hydrogens, or those of stereo
-// centres) leaves its carbons short and keeps the computed counts.
+// holds hydrogen atoms on carbon and no carbon short of its closed shell
+// (but by one beside a short hetero atom: a C=N bond the geometry did not
+// show), the file has listed every hydrogen of that part: none may be
+// added, and a tertiary amine or a phenolate the file gives without a
+// hydrogen stays so. A part with hydrogens on some atoms only (polar
+// hydrogens, or those of stereo centres) keeps the computed counts.
 //
 //   KxAssignImplicitHydrogens(mol);
 //   KxClearHydrogensOfListedParts(mol);
