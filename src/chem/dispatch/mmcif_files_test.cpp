@@ -229,7 +229,9 @@ TEST(MMCIFFiles, ComponentRecordOrdersOutlastBondOrderPerception) {
             << file;
       } else {
         EXPECT_EQ(valence, 3u) << file;  // perceived
-        EXPECT_EQ(nb->GetImplicitHCount(), 0u) << file;
+        // The stated +1 closes its shell with one hydrogen: [NH+]=, not an
+        // [N+]= of three.
+        EXPECT_EQ(nb->GetImplicitHCount(), 1u) << file;
       }
     }
   }

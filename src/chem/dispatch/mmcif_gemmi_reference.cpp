@@ -18,6 +18,7 @@ GemmiAtom Copy(const gemmi::Chain& chain, const gemmi::Residue& res, const gemmi
   a.number = res.seqid.num.has_value() ? res.seqid.num.value : 0;
   a.icode = res.seqid.icode;
   a.altloc = atom.altloc;
+  a.charge = atom.charge;
   a.x = atom.pos.x;
   a.y = atom.pos.y;
   a.z = atom.pos.z;

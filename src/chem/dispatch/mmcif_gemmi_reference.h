@@ -12,6 +12,7 @@ struct GemmiAtom {
   int number = 0;
   char icode = ' ';
   char altloc = '\0';
+  int charge = 0;  // the file's formal charge, 0 where none is given
   double x = 0, y = 0, z = 0;
 };
 

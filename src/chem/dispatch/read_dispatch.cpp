@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "chem/biopolymer/bond_order_valence.h"
 #include "chem/biopolymer/drawing_coordinates.h"
 #include "chem/biopolymer/residue.h"
 #include "chem/dispatch/binary_record_runs.h"
@@ -23,6 +24,7 @@
 #include "chem/perception/aromaticity.h"
 #include "chem/perception/chirality.h"
 #include "chem/perception/hydrogens.h"
+#include "chem/perception/listed_hydrogens.h"
 #include "chem/perception/rings.h"
 #include "chem/perception/small_ring_stereo.h"
 #include "chem/perception/valence_charges.h"
@@ -293,9 +295,22 @@ struct StructureStepBits {
   unsigned int connectivity, rings, bondOrders, hydrogens, carbanions;
 };
 
+// The bonds whose order the file gave: the multiple bonds a reader made
+// (repeated CONECT partners of a PDB file, for one).
+std::vector<const KxBondBase*> FileMultipleBonds(const KxMolBase& mol) {
+  std::vector<const KxBondBase*> stated;
+  const std::unique_ptr<KxIterBase<KxBondBase>> bonds(mol.GetBonds());
+  for (; bonds->IsValid(); bonds->Next())
+    if (bonds->Current().GetOrder() > 1) stated.push_back(bonds->CurrentPtr());
+  return stated;
+}
+
 // With `recordOrders` (blocks with component records), perception decides
 // only the bonds that no record gives: those keep the record's order, and
-// the hydrogens are counted from it.
+// the hydrogens are counted from it. Orders perceived from 3D never leave
+// an atom that cannot exist, and the file's charges stand
+// (KxSettlePerceivedValences); a part of the molecule whose hydrogens the
+// file lists gets none added.
 //
 // A drawing (KxHasDrawingCoordinates) whose file lists bonds keeps them as
 // listed, orders too: its distances and angles decide nothing. One that
@@ -308,11 +323,26 @@ void RunStructureSteps(KxMolBase& mol, unsigned int connectivityFlavor, unsigned
   std::vector<KxGivenBondOrder> given;
   if (recordOrders) given = KxTakeChemCompBondOrders(mol);
   if (geometry && (flavor & bits.bondOrders)) {
+    std::vector<const KxBondBase*> stated;
+    if (recordOrders) {
+      stated.reserve(given.size());
+      for (const KxGivenBondOrder& g : given) stated.push_back(g.bond);
+    } else {
+      stated = FileMultipleBonds(mol);
+    }
     KxPerceiveBondOrders(mol);
-    for (const KxGivenBondOrder& g : given)
-      if (g.bond->GetOrder() != g.order) g.bond->SetOrder(g.order);
+    std::vector<const KxBondBase*> lowered;
+    for (const KxGivenBondOrder& g : given) {
+      if (g.bond->GetOrder() == g.order) continue;
+      if (g.bond->GetOrder() > g.order) lowered.push_back(g.bond);
+      g.bond->SetOrder(g.order);
+    }
+    KxSettlePerceivedValences(mol, stated, lowered);
   }
-  if (flavor & bits.hydrogens) KxAssignImplicitHydrogens(mol);
+  if (flavor & bits.hydrogens) {
+    KxAssignImplicitHydrogens(mol);
+    KxClearHydrogensOfListedParts(mol);
+  }
   if (flavor & bits.carbanions) KxMergeAdjacentCarbanions(mol);
 }
 

@@ -7,6 +7,7 @@
 
 #include "chem/molecule/atom_bond.h"
 #include "chem/molecule/graph_mol.h"
+#include "chem/perception/allowed_valence.h"
 #include "chem/perception/atom_walk_internal.h"
 #include "chem/perception/hydrogen_placement.h"
 #include "chem/perception/mol_graph.h"
@@ -72,6 +73,17 @@ unsigned int ImplicitHCountByElement(const KxAtomBase& atom) {
   }
 }
 
+// A charge read from a file or set by perception says which closed shell
+// the atom has: the hydrogens complete it (an [NH+] of three bonds takes
+// one, an [O-] of one bond none, a metal ion none). The element rules
+// above would give an [O-] its neutral hydrogen and a charged [OH-] a bond
+// too many.
+unsigned int ChargedHCount(const KxAtomBase& atom) {
+  const unsigned int v = atom.GetExplicitValence();
+  const int target = KxNextAllowedValence(atom.GetAtomicNum(), atom.GetFormalCharge(), v);
+  return target > static_cast<int>(v) ? static_cast<unsigned int>(target) - v : 0;
+}
+
 // The isotope counts of KxIsIsotopicHydrogenStereoCenter: some hydrogen
 // counted, none of a mass number twice.
 bool HydrogensAllDiffer(const KxAtomBase& atom) {
@@ -127,6 +139,7 @@ bool AddHydrogensWhere(KxMolBase& mol, bool heteroOnly, bool stereoOnly, bool pl
 
 unsigned int KxCalcImplicitHCount(const KxAtomBase& atom) {
   if (KxFindNbr(atom, [](const KxBondBase&, const KxAtomBase& nbr) { return nbr.IsHydrogen(); })) return 0;
+  if (atom.GetFormalCharge() != 0) return ChargedHCount(atom);
   return ImplicitHCountByElement(atom);
 }
 
@@ -151,6 +164,7 @@ int GraphHCount(const GraphAtom& atom) {
     if (nbr && static_cast<const GraphAtom*>(nbr)->GetImpl().atomicNum == 1) return 0;
     valence += static_cast<int>(b.order);
   }
+  if (a.formalCharge != 0) return -1;
   if (a.atomicNum < 6 || a.atomicNum > 52) return 0;
   if (a.atomicNum == 6 && a.bonds.size() != 1) return static_cast<int>(HCountOrZero(4 - valence));
   return -1;

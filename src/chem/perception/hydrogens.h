@@ -16,12 +16,14 @@
 
 namespace KxChem {
 
-// The implicit hydrogen count the atom's element and bonds call for. Formal
-// charges are not consulted: saturated amine nitrogens count as protonated
-// (four bonds in all) and a singly bonded oxygen beside a C=O, N=O ... as
-// deprotonated. 0 for an atom with an explicit hydrogen neighbour and for
-// atomic numbers outside 6 to 52 other than those with a rule (C, N, O, P,
-// S, Se, Te); never negative.
+// The implicit hydrogen count the atom's element and bonds call for. An
+// uncharged atom follows its element's rule: saturated amine nitrogens count
+// as protonated (four bonds in all) and a singly bonded oxygen beside a C=O,
+// N=O ... as deprotonated; 0 for atomic numbers outside 6 to 52 other than
+// those with a rule (C, N, O, P, S, Se, Te). A charged atom takes the
+// hydrogens that close its shell for that charge (KxNextAllowedValence: one
+// on an [N+] of three bonds, none on an [O-] of one, none on a metal). 0
+// for an atom with an explicit hydrogen neighbour; never negative.
 unsigned int KxCalcImplicitHCount(const KxAtomBase& atom);
 
 // Stores KxCalcImplicitHCount on every atom where it differs from the

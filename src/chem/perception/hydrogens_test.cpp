@@ -39,7 +39,15 @@ TEST(ImplicitHydrogens, CountFromElementAndBonds) {
       {"NC1=CC=CC=C1", 0, 2},         // aniline: neighbour with a double bond
       {"C=CN", 2, 2},                 // enamine likewise
       {"N", 0, 4},                    // lone nitrogen
-      {"[N+]", 0, 4},                 // charge never consulted
+      {"[N+]", 0, 4},
+      // A charged atom is completed to its closed shell for that charge.
+      {"C[O-]", 1, 0},                // alkoxide: no hydrogen to make [OH-] with a bond
+      {"CC[S-]", 2, 0},
+      {"[N+]C1=CC=CC=C1", 0, 3},      // anilinium
+      {"C[N+](C)C", 1, 1},            // trimethylammonium
+      {"C=[N+](C)C", 1, 0},           // iminium
+      {"C[B-](C)C", 1, 1},            // borate
+      {"C[O+]C", 1, 1},               // oxonium
       {"CC(=O)N", 3, 2},              // amide nitrogen
       {"CC(N)=N", 3, 2},              // amidinium =NH2 end
       {"CN=[N+]=[N-]", 3, 0},         // azide end

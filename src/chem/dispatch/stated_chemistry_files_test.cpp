@@ -1,0 +1,373 @@
+// Every SD, MOL2, PDB and mmCIF file of the shared test data and of the
+// review inputs, read as it is and again after our own SD, MOL2, PDB and
+// mmCIF writers: no molecule read holds an atom that cannot exist
+// (KxIsAllowedValence) unless the file states that atom so, and where a file
+// states formal charges or lists every hydrogen the molecule read has them.
+//
+// "Stated so": an SD file states every atom (its reads are not judged); a
+// record written by us reads back with no impossible atom its source did
+// not hold. The charges a PDB or mmCIF file states are read by gemmi; those
+// of a MOL2 file from its UNITY_ATOM_ATTR records. Files that still fail for
+// reasons mended elsewhere are listed with the reason, and must fail: a
+// mend that makes one pass lifts its entry.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "chem/biopolymer/residue.h"
+#include "chem/dispatch/buffer_conversion.h"
+#include "chem/dispatch/mmcif_gemmi_reference.h"
+#include "chem/dispatch/read_dispatch.h"
+#include "chem/formats/pdb/pdb_read.h"
+#include "chem/molecule/graph_mol.h"
+#include "chem/perception/allowed_valence.h"
+#include "chem/perception/formula.h"
+#include "chem/smiles/smiles_writer.h"
+#include "chem/streams/format_table.h"
+#include "chem/streams/mol_stream.h"
+#include "test_support.h"
+
+namespace KxChem::stated_chemistry_test {
+namespace {
+
+namespace fs = std::filesystem;
+using Mols = std::vector<std::unique_ptr<KxGraphMolecule>>;
+
+fs::path Shared() { return fs::path(kxtest::DataPath("")) / "../../../shared"; }
+
+std::vector<KxAtomBase*> Atoms(const KxMolBase& mol) {
+  std::vector<KxAtomBase*> out;
+  for (std::unique_ptr<KxIterBase<KxAtomBase>> it(mol.GetAtoms()); it->IsValid(); it->Next())
+    out.push_back(&it->Current());
+  return out;
+}
+
+// The format of a file name, through gzip; 0 for none judged here.
+unsigned int FormatOf(const fs::path& path) {
+  std::string name = path.filename().string();
+  if (name.size() > 3 && name.compare(name.size() - 3, 3, ".gz") == 0) name.resize(name.size() - 3);
+  const std::string ext = fs::path(name).extension().string();
+  if (ext == ".sdf" || ext == ".mol") return KxFormat::SDF;
+  if (ext == ".mol2") return KxFormat::MOL2;
+  if (ext == ".pdb") return KxFormat::PDB;
+  if (ext == ".cif") return KxFormat::MMCIF;
+  return 0;
+}
+
+Mols ReadPath(const fs::path& path, unsigned int extraFlavor) {
+  Mols out;
+  kxmolistream in;
+  if (!in.open(path.string().c_str())) return out;
+  const unsigned int format = in.GetFormat();
+  in.SetFlavor(format, in.GetFlavor(format) | extraFlavor);
+  for (;;) {
+    auto mol = std::make_unique<KxGraphMolecule>();
+    if (!KxReadMolecule(in, *mol)) break;
+    out.push_back(std::move(mol));
+  }
+  return out;
+}
+
+using AtomState = std::tuple<unsigned int, int, unsigned int>;  // element, charge, valence
+
+std::multiset<AtomState> ImpossibleAtoms(const KxMolBase& mol) {
+  std::multiset<AtomState> out;
+  for (const KxAtomBase* a : Atoms(mol))
+    if (!KxHasAllowedValence(*a)) out.emplace(a->GetAtomicNum(), a->GetFormalCharge(), a->GetValence());
+  return out;
+}
+
+std::string Show(const std::multiset<AtomState>& atoms) {
+  std::ostringstream s;
+  for (const auto& [z, q, v] : atoms) s << " [z" << z << " q" << q << " v" << v << "]";
+  return s.str();
+}
+
+std::multiset<std::pair<unsigned int, int>> Charges(const KxMolBase& mol) {
+  std::multiset<std::pair<unsigned int, int>> out;
+  for (const KxAtomBase* a : Atoms(mol))
+    if (a->GetFormalCharge() != 0) out.emplace(a->GetAtomicNum(), a->GetFormalCharge());
+  return out;
+}
+
+// Hydrogen atoms, and none left to be computed.
+bool ListsEveryHydrogen(const KxMolBase& mol) {
+  bool any = false;
+  for (const KxAtomBase* a : Atoms(mol)) {
+    if (a->GetImplicitHCount() != 0) return false;
+    any |= a->IsHydrogen();
+  }
+  return any;
+}
+
+std::string Formula(const KxMolBase& mol) {
+  std::string f;
+  KxMolecularFormula(f, mol, false);
+  return f;
+}
+
+std::string Trim(std::string s) {
+  s.erase(0, s.find_first_not_of(' '));
+  s.erase(s.find_last_not_of(' ') + 1);
+  return s;
+}
+
+// The charges gemmi reads from a PDB or mmCIF file, on the atoms of the
+// first model that the reader keeps, against the molecule read.
+void CheckStructureCharges(const fs::path& path, const KxMolBase& mol, std::vector<std::string>& faults) {
+  kxtest::GemmiStructure ref;
+  std::string error;
+  if (!kxtest::GemmiReadStructure(path.string(), ref, error) || ref.models.empty()) return;
+  std::map<std::tuple<std::string, int, char, std::string>, int> read;
+  for (const KxAtomBase* a : Atoms(mol)) {
+    const KxResidue& r = KxAtomGetResidue(*a);
+    read[{r.chain_id, r.residue_number, r.insertion_code, Trim(a->GetName() ? a->GetName() : "")}] =
+        a->GetFormalCharge();
+  }
+  for (const kxtest::GemmiAtom& g : ref.models.front()) {
+    if (g.charge == 0 || (g.altloc != '\0' && g.altloc != 'A')) continue;
+    const auto found = read.find({g.chain, g.number, g.icode == '\0' ? ' ' : g.icode, g.name});
+    if (found == read.end() || found->second != g.charge)
+      faults.push_back("stated charge " + std::to_string(g.charge) + " of " + g.residue + " " +
+                       std::to_string(g.number) + " " + g.name + " read as " +
+                       (found == read.end() ? std::string("no atom") : std::to_string(found->second)));
+  }
+}
+
+// The charges of the UNITY_ATOM_ATTR records of each molecule of a MOL2
+// file, by atom position.
+std::vector<std::map<size_t, int>> Mol2StatedCharges(const fs::path& path) {
+  std::vector<std::map<size_t, int>> out;
+  std::istringstream text(kxtest::ReadFileBytes(path.string()));
+  std::string line;
+  bool inAttr = false;
+  size_t atom = 0;
+  int left = 0;
+  while (std::getline(text, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.rfind("@<TRIPOS>", 0) == 0) {
+      if (line == "@<TRIPOS>MOLECULE") out.emplace_back();
+      inAttr = line == "@<TRIPOS>UNITY_ATOM_ATTR";
+      left = 0;
+      continue;
+    }
+    if (!inAttr || out.empty()) continue;
+    std::istringstream fields(line);
+    if (left == 0) {
+      fields >> atom >> left;
+      continue;
+    }
+    --left;
+    std::string key;
+    int value = 0;
+    if (fields >> key >> value && key == "charge" && atom > 0) out.back()[atom - 1] = value;
+  }
+  return out;
+}
+
+// What one file gives, step by step ("as-is", then the writers' formats);
+// each entry names what went wrong.
+using Faults = std::map<std::string, std::vector<std::string>>;
+
+void CheckRoundTrips(const KxMolBase& source, const std::string& record, Faults& faults) {
+  const std::multiset<AtomState> sourceImpossible = ImpossibleAtoms(source);
+  const bool listed = ListsEveryHydrogen(source);
+  const struct {
+    const char* step;
+    unsigned int format;
+    unsigned int readFlavor;
+  } writers[] = {
+      {"sdf", KxFormat::SDF, 0},
+      {"mol2", KxFormat::MOL2, 0},
+      {"pdb", KxFormat::PDB, KxIFlavor::PDB::FormalCharges},
+      {"mmcif", KxFormat::MMCIF, 0},
+  };
+  // A drawing has no geometry that bonds could be perceived from: it goes
+  // through the structure formats only where the reader keeps its bonds.
+  bool drawing = true;
+  for (const KxAtomBase* a : Atoms(source)) {
+    double xyz[3];
+    source.GetCoords(a, xyz);
+    if (xyz[2] != 0.0) drawing = false;
+  }
+  for (const auto& w : writers) {
+    if (drawing && (w.format == KxFormat::PDB || w.format == KxFormat::MMCIF)) continue;
+    const std::string text = KxWriteMolToBuffer(w.format, KxDefaultOFlavor(w.format), false, source);
+    if (text.empty()) continue;
+    KxGraphMolecule back;
+    if (!KxReadMolFromBuffer(back, w.format, KxDefaultIFlavor(w.format) | w.readFlavor, false, text)) {
+      faults[w.step].push_back(record + ": does not read back");
+      continue;
+    }
+    std::multiset<AtomState> extra;
+    const std::multiset<AtomState> backImpossible = ImpossibleAtoms(back);
+    std::set_difference(backImpossible.begin(), backImpossible.end(), sourceImpossible.begin(),
+                        sourceImpossible.end(), std::inserter(extra, extra.end()));
+    if (!extra.empty())
+      faults[w.step].push_back(record + ": atoms that cannot exist" + Show(extra) + " in " +
+                               KxGenerateSmiles(back, KxSmilesDefaultFlavor));
+    // An SD record states every charge and hydrogen; the other formats list
+    // the hydrogens only where the source had them all as atoms.
+    if (w.format != KxFormat::SDF && !listed) continue;
+    if (Formula(back) != Formula(source) || Charges(back) != Charges(source))
+      faults[w.step].push_back(record + ": " + Formula(source) + " read back as " + Formula(back) + " " +
+                               KxGenerateSmiles(back, KxSmilesDefaultFlavor));
+  }
+}
+
+Faults CheckFile(const fs::path& path) {
+  Faults faults;
+  const unsigned int format = FormatOf(path);
+  const Mols mols = ReadPath(path, 0);
+  std::vector<std::map<size_t, int>> mol2Charges;
+  if (format == KxFormat::MOL2) mol2Charges = Mol2StatedCharges(path);
+  for (size_t m = 0; m < mols.size(); ++m) {
+    const KxMolBase& mol = *mols[m];
+    const std::string record = "record " + std::to_string(m + 1);
+    if (format != KxFormat::SDF) {
+      const std::multiset<AtomState> impossible = ImpossibleAtoms(mol);
+      if (!impossible.empty())
+        faults["as-is"].push_back(record + ": atoms that cannot exist" + Show(impossible) + " in " +
+                                  KxGenerateSmiles(mol, KxSmilesDefaultFlavor));
+    }
+    if (format == KxFormat::MOL2 && m < mol2Charges.size()) {
+      const std::vector<KxAtomBase*> atoms = Atoms(mol);
+      for (const auto& [i, q] : mol2Charges[m])
+        if (i >= atoms.size() || atoms[i]->GetFormalCharge() != q)
+          faults["as-is"].push_back(record + ": stated charge " + std::to_string(q) + " of atom " +
+                                    std::to_string(i + 1) + " not read");
+    }
+    // One model stands for the others: the same chemistry in other places.
+    if ((format == KxFormat::PDB || format == KxFormat::MMCIF) && m > 0) continue;
+    CheckRoundTrips(mol, record, faults);
+  }
+  if (format == KxFormat::MMCIF && !mols.empty()) CheckStructureCharges(path, *mols.front(), faults["as-is"]);
+  if (format == KxFormat::PDB) {
+    const Mols charged = ReadPath(path, KxIFlavor::PDB::FormalCharges);
+    if (!charged.empty()) CheckStructureCharges(path, *charged.front(), faults["as-is"]);
+  }
+  for (auto it = faults.begin(); it != faults.end();) it = it->second.empty() ? faults.erase(it) : std::next(it);
+  return faults;
+}
+
+// Files that still fail, by the step that fails and why. Each must fail
+// there: lift the entry when it passes.
+struct KnownFault {
+  const char* file;
+  const char* step;
+  const char* why;
+};
+
+constexpr KnownFault kKnownFaults[] = {
+    // The MOL2 reader's charges of Open Babel's files (mended apart).
+    {"w6-chemistry/carboxylates.obabel.mol2", "as-is", "aryl carboxylates read as C(=[O-])[O-]"},
+    {"w6-chemistry/carboxylates.obabel.mol2", "mol2", "the source as read holds C(=[O-])[O-]"},
+    {"w6-chemistry/carboxylates.obabel.mol2", "pdb", "the source as read holds C(=[O-])[O-]"},
+    {"w6-chemistry/carboxylates.obabel.mol2", "mmcif", "the source as read holds C(=[O-])[O-]"},
+    {"w6-chemistry/ob_ZINC00837641.mol2", "pdb", "the source reads as [NH+]=[NH+]"},
+    {"w6-chemistry/ob_caffeine.mol2", "pdb", "the source reads with a charge of +2"},
+    {"w6-chemistry/ob_caffeine.mol2", "mmcif", "the source reads with a charge of +2"},
+    {"sdf/obabel_SamplesTechMan.sdf", "mol2", "aromatic charges and radicals through MOL2"},
+    {"sdf/obabel_Samples.sdf", "mol2", "an aminoanthraquinone's charges through MOL2"},
+    // Chains without ids through our mmCIF are bonded together (mended apart).
+    {"w6-structures/blank_chains_cdk_1D66.pdb", "mmcif", "chains bonded together by blank chain ids"},
+    // Left open: what PDB's geometry does not say.
+    {"sdf/obabel_ziptest.sdf.gz", "pdb", "ring C=N bonds 3D bond orders do not place read as [C+][N-]"},
+    {"sdf/rdkit_github2285.sdf", "pdb", "charges of amide and sulfonimide N placed elsewhere"},
+    {"mol2/rdkit_Noxide.mol2", "pdb", "a hydroxylamine N-O read back as [N-][O-]"},
+    {"mol2/rdkit_chargedAmidine.mol2", "pdb", "the amidinium charge on the other nitrogen"},
+    {"mol2/rdkit_highlySymmetricGuanidine.mol2", "pdb", "guanidinium C=N bonds not placed: hydrogens added"},
+    {"mol2/rdkit_lonePairMol.mol2", "pdb", "lone pairs read back as phosphorus"},
+    {"mmcif/gemmi_HEM.cif", "pdb", "the iron's charge lost through PDB"},
+};
+
+std::vector<fs::path> JudgedFiles() {
+  std::vector<fs::path> files;
+  std::vector<fs::path> dirs;
+  for (const char* d : {"sdf", "mol2", "pdb", "mmcif"}) dirs.push_back(Shared() / "testdata" / d);
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(Shared() / "review-inputs", ec))
+    if (entry.is_directory() && entry.path().filename().string().rfind("w6-", 0) == 0) dirs.push_back(entry.path());
+  for (const fs::path& dir : dirs)
+    for (const auto& entry : fs::directory_iterator(dir, ec))
+      if (entry.is_regular_file() && FormatOf(entry.path()) != 0) files.push_back(entry.path());
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+TEST(StatedChemistry, EveryFileReadsAsAMoleculeThatCanExistWithWhatItStates) {
+  const std::vector<fs::path> files = JudgedFiles();
+  if (files.empty()) GTEST_SKIP() << "no shared test data beside the repository";
+  std::set<std::pair<std::string, std::string>> known;
+  for (const KnownFault& k : kKnownFaults)
+    if (*k.file) known.emplace(k.file, k.step);
+  std::set<std::pair<std::string, std::string>> failed;
+  for (const fs::path& path : files) {
+    Faults faults;
+    {
+      kxtest::StderrCapture quiet;  // the damaged inputs warn
+      faults = CheckFile(path);
+    }
+    const std::string name = path.parent_path().filename().string() + "/" + path.filename().string();
+    for (const auto& [step, list] : faults) {
+      failed.emplace(name, step);
+      if (known.count({name, step})) continue;
+      std::string text;
+      for (const std::string& f : list) text += "\n  " + f;
+      ADD_FAILURE() << name << " (" << step << "):" << text;
+    }
+  }
+  for (const auto& [file, step] : known)
+    EXPECT_TRUE(failed.count({file, step})) << file << " (" << step << ") passes now: lift its entry";
+}
+
+// The review inputs of the mends, each through the path that broke: the
+// file's charges kept through bond orders from 3D (no P(=[O-]) in gemmi's
+// ACP), an N-oxide charge-separated (no n(=O)) and given no [OH-], a
+// neutral amine whose file lists every hydrogen left neutral, and a bond
+// left out of a component record perceived into a molecule that can exist.
+TEST(StatedChemistry, ReviewInputsThroughThePathThatBroke) {
+  const fs::path dir = Shared() / "review-inputs" / "w6-chemistry";
+  if (!fs::exists(dir)) GTEST_SKIP() << "no review inputs beside the repository";
+  const struct {
+    const char* file;
+    unsigned int through;  // 0: as read
+    const char* smiles;
+  } cases[] = {
+      {"gemmi_ACP.cif", 0,
+       "c1nc(c2c(n1)n(cn2)C3C(C(C(O3)CO[P+]([O-])([O-])OP(=O)(CP(=O)([O-])[O-])[O-])O)O)N"},
+      {"pyridine_N_oxide_3dH.sdf", KxFormat::PDB, "c1cc[n+](cc1)[O-]"},
+      {"pyridine_N_oxide_3dH.sdf", KxFormat::MMCIF, "c1cc[n+](cc1)[O-]"},
+      {"chembl_tert_amine_3dH.sdf", KxFormat::MMCIF, "CCOc1cc(ccc1Cl)CN2CCC(CC2)NC(=O)c3cccc(c3)S(=O)(=O)C"},
+      {"chembl_tert_amine_3dH.sdf", KxFormat::PDB, "CCOc1cc(ccc1Cl)CN2CCC(CC2)NC(=O)c3cccc(c3)S(=O)(=O)C"},
+      {"zinc05112515_glygly_iminol.sdf", KxFormat::MMCIF, "C(C(=O)NCC(=O)[O-])[NH3+]"},
+  };
+  for (const auto& c : cases) {
+    kxtest::StderrCapture quiet;
+    const Mols mols = ReadPath(dir / c.file, 0);
+    ASSERT_EQ(mols.size(), 1u) << c.file;
+    KxGraphMolecule back;
+    const KxMolBase* read = mols.front().get();
+    if (c.through != 0) {
+      const std::string text = KxWriteMolToBuffer(c.through, KxDefaultOFlavor(c.through), false, *read);
+      ASSERT_TRUE(KxReadMolFromBuffer(back, c.through, KxDefaultIFlavor(c.through), false, text)) << c.file;
+      read = &back;
+    }
+    KxGraphMolecule expected;
+    ASSERT_TRUE(KxSmilesToMol(expected, c.smiles)) << c.smiles;
+    EXPECT_EQ(KxGenerateSmiles(*read, KxSmilesDefaultFlavor), KxGenerateSmiles(expected, KxSmilesDefaultFlavor))
+        << c.file << " through format " << c.through;
+    EXPECT_TRUE(ImpossibleAtoms(*read).empty()) << c.file;
+  }
+}
+
+}  // namespace
+}  // namespace KxChem::stated_chemistry_test

@@ -1,0 +1,70 @@
+#include "chem/perception/listed_hydrogens.h"
+
+#include <cstdint>
+#include <span>
+
+#include "chem/perception/allowed_valence.h"
+#include "chem/perception/atom_walk_internal.h"
+#include "chem/perception/mol_graph.h"
+#include "chem/perception/rings.h"
+
+namespace KxChem {
+
+using perception_internal::KxScratchArena;
+using perception_internal::KxWalkAtoms;
+using perception_internal::KxWalkNbrs;
+
+namespace {
+
+// How far the atom's bonds fall short of its next closed shell.
+int Shortfall(const KxAtomBase& atom) {
+  const unsigned int v = atom.GetExplicitValence();
+  const int next = KxNextAllowedValence(atom.GetAtomicNum(), atom.GetFormalCharge(), v);
+  return next > static_cast<int>(v) ? next - static_cast<int>(v) : 0;
+}
+
+}  // namespace
+
+bool KxClearHydrogensOfListedParts(KxMolBase& mol) {
+  bool anyHydrogen = false;
+  KxWalkAtoms(mol, [&](const KxAtomBase& atom) { anyHydrogen |= atom.IsHydrogen(); });
+  if (!anyHydrogen) return false;
+  const unsigned int bound = mol.GetMaxAtomIdx();
+  KxScratchArena arena;
+  const std::span<unsigned int> parts = arena.Array<unsigned int>(bound, 0);
+  const unsigned int n = KxDetermineComponents(mol, parts.data());
+  // Per part: bit 0 some hydrogen atom, bit 1 some carbon short of
+  // hydrogens, bit 2 some carbon with a hydrogen atom (a file of polar
+  // hydrogens only lists none on carbon).
+  const std::span<uint8_t> state = arena.Array<uint8_t>(n + 1, 0);
+  KxWalkAtoms(mol, [&](const KxAtomBase& atom) {
+    const unsigned int idx = atom.GetIdx();
+    if (idx >= bound) return;
+    uint8_t& s = state[parts[idx]];
+    if (atom.IsHydrogen()) {
+      s |= 1;
+    } else if (atom.IsCarbon()) {
+      // One short beside a short hetero atom is a double bond the geometry
+      // did not show (a ring C=N); otherwise the carbon lacks hydrogens.
+      const int shortBy = Shortfall(atom);
+      bool hydrogen = false;
+      bool shortHetero = false;
+      KxWalkNbrs(atom, [&](const KxBondBase&, const KxAtomBase& nbr) {
+        if (nbr.IsHydrogen()) hydrogen = true;
+        else if (shortBy == 1 && !nbr.IsCarbon() && Shortfall(nbr) > 0) shortHetero = true;
+      });
+      if (hydrogen) s |= 4;
+      if (shortBy > 1 || (shortBy == 1 && !shortHetero)) s |= 2;
+    }
+  });
+  bool changed = false;
+  KxWalkAtoms(mol, [&](KxAtomBase& atom) {
+    const unsigned int idx = atom.GetIdx();
+    if (idx >= bound || state[parts[idx]] != 5 || atom.GetImplicitHCount() == 0) return;
+    atom.SetImplicitHCount(0);
+    changed = true;
+  });
+  return changed;
+}
+
+}  // namespace KxChem

@@ -1,0 +1,22 @@
+#pragma once
+// Coordinate files (PDB, mmCIF, CIF) either list the hydrogens of a molecule
+// or leave them all to be computed. Where a connected part of the molecule
+// holds hydrogen atoms on carbon and no carbon short of its closed shell
+// (but by one beside a short hetero atom: a C=N bond the geometry did not
+// show), the file has listed every hydrogen of that part: none may be
+// added, and a tertiary amine or a phenolate the file gives without a
+// hydrogen stays so. A part with hydrogens on some atoms only (polar
+// hydrogens, or those of stereo centres) keeps the computed counts.
+//
+//   KxAssignImplicitHydrogens(mol);
+//   KxClearHydrogensOfListedParts(mol);
+#include "chem/molecule/mol_base.h"
+
+namespace KxChem {
+
+// Sets the implicit hydrogen count of every atom of such a part to 0; true
+// when some count changed. A molecule without hydrogen atoms is left alone
+// at the cost of one walk over its atoms.
+bool KxClearHydrogensOfListedParts(KxMolBase& mol);
+
+}  // namespace KxChem
