@@ -99,6 +99,11 @@ TEST(LostRecords, DamagedFilesReportEveryRecordAndKeepTheirNeighbours) {
       // lost its header: it is warned on its own), then a record whose count
       // is gone, named by its title; the third is read.
       {"lost_records/mmod_extra_line_and_lost_count.mmod", {"first", "third"}, {"", "second"}},
+      // A block cut before its cell and atom sites names its compound.
+      {"lost_records/cif_last_block_cut.cif", {"ethyl98K"}, {"ethyl298K"}},
+      {"lost_records/cif_middle_block_cut.cif", {"ethyl98K", "ethyl328K"}, {"ethyl298K"}},
+      // A NUL byte in place of a digit of a coordinate.
+      {"lost_records/xyz_nul_in_coordinate.xyz", {"Ro16-0529", "Ro16-3607"}, {"Ro16-3031"}},
   };
   for (const Case& c : cases) {
     kxmolistream in;
@@ -207,6 +212,14 @@ TEST(LostRecords, CIFBlocksWithoutAStructureAreNoRecords) {
       {journal + crystal, {"crystal"}, {}},
       {crystal + journal, {"crystal"}, {}},
       {journal + noCell + crystal, {"crystal"}, {"nocell"}},
+      // A structure's block that the input ends in, cut within its
+      // journal data or right after its data_ line: the global block is
+      // the only one of journal data alone.
+      {crystal + "data_cut\n_journal_name_full 'Acta Cryst.'\n", {"crystal"}, {"cut"}},
+      {crystal + "data_cut\nloop_\n_publ_author_name\n", {"crystal"}, {"cut"}},
+      {crystal + "data_cut\n", {"crystal"}, {"cut"}},
+      {"data_only\n_journal_name_full 'Acta Cryst.'\n", {}, {"only"}},
+      {"data_GLOBAL\n_journal_name_full 'Acta Cryst.'\n", {}, {}},
   };
   for (const Case& c : cases) {
     kxmolistream in;
