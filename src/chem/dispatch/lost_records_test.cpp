@@ -231,6 +231,23 @@ TEST(LostRecords, CIFBlocksWithoutAStructureAreNoRecords) {
   }
 }
 
+// An XYZ atom line that a stray byte spoiled ends its record's failure at
+// the next line that is no atom line, even before a record whose count line
+// is spoiled: each failure ends where its record does.
+TEST(LostRecords, XYZSpoiledAtomLineBeforeASpoiledCountLine) {
+  const std::string a = "2\na\nC 0 0 0\nC 0 1$ 0\n", spoiled = "x\nq\nC 0 0 0\n", b = "1\nb\nC 0 0 0\n";
+  std::vector<uint64_t> failed, read;
+  recorddamage::detail::ReadRecords(
+      KxFormat::XYZ, a + spoiled + b, [&](uint64_t end, KxMolBase&) { read.push_back(end); },
+      [&](uint64_t end, bool warned) {
+        EXPECT_TRUE(warned) << end;
+        failed.push_back(end);
+      });
+  EXPECT_NE(std::find(failed.begin(), failed.end(), a.size()), failed.end());
+  EXPECT_NE(std::find(failed.begin(), failed.end(), (a + spoiled).size()), failed.end());
+  EXPECT_EQ(read, std::vector<uint64_t>{(a + spoiled + b).size()});
+}
+
 // Blocks that give no molecule are named by their block name, wherever they
 // stand in the file.
 TEST(LostRecords, CIFBlocksAreNamedByTheirBlockNames) {

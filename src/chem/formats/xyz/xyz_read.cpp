@@ -56,6 +56,19 @@ bool GetLineAsWritten(KxPlatform::kxistream& in, std::string& line, bool& contro
   for (;;) {
     const unsigned char* p = in.BufferCursor();
     const unsigned char* end = in.BufferEnd();
+    // Most lines hold no byte below 32 but TAB before their LF: found with
+    // memchr and one pass without branches.
+    const void* lf = std::memchr(p, '\n', static_cast<size_t>(end - p));
+    if (lf) {
+      const unsigned char* e = static_cast<const unsigned char*>(lf);
+      unsigned low = 0;
+      for (const unsigned char* b = p; b < e; ++b) low |= static_cast<unsigned>(*b < 32) & (*b != '\t');
+      if (low == 0) {
+        line.append(reinterpret_cast<const char*>(p), static_cast<size_t>(e - p));
+        in.SetBufferCursor(e + 1);
+        return true;
+      }
+    }
     const unsigned char* q = p;
     bool low = false;
     for (; q < end && *q != '\n' && *q != '\r'; ++q) low |= *q < 32 && *q != '\t';
@@ -126,15 +139,29 @@ bool IsAtomLine(std::string_view line) {
   return ParseReal(fields[1], v) && ParseReal(fields[2], v) && ParseReal(fields[3], v);
 }
 
-// The atom lines of a failed record are passed over; the first line that is
-// none stays in the stream, where the next record (or the next damaged
-// text, warned in turn) begins. Returns false.
+// An atom line, or what damage left of one (a stray byte in a number): at
+// least four fields, the second to fourth beginning as numbers do. No count
+// line is one, nor a title line of fewer than four words.
+bool LooksLikeAtomLine(std::string_view line) {
+  std::string_view fields[4];
+  if (SplitFields(line, fields, 4) < 4) return false;
+  double v = 0.0;
+  for (size_t i = 1; i < 4; ++i) {
+    const char c = fields[i][0];
+    if (!(c >= '0' && c <= '9') && c != '-' && c != '+' && c != '.' && !ParseReal(fields[i], v)) return false;
+  }
+  return true;
+}
+
+// The atom lines of a failed record, damaged ones too, are passed over; the
+// first line that is none stays in the stream, where the next record (or
+// the next damaged text, warned in turn) begins. Returns false.
 bool SkipAtomLines(kxmolistream& in, std::string& line) {
   KxPlatform::kxistream& bytes = in.GetStream();
   for (;;) {
     const int64_t start = in.LineOffset();
     if (!bytes.getline(line)) return false;
-    if (!IsAtomLine(line)) {
+    if (!LooksLikeAtomLine(line)) {
       in.Unread(start);
       return false;
     }
@@ -173,7 +200,7 @@ bool KxReadXYZFile(kxmolistream& in, KxMolBase& mol) {
     // that is none; a damaged count line takes its title line and atom lines
     // (but never the next record's count line).
     in.NoteRecordDamaged();
-    if (!IsAtomLine(line)) {
+    if (!LooksLikeAtomLine(line)) {
       const int64_t start = in.LineOffset();
       if (!bytes.getline(line)) return false;
       if (KxSystem::KxStringToUInt(line, count)) {
