@@ -218,6 +218,9 @@ TEST(LostRecords, CIFBlocksWithoutAStructureAreNoRecords) {
       {crystal + "data_cut\n_journal_name_full 'Acta Cryst.'\n", {"crystal"}, {"cut"}},
       {crystal + "data_cut\nloop_\n_publ_author_name\n", {"crystal"}, {"cut"}},
       {crystal + "data_cut\n", {"crystal"}, {"cut"}},
+      // The input ends in the first bytes of a block start.
+      {crystal + "data", {"crystal"}, {"data"}},
+      {crystal + "d\n", {"crystal"}, {"d"}},
       {"data_only\n_journal_name_full 'Acta Cryst.'\n", {}, {"only"}},
       {"data_GLOBAL\n_journal_name_full 'Acta Cryst.'\n", {}, {}},
   };
