@@ -238,17 +238,23 @@ TEST(LostRecords, CIFBlocksWithoutAStructureAreNoRecords) {
 // the next line that is no atom line, even before a record whose count line
 // is spoiled: each failure ends where its record does.
 TEST(LostRecords, XYZSpoiledAtomLineBeforeASpoiledCountLine) {
-  const std::string a = "2\na\nC 0 0 0\nC 0 1$ 0\n", spoiled = "x\nq\nC 0 0 0\n", b = "1\nb\nC 0 0 0\n";
-  std::vector<uint64_t> failed, read;
-  recorddamage::detail::ReadRecords(
-      KxFormat::XYZ, a + spoiled + b, [&](uint64_t end, KxMolBase&) { read.push_back(end); },
-      [&](uint64_t end, bool warned) {
-        EXPECT_TRUE(warned) << end;
-        failed.push_back(end);
-      });
-  EXPECT_NE(std::find(failed.begin(), failed.end(), a.size()), failed.end());
-  EXPECT_NE(std::find(failed.begin(), failed.end(), (a + spoiled).size()), failed.end());
-  EXPECT_EQ(read, std::vector<uint64_t>{(a + spoiled + b).size()});
+  const std::string b = "1\nb\nC 0 0 0\n";
+  const std::pair<std::string, std::string> cases[] = {
+      {"2\na\nC 0 0 0\nC 0 1$ 0\n", "x\nq\nC 0 0 0\n"},      // a stray byte
+      {"2\na\nC 0 0 0\nC 0 1.00.5\n", "-1\nq\nC 0 0 0\n"},  // two numbers run together
+  };
+  for (const auto& [a, spoiled] : cases) {
+    std::vector<uint64_t> failed, read;
+    recorddamage::detail::ReadRecords(
+        KxFormat::XYZ, a + spoiled + b, [&](uint64_t end, KxMolBase&) { read.push_back(end); },
+        [&](uint64_t end, bool warned) {
+          EXPECT_TRUE(warned) << end;
+          failed.push_back(end);
+        });
+    EXPECT_NE(std::find(failed.begin(), failed.end(), a.size()), failed.end()) << a;
+    EXPECT_NE(std::find(failed.begin(), failed.end(), (a + spoiled).size()), failed.end()) << a;
+    EXPECT_EQ(read, std::vector<uint64_t>{(a + spoiled + b).size()}) << a;
+  }
 }
 
 // Blocks that give no molecule are named by their block name, wherever they

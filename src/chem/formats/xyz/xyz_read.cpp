@@ -139,14 +139,16 @@ bool IsAtomLine(std::string_view line) {
   return ParseReal(fields[1], v) && ParseReal(fields[2], v) && ParseReal(fields[3], v);
 }
 
-// An atom line, or what damage left of one (a stray byte in a number): at
-// least four fields, the second to fourth beginning as numbers do. No count
-// line is one, nor a title line of fewer than four words.
+// An atom line, or what damage left of one (a stray byte in a number, two
+// numbers run together): at least three fields, the second to fourth
+// beginning as numbers do. No count line is one, nor a title line of fewer
+// than three words.
 bool LooksLikeAtomLine(std::string_view line) {
   std::string_view fields[4];
-  if (SplitFields(line, fields, 4) < 4) return false;
+  const size_t n = SplitFields(line, fields, 4);
+  if (n < 3) return false;
   double v = 0.0;
-  for (size_t i = 1; i < 4; ++i) {
+  for (size_t i = 1; i < n; ++i) {
     const char c = fields[i][0];
     if (!(c >= '0' && c <= '9') && c != '-' && c != '+' && c != '.' && !ParseReal(fields[i], v)) return false;
   }
