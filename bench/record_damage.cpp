@@ -54,7 +54,7 @@ const std::vector<Format>& Formats() {
       {"csv", {KxFormat::CSV, Framing::OneLine, "", -1, 0, "SMILES,TITLE\n"}, true},
       {"pdb", {KxFormat::PDB, Framing::Terminator, "END"}, true},
       {"mol2", {KxFormat::MOL2, Framing::StartLine, "@<TRIPOS>MOLECULE", 2, 0}, true},
-      {"xyz", {KxFormat::XYZ, Framing::CountLine, "", 0, 0}, true},
+      {"xyz", {KxFormat::XYZ, Framing::CountLine, "", 0, 0, "", false, true}, true},
       {"fasta", {KxFormat::FASTA, Framing::StartLine, ">"}, true},
       {"mmcif", {KxFormat::MMCIF, Framing::StartLine, "data_", -1, 0, "", false, true}, true},
       {"cif", {KxFormat::CIF, Framing::StartLine, "data_", -1, 0, "", false, true}, true},

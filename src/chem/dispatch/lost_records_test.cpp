@@ -110,6 +110,11 @@ TEST(LostRecords, DamagedFilesReportEveryRecordAndKeepTheirNeighbours) {
       // lost its header: it is warned on its own), then a record whose count
       // is gone, named by its title; the third is read.
       {"lost_records/mmod_extra_line_and_lost_count.mmod", {"first", "third"}, {"", "second"}},
+      // A block cut before its cell and atom sites names its compound.
+      {"lost_records/cif_last_block_cut.cif", {"ethyl98K"}, {"ethyl298K"}},
+      {"lost_records/cif_middle_block_cut.cif", {"ethyl98K", "ethyl328K"}, {"ethyl298K"}},
+      // A NUL byte in place of a digit of a coordinate.
+      {"lost_records/xyz_nul_in_coordinate.xyz", {"Ro16-0529", "Ro16-3607"}, {"Ro16-3031"}},
   };
   for (const Case& c : cases) {
     kxmolistream in;
@@ -238,6 +243,17 @@ TEST(LostRecords, CIFBlocksWithoutAStructureAreNoRecords) {
       {journal + crystal, {"crystal"}, {}},
       {crystal + journal, {"crystal"}, {}},
       {journal + noCell + crystal, {"crystal"}, {"nocell"}},
+      // A structure's block that the input ends in, cut within its
+      // journal data or right after its data_ line: the global block is
+      // the only one of journal data alone.
+      {crystal + "data_cut\n_journal_name_full 'Acta Cryst.'\n", {"crystal"}, {"cut"}},
+      {crystal + "data_cut\nloop_\n_publ_author_name\n", {"crystal"}, {"cut"}},
+      {crystal + "data_cut\n", {"crystal"}, {"cut"}},
+      // The input ends in the first bytes of a block start.
+      {crystal + "data", {"crystal"}, {"data"}},
+      {crystal + "d\n", {"crystal"}, {"d"}},
+      {"data_only\n_journal_name_full 'Acta Cryst.'\n", {}, {"only"}},
+      {"data_GLOBAL\n_journal_name_full 'Acta Cryst.'\n", {}, {}},
   };
   for (const Case& c : cases) {
     kxmolistream in;
@@ -246,6 +262,29 @@ TEST(LostRecords, CIFBlocksWithoutAStructureAreNoRecords) {
     const Outcome out = ReadEvery(in);
     EXPECT_EQ(out.read, c.read) << c.text;
     EXPECT_EQ(out.warned, c.warned) << c.text;
+  }
+}
+
+// An XYZ atom line that a stray byte spoiled ends its record's failure at
+// the next line that is no atom line, even before a record whose count line
+// is spoiled: each failure ends where its record does.
+TEST(LostRecords, XYZSpoiledAtomLineBeforeASpoiledCountLine) {
+  const std::string b = "1\nb\nC 0 0 0\n";
+  const std::pair<std::string, std::string> cases[] = {
+      {"2\na\nC 0 0 0\nC 0 1$ 0\n", "x\nq\nC 0 0 0\n"},      // a stray byte
+      {"2\na\nC 0 0 0\nC 0 1.00.5\n", "-1\nq\nC 0 0 0\n"},  // two numbers run together
+  };
+  for (const auto& [a, spoiled] : cases) {
+    std::vector<uint64_t> failed, read;
+    recorddamage::detail::ReadRecords(
+        KxFormat::XYZ, a + spoiled + b, [&](uint64_t end, KxMolBase&) { read.push_back(end); },
+        [&](uint64_t end, bool warned) {
+          EXPECT_TRUE(warned) << end;
+          failed.push_back(end);
+        });
+    EXPECT_NE(std::find(failed.begin(), failed.end(), a.size()), failed.end()) << a;
+    EXPECT_NE(std::find(failed.begin(), failed.end(), (a + spoiled).size()), failed.end()) << a;
+    EXPECT_EQ(read, std::vector<uint64_t>{(a + spoiled + b).size()}) << a;
   }
 }
 

@@ -12,7 +12,7 @@
 // that damage keeps where it is and never forges elsewhere, a count line
 // (XYZ) or header line (Macromodel) that no other line of a record may look
 // like (a Macromodel header may be spoiled, but not turned into an atom
-// line), one line per record (SMILES, CSV), or binary framing (CDX, KXB,
+// line; it, and an XYZ count line, may be lost only after an intact record), one line per record (SMILES, CSV), or binary framing (CDX, KXB,
 // KXZ), damaged by bytes only (a CDX header may be spoiled, but keeps its
 // first byte in place). Which record each result belongs to comes
 // from the stream offset after each read (a recording reader stands in for
@@ -32,6 +32,7 @@
 #include "chem/formats/mmod/mmod.h"
 #include "chem/molecule/mc_mol.h"
 #include "chem/streams/mol_stream.h"
+#include "system/number_text.h"
 #include "system/string_util.h"
 
 namespace KxChem::recorddamage {
@@ -102,6 +103,15 @@ inline bool IsCountLine(const std::string& line) {
   return KxSystem::KxStringToUInt(line, n);
 }
 
+// An atom line as the XYZ reader takes it: an element and three numbers.
+inline bool IsXYZAtomLine(const std::string& line) {
+  std::vector<std::string> fields;
+  KxSystem::KxSplitAny(fields, line, " \t", true);
+  double v = 0.0;
+  return fields.size() >= 4 && KxSystem::KxStringToDouble(fields[1], v) && KxSystem::KxStringToDouble(fields[2], v) &&
+         KxSystem::KxStringToDouble(fields[3], v);
+}
+
 inline bool IsHeaderLine(const std::string& line) { return KxChem::KxMMODIsHeaderLine(line); }
 inline bool IsAtomLine(const std::string& line) { return KxChem::KxMMODIsAtomLine(line); }
 
@@ -130,7 +140,10 @@ inline bool KeepsFraming(const Rule& rule, const std::string& body, bool startLo
           return false;
         break;
       case Framing::CountLine:
-        if (i > 0 && IsCountLine(l)) return false;
+        // Count and title lines may be lost only after an intact record, as
+        // for a Macromodel header: atom lines after a damaged record's could
+        // be its own.
+        if (i > 0 ? IsCountLine(l) : !startLost && IsXYZAtomLine(l)) return false;
         break;
       case Framing::HeaderLine:
         // The header may be spoiled, and lost only after an intact record:

@@ -186,6 +186,17 @@ void RawLine(std::string& out, std::string_view content, int64_t raw) {
   out.push_back('\n');
 }
 
+// A line of the first one to four letters of "data_" alone (blanks
+// around): what a cut leaves of a block start.
+bool CutBlockStart(std::string_view line) {
+  while (!line.empty() && (line.back() == ' ' || line.back() == '\t')) line.remove_suffix(1);
+  while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
+  if (line.empty() || line.size() >= 5) return false;
+  for (size_t i = 0; i < line.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(line[i])) != "data_"[i]) return false;
+  return true;
+}
+
 }  // namespace
 
 std::string KxQuoteCIFItemValue(const std::string& line, const std::string& item) {
@@ -304,6 +315,13 @@ bool KxNextCIFDataBlock(kxmolistream& in, std::string& name, std::string& text) 
       }
       name = std::string(content.substr(0, std::min(content.find_first_of(" \t"), size_t{32})));
       started = headless = true;
+    } else if (!inText && CutBlockStart(line()) && carriedLines.tell() >= carried.size() && stream.peek() < 0) {
+      // The input ends in the first bytes of a next block's data_ line: a
+      // block cut short, left to be reported on its own rather than read
+      // as the last line of this one.
+      handOn(offset, {}, offsets.size(), line());
+      text.resize(lineStart);
+      break;
     } else if (!headless && watching) {
       if (lineStart < text.size() && text[lineStart] == ';') {
         inText = !inText;

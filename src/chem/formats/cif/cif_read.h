@@ -65,8 +65,9 @@ bool KxNextCIFDataBlock(kxmolistream& in, std::string& name, std::string& text);
 std::string KxQuoteCIFItemValue(const std::string& line, const std::string& item);
 
 // The small-molecule crystal reader (cif_small_read.h): true with nothing
-// added, silently, for a block that holds neither atom sites nor a
-// complete unit cell (journal data); otherwise true only with atoms.
+// added, silently, for a block that names no structure and holds no
+// complete unit cell (journal data), unless the input ends in it and it is
+// not the global block; otherwise true only with atoms.
 bool KxReadCrystalCIFDataBlock(kxmolistream& in, KxMolBase& mol, const std::string& name, const std::string& text,
                                unsigned int flavor);
 

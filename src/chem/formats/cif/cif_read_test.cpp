@@ -405,22 +405,25 @@ TEST(CIFDataBlock, PdbxMentionSwitchesTheStreamToMMCIFForGood) {
   EXPECT_FALSE(s.Read(mol));  // read as mmCIF too, not as a crystal block
   EXPECT_EQ(Warnings(err, "Content does not follow the expected form for a chemical component CIF file."), 2);
 
-  // The crystal reader: a block with only part of a cell and no atom sites
-  // holds no structure and is passed over, without a word; with atom sites
-  // it warns, and the block that gives no molecule is refused, named by its
-  // block name for the read dispatch's warning.
-  Stream journal("data_c\n_cell_length_a 5\n", KxFormat::CIF);
+  // The crystal reader: a block of journal data holds no structure and is
+  // passed over, without a word; one that names a structure (part of a
+  // cell, with or without atom sites) warns, and the block that gives no
+  // molecule is refused, named by its block name for the read dispatch's
+  // warning.
+  Stream journal("data_global\n_journal_name_full 'Acta Cryst.'\n", KxFormat::CIF);
   EXPECT_TRUE(journal.Read(mol));
   EXPECT_EQ(mol.NumAtoms(), 0u);
-  EXPECT_EQ(Warnings(err, "CIF block c"), 0);
-  Stream crystal("data_c\n_cell_length_a 5\nloop_\n_atom_site_label\n_atom_site_fract_x\n_atom_site_fract_y\n"
-                 "_atom_site_fract_z\nC1 0 0 0\n",
-                 KxFormat::CIF);
-  EXPECT_FALSE(crystal.Read(mol));
-  EXPECT_EQ(mol.NumAtoms(), 0u);
-  EXPECT_STREQ(mol.GetTitle(), "c");
-  EXPECT_EQ(Warnings(err, "CIF block c has no complete unit cell"), 1);
-  EXPECT_EQ(crystal.in.GetFormat(), KxFormat::CIF);
+  EXPECT_EQ(Warnings(err, "CIF block "), 0);
+  int expected = 0;
+  for (const char* sites : {"", "loop_\n_atom_site_label\n_atom_site_fract_x\n_atom_site_fract_y\n"
+                                "_atom_site_fract_z\nC1 0 0 0\n"}) {
+    Stream crystal(std::string("data_c\n_cell_length_a 5\n") + sites, KxFormat::CIF);
+    EXPECT_FALSE(crystal.Read(mol));
+    EXPECT_EQ(mol.NumAtoms(), 0u);
+    EXPECT_STREQ(mol.GetTitle(), "c");
+    EXPECT_EQ(Warnings(err, "CIF block c has no complete unit cell"), ++expected) << sites;
+    EXPECT_EQ(crystal.in.GetFormat(), KxFormat::CIF);
+  }
 }
 
 // ------------------------------------------------------------------ mmCIF

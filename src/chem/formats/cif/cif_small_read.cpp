@@ -5,6 +5,9 @@
 #include <cstdlib>
 #include <exception>
 #include <limits>
+#include <string_view>
+
+#include <strings.h>
 
 #include "chem/formats/cif/cif_assembly.h"
 #include "chem/formats/cif/cif_read.h"
@@ -64,12 +67,17 @@ std::string TitleFor(const kxmolistream& in, const std::string& candidate) {
 
 }  // namespace
 
-bool HoldsAtomSites(const KxCIFDocument& doc) {
-  static constexpr const char* kSiteItems[] = {"_atom_site_label", "_atom_site_type_symbol", "_atom_site_fract_x",
-                                               "_atom_site_Cartn_x"};
+bool NamesAStructure(const KxCIFDocument& doc) {
+  // What a structure's block holds and journal or author data (the
+  // data_global block of a journal's file) does not: the compound's name or
+  // formula, its cell, its space group, its atom sites.
+  static constexpr std::string_view kStructureItems[] = {"_chemical_", "_cell_",  "_symmetry_", "_space_group_",
+                                                         "_atom_site_"};
   for (const KxCIFTextBlock& block : doc)
-    for (const char* item : kSiteItems)
-      if (!KxCIFFindValues(block, item).empty()) return true;
+    for (const KxCIFTextItem& item : block.items)
+      for (const std::string& tag : item.tags)
+        for (std::string_view prefix : kStructureItems)
+          if (tag.size() > prefix.size() && strncasecmp(tag.c_str(), prefix.data(), prefix.size()) == 0) return true;
   return false;
 }
 
@@ -207,9 +215,13 @@ bool KxReadCrystalCIFDataBlock(kxmolistream& in, KxMolBase& mol, const std::stri
       return false;
     }
     if (!HasUnitCellItems(doc)) {
-      // A block of journal or author data (data_global) is no record. Atom
-      // sites without a cell are one that is lost.
-      if (!HoldsAtomSites(doc)) return true;
+      // A block of journal or author data (data_global) is no record. One
+      // that names a structure without giving its whole cell is a record
+      // cut short, and so is a block other than the global one that the
+      // input ends in: a structure's block cut within its journal data
+      // before its name.
+      const bool inputEnds = in.CarriedLeft() == 0 && !in.HasBytes();
+      if (!NamesAStructure(doc) && (!inputEnds || strcasecmp(name.c_str(), "global") == 0)) return true;
       KxErrorHandler::Warning(KxGlobalErrorHandler, "CIF block %s has no complete unit cell: nothing read from it",
                               name.c_str());
       return false;

@@ -27,8 +27,10 @@ void ReadCifFileData(CifFileData& data, const KxCIFDocument& doc, const std::str
 bool BuildMolFromCifFileData(const CifFileData& data, KxMolBase& mol);
 // Some block holds all six cell items as single items.
 bool HasUnitCellItems(const KxCIFDocument& doc);
-// Some block lists atom sites (labels, type symbols or coordinates).
-bool HoldsAtomSites(const KxCIFDocument& doc);
+// Some block names a structure (the compound's name or formula, a cell
+// item, the space group, atom sites): it is no block of journal or author
+// data alone.
+bool NamesAStructure(const KxCIFDocument& doc);
 // The space group of the first block that gives a symmetry operator; false
 // when none does.
 bool GetSymmetryFromCif(std::string& cellSetting, std::string& nameHM, std::string& nameHall, uint32_t& number,

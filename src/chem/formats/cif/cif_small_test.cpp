@@ -488,8 +488,9 @@ TEST(CifSmallRead, BrokenBlockInTheMiddleIsSkippedAndReadingGoesOn) {
   EXPECT_EQ(Warnings(err, "unit cell angle gamma"), 1);
 }
 
-// Atom sites without a complete cell are a record lost, with a word; a
-// block without sites and cell (journal data) holds no record.
+// A block that names a structure (its compound, formula, cell, space group
+// or atom sites) without a complete cell is a record lost, with a word; a
+// block of journal or author data alone holds no record.
 TEST(CifSmallRead, BlocksWithoutACompleteCell) {
   struct Case {
     const char* what;
@@ -501,10 +502,14 @@ TEST(CifSmallRead, BlocksWithoutACompleteCell) {
   partial.erase(partial.find("_cell_angle_gamma"), 21);
   std::string partialNoSites = Block("");
   partialNoSites.erase(partialNoSites.find("_cell_angle_gamma"), 21);
+  const std::string journal = "data_global\n_journal_name_full 'Acta Cryst.'\n_publ_contact_author_name 'A. B.'\n";
   const Case cases[] = {
       {"sites, five cell items", partial, false, 1},
-      {"journal data", "data_global\n_journal_name_full 'Acta Cryst.'\n_publ_contact_author_name 'A. B.'\n", true, 0},
-      {"five cell items, no sites", partialNoSites, true, 0},
+      {"journal data", journal, true, 0},
+      {"five cell items, no sites", partialNoSites, false, 1},
+      {"journal data, then a name", journal + "_chemical_name_systematic\n;\nethyl\n;\n", false, 1},
+      {"a formula in capitals", journal + "_CHEMICAL_FORMULA_SUM 'C9 H18 N2 O2'\n", false, 1},
+      {"a space group", journal + "_space_group_IT_number 14\n", false, 1},
   };
   for (const Case& c : cases) {
     KxGraphMolecule mol;
@@ -512,7 +517,10 @@ TEST(CifSmallRead, BlocksWithoutACompleteCell) {
     EXPECT_EQ(ReadBlock(mol, c.text), c.read) << c.what;
     EXPECT_EQ(mol.NumAtoms(), 0u) << c.what;
     EXPECT_STREQ(mol.GetTitle(), "") << c.what;
+    const std::string name = c.text.substr(5, c.text.find('\n') - 5);
     EXPECT_EQ(Warnings(err, "CIF block "), c.warnings) << c.what << err.Text();
+    EXPECT_EQ(Warnings(err, "CIF block " + name + " has no complete unit cell: nothing read from it"), c.warnings)
+        << c.what;
   }
 }
 

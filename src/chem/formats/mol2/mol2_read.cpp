@@ -15,6 +15,7 @@
 
 #include "chem/biopolymer/residue.h"
 #include "chem/formats/mol2/mol2.h"
+#include "chem/formats/mol2/mol2_bond_line.h"
 #include "chem/formats/mol2/mol2_internal.h"
 #include "chem/formats/mol2/tripos_types.h"
 #include "chem/molecule/atom_bond.h"
@@ -216,6 +217,7 @@ class RecordParser {
         if (!ok) return false;
         continue;
       }
+      if (moleculeSeen_ && Complete() && AtCutHeader()) return true;
       if (ReadHeader()) {
         atNextRecord_ = true;
         return Complete();
@@ -273,6 +275,18 @@ class RecordParser {
     if (!in_.getline(line_ + k, kLineSize - k, rest)) rest = 0;
     line_[k + rest] = '\0';
     return false;
+  }
+
+  // The input ends in the first bytes of a MOLECULE header, too few to tell
+  // it by, after a record that has its sections: the next record cut short,
+  // left to be read (and refused) on its own rather than taken as a line of
+  // the record before. Looks at the buffered bytes once the input has ended.
+  bool AtCutHeader() {
+    if (in_.peek() != '@' || !in_.EndFlag()) return false;
+    const char* p = reinterpret_cast<const char*>(in_.BufferCursor());
+    size_t n = static_cast<size_t>(in_.BufferEnd() - in_.BufferCursor());
+    while (n > 0 && IsSpace(p[n - 1])) --n;
+    return n < kNextRecord.size() && std::string_view(p, n) == kNextRecord.substr(0, n);
   }
 
   // A next record's header inside the rest of the current line (bytes lost
@@ -433,22 +447,58 @@ class RecordParser {
     if (atoms_.empty()) return true;
     const int64_t limit = std::min<int64_t>(numAtoms_, static_cast<int64_t>(atoms_.size()));
     char type[kFieldSize];
+    int noNewBond = 0;  // lines of a repeated pair or of one atom
+    std::string first;
     for (int i = 0; i < numBonds_; ++i) {
       if (!NextSectionLine()) return false;
-      FieldScanner s(line_);
-      int ignored = 0, from = 0, to = 0;
-      type[0] = '\0';
-      if (s.Int(ignored) && s.Int(from) && s.Int(to)) s.Text(type);
-      if (from < 1 || to < 1 || from > limit || to > limit || from == to) continue;
-      KxAtomBase* a = atoms_[static_cast<size_t>(from - 1)];
-      KxAtomBase* b = atoms_[static_cast<size_t>(to - 1)];
+      mol2_internal::BondLine line;
+      switch (mol2_internal::ScanBondLine(line_, line)) {
+        case mol2_internal::BondLineKind::Blank: --i; continue;
+        case mol2_internal::BondLineKind::Unreadable: return FailBondLine("cannot be read");
+        case mol2_internal::BondLineKind::Bond: break;
+      }
+      // A bond the record cannot hold: as a missing line, its bond is lost.
+      if (line.from < 1 || line.to < 1 || line.from > limit || line.to > limit)
+        return FailBondLine("names an atom the record does not have");
+      const size_t n = std::min(line.type.size(), kFieldSize - 1);
+      line.type.copy(type, n);
+      type[n] = '\0';
       const int intType = IntBondType(type);
-      if (intType <= 0 || mol_.GetBond(a, b)) continue;  // "nc", "du", a repeated pair
+      if (intType <= 0) continue;  // "nc", "du": the line states no bond
+      KxAtomBase* a = atoms_[static_cast<size_t>(line.from - 1)];
+      KxAtomBase* b = atoms_[static_cast<size_t>(line.to - 1)];
+      if (a == b || mol_.GetBond(a, b)) {
+        if (noNewBond++ == 0) first = TrimmedLine();
+        continue;
+      }
       KxBondBase* bond = mol_.NewBond(a, b, 0);
       bond->SetIntType(static_cast<unsigned>(intType));
       bond->SetStringType(type);
     }
+    // What the other lines state is the molecule; the lines of no new bond
+    // are told of once a record.
+    if (noNewBond != 0)
+      KxErrorHandler::Warning(KxGlobalErrorHandler,
+                              "MOL2 record \"%s\": %d bond line(s) join an atom to itself or repeat a bond, the "
+                              "first \"%s\"; they are not read",
+                              mol_.GetTitle(), noNewBond, first.c_str());
     return WarnUnannouncedBonds();
+  }
+
+  // The current line, without the blanks around it.
+  std::string TrimmedLine() const {
+    std::string_view text(line_);
+    while (!text.empty() && IsSpace(text.front())) text.remove_prefix(1);
+    while (!text.empty() && IsSpace(text.back())) text.remove_suffix(1);
+    return std::string(text);
+  }
+
+  // A bond line that cannot be read fails the record, as a missing one
+  // does: the bond it held is lost.
+  [[gnu::cold]] bool FailBondLine(const char* what) {
+    KxErrorHandler::Warning(KxGlobalErrorHandler, "MOL2 record \"%s\": bond line \"%s\" %s", mol_.GetTitle(),
+                            TrimmedLine().c_str(), what);
+    return false;
   }
 
   // Atom attributes: a line of an atom's number and the count of attribute
@@ -521,6 +571,7 @@ class RecordParser {
       const int c = in_.peek();
       if (c < 0) return;
       if (c != '@' && TakeEmbeddedHeader()) return;
+      if (c == '@' && Complete() && AtCutHeader()) return;
       if (c == '@') {
         size_t k = 0;
         while (k < kNextRecord.size() && in_.peek() == kNextRecord[k]) {

@@ -8,6 +8,7 @@
 #include "chem/formats/mol2/mol2_test_util.h"
 #include "chem/molecule/mc_mol.h"
 #include "system/byte_stream.h"
+#include "system/file_stream.h"
 #include "test_support.h"
 
 namespace KxChem {
@@ -188,6 +189,32 @@ TEST(Mol2Reader, DamagedRecordFailsAloneAndKeepsItsTitle) {
     }
     EXPECT_EQ(read, (std::vector<std::string>{"a", "c"})) << k.what;
     EXPECT_EQ(failures, 1) << k.what;
+  }
+}
+
+// A file cut within the first bytes of a record's header: those bytes are a
+// record of their own, which fails, and the record before reads (or fails)
+// as it would alone.
+TEST(Mol2Reader, InputEndingInTheFirstBytesOfAHeader) {
+  const std::string a = Record("a", kEthanolAtoms, kEthanolBonds);
+  const std::string spoiled = Record("s", kEthanolAtoms, {"1 1 2 1", "2 2 x 1"});
+  struct Case {
+    std::string text;
+    std::vector<std::string> read;
+    int failures;
+  } cases[] = {
+      {a + "@", {"a"}, 1},
+      {a + "@<TR\n", {"a"}, 1},
+      {a + "@<TRIPOS>\r\n", {"a"}, 1},
+      {spoiled + "@<TRIPOS>M", {}, 2},
+      {a + "@<TRIPOS>MOL", {"a"}, 1},  // told by its first 11 bytes
+  };
+  for (const Case& c : cases) {
+    int failures = 0;
+    std::vector<std::string> read;
+    for (const KxMol& mol : ReadRecords(c.text, &failures)) read.emplace_back(mol->GetTitle());
+    EXPECT_EQ(read, c.read) << c.text;
+    EXPECT_EQ(failures, c.failures) << c.text;
   }
 }
 
@@ -642,18 +669,91 @@ TEST(Mol2Reader, SubstructuresAsResidues) {
   EXPECT_FALSE(KxHasResidue(*AtomsOf(*ReadOne(text))[0]));
 }
 
-TEST(Mol2Reader, BondLinesThatAreSkipped) {
-  KxMol mol = ReadOne(Record("x", {"1 C1 0 0 0 C.3", "2 C2 0 0 0 C.3", "3 C3 0 0 0 C.3", "4 C4 0 0 0 C.3"},
-                             {"1 1 1 1", "2 1 5 1", "3 0 2 1", "4 1 2 1", "5 2 1 2", "6 2 3 du", "7 3 4 NC",
-                              "8 1 3 nc", "9 1 4 am", "10 x y 1"}));
-  const auto atoms = AtomsOf(*mol);
-  EXPECT_EQ(mol->NumBonds(), 2u);
-  ASSERT_NE(mol->GetBond(atoms[0], atoms[1]), nullptr);
-  EXPECT_EQ(mol->GetBond(atoms[0], atoms[1])->GetOrder(), 1u) << "the first line of a pair wins";
-  EXPECT_EQ(mol->GetBond(atoms[1], atoms[2]), nullptr);
-  EXPECT_EQ(mol->GetBond(atoms[2], atoms[3]), nullptr);
-  ASSERT_NE(mol->GetBond(atoms[0], atoms[3]), nullptr);
-  EXPECT_STREQ(mol->GetBond(atoms[0], atoms[3])->GetStringType(), "am");
+// Lines that state no bond ("nc", "du") are passed over without a word, as
+// are blank and comment lines, which are no bond lines; lines of no new
+// bond (an atom to itself, a pair again) are not read, told of once for the
+// record; a line that cannot be read, or that names an atom the record
+// lacks, fails the record as a missing line does.
+TEST(Mol2Reader, BondLines) {
+  const std::vector<std::string> atoms = {"1 C1 0 0 0 C.3", "2 C2 0 0 0 C.3", "3 C3 0 0 0 C.3", "4 C4 0 0 0 C.3"};
+  {
+    kxtest::StderrCapture err;
+    std::string text = Record("x", atoms, {"1 1 2 1", "2 1 1 1", "", "# a comment", "3 2 1 2", "4 2 3 du",
+                                           "5 3 4 NC", "6 1 3 nc", "7 1 4 am"});
+    text.replace(text.find("4 9 0 0 0"), 9, "4 7 0 0 0");
+    KxMol mol = ReadOne(text);
+    const auto found = AtomsOf(*mol);
+    ASSERT_EQ(found.size(), 4u);
+    EXPECT_EQ(mol->NumBonds(), 2u);
+    ASSERT_NE(mol->GetBond(found[0], found[1]), nullptr);
+    EXPECT_EQ(mol->GetBond(found[0], found[1])->GetOrder(), 1u) << "the first line of a pair wins";
+    EXPECT_EQ(mol->GetBond(found[1], found[2]), nullptr);
+    EXPECT_EQ(mol->GetBond(found[2], found[3]), nullptr);
+    ASSERT_NE(mol->GetBond(found[0], found[3]), nullptr);
+    EXPECT_STREQ(mol->GetBond(found[0], found[3])->GetStringType(), "am");
+    EXPECT_EQ(err.CountStartingWith("Warning: MOL2 record \"x\": 2 bond line(s) join an atom to itself or repeat a "
+                                    "bond, the first \"2 1 1 1\"; they are not read"),
+              1)
+        << err.Text();
+    EXPECT_EQ(err.CountStartingWith("Warning:"), 1) << err.Text();
+  }
+  struct Case {
+    const char* line;
+    const char* warning;  // after the record's name
+  } failing[] = {
+      {"2 x y 1", "bond line \"2 x y 1\" cannot be read"},
+      {"2 2 3x 1", "bond line \"2 2 3x 1\" cannot be read"},
+      {"2 2 1x3 ar", "bond line \"2 2 1x3 ar\" cannot be read"},
+      {" 2 2 3 ", "bond line \"2 2 3\" cannot be read"},  // no type: cut short
+      {"xxxxxxxx", "bond line \"xxxxxxxx\" cannot be read"},
+      {"2 0 2 1", "bond line \"2 0 2 1\" names an atom the record does not have"},
+      {"2 2 5 1", "bond line \"2 2 5 1\" names an atom the record does not have"},
+      {"2 -1 2 1", "bond line \"2 -1 2 1\" names an atom the record does not have"},
+  };
+  for (const Case& c : failing) {
+    kxtest::StderrCapture err;
+    int failures = 0;
+    const auto mols =
+        ReadRecords(Record("x", atoms, {"1 1 2 1", c.line}) + Record("next", kEthanolAtoms, kEthanolBonds), &failures);
+    EXPECT_EQ(failures, 1) << c.line;
+    ASSERT_EQ(mols.size(), 1u) << c.line;
+    EXPECT_STREQ(mols[0]->GetTitle(), "next") << c.line;
+    EXPECT_EQ(err.CountStartingWith(std::string("Warning: MOL2 record \"x\": ") + c.warning), 1) << err.Text();
+  }
+}
+
+// A real record with one bond line damaged in five ways (the intact one has
+// 21 bonds): never 20 bonds without a word.
+TEST(Mol2Reader, DamagedBondLineOfARealRecord) {
+  struct Case {
+    const char* file;
+    bool read;
+    unsigned bonds;
+    const char* warning;
+  } cases[] = {
+      {"mol2_bond_ok.mol2", true, 21, nullptr},
+      {"mol2_bond_self_bond.mol2", true, 20, "1 bond line(s) join an atom to itself or repeat a bond, the first \"14     8     8   ar\""},
+      {"mol2_bond_dup_bond.mol2", true, 20, "1 bond line(s) join an atom to itself or repeat a bond, the first \"14     6     7   ar\""},
+      {"mol2_bond_word.mol2", false, 0, "bond line \"14 xyz     8    13   ar\" cannot be read"},
+      {"mol2_bond_garbage_line.mol2", false, 0, "bond line \"xxxxxxxx\" cannot be read"},
+      {"mol2_bond_atom_out_of_range.mol2", false, 0, "bond line \"14     8    99   ar\" names an atom the record does not have"},
+  };
+  for (const Case& c : cases) {
+    KxPlatform::kxifstream f(kxtest::DataPath(std::string("lost_records/") + c.file).c_str());
+    std::string text;
+    f >> text;
+    ASSERT_FALSE(text.empty()) << c.file;
+    kxtest::StderrCapture err;
+    bool ok = false;
+    KxMol mol = ReadOne(text, false, 0x4000, &ok);
+    EXPECT_EQ(ok, c.read) << c.file;
+    EXPECT_EQ(mol->NumBonds(), c.bonds) << c.file;
+    EXPECT_EQ(err.CountStartingWith("Warning:"), c.warning ? 1 : 0) << c.file << err.Text();
+    if (c.warning) {
+      EXPECT_EQ(err.CountStartingWith(std::string("Warning: MOL2 record \"3244639\": ") + c.warning), 1)
+          << c.file << err.Text();
+    }
+  }
 }
 
 }  // namespace

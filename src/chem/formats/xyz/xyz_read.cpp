@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -44,6 +45,71 @@ bool ParseReal(std::string_view field, double& out) {
   return KxSystem::KxStringToDouble(std::string(field), out);
 }
 
+// One line as written: it ends where the stream's line reader ends it (LF,
+// CR, CR LF, a run of CRs before an LF), but the other control bytes, which
+// that reader drops, are kept. `control`: the line holds some. False only
+// when no byte was left.
+bool GetLineAsWritten(KxPlatform::kxistream& in, std::string& line, bool& control) {
+  line.clear();
+  control = false;
+  if (in.peek() < 0) return false;
+  for (;;) {
+    const unsigned char* p = in.BufferCursor();
+    const unsigned char* end = in.BufferEnd();
+    // Most lines hold no byte below 32 but TAB before their LF: found with
+    // memchr and one pass without branches.
+    const void* lf = std::memchr(p, '\n', static_cast<size_t>(end - p));
+    if (lf) {
+      const unsigned char* e = static_cast<const unsigned char*>(lf);
+      unsigned low = 0;
+      for (const unsigned char* b = p; b < e; ++b) low |= static_cast<unsigned>(*b < 32) & (*b != '\t');
+      if (low == 0) {
+        line.append(reinterpret_cast<const char*>(p), static_cast<size_t>(e - p));
+        in.SetBufferCursor(e + 1);
+        return true;
+      }
+    }
+    const unsigned char* q = p;
+    bool low = false;
+    for (; q < end && *q != '\n' && *q != '\r'; ++q) low |= *q < 32 && *q != '\t';
+    control = control || low;
+    line.append(reinterpret_cast<const char*>(p), static_cast<size_t>(q - p));
+    in.SetBufferCursor(q);
+    if (q == end) {
+      if (in.peek() < 0) return true;
+      continue;
+    }
+    if (in.get() == '\r') {
+      while (in.peek() == '\r') in.get();
+      if (in.peek() == '\n') in.get();
+    }
+    return true;
+  }
+}
+
+bool IsControlByte(char c) { return static_cast<unsigned char>(c) < 32 && c != '\t'; }
+
+// `line` without its control bytes: as the stream's line reader gives it.
+void DropControlBytes(std::string& line) {
+  line.erase(std::remove_if(line.begin(), line.end(), IsControlByte), line.end());
+}
+
+// Whether the coordinates of an atom line, as written, hold no control
+// byte: the line reader would drop it and read the digits around it as
+// another number. A field of control bytes alone is none, as that reader
+// leaves no field of it.
+bool CoordinatesAsWritten(std::string_view line) {
+  size_t field = 0;
+  for (size_t i = 0; i < line.size() && field < 4;) {
+    while (i < line.size() && IsSeparator(line[i])) ++i;
+    size_t control = 0, length = 0;
+    for (; i < line.size() && !IsSeparator(line[i]); ++i, ++length) control += IsControlByte(line[i]);
+    if (control == length) continue;
+    if (field++ != 0 && control != 0) return false;
+  }
+  return true;
+}
+
 // Element symbol first; a label starting with a digit is an atomic number
 // when it is wholly one.
 unsigned int LabelToAtomicNum(std::string_view label) {
@@ -73,15 +139,31 @@ bool IsAtomLine(std::string_view line) {
   return ParseReal(fields[1], v) && ParseReal(fields[2], v) && ParseReal(fields[3], v);
 }
 
-// The atom lines of a failed record are passed over; the first line that is
-// none stays in the stream, where the next record (or the next damaged
-// text, warned in turn) begins. Returns false.
+// An atom line, or what damage left of one (a stray byte in a number, two
+// numbers run together): at least three fields, the second to fourth
+// beginning as numbers do. No count line is one, nor a title line of fewer
+// than three words.
+bool LooksLikeAtomLine(std::string_view line) {
+  std::string_view fields[4];
+  const size_t n = SplitFields(line, fields, 4);
+  if (n < 3) return false;
+  double v = 0.0;
+  for (size_t i = 1; i < n; ++i) {
+    const char c = fields[i][0];
+    if (!(c >= '0' && c <= '9') && c != '-' && c != '+' && c != '.' && !ParseReal(fields[i], v)) return false;
+  }
+  return true;
+}
+
+// The atom lines of a failed record, damaged ones too, are passed over; the
+// first line that is none stays in the stream, where the next record (or
+// the next damaged text, warned in turn) begins. Returns false.
 bool SkipAtomLines(kxmolistream& in, std::string& line) {
   KxPlatform::kxistream& bytes = in.GetStream();
   for (;;) {
     const int64_t start = in.LineOffset();
     if (!bytes.getline(line)) return false;
-    if (!IsAtomLine(line)) {
+    if (!LooksLikeAtomLine(line)) {
       in.Unread(start);
       return false;
     }
@@ -106,17 +188,21 @@ bool KxReadXYZFile(kxmolistream& in, KxMolBase& mol) {
   mol.SetDimension(3);
   KxPlatform::kxistream& bytes = in.GetStream();
   std::string line;
+  bool control = false;
   // Blank lines between records are no record.
   do {
-    if (!bytes.getline(line)) return false;
+    if (!GetLineAsWritten(bytes, line, control)) return false;
+    if (control) DropControlBytes(line);
   } while (line.find_first_not_of(" \t") == std::string::npos);
   unsigned int count = 0;
-  if (!KxSystem::KxStringToUInt(line, count)) {
+  // A count that held a control byte is no count: the digits around it
+  // would read as another one.
+  if (control || !KxSystem::KxStringToUInt(line, count)) {
     // Atom lines left over from the record before go up to the next line
     // that is none; a damaged count line takes its title line and atom lines
     // (but never the next record's count line).
     in.NoteRecordDamaged();
-    if (!IsAtomLine(line)) {
+    if (!LooksLikeAtomLine(line)) {
       const int64_t start = in.LineOffset();
       if (!bytes.getline(line)) return false;
       if (KxSystem::KxStringToUInt(line, count)) {
@@ -140,7 +226,16 @@ bool KxReadXYZFile(kxmolistream& in, KxMolBase& mol) {
   std::string_view fields[5];
   for (unsigned int i = 0; i < count; ++i) {
     const int64_t start = in.LineOffset();
-    if (!bytes.getline(line)) return fail();
+    if (!GetLineAsWritten(bytes, line, control)) return fail();
+    // A coordinate that held a control byte is no number: the record is
+    // refused with its atom lines, as for one that is no finite number.
+    if (control) {
+      if (!CoordinatesAsWritten(line)) {
+        fail();
+        return SkipAtomLines(in, line);
+      }
+      DropControlBytes(line);
+    }
     // A line that is no atom line (the next record's count line when this
     // one is short of lines) ends the record and stays in the stream; when
     // the title line was a second count line, the record starts there.

@@ -96,6 +96,44 @@ TEST(XYZRead, CoordinatesAndPartialCharges) {
   EXPECT_DOUBLE_EQ(atoms[2]->GetPartialCharge(), -0.5);
 }
 
+// The line reader drops control bytes: a coordinate or count that held one
+// (a NUL in place of a digit) would read as another number, so it fails
+// the record. Elsewhere the byte is dropped as before.
+TEST(XYZRead, ControlBytesInNumbersFailTheRecord) {
+  using namespace std::string_literals;
+  struct Case {
+    std::string text;
+    bool ok;
+  } cases[] = {
+      {"1\nt\nC \0.5 0 0\n"s, false},
+      {"1\nt\nC 0 1\x01.5 0\n"s, false},
+      {"1\nt\nC 0 0 0\x1a\n"s, false},
+      {"1\0\nt\nC 0 0 0\n"s, false},
+      {"1\nt\nC\x01 0 0 0\n"s, true},        // in the label
+      {"1\nt\n\x02 C 0 \x03 0 0 \x04\n"s, true},  // fields of their own
+      {"1\nt\x05\nC 0 0 0 -0.\x06" "5\n"s, true},  // title and charge
+      {"\x1a\n1\r\nt\r\r\nC 0 0 0\r"s, true},    // a line of one, and CR line ends
+  };
+  for (const Case& c : cases) {
+    KxMol mol(1);
+    EXPECT_EQ(ReadOne(c.text, *mol), c.ok) << c.text;
+    if (c.ok) {
+      EXPECT_STREQ(mol->GetTitle(), "t");
+      ASSERT_EQ(mol->NumAtoms(), 1u);
+      EXPECT_EQ(AtomsOf(*mol)[0]->GetAtomicNum(), 6u);
+    }
+  }
+  // The record after a refused one reads.
+  kxmolistream in;
+  ASSERT_TRUE(in.openstring("2\na\nC 0 0 0\nC \0.5 0 0\n1\nb\nH 0 0 1\n"s));
+  in.SetFormat(KxFormat::XYZ);
+  KxMol mol(1);
+  EXPECT_FALSE(KxReadXYZFile(in, *mol));
+  KxMol next(1);
+  ASSERT_TRUE(KxReadXYZFile(in, *next));
+  EXPECT_STREQ(next->GetTitle(), "b");
+}
+
 TEST(XYZRead, ConsecutiveRecordsAndAHugeCountAllocateNothingAhead) {
   kxmolistream in;
   ASSERT_TRUE(in.openstring(std::string("1\na\nH 0 0 0\n1\nb\nH 0 0 1\n4000000000\nc\nH 0 0 0\n")));
