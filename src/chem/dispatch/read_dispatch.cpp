@@ -110,21 +110,10 @@ bool RecordAhead(kxmolistream& in) {
                           KxSystem::KxBReturnString(code));
 }
 
-// `target` becomes conformer `conf` of `source`: the graph with those
-// coordinates, the molecule's and the conformer's generic data, and the
-// conformer's title in place of the molecule's.
+// `target` becomes conformer `conf` of `source` (made active).
 void TakeConformer(KxMolBase& target, KxMCMolBase& source, KxConfBase* conf) {
   if (conf) source.SetActive(conf);
-  target.CopyFrom(source);
-  if (!conf) return;
-  const uint32_t titleTag = KxConfTitleTag();
-  const bool hadTitleItem = target.HasData(titleTag);
-  target.AppendData(*conf);
-  if (!hadTitleItem && target.HasData(titleTag)) {
-    const std::string title = target.GetData<std::string>(titleTag);
-    target.DeleteData(titleTag);
-    target.SetTitle(title);
-  }
+  KxCopyActiveConformer(target, source);
 }
 
 std::vector<KxConfBase*> Conformers(const KxMCMolBase& mol) {
@@ -585,6 +574,20 @@ bool KxReadWouldEndQuietly(kxmolistream& in) {
   const unsigned int format = in.GetFormat();
   if (format != KxFormat::PDB || g_reader_overrides[format]) return false;
   return in.NumPending() == 0 && in.CarriedLeft() == 0 && !in.Failed() && !in.HasBytes();
+}
+
+void KxCopyActiveConformer(KxMolBase& target, const KxMCMolBase& source) {
+  target.CopyFrom(source);
+  const KxConfBase* conf = source.GetActive();
+  if (!conf) return;
+  const uint32_t titleTag = KxConfTitleTag();
+  const bool hadTitleItem = target.HasData(titleTag);
+  target.AppendData(*conf);
+  if (!hadTitleItem && target.HasData(titleTag)) {
+    const std::string title = target.GetData<std::string>(titleTag);
+    target.DeleteData(titleTag);
+    target.SetTitle(title);
+  }
 }
 
 bool KxReadMoleculePtr(kxmolistream& in, KxGraphMol& holder) { return KxReadMolecule(in, holder.Get()); }

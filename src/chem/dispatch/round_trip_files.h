@@ -5,6 +5,7 @@
 // such a file.
 #include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -55,15 +56,23 @@ inline std::vector<std::string> SDFiles(const std::vector<std::string>& folders 
   return committed;
 }
 
-// Every molecule of the file at `path` that reads, as `Mol` (a graph or a
-// multi-conformer molecule).
-template <class Mol = KxGraphMol>
-std::vector<Mol> ReadFile(const std::string& path) {
-  std::vector<Mol> mols;
+// Every molecule of the file at `path` that reads.
+inline std::vector<KxGraphMol> ReadFile(const std::string& path) {
+  std::vector<KxGraphMol> mols;
+  kxmolistream in;
+  if (!in.open(path.c_str())) return mols;
+  for (KxGraphMol mol; KxReadMolecule(in, *mol);) mols.push_back(mol);
+  return mols;
+}
+
+// The same read into multi-conformer molecules (single precision), each
+// left as the reader filled it.
+inline std::vector<std::unique_ptr<KxMCMolBase>> ReadFileMC(const std::string& path) {
+  std::vector<std::unique_ptr<KxMCMolBase>> mols;
   kxmolistream in;
   if (!in.open(path.c_str())) return mols;
   for (;;) {
-    Mol mol;
+    std::unique_ptr<KxMCMolBase> mol(KxNewMCMolBase(1));
     if (!KxReadMolecule(in, *mol)) break;
     mols.push_back(std::move(mol));
   }
