@@ -432,9 +432,14 @@ bool KxReadInChILine(kxmolistream& in, KxMolBase& mol) {
   return KxParseInChI(mol, std::string(buffer.get()));
 }
 
-bool KxSmilesToMol(KxMolBase& mol, const std::string& text) {
+namespace {
+
+bool SmilesToMol(KxMolBase& mol, const std::string& text, bool extended) {
   mol.Clear();
-  const bool ok = KxParseSmiles(mol, text, false, false);
+  KxSmilesParseOptions options;
+  options.quiet = false;
+  options.extended = extended;
+  const bool ok = KxParseSmiles(mol, text, options);
   if (ok) KxClearSmallRingBondStereo(mol);
   KxFindRingAtomsAndBonds(mol);
   KxAssignAromaticFlags(mol, 2, true, 0, false);
@@ -442,11 +447,17 @@ bool KxSmilesToMol(KxMolBase& mol, const std::string& text) {
   return ok;
 }
 
-namespace {
+// The SMILES column of CSV holds what the CSV writer puts there: canonical
+// SMILES with the extended field of enhanced stereo groups.
+bool CsvSmilesToMol(KxMolBase& mol, const std::string& text) { return SmilesToMol(mol, text, true); }
+
 // The CSV columns convert through the dispatch's own SMILES handling.
 [[maybe_unused]] const bool g_csv_conversions_installed =
-    (KxSetCSVSmilesConversions({&KxSmilesToMol, &KxMolToCsvSmiles}), true);
+    (KxSetCSVSmilesConversions({&CsvSmilesToMol, &KxMolToCsvSmiles}), true);
+
 }  // namespace
+
+bool KxSmilesToMol(KxMolBase& mol, const std::string& text) { return SmilesToMol(mol, text, false); }
 
 bool KxReadMoleculeByFormat(kxmolistream& in, KxMolBase& mol) {
   const unsigned int format = in.GetFormat();
