@@ -105,6 +105,15 @@ bool RecordAhead(kxmolistream& in) {
                           KxFormatName(format));
 }
 
+// An SD record without atoms is passed over (unless the flavor accepts it),
+// but not without a word: named by its title, else by where it starts.
+[[gnu::cold]] void WarnEmptyRecordSkipped(const KxMolBase& mol, unsigned int format, uint64_t offset) {
+  const char* title = mol.GetTitle();
+  const std::string name = title && *title ? std::string(title) : "at byte " + std::to_string(offset);
+  KxErrorHandler::Warning(KxGlobalErrorHandler, "Molecule \"%s\" without atoms skipped in %s format.", name.c_str(),
+                          KxFormatName(format));
+}
+
 [[gnu::cold]] void WarnBinaryFailed(KxBReturn code) {
   KxErrorHandler::Warning(KxGlobalErrorHandler, "Error reading from KxBinary v2, return value was \"%s\"",
                           KxSystem::KxBReturnString(code));
@@ -559,6 +568,7 @@ bool KxReadMolecule(kxmolistream& in, KxMolBase& mol) {
       WarnRecordFailed(mol, format);
       in.IncrementErrorCount();
     }
+    if (ok && !acceptEmpty && !mol.IsValid() && IsMDLFamily(format)) WarnEmptyRecordSkipped(mol, format, before.offset);
     if (!hasData || format == KxFormat::UNDEFINED) {
       if (!ok) {
         mol.Clear();
