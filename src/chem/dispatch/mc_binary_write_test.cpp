@@ -10,6 +10,7 @@
 #include "chem/dispatch/round_trip_files.h"
 #include "chem/dispatch/write_dispatch.h"
 #include "chem/formats/mdl/stereo_prep.h"
+#include "chem/molecule/sd_data.h"
 #include "chem/smiles/smiles_writer.h"
 #include "chem/streams/format_table.h"
 #include "system/error_handler.h"
@@ -20,21 +21,19 @@ namespace {
 
 using Mols = std::vector<std::unique_ptr<KxMCMolBase>>;
 
-// The SD record of `mol` without its program line (which holds the time),
-// so title, coordinates, SD data and bonds; and its canonical stereo SMILES
-// as a writer perceives it from the coordinates.
+// The title, the SD data of the molecule and of its active conformer, and
+// the canonical stereo SMILES as a writer perceives it from the coordinates.
 std::string Look(const KxMCMolBase& mol) {
-  kxmolostream out;
-  out.openstring(false);
-  out.SetFormat(KxFormat::SDF);
-  KxWriteConstMolecule(out, mol);
-  std::string sd;
-  out.GetString(sd);
-  const size_t first = sd.find('\n'), second = sd.find('\n', first + 1);
-  if (second != std::string::npos) sd.erase(first + 1, second - first);
+  std::string look = std::string(mol.GetTitle()) + "\n";
+  const auto pairs = [&look](const KxBase& owner) {
+    const std::unique_ptr<KxIterBase<KxSDDataPair>> it(KxGetSDDataPairs(owner));
+    for (; it && it->IsValid(); it->Next()) look += it->Current().tag + "=" + it->Current().value + "\n";
+  };
+  pairs(mol);
+  if (const KxConfBase* conf = mol.GetActive()) pairs(*conf);
   KxGraphMol copy(mol);
   KxPerceiveStereoFrom3D(*copy, false, "test");
-  return sd + KxGenerateSmiles(*copy, KxSmilesDefaultFlavor);
+  return look + KxGenerateSmiles(*copy, KxSmilesDefaultFlavor);
 }
 
 // Every float coordinate of the active conformer, bit for bit.
