@@ -63,6 +63,32 @@ def test_round_trip_keeps_molecules_and_rewrites_identically(tmp_path, source, e
     assert raw_bytes(second) == raw_bytes(first)
 
 
+def read_mc(path):
+    mols = []
+    with kxio.open_reader(path) as r:
+        while True:
+            m = kxchem.KxMCMol(1)
+            if r.read(m) is None:
+                return mols
+            mols.append(m)
+
+
+@pytest.mark.parametrize("ending", ENDINGS)
+def test_molecules_read_into_multi_conformer_molecules_come_back_whole(tmp_path, ending):
+    # A reader keeps the title on the conformer too, and the coordinates and
+    # SD data on it alone; written as one molecule, all of it must travel.
+    mols = read_mc(data_path("own_formats", "one3d.sdf")) + read_mc(data_path("sdf", "obabel_five_obabel.sdf.gz"))
+    assert len(mols) == 6
+    assert any(line.startswith("> ") for line in summary(mols[0])[3])
+    path = str(tmp_path / ("mc" + ending))
+    write_all(path, mols)
+    back = read_mc(path)
+    assert len(back) == len(mols)
+    for a, b in zip(mols, back):
+        assert summary(b) == summary(a)
+        assert kxio.mol_to_string(b, "smi") == kxio.mol_to_string(a, "smi")
+
+
 def test_binary_file_is_much_smaller_than_the_sd_file(tmp_path):
     mols, _ = read_all(SOURCES[1])
     sd, kxb = str(tmp_path / "a.sdf"), str(tmp_path / "a.kxb")

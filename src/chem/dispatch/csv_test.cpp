@@ -10,6 +10,7 @@
 
 #include "chem/dispatch/mol_line_writers.h"
 #include "chem/dispatch/read_dispatch.h"
+#include "chem/dispatch/round_trip_files.h"
 #include "chem/dispatch/write_dispatch.h"
 #include "chem/formats/csv/csv.h"
 #include "chem/molecule/mc_mol.h"
@@ -126,6 +127,33 @@ TEST(CSV, TitleInTheSmilesFieldWarnsAndFailsTheRecord) {
   const std::string text = err.Text();
   EXPECT_NE(text.find("SMILES field in CSV file format contains a title that will be lost:"), std::string::npos);
   EXPECT_NE(text.find("'CCO ethanol'"), std::string::npos);
+}
+
+// The extended field the writer puts after the SMILES is read, not taken for
+// a title; text after it still is one.
+TEST(CSV, ExtendedFieldInTheSmilesColumn) {
+  struct Case {
+    const char* text;
+    size_t groups;
+    uint32_t failures;
+  };
+  const Case cases[] = {
+      {"'C[C@H](O)CC |&1:1|',x\n", 1, 0},
+      {"'C[C@H](O)CC  |a:1|  ',x\n", 1, 0},
+      {"'C[C@H](O)CC |o1:1| more',x\n", 1, 1},
+      {"'C[C@H](O)CC |&1:1',x\n", 0, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    kxtest::StderrCapture err;
+    const ReadResult r = ReadAll(c.text, 0x4000);
+    ASSERT_EQ(r.mols.size(), c.failures == 0 ? 1u : 0u);
+    if (!r.mols.empty()) {
+      EXPECT_EQ(r.mols[0]->NumGroups(), c.groups);
+    }
+    EXPECT_EQ(r.failures, c.failures);
+    EXPECT_EQ(err.Text().find("contains a title") != std::string::npos, c.failures != 0) << err.Text();
+  }
 }
 
 // A row of columns whose SMILES field is empty is a lost record: it is
@@ -263,6 +291,51 @@ TEST(CSV, RoundTrip) {
     EXPECT_EQ(SDPairs(*second.mols[i]), SDPairs(*first.mols[i]));
   }
   EXPECT_EQ(SDPairs(*first.mols[2]), (Pairs{{"TPSA", "63.3"}, {"Note", "a|b"}}));
+}
+
+// An SD value as a CSV field carries it: its lines that are not empty.
+std::string NonEmptyLines(const std::string& value) {
+  std::string out;
+  size_t start = 0;
+  while (start <= value.size()) {
+    size_t end = value.find_first_of("\r\n", start);
+    if (end == std::string::npos) end = value.size();
+    if (end > start) out += (out.empty() ? "" : "\n") + value.substr(start, end - start);
+    start = end + 1;
+  }
+  return out;
+}
+
+// Every molecule of the SD files written as CSV reads back as the molecule
+// written: the SMILES column (with the enhanced stereo groups of V3000
+// stereo collections in its extended field), the title and the SD values.
+TEST(CSV, EveryMoleculeWrittenReadsBack) {
+  KxSystem::KxErrorLevelScope quiet(KxSystem::KxGlobalErrorHandler, KxSystem::KxErrorLevel::Error);
+  size_t count = 0, groups = 0;
+  for (const std::string& file : roundtrip::SDFiles()) {
+    // Its N-H bound to technetium loses its stereo through every SMILES
+    // reader, the SMILES format's own as well.
+    if (file.ends_with("rdkit_github1251.mol")) continue;
+    for (const KxGraphMol& mol : roundtrip::ReadFile(file)) {
+      if (mol->NumAtoms() == 0) continue;
+      ++count;
+      std::vector<KxMol> one;
+      one.emplace_back(*mol, 1);
+      const std::string text = WriteAll(one);
+      const ReadResult back = ReadAll(text);
+      ASSERT_EQ(back.mols.size(), 1u) << file << "\n" << text;
+      EXPECT_EQ(back.failures, 0u) << text;
+      const std::string smiles = Smiles(*mol);
+      groups += smiles.find(" |") != std::string::npos;
+      EXPECT_EQ(Smiles(*back.mols[0]), smiles) << file;
+      EXPECT_EQ(back.mols[0]->GetTitle(), std::string(KxSingleLineField(mol->GetTitle()))) << file;
+      Pairs expected = SDPairs(*mol);
+      for (auto& pair : expected) pair.second = NonEmptyLines(pair.second);
+      EXPECT_EQ(SDPairs(*back.mols[0]), expected) << file << " " << mol->GetTitle();
+    }
+  }
+  EXPECT_GE(count, 300u);
+  EXPECT_GE(groups, 4u);
 }
 
 }  // namespace

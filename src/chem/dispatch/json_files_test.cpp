@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "chem/dispatch/json_round_trip.h"
+#include "chem/dispatch/round_trip_files.h"
 #include "chem/molecule/mc_mol.h"
 #include "chem/styles/style_json.h"
 #include "system/error_handler.h"
@@ -104,6 +105,25 @@ TEST(JSONFiles, RealFilesWrittenAndReadBack) {
     ASSERT_FALSE(mols.empty()) << name;
     ExpectRoundTrip(mols, name);
   }
+}
+
+// A 3D record keeps its stereo through JSON as a SMILES writer sees it, ring
+// cis/trans and fusion centres included (they are centres only by the
+// symmetry classes, which the document does not carry), and everything else
+// the document holds.
+TEST(JSONFiles, ThreeDRecordsKeepTheirStereo) {
+  KxSystem::KxErrorLevelScope quiet(KxSystem::KxGlobalErrorHandler, KxSystem::KxErrorLevel::Error);
+  std::vector<std::string> files = roundtrip::SDFiles();
+  files.push_back(kxtest::DataPath("own_formats/json_ring_stereo_3d.mol2"));
+  size_t count = 0;
+  for (const std::string& file : files) {
+    std::vector<KxGraphMol> mols = roundtrip::ReadFile(file);
+    std::erase_if(mols, [](const KxGraphMol& m) { return m->GetDimension() != 3; });
+    if (mols.empty()) continue;
+    count += mols.size();
+    ExpectRoundTrip(mols, file);
+  }
+  EXPECT_GE(count, 60u);
 }
 
 // ANISOU records, groups, SD data and styles on a molecule read from PDB.

@@ -91,7 +91,7 @@ inline std::string Groups(const KxMolBase& mol) {
 inline std::string Difference(const KxMolBase& a, const KxMolBase& b) {
   if (std::string(a.GetTitle()) != b.GetTitle()) return "title";
   if (a.NumAtoms() != b.NumAtoms() || a.NumBonds() != b.NumBonds()) return "atom or bond count";
-  const std::string sa = WrittenSmiles(a), sb = KxGenerateSmiles(b, KxSmilesDefaultFlavor);
+  const std::string sa = WrittenSmiles(a), sb = WrittenSmiles(b);
   if (sa != sb) return "SMILES " + sa + " / " + sb;
   const auto aa = AtomList(a), ba = AtomList(b);
   for (size_t i = 0; i < aa.size(); ++i) {

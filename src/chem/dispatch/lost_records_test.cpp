@@ -16,6 +16,7 @@
 #include "chem/dispatch/record_damage_check.h"
 #include "chem/dispatch/write_dispatch.h"
 #include "chem/molecule/mol_factory.h"
+#include "chem/molecule/sd_data.h"
 #include "chem/streams/format_table.h"
 #include "chem/streams/mol_stream.h"
 #include "system/compress.h"
@@ -343,6 +344,52 @@ TEST(LostRecords, EndOfInputIsSilentOnlyWhereNoRecordStarted) {
     EXPECT_EQ(out.read.size(), c.read) << c.text;
     EXPECT_EQ(out.warned.size(), c.warned) << c.text;
   }
+}
+
+// An SD record without atoms is passed over, but named: by its title, or by
+// where it starts. With the flavor that accepts such records it is a
+// molecule with its title and SD data.
+TEST(LostRecords, SDRecordsWithoutAtomsAreNamed) {
+  // The titles read from `in` with `flavor` added to its SD flavor, and the
+  // warnings given.
+  const auto read = [](kxmolistream& in, unsigned flavor, std::vector<std::string>& warnings) {
+    in.SetFlavor(KxFormat::SDF, in.GetFlavor(KxFormat::SDF) | flavor);
+    kxtest::StderrCapture err;
+    std::vector<KxGraphMol> mols;
+    for (KxGraphMol mol; KxReadMolecule(in, *mol);) mols.push_back(mol);
+    warnings = err.Lines();
+    return mols;
+  };
+  const std::string path = kxtest::DataPath("own_formats/rcsb_lost_record.sdf");
+  std::vector<std::string> warnings;
+  {
+    kxmolistream in;
+    ASSERT_TRUE(in.open(path.c_str()));
+    const auto mols = read(in, 0, warnings);
+    ASSERT_EQ(mols.size(), 2u);
+    EXPECT_STREQ(mols[0]->GetTitle(), "1IKT_OXN_A_123");
+    EXPECT_STREQ(mols[1]->GetTitle(), "1UF5_CDT_A_998");
+    EXPECT_EQ(warnings, (std::vector<std::string>{
+                            "Warning: Molecule \"1FSC_UNL_A_156\" without atoms skipped in MDL SDF format."}));
+    EXPECT_EQ(in.GetErrorCount(), 0u);
+  }
+  {
+    kxmolistream in;
+    ASSERT_TRUE(in.open(path.c_str()));
+    const auto mols = read(in, 0x4, warnings);
+    ASSERT_EQ(mols.size(), 3u);
+    EXPECT_TRUE(warnings.empty());
+    EXPECT_STREQ(mols[1]->GetTitle(), "1FSC_UNL_A_156");
+    EXPECT_EQ(mols[1]->NumAtoms(), 0u);
+    EXPECT_EQ(KxGetSDData(*mols[1], KxSystem::KxGetTagId("PdbId"), KxSDDataTag()), "1FSC");
+  }
+  const std::string first = WrittenEthanol("first", KxFormat::SDF);
+  kxmolistream in;
+  in.SetFormat(KxFormat::SDF);
+  ASSERT_TRUE(in.openstring(first + "\n  x\n\n  0  0  0  0  0  0            999 V2000\nM  END\n$$$$\n\n"));
+  EXPECT_EQ(read(in, 0, warnings).size(), 1u);
+  EXPECT_EQ(warnings, (std::vector<std::string>{"Warning: Molecule \"at byte " + std::to_string(first.size()) +
+                                                "\" without atoms skipped in MDL SDF format."}));
 }
 
 // CDX `bytes` give the molecules titled `read` and the failed records named

@@ -111,26 +111,24 @@ bool RecordAhead(kxmolistream& in) {
                           KxFormatName(format));
 }
 
+// An SD record without atoms is passed over (unless the flavor accepts it),
+// but not without a word: named by its title, else by where it starts.
+[[gnu::cold]] void WarnEmptyRecordSkipped(const KxMolBase& mol, unsigned int format, uint64_t offset) {
+  const char* title = mol.GetTitle();
+  const std::string name = title && *title ? std::string(title) : "at byte " + std::to_string(offset);
+  KxErrorHandler::Warning(KxGlobalErrorHandler, "Molecule \"%s\" without atoms skipped in %s format.", name.c_str(),
+                          KxFormatName(format));
+}
+
 [[gnu::cold]] void WarnBinaryFailed(KxBReturn code) {
   KxErrorHandler::Warning(KxGlobalErrorHandler, "Error reading from KxBinary v2, return value was \"%s\"",
                           KxSystem::KxBReturnString(code));
 }
 
-// `target` becomes conformer `conf` of `source`: the graph with those
-// coordinates, the molecule's and the conformer's generic data, and the
-// conformer's title in place of the molecule's.
+// `target` becomes conformer `conf` of `source` (made active).
 void TakeConformer(KxMolBase& target, KxMCMolBase& source, KxConfBase* conf) {
   if (conf) source.SetActive(conf);
-  target.CopyFrom(source);
-  if (!conf) return;
-  const uint32_t titleTag = KxConfTitleTag();
-  const bool hadTitleItem = target.HasData(titleTag);
-  target.AppendData(*conf);
-  if (!hadTitleItem && target.HasData(titleTag)) {
-    const std::string title = target.GetData<std::string>(titleTag);
-    target.DeleteData(titleTag);
-    target.SetTitle(title);
-  }
+  KxCopyActiveConformer(target, source);
 }
 
 std::vector<KxConfBase*> Conformers(const KxMCMolBase& mol) {
@@ -525,9 +523,14 @@ bool KxReadInChILine(kxmolistream& in, KxMolBase& mol) {
   return KxParseInChI(mol, std::string(buffer.get()));
 }
 
-bool KxSmilesToMol(KxMolBase& mol, const std::string& text) {
+namespace {
+
+bool SmilesToMol(KxMolBase& mol, const std::string& text, bool extended) {
   mol.Clear();
-  const bool ok = KxParseSmiles(mol, text, false, false);
+  KxSmilesParseOptions options;
+  options.quiet = false;
+  options.extended = extended;
+  const bool ok = KxParseSmiles(mol, text, options);
   if (ok) KxClearSmallRingBondStereo(mol);
   KxFindRingAtomsAndBonds(mol);
   KxAssignAromaticFlags(mol, 2, true, 0, false);
@@ -535,11 +538,17 @@ bool KxSmilesToMol(KxMolBase& mol, const std::string& text) {
   return ok;
 }
 
-namespace {
+// The SMILES column of CSV holds what the CSV writer puts there: canonical
+// SMILES with the extended field of enhanced stereo groups.
+bool CsvSmilesToMol(KxMolBase& mol, const std::string& text) { return SmilesToMol(mol, text, true); }
+
 // The CSV columns convert through the dispatch's own SMILES handling.
 [[maybe_unused]] const bool g_csv_conversions_installed =
-    (KxSetCSVSmilesConversions({&KxSmilesToMol, &KxMolToCsvSmiles}), true);
+    (KxSetCSVSmilesConversions({&CsvSmilesToMol, &KxMolToCsvSmiles}), true);
+
 }  // namespace
+
+bool KxSmilesToMol(KxMolBase& mol, const std::string& text) { return SmilesToMol(mol, text, false); }
 
 bool KxReadMoleculeByFormat(kxmolistream& in, KxMolBase& mol) {
   const unsigned int format = in.GetFormat();
@@ -641,6 +650,7 @@ bool KxReadMolecule(kxmolistream& in, KxMolBase& mol) {
       if (!in.GetFailedRun().last_quiet) WarnRecordFailed(mol, format);
       in.IncrementErrorCount();
     }
+    if (ok && !acceptEmpty && !mol.IsValid() && IsMDLFamily(format)) WarnEmptyRecordSkipped(mol, format, before.offset);
     if (!hasData || format == KxFormat::UNDEFINED) {
       if (!ok) {
         mol.Clear();
@@ -667,6 +677,20 @@ bool KxReadWouldEndQuietly(kxmolistream& in) {
   const unsigned int format = in.GetFormat();
   if (format != KxFormat::PDB || g_reader_overrides[format]) return false;
   return in.NumPending() == 0 && in.CarriedLeft() == 0 && !in.Failed() && !in.HasBytes();
+}
+
+void KxCopyActiveConformer(KxMolBase& target, const KxMCMolBase& source) {
+  target.CopyFrom(source);
+  const KxConfBase* conf = source.GetActive();
+  if (!conf) return;
+  const uint32_t titleTag = KxConfTitleTag();
+  const bool hadTitleItem = target.HasData(titleTag);
+  target.AppendData(*conf);
+  if (!hadTitleItem && target.HasData(titleTag)) {
+    const std::string title = target.GetData<std::string>(titleTag);
+    target.DeleteData(titleTag);
+    target.SetTitle(title);
+  }
 }
 
 bool KxReadMoleculePtr(kxmolistream& in, KxGraphMol& holder) { return KxReadMolecule(in, holder.Get()); }

@@ -45,6 +45,13 @@ bool KxReadMolecule(kxmolistream& in, KxMCMolBase& mol);
 bool KxReadMoleculeByFormat(kxmolistream& in, KxMolBase& mol);
 // One record into the active conformer of `mol`.
 bool KxReadIntoActiveConf(kxmolistream& in, KxMCMolBase& mol);
+// `target` becomes the active conformer of `source` as one molecule: the
+// graph with those coordinates, the molecule's and then the conformer's
+// generic data (SD data, comment), and the conformer's title, when it has
+// one, in place of the molecule's. What a binary multi-conformer record
+// gives a single-molecule read, and what a multi-conformer molecule written
+// as one molecule writes.
+void KxCopyActiveConformer(KxMolBase& target, const KxMCMolBase& source);
 
 // Line readers: one SMILES (extended SMILES, InChI) line. Empty lines and
 // lines starting with '#', a blank or a TAB give false.

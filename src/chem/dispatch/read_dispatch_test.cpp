@@ -193,7 +193,9 @@ TEST(ReadDispatch, EmptyRecordsSkippedUnlessAccepted) {
     const std::vector<std::string> want =
         accept ? std::vector<std::string>{"one", "empty", "two"} : std::vector<std::string>{"one", "two"};
     EXPECT_EQ(titles, want) << accept;
-    EXPECT_EQ(err.Text(), "");
+    // Passed over, the record is named all the same.
+    EXPECT_EQ(err.Text(), accept ? "" : "Warning: Molecule \"empty\" without atoms skipped in MDL SDF format.\n");
+    EXPECT_EQ(in.GetErrorCount(), 0u);
   }
 }
 

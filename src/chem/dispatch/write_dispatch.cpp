@@ -192,7 +192,23 @@ int WriteBinaryRecord(kxmolostream& os, const T& mol) {
   return Code(ok && out.tell() != before && !StreamFailed(os));
 }
 
-int WriteBinaryMol(kxmolostream& os, const KxMolBase& mol) { return WriteBinaryRecord<KxMolBase>(os, mol); }
+// A multi-conformer molecule written as one molecule: its active conformer
+// with the conformer's own data. A molecule record leaves what a
+// multi-conformer molecule keeps on its conformers (titles, coordinates,
+// energies, SD data, groups) to the conformer records of a multi-conformer
+// record, and a plain copy of the molecule takes only the molecule's data.
+KxMolBase* NewOneMoleculeCopy(const KxMolBase& mol) {
+  if (!mol.IsType(KxMolTypeHashes::MCMolBase)) return KxNewMolBase(mol, KxMolBaseType::Graph);
+  KxMolBase* copy = KxNewMolBase(KxMolBaseType::Graph);
+  KxCopyActiveConformer(*copy, static_cast<const KxMCMolBase&>(mol));
+  return copy;
+}
+
+int WriteBinaryMol(kxmolostream& os, const KxMolBase& mol) {
+  if (!mol.IsType(KxMolTypeHashes::MCMolBase)) return WriteBinaryRecord<KxMolBase>(os, mol);
+  const std::unique_ptr<KxMolBase> one(NewOneMoleculeCopy(mol));
+  return WriteBinaryRecord<KxMolBase>(os, *one);
+}
 
 int WriteBinaryMCMol(kxmolostream& os, const KxMCMolBase& mol) { return WriteBinaryRecord<KxMCMolBase>(os, mol); }
 
@@ -618,7 +634,7 @@ int WriteConstSingle(kxmolostream& os, const KxMolBase& mol, CopyFn&& makeCopy) 
 }  // namespace
 
 int KxWriteConstMolCopy(kxmolostream& os, const KxMolBase& mol) {
-  return WriteConstSingle(os, mol, [&] { return KxNewMolBase(mol, KxMolBaseType::Graph); });
+  return WriteConstSingle(os, mol, [&] { return NewOneMoleculeCopy(mol); });
 }
 
 int KxWriteConstQMolCopy(kxmolostream& os, const KxQMolBase& mol) {

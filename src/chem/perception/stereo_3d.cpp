@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <numbers>
 #include <vector>
 
@@ -126,8 +127,22 @@ namespace {
 // fusion atom. They are kept only together, as a lone fusion atom (next to
 // an invertible nitrogen, say) or the bridgeheads of a bridged system that
 // admits one arrangement only are no stereocentres.
+// Whether chirality counts as perceived without the symmetry classes that
+// perception assigns with the chiral flags: a molecule read from a record
+// that carries the flags and the perceived bit but not the classes (a JSON
+// document). Assigned classes start at 1 for every atom but plain hydrogens.
+bool ClassesMissing(const KxMolBase& mol) {
+  const std::unique_ptr<KxIterBase<KxAtomBase>> it(mol.GetAtoms());
+  for (; it->IsValid(); it->Next())
+    if (it->Current().GetAtomicNum() != 1 && it->Current().GetSymmetryClass() == 0) return true;
+  return false;
+}
+
 std::vector<KxAtomBase*> RingPairedCentres(KxMolBase& mol, bool pseudo) {
   KxPerceiveChirality(mol, false);
+  // Without the classes every neighbour would look alike, and no ring atom
+  // would be a centre.
+  if (ClassesMissing(mol)) KxAssignSymmetryClasses(mol);
   std::vector<KxAtomBase*> candidates, chiral;
   // the other fusion atom of each fusion candidate (null for the others)
   std::vector<const KxAtomBase*> fusedWith;

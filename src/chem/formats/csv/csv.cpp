@@ -43,13 +43,26 @@ LineScratch& Scratch() {
   return scratch;
 }
 
+bool IsSpace(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
+
 // A SMILES field holding white space and then more text: a title written
-// after the SMILES, which the title column would lose.
+// after the SMILES, which the title column would lose. An extended field
+// (`|...|` closed before a blank or the end) after the SMILES is no title:
+// the writer puts the enhanced stereo groups there.
 bool HoldsTitle(const std::string& field) {
   size_t i = 0;
-  while (i < field.size() && !std::isspace(static_cast<unsigned char>(field[i]))) ++i;
+  while (i < field.size() && !IsSpace(field[i])) ++i;
+  while (i < field.size() && IsSpace(field[i])) ++i;
+  if (i < field.size() && field[i] == '|') {
+    for (size_t close = field.find('|', i + 1); close != std::string::npos; close = field.find('|', close + 1)) {
+      if (close + 1 == field.size() || IsSpace(field[close + 1])) {
+        i = close + 1;
+        break;
+      }
+    }
+  }
   for (; i < field.size(); ++i)
-    if (!std::isspace(static_cast<unsigned char>(field[i]))) return true;
+    if (!IsSpace(field[i])) return true;
   return false;
 }
 
