@@ -24,4 +24,13 @@ bool KxHasDrawingCoordinates(const KxMolBase& mol) {
   return true;
 }
 
+bool KxBondsReachEveryAtom(const KxMolBase& mol) {
+  const std::unique_ptr<KxIterBase<KxAtomBase>> it(mol.GetAtoms());
+  for (; it->IsValid(); it->Next()) {
+    const KxAtomBase& atom = it->Current();
+    if (atom.GetExplicitDegree() == 0 && !atom.IsMetal() && !atom.IsHalogen()) return false;
+  }
+  return true;
+}
+
 }  // namespace KxChem

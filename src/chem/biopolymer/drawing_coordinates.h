@@ -13,4 +13,11 @@ namespace KxChem {
 // what any coordinate format writes), and there are at least two atoms.
 bool KxHasDrawingCoordinates(const KxMolBase& mol);
 
+// The file's bonds reach every atom that could not stand alone: each atom
+// but a metal or a halogen (which may be a free ion) has a bond. A drawing
+// whose list leaves some atom bare (a component record that left a bond
+// out, a link between residues no record gives) is judged by its geometry,
+// as before, rather than read in pieces.
+bool KxBondsReachEveryAtom(const KxMolBase& mol);
+
 }  // namespace KxChem

@@ -310,12 +310,12 @@ std::vector<const KxBondBase*> FileMultipleBonds(const KxMolBase& mol) {
 // (KxSettlePerceivedValences); a part of the molecule whose hydrogens the
 // file lists gets none added.
 //
-// A drawing (KxHasDrawingCoordinates) whose file lists bonds keeps them as
-// listed, orders too: its distances and angles decide nothing. One that
-// lists none has only its geometry to go by.
+// A drawing (KxHasDrawingCoordinates) whose file lists the bonds of every
+// atom keeps them as listed, orders too: its distances and angles decide
+// nothing. One whose list leaves atoms bare has only its geometry to go by.
 void RunStructureSteps(KxMolBase& mol, unsigned int connectivityFlavor, unsigned int flavor,
                        const StructureStepBits& bits, bool recordOrders = false) {
-  const bool geometry = mol.NumBonds() == 0 || !KxHasDrawingCoordinates(mol);
+  const bool geometry = mol.NumBonds() == 0 || !KxHasDrawingCoordinates(mol) || !KxBondsReachEveryAtom(mol);
   if (geometry && (connectivityFlavor & bits.connectivity)) KxDetermineConnectivity(mol, true);
   if (flavor & bits.rings) KxFindRingAtomsAndBonds(mol);
   std::vector<KxGivenBondOrder> given;

@@ -268,17 +268,10 @@ struct KnownFault {
 
 constexpr KnownFault kKnownFaults[] = {
     // The MOL2 reader's charges of Open Babel's files (mended apart).
-    {"w6-chemistry/carboxylates.obabel.mol2", "as-is", "aryl carboxylates read as C(=[O-])[O-]"},
-    {"w6-chemistry/carboxylates.obabel.mol2", "mol2", "the source as read holds C(=[O-])[O-]"},
     {"w6-chemistry/carboxylates.obabel.mol2", "pdb", "the source as read holds C(=[O-])[O-]"},
     {"w6-chemistry/carboxylates.obabel.mol2", "mmcif", "the source as read holds C(=[O-])[O-]"},
-    {"w6-chemistry/ob_ZINC00837641.mol2", "pdb", "the source reads as [NH+]=[NH+]"},
-    {"w6-chemistry/ob_caffeine.mol2", "pdb", "the source reads with a charge of +2"},
-    {"w6-chemistry/ob_caffeine.mol2", "mmcif", "the source reads with a charge of +2"},
     {"sdf/obabel_SamplesTechMan.sdf", "mol2", "aromatic charges and radicals through MOL2"},
     {"sdf/obabel_Samples.sdf", "mol2", "an aminoanthraquinone's charges through MOL2"},
-    // Chains without ids through our mmCIF are bonded together (mended apart).
-    {"w6-structures/blank_chains_cdk_1D66.pdb", "mmcif", "chains bonded together by blank chain ids"},
     // Left open: what PDB's geometry does not say.
     {"sdf/obabel_ziptest.sdf.gz", "pdb", "ring C=N bonds 3D bond orders do not place read as [C+][N-]"},
     {"sdf/rdkit_github2285.sdf", "pdb", "charges of amide and sulfonimide N placed elsewhere"},
