@@ -140,3 +140,17 @@ def test_no_mol2_file_reads_an_atom_that_cannot_exist():
         with kxio.open_reader(os.path.join(folder, name)) as reader:
             for mol in reader:
                 assert impossible_atoms(mol) == [], (name, mol.GetTitle())
+
+
+def test_residue_atom_names_keep_their_elements_through_pdb():
+    """MOL2 names a standard residue's atoms as "CA", "CD", "OE1": written
+    to PDB they stand where PDB puts one-letter elements, so the read back
+    is glutamate, not calcium and cadmium beside atoms of no element."""
+    glutamate = [m for m in kxio.open_reader(data_path("mol2", "carboxylates.obabel.mol2"))
+                 if m.GetTitle() == "glutamate"][0]
+    pdb = kxio.mol_to_string(glutamate, "pdb")
+    names = {line[12:16] for line in pdb.splitlines() if line.startswith("ATOM")}
+    assert {" CA ", " CD ", " OE1", " N  "} <= names
+    back = kxchem.KxMolBase()
+    assert kxio.mol_from_string(back, pdb, "pdb")
+    assert kxio.mol_to_string(back, "ism").split()[0] == kxio.mol_to_string(glutamate, "ism").split()[0]

@@ -136,6 +136,20 @@ struct ElementText {
   }
 };
 
+// Names from formats without PDB's layout (MOL2's "CA", "OE1") start in
+// column 13, where a reader takes "CA" of a standard residue for calcium and
+// "OE1" for no element at all. A name of up to three characters that starts
+// with its one-letter element symbol moves to column 14, as PDB lays it out;
+// names already in that layout (four characters, or a leading blank) stay.
+void AlignName(char* name, const ElementText& e) {
+  const size_t n = std::strlen(name);
+  if (n == 0 || n > 3 || name[0] == ' ' || e.element[0] != ' ') return;
+  const char first = name[0] >= 'a' && name[0] <= 'z' ? static_cast<char>(name[0] - 'a' + 'A') : name[0];
+  if (first != e.element[1]) return;
+  std::memmove(name + 1, name, n + 1);
+  name[0] = ' ';
+}
+
 struct AtomWriter {
   kxostream& out;
   const KxMolBase& mol;
@@ -235,6 +249,7 @@ struct AtomWriter {
     char name[5], residue[4], serial[8], number[8];
     const char* atomName = atom.GetName();
     FixedText(name, atomName && *atomName ? std::string_view(atomName) : std::string_view(e.name), 4);
+    AlignName(name, e);
     FixedText(residue, r.name, 3);
     const int64_t written = renumber ? counter++ : r.serial_number;
     if (!KxPDBFormatHybrid36(serial, written, 5)) ++clamped;
