@@ -524,7 +524,9 @@ template <class T>
 T* KxFindDataValue(KxBase& object, uint32_t tag) {
   KxBaseData* item = object.GetImpl() ? object.GetImpl()->FindData(tag) : nullptr;
   if (!item || item->GetType() != KxTypeHashOf<T>::value) return nullptr;
-  return &static_cast<KxBaseDataT<T>*>(item)->GetValue();
+  // Through the holder the hash stands for: an int item read back from a
+  // binary record answers for unsigned too, and is no KxBaseDataT<unsigned>.
+  return &generic_data_detail::ValueOf<T>(*item);
 }
 template <class T>
 const T* KxFindDataValue(const KxBase& object, uint32_t tag) {
