@@ -1,4 +1,4 @@
-#include "chem/formats/cif/mmcif_polymer_pieces.h"
+#include "chem/formats/cif/mmcif_blank_chains.h"
 
 #include <map>
 #include <set>

@@ -9,7 +9,7 @@
 #include "chem/formats/cif/mmcif_structure_write.h"
 
 #include "chem/formats/cif/cif_gemmi_parse.h"
-#include "chem/formats/cif/mmcif_polymer_pieces.h"
+#include "chem/formats/cif/mmcif_blank_chains.h"
 
 #include <algorithm>
 #include <charconv>
