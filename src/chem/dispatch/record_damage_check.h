@@ -375,9 +375,13 @@ inline Tally Check(const Rule& rule, const std::vector<std::string>& records, ui
         }
       }
       // The last record of a file may be cut off (before its terminator).
+      // A cut that leaves only blanks leaves no record but trailing space,
+      // which no reader can tell from a file's end: keep a byte that shows.
       if (i + 1 == last && std::uniform_int_distribution<int>(0, 1)(rng) == 0) {
         const size_t keep = std::max<size_t>(1, detail::BodySize(rule, rec));
-        rec.resize(std::uniform_int_distribution<size_t>(1, keep)(rng));
+        const size_t shown = rec.find_first_not_of(" \t\r\n");
+        const size_t least = shown == std::string::npos ? 1 : std::min(keep, shown + 1);
+        rec.resize(std::uniform_int_distribution<size_t>(least, keep)(rng));
         damaged = true;
       }
       text += rec;
