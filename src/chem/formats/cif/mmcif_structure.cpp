@@ -81,7 +81,21 @@ void CopyResidue(const gemmi::Residue& in, KxMMCIFResidue& out) {
   out.het_flag = HetFlag(in);
 }
 
-void CopyStructure(const gemmi::Structure& st, KxMMCIFStructure& out) {
+// gemmi reads a null pdbx_formal_charge as 0, like a stated 0: the nulls
+// are given this value, which no charge within the column's range takes
+// (see kIntegerItems), and read back as no statement.
+constexpr int kUnstatedCharge = -128;
+
+// True when the atom sites have a charge column.
+bool MarkUnstatedCharges(cif::Block& block) {
+  cif::Column column = block.find_values("_atom_site.pdbx_formal_charge");
+  if (!column) return false;
+  for (std::string& value : column)
+    if (cif::is_null(value)) value = "-128";
+  return true;
+}
+
+void CopyStructure(const gemmi::Structure& st, KxMMCIFStructure& out, bool chargeColumn) {
   out.name = st.name;
   size_t atoms = 0, residues = 0, chains = 0;
   for (const gemmi::Model& model : st.models)
@@ -114,7 +128,8 @@ void CopyStructure(const gemmi::Structure& st, KxMMCIFStructure& out) {
           a.name = atom.name;
           a.atomic_number = atom.element.atomic_number();
           a.altloc = atom.altloc;
-          a.charge = atom.charge;
+          a.charge_stated = chargeColumn && atom.charge != kUnstatedCharge;
+          a.charge = a.charge_stated ? atom.charge : 0;
           a.serial = atom.serial;
           a.xyz[0] = atom.pos.x;
           a.xyz[1] = atom.pos.y;
@@ -193,7 +208,7 @@ constexpr IntegerItem kIntegerItems[] = {
     {"_atom_site.id", kIntLow, kIntHigh},
     {"_atom_site.label_seq_id", kIntLow, kIntHigh},
     {"_atom_site.auth_seq_id", kIntLow, kIntHigh},
-    {"_atom_site.pdbx_formal_charge", -128, 127},
+    {"_atom_site.pdbx_formal_charge", -127, 127},  // -128 marks a null (kUnstatedCharge)
     {"_struct_conf.beg_auth_seq_id", kIntLow, kIntHigh},
     {"_struct_conf.end_auth_seq_id", kIntLow, kIntHigh},
     {"_struct_conf.pdbx_pdb_helix_class", kIntLow, kIntHigh},
@@ -295,6 +310,18 @@ void AddDeuteriumTwin(KxCIFChemComp& comp) {
   comp.bonds.push_back(std::move(twin));
 }
 
+// A value of _chem_comp_atom.charge that is a formal charge: a whole number
+// an atom can carry.
+bool StatedFormalCharge(float charge) {
+  return std::isfinite(charge) && charge == std::trunc(charge) && std::fabs(charge) <= 16.0f;
+}
+
+// 'R' or 'S' of a pdbx_stereo_config value, else 0 ("N", null).
+char StereoLabel(const std::string& value) {
+  const char c = value.size() == 1 ? gemmi::alpha_up(value[0]) : '\0';
+  return c == 'R' || c == 'S' ? c : '\0';
+}
+
 // The component records of the first block's own _chem_comp_atom and
 // _chem_comp_bond loops; true when at least one was made. Bond rows are
 // indexed by comp_id once, so that files with many records stay linear.
@@ -303,7 +330,7 @@ bool KxReadMMCIFChemComps(cif::Document& doc, std::vector<KxCIFChemComp>& comps)
   if (doc.blocks.empty()) return false;
   cif::Block& block = doc.blocks.front();
   cif::Table atoms = block.find("_chem_comp_atom.", {"comp_id", "atom_id", "type_symbol", "?type_energy", "?charge",
-                                                     "?partial_charge", "?alt_atom_id"});
+                                                     "?partial_charge", "?alt_atom_id", "?pdbx_stereo_config"});
   if (!atoms.ok() || atoms.length() == 0) return false;
   cif::Table bonds = block.find("_chem_comp_bond.", {"comp_id", "atom_id_1", "atom_id_2", "value_order",
                                                      "pdbx_aromatic_flag", "pdbx_stereo_config"});
@@ -349,9 +376,12 @@ bool KxReadMMCIFChemComps(cif::Document& doc, std::vector<KxCIFChemComp>& comps)
     atom.atomic_number = gemmi::Element(row.str(2)).atomic_number();
     if (row.has(3)) atom.energy_type = row.str(3);
     const std::string* charge = &kNull;
-    if (row.has(4) && !cif::is_null(row[4])) charge = &row[4];
+    const bool chargeValue = row.has(4) && !cif::is_null(row[4]);
+    if (chargeValue) charge = &row[4];
     else if (row.has(5)) charge = &row[5];
     atom.charge = static_cast<float>(cif::as_number(*charge, 0.0));
+    atom.charge_stated = chargeValue && StatedFormalCharge(atom.charge);
+    if (row.has(7)) atom.stereo = StereoLabel(row[7]);
     comps.back().atoms.push_back(std::move(atom));
   }
   return comps.size() > before;
@@ -445,8 +475,9 @@ bool KxParseMMCIFBlock(const std::string& text, KxMMCIFStructure& structure, std
     cif_parse::KxClearOutOfRangeCIFIntegers(block);
     KxReadMMCIFChemComps(doc, comps);
     const std::vector<int> m999 = SerialsNumberedM999(block);
+    const bool chargeColumn = MarkUnstatedCharges(block);
     gemmi::Structure st = gemmi::make_structure_from_block(block);
-    CopyStructure(st, structure);
+    CopyStructure(st, structure, chargeColumn);
     RestoreNumbersM999(m999, structure);
     CopyConnections(st, structure);
   });
@@ -484,6 +515,15 @@ KxChemCompParse KxParseChemCompBlock(const std::string& text, KxCIFChemComp& com
     cif::Table alt = block.find("_chem_comp_atom.", {"atom_id", "type_symbol", "alt_atom_id"});
     if (alt.ok() && alt.length() == comp.atoms.size())
       for (size_t i = 0; i < alt.length(); ++i) comp.atoms[i].alt_id = alt[i].str(2);
+    // Nor which charges its charge column states, nor its stereo labels.
+    cif::Table stated = block.find("_chem_comp_atom.", {"atom_id", "type_symbol", "?charge", "?pdbx_stereo_config"});
+    if (stated.ok() && stated.length() == comp.atoms.size())
+      for (size_t i = 0; i < stated.length(); ++i) {
+        cif::Table::Row row = stated[i];
+        KxCIFChemCompAtom& atom = comp.atoms[i];
+        atom.charge_stated = row.has2(2) && StatedFormalCharge(atom.charge);
+        if (row.has(3)) atom.stereo = StereoLabel(row[3]);
+      }
     ReadChemCompCoordinates(block, comp);
     comp.bonds.reserve(cc.rt.bonds.size());
     for (const gemmi::Restraints::Bond& b : cc.rt.bonds)
