@@ -81,21 +81,43 @@ void CopyResidue(const gemmi::Residue& in, KxMMCIFResidue& out) {
   out.het_flag = HetFlag(in);
 }
 
-// gemmi reads a null pdbx_formal_charge as 0, like a stated 0: the nulls
-// are given this value, which no charge within the column's range takes
-// (see kIntegerItems), and read back as no statement.
-constexpr int kUnstatedCharge = -128;
+// gemmi reads a null pdbx_formal_charge as 0, like a stated 0; a nonzero
+// value is always a statement. The stated zeros are given this value, which
+// is no charge an atom carries, and read back as stated zeros; a column that
+// states it itself keeps its zeros unmarked (they then read as no statement).
+constexpr int kStatedZero = -128;
 
-// True when the atom sites have a charge column.
-bool MarkUnstatedCharges(cif::Block& block) {
+// The leading integer of a charge value as gemmi reads it is 0 (blanks, a
+// sign, digits: "0", "+0", "-00").
+bool ZeroValue(const std::string& value) {
+  size_t i = 0;
+  while (i < value.size() && gemmi::is_space(value[i])) ++i;
+  if (i < value.size() && (value[i] == '-' || value[i] == '+')) ++i;
+  bool digit = false;
+  for (; i < value.size() && gemmi::is_digit(value[i]); ++i) {
+    if (value[i] != '0') return false;
+    digit = true;
+  }
+  return digit;
+}
+
+// True when the stated zeros of the atom sites' charge column were marked.
+bool MarkStatedZeroCharges(cif::Block& block) {
   cif::Column column = block.find_values("_atom_site.pdbx_formal_charge");
   if (!column) return false;
+  bool zeros = false;
+  for (const std::string& value : column) {
+    if (cif::is_null(value)) continue;
+    if (cif::as_int(value, 0) == kStatedZero) return false;
+    zeros = zeros || ZeroValue(value);
+  }
+  if (!zeros) return false;
   for (std::string& value : column)
-    if (cif::is_null(value)) value = "-128";
+    if (!cif::is_null(value) && ZeroValue(value)) value = "-128";
   return true;
 }
 
-void CopyStructure(const gemmi::Structure& st, KxMMCIFStructure& out, bool chargeColumn) {
+void CopyStructure(const gemmi::Structure& st, KxMMCIFStructure& out, bool zerosMarked) {
   out.name = st.name;
   size_t atoms = 0, residues = 0, chains = 0;
   for (const gemmi::Model& model : st.models)
@@ -128,8 +150,9 @@ void CopyStructure(const gemmi::Structure& st, KxMMCIFStructure& out, bool charg
           a.name = atom.name;
           a.atomic_number = atom.element.atomic_number();
           a.altloc = atom.altloc;
-          a.charge_stated = chargeColumn && atom.charge != kUnstatedCharge;
-          a.charge = a.charge_stated ? atom.charge : 0;
+          const bool statedZero = zerosMarked && atom.charge == kStatedZero;
+          a.charge_stated = statedZero || atom.charge != 0;
+          a.charge = statedZero ? 0 : atom.charge;
           a.serial = atom.serial;
           a.xyz[0] = atom.pos.x;
           a.xyz[1] = atom.pos.y;
@@ -208,7 +231,7 @@ constexpr IntegerItem kIntegerItems[] = {
     {"_atom_site.id", kIntLow, kIntHigh},
     {"_atom_site.label_seq_id", kIntLow, kIntHigh},
     {"_atom_site.auth_seq_id", kIntLow, kIntHigh},
-    {"_atom_site.pdbx_formal_charge", -127, 127},  // -128 marks a null (kUnstatedCharge)
+    {"_atom_site.pdbx_formal_charge", -128, 127},
     {"_struct_conf.beg_auth_seq_id", kIntLow, kIntHigh},
     {"_struct_conf.end_auth_seq_id", kIntLow, kIntHigh},
     {"_struct_conf.pdbx_pdb_helix_class", kIntLow, kIntHigh},
@@ -475,9 +498,9 @@ bool KxParseMMCIFBlock(const std::string& text, KxMMCIFStructure& structure, std
     cif_parse::KxClearOutOfRangeCIFIntegers(block);
     KxReadMMCIFChemComps(doc, comps);
     const std::vector<int> m999 = SerialsNumberedM999(block);
-    const bool chargeColumn = MarkUnstatedCharges(block);
+    const bool zerosMarked = MarkStatedZeroCharges(block);
     gemmi::Structure st = gemmi::make_structure_from_block(block);
-    CopyStructure(st, structure, chargeColumn);
+    CopyStructure(st, structure, zerosMarked);
     RestoreNumbersM999(m999, structure);
     CopyConnections(st, structure);
   });
