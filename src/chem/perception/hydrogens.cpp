@@ -205,7 +205,7 @@ bool KxAssignStatedNeutralHydrogens(KxMolBase& mol, const std::vector<uint8_t>& 
     // The element rules guess at a charge for nitrogen and oxygen, and give
     // a halogen without bonds none of its hydrogen (it stands for a halide).
     if (atom.GetIdx() >= neutral.size() || !neutral[atom.GetIdx()] || atom.GetFormalCharge() != 0) return;
-    if (!atom.IsNitrogen() && !atom.IsOxygen() && !atom.IsHalogen()) return;
+    if (!atom.IsNitrogen() && !atom.IsOxygen() && !(atom.IsHalogen() && atom.GetExplicitDegree() == 0)) return;
     const bool hydrogenNbr =
         KxFindNbr(atom, [](const KxBondBase&, const KxAtomBase& nbr) { return nbr.IsHydrogen(); }) != nullptr;
     const unsigned int count = hydrogenNbr ? 0 : ChargedHCount(atom);
