@@ -22,8 +22,8 @@ bool Overfull(const KxAtomBase& a) {
 
 class Settler {
  public:
-  Settler(KxMolBase& mol, const std::vector<const KxBondBase*>& stated)
-      : mol_(mol), stated_(mol.GetMaxBondIdx(), 0) {
+  Settler(KxMolBase& mol, const std::vector<const KxBondBase*>& stated, const std::vector<uint8_t>& neutral)
+      : mol_(mol), stated_(mol.GetMaxBondIdx(), 0), neutral_(neutral) {
     for (const KxBondBase* b : stated)
       if (b && b->GetIdx() < stated_.size()) stated_[b->GetIdx()] = 1;
   }
@@ -46,7 +46,7 @@ class Settler {
   // Charge separation of an uncharged atom over its longest multiple bond
   // to a one-bond neighbour: true when made.
   bool Separate(KxAtomBase& a) {
-    if (a.GetFormalCharge() != 0) return false;
+    if (a.GetFormalCharge() != 0 || StatedNeutral(a)) return false;
     const unsigned int v = a.GetValence();
     if (v == 0 || !KxIsAllowedValence(a.GetAtomicNum(), 1, v - 1)) return false;
     KxBondBase* best = nullptr;
@@ -54,7 +54,7 @@ class Settler {
     for (KxBondBase* b : KxLiveBonds(a)) {
       if (b->GetOrder() < 2 || Stated(b)) continue;
       const KxAtomBase* nbr = b->GetNbr(&a);
-      if (!nbr || nbr->GetExplicitDegree() != 1 || nbr->GetFormalCharge() != 0) continue;
+      if (!nbr || nbr->GetExplicitDegree() != 1 || nbr->GetFormalCharge() != 0 || StatedNeutral(*nbr)) continue;
       if (!KxIsAllowedValence(nbr->GetAtomicNum(), -1, nbr->GetValence() - 1)) continue;
       const double d2 = KxGetDistance2(mol_, &a, nbr);
       if (!best || d2 > bestD2) {
@@ -113,17 +113,19 @@ class Settler {
 
  private:
   bool Stated(const KxBondBase* b) const { return b->GetIdx() < stated_.size() && stated_[b->GetIdx()]; }
+  bool StatedNeutral(const KxAtomBase& a) const { return a.GetIdx() < neutral_.size() && neutral_[a.GetIdx()]; }
 
   KxMolBase& mol_;
   std::vector<uint8_t> stated_;
+  const std::vector<uint8_t>& neutral_;
   bool changed_ = false;
 };
 
 }  // namespace
 
 bool KxSettlePerceivedValences(KxMolBase& mol, const std::vector<const KxBondBase*>& stated,
-                               const std::vector<const KxBondBase*>& lowered) {
-  Settler settler(mol, stated);
+                               const std::vector<const KxBondBase*>& lowered, const std::vector<uint8_t>& neutral) {
+  Settler settler(mol, stated, neutral);
   for (const KxBondBase* b : lowered) {
     KxAtomBase* ends[2] = {b->GetBgn(), b->GetEnd()};
     if (!ends[0] || !ends[1]) continue;

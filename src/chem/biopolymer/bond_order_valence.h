@@ -18,6 +18,7 @@
 //
 //   KxPerceiveBondOrders(mol);
 //   KxSettlePerceivedValences(mol, stated);   // stated: the file's own bonds
+#include <cstdint>
 #include <vector>
 
 #include "chem/molecule/mol_base.h"
@@ -30,7 +31,10 @@ namespace KxChem {
 // their atoms, short of a closed shell, take the double bond to another
 // one-bond neighbour of the same element in the same way. True when some
 // bond order or charge changed.
+// Atoms flagged in `neutral` (by index: their file states them uncharged)
+// are never charge-separated; they give up the multiple bond instead.
 bool KxSettlePerceivedValences(KxMolBase& mol, const std::vector<const KxBondBase*>& stated,
-                               const std::vector<const KxBondBase*>& lowered = {});
+                               const std::vector<const KxBondBase*>& lowered = {},
+                               const std::vector<uint8_t>& neutral = {});
 
 }  // namespace KxChem

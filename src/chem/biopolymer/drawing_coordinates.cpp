@@ -1,5 +1,6 @@
 #include "chem/biopolymer/drawing_coordinates.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -20,6 +21,26 @@ bool KxHasDrawingCoordinates(const KxMolBase& mol) {
     } else if (!(std::fabs(xyz[2] - z0) <= 1e-4f)) {
       return false;
     }
+  }
+  return true;
+}
+
+bool KxAtomsInOnePlace(const KxMolBase& mol) {
+  if (mol.NumAtoms() < 2) return false;
+  const std::unique_ptr<KxIterBase<KxAtomBase>> it(mol.GetAtoms());
+  bool first = true;
+  float p0[3] = {0.0f, 0.0f, 0.0f};
+  // A structure's second atom already stands apart: the walk ends there.
+  for (; it->IsValid(); it->Next()) {
+    float xyz[3];
+    if (!mol.GetCoords(it->CurrentPtr(), xyz)) continue;
+    if (first) {
+      std::copy(xyz, xyz + 3, p0);
+      first = false;
+      continue;
+    }
+    for (int k = 0; k < 3; ++k)
+      if (!(std::fabs(xyz[k] - p0[k]) <= 1e-4f)) return false;
   }
   return true;
 }

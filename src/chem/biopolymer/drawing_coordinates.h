@@ -13,6 +13,12 @@ namespace KxChem {
 // what any coordinate format writes), and there are at least two atoms.
 bool KxHasDrawingCoordinates(const KxMolBase& mol);
 
+// At least two atoms, and no two of them apart: every atom at one point (a
+// molecule without coordinates written to a coordinate format stands at
+// the origin) or without coordinates. Such a file has no geometry at all:
+// neither bonds nor bond orders nor stereo can be read from it.
+bool KxAtomsInOnePlace(const KxMolBase& mol);
+
 // The file's bonds reach every atom that could not stand alone: each atom
 // but a metal or a halogen (which may be a free ion) has a bond. A drawing
 // whose list leaves some atom bare (a component record that left a bond

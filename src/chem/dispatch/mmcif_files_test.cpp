@@ -237,5 +237,76 @@ TEST(MMCIFFiles, ComponentRecordOrdersOutlastBondOrderPerception) {
   }
 }
 
+// Glycine as residue LIG twice (numbers 1 and 3, apart), its component
+// record's charges `recordN`, `recordOXT` ("?" for none) and the atom sites'
+// charges of N and OXT per residue ("?" for none; every other site "?").
+std::string GlycineBlock(const char* recordN, const char* recordOXT, const char* sites[2][2]) {
+  std::string text = "data_t\nloop_\n_chem_comp_atom.comp_id\n_chem_comp_atom.atom_id\n"
+                     "_chem_comp_atom.type_symbol\n_chem_comp_atom.charge\n";
+  text += std::string("LIG N N ") + recordN + "\nLIG CA C 0\nLIG C C 0\nLIG O O 0\nLIG OXT O " + recordOXT + "\n";
+  text += "loop_\n_chem_comp_bond.comp_id\n_chem_comp_bond.atom_id_1\n_chem_comp_bond.atom_id_2\n"
+          "_chem_comp_bond.value_order\nLIG N CA sing\nLIG CA C sing\nLIG C O doub\nLIG C OXT sing\n";
+  text += "loop_\n_atom_site.group_PDB\n_atom_site.id\n_atom_site.type_symbol\n_atom_site.label_atom_id\n"
+          "_atom_site.label_alt_id\n_atom_site.label_comp_id\n_atom_site.label_asym_id\n_atom_site.label_seq_id\n"
+          "_atom_site.Cartn_x\n_atom_site.Cartn_y\n_atom_site.Cartn_z\n_atom_site.occupancy\n"
+          "_atom_site.B_iso_or_equiv\n_atom_site.pdbx_formal_charge\n_atom_site.auth_seq_id\n"
+          "_atom_site.auth_asym_id\n_atom_site.pdbx_PDB_model_num\n";
+  const struct {
+    const char* name;
+    const char* element;
+    const char* xyz;
+    int site;  // index into sites[r], -1 for "?"
+  } atoms[] = {{"N", "N", "-0.490 1.384", 0},
+               {"CA", "C", "0.000 0.000", -1},
+               {"C", "C", "1.520 0.000", -1},
+               {"O", "O", "2.130 1.060", -1},
+               {"OXT", "O", "2.160 -1.100", 1}};
+  int id = 0;
+  for (int r = 0; r < 2; ++r)
+    for (const auto& a : atoms)
+      text += std::string("HETATM ") + std::to_string(++id) + " " + a.element + " " + a.name + " . LIG A . " +
+              a.xyz + (r == 0 ? " 0.0" : " 10.0") + " 1 20 " + (a.site < 0 ? "?" : sites[r][a.site]) + " " +
+              std::to_string(1 + 2 * r) + " A 1\n";
+  return text;
+}
+
+// What a block states of its charges stands against the element rules of
+// structure reads (amines protonated, acid oxygens bare): an atom site's
+// charge, a 0 too; where the site says nothing, the component record's;
+// but a record's nonzero charge is not spread over sites of that atom
+// name where the block states charges site by site (our writer writes "?"
+// for 0 there). A block that states nothing reads as before.
+TEST(MMCIFFiles, StatedChargesOutrankTheElementRules) {
+  const char* none[2][2] = {{"?", "?"}, {"?", "?"}};
+  const char* zeros[2][2] = {{"0", "0"}, {"0", "0"}};
+  const char* first[2][2] = {{"1", "-1"}, {"?", "?"}};
+  const struct {
+    const char* recordN;
+    const char* recordOXT;
+    const char* (*sites)[2];
+    const char* smiles;
+  } cases[] = {
+      {"?", "?", none, "C(C(=O)[O-])[NH3+].C(C(=O)[O-])[NH3+]"},
+      {"0", "0", none, "C(C(=O)O)N.C(C(=O)O)N"},
+      {"?", "?", zeros, "C(C(=O)O)N.C(C(=O)O)N"},
+      {"1", "-1", none, "C(C(=O)[O-])[NH3+].C(C(=O)[O-])[NH3+]"},
+      {"0", "-1", none, "C(C(=O)[O-])N.C(C(=O)[O-])N"},
+      {"1", "-1", first, "C(C(=O)[O-])[NH3+].C(C(=O)O)N"},
+  };
+  for (const auto& c : cases) {
+    kxmolistream in;
+    in.SetFormat(KxFormat::MMCIF);
+    in.openstring(GlycineBlock(c.recordN, c.recordOXT, c.sites));
+    const auto mols = ReadAll(in);
+    ASSERT_EQ(mols.size(), 1u);
+    KxGraphMolecule expected;
+    ASSERT_TRUE(KxSmilesToMol(expected, c.smiles));
+    EXPECT_EQ(KxGenerateSmiles(*mols[0], KxSmilesFlavor::Canonical),
+              KxGenerateSmiles(expected, KxSmilesFlavor::Canonical))
+        << "record N " << c.recordN << " OXT " << c.recordOXT << ", sites " << c.sites[0][0] << " " << c.sites[1][0];
+    for (KxAtomBase* a : Atoms(*mols[0])) EXPECT_FALSE(a->HasData("__CIF_STATED_NEUTRAL__"));
+  }
+}
+
 }  // namespace
 }  // namespace KxChem

@@ -313,9 +313,16 @@ std::vector<const KxBondBase*> FileMultipleBonds(const KxMolBase& mol) {
 // A drawing (KxHasDrawingCoordinates) whose file lists the bonds of every
 // atom keeps them as listed, orders too: its distances and angles decide
 // nothing. One whose list leaves atoms bare has only its geometry to go by.
+//
+// Atoms that all stand in one place (KxAtomsInOnePlace: a molecule written
+// without coordinates) give no geometry at all: only what the file lists.
+// The atoms flagged in `neutral` (by index) are stated uncharged by the file:
+// perception gives them neither a charge nor the hydrogens of one.
 void RunStructureSteps(KxMolBase& mol, unsigned int connectivityFlavor, unsigned int flavor,
-                       const StructureStepBits& bits, bool recordOrders = false) {
-  const bool geometry = mol.NumBonds() == 0 || !KxHasDrawingCoordinates(mol) || !KxBondsReachEveryAtom(mol);
+                       const StructureStepBits& bits, bool recordOrders = false,
+                       const std::vector<uint8_t>& neutral = {}) {
+  const bool geometry = (mol.NumBonds() == 0 || !KxHasDrawingCoordinates(mol) || !KxBondsReachEveryAtom(mol)) &&
+                        !KxAtomsInOnePlace(mol);
   if (geometry && (connectivityFlavor & bits.connectivity)) KxDetermineConnectivity(mol, true);
   if (flavor & bits.rings) KxFindRingAtomsAndBonds(mol);
   std::vector<KxGivenBondOrder> given;
@@ -335,13 +342,14 @@ void RunStructureSteps(KxMolBase& mol, unsigned int connectivityFlavor, unsigned
       if (g.bond->GetOrder() > g.order) lowered.push_back(g.bond);
       g.bond->SetOrder(g.order);
     }
-    KxSettlePerceivedValences(mol, stated, lowered);
+    KxSettlePerceivedValences(mol, stated, lowered, neutral);
   }
   if (flavor & bits.hydrogens) {
     KxAssignImplicitHydrogens(mol);
+    KxAssignStatedNeutralHydrogens(mol, neutral);
     KxClearHydrogensOfListedParts(mol);
   }
-  if (flavor & bits.carbanions) KxMergeAdjacentCarbanions(mol);
+  if (flavor & bits.carbanions) KxMergeAdjacentCarbanions(mol, neutral);
 }
 
 constexpr StructureStepBits kXYZSteps = {0x10, 0x8, 0x4, 0x2, 0x1};
@@ -362,11 +370,15 @@ constexpr StructureStepBits kSmallCIFSteps = {0, 0x8, 0x4, 0x2, 0x1};
 // after the read, with the flavor the reader was given for the connectivity
 // and secondary-structure bits.
 void RunCIFSteps(kxmolistream& in, KxMolBase& mol, unsigned int f) {
+  const std::vector<uint8_t> neutral = KxTakeStatedNeutralAtoms(mol);
   if (in.GetFormat() == KxFormat::CIF && !KxHasResidues(mol)) {
     RunStructureSteps(mol, f, f, kSmallCIFSteps);
     return;
   }
-  RunStructureSteps(mol, f, in.GetFlavor(in.GetFormat()), kXYZSteps, true);
+  RunStructureSteps(mol, f, in.GetFlavor(in.GetFormat()), kXYZSteps, true, neutral);
+  // A component block without coordinates reads with dimension 0; its
+  // labels name their centres' neighbours by priority, hydrogens too.
+  if (mol.GetDimension() == 0) KxApplyStereoLabels(mol);
   if (f & 0x20) KxPerceiveSecondaryStructure(mol, true);
   KxClearMMCIFSpecialBondFlags(mol);
   mol.Sweep();

@@ -4,10 +4,12 @@
 // (KxIsAllowedValence) unless the file states that atom so, and where a file
 // states formal charges or lists every hydrogen the molecule read has them.
 //
-// "Stated so": an SD file states every atom (its reads are not judged); a
-// record written by us reads back with no impossible atom its source did
-// not hold. The charges a PDB or mmCIF file states are read by gemmi; those
-// of a MOL2 file from its UNITY_ATOM_ATTR records. Files that still fail for
+// "Stated so": an SD file or a chemical-component block states every atom
+// (its reads are not judged); a record written by us reads back with no
+// impossible atom its source did not hold. The charges a PDB or mmCIF file
+// states are read by gemmi (an mmCIF file's atom sites' and component
+// records', zeros too; through our mmCIF writer as well); those of a MOL2
+// file from its UNITY_ATOM_ATTR records. Files that still fail for
 // reasons mended elsewhere are listed with the reason, and must fail: a
 // mend that makes one pass lifts its entry.
 #include <gtest/gtest.h>
@@ -120,21 +122,35 @@ std::string Trim(std::string s) {
   return s;
 }
 
-// The charges gemmi reads from a PDB or mmCIF file, on the atoms of the
-// first model that the reader keeps, against the molecule read.
-void CheckStructureCharges(const fs::path& path, const KxMolBase& mol, std::vector<std::string>& faults) {
-  kxtest::GemmiStructure ref;
+// The charges gemmi reads from a PDB file, on the atoms of the first model
+// that the reader keeps, against the molecule read; those an mmCIF block
+// states (its atom sites' and its component records', zeros too: see
+// GemmiStatedCharges), of the file at `path` or of `text`.
+void CheckStructureCharges(const fs::path& path, const KxMolBase& mol, std::vector<std::string>& faults,
+                           const std::string* text = nullptr) {
+  std::vector<kxtest::GemmiAtom> stated;
   std::string error;
-  if (!kxtest::GemmiReadStructure(path.string(), ref, error) || ref.models.empty()) return;
+  if (text || FormatOf(path) == KxFormat::MMCIF) {
+    if (!kxtest::GemmiStatedCharges(path.string(), text, stated, error)) return;
+  } else {
+    kxtest::GemmiStructure ref;
+    if (!kxtest::GemmiReadStructure(path.string(), ref, error) || ref.models.empty()) return;
+    for (const kxtest::GemmiAtom& g : ref.models.front())
+      if (g.charge != 0 && (g.altloc == '\0' || g.altloc == 'A')) stated.push_back(g);
+  }
+  // A component block names its atoms by name alone; a chain without an
+  // id reads as one blank.
+  const auto chain = [](const std::string& id) { return id.empty() || id == "?" || id == "." ? " " : id; };
   std::map<std::tuple<std::string, int, char, std::string>, int> read;
   for (const KxAtomBase* a : Atoms(mol)) {
     const KxResidue& r = KxAtomGetResidue(*a);
-    read[{r.chain_id, r.residue_number, r.insertion_code, Trim(a->GetName() ? a->GetName() : "")}] =
-        a->GetFormalCharge();
+    const std::string name = Trim(a->GetName() ? a->GetName() : "");
+    read[{chain(r.chain_id), r.residue_number, r.insertion_code, name}] = a->GetFormalCharge();
+    read[{"", kxtest::kComponentAtom, ' ', name}] = a->GetFormalCharge();
   }
-  for (const kxtest::GemmiAtom& g : ref.models.front()) {
-    if (g.charge == 0 || (g.altloc != '\0' && g.altloc != 'A')) continue;
-    const auto found = read.find({g.chain, g.number, g.icode == '\0' ? ' ' : g.icode, g.name});
+  for (const kxtest::GemmiAtom& g : stated) {
+    const std::string id = g.number == kxtest::kComponentAtom ? "" : chain(g.chain);
+    const auto found = read.find({id, g.number, g.icode == '\0' ? ' ' : g.icode, g.name});
     if (found == read.end() || found->second != g.charge)
       faults.push_back("stated charge " + std::to_string(g.charge) + " of " + g.residue + " " +
                        std::to_string(g.number) + " " + g.name + " read as " +
@@ -173,6 +189,12 @@ std::vector<std::map<size_t, int>> Mol2StatedCharges(const fs::path& path) {
   return out;
 }
 
+// A chemical-component block (atoms and bonds, no atom sites).
+bool ComponentBlock(const fs::path& path) {
+  const std::string text = kxtest::ReadFileBytes(path.string());
+  return text.find("_chem_comp_atom.") != std::string::npos && text.find("_atom_site.") == std::string::npos;
+}
+
 // What one file gives, step by step ("as-is", then the writers' formats);
 // each entry names what went wrong.
 using Faults = std::map<std::string, std::vector<std::string>>;
@@ -207,6 +229,12 @@ void CheckRoundTrips(const KxMolBase& source, const std::string& record, Faults&
       faults[w.step].push_back(record + ": does not read back");
       continue;
     }
+    // What our mmCIF states is what reads back from it.
+    if (w.format == KxFormat::MMCIF) {
+      std::vector<std::string> charges;
+      CheckStructureCharges("written.cif", back, charges, &text);
+      for (const std::string& f : charges) faults[w.step].push_back(record + ": " + f);
+    }
     std::multiset<AtomState> extra;
     const std::multiset<AtomState> backImpossible = ImpossibleAtoms(back);
     std::set_difference(backImpossible.begin(), backImpossible.end(), sourceImpossible.begin(),
@@ -229,10 +257,13 @@ Faults CheckFile(const fs::path& path) {
   const Mols mols = ReadPath(path, 0);
   std::vector<std::map<size_t, int>> mol2Charges;
   if (format == KxFormat::MOL2) mol2Charges = Mol2StatedCharges(path);
+  // A component block lists every atom with its charge and every bond with
+  // its order, as an SD record does.
+  const bool statesEveryAtom = format == KxFormat::SDF || (format == KxFormat::MMCIF && ComponentBlock(path));
   for (size_t m = 0; m < mols.size(); ++m) {
     const KxMolBase& mol = *mols[m];
     const std::string record = "record " + std::to_string(m + 1);
-    if (format != KxFormat::SDF) {
+    if (!statesEveryAtom) {
       const std::multiset<AtomState> impossible = ImpossibleAtoms(mol);
       if (!impossible.empty())
         faults["as-is"].push_back(record + ": atoms that cannot exist" + Show(impossible) + " in " +
@@ -281,7 +312,9 @@ constexpr KnownFault kKnownFaults[] = {
     {"mol2/rdkit_chargedAmidine.mol2", "pdb", "the amidinium charge on the other nitrogen"},
     {"mol2/rdkit_highlySymmetricGuanidine.mol2", "pdb", "guanidinium C=N bonds not placed: hydrogens added"},
     {"mol2/rdkit_lonePairMol.mol2", "pdb", "lone pairs read back as phosphorus"},
-    {"mmcif/gemmi_HEM.cif", "pdb", "the iron's charge lost through PDB"},
+    // The component states its nitrogens neutral with four bonds (one to the
+    // iron); MOL2 does not state that, and its reader charges them.
+    {"mmcif/gemmi_HEM.cif", "mol2", "the iron's neutral four-bonded nitrogens read back charged"},
 };
 
 std::vector<fs::path> JudgedFiles() {
@@ -361,6 +394,31 @@ TEST(StatedChemistry, ReviewInputsThroughThePathThatBroke) {
     EXPECT_EQ(KxGenerateSmiles(*read, KxSmilesDefaultFlavor), KxGenerateSmiles(expected, KxSmilesDefaultFlavor))
         << c.file << " through format " << c.through;
     EXPECT_TRUE(ImpossibleAtoms(*read).empty()) << c.file;
+  }
+}
+
+// Molecules without coordinates through our mmCIF (written with every atom
+// at the origin, with a warning): what the file lists is what reads back
+// (bonds and orders, charges stated 0 as such, hydrogens, the R/S labels of
+// the centres); no perception from a geometry that is none. Acetic acid
+// came back as acetate and alanine without its stereo.
+TEST(StatedChemistry, MoleculesWithoutCoordinatesThroughMMCIF) {
+  const fs::path file = Shared() / "review-inputs" / "w6-structures" / "no_coordinates.smi";
+  if (!fs::exists(file)) GTEST_SKIP() << "no review inputs beside the repository";
+  const Mols mols = ReadPath(file, 0);
+  ASSERT_EQ(mols.size(), 3u);
+  for (const auto& mol : mols) {
+    std::string text;
+    {
+      kxtest::StderrCapture warned;
+      text = KxWriteMolToBuffer(KxFormat::MMCIF, KxDefaultOFlavor(KxFormat::MMCIF), false, *mol);
+      EXPECT_NE(warned.Text().find("has no coordinates"), std::string::npos) << mol->GetTitle();
+    }
+    KxGraphMolecule back;
+    ASSERT_TRUE(KxReadMolFromBuffer(back, KxFormat::MMCIF, KxDefaultIFlavor(KxFormat::MMCIF), false, text));
+    EXPECT_EQ(KxGenerateSmiles(back, KxSmilesDefaultFlavor), KxGenerateSmiles(*mol, KxSmilesDefaultFlavor))
+        << mol->GetTitle() << "\n" << text;
+    EXPECT_EQ(back.GetDimension(), 0u) << mol->GetTitle();
   }
 }
 

@@ -198,6 +198,25 @@ bool KxAssignImplicitHydrogens(KxMolBase& mol) {
   return changed;
 }
 
+bool KxAssignStatedNeutralHydrogens(KxMolBase& mol, const std::vector<uint8_t>& neutral) {
+  if (neutral.empty()) return false;
+  bool changed = false;
+  KxWalkAtoms(mol, [&](KxAtomBase& atom) {
+    // The element rules guess at a charge for nitrogen and oxygen, and give
+    // a halogen without bonds none of its hydrogen (it stands for a halide).
+    if (atom.GetIdx() >= neutral.size() || !neutral[atom.GetIdx()] || atom.GetFormalCharge() != 0) return;
+    if (!atom.IsNitrogen() && !atom.IsOxygen() && !(atom.IsHalogen() && atom.GetExplicitDegree() == 0)) return;
+    const bool hydrogenNbr =
+        KxFindNbr(atom, [](const KxBondBase&, const KxAtomBase& nbr) { return nbr.IsHydrogen(); }) != nullptr;
+    const unsigned int count = hydrogenNbr ? 0 : ChargedHCount(atom);
+    if (count != atom.GetImplicitHCount()) {
+      atom.SetImplicitHCount(count);
+      changed = true;
+    }
+  });
+  return changed;
+}
+
 void KxSetHydrogenNamingHook(KxHydrogenNamingFn fn) { namingHook.store(fn, std::memory_order_release); }
 
 namespace {

@@ -12,6 +12,9 @@
 // as the last neighbour of its atom, and so does a hydrogen atom, so adding
 // one keeps the stored handedness, and suppression re-expresses it over the
 // remaining neighbours with the removed hydrogen taken last.
+#include <cstdint>
+#include <vector>
+
 #include "chem/molecule/mol_base.h"
 
 namespace KxChem {
@@ -29,6 +32,14 @@ unsigned int KxCalcImplicitHCount(const KxAtomBase& atom);
 // Stores KxCalcImplicitHCount on every atom where it differs from the
 // stored count; true when some count changed.
 bool KxAssignImplicitHydrogens(KxMolBase& mol);
+
+// The atoms flagged in `neutral` (by index), whose file states them
+// uncharged, take the hydrogens that close their neutral shell in place of
+// the element rule's guess at a charge: an amine nitrogen of three bonds
+// none, an oxygen of one bond beside C=O one, a halogen without bonds one
+// (elements whose rule is the neutral one keep it). Run after
+// KxAssignImplicitHydrogens; true when some count changed.
+bool KxAssignStatedNeutralHydrogens(KxMolBase& mol, const std::vector<uint8_t>& neutral);
 
 // Residue code sits above this folder and names the hydrogens that
 // KxAddAtomHydrogens adds to an atom through this hook, which it installs

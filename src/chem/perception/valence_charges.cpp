@@ -139,9 +139,12 @@ void KxAssignFormalChargeFromValence(KxAtomBase* atom, std::vector<KxAtomBase*>&
   if (atom->IsCarbon() && v == 3) candidates.push_back(atom);
 }
 
-void KxMergeAdjacentCarbanions(KxMolBase& mol) {
+void KxMergeAdjacentCarbanions(KxMolBase& mol, const std::vector<uint8_t>& keep) {
   std::vector<KxAtomBase*> candidates;
-  KxWalkAtoms(mol, [&](KxAtomBase& atom) { KxAssignFormalChargeFromValence(&atom, candidates); });
+  KxWalkAtoms(mol, [&](KxAtomBase& atom) {
+    if (atom.GetIdx() < keep.size() && keep[atom.GetIdx()]) return;
+    KxAssignFormalChargeFromValence(&atom, candidates);
+  });
   if (candidates.size() < 2) return;
   KxScratchArena arena;
   const unsigned int bound = mol.GetMaxAtomIdx();

@@ -5,6 +5,7 @@
 //
 //   KxAssignImplicitHydrogens(mol);
 //   KxMergeAdjacentCarbanions(mol);   // N(v4) +1, O(v1) -1, Fe ions +2 ...
+#include <cstdint>
 #include <vector>
 
 #include "chem/molecule/mol_base.h"
@@ -15,7 +16,9 @@ namespace KxChem {
 // imply, then turns pairs of bonded carbanions made that way back into
 // neutral C=C: each trivalent carbanion, in atom order, takes at most one
 // such partner (so no carbon gains two new double bonds).
-void KxMergeAdjacentCarbanions(KxMolBase& mol);
+// Atoms flagged in `keep` (by index; the atoms whose file states their
+// charge) are given none.
+void KxMergeAdjacentCarbanions(KxMolBase& mol, const std::vector<uint8_t>& keep = {});
 
 // The per-atom rule: does nothing for a null atom or one with a formal
 // charge. Metal ions without bonds take their charge from a partial charge

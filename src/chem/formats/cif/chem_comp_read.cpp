@@ -23,11 +23,13 @@ using KxSystem::KxGlobalErrorHandler;
 using KxSystem::KxSplitAny;
 using KxSystem::KxTrim;
 
-bool KxChemCompToMol(KxMolBase& mol, const KxCIFChemComp& comp) {
+bool KxChemCompToMol(KxMolBase& mol, const KxCIFChemComp& comp, bool markStated) {
   KxResidue residue;
   residue.name = comp.name;
   mol.Clear();
-  mol.SetDimension(3);
+  // A record without coordinates places no atom: a molecule of no dimension,
+  // which nothing reads geometry from.
+  mol.SetDimension(comp.has_coordinates ? 3 : 0);
   mol.SetTitle(comp.title.empty() ? comp.name : comp.title);
   std::vector<KxAtomBase*> atoms;
   atoms.reserve(comp.atoms.size());
@@ -52,6 +54,9 @@ bool KxChemCompToMol(KxMolBase& mol, const KxCIFChemComp& comp) {
     // carboxylate oxygen left neutral would gain a hydrogen later.
     if (std::isfinite(in.charge) && in.charge == std::trunc(in.charge) && std::fabs(in.charge) <= 16.0f)
       atom->SetFormalCharge(static_cast<int>(in.charge));
+    if (markStated && in.charge_stated && atom->GetFormalCharge() == 0) KxMarkStatedNeutral(*atom);
+    // Without coordinates the labels are the only word on stereo.
+    if (markStated && !comp.has_coordinates && in.stereo != 0) KxMarkStereoLabel(*atom, in.stereo);
     byName[KxTrim(atom->GetName())] = atom;
   }
   bool ok = true;
@@ -103,7 +108,7 @@ bool KxReadChemCompDataBlock(kxmolistream&, KxMolBase& mol, const std::string& n
     KxSplitAny(pieces, name, "_", true);
     comp.name = pieces.size() >= 2 ? pieces[1] : name;
   }
-  if (!KxChemCompToMol(mol, comp)) return false;
+  if (!KxChemCompToMol(mol, comp, true)) return false;
   // Every bond is the record's: those of a stated order keep it through the
   // bond-order perception of the read (KxTakeChemCompBondOrders).
   for (KxBondBase* bond : KxListLiveBonds(mol))

@@ -13,6 +13,7 @@
 #include "chem/biopolymer/residue.h"
 #include "chem/formats/cif/cif_metadata.h"
 #include "chem/molecule/geometry.h"
+#include "chem/perception/cip.h"
 #include "chem/perception/element_data.h"
 #include "system/error_handler.h"
 #include "system/string_util.h"
@@ -77,6 +78,20 @@ KxCIFBondType TypeOfOrder(unsigned int order) {
   }
 }
 
+// 'R' or 'S' for a stereocentre with stored stereo that the CIP ranking
+// orders, else 0.
+char StereoLabel(const KxMolBase& mol, KxAtomBase& atom) {
+  if (!atom.HasStereoSpecified(KxAtomStereoTag)) return 0;
+  std::vector<KxAtomBase*> ordered;
+  bool flip = false;
+  // The ranking reads the molecule but takes it as it may change it.
+  if (!KxGetCIPNeighbourOrder(const_cast<KxMolBase&>(mol), atom, ordered, flip)) return 0;
+  unsigned int value = atom.GetStereo(ordered, KxAtomStereoTag);
+  if (value != KxStereo::Left && value != KxStereo::Right) return 0;
+  if (flip) value = value == KxStereo::Left ? KxStereo::Right : KxStereo::Left;
+  return value == KxStereo::Left ? 'S' : 'R';
+}
+
 KxCIFChemComp MakeRecord(const KxMolBase& mol, const std::vector<KxAtomBase*>& atoms, const KxResidue& rep,
                          bool withCoordinates) {
   KxCIFChemComp comp;
@@ -105,6 +120,11 @@ KxCIFChemComp MakeRecord(const KxMolBase& mol, const std::vector<KxAtomBase*>& a
     }
     comp.atoms.push_back(std::move(a));
   }
+  // A record of a molecule without coordinates has no geometry to read
+  // stereo from: its centres state their R/S labels, ranked as the reader
+  // ranks them (KxSetStereoFromCIP).
+  if (withCoordinates && !comp.has_coordinates)
+    for (size_t i = 0; i < members.size(); ++i) comp.atoms[i].stereo = StereoLabel(mol, *members[i]);
   // Bond rows name atoms by name alone: a name that two atoms of the record
   // share, other than as alternate locations of one atom, would wire its
   // bonds to either atom on reading (bonds of 3 to 8 angstrom, charges
@@ -270,6 +290,10 @@ bool KxChemCompRecordsToBlock(KxCIFTextBlock& block, const std::vector<KxCIFChem
   std::vector<std::string> atomTags = {"_chem_comp_atom.comp_id", "_chem_comp_atom.atom_id",
                                        "_chem_comp_atom.alt_atom_id", "_chem_comp_atom.type_symbol",
                                        "_chem_comp_atom.charge"};
+  bool labels = false;
+  for (const KxCIFChemComp& r : records)
+    for (const KxCIFChemCompAtom& a : r.atoms) labels = labels || a.stereo != 0;
+  if (labels) atomTags.push_back("_chem_comp_atom.pdbx_stereo_config");
   if (coordinates)
     for (const char* axis : {"x", "y", "z"}) atomTags.push_back(std::string("_chem_comp_atom.model_Cartn_") + axis);
   bool anyAtom = false, anyBond = false;
@@ -286,6 +310,7 @@ bool KxChemCompRecordsToBlock(KxCIFTextBlock& block, const std::vector<KxCIFChem
         Append(loop, a.alt_id);
         Append(loop, a.symbol);
         Append(loop, Number(a.charge, "%.0f"));
+        if (labels) Append(loop, a.stereo != 0 ? std::string(1, a.stereo) : std::string("N"));
         if (coordinates)
           for (double v : a.xyz) Append(loop, r.has_coordinates ? Number(v, "%.3f") : "?");
       }

@@ -11,6 +11,7 @@
 //
 // Every reader here catches what gemmi throws: bad input gives a warning and
 // false (the block is consumed), never an exception.
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -114,6 +115,23 @@ struct KxGivenBondOrder {
 void KxMarkChemCompBondOrder(KxBondBase& bond);
 std::vector<KxGivenBondOrder> KxTakeChemCompBondOrders(KxMolBase& mol);
 
+// The atoms whose charge the block states as 0 (an atom-site charge of 0,
+// or a component record's where the atom site gives none): perception after
+// reading gives them no charge and the hydrogens of a neutral atom. The
+// readers mark them with the bool item "__CIF_STATED_NEUTRAL__"; the read
+// dispatch takes the marks (removing them) as one flag per atom index, empty
+// when no atom is marked.
+void KxMarkStatedNeutral(KxAtomBase& atom);
+std::vector<uint8_t> KxTakeStatedNeutralAtoms(KxMolBase& mol);
+
+// The R/S labels of a component block without coordinates (its
+// pdbx_stereo_config), held as the unsigned item "__CIF_STEREO_LABEL__"
+// (1 S, 2 R) until the read dispatch has given the atoms their hydrogens:
+// then each labelled centre takes its stereo from the label (KxSetStereoFromCIP)
+// and the items are removed. Nothing else states stereo without geometry.
+void KxMarkStereoLabel(KxAtomBase& atom, char label);
+void KxApplyStereoLabels(KxMolBase& mol);
+
 // --------------------------------------------------- chemical components
 
 // One chemical-component block as a molecule, the rest of the block (less
@@ -129,7 +147,10 @@ bool KxReadChemCompDataBlock(kxmolistream& in, KxMolBase& mol, const std::string
 // has them, the charge as partial charge and, when it is a whole number, as
 // formal charge) and its bonds. A bond naming a missing atom warns "Bond
 // between %s and %s is incorrect." and makes the result false; an aromatic
-// or delocalised bond ends the conversion at once with false.
-bool KxChemCompToMol(KxMolBase& mol, const KxCIFChemComp& comp);
+// or delocalised bond ends the conversion at once with false. A record
+// without coordinates gives a molecule of dimension 0. With `markStated`
+// the atoms get the marks of KxMarkStatedNeutral and, without coordinates,
+// KxMarkStereoLabel, for the read dispatch to take.
+bool KxChemCompToMol(KxMolBase& mol, const KxCIFChemComp& comp, bool markStated = false);
 
 }  // namespace KxChem

@@ -9,9 +9,11 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
+#include "chem/biopolymer/drawing_coordinates.h"
 #include "chem/biopolymer/link_bond.h"
 #include "chem/biopolymer/nearest_nbrs.h"
 #include "chem/biopolymer/residue.h"
@@ -21,6 +23,7 @@
 #include "chem/formats/cif/pdb_cif_data.h"
 #include "chem/molecule/live_items.h"
 #include "chem/molecule/mol_factory.h"
+#include "chem/perception/cip.h"
 #include "chem/streams/mol_stream.h"
 #include "system/error_handler.h"
 #include "system/tag_registry.h"
@@ -45,6 +48,15 @@ uint32_t ChemCompFlag() {
 // created ones carry SpecBondFlag): KxTakeChemCompBondOrders.
 uint32_t GivenOrderFlag() {
   static const uint32_t tag = KxSystem::KxGetTagId("__ChemComp_ORDER__");
+  return tag;
+}
+
+uint32_t StatedNeutralFlag() {
+  static const uint32_t tag = KxSystem::KxGetTagId("__CIF_STATED_NEUTRAL__");
+  return tag;
+}
+uint32_t StereoLabelFlag() {
+  static const uint32_t tag = KxSystem::KxGetTagId("__CIF_STEREO_LABEL__");
   return tag;
 }
 
@@ -97,6 +109,66 @@ KxChemCompIndex IndexChemComps(const std::vector<KxCIFChemComp>& comps) {
   for (size_t i = 0; i < comps.size(); ++i) index[TrimBlanks(comps[i].name)].push_back(i);
   return index;
 }
+
+// The charges the component records state, by residue name and atom id
+// (the first record of a name). An atom site gives its own charge where it
+// has one; where it has none ("?"), the record's stands, a stated 0 too.
+// But where atom sites of the same residue and atom name state charges, the
+// block gives its charges site by site, and a site without one is one
+// without a charge (our writer put "?" for 0 in every file it wrote, and
+// the record's charge is that of one residue of the name).
+class ComponentCharges {
+ public:
+  using AtomCharges = std::unordered_map<std::string_view, int>;
+
+  ComponentCharges(const KxMMCIFStructure& st, const std::vector<KxCIFChemComp>& comps) {
+    std::unordered_set<std::string_view> ids, repeated;
+    for (const KxCIFChemComp& comp : comps) {
+      if (std::none_of(comp.atoms.begin(), comp.atoms.end(), [](const auto& a) { return a.charge_stated; })) continue;
+      // An id that repeats in the record names no one atom.
+      ids.clear();
+      repeated.clear();
+      for (const KxCIFChemCompAtom& atom : comp.atoms)
+        if (!ids.insert(TrimBlanks(atom.id)).second) repeated.insert(TrimBlanks(atom.id));
+      AtomCharges& charges = by_name_[TrimBlanks(comp.name)];
+      for (const KxCIFChemCompAtom& atom : comp.atoms)
+        if (atom.charge_stated && repeated.count(TrimBlanks(atom.id)) == 0)
+          charges.emplace(TrimBlanks(atom.id), static_cast<int>(atom.charge));
+    }
+    if (by_name_.empty()) return;
+    for (const KxMMCIFResidue& res : st.residues) {
+      const auto found = by_name_.find(TrimBlanks(res.name));
+      if (found == by_name_.end()) continue;
+      for (uint32_t ai = res.atom_begin; ai < res.atom_end && ai < st.atoms.size(); ++ai)
+        if (st.atoms[ai].charge_stated) by_site_[found->first].insert(TrimBlanks(st.atoms[ai].name));
+    }
+  }
+
+  // The record charges of residue `name`; null when none.
+  const AtomCharges* ForResidue(std::string_view name) const {
+    if (by_name_.empty()) return nullptr;
+    const auto found = by_name_.find(TrimBlanks(name));
+    return found == by_name_.end() ? nullptr : &found->second;
+  }
+
+  // The charge that the block states for the atom `atom` of residue
+  // `residue` (whose ForResidue is `charges`) without a charge of its own,
+  // if any.
+  bool Find(std::string_view residue, const AtomCharges& charges, std::string_view atom, int& charge) const {
+    const auto found = charges.find(TrimBlanks(atom));
+    if (found == charges.end()) return false;
+    charge = found->second;
+    if (charge != 0) {
+      const auto sites = by_site_.find(TrimBlanks(residue));
+      if (sites != by_site_.end() && sites->second.count(found->first) != 0) charge = 0;
+    }
+    return true;
+  }
+
+ private:
+  std::unordered_map<std::string_view, AtomCharges> by_name_;
+  std::unordered_map<std::string_view, std::unordered_set<std::string_view>> by_site_;
+};
 
 unsigned int OrderOf(KxCIFBondType type) {
   switch (type) {
@@ -202,7 +274,8 @@ struct AtomSource {
 
 class StructureConverter {
  public:
-  StructureConverter(const KxMMCIFStructure& st, unsigned int flavor) : st_(st), flavor_(flavor) {}
+  StructureConverter(const KxMMCIFStructure& st, unsigned int flavor, const std::vector<KxCIFChemComp>& comps)
+      : st_(st), flavor_(flavor), charges_(st, comps) {}
 
   // The atoms of model `m` into `mol`; `sources` gets one entry per atom
   // when not null.
@@ -225,6 +298,7 @@ class StructureConverter {
         r.subchain_id = res.subchain;
         r.entity_id = res.entity_id;
         r.fragment_number = Fragment(chain.name, res.entity_id);
+        const ComponentCharges::AtomCharges* recordCharges = charges_.ForResidue(res.name);
         for (uint32_t ai = res.atom_begin; ai < res.atom_end && ai < st_.atoms.size(); ++ai) {
           const KxMMCIFAtom& a = st_.atoms[ai];
           if (!(flavor_ & KxIFlavor::MMCIF::AllAltLocs) && a.altloc != '\0' && a.altloc != ' ' && a.altloc != 'A' &&
@@ -236,7 +310,11 @@ class StructureConverter {
           double xyz[3];
           for (int k = 0; k < 3; ++k) xyz[k] = std::isfinite(a.xyz[k]) ? a.xyz[k] : 0.0;
           mol.SetCoords(atom, xyz);
-          atom->SetFormalCharge(a.charge);
+          int charge = a.charge;
+          if (a.charge_stated || (recordCharges && charges_.Find(res.name, *recordCharges, a.name, charge))) {
+            atom->SetFormalCharge(charge);
+            if (charge == 0) KxMarkStatedNeutral(*atom);
+          }
           const float trace = a.aniso[0] + a.aniso[1] + a.aniso[2];
           if (trace != 0.0f && !std::isnan(trace))
             KxSetAnisou(*atom, StoredAniso(a.aniso[0]), StoredAniso(a.aniso[1]), StoredAniso(a.aniso[2]),
@@ -265,6 +343,7 @@ class StructureConverter {
 
   const KxMMCIFStructure& st_;
   unsigned int flavor_;
+  ComponentCharges charges_;
   std::unordered_map<std::string, int32_t> fragments_;
   std::string key_;
 };
@@ -451,6 +530,34 @@ void KxSetBondOrdersFromChemComp(KxMolBase& mol, const KxAtomBondSet& atoms, con
 
 void KxMarkChemCompBondOrder(KxBondBase& bond) { bond.SetData<bool>(GivenOrderFlag(), true); }
 
+void KxMarkStatedNeutral(KxAtomBase& atom) { atom.SetData<bool>(StatedNeutralFlag(), true); }
+
+std::vector<uint8_t> KxTakeStatedNeutralAtoms(KxMolBase& mol) {
+  std::vector<uint8_t> stated;
+  const uint32_t tag = StatedNeutralFlag();
+  for (KxAtomBase* atom : KxListLiveAtoms(mol)) {
+    // A null check for an atom without items (most atoms of most files).
+    if (!atom->HasData(tag) || !atom->DeleteData(tag)) continue;
+    if (stated.empty()) stated.resize(static_cast<size_t>(mol.GetMaxAtomIdx()) + 1, 0);
+    if (atom->GetIdx() < stated.size()) stated[atom->GetIdx()] = 1;
+  }
+  return stated;
+}
+
+void KxMarkStereoLabel(KxAtomBase& atom, char label) {
+  if (label == 'S' || label == 'R') atom.SetData<unsigned int>(StereoLabelFlag(), label == 'S' ? 1u : 2u);
+}
+
+void KxApplyStereoLabels(KxMolBase& mol) {
+  const uint32_t tag = StereoLabelFlag();
+  for (KxAtomBase* atom : KxListLiveAtoms(mol)) {
+    if (!atom->HasData(tag)) continue;
+    const unsigned int label = atom->GetData<unsigned int>(tag);
+    atom->DeleteData(tag);
+    KxSetStereoFromCIP(mol, *atom, label);
+  }
+}
+
 std::vector<KxGivenBondOrder> KxTakeChemCompBondOrders(KxMolBase& mol) {
   std::vector<KxGivenBondOrder> given;
   const uint32_t spec = SpecBondFlag();
@@ -467,7 +574,7 @@ std::vector<KxGivenBondOrder> KxTakeChemCompBondOrders(KxMolBase& mol) {
 void KxStructureToMol(kxmolistream& in, KxMolBase& mol, const KxMMCIFStructure& structure, unsigned int flavor,
                       const std::vector<KxCIFChemComp>& comps, const std::string& text) {
   if (structure.models.empty()) return;
-  StructureConverter converter(structure, flavor);
+  StructureConverter converter(structure, flavor, comps);
   std::vector<AtomSource> sources;
   sources.reserve(std::min<size_t>(structure.atoms.size(), structure.atoms.size() / structure.models.size() + 1));
   // The first model is built in the target itself: the same molecule as a
@@ -485,7 +592,9 @@ void KxStructureToMol(kxmolistream& in, KxMolBase& mol, const KxMMCIFStructure& 
     if (m == 0) KxAppendCIFBlock(mol, text);
     BondConnections(target, structure, m, sources, budget);
     BondChemComps(target, comps, sources, budget);
-    BondAmides(target);
+    // Atoms without places (a molecule written without coordinates) are
+    // all within a peptide bond of each other.
+    if (!KxAtomsInOnePlace(target)) BondAmides(target);
     if (later) in.PushPending(later.release(), 0);
   }
 }

@@ -81,7 +81,43 @@ void CopyResidue(const gemmi::Residue& in, KxMMCIFResidue& out) {
   out.het_flag = HetFlag(in);
 }
 
-void CopyStructure(const gemmi::Structure& st, KxMMCIFStructure& out) {
+// gemmi reads a null pdbx_formal_charge as 0, like a stated 0; a nonzero
+// value is always a statement. The stated zeros are given this value, which
+// is no charge an atom carries, and read back as stated zeros; a column that
+// states it itself keeps its zeros unmarked (they then read as no statement).
+constexpr int kStatedZero = -128;
+
+// The leading integer of a charge value as gemmi reads it is 0 (blanks, a
+// sign, digits: "0", "+0", "-00").
+bool ZeroValue(const std::string& value) {
+  size_t i = 0;
+  while (i < value.size() && gemmi::is_space(value[i])) ++i;
+  if (i < value.size() && (value[i] == '-' || value[i] == '+')) ++i;
+  bool digit = false;
+  for (; i < value.size() && gemmi::is_digit(value[i]); ++i) {
+    if (value[i] != '0') return false;
+    digit = true;
+  }
+  return digit;
+}
+
+// True when the stated zeros of the atom sites' charge column were marked.
+bool MarkStatedZeroCharges(cif::Block& block) {
+  cif::Column column = block.find_values("_atom_site.pdbx_formal_charge");
+  if (!column) return false;
+  bool zeros = false;
+  for (const std::string& value : column) {
+    if (cif::is_null(value)) continue;
+    if (cif::as_int(value, 0) == kStatedZero) return false;
+    zeros = zeros || ZeroValue(value);
+  }
+  if (!zeros) return false;
+  for (std::string& value : column)
+    if (!cif::is_null(value) && ZeroValue(value)) value = "-128";
+  return true;
+}
+
+void CopyStructure(const gemmi::Structure& st, KxMMCIFStructure& out, bool zerosMarked) {
   out.name = st.name;
   size_t atoms = 0, residues = 0, chains = 0;
   for (const gemmi::Model& model : st.models)
@@ -114,7 +150,9 @@ void CopyStructure(const gemmi::Structure& st, KxMMCIFStructure& out) {
           a.name = atom.name;
           a.atomic_number = atom.element.atomic_number();
           a.altloc = atom.altloc;
-          a.charge = atom.charge;
+          const bool statedZero = zerosMarked && atom.charge == kStatedZero;
+          a.charge_stated = statedZero || atom.charge != 0;
+          a.charge = statedZero ? 0 : atom.charge;
           a.serial = atom.serial;
           a.xyz[0] = atom.pos.x;
           a.xyz[1] = atom.pos.y;
@@ -295,6 +333,18 @@ void AddDeuteriumTwin(KxCIFChemComp& comp) {
   comp.bonds.push_back(std::move(twin));
 }
 
+// A value of _chem_comp_atom.charge that is a formal charge: a whole number
+// an atom can carry.
+bool StatedFormalCharge(float charge) {
+  return std::isfinite(charge) && charge == std::trunc(charge) && std::fabs(charge) <= 16.0f;
+}
+
+// 'R' or 'S' of a pdbx_stereo_config value, else 0 ("N", null).
+char StereoLabel(const std::string& value) {
+  const char c = value.size() == 1 ? gemmi::alpha_up(value[0]) : '\0';
+  return c == 'R' || c == 'S' ? c : '\0';
+}
+
 // The component records of the first block's own _chem_comp_atom and
 // _chem_comp_bond loops; true when at least one was made. Bond rows are
 // indexed by comp_id once, so that files with many records stay linear.
@@ -303,7 +353,7 @@ bool KxReadMMCIFChemComps(cif::Document& doc, std::vector<KxCIFChemComp>& comps)
   if (doc.blocks.empty()) return false;
   cif::Block& block = doc.blocks.front();
   cif::Table atoms = block.find("_chem_comp_atom.", {"comp_id", "atom_id", "type_symbol", "?type_energy", "?charge",
-                                                     "?partial_charge", "?alt_atom_id"});
+                                                     "?partial_charge", "?alt_atom_id", "?pdbx_stereo_config"});
   if (!atoms.ok() || atoms.length() == 0) return false;
   cif::Table bonds = block.find("_chem_comp_bond.", {"comp_id", "atom_id_1", "atom_id_2", "value_order",
                                                      "pdbx_aromatic_flag", "pdbx_stereo_config"});
@@ -349,9 +399,12 @@ bool KxReadMMCIFChemComps(cif::Document& doc, std::vector<KxCIFChemComp>& comps)
     atom.atomic_number = gemmi::Element(row.str(2)).atomic_number();
     if (row.has(3)) atom.energy_type = row.str(3);
     const std::string* charge = &kNull;
-    if (row.has(4) && !cif::is_null(row[4])) charge = &row[4];
+    const bool chargeValue = row.has(4) && !cif::is_null(row[4]);
+    if (chargeValue) charge = &row[4];
     else if (row.has(5)) charge = &row[5];
     atom.charge = static_cast<float>(cif::as_number(*charge, 0.0));
+    atom.charge_stated = chargeValue && StatedFormalCharge(atom.charge);
+    if (row.has(7)) atom.stereo = StereoLabel(row[7]);
     comps.back().atoms.push_back(std::move(atom));
   }
   return comps.size() > before;
@@ -445,8 +498,9 @@ bool KxParseMMCIFBlock(const std::string& text, KxMMCIFStructure& structure, std
     cif_parse::KxClearOutOfRangeCIFIntegers(block);
     KxReadMMCIFChemComps(doc, comps);
     const std::vector<int> m999 = SerialsNumberedM999(block);
+    const bool zerosMarked = MarkStatedZeroCharges(block);
     gemmi::Structure st = gemmi::make_structure_from_block(block);
-    CopyStructure(st, structure);
+    CopyStructure(st, structure, zerosMarked);
     RestoreNumbersM999(m999, structure);
     CopyConnections(st, structure);
   });
@@ -484,6 +538,15 @@ KxChemCompParse KxParseChemCompBlock(const std::string& text, KxCIFChemComp& com
     cif::Table alt = block.find("_chem_comp_atom.", {"atom_id", "type_symbol", "alt_atom_id"});
     if (alt.ok() && alt.length() == comp.atoms.size())
       for (size_t i = 0; i < alt.length(); ++i) comp.atoms[i].alt_id = alt[i].str(2);
+    // Nor which charges its charge column states, nor its stereo labels.
+    cif::Table stated = block.find("_chem_comp_atom.", {"atom_id", "type_symbol", "?charge", "?pdbx_stereo_config"});
+    if (stated.ok() && stated.length() == comp.atoms.size())
+      for (size_t i = 0; i < stated.length(); ++i) {
+        cif::Table::Row row = stated[i];
+        KxCIFChemCompAtom& atom = comp.atoms[i];
+        atom.charge_stated = row.has2(2) && StatedFormalCharge(atom.charge);
+        if (row.has(3)) atom.stereo = StereoLabel(row[3]);
+      }
     ReadChemCompCoordinates(block, comp);
     comp.bonds.reserve(cc.rt.bonds.size());
     for (const gemmi::Restraints::Bond& b : cc.rt.bonds)

@@ -27,6 +27,11 @@ struct KxCIFChemCompAtom {
   std::string symbol;         // element symbol, as written
   int atomic_number = 0;      // deuterium reads as 1; an unknown symbol as 0
   float charge = 0.0f;
+  // The charge column states this atom's charge (a stated 0 too); a null
+  // value, or a partial charge in its place, states none.
+  bool charge_stated = false;
+  // pdbx_stereo_config: 'R' or 'S' for a centre the record labels, else 0.
+  char stereo = 0;
   std::string energy_type;
   double xyz[3] = {0.0, 0.0, 0.0};
 };
@@ -58,6 +63,7 @@ struct KxMMCIFAtom {
   int atomic_number = 0;      // deuterium reads as 1
   char altloc = '\0';         // '\0' when the atom has none
   int8_t charge = 0;
+  bool charge_stated = false;  // pdbx_formal_charge holds a value (a 0 too), not "?" or "."
   int32_t serial = 0;
   double xyz[3] = {0.0, 0.0, 0.0};  // as read: NaN stays NaN
   float occupancy = 1.0f;
