@@ -190,16 +190,7 @@ void CheckRoundTrips(const KxMolBase& source, const std::string& record, Faults&
       {"pdb", KxFormat::PDB, KxIFlavor::PDB::FormalCharges},
       {"mmcif", KxFormat::MMCIF, 0},
   };
-  // A drawing has no geometry that bonds could be perceived from: it goes
-  // through the structure formats only where the reader keeps its bonds.
-  bool drawing = true;
-  for (const KxAtomBase* a : Atoms(source)) {
-    double xyz[3];
-    source.GetCoords(a, xyz);
-    if (xyz[2] != 0.0) drawing = false;
-  }
   for (const auto& w : writers) {
-    if (drawing && (w.format == KxFormat::PDB || w.format == KxFormat::MMCIF)) continue;
     const std::string text = KxWriteMolToBuffer(w.format, KxDefaultOFlavor(w.format), false, source);
     if (text.empty()) continue;
     KxGraphMolecule back;
@@ -282,6 +273,10 @@ constexpr KnownFault kKnownFaults[] = {
     {"mol2/rdkit_highlySymmetricGuanidine.mol2", "pdb", "guanidinium C=N bonds not placed: hydrogens added"},
     {"mol2/rdkit_lonePairMol.mol2", "pdb", "lone pairs read back as phosphorus"},
     {"mmcif/gemmi_HEM.cif", "pdb", "the iron's charge lost through PDB"},
+    // A drawing of radicals: PDB and mmCIF state none, and the atoms read
+    // back take hydrogens in their place.
+    {"sdf/obabel_SamplesTechMan.sdf", "pdb", "radicals, which PDB cannot state"},
+    {"sdf/obabel_SamplesTechMan.sdf", "mmcif", "radicals, which mmCIF cannot state"},
 };
 
 std::vector<fs::path> JudgedFiles() {
@@ -343,7 +338,8 @@ TEST(StatedChemistry, ReviewInputsThroughThePathThatBroke) {
       {"pyridine_N_oxide_3dH.sdf", KxFormat::MMCIF, "c1cc[n+](cc1)[O-]"},
       {"chembl_tert_amine_3dH.sdf", KxFormat::MMCIF, "CCOc1cc(ccc1Cl)CN2CCC(CC2)NC(=O)c3cccc(c3)S(=O)(=O)C"},
       {"chembl_tert_amine_3dH.sdf", KxFormat::PDB, "CCOc1cc(ccc1Cl)CN2CCC(CC2)NC(=O)c3cccc(c3)S(=O)(=O)C"},
-      {"zinc05112515_glygly_iminol.sdf", KxFormat::MMCIF, "C(C(=O)NCC(=O)[O-])[NH3+]"},
+      // A 2D drawing: its bonds go through as drawn, the iminol too.
+      {"zinc05112515_glygly_iminol.sdf", KxFormat::MMCIF, "C(C(=NCC(=O)[O-])O)[NH3+]"},
   };
   for (const auto& c : cases) {
     kxtest::StderrCapture quiet;
