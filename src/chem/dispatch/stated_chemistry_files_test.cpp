@@ -360,5 +360,40 @@ TEST(StatedChemistry, ReviewInputsThroughThePathThatBroke) {
   }
 }
 
+// A flat drawing of three fragments, one a bare ion, through PDB and mmCIF,
+// as drawn (dimension 2) and as MOL2 files of sketches call it (3): every
+// bond and order back, none added by distance. Once the mmCIF lost the
+// bonds of all but one residue of a name and the PDB of a "3D" drawing
+// every order, and the bare ammonium made the read bond it all by distance.
+TEST(StatedChemistry, FlatDrawingsKeepTheirBondsThroughTheStructureFormats) {
+  const std::string sd =
+      "acetate\n\n\n  7  4  0  0  0  0  0  0  0  0999 V2000\n"
+      "    0.0000    0.0000    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0\n"
+      "    0.8250    0.4763    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0\n"
+      "    1.6500    0.0000    0.0000 O   0  0  0  0  0  0  0  0  0  0  0  0\n"
+      "    0.8250    1.4289    0.0000 O   0  0  0  0  0  0  0  0  0  0  0  0\n"
+      "    2.4750    0.9526    0.0000 N   0  0  0  0  0  0  0  0  0  0  0  0\n"
+      "    0.0000    2.5000    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0\n"
+      "    0.8250    2.9763    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0\n"
+      "  1  2  1  0\n  2  3  1  0\n  2  4  2  0\n  6  7  2  0\nM  CHG  2   3  -1   5   1\nM  END\n$$$$\n";
+  KxGraphMolecule drawn;
+  ASSERT_TRUE(KxSmilesToMol(drawn, "CC(=O)[O-].[NH4+].C=C"));
+  const std::string expected = KxGenerateSmiles(drawn, KxSmilesDefaultFlavor);
+  for (const unsigned int dimension : {2u, 3u}) {
+    KxGraphMolecule source;
+    ASSERT_TRUE(KxReadMolFromBuffer(source, KxFormat::SDF, KxDefaultIFlavor(KxFormat::SDF), false, sd));
+    source.SetDimension(dimension);
+    for (const unsigned int format : {KxFormat::PDB, KxFormat::MMCIF}) {
+      const std::string text = KxWriteMolToBuffer(format, KxDefaultOFlavor(format), false, source);
+      const unsigned int charges = format == KxFormat::PDB ? KxIFlavor::PDB::FormalCharges : 0;
+      KxGraphMolecule back;
+      ASSERT_TRUE(KxReadMolFromBuffer(back, format, KxDefaultIFlavor(format) | charges, false, text)) << format;
+      EXPECT_EQ(back.NumBonds(), 4u) << format << " dimension " << dimension;
+      EXPECT_EQ(KxGenerateSmiles(back, KxSmilesDefaultFlavor), expected)
+          << format << " dimension " << dimension << "\n" << text;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace KxChem::stated_chemistry_test
