@@ -15,10 +15,10 @@ bool KxHasDrawingCoordinates(const KxMolBase& mol);
 
 // The file's bonds reach every atom that could not stand alone: each atom
 // but a metal, a halogen or one the file gives a charge (which may be a
-// free ion: a drawn proton, an ammonium without its hydrogens) has a bond. A drawing
-// whose list leaves some atom bare (a component record that left a bond
-// out, a link between residues no record gives) is judged by its geometry,
-// as before, rather than read in pieces.
+// free ion: a drawn proton, an ammonium without its hydrogens) has a bond.
+// A drawing whose list leaves some atom bare (a component record that left
+// a bond out, a link between residues no record gives) is judged by its
+// geometry, as before, rather than read in pieces.
 bool KxBondsReachEveryAtom(const KxMolBase& mol);
 
 // What the structure writers write as a drawing, every bond with its order

@@ -346,8 +346,11 @@ const KxMolBase& WithNamesThatTellAtomsApart(const KxMolBase& mol, std::unique_p
     return Key(KxGetResidueLabel(r, " ") + r.alternate_location, NameOf(atom));
   };
   std::set<Key> seen, repeated;
-  for (IterPtr<KxAtomBase> it(mol.GetAtoms()); it->IsValid(); it->Next())
-    if (KxHasResidue(it->Current()) && !seen.insert(keyOf(it->Current())).second) repeated.insert(keyOf(it->Current()));
+  for (IterPtr<KxAtomBase> it(mol.GetAtoms()); it->IsValid(); it->Next()) {
+    if (!KxHasResidue(it->Current())) continue;
+    const Key key = keyOf(it->Current());
+    if (!seen.insert(key).second) repeated.insert(key);
+  }
   if (repeated.empty()) return mol;
   copy = std::make_unique<KxGraphMol>(mol);
   KxMolBase& out = **copy;
