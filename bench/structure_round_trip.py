@@ -7,8 +7,8 @@ read again, the same molecules (canonical stereo SMILES, atoms, bonds),
 with label numbers that index the written sequences; and blank chain ids
 and several models through our writers (the review inputs of those beside
 the default folders), with gemmi and RDKit reading what we wrote; and SD
-files among the folders, drawn flat, through our PDB and mmCIF with their
-bonds.
+and MOL2 files among the folders (by default those of the shared test
+data), their flat records through our PDB and mmCIF with their bonds.
 Prints one line a file and the counts; exits 1 on any difference.
 
     PYTHONPATH=build/python /usr/bin/python3 bench/structure_round_trip.py [FOLDER ...]
@@ -114,7 +114,7 @@ chains_different = chains_and_models(files + ([] if sys.argv[1:] else extra))
 
 
 def drawing_round_trips(folders):
-    """SD files among the folders (or named themselves): each record drawn
+    """SD and MOL2 files among the folders (or named themselves): each record drawn
     flat through our PDB and our mmCIF keeps its bonds (check_drawings of
     tests/python/test_pdb_round_trip.py). The number of files that do not."""
     import test_pdb_round_trip as pdb_check
@@ -130,5 +130,8 @@ def drawing_round_trips(folders):
     return different
 
 
-drawings_different = drawing_round_trips(folders)
+# The SD and MOL2 files of the shared test data beside the default folders.
+drawings_different = drawing_round_trips(folders if sys.argv[1:] else
+                                         [os.path.join(here, "..", "..", "shared", "testdata", d)
+                                          for d in ("sdf", "mol2")])
 sys.exit(1 if counts["different"] or chemistry_different or chains_different or drawings_different else 0)

@@ -31,7 +31,7 @@ import sys
 import gemmi
 import pytest
 
-from conftest import data_path, run_python
+from conftest import DATA, data_path, run_python
 from quorvel import kxchem, kxio
 
 BIO = data_path("biomolecules")
@@ -484,24 +484,41 @@ def check_drawing(mol, tmp, where):
         out = os.path.join(tmp, "drawing." + ending)
         with kxio.open_writer(out) as w:
             w.append(mol)
-        back = list(kxio.open_reader(out))
+        if ending == "pdb":
+            # A drawing's charges stand in PDB's charge columns, which the
+            # read asks for: a drawn proton stands alone only as an ion.
+            one = kxchem.KxMolBase()
+            back = [one] if kxio.mol_from_string(one, open(out).read(), "pdb", PDB_READ | PDB_CHARGES) else []
+        else:
+            back = list(kxio.open_reader(out))
         assert len(back) == 1, f"{where} {ending}"
         assert drawn_bonds(back[0], mol) == drawn_bonds(mol), \
             f"{where} {ending}: {back[0].NumBonds()} bonds for {mol.NumBonds()}"
 
 
+PDB_READ, PDB_CHARGES = 0x7F16, 0x80  # the default PDB read flavour; the charge columns
+
+
 def drawing_files(places):
-    """The SD files of folders (and files named themselves)."""
+    """The SD and MOL2 files of folders (and files named themselves)."""
     return sorted(p for d in places for p in ([d] if os.path.isfile(d) else glob.glob(os.path.join(d, "*")))
-                  if p.endswith((".sdf", ".mol")))
+                  if p.endswith((".sdf", ".mol", ".sdf.gz", ".mol2", ".mol2.gz")))
+
+
+SHARED = os.path.join(DATA, "..", "..", "..", "shared", "testdata")
 
 
 def check_drawings(path, tmp):
-    """Every record of an SD file drawn flat (every z 0) through our PDB and
-    mmCIF; the number checked."""
+    """Every record of an SD or MOL2 file drawn flat (every z 0; MOL2 files
+    of sketches call themselves 3D) through our PDB and mmCIF; the number
+    checked."""
     n = 0
     for k, mol in enumerate(kxio.open_reader(path)):
         rows = kxio.mol_to_string(mol, "xyz").splitlines()[2:2 + mol.NumAtoms()]
+        # PDB and mmCIF state no radicals (the writers say so): a drawing
+        # of radicals reads back as another molecule.
+        if "\nM  RAD" in kxio.mol_to_string(mol, "sdf"):
+            continue
         if mol.NumBonds() and all(float(row.split()[3]) == 0 for row in rows):
             check_drawing(mol, tmp, f"{os.path.basename(path)} #{k + 1}")
             n += 1
@@ -516,6 +533,15 @@ def test_drawings_keep_their_bonds(tmp_path):
     back = kxchem.KxMolBase()
     assert kxio.mol_from_string(back, kxio.mol_to_string(mol, "pdb"), "pdb")
     assert kxio.mol_to_string(back, "can") == kxio.mol_to_string(mol, "can") == "CC1=CC(=O)C=CC1=O\n"
+
+
+@pytest.mark.parametrize("path", drawing_files([os.path.join(SHARED, "sdf"), os.path.join(SHARED, "mol2")]),
+                         ids=lambda p: os.path.basename(str(p)))  # none without the shared data
+def test_flat_records_of_the_shared_files_keep_their_bonds(path, tmp_path):
+    # Sketches of several fragments, salts with a drawn proton, MOL2 files
+    # of flat records that say 3D: once read back with bonds by distance,
+    # or through PDB with every bond single.
+    check_drawings(path, str(tmp_path))
 
 
 def test_flat_structures_without_bonds_are_still_perceived():

@@ -49,9 +49,12 @@ bool KxBondsReachEveryAtom(const KxMolBase& mol) {
   const std::unique_ptr<KxIterBase<KxAtomBase>> it(mol.GetAtoms());
   for (; it->IsValid(); it->Next()) {
     const KxAtomBase& atom = it->Current();
-    if (atom.GetExplicitDegree() == 0 && !atom.IsMetal() && !atom.IsHalogen()) return false;
+    if (atom.GetExplicitDegree() == 0 && !atom.IsMetal() && !atom.IsHalogen() && atom.GetFormalCharge() == 0)
+      return false;
   }
   return true;
 }
+
+bool KxWritesAsDrawing(const KxMolBase& mol) { return mol.GetDimension() < 3 || KxHasDrawingCoordinates(mol); }
 
 }  // namespace KxChem

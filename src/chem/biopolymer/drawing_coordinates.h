@@ -20,10 +20,17 @@ bool KxHasDrawingCoordinates(const KxMolBase& mol);
 bool KxAtomsInOnePlace(const KxMolBase& mol);
 
 // The file's bonds reach every atom that could not stand alone: each atom
-// but a metal or a halogen (which may be a free ion) has a bond. A drawing
-// whose list leaves some atom bare (a component record that left a bond
-// out, a link between residues no record gives) is judged by its geometry,
-// as before, rather than read in pieces.
+// but a metal, a halogen or one the file gives a charge (which may be a
+// free ion: a drawn proton, an ammonium without its hydrogens) has a bond.
+// A drawing whose list leaves some atom bare (a component record that left
+// a bond out, a link between residues no record gives) is judged by its
+// geometry, as before, rather than read in pieces.
 bool KxBondsReachEveryAtom(const KxMolBase& mol);
+
+// What the structure writers write as a drawing, every bond with its order
+// stated: a molecule without 3D coordinates, or one whose coordinates the
+// readers take for a drawing's (a flat record that calls itself 3D, as
+// MOL2 files of 2D sketches do), whose geometry gives no bond back.
+bool KxWritesAsDrawing(const KxMolBase& mol);
 
 }  // namespace KxChem

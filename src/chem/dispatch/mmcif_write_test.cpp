@@ -101,6 +101,7 @@ std::unique_ptr<KxGraphMolecule> Protein() {
       a.chain = chain;
       a.hetero = het;
       a.x = serial;
+      a.z = serial % 2;  // a structure: a flat one would be written as a drawing, every bond stated
       a.element = atom[1] == 'S' ? " S" : atom[1] == 'N' ? " N" : atom[1] == 'O' ? " O" : atom[0] == 'Z' ? "ZN" : " C";
       if (serial == 3) a.occupancy = 0.5, a.bfactor = 30.0;
       text += Atom(a);

@@ -212,16 +212,7 @@ void CheckRoundTrips(const KxMolBase& source, const std::string& record, Faults&
       {"pdb", KxFormat::PDB, KxIFlavor::PDB::FormalCharges},
       {"mmcif", KxFormat::MMCIF, 0},
   };
-  // A drawing has no geometry that bonds could be perceived from: it goes
-  // through the structure formats only where the reader keeps its bonds.
-  bool drawing = true;
-  for (const KxAtomBase* a : Atoms(source)) {
-    double xyz[3];
-    source.GetCoords(a, xyz);
-    if (xyz[2] != 0.0) drawing = false;
-  }
   for (const auto& w : writers) {
-    if (drawing && (w.format == KxFormat::PDB || w.format == KxFormat::MMCIF)) continue;
     const std::string text = KxWriteMolToBuffer(w.format, KxDefaultOFlavor(w.format), false, source);
     if (text.empty()) continue;
     KxGraphMolecule back;
@@ -315,6 +306,10 @@ constexpr KnownFault kKnownFaults[] = {
     // The component states its nitrogens neutral with four bonds (one to the
     // iron); MOL2 does not state that, and its reader charges them.
     {"mmcif/gemmi_HEM.cif", "mol2", "the iron's neutral four-bonded nitrogens read back charged"},
+    // A drawing of radicals: PDB and mmCIF state none, and the atoms read
+    // back take hydrogens in their place.
+    {"sdf/obabel_SamplesTechMan.sdf", "pdb", "radicals, which PDB cannot state"},
+    {"sdf/obabel_SamplesTechMan.sdf", "mmcif", "radicals, which mmCIF cannot state"},
 };
 
 std::vector<fs::path> JudgedFiles() {
@@ -376,7 +371,8 @@ TEST(StatedChemistry, ReviewInputsThroughThePathThatBroke) {
       {"pyridine_N_oxide_3dH.sdf", KxFormat::MMCIF, "c1cc[n+](cc1)[O-]"},
       {"chembl_tert_amine_3dH.sdf", KxFormat::MMCIF, "CCOc1cc(ccc1Cl)CN2CCC(CC2)NC(=O)c3cccc(c3)S(=O)(=O)C"},
       {"chembl_tert_amine_3dH.sdf", KxFormat::PDB, "CCOc1cc(ccc1Cl)CN2CCC(CC2)NC(=O)c3cccc(c3)S(=O)(=O)C"},
-      {"zinc05112515_glygly_iminol.sdf", KxFormat::MMCIF, "C(C(=O)NCC(=O)[O-])[NH3+]"},
+      // A 2D drawing: its bonds go through as drawn, the iminol too.
+      {"zinc05112515_glygly_iminol.sdf", KxFormat::MMCIF, "C(C(=NCC(=O)[O-])O)[NH3+]"},
   };
   for (const auto& c : cases) {
     kxtest::StderrCapture quiet;
@@ -419,6 +415,41 @@ TEST(StatedChemistry, MoleculesWithoutCoordinatesThroughMMCIF) {
     EXPECT_EQ(KxGenerateSmiles(back, KxSmilesDefaultFlavor), KxGenerateSmiles(*mol, KxSmilesDefaultFlavor))
         << mol->GetTitle() << "\n" << text;
     EXPECT_EQ(back.GetDimension(), 0u) << mol->GetTitle();
+  }
+}
+
+// A flat drawing of three fragments, one a bare ion, through PDB and mmCIF,
+// as drawn (dimension 2) and as MOL2 files of sketches call it (3): every
+// bond and order back, none added by distance. Once the mmCIF lost the
+// bonds of all but one residue of a name and the PDB of a "3D" drawing
+// every order, and the bare ammonium made the read bond it all by distance.
+TEST(StatedChemistry, FlatDrawingsKeepTheirBondsThroughTheStructureFormats) {
+  const std::string sd =
+      "acetate\n\n\n  7  4  0  0  0  0  0  0  0  0999 V2000\n"
+      "    0.0000    0.0000    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0\n"
+      "    0.8250    0.4763    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0\n"
+      "    1.6500    0.0000    0.0000 O   0  0  0  0  0  0  0  0  0  0  0  0\n"
+      "    0.8250    1.4289    0.0000 O   0  0  0  0  0  0  0  0  0  0  0  0\n"
+      "    2.4750    0.9526    0.0000 N   0  0  0  0  0  0  0  0  0  0  0  0\n"
+      "    0.0000    2.5000    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0\n"
+      "    0.8250    2.9763    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0\n"
+      "  1  2  1  0\n  2  3  1  0\n  2  4  2  0\n  6  7  2  0\nM  CHG  2   3  -1   5   1\nM  END\n$$$$\n";
+  KxGraphMolecule drawn;
+  ASSERT_TRUE(KxSmilesToMol(drawn, "CC(=O)[O-].[NH4+].C=C"));
+  const std::string expected = KxGenerateSmiles(drawn, KxSmilesDefaultFlavor);
+  for (const unsigned int dimension : {2u, 3u}) {
+    KxGraphMolecule source;
+    ASSERT_TRUE(KxReadMolFromBuffer(source, KxFormat::SDF, KxDefaultIFlavor(KxFormat::SDF), false, sd));
+    source.SetDimension(dimension);
+    for (const unsigned int format : {KxFormat::PDB, KxFormat::MMCIF}) {
+      const std::string text = KxWriteMolToBuffer(format, KxDefaultOFlavor(format), false, source);
+      const unsigned int charges = format == KxFormat::PDB ? KxIFlavor::PDB::FormalCharges : 0;
+      KxGraphMolecule back;
+      ASSERT_TRUE(KxReadMolFromBuffer(back, format, KxDefaultIFlavor(format) | charges, false, text)) << format;
+      EXPECT_EQ(back.NumBonds(), 4u) << format << " dimension " << dimension;
+      EXPECT_EQ(KxGenerateSmiles(back, KxSmilesDefaultFlavor), expected)
+          << format << " dimension " << dimension << "\n" << text;
+    }
   }
 }
 

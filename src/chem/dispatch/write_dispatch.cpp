@@ -8,6 +8,7 @@
 #include <string>
 
 #include "binaryio/binary_functor.h"
+#include "chem/biopolymer/drawing_coordinates.h"
 #include "chem/biopolymer/residue.h"
 #include "chem/biopolymer/residue_order.h"
 #include "chem/biopolymer/residue_perception.h"
@@ -16,6 +17,7 @@
 #include "chem/dispatch/read_dispatch.h"
 #include "chem/dispatch/sd_data_write.h"
 #include "chem/dispatch/write_dispatch_internal.h"
+#include "chem/formats/pdb/pdb_names.h"
 #include "chem/molecule/conformer.h"
 #include "chem/molecule/mc_mol.h"
 #include "chem/molecule/mol_counts.h"
@@ -91,6 +93,11 @@ int CallResultless(Fn&& write) {
 // ---------------------------------------------------------------------------
 // Per-format preparation and writers.
 
+// A drawing's bonds are all the reader will take (its geometry decides
+// none of them): every bond goes out with its order, and every charge,
+// which no perception gives back.
+constexpr unsigned int kPDBDrawingFlags = 0x2747 | KxOFlavor::PDB::ChargeColumns;
+
 int WritePDB(kxmolostream& os, KxMolBase& mol, unsigned int f) {
   unsigned int pdbFlags;
   if ((f & 0x3FFF) == 0x2744) {
@@ -98,7 +105,7 @@ int WritePDB(kxmolostream& os, KxMolBase& mol, unsigned int f) {
       KxOrderAtomsByResidue(mol, false);
     else
       KxPerceiveResidues(mol, 0xFFF);
-    pdbFlags = mol.GetDimension() < 3 ? 0x2747 : 0x2744;
+    pdbFlags = KxWritesAsDrawing(mol) ? kPDBDrawingFlags : 0x2744;
   } else {
     if ((f & 0x400) != 0 && !KxHasResidues(mol))
       KxPerceiveResidues(mol, 0xFFF);
@@ -106,7 +113,7 @@ int WritePDB(kxmolostream& os, KxMolBase& mol, unsigned int f) {
       KxClearResidues(mol);
     if ((f & 0x2000) != 0) KxOrderAtomsByResidue(mol, false);
     pdbFlags = f & 0x3FF;
-    if (pdbFlags == 0) pdbFlags = (f & 0x200) | (mol.GetDimension() < 3 ? 0x3 : 0x144);
+    if (pdbFlags == 0) pdbFlags = (f & 0x200) | (KxWritesAsDrawing(mol) ? 0x3 : 0x144);
   }
   return KxWritePDBFile(os, mol, pdbFlags) ? KxWriteResult::Written : KxWriteResult::PDBFailed;
 }

@@ -402,6 +402,10 @@ void BondConnections(KxMolBase& mol, const KxMMCIFStructure& st, size_t model, c
   const unsigned int before = mol.NumBonds();
   const PartnerIndex index(st, sources);
   std::vector<uint32_t> candidates;
+  // A drawing's distances say nothing of its bonds: a connection that
+  // states its order is a bond as stated, where a structure's is judged by
+  // the partners' distance.
+  const bool drawing = KxHasDrawingCoordinates(mol);
   for (const KxMMCIFConnection& conn : st.connections) {
     const KxMMCIFPartner* partner = model == 0 ? conn.partner : nullptr;
     if (model > 0 && model <= conn.later.size()) partner = conn.later[model - 1].data();
@@ -428,6 +432,12 @@ void BondConnections(KxMolBase& mol, const KxMMCIFStructure& st, size_t model, c
       const AtomSource& s = sources[i];
       if (IsPartner(st, s, partner[0])) found[0] = s.atom;
       else if (IsPartner(st, s, partner[1])) found[1] = s.atom;
+    }
+    if (found[0] && found[1] && drawing && conn.order != 0) {
+      KxBondBase* bond = mol.GetBond(found[0], found[1]);
+      if (bond == nullptr) bond = mol.NewBond(found[0], found[1], conn.order);
+      if (bond != nullptr) bond->SetOrder(conn.order);
+      continue;
     }
     if (found[0] && found[1] && KxFormLinkBond(found[0], found[1], mol)) continue;
     KxErrorHandler::Debug(KxGlobalErrorHandler, "Failed to find atoms matching LINK %s", conn.name.c_str());

@@ -186,8 +186,24 @@ void FindPartner(gemmi::Model& model, const gemmi::AtomAddress& address, KxMMCIF
   }
 }
 
-void CopyConnections(gemmi::Structure& st, KxMMCIFStructure& out) {
+// The bond orders the connections state (pdbx_value_order), by id.
+std::unordered_map<std::string, uint8_t> ConnectionOrders(cif::Block& block) {
+  std::unordered_map<std::string, uint8_t> out;
+  for (const auto row : block.find("_struct_conn.", {"id", "pdbx_value_order"})) {
+    const std::string word = cif::as_string(row[1]);
+    const uint8_t order = gemmi::iequal(word, "sing")   ? 1
+                          : gemmi::iequal(word, "doub") ? 2
+                          : gemmi::iequal(word, "trip") ? 3
+                          : gemmi::iequal(word, "quad") ? 4
+                                                        : 0;
+    if (order != 0) out.emplace(cif::as_string(row[0]), order);
+  }
+  return out;
+}
+
+void CopyConnections(gemmi::Structure& st, cif::Block& block, KxMMCIFStructure& out) {
   if (st.models.empty()) return;
+  const std::unordered_map<std::string, uint8_t> orders = ConnectionOrders(block);
   gemmi::Model& first = st.models.front();
   out.connections.reserve(st.connections.size());
   // Each lookup walks a chain's residues: a hostile block of many models
@@ -200,6 +216,7 @@ void CopyConnections(gemmi::Structure& st, KxMMCIFStructure& out) {
     out.connections.emplace_back();
     KxMMCIFConnection& c = out.connections.back();
     c.name = conn.name;
+    if (const auto found = orders.find(conn.name); found != orders.end()) c.order = found->second;
     switch (conn.type) {
       case gemmi::Connection::Covale: c.type = KxMMCIFConnType::Covale; break;
       case gemmi::Connection::Disulf: c.type = KxMMCIFConnType::Disulf; break;
@@ -502,7 +519,7 @@ bool KxParseMMCIFBlock(const std::string& text, KxMMCIFStructure& structure, std
     gemmi::Structure st = gemmi::make_structure_from_block(block);
     CopyStructure(st, structure, zerosMarked);
     RestoreNumbersM999(m999, structure);
-    CopyConnections(st, structure);
+    CopyConnections(st, block, structure);
   });
 }
 

@@ -112,6 +112,7 @@ struct KxMMCIFConnection {
   std::string name;
   KxMMCIFConnType type = KxMMCIFConnType::Unknown;
   KxMMCIFPartner partner[2];  // as found in the first model
+  uint8_t order = 0;          // pdbx_value_order: 1-4, 0 when not stated
   // As found in each later model, in model order (every model is bonded
   // alike; its atoms may differ from the first model's).
   std::vector<std::array<KxMMCIFPartner, 2>> later;

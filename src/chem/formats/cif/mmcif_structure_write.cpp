@@ -1315,7 +1315,8 @@ void KxNameStructConn(const gemmi::Structure& st, gemmi::Connection& conn, const
     if (word == kTypes[i]) conn.type = static_cast<gemmi::Connection::Type>(i);
 }
 
-void KxAddStructConn(gemmi::Structure& st, const KxMMCIFWriteData& data) {
+void KxAddStructConn(KxMMCIFWriteStructure& s, const KxMMCIFWriteData& data) {
+  gemmi::Structure& st = s.st;
   int disulf = 1, covale = 1, metalc = 1;
   for (const KxMMCIFWriteLink& link : data.links) {
     gemmi::Connection conn;
@@ -1325,9 +1326,36 @@ void KxAddStructConn(gemmi::Structure& st, const KxMMCIFWriteData& data) {
     conn.partner1 = KxAtomToAtomAddress(link.partner1);
     conn.partner2 = KxAtomToAtomAddress(link.partner2);
     if (st.find_connection(conn.partner1, conn.partner2) != nullptr) continue;
+    if (link.order != 0) s.conn_orders.emplace(conn.name, link.order);
     st.connections.push_back(std::move(conn));
   }
 }
+
+namespace {
+
+// The orders the links state, as `_struct_conn.pdbx_value_order` ("?"
+// for a connection without one); nothing when no link states one.
+void WriteConnectionOrders(cif::Block& block, const KxMMCIFWriteStructure& s) {
+  if (s.conn_orders.empty()) return;
+  cif::Column ids = block.find_loop("_struct_conn.id");
+  cif::Loop* loop = ids.get_loop();
+  if (loop == nullptr || loop->has_tag("_struct_conn.pdbx_value_order")) return;
+  static const char* const kWords[] = {"?", "sing", "doub", "trip", "quad"};
+  const size_t width = loop->width();
+  const size_t rows = loop->length();
+  const auto id = static_cast<size_t>(loop->find_tag("_struct_conn.id"));
+  std::vector<std::string> values;
+  values.reserve(rows * (width + 1));
+  for (size_t r = 0; r < rows; ++r) {
+    for (size_t c = 0; c < width; ++c) values.push_back(std::move(loop->values[r * width + c]));
+    const auto found = s.conn_orders.find(values[r * (width + 1) + id]);
+    values.emplace_back(found == s.conn_orders.end() || found->second > 4 ? "?" : kWords[found->second]);
+  }
+  loop->tags.push_back("_struct_conn.pdbx_value_order");
+  loop->values = std::move(values);
+}
+
+}  // namespace
 
 // ---------------------------------------------------------------------------
 // Stored block
@@ -1509,9 +1537,10 @@ bool KxWriteMacroMolBlock(cif::Document& doc, const KxMMCIFWriteData& data, cons
 
   if (groups.chem_comp) AddComponentLoops(block, data, false);
   if (perceiveStruct) s.st.connections.clear();
-  if (groups.conn) KxAddStructConn(s.st, data);
+  if (groups.conn) KxAddStructConn(s, data);
   std::vector<int> ids;
   Finish(block, s, data, groups, kept, ids);
+  WriteConnectionOrders(block, s);
   KxRemoveEmptyCIFItems(doc);
   int place = 0;
   MoveToHead(doc.blocks[0], "_entry.id", place);
@@ -1557,9 +1586,10 @@ bool KxWriteChemCompBlock(cif::Document& doc, const KxMMCIFWriteData& data, cons
       groups.struct_biol = groups.cis = perceiveStruct;
 
   if (perceiveStruct) s.st.connections.clear();
-  if (groups.conn) KxAddStructConn(s.st, data);
+  if (groups.conn) KxAddStructConn(s, data);
   std::vector<int> ids;
   Finish(block, s, data, groups, kept, ids);
+  WriteConnectionOrders(block, s);
   KxRemoveEmptyCIFItems(doc);
   int place = 0;
   cif::Block& out = doc.blocks[0];

@@ -6,7 +6,8 @@
 //
 //   KxMMCIFWriteStructure s;
 //   KxMolToStructure(s, data);
-//   KxAddStructConn(s.st, data);
+//   KxAddStructConn(s, data);
+#include <map>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,9 @@ namespace KxChem {
 struct KxMMCIFWriteStructure {
   gemmi::Structure st;
   std::vector<KxChemCompDescription> chem_comps;
+  // The orders that links state, by connection name: gemmi 0.5.7 keeps no
+  // order on a connection, so the column is added after its update.
+  std::map<std::string, unsigned int> conn_orders;
 };
 
 // The PDB header, residues, atoms and entities as a structure with one
@@ -35,7 +39,7 @@ void KxRemoveMolChemComps(KxMMCIFWriteStructure& s, const KxMMCIFWriteData& data
 void KxAddMolChemComps(KxMMCIFWriteStructure& s, const KxMMCIFWriteData& data);
 
 // One connection per link, unless the two atoms are connected already.
-void KxAddStructConn(gemmi::Structure& st, const KxMMCIFWriteData& data);
+void KxAddStructConn(KxMMCIFWriteStructure& s, const KxMMCIFWriteData& data);
 gemmi::AtomAddress KxAtomToAtomAddress(const KxMMCIFWriteAddress& address);
 // Names the connection `word` + the first free number from `counter` on
 // (the counter keeps that number) and sets its type from the word.

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -16,6 +17,7 @@
 
 #include <fast_float/fast_float.h>
 
+#include "chem/biopolymer/drawing_coordinates.h"
 #include "chem/biopolymer/residue.h"
 #include "chem/biopolymer/residue_names.h"
 #include "chem/biopolymer/residue_sets.h"
@@ -29,6 +31,7 @@
 #include "chem/molecule/geometry.h"
 #include "chem/molecule/mol_copy.h"
 #include "chem/molecule/mol_factory.h"
+#include "chem/perception/element_data.h"
 #include "chem/perception/formula.h"
 #include "chem/perception/predicates.h"
 #include "chem/streams/format_table.h"
@@ -217,6 +220,53 @@ void AddLinks(KxMMCIFWriteData& data, const KxMolBase& mol) {
   }
 }
 
+// The bonds a drawing's component records give each residue of their
+// name, as the reader applies them: by atom name within the residue.
+std::set<const KxBondBase*> BondsOfRecords(const KxMolBase& mol, const ResidueAtoms& groups) {
+  std::map<std::string, const KxCIFChemComp*> byName;
+  const std::vector<KxCIFChemComp> records = KxMolToFittedChemCompRecords(mol, false);
+  for (const KxCIFChemComp& r : records) byName.emplace(r.name, &r);
+  std::set<const KxBondBase*> given;
+  std::multimap<std::string, const KxAtomBase*> named;
+  for (size_t r = 0; r < groups.residues.size(); ++r) {
+    const auto record = byName.find(KxTrim(groups.residues[r].name));
+    if (record == byName.end()) continue;
+    named.clear();
+    for (const KxAtomBase* atom : groups.atoms[r]) named.emplace(NameOf(*atom), atom);
+    for (const KxCIFChemCompBond& b : record->second->bonds) {
+      const auto first = named.equal_range(b.atom1);
+      const auto second = named.equal_range(b.atom2);
+      for (auto p = first.first; p != first.second; ++p)
+        for (auto q = second.first; q != second.second; ++q)
+          if (const KxBondBase* bond = p->second->GetBond(q->second)) given.insert(bond);
+    }
+  }
+  return given;
+}
+
+// Every bond of a drawing that no component record gives, with its order:
+// a link between residues, or a bond that the residues of one name do not
+// share. The reader takes no bond of a drawing from its geometry.
+void AddDrawingLinks(KxMMCIFWriteData& data, const KxMolBase& mol, const ResidueAtoms& groups) {
+  const std::set<const KxBondBase*> given = BondsOfRecords(mol, groups);
+  const KxIsDisulfideBridgeBond bridge;
+  for (IterPtr<KxBondBase> it(mol.GetBonds()); it->IsValid(); it->Next()) {
+    const KxBondBase& bond = it->Current();
+    if (given.count(&bond) != 0 || !KxHasResidue(*bond.GetBgn()) || !KxHasResidue(*bond.GetEnd())) continue;
+    KxMMCIFWriteLink link;
+    // A metal's bond of a drawing is drawn as any other: readers pass over
+    // "metalc" links as coordination.
+    link.word = bridge(bond) ? "disulf" : "covale";
+    link.partner1 = AddressOf(*bond.GetBgn());
+    link.partner2 = AddressOf(*bond.GetEnd());
+    // Chains without an id stand as the atom sites write them (FillResidues).
+    for (KxMMCIFWriteAddress* address : {&link.partner1, &link.partner2})
+      if (BlankOrEmpty(address->chain)) address->chain = "?";
+    link.order = std::clamp(bond.GetOrder(), 1u, 4u);
+    data.links.push_back(std::move(link));
+  }
+}
+
 // A coordinate held in single precision as the double nearest to its
 // shortest decimal: gemmi writes doubles with nine digits, which shows the
 // widened float's noise ("2.46399999" for 2.464) in every atom site and
@@ -283,6 +333,45 @@ void FillResidues(KxMMCIFWriteData& data, const KxMolBase& mol, const ResidueAto
   }
 }
 
+// A drawing states its bonds by atom name alone (its geometry gives none
+// back), which a name that repeats within its residue cannot do: MOL2
+// files of sketches name atoms by element alone. Such a drawing is written
+// from a copy whose repeated names become the element with the first free
+// number of their residue ("C" gives "C1", "C2", ...); `copy` holds it.
+const KxMolBase& WithNamesThatTellAtomsApart(const KxMolBase& mol, std::unique_ptr<KxGraphMol>& copy) {
+  if (!KxWritesAsDrawing(mol)) return mol;
+  using Key = std::pair<std::string, std::string>;  // residue label with alternate location, name
+  auto keyOf = [](const KxAtomBase& atom) {
+    const KxResidue& r = KxAtomGetResidue(atom);
+    return Key(KxGetResidueLabel(r, " ") + r.alternate_location, NameOf(atom));
+  };
+  std::set<Key> seen, repeated;
+  for (IterPtr<KxAtomBase> it(mol.GetAtoms()); it->IsValid(); it->Next()) {
+    if (!KxHasResidue(it->Current())) continue;
+    const Key key = keyOf(it->Current());
+    if (!seen.insert(key).second) repeated.insert(key);
+  }
+  if (repeated.empty()) return mol;
+  copy = std::make_unique<KxGraphMol>(mol);
+  KxMolBase& out = **copy;
+  std::map<std::string, std::set<std::string>> used;  // names by residue key
+  for (const Key& k : seen) used[k.first].insert(k.second);
+  for (IterPtr<KxAtomBase> it(out.GetAtoms()); it->IsValid(); it->Next()) {
+    KxAtomBase& atom = it->Current();
+    if (!KxHasResidue(atom)) continue;
+    const Key key = keyOf(atom);
+    if (repeated.count(key) == 0) continue;
+    const char* symbol = KxGetAtomicSymbol(atom.GetAtomicNum());
+    const std::string element = symbol && *symbol ? symbol : "X";
+    std::set<std::string>& names = used[key.first];
+    std::string name;
+    for (int k = 1; !names.insert(name = element + std::to_string(k)).second; ++k) {
+    }
+    atom.SetName(name);
+  }
+  return out;
+}
+
 KxMMCIFWriteData MakeWriteData(const KxMolBase& mol) {
   KxMMCIFWriteData data;
   data.title = TitleOf(mol);
@@ -308,7 +397,8 @@ KxMMCIFWriteData MakeWriteData(const KxMolBase& mol) {
   }
   if (nonFinite) KxWarnNonFiniteCoordinates(mol);
   data.chem_comp_rows = [&mol, groups] { return Descriptions(mol, *groups); };
-  AddLinks(data, mol);
+  if (KxWritesAsDrawing(mol)) AddDrawingLinks(data, mol, *groups);
+  else AddLinks(data, mol);
   data.component_loops = [&mol](KxCIFTextBlock& block, bool withCoordinates) {
     KxChemCompRecordsToBlock(block, KxMolToFittedChemCompRecords(mol, withCoordinates));
   };
@@ -348,7 +438,9 @@ bool DataToText(const KxMolBase& mol, const KxMMCIFWriteData& data, std::string&
 }
 
 bool MolToText(const KxMolBase& mol, std::string& text, const KxCIFOptions& options, bool wholeDocument) {
-  return DataToText(mol, MakeWriteData(mol), text, options, wholeDocument, nullptr);
+  std::unique_ptr<KxGraphMol> renamed;
+  return DataToText(mol, MakeWriteData(WithNamesThatTellAtomsApart(mol, renamed)), text, options, wholeDocument,
+                    nullptr);
 }
 
 // The block names used on a stream and its block open for further models,
@@ -393,7 +485,8 @@ bool KxWriteMMCIFFile(kxmolostream& out, KxMolBase& mol, unsigned int flavor) {
       KxSetCIFOption(options, i, true);
   MMCIFStreamState& state = StreamState(out);
   kxostream& bytes = out.GetStream();
-  const KxMMCIFWriteData data = MakeWriteData(mol);
+  std::unique_ptr<KxGraphMol> renamed;
+  const KxMMCIFWriteData data = MakeWriteData(WithNamesThatTellAtomsApart(mol, renamed));
   // The atom sites state charges but neither isotopes nor hydrogen counts.
   KxWarnUnwrittenValues(mol, "mmCIF", KxCountIsotopesAndRadicals(mol));
   std::string text;

@@ -64,6 +64,9 @@ struct KxMMCIFWriteLink {
   std::string word;
   KxMMCIFWriteAddress partner1;
   KxMMCIFWriteAddress partner2;
+  // The bond order a drawing states (written as pdbx_value_order); 0 for
+  // a link of a structure, whose order its geometry gives.
+  unsigned int order = 0;
 };
 
 // One `_chem_comp` row.
@@ -91,7 +94,9 @@ struct KxMMCIFWriteData {
   // takes a copy of a residue for its formula and weight, and only a block
   // whose component category is regenerated writes them.
   std::function<std::vector<KxChemCompDescription>()> chem_comp_rows;
-  std::vector<KxMMCIFWriteLink> links;        // in bond order
+  // In bond order. A drawing's geometry gives no bond back: its links are
+  // every bond that the component records do not give its residues.
+  std::vector<KxMMCIFWriteLink> links;
   // Appends the component loops of the molecule's residue names, with or
   // without coordinates, to a text block.
   std::function<void(KxCIFTextBlock&, bool)> component_loops;
