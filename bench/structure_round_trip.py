@@ -4,7 +4,8 @@ same atoms, residue names and numbers, chains, entities, HETATM flags and
 models as gemmi's strict reader sees them, by the check of
 tests/python/test_structure_round_trip.py; then read, written as mmCIF and
 read again, the same molecules (canonical stereo SMILES, atoms, bonds),
-with label numbers that index the written sequences; and blank chain ids
+with label numbers that index the written sequences; read, written as PDB
+and read again, the same chemistry; and blank chain ids
 and several models through our writers (the review inputs of those beside
 the default folders), with gemmi and RDKit reading what we wrote; and SD
 and MOL2 files among the folders (by default those of the shared test
@@ -105,7 +106,16 @@ def chains_and_models(files):
     return differences(files, "chains/models", both, "through blank chains and models")
 
 
-chemistry_different = mmcif_chemistry(files)
+def pdb_chemistry(files):
+    """Read, written as PDB, read again: the same atoms and written records,
+    and from PDB sources the same bonds and canonical stereo SMILES
+    (check_file of tests/python/test_pdb_round_trip.py). The number of
+    differences."""
+    import test_pdb_round_trip as pdb_check
+    return differences(files, "pdb", lambda path, tmp: pdb_check.check_file(path, str(tmp)), "through PDB")
+
+
+chemistry_different = mmcif_chemistry(files) + pdb_chemistry(files)
 # The review inputs of blank chains and several models beside the folders.
 reviewed = os.path.join(here, "..", "..", "shared", "review-inputs")
 extra = sorted(glob.glob(os.path.join(reviewed, "w6-structures", "*.pdb"))) + \

@@ -576,6 +576,33 @@ def test_ring_hydrogens_do_not_follow_the_atom_order(name):
         assert kxio.mol_to_string(back, "can") == smiles
 
 
+def stated_orders(text):
+    """The CONECT partners a PDB text names more than once, as (origin,
+    partner, times) by atom and residue name."""
+    name = {line[6:11]: line[12:16] + line[17:20] for line in text.splitlines() if line.startswith(("ATOM  ", "HETATM"))}
+    out = []
+    for line in text.splitlines():
+        if line.startswith("CONECT"):
+            partners = [line[k:k + 5] for k in range(11, len(line.rstrip()), 5)]
+            out += [(name[line[6:11]], name[p], partners.count(p)) for p in sorted(set(partners)) if partners.count(p) > 1]
+    return sorted(out)
+
+
+def test_orders_that_perception_would_move_are_stated():
+    # RDKit's rewrite of an archive file states every order: these four
+    # residues hold the double bond of their carboxylate, guanidinium or
+    # ring where perception from 3D puts it on the other atom. Written
+    # without CONECT records for standard residues, the charge and the ring
+    # hydrogen moved.
+    mol = next(iter(kxio.open_reader(os.path.join(FAULTS, "rdkit_5dpv_orders.pdb"))))
+    pairs = [(" CD GLU", " OE1GLU"), (" ND1HIS", " CE1HIS"), (" CZ ARG", " NH2ARG"), (" CG ASP", " OD1ASP")]
+    assert stated_orders(kxio.mol_to_string(mol, "pdb")) == sorted(
+        [(a, b, 2) for a, b in pairs] + [(b, a, 2) for a, b in pairs])
+    # A protein whose orders perception finds again writes no CONECT record.
+    mol = next(iter(kxio.open_reader(data_path("pdb", "obabel_1ubq.pdb.gz"))))
+    assert "CONECT" not in kxio.mol_to_string(mol, "pdb")
+
+
 if __name__ == "__main__":
     import tempfile
     here = os.path.dirname(os.path.abspath(__file__))

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <utility>
 
+#include "chem/biopolymer/recovered_orders.h"
 #include "chem/biopolymer/residue.h"
 #include "chem/formats/cif/cif_block_update.h"
 #include "chem/formats/cif/pdb_cif_data.h"
@@ -421,6 +422,15 @@ uint32_t KxWritePDBAtoms(kxostream& out, const KxMolBase& mol, KxPDBSerialTable&
 
 uint32_t KxWritePDBConect(kxostream& out, const KxMolBase& mol, const KxPDBSerialTable& serials, unsigned int flavor) {
   uint32_t count = 0;
+  // The default 3D flavour leaves orders to the reader's perception from
+  // the coordinates: those it would not give back are stated, however
+  // standard their residues (a flavour that names its CONECT entries gets
+  // just those).
+  std::vector<uint8_t> state;
+  if ((flavor & (KxOFlavor::PDB::ConectAll | KxOFlavor::PDB::ConectOrders | KxOFlavor::PDB::ConectHetero)) ==
+      KxOFlavor::PDB::ConectHetero)
+    state = KxBondOrdersToState(mol, (flavor & KxOFlavor::PDB::ChargeColumns) != 0);
+  auto stated = [&state](const KxBondBase& b) { return b.GetIdx() < state.size() && state[b.GetIdx()]; };
   std::vector<std::pair<int32_t, unsigned>> entries;
   auto serialOf = [&serials](const KxAtomBase& a) { return a.GetIdx() < serials.size() ? serials[a.GetIdx()] : 0; };
   for (IterPtr<KxAtomBase> it(mol.GetAtoms()); it->IsValid(); it->Next()) {
@@ -435,7 +445,7 @@ uint32_t KxWritePDBConect(kxostream& out, const KxMolBase& mol, const KxPDBSeria
       const int32_t t = serialOf(*nbr);
       if (t == s || (t < s && !(flavor & KxOFlavor::PDB::ConectBothEnds))) continue;
       const unsigned order = bond.GetOrder();
-      if ((flavor & KxOFlavor::PDB::ConectOrders) && order >= 2 && order <= 4) {
+      if (((flavor & KxOFlavor::PDB::ConectOrders) || stated(bond)) && order >= 2 && order <= 4) {
         entries.emplace_back(t, order);
       } else if ((flavor & KxOFlavor::PDB::ConectAll) ||
                  ((flavor & KxOFlavor::PDB::ConectHetero) && (hetero || KxAtomGetResidue(*nbr).hetero))) {

@@ -207,8 +207,15 @@ TEST(PDBWrite, ConectEntries) {
   };
   EXPECT_EQ(conect(0x2747), (std::vector<std::string>{"CONECT    1    2    2", "CONECT    2    1    1    3",
                                                       "CONECT    3    2"}));
-  EXPECT_EQ(conect(0x2744), (std::vector<std::string>{"CONECT    2    3", "CONECT    3    2"}));
   EXPECT_EQ(conect(0x101), (std::vector<std::string>{"CONECT    1    2", "CONECT    2    3"}));
+  // With the atoms on one point the double bond is no geometry's to give
+  // back: the default 3D flavour states it. Placed as propene's carbons,
+  // it leaves the order to the reader.
+  EXPECT_EQ(conect(0x2744), (std::vector<std::string>{"CONECT    1    2    2", "CONECT    2    1    1    3",
+                                                      "CONECT    3    2"}));
+  const float places[3][3] = {{0, 0, 0}, {1.33f, 0, 0}, {2.08f, 1.30f, 0}};
+  for (KxAtomBase* a : {a1, a2, a3}) mol.SetCoords(a, places[a == a1 ? 0 : a == a2 ? 1 : 2]);
+  EXPECT_EQ(conect(0x2744), (std::vector<std::string>{"CONECT    2    3", "CONECT    3    2"}));
 
   // Six partners: lines of four and two; an entry never splits across lines.
   KxGraphMolecule star;
