@@ -11,28 +11,36 @@
 namespace KxChem::mol2_internal {
 namespace {
 
-// The neutral valence of an atom whose type calls it sp2 and which can take
-// a double bond; 0 for every other type.
-unsigned Sp2NeutralValence(const KxAtomBase& atom) {
+// The neutral valence of an element that an sp2 type may stand for and
+// that can take a double bond; 0 for others.
+unsigned NeutralValence(unsigned z) {
+  switch (z) {
+    case 6: return 4;
+    case 7: return 3;
+    case 8:
+    case 16: return 2;
+    default: return 0;
+  }
+}
+
+// Whether the type calls the atom sp2: C.2, C.ar, N.2, N.ar, O.2, S.2.
+bool Sp2Typed(const KxAtomBase& atom) {
   switch (KxGetTriposAtomTypeFromName(atom.GetStringType())) {
-    case 4:   // C.2
-    case 6:   // C.ar
-      return 4;
-    case 17:  // N.2
-    case 21:  // N.ar
-      return 3;
-    case 24:  // O.2
-    case 28:  // S.2
-      return 2;
-    default:
-      return 0;
+    case 4:
+    case 6:
+    case 17:
+    case 21:
+    case 24:
+    case 28: return true;
+    default: return false;
   }
 }
 
 // An sp2 atom on file bonds of orders 1 to 3 that sum to one below its
 // neutral valence. Aromatic bonds get their orders from the Kekule step.
+// The type is looked at last: most atoms are full by their bonds.
 bool ShortOfADoubleBond(const KxAtomBase& atom) {
-  const unsigned valence = Sp2NeutralValence(atom);
+  const unsigned valence = NeutralValence(atom.GetAtomicNum());
   if (valence == 0 || atom.GetFormalCharge() != 0 || atom.GetImplicitHCount() != 0) return false;
   unsigned sum = 0;
   bool plain = true;
@@ -41,7 +49,7 @@ bool ShortOfADoubleBond(const KxAtomBase& atom) {
     plain = plain && t >= 1 && t <= 3;
     sum += t;
   });
-  return plain && sum + 1 == valence;
+  return plain && sum + 1 == valence && Sp2Typed(atom);
 }
 
 // Pairs over `bonds` (single bonds between short atoms, `index` mapping
@@ -173,8 +181,9 @@ void PairAtomsShortOfADoubleBond(KxMolBase& mol, const std::vector<KxAtomBase*>&
 
 void ChargeAtomsThatCannotExist(const std::vector<KxAtomBase*>& atoms) {
   for (KxAtomBase* atom : atoms) {
-    if (atom->GetFormalCharge() != 0 || KxHasAllowedValence(*atom)) continue;
+    // No charge makes a hydrogen or carbon of too many bonds possible.
     const unsigned z = atom->GetAtomicNum();
+    if (z == 1 || z == 6 || atom->GetFormalCharge() != 0 || KxHasAllowedValence(*atom)) continue;
     const unsigned valence = atom->GetValence();
     const bool cation = KxIsAllowedValence(z, 1, valence);
     const bool anion = KxIsAllowedValence(z, -1, valence);

@@ -19,6 +19,7 @@
 #include "chem/molecule/geometry.h"
 #include "chem/molecule/mc_mol.h"
 #include "chem/molecule/mol_factory.h"
+#include "chem/perception/allowed_valence.h"
 #include "chem/perception/element_data.h"
 #include "chem/perception/predicates.h"
 #include "chem/perception/valence_charges.h"
@@ -430,12 +431,19 @@ void WriteSubstructures(std::string& text, const RecordAtoms& record, unsigned f
 
 // Whether the charge of `atom` may read back otherwise: a metal's, which
 // the reader's rules for ions give whether it is charged or not, a charged
-// carbon's (carbanions are merged on reading), and any other charge that
-// its valence does not imply. Other atoms read back as they are.
+// carbon's (carbanions are merged on reading), any other charge that its
+// valence does not imply, and the neutrality of an atom whose valence
+// implies a charge (a boron of four bonds) or none at all. Other atoms
+// read back as they are; a neutral hydrogen or carbon whose valence gives
+// a charge is a radical, which no statement carries.
 bool ChargeMayReadBackOtherwise(const KxAtomBase& atom) {
   if (atom.IsMetal()) return true;
   const int charge = atom.GetFormalCharge();
-  return charge != 0 && (atom.IsCarbon() || charge != KxChargeFromValence(atom));
+  if (charge == 0) {
+    const unsigned z = atom.GetAtomicNum();
+    return z != 1 && z != 6 && (KxChargeFromValence(atom) != 0 || !KxHasAllowedValence(atom));
+  }
+  return atom.IsCarbon() || charge != KxChargeFromValence(atom);
 }
 
 // What a record's text gives back of its atoms: the atoms whose charge
