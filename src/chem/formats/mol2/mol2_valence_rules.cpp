@@ -129,26 +129,54 @@ std::vector<KxBondBase*> SearchPairs(KxMolBase& mol, const std::vector<KxBondBas
   return chosen;
 }
 
-// The net formal charge of the atoms joined to `atom` by bonds, its own
-// included.
-int FragmentCharge(const KxAtomBase& atom) {
-  std::vector<uint8_t> seen(atom.GetParent()->GetMaxAtomIdx(), 0);
-  std::vector<const KxAtomBase*> stack{&atom};
-  if (atom.GetIdx() < seen.size()) seen[atom.GetIdx()] = 1;
-  int net = 0;
-  while (!stack.empty()) {
-    const KxAtomBase* a = stack.back();
-    stack.pop_back();
-    net += a->GetFormalCharge();
-    KxForEachLiveBond(*a, [&](KxBondBase* bond) {
-      const KxAtomBase* nbr = bond->GetNbr(a);
-      if (!nbr || nbr->GetIdx() >= seen.size() || seen[nbr->GetIdx()]) return;
-      seen[nbr->GetIdx()] = 1;
-      stack.push_back(nbr);
-    });
+// The fragments of a molecule (atoms joined by bonds) and the net formal
+// charge of each, found once and kept up to date as charges are set.
+class FragmentCharges {
+ public:
+  explicit FragmentCharges(const std::vector<KxAtomBase*>& atoms) : atoms_(atoms) {}
+
+  int Net(const KxAtomBase& atom) {
+    Label();
+    return atom.GetIdx() < fragment_.size() ? net_[fragment_[atom.GetIdx()]] : 0;
   }
-  return net;
-}
+
+  void Charge(KxAtomBase& atom, int charge) {
+    Label();
+    if (atom.GetIdx() < fragment_.size()) net_[fragment_[atom.GetIdx()]] += charge - atom.GetFormalCharge();
+    atom.SetFormalCharge(charge);
+  }
+
+ private:
+  void Label() {
+    if (atoms_.empty() || !fragment_.empty()) return;
+    const unsigned bound = atoms_.front()->GetParent()->GetMaxAtomIdx();
+    fragment_.assign(bound, kNone);
+    std::vector<const KxAtomBase*> stack;
+    for (const KxAtomBase* first : atoms_) {
+      if (first->GetIdx() >= bound || fragment_[first->GetIdx()] != kNone) continue;
+      const unsigned label = static_cast<unsigned>(net_.size());
+      net_.push_back(0);
+      fragment_[first->GetIdx()] = label;
+      stack.push_back(first);
+      while (!stack.empty()) {
+        const KxAtomBase* a = stack.back();
+        stack.pop_back();
+        net_[label] += a->GetFormalCharge();
+        KxForEachLiveBond(*a, [&](KxBondBase* bond) {
+          const KxAtomBase* nbr = bond->GetNbr(a);
+          if (!nbr || nbr->GetIdx() >= bound || fragment_[nbr->GetIdx()] != kNone) return;
+          fragment_[nbr->GetIdx()] = label;
+          stack.push_back(nbr);
+        });
+      }
+    }
+  }
+
+  static constexpr unsigned kNone = ~0u;
+  const std::vector<KxAtomBase*>& atoms_;
+  std::vector<unsigned> fragment_;
+  std::vector<int> net_;
+};
 
 }  // namespace
 
@@ -180,6 +208,7 @@ void PairAtomsShortOfADoubleBond(KxMolBase& mol, const std::vector<KxAtomBase*>&
 }
 
 void ChargeAtomsThatCannotExist(const std::vector<KxAtomBase*>& atoms) {
+  FragmentCharges fragments(atoms);
   for (KxAtomBase* atom : atoms) {
     // No charge makes a hydrogen or carbon of too many bonds possible.
     const unsigned z = atom->GetAtomicNum();
@@ -188,7 +217,7 @@ void ChargeAtomsThatCannotExist(const std::vector<KxAtomBase*>& atoms) {
     const bool cation = KxIsAllowedValence(z, 1, valence);
     const bool anion = KxIsAllowedValence(z, -1, valence);
     if (!cation && !anion) continue;
-    atom->SetFormalCharge(cation && !(anion && FragmentCharge(*atom) > 0) ? 1 : -1);
+    fragments.Charge(*atom, cation && !(anion && fragments.Net(*atom) > 0) ? 1 : -1);
   }
 }
 
