@@ -562,17 +562,22 @@ TEST(Mol2Reader, ValencesTheRecordLeavesUnexplained) {
   }
   EXPECT_EQ(NetCharge(*paired), -1) << "the allyl's odd carbon";
 
-  // Arsenic of four bonds and selenium of three, no hydrogen atoms.
+  // Arsenic of four bonds, selenium of three and a triiodide, no hydrogen
+  // atoms.
   const std::string onium = Record(
       "x",
       {"1 As1 0 0 0 As", "2 C1 0 0 0 C.3", "3 F1 0 0 0 F", "4 Cl1 0 0 0 Cl", "5 Br1 0 0 0 Br", "6 Se1 0 0 0 Se",
-       "7 C2 0 0 0 C.3", "8 C3 0 0 0 C.3", "9 C4 0 0 0 C.3", "10 O1 0 0 0 O.3", "11 C5 0 0 0 C.3", "12 C6 0 0 0 C.3"},
-      {"1 1 2 1", "2 1 3 1", "3 1 4 1", "4 1 5 1", "5 6 7 1", "6 6 8 1", "7 6 9 1", "8 10 11 1", "9 10 12 1"});
+       "7 C2 0 0 0 C.3", "8 C3 0 0 0 C.3", "9 C4 0 0 0 C.3", "10 O1 0 0 0 O.3", "11 C5 0 0 0 C.3", "12 C6 0 0 0 C.3",
+       "13 I1 0 0 0 I", "14 I2 0 0 0 I", "15 I3 0 0 0 I"},
+      {"1 1 2 1", "2 1 3 1", "3 1 4 1", "4 1 5 1", "5 6 7 1", "6 6 8 1", "7 6 9 1", "8 10 11 1", "9 10 12 1",
+       "10 13 14 1", "11 14 15 1"});
   KxMol charged = ReadOne(onium);
   a = AtomsOf(*charged);
   EXPECT_EQ(a[0]->GetFormalCharge(), 1);
   EXPECT_EQ(a[5]->GetFormalCharge(), 1);
   EXPECT_EQ(a[9]->GetFormalCharge(), 0) << "an ether";
+  EXPECT_EQ(a[13]->GetFormalCharge(), -1);
+  EXPECT_EQ(NetCharge(*charged), 1);
   EXPECT_EQ(a[1]->GetImplicitHCount(), 3u);
   for (const KxAtomBase* atom : a) EXPECT_TRUE(KxHasAllowedValence(*atom)) << atom->GetIdx();
 

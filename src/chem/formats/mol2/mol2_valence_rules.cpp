@@ -178,6 +178,18 @@ class FragmentCharges {
   std::vector<int> net_;
 };
 
+// A halogen bonded to halogens only: the centre of a polyhalide anion
+// (triiodide), where one bonded to carbon is a halonium.
+bool PolyhalideCentre(const KxAtomBase& atom) {
+  if (!atom.IsHalogen()) return false;
+  bool only = true;
+  KxForEachLiveBond(atom, [&](KxBondBase* bond) {
+    const KxAtomBase* nbr = bond->GetNbr(&atom);
+    only = only && nbr && nbr->IsHalogen();
+  });
+  return only;
+}
+
 }  // namespace
 
 void PairAtomsShortOfADoubleBond(KxMolBase& mol, const std::vector<KxAtomBase*>& atoms) {
@@ -217,7 +229,8 @@ void ChargeAtomsThatCannotExist(const std::vector<KxAtomBase*>& atoms) {
     const bool cation = KxIsAllowedValence(z, 1, valence);
     const bool anion = KxIsAllowedValence(z, -1, valence);
     if (!cation && !anion) continue;
-    fragments.Charge(*atom, cation && !(anion && fragments.Net(*atom) > 0) ? 1 : -1);
+    const bool anionFirst = anion && (fragments.Net(*atom) > 0 || PolyhalideCentre(*atom));
+    fragments.Charge(*atom, cation && !anionFirst ? 1 : -1);
   }
 }
 

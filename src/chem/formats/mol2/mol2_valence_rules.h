@@ -24,8 +24,8 @@ void PairAtomsShortOfADoubleBond(KxMolBase& mol, const std::vector<KxAtomBase*>&
 // A neutral atom whose valence its element allows at no charge of 0 (an
 // arsenic of four bonds, a selenium of three) gets the charge of one that
 // makes it possible: +1 (an onium, as phosphorus and sulfur read), or -1
-// where only that fits or where the rest of its fragment is already
-// positive.
+// where only that fits, where the rest of its fragment is already positive
+// or where it is a halogen bonded to halogens only (a triiodide).
 void ChargeAtomsThatCannotExist(const std::vector<KxAtomBase*>& atoms);
 
 }  // namespace KxChem::mol2_internal
