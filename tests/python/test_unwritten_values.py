@@ -1,7 +1,6 @@
-"""What MOL2 and mmCIF records cannot carry (isotopes, radicals, and for
-MOL2 the formal charges its types do not give back) is not written without a
-word: one warning per molecule names it, and the text written stays as it
-was."""
+"""What MOL2 and mmCIF records cannot carry (isotopes, radicals) is not
+written without a word: one warning per molecule names it. A MOL2 record
+states the formal charges its types do not give back, and no more."""
 import re
 
 import pytest
@@ -17,9 +16,10 @@ CASES = [
     ("C[CH]C propyl", "1 radical", "1 radical"),
     ("[15NH3] ammonia", "1 isotope", "1 isotope"),
     ("[3H]C tritiomethane", "1 isotope", "1 isotope"),
-    ("[Cu+2] copper", "1 formal charge", ""),
-    ("[Fe+3] iron", "1 formal charge", ""),
-    ("[Zn] zinc", "1 formal charge", ""),
+    # Charges of ions the types give otherwise, stated.
+    ("[Cu+2] copper", "", ""),
+    ("[Fe+3] iron", "", ""),
+    ("[Zn] zinc", "", ""),
     ("[2H][CH]([13CH3])[CH2] mixed", "2 isotopes and 1 radical", "2 isotopes and 1 radical"),
     ("[13CH3][O] methoxyl", "1 isotope and 1 radical", "1 isotope and 1 radical"),
     # What both carry, charges of ions and charged groups among them.
@@ -46,17 +46,20 @@ def test_what_cannot_be_written_is_named_once(smiles, mol2, mmcif, capfd):
         assert warnings(capfd.readouterr().err, name) == ([(lost, title)] if lost else []), name
 
 
-def test_review_records_warn_and_write_the_same_text(capfd):
+def test_review_records_warn_and_state_only_the_charges_types_lose(capfd):
     # Five 3D records of the review: deuterated anisole, 13C acetic acid,
     # copper sulfate, a zinc atom and sodium benzoate.
     mols = list(kxio.open_reader(data_path("mol2", "mol2_loss_3d.sdf")))
     capfd.readouterr()
-    text = "".join(kxio.mol_to_string(m, "mol2") for m in mols)
-    assert warnings(capfd.readouterr().err, "MOL2") == [
-        ("3 isotopes", "d3-anisole"), ("1 isotope", "13C-acetic"), ("1 formal charge", "CuSO4"),
-        ("1 formal charge", "zinc")]
-    # The warning adds nothing to the records: every line as before.
-    assert text.count("@<TRIPOS>MOLECULE") == 5 and "UNITY_ATOM_ATTR" not in text
+    texts = [kxio.mol_to_string(m, "mol2") for m in mols]
+    assert warnings(capfd.readouterr().err, "MOL2") == [("3 isotopes", "d3-anisole"), ("1 isotope", "13C-acetic")]
+    # Copper and zinc read back as the ions of other charges without a
+    # statement; the other records state nothing.
+    assert ["UNITY_ATOM_ATTR" in t for t in texts] == [False, False, True, True, False]
+    for m, t in zip(mols[2:4], texts[2:4]):
+        back = kxchem.KxMolBase()
+        assert kxio.mol_from_string(back, t, "mol2")
+        assert kxio.mol_to_string(back, "can") == kxio.mol_to_string(m, "can")
     for m in mols:
         kxio.mol_to_string(m, MMCIF)
     assert warnings(capfd.readouterr().err, "mmCIF") == [("3 isotopes", "d3-anisole"), ("1 isotope", "13C-acetic")]

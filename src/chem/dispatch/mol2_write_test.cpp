@@ -10,6 +10,7 @@
 #include "chem/dispatch/mol2_stream_test_util.h"
 #include "chem/molecule/mc_mol.h"
 #include "chem/perception/predicates.h"
+#include "chem/smiles/smiles_writer.h"
 #include "test_support.h"
 
 namespace KxChem {
@@ -99,6 +100,45 @@ TEST(Mol2Writer, HydrogensAreWrittenWhenTypesCannotRestoreThem) {
   // with two oxygens, so all hydrogens are written.
   EXPECT_EQ(Lines(Write(*mol2test::MolFromSmiles("CC(=O)O")))[2], "    8     7     0     0     0");
   EXPECT_EQ(Lines(Write(*mol2test::MolFromSmiles("CC(=O)[O-]")))[2], "    4     3     0     0     0");
+}
+
+// A record states the formal charges its types and valences would not give
+// back, in a UNITY_ATOM_ATTR section as other programs write it: every
+// charged atom then, and a neutral one that would read back charged. A
+// record whose charges read back anyway is written as it always was.
+TEST(Mol2Writer, ChargesTheTypesDoNotGiveAreStated) {
+  const struct {
+    const char* smiles;
+    bool stated;
+  } cases[] = {
+      {"[Zn]", true},                          // a metal without bonds reads as an ion
+      {"[Cu+2]", true},                        // ... as the ion of its usual charge
+      {"C[S+](=O)(Cl)Br", true},               // a valence that reads as an anion
+      {"[NH3+]CC(=O)[O-].[Fe+3]", true},       // hydrogens by the stated charges
+      {"c1cc[nH]c1.[Zn]", true},               // an implied N-H written as an atom
+      {"C[As+](F)(Cl)Br", false},              // a valence only a cation has
+      {"C[Se+](C)(=C)[O-]", false},
+      {"C[N+](C)(C)C", false},
+      {"CC(=O)[O-]", false},
+      {"[Na+].[Cl-]", false},
+  };
+  for (const auto& c : cases) {
+    KxMol mol = mol2test::MolFromSmiles(c.smiles);
+    std::string text;
+    {
+      kxtest::StderrCapture quiet;
+      text = Write(*mol);
+    }
+    EXPECT_EQ(text.find("@<TRIPOS>UNITY_ATOM_ATTR\n") != std::string::npos, c.stated) << c.smiles;
+    const auto back = ReadAll(text);
+    ASSERT_EQ(back.size(), 1u) << c.smiles;
+    EXPECT_EQ(KxGenerateSmiles(*back[0], KxSmilesDefaultFlavor), KxGenerateSmiles(*mol, KxSmilesDefaultFlavor))
+        << c.smiles << "\n" << text;
+  }
+  // The section as other programs write it, between the atoms and bonds.
+  const std::string copper = Write(*mol2test::MolFromSmiles("[Cu+2]"));
+  EXPECT_NE(copper.find("@<TRIPOS>ATOM\n      1 Cu1 "), std::string::npos);
+  EXPECT_NE(copper.find("@<TRIPOS>UNITY_ATOM_ATTR\n1 1\ncharge 2\n@<TRIPOS>BOND\n"), std::string::npos) << copper;
 }
 
 TEST(Mol2Writer, ProteinResiduesAndALigandGroup) {

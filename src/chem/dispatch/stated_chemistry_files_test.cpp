@@ -293,9 +293,6 @@ constexpr KnownFault kKnownFaults[] = {
     // structure formats bond them to each other by distance.
     {"w6-chemistry/carboxylates.obabel.mol2", "pdb", "two acetates in one place bonded together"},
     {"w6-chemistry/carboxylates.obabel.mol2", "mmcif", "two acetates in one place bonded together"},
-    // Charges that our MOL2 does not state and its reader does not imply.
-    {"sdf/obabel_SamplesTechMan.sdf", "mol2", "aromatic charges and radicals through MOL2"},
-    {"sdf/obabel_Samples.sdf", "mol2", "an aminoanthraquinone's charges through MOL2"},
     // Left open: what PDB's geometry does not say.
     {"sdf/obabel_ziptest.sdf.gz", "pdb", "ring C=N bonds 3D bond orders do not place read as [C+][N-]"},
     {"sdf/rdkit_github2285.sdf", "pdb", "charges of amide and sulfonimide N placed elsewhere"},

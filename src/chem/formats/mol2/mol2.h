@@ -2,7 +2,8 @@
 // Tripos MOL2 records (formats 4 and 7): the reader, which rebuilds charges,
 // Kekule bond orders and implicit hydrogens from the Tripos types, and the
 // writer, which writes the types, names and substructures the molecule
-// carries (tripos_types.h assigns them beforehand).
+// carries (tripos_types.h assigns them beforehand), and the formal charges
+// that the types would not give back in a UNITY_ATOM_ATTR section.
 //
 //   kxmolistream in;  in.open("ligands.mol2");
 //   KxMol mol;  while (KxReadMOL2File(in, *mol, false)) ...
@@ -54,7 +55,10 @@ void KxRelocateMOL2Charges(KxMolBase& mol);
 
 // One record. `writeHydrogens` writes every implicit hydrogen as an atom;
 // `singleSubstructure` writes the SUBSTRUCTURE section also for one
-// substructure. Output flavor bits of format 4: 0x40 five-decimal charges,
+// substructure. A record whose charges would read back otherwise states
+// them (every charged atom, and a neutral one that would read back
+// charged), with its hydrogens as atoms where the stated charges no longer
+// imply them. Output flavor bits of format 4: 0x40 five-decimal charges,
 // 0x80 force-field flavor. False, with nothing written, when the force-field
 // flavor finds an atom without a type or a name.
 bool KxWriteMOL2File(kxmolostream& out, KxMolBase& mol, bool writeHydrogens, bool singleSubstructure);

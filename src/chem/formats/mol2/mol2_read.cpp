@@ -17,6 +17,7 @@
 #include "chem/formats/mol2/mol2.h"
 #include "chem/formats/mol2/mol2_bond_line.h"
 #include "chem/formats/mol2/mol2_internal.h"
+#include "chem/formats/mol2/mol2_valence_rules.h"
 #include "chem/formats/mol2/tripos_types.h"
 #include "chem/molecule/atom_bond.h"
 #include "chem/molecule/geometry.h"
@@ -1338,7 +1339,10 @@ bool KxReadMOL2File(kxmolistream& in, KxMolBase& mol, bool hydrogens) {
       else if (bond.GetEnd()->GetDegree() == 1) KxResolveTerminalAromaticBonds(*bond.GetBgn());
     }
   }
-  if (!chargesStated) KxAssignMOL2FormalCharges(mol, hydrogens);
+  if (!chargesStated) {
+    if (hydrogens) mol2_internal::PairAtomsShortOfADoubleBond(mol, atoms);
+    KxAssignMOL2FormalCharges(mol, hydrogens);
+  }
   KekulizeMOL2(mol, atoms, chargesStated);
   if (hydrogens) {
     if (!chargesStated) KxRelocateMOL2Charges(mol);
@@ -1356,9 +1360,15 @@ bool KxReadMOL2File(kxmolistream& in, KxMolBase& mol, bool hydrogens) {
     }
   }
   KxMergeAdjacentCarbanions(mol);
-  if (!chargesStated && charges.model) {
-    if (!hydrogens) NeutraliseToModelCharge(atoms);
-    BalanceIonsWithoutBonds(atoms, hydrogens);
+  // A stated charge of 0 (a neutral metal without bonds) stands against
+  // the charges that valences give.
+  for (const auto& [atom, charge] : charges.stated) atom->SetFormalCharge(charge);
+  if (!chargesStated) {
+    if (charges.model) {
+      if (!hydrogens) NeutraliseToModelCharge(atoms);
+      BalanceIonsWithoutBonds(atoms, hydrogens);
+    }
+    mol2_internal::ChargeAtomsThatCannotExist(atoms);
   }
   mol.SetDimension(3);
   return true;

@@ -7,6 +7,7 @@
 #include "chem/formats/mol2/mol2.h"
 #include "chem/formats/mol2/mol2_test_util.h"
 #include "chem/molecule/mc_mol.h"
+#include "chem/perception/allowed_valence.h"
 #include "system/byte_stream.h"
 #include "system/file_stream.h"
 #include "test_support.h"
@@ -521,6 +522,68 @@ TEST(Mol2Reader, StatedChargesAreTheWritersOwn) {
   a = AtomsOf(*acidWithCation);
   EXPECT_EQ(NetCharge(*acidWithCation), 1);
   EXPECT_EQ(a[2]->GetImplicitHCount() + a[3]->GetImplicitHCount(), 2u);
+}
+
+// Valences a record that states no charges leaves unexplained. Atoms typed
+// sp2 whose single bonds leave them one short (a writer that lost the bond
+// orders, or drew the rings as radicals) pair up into double bonds rather
+// than read as carbanions and [N-] each; an odd one out keeps what its type
+// gives. Atoms whose valence no neutral atom of their element has take the
+// charge that makes them possible. A stated charge of 0 stands.
+TEST(Mol2Reader, ValencesTheRecordLeavesUnexplained) {
+  std::vector<std::string> atoms, bonds;
+  const auto add = [&](const char* type, const char* element) {
+    atoms.push_back(std::to_string(atoms.size() + 1) + " " + element + " 0 0 0 " + type);
+    return atoms.size();
+  };
+  const auto bond = [&](size_t a, size_t b) {
+    bonds.push_back(std::to_string(bonds.size() + 1) + " " + std::to_string(a) + " " + std::to_string(b) + " 1");
+  };
+  const auto withHydrogen = [&](const char* type, const char* element) {
+    const size_t a = add(type, element);
+    bond(a, add("H", "H"));
+    return a;
+  };
+  // Benzene and thiazole, every bond single, and an allyl of three.
+  size_t ring[6];
+  for (size_t& a : ring) a = withHydrogen("C.2", "C");
+  for (size_t i = 0; i < 6; ++i) bond(ring[i], ring[(i + 1) % 6]);
+  const size_t n = add("N.2", "N"), c2 = withHydrogen("C.2", "C"), c3 = withHydrogen("C.2", "C"),
+               s = add("S.3", "S"), c5 = withHydrogen("C.2", "C");
+  bond(n, c2), bond(c2, c3), bond(c3, s), bond(s, c5), bond(c5, n);
+  const size_t allyl[3] = {withHydrogen("C.2", "C"), withHydrogen("C.2", "C"), withHydrogen("C.2", "C")};
+  bond(allyl[0], add("H", "H")), bond(allyl[2], add("H", "H"));
+  bond(allyl[0], allyl[1]), bond(allyl[1], allyl[2]);
+  KxMol paired = ReadOne(Record("x", atoms, bonds));
+  auto a = AtomsOf(*paired);
+  for (size_t i : {ring[0], ring[1], ring[2], ring[3], ring[4], ring[5], n, c2, c3, c5}) {
+    EXPECT_EQ(DoubleBonds(*paired, a[i - 1]), 1u) << i;
+    EXPECT_EQ(a[i - 1]->GetFormalCharge(), 0) << i;
+  }
+  EXPECT_EQ(NetCharge(*paired), -1) << "the allyl's odd carbon";
+
+  // Arsenic of four bonds, selenium of three and a triiodide, no hydrogen
+  // atoms.
+  const std::string onium = Record(
+      "x",
+      {"1 As1 0 0 0 As", "2 C1 0 0 0 C.3", "3 F1 0 0 0 F", "4 Cl1 0 0 0 Cl", "5 Br1 0 0 0 Br", "6 Se1 0 0 0 Se",
+       "7 C2 0 0 0 C.3", "8 C3 0 0 0 C.3", "9 C4 0 0 0 C.3", "10 O1 0 0 0 O.3", "11 C5 0 0 0 C.3", "12 C6 0 0 0 C.3",
+       "13 I1 0 0 0 I", "14 I2 0 0 0 I", "15 I3 0 0 0 I"},
+      {"1 1 2 1", "2 1 3 1", "3 1 4 1", "4 1 5 1", "5 6 7 1", "6 6 8 1", "7 6 9 1", "8 10 11 1", "9 10 12 1",
+       "10 13 14 1", "11 14 15 1"});
+  KxMol charged = ReadOne(onium);
+  a = AtomsOf(*charged);
+  EXPECT_EQ(a[0]->GetFormalCharge(), 1);
+  EXPECT_EQ(a[5]->GetFormalCharge(), 1);
+  EXPECT_EQ(a[9]->GetFormalCharge(), 0) << "an ether";
+  EXPECT_EQ(a[13]->GetFormalCharge(), -1);
+  EXPECT_EQ(NetCharge(*charged), 1);
+  EXPECT_EQ(a[1]->GetImplicitHCount(), 3u);
+  for (const KxAtomBase* atom : a) EXPECT_TRUE(KxHasAllowedValence(*atom)) << atom->GetIdx();
+
+  const std::string zinc = Record("x", {"1 Zn1 0 0 0 Zn"}, {});
+  EXPECT_EQ(AtomsOf(*ReadOne(zinc))[0]->GetFormalCharge(), 2);
+  EXPECT_EQ(AtomsOf(*ReadOne(Edited(zinc, "@<TRIPOS>UNITY_ATOM_ATTR\n1 1\ncharge 0\n")))[0]->GetFormalCharge(), 0);
 }
 
 // Guanine without hydrogen atoms has a Kekule structure without any N-H,

@@ -19,6 +19,7 @@
 #include "chem/molecule/geometry.h"
 #include "chem/molecule/mc_mol.h"
 #include "chem/molecule/mol_factory.h"
+#include "chem/perception/allowed_valence.h"
 #include "chem/perception/element_data.h"
 #include "chem/perception/predicates.h"
 #include "chem/perception/valence_charges.h"
@@ -430,41 +431,62 @@ void WriteSubstructures(std::string& text, const RecordAtoms& record, unsigned f
 
 // Whether the charge of `atom` may read back otherwise: a metal's, which
 // the reader's rules for ions give whether it is charged or not, a charged
-// carbon's (carbanions are merged on reading), and any other charge that
-// its valence does not imply. Other atoms read back as they are.
+// carbon's (carbanions are merged on reading), any other charge that its
+// valence does not imply, and the neutrality of an atom whose valence
+// implies a charge (a boron of four bonds) or none at all. Other atoms
+// read back as they are; a neutral hydrogen or carbon whose valence gives
+// a charge is a radical, which no statement carries.
 bool ChargeMayReadBackOtherwise(const KxAtomBase& atom) {
   if (atom.IsMetal()) return true;
   const int charge = atom.GetFormalCharge();
-  return charge != 0 && (atom.IsCarbon() || charge != KxChargeFromValence(atom));
+  if (charge == 0) {
+    const unsigned z = atom.GetAtomicNum();
+    return z != 1 && z != 6 && (KxChargeFromValence(atom) != 0 || !KxHasAllowedValence(atom));
+  }
+  return atom.IsCarbon() || charge != KxChargeFromValence(atom);
 }
 
-// The record states isotopes, radicals and formal charges nowhere: a reader
-// takes hydrogen counts and charges from the types and valences. Isotopes
-// and radicals are lost whatever they are; a charge only where the record
-// reads back otherwise, which is asked of the record itself when some
-// charge may.
-void WarnWhatTheRecordCannotCarry(const KxMolBase& mol, const RecordAtoms& record, const std::string& text) {
-  KxUnwrittenValues lost;
-  bool charges = false;
-  for (const KxAtomBase* atom : record.atoms) {
-    const unsigned isotope = atom->GetIsotope();
-    // A deuterium typed "D" is read back as one.
-    if (isotope != 0 && !(isotope == 2 && atom->GetAtomicNum() == 1 && Text(atom->GetStringType()) == "D"))
-      ++lost.isotopes;
-    if (KxIsRadicalAtom(*atom)) ++lost.radicals;
-    charges = charges || ChargeMayReadBackOtherwise(*atom);
-  }
-  if (charges) {
-    kxmolistream in;
-    const std::unique_ptr<KxMolBase> back(KxNewMolBase(KxMolBaseType::Graph));
-    if (in.openstring(text) && KxReadMOL2File(in, *back, false)) {
-      const std::vector<KxAtomBase*> read = AtomsOf(*back);
-      for (size_t i = 0; i < record.atoms.size() && i < read.size(); ++i)
-        if (read[i]->GetFormalCharge() != record.atoms[i]->GetFormalCharge() && !KxIsRadicalAtom(*record.atoms[i]))
-          ++lost.charges;
+// What a record's text gives back of its atoms: the atoms whose charge
+// reads back otherwise (a radical's aside: its missing hydrogens read as a
+// charge, and it is told of as a radical) and those whose hydrogens do.
+struct ReadBack {
+  bool read = false;
+  std::vector<size_t> charges;
+  unsigned hydrogens = 0;
+};
+
+ReadBack ReadBackOf(const RecordAtoms& record, const std::string& text) {
+  ReadBack out;
+  kxmolistream in;
+  const std::unique_ptr<KxMolBase> back(KxNewMolBase(KxMolBaseType::Graph));
+  if (!in.openstring(text) || !KxReadMOL2File(in, *back, false)) return out;
+  out.read = true;
+  const std::vector<KxAtomBase*> read = AtomsOf(*back);
+  for (size_t i = 0; i < record.atoms.size(); ++i) {
+    const KxAtomBase& atom = *record.atoms[i];
+    if (i >= read.size()) {
+      out.charges.push_back(i);
+      continue;
     }
+    if (read[i]->GetFormalCharge() != atom.GetFormalCharge() && !KxIsRadicalAtom(atom)) out.charges.push_back(i);
+    if (read[i]->GetTotalHCount() != atom.GetTotalHCount()) ++out.hydrogens;
   }
-  KxWarnUnwrittenValues(mol, "MOL2", lost);
+  return out;
+}
+
+// The UNITY_ATOM_ATTR section that states the charge of each atom of
+// `stated` (positions in the record, by which the atoms are numbered), as
+// other programs write it: a line of the atom's number and the count of
+// its attributes, then "charge" and the value.
+std::string ChargeSection(const RecordAtoms& record, const std::vector<size_t>& stated) {
+  std::string section = "@<TRIPOS>UNITY_ATOM_ATTR\n";
+  for (const size_t i : stated) {
+    AppendInt(section, static_cast<int64_t>(i) + 1, 0);
+    section += " 1\ncharge ";
+    AppendInt(section, record.atoms[i]->GetFormalCharge(), 0);
+    section += '\n';
+  }
+  return section;
 }
 
 }  // namespace
@@ -484,20 +506,16 @@ void KxWriteMOL2Substructures(std::string& text, const KxMolBase& mol, unsigned 
   WriteSubstructures(text, RecordAtoms(mol), flavor);
 }
 
-bool KxWriteMOL2File(kxmolostream& out, KxMolBase& mol, bool writeHydrogens, bool singleSubstructure) {
-  const unsigned flavor = out.GetFlavor(KxFormat::MOL2);
-  const bool forceField = (flavor & kForceField) != 0;
-  if (forceField && RefuseForceField(mol)) return false;
+namespace {
 
-  const RecordAtoms record(mol);
-  unsigned substructures = CountSubstructures(record);
-  if (!singleSubstructure && substructures == 1 && !forceField) substructures = 0;
-  const unsigned hydrogens = HydrogensToWrite(record.atoms, writeHydrogens);
-
-  // One buffer per thread, kept between records.
-  thread_local std::string text;
+// The text of one record, with `hydrogens` hydrogen atoms written for the
+// implicit ones and `chargeSection` (when not empty) between its atoms and
+// its bonds.
+void ComposeRecord(std::string& text, const KxMolBase& mol, const RecordAtoms& record, unsigned hydrogens,
+                   unsigned substructures, unsigned flavor, std::string_view chargeSection) {
   text.clear();
-  text.reserve(256 + 90 * (static_cast<size_t>(mol.NumAtoms()) + hydrogens) + 24 * mol.NumBonds());
+  text.reserve(256 + 90 * (static_cast<size_t>(mol.NumAtoms()) + hydrogens) + 24 * mol.NumBonds() +
+               chargeSection.size());
   text += "@<TRIPOS>MOLECULE\n";
   const std::string_view title = FirstLine(Text(mol.GetTitle()));
   if (title.empty()) text += "*****";
@@ -521,13 +539,83 @@ bool KxWriteMOL2File(kxmolostream& out, KxMolBase& mol, bool writeHydrogens, boo
   std::vector<unsigned> numbers(static_cast<size_t>(mol.GetMaxAtomIdx()) + 1, 0);
   text += "@<TRIPOS>ATOM\n";
   WriteAtoms(text, mol, record, numbers.data(), hydrogens > 0, flavor);
+  text += chargeSection;
   text += "@<TRIPOS>BOND\n";
   WriteBonds(text, mol, record, numbers.data(), hydrogens > 0);
   if (substructures > 0) {
     text += "@<TRIPOS>SUBSTRUCTURE\n";
     WriteSubstructures(text, record, flavor);
   }
-  WarnWhatTheRecordCannotCarry(mol, record, text);
+}
+
+// The record states no isotopes or radicals: a reader takes hydrogen
+// counts and charges from the types and valences. Isotopes and radicals
+// are lost whatever they are. A charge is stated where the record would
+// read back otherwise, which is asked of the record itself when some
+// charge may: then every charged atom is stated (a reader takes a record's
+// statements as its charges, and its types no more), and every neutral one
+// that would read back charged. Where the reader, given the charges, no
+// longer implies an atom's hydrogens, they are written as atoms. A record
+// whose charges read back as they are stays as it was.
+void StateWhatTheTypesDoNotGive(std::string& text, const KxMolBase& mol, const RecordAtoms& record,
+                                unsigned hydrogens, unsigned substructures, unsigned flavor) {
+  KxUnwrittenValues lost;
+  bool charges = false;
+  for (const KxAtomBase* atom : record.atoms) {
+    const unsigned isotope = atom->GetIsotope();
+    // A deuterium typed "D" is read back as one.
+    if (isotope != 0 && !(isotope == 2 && atom->GetAtomicNum() == 1 && Text(atom->GetStringType()) == "D"))
+      ++lost.isotopes;
+    if (KxIsRadicalAtom(*atom)) ++lost.radicals;
+    charges = charges || ChargeMayReadBackOtherwise(*atom);
+  }
+  const ReadBack plain = charges ? ReadBackOf(record, text) : ReadBack();
+  if (!plain.charges.empty()) {
+    lost.charges = static_cast<unsigned>(plain.charges.size());
+    std::vector<size_t> stated;
+    for (size_t i = 0, k = 0; i < record.atoms.size(); ++i) {
+      while (k < plain.charges.size() && plain.charges[k] < i) ++k;
+      if (record.atoms[i]->GetFormalCharge() != 0 || (k < plain.charges.size() && plain.charges[k] == i))
+        stated.push_back(i);
+    }
+    const std::string section = ChargeSection(record, stated);
+    std::string best;
+    ComposeRecord(best, mol, record, hydrogens, substructures, flavor, section);
+    ReadBack read = ReadBackOf(record, best);
+    const unsigned allHydrogens = HydrogensToWrite(record.atoms, true);
+    if (read.read && read.hydrogens > plain.hydrogens && hydrogens < allHydrogens) {
+      std::string withHydrogens;
+      ComposeRecord(withHydrogens, mol, record, allHydrogens, substructures, flavor, section);
+      const ReadBack again = ReadBackOf(record, withHydrogens);
+      if (again.read && again.hydrogens <= plain.hydrogens) {
+        best.swap(withHydrogens);
+        read = again;
+      }
+    }
+    if (read.read && read.hydrogens <= plain.hydrogens && read.charges.size() < plain.charges.size()) {
+      text.swap(best);
+      lost.charges = static_cast<unsigned>(read.charges.size());
+    }
+  }
+  KxWarnUnwrittenValues(mol, "MOL2", lost);
+}
+
+}  // namespace
+
+bool KxWriteMOL2File(kxmolostream& out, KxMolBase& mol, bool writeHydrogens, bool singleSubstructure) {
+  const unsigned flavor = out.GetFlavor(KxFormat::MOL2);
+  const bool forceField = (flavor & kForceField) != 0;
+  if (forceField && RefuseForceField(mol)) return false;
+
+  const RecordAtoms record(mol);
+  unsigned substructures = CountSubstructures(record);
+  if (!singleSubstructure && substructures == 1 && !forceField) substructures = 0;
+  const unsigned hydrogens = HydrogensToWrite(record.atoms, writeHydrogens);
+
+  // One buffer per thread, kept between records.
+  thread_local std::string text;
+  ComposeRecord(text, mol, record, hydrogens, substructures, flavor, {});
+  StateWhatTheTypesDoNotGive(text, mol, record, hydrogens, substructures, flavor);
   out.GetStream().write(text);
   return true;
 }
