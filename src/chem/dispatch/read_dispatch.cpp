@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "chem/biopolymer/bond_order_listed_hydrogens.h"
 #include "chem/biopolymer/bond_order_valence.h"
 #include "chem/biopolymer/drawing_coordinates.h"
 #include "chem/biopolymer/residue.h"
@@ -308,7 +309,8 @@ std::vector<const KxBondBase*> FileMultipleBonds(const KxMolBase& mol) {
 // the hydrogens are counted from it. Orders perceived from 3D never leave
 // an atom that cannot exist, and the file's charges stand
 // (KxSettlePerceivedValences); a part of the molecule whose hydrogens the
-// file lists gets none added.
+// file lists gets none added, and its perceived orders close the shells
+// those hydrogens leave open (KxFitOrdersToListedHydrogens).
 //
 // A drawing (KxHasDrawingCoordinates) whose file lists the bonds of every
 // atom keeps them as listed, orders too: its distances and angles decide
@@ -336,6 +338,7 @@ void RunStructureSteps(KxMolBase& mol, unsigned int connectivityFlavor, unsigned
       g.bond->SetOrder(g.order);
     }
     KxSettlePerceivedValences(mol, stated, lowered);
+    if (flavor & bits.hydrogens) KxFitOrdersToListedHydrogens(mol, stated);
   }
   if (flavor & bits.hydrogens) {
     KxAssignImplicitHydrogens(mol);
