@@ -293,8 +293,6 @@ constexpr KnownFault kKnownFaults[] = {
     // Charges that our MOL2 does not state and its reader does not imply.
     {"sdf/obabel_SamplesTechMan.sdf", "mol2", "aromatic charges and radicals through MOL2"},
     {"sdf/obabel_Samples.sdf", "mol2", "an aminoanthraquinone's charges through MOL2"},
-    {"mol2/rdkit_lonePairMol.mol2", "pdb", "lone pairs read back as phosphorus"},
-    {"mol2/rdkit_lonePairMol.mol2", "pdb charges", "lone pairs read back as phosphorus"},
 };
 
 std::vector<fs::path> JudgedFiles() {
