@@ -285,11 +285,6 @@ struct KnownFault {
 };
 
 constexpr KnownFault kKnownFaults[] = {
-    // Calcium acetate's two acetates stand at the same coordinates: the
-    // structure formats bond them to each other by distance.
-    {"w6-chemistry/carboxylates.obabel.mol2", "pdb", "two acetates in one place bonded together"},
-    {"w6-chemistry/carboxylates.obabel.mol2", "pdb charges", "two acetates in one place bonded together"},
-    {"w6-chemistry/carboxylates.obabel.mol2", "mmcif", "two acetates in one place bonded together"},
     // Charges that our MOL2 does not state and its reader does not imply.
     {"sdf/obabel_SamplesTechMan.sdf", "mol2", "aromatic charges and radicals through MOL2"},
     {"sdf/obabel_Samples.sdf", "mol2", "an aminoanthraquinone's charges through MOL2"},
