@@ -15,6 +15,7 @@ namespace KxChem {
 using bond_orders_internal::KxLiveBonds;
 using perception_internal::KxScratchArena;
 using perception_internal::KxWalkAtoms;
+using perception_internal::KxWalkNbrs;
 
 namespace {
 
@@ -152,16 +153,14 @@ class Fitter {
 }  // namespace
 
 bool KxFitOrdersToListedHydrogens(KxMolBase& mol, const std::vector<const KxBondBase*>& stated) {
-  // Cheap way out for the usual file: no hydrogen on carbon, or no atom
-  // short of its shell.
+  // Cheap way out for the usual file, which lists no hydrogen on carbon:
+  // one look at each atom's element.
   bool listed = false;
-  bool anyShort = false;
   KxWalkAtoms(mol, [&](const KxAtomBase& atom) {
-    if (atom.IsHydrogen()) return;
-    if (Shortfall(atom) > 0) anyShort = true;
-    if (atom.IsCarbon() && atom.GetExplicitHCount() > 0) listed = true;
+    if (listed || !atom.IsHydrogen()) return;
+    KxWalkNbrs(atom, [&](const KxBondBase&, const KxAtomBase& nbr) { listed |= nbr.IsCarbon(); });
   });
-  if (!listed || !anyShort) return false;
+  if (!listed) return false;
   const unsigned int bound = mol.GetMaxAtomIdx();
   KxScratchArena arena;
   const std::span<unsigned int> parts = arena.Array<unsigned int>(bound, 0);
