@@ -152,7 +152,8 @@ class Fitter {
 
 }  // namespace
 
-bool KxFitOrdersToListedHydrogens(KxMolBase& mol, const std::vector<const KxBondBase*>& stated) {
+bool KxFitOrdersToListedHydrogens(KxMolBase& mol, const std::vector<const KxBondBase*>& stated,
+                                  KxMolParts* found) {
   // Cheap way out for the usual file, which lists no hydrogen on carbon:
   // one look at each atom's element.
   bool listed = false;
@@ -163,8 +164,11 @@ bool KxFitOrdersToListedHydrogens(KxMolBase& mol, const std::vector<const KxBond
   if (!listed) return false;
   const unsigned int bound = mol.GetMaxAtomIdx();
   KxScratchArena arena;
-  const std::span<unsigned int> parts = arena.Array<unsigned int>(bound, 0);
-  const unsigned int n = KxDetermineComponents(mol, parts.data());
+  KxMolParts own;
+  KxMolParts& kept = found ? *found : own;
+  kept.of.assign(bound, 0);
+  const unsigned int n = kept.count = KxDetermineComponents(mol, kept.of.data());
+  const std::span<const unsigned int> parts(kept.of);
   const std::span<uint8_t> listsHydrogens = arena.Array<uint8_t>(n + 1, 0);
   KxWalkAtoms(mol, [&](const KxAtomBase& atom) {
     if (atom.IsCarbon() && atom.GetIdx() < bound && atom.GetExplicitHCount() > 0) listsHydrogens[parts[atom.GetIdx()]] = 1;

@@ -26,11 +26,14 @@
 #include <vector>
 
 #include "chem/molecule/mol_base.h"
+#include "chem/perception/listed_hydrogens.h"
 
 namespace KxChem {
 
 // Bonds in `stated` (those whose order the file gave) are never changed.
-// True when some bond order or charge changed.
-bool KxFitOrdersToListedHydrogens(KxMolBase& mol, const std::vector<const KxBondBase*>& stated);
+// True when some bond order or charge changed. The connected parts, where
+// they had to be found, are left in `parts` for the steps that follow.
+bool KxFitOrdersToListedHydrogens(KxMolBase& mol, const std::vector<const KxBondBase*>& stated,
+                                  KxMolParts* parts = nullptr);
 
 }  // namespace KxChem

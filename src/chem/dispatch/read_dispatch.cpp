@@ -322,6 +322,7 @@ void RunStructureSteps(KxMolBase& mol, unsigned int connectivityFlavor, unsigned
   if (flavor & bits.rings) KxFindRingAtomsAndBonds(mol);
   std::vector<KxGivenBondOrder> given;
   if (recordOrders) given = KxTakeChemCompBondOrders(mol);
+  KxMolParts parts;  // found once for the hydrogen steps: orders change no part
   if (geometry && (flavor & bits.bondOrders)) {
     std::vector<const KxBondBase*> stated;
     if (recordOrders) {
@@ -338,11 +339,11 @@ void RunStructureSteps(KxMolBase& mol, unsigned int connectivityFlavor, unsigned
       g.bond->SetOrder(g.order);
     }
     KxSettlePerceivedValences(mol, stated, lowered);
-    if (flavor & bits.hydrogens) KxFitOrdersToListedHydrogens(mol, stated);
+    if (flavor & bits.hydrogens) KxFitOrdersToListedHydrogens(mol, stated, &parts);
   }
   if (flavor & bits.hydrogens) {
     KxAssignImplicitHydrogens(mol);
-    KxClearHydrogensOfListedParts(mol);
+    KxClearHydrogensOfListedParts(mol, parts);
   }
   if (flavor & bits.carbanions) KxMergeAdjacentCarbanions(mol);
 }
