@@ -3,7 +3,8 @@
 // huge values included), a residue byte (bits 0-2 residue name from a small
 // table, bit 3 model 2, bit 4 fragment 2, bits 5-6 alternate location) and a
 // name byte (bit 0: " SG "). The pair search runs with every method and must
-// give one pair set; then connectivity, rings and bond orders run.
+// give one pair set; then connectivity, rings and bond orders run, settled
+// to valences that can exist and fitted to the hydrogens listed.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -12,6 +13,8 @@
 #include <set>
 #include <utility>
 
+#include "chem/biopolymer/bond_order_listed_hydrogens.h"
+#include "chem/biopolymer/bond_order_valence.h"
 #include "chem/biopolymer/bond_orders.h"
 #include "chem/biopolymer/connectivity.h"
 #include "chem/biopolymer/nearest_nbrs.h"
@@ -70,5 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   KxDetermineConnectivity(*mol, true);
   KxFindRingAtomsAndBonds(*mol);
   KxPerceiveBondOrders(*mol);
+  KxSettlePerceivedValences(*mol, {});
+  KxFitOrdersToListedHydrogens(*mol, {});
   return 0;
 }

@@ -91,6 +91,14 @@ bool IsLoner(const Context& ctx, const KxResidue& r) {
   return std::find(std::begin(ctx.loners), std::end(ctx.loners), idx) != std::end(ctx.loners);
 }
 
+// Atoms closer than 0.01 angstrom stand at one place: the same coordinates
+// as the file writes them, a copy of an atom rather than a neighbour.
+constexpr double kTwinSquared = 1e-4;
+
+// Set when the search met two atoms at one place (SeparateTwins then runs);
+// written only on the rare too-close branch of the pair test.
+thread_local bool twinsMet = false;
+
 // The pair is within bonding distance of its radii (and not on top of each
 // other). A plain arithmetic test: which search finds the pair changes no
 // answer. Inlined into the pair loops, which make most of the search.
@@ -105,7 +113,10 @@ template <class A, class B>
   const double dz = static_cast<double>(a.z) - static_cast<double>(b.z);
   d2 += dz * dz;
   if (d2 > kFarSquared) return false;
-  if (!(d2 >= 0.16)) return false;  // too close, or NaN
+  if (!(d2 >= 0.16)) {  // too close, or NaN
+    if (d2 < kTwinSquared) twinsMet = true;
+    return false;
+  }
   const double r = static_cast<double>(a.radius + b.radius) + kTolerance;
   return !(d2 > r * r);
 }
@@ -723,6 +734,58 @@ void PruneIronSulfurBonds(KxMolBase& mol) {
   }
 }
 
+// Two alternate locations of one atom, which may stand at one place.
+bool Alternatives(const KxAtomBase& a, const KxAtomBase& b) {
+  const char la = KxAtomGetResidue(a).alternate_location, lb = KxAtomGetResidue(b).alternate_location;
+  return la != ' ' && lb != ' ' && la != lb;
+}
+
+bool Twins(const KxMolBase& mol, const KxAtomBase* a, const KxAtomBase* b) {
+  float p[3], q[3];
+  if (!mol.GetCoords(a, p) || !mol.GetCoords(b, q)) return false;
+  double d2 = 0.0;
+  for (int k = 0; k < 3; ++k) {
+    const double d = static_cast<double>(p[k]) - static_cast<double>(q[k]);
+    d2 += d * d;
+  }
+  return d2 < kTwinSquared;
+}
+
+// Of two bonds of one atom to atoms that stand at one place, the one to
+// give up: one found by distance (index from `firstNew` on) before one
+// the file gave, one to another residue before one within the atom's own,
+// else the later.
+KxBondBase* CrossBond(const KxAtomBase& atom, KxBondBase* b1, KxBondBase* b2, uint32_t firstNew) {
+  const bool new1 = b1->GetIdx() >= firstNew, new2 = b2->GetIdx() >= firstNew;
+  if (new1 != new2) return new1 ? b1 : b2;
+  const KxResidue& own = KxAtomGetResidue(atom);
+  const bool other1 = !(KxAtomGetResidue(*b1->GetNbr(&atom)) == own);
+  const bool other2 = !(KxAtomGetResidue(*b2->GetNbr(&atom)) == own);
+  if (other1 != other2) return other1 ? b1 : b2;
+  return b1->GetIdx() > b2->GetIdx() ? b1 : b2;
+}
+
+// Two copies of a molecule at the same coordinates (a salt's two anions
+// written in one place) stand within bonding distance of each other's
+// atoms: every atom would bond to its partner and to the partner's twin.
+// No atom bonds to two atoms that stand at one place.
+void SeparateTwins(KxMolBase& mol, uint32_t firstNew) {
+  for (KxAtomBase* atom : KxAtomList(mol)) {
+    for (bool again = true; again;) {
+      again = false;
+      const std::vector<KxBondBase*> bonds = KxBondList(*atom);
+      for (size_t i = 0; i < bonds.size() && !again; ++i)
+        for (size_t j = i + 1; j < bonds.size() && !again; ++j) {
+          const KxAtomBase* n1 = bonds[i]->GetNbr(atom);
+          const KxAtomBase* n2 = bonds[j]->GetNbr(atom);
+          if (!n1 || !n2 || Alternatives(*n1, *n2) || !Twins(mol, n1, n2)) continue;
+          mol.DeleteBond(CrossBond(*atom, bonds[i], bonds[j], firstNew));
+          again = true;
+        }
+    }
+  }
+}
+
 }  // namespace
 
 void KxDetermineConnectivity(KxMolBase& mol, bool altLocAware) {
@@ -766,6 +829,8 @@ void KxDetermineConnectivity(KxMolBase& mol, bool altLocAware) {
     }
     if (it->IsValid()) hydrogenOrHalogen = iron = true;  // atoms not looked at
   }
+  const uint32_t firstNew = mol.GetMaxBondIdx();
+  twinsMet = false;
   if (m >= 101) {
     HashSearch(ctx, entries.data(), m);
   } else if (m >= 13) {
@@ -775,6 +840,7 @@ void KxDetermineConnectivity(KxMolBase& mol, bool altLocAware) {
       for (size_t j = i + 1; j < m; ++j) TryBond(ctx, entries[i], entries[j]);
     }
   }
+  if (twinsMet) SeparateTwins(mol, firstNew);
   // The caps act only at an atom above its own: the entries hold every atom
   // when none was passed over, and their walk needs no list of the atoms.
   bool overCap = m != mol.NumAtoms();

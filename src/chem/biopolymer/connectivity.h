@@ -3,7 +3,10 @@
 // farther apart than their covalent radii plus 0.45 angstrom, unless residue
 // information rules it out; then atoms over their element's bond count lose
 // bonds to other residues, hydrogen and fluorine keep one bond, heavier
-// halogens lose unusually long ones and iron-sulfur cluster bonds go.
+// halogens lose unusually long ones and iron-sulfur cluster bonds go. No
+// atom keeps bonds to two atoms that stand at one place (two copies of a
+// molecule written at the same coordinates): the bond the distance found
+// goes before one the file gave.
 //
 //   KxDetermineConnectivity(mol, true);   // orders stay 1
 #include "chem/molecule/mol_base.h"

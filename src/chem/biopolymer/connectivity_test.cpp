@@ -434,6 +434,38 @@ TEST(Connectivity, HydrogenKeepsOneBond) {
   EXPECT_EQ(Bonds(*hh), (PairSet{{0, 2}}));
 }
 
+TEST(Connectivity, CopiesAtOnePlaceBondOnlyWithin) {
+  // Two copies of C-C-O written at the same coordinates (a salt's two
+  // anions), in residues 1 and 2: each atom stands within reach of its
+  // partner's copy too. Given the bonds of the second copy, or none at all,
+  // every copy keeps its own bonds only. Alternate locations of one atom
+  // at one place both keep their bond to a shared neighbour.
+  const std::vector<Spot> half = {{6, 0, 0, 0}, {6, 1.5, 0, 0}, {8, 2.2, 1.2, 0}};
+  for (const bool given : {false, true}) {
+    std::vector<Spot> spots = half;
+    spots.insert(spots.end(), half.begin(), half.end());
+    auto mol = Place(spots);
+    auto atoms = Atoms(*mol);
+    for (size_t i = 0; i < atoms.size(); ++i) SetRes(atoms[i], Res("ACT", i < 3 ? 1 : 2));
+    if (given) {
+      mol->NewBond(atoms[3], atoms[4], 1);
+      mol->NewBond(atoms[4], atoms[5], 1);
+    }
+    KxDetermineConnectivity(*mol, true);
+    EXPECT_EQ(Bonds(*mol), (PairSet{{0, 1}, {1, 2}, {3, 4}, {4, 5}})) << given;
+  }
+  auto alt = Place({{6, 0, 0, 0}, {6, 1.5, 0, 0}, {6, 1.5, 0, 0}});
+  auto atoms = Atoms(*alt);
+  KxResidue a = Res("SER", 1), b = a;
+  a.alternate_location = 'A';
+  b.alternate_location = 'B';
+  SetRes(atoms[0], Res("SER", 1));
+  SetRes(atoms[1], a);
+  SetRes(atoms[2], b);
+  KxDetermineConnectivity(*alt, true);
+  EXPECT_EQ(Bonds(*alt), (PairSet{{0, 1}, {0, 2}}));
+}
+
 TEST(Connectivity, OverBondedAtomLosesOtherChainFirst) {
   // An oxygen bonded within its residue and to atoms of another chain and of
   // the next residue: the other chain goes; the next residue stays while the

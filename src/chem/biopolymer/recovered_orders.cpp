@@ -3,6 +3,7 @@
 #include <cmath>
 #include <memory>
 
+#include "chem/biopolymer/bond_order_listed_hydrogens.h"
 #include "chem/biopolymer/bond_order_valence.h"
 #include "chem/biopolymer/bond_orders.h"
 #include "chem/molecule/mol_copy.h"
@@ -54,8 +55,10 @@ void PerceiveAsRead(KxMolBase& copy) {
   KxFindRingAtomsAndBonds(copy);
   KxPerceiveBondOrders(copy);
   KxSettlePerceivedValences(copy, stated);
+  KxMolParts parts;
+  KxFitOrdersToListedHydrogens(copy, stated, &parts);
   KxAssignImplicitHydrogens(copy);
-  KxClearHydrogensOfListedParts(copy);
+  KxClearHydrogensOfListedParts(copy, parts);
   KxMergeAdjacentCarbanions(copy);
 }
 

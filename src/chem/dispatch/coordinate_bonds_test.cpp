@@ -5,6 +5,7 @@
 #include <string>
 
 #include "chem/dispatch/read_dispatch.h"
+#include "chem/formats/pdb/pdb_read.h"
 #include "chem/molecule/mc_mol.h"
 #include "chem/molecule/mol_factory.h"
 #include "chem/perception/hydrogens.h"
@@ -45,6 +46,36 @@ TEST(CoordinateBonds, XYZFilesComeOutAsDrawn) {
     KxGraphMol mol;
     ASSERT_TRUE(KxReadMolecule(in, *mol)) << c.file;
     EXPECT_EQ(CanonicalOf(*mol), CanonicalOf(c.smiles)) << c.file;
+  }
+}
+
+// 3D ligands written by another program with every hydrogen: the bond
+// orders perceived close the shells the listed hydrogens leave open, and no
+// hydrogen is added, with the charge columns read or not (where the file
+// does not say, an iminium's charge sits on its nitrogen). A file that lists
+// the nitrogen's hydrogen only is read as before.
+TEST(CoordinateBonds, PDBLigandsKeepTheirListedHydrogens) {
+  struct Case {
+    const char* file;
+    unsigned int flavor;
+    const char* smiles;
+  };
+  const unsigned int charges = KxIFlavor::PDB::Default | KxIFlavor::PDB::FormalCharges;
+  const char* const guanidinium = "C[NH+]=C(N(C)C)N(C)C(N(C)C(=[NH+]C)N(C)C)N(C)C(=[NH+]C)N(C)C";
+  for (const Case c : {Case{"bond_orders/rdkit_hydrazone_3dH.pdb", KxIFlavor::PDB::Default, "CCOc1ccc(cc1)C=NNC(=O)COc2ccc(cc2C)C"},
+                       Case{"bond_orders/rdkit_hydrazone_3dH.pdb", charges, "CCOc1ccc(cc1)C=NNC(=O)COc2ccc(cc2C)C"},
+                       Case{"bond_orders/rdkit_guanidinium_3dH.pdb", KxIFlavor::PDB::Default, guanidinium},
+                       Case{"bond_orders/rdkit_guanidinium_3dH.pdb", charges, guanidinium},
+                       Case{"bond_orders/rdkit_azoxy_3dH.pdb", KxIFlavor::PDB::Default, "CCC[N+](=NCc1ccccc1)[O-]"},
+                       Case{"bond_orders/rdkit_azoxy_3dH.pdb", charges, "CCC[N+](=NCc1ccccc1)[O-]"},
+                       Case{"bond_orders/rdkit_hydrazone_polarH.pdb", KxIFlavor::PDB::Default,
+                            "CCOc1ccc(cc1)CNNC(=O)COc2ccc(cc2C)C"}}) {
+    kxmolistream in;
+    ASSERT_TRUE(in.open(kxtest::DataPath(c.file).c_str())) << c.file;
+    in.SetFlavor(KxFormat::PDB, c.flavor);
+    KxGraphMol mol;
+    ASSERT_TRUE(KxReadMolecule(in, *mol)) << c.file;
+    EXPECT_EQ(CanonicalOf(*mol), CanonicalOf(c.smiles)) << c.file << " flavour " << c.flavor;
   }
 }
 

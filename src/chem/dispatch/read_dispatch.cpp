@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "chem/biopolymer/bond_order_listed_hydrogens.h"
 #include "chem/biopolymer/bond_order_valence.h"
 #include "chem/biopolymer/drawing_coordinates.h"
 #include "chem/biopolymer/residue.h"
@@ -308,7 +309,8 @@ std::vector<const KxBondBase*> FileMultipleBonds(const KxMolBase& mol) {
 // the hydrogens are counted from it. Orders perceived from 3D never leave
 // an atom that cannot exist, and the file's charges stand
 // (KxSettlePerceivedValences); a part of the molecule whose hydrogens the
-// file lists gets none added.
+// file lists gets none added, and its perceived orders close the shells
+// those hydrogens leave open (KxFitOrdersToListedHydrogens).
 //
 // A drawing (KxHasDrawingCoordinates) whose file lists the bonds of every
 // atom keeps them as listed, orders too: its distances and angles decide
@@ -327,6 +329,7 @@ void RunStructureSteps(KxMolBase& mol, unsigned int connectivityFlavor, unsigned
   if (flavor & bits.rings) KxFindRingAtomsAndBonds(mol);
   std::vector<KxGivenBondOrder> given;
   if (recordOrders) given = KxTakeChemCompBondOrders(mol);
+  KxMolParts parts;  // found once for the hydrogen steps: orders change no part
   if (geometry && (flavor & bits.bondOrders)) {
     std::vector<const KxBondBase*> stated;
     if (recordOrders) {
@@ -343,11 +346,12 @@ void RunStructureSteps(KxMolBase& mol, unsigned int connectivityFlavor, unsigned
       g.bond->SetOrder(g.order);
     }
     KxSettlePerceivedValences(mol, stated, lowered, neutral);
+    if (flavor & bits.hydrogens) KxFitOrdersToListedHydrogens(mol, stated, &parts);
   }
   if (flavor & bits.hydrogens) {
     KxAssignImplicitHydrogens(mol);
     KxAssignStatedNeutralHydrogens(mol, neutral);
-    KxClearHydrogensOfListedParts(mol);
+    KxClearHydrogensOfListedParts(mol, parts);
   }
   if (flavor & bits.carbanions) KxMergeAdjacentCarbanions(mol, neutral);
 }

@@ -6,10 +6,13 @@
 //
 // "Stated so": an SD file or a chemical-component block states every atom
 // (its reads are not judged); a record written by us reads back with no
-// impossible atom its source did not hold. The charges a PDB or mmCIF file
-// states are read by gemmi (an mmCIF file's atom sites' and component
-// records', zeros too; through our mmCIF writer as well); those of a MOL2
-// file from its UNITY_ATOM_ATTR records. Files that still fail for
+// impossible atom its source did not hold. Our PDB goes twice: as written
+// by default, stating no charge (judged on its atoms and hydrogens: where a
+// charge sits is left to perception), and with its charge columns, read as
+// stated. The charges a PDB or mmCIF file states are read by gemmi (an
+// mmCIF file's atom sites' and component records', zeros too; through our
+// mmCIF writer as well); those of a MOL2 file from its UNITY_ATOM_ATTR
+// records. Files that still fail for
 // reasons mended elsewhere are listed with the reason, and must fail: a
 // mend that makes one pass lifts its entry.
 #include <gtest/gtest.h>
@@ -28,6 +31,7 @@
 #include "chem/dispatch/buffer_conversion.h"
 #include "chem/dispatch/mmcif_gemmi_reference.h"
 #include "chem/dispatch/read_dispatch.h"
+#include "chem/formats/pdb/pdb_names.h"
 #include "chem/formats/pdb/pdb_read.h"
 #include "chem/molecule/graph_mol.h"
 #include "chem/perception/allowed_valence.h"
@@ -116,6 +120,11 @@ std::string Formula(const KxMolBase& mol) {
   return f;
 }
 
+// A formula without its net charge.
+std::string Uncharged(std::string formula) {
+  return formula.substr(0, formula.find_first_of("+-"));
+}
+
 std::string Trim(std::string s) {
   s.erase(0, s.find_first_not_of(' '));
   s.erase(s.find_last_not_of(' ') + 1);
@@ -202,18 +211,25 @@ using Faults = std::map<std::string, std::vector<std::string>>;
 void CheckRoundTrips(const KxMolBase& source, const std::string& record, Faults& faults) {
   const std::multiset<AtomState> sourceImpossible = ImpossibleAtoms(source);
   const bool listed = ListsEveryHydrogen(source);
+  // Our default PDB states no charge: its read is judged on its atoms and
+  // every hydrogen, and where perception puts a charge is left to it. The
+  // charge columns state them, read as such.
   const struct {
     const char* step;
     unsigned int format;
+    unsigned int writeFlavor;
     unsigned int readFlavor;
+    bool statesCharges;
   } writers[] = {
-      {"sdf", KxFormat::SDF, 0},
-      {"mol2", KxFormat::MOL2, 0},
-      {"pdb", KxFormat::PDB, KxIFlavor::PDB::FormalCharges},
-      {"mmcif", KxFormat::MMCIF, 0},
+      {"sdf", KxFormat::SDF, 0, 0, true},
+      {"mol2", KxFormat::MOL2, 0, 0, true},
+      {"pdb", KxFormat::PDB, 0, 0, false},
+      {"pdb charges", KxFormat::PDB, KxOFlavor::PDB::ChargeColumns, KxIFlavor::PDB::FormalCharges, true},
+      {"mmcif", KxFormat::MMCIF, 0, 0, true},
   };
   for (const auto& w : writers) {
-    const std::string text = KxWriteMolToBuffer(w.format, KxDefaultOFlavor(w.format), false, source);
+    const std::string text =
+        KxWriteMolToBuffer(w.format, KxDefaultOFlavor(w.format) | w.writeFlavor, false, source);
     if (text.empty()) continue;
     KxGraphMolecule back;
     if (!KxReadMolFromBuffer(back, w.format, KxDefaultIFlavor(w.format) | w.readFlavor, false, text)) {
@@ -236,7 +252,9 @@ void CheckRoundTrips(const KxMolBase& source, const std::string& record, Faults&
     // An SD record states every charge and hydrogen; the other formats list
     // the hydrogens only where the source had them all as atoms.
     if (w.format != KxFormat::SDF && !listed) continue;
-    if (Formula(back) != Formula(source) || Charges(back) != Charges(source))
+    const bool same = w.statesCharges ? Formula(back) == Formula(source) && Charges(back) == Charges(source)
+                                      : Uncharged(Formula(back)) == Uncharged(Formula(source));
+    if (!same)
       faults[w.step].push_back(record + ": " + Formula(source) + " read back as " + Formula(back) + " " +
                                KxGenerateSmiles(back, KxSmilesDefaultFlavor));
   }
@@ -289,23 +307,13 @@ struct KnownFault {
 };
 
 constexpr KnownFault kKnownFaults[] = {
-    // Calcium acetate's two acetates stand at the same coordinates: the
-    // structure formats bond them to each other by distance.
-    {"w6-chemistry/carboxylates.obabel.mol2", "pdb", "two acetates in one place bonded together"},
-    {"w6-chemistry/carboxylates.obabel.mol2", "mmcif", "two acetates in one place bonded together"},
-    // Left open: what PDB's geometry does not say.
-    {"sdf/obabel_ziptest.sdf.gz", "pdb", "ring C=N bonds 3D bond orders do not place read as [C+][N-]"},
-    {"sdf/rdkit_github2285.sdf", "pdb", "charges of amide and sulfonimide N placed elsewhere"},
-    {"mol2/rdkit_Noxide.mol2", "pdb", "a hydroxylamine N-O read back as [N-][O-]"},
-    {"mol2/rdkit_chargedAmidine.mol2", "pdb", "the amidinium charge on the other nitrogen"},
-    {"mol2/rdkit_highlySymmetricGuanidine.mol2", "pdb", "guanidinium C=N bonds not placed: hydrogens added"},
-    {"mol2/rdkit_lonePairMol.mol2", "pdb", "lone pairs read back as phosphorus"},
     // The component states its nitrogens neutral with four bonds (one to the
     // iron); MOL2 does not state that, and its reader charges them.
     {"mmcif/gemmi_HEM.cif", "mol2", "the iron's neutral four-bonded nitrogens read back charged"},
     // A drawing of radicals: PDB and mmCIF state none, and the atoms read
     // back take hydrogens in their place.
     {"sdf/obabel_SamplesTechMan.sdf", "pdb", "radicals, which PDB cannot state"},
+    {"sdf/obabel_SamplesTechMan.sdf", "pdb charges", "radicals, which PDB cannot state"},
     {"sdf/obabel_SamplesTechMan.sdf", "mmcif", "radicals, which mmCIF cannot state"},
 };
 

@@ -25,14 +25,23 @@ int Shortfall(const KxAtomBase& atom) {
 
 }  // namespace
 
-bool KxClearHydrogensOfListedParts(KxMolBase& mol) {
+bool KxClearHydrogensOfListedParts(KxMolBase& mol) { return KxClearHydrogensOfListedParts(mol, KxMolParts{}); }
+
+bool KxClearHydrogensOfListedParts(KxMolBase& mol, const KxMolParts& found) {
   bool anyHydrogen = false;
   KxWalkAtoms(mol, [&](const KxAtomBase& atom) { anyHydrogen |= atom.IsHydrogen(); });
   if (!anyHydrogen) return false;
   const unsigned int bound = mol.GetMaxAtomIdx();
   KxScratchArena arena;
-  const std::span<unsigned int> parts = arena.Array<unsigned int>(bound, 0);
-  const unsigned int n = KxDetermineComponents(mol, parts.data());
+  std::span<const unsigned int> parts;
+  unsigned int n = found.count;
+  if (found.of.size() >= bound) {
+    parts = std::span<const unsigned int>(found.of.data(), bound);
+  } else {
+    const std::span<unsigned int> own = arena.Array<unsigned int>(bound, 0);
+    n = KxDetermineComponents(mol, own.data());
+    parts = own;
+  }
   // Per part: bit 0 some hydrogen atom, bit 1 some carbon short of
   // hydrogens, bit 2 some carbon with a hydrogen atom (a file of polar
   // hydrogens only lists none on carbon).

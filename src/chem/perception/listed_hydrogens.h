@@ -10,6 +10,8 @@
 //
 //   KxAssignImplicitHydrogens(mol);
 //   KxClearHydrogensOfListedParts(mol);
+#include <vector>
+
 #include "chem/molecule/mol_base.h"
 
 namespace KxChem {
@@ -18,5 +20,15 @@ namespace KxChem {
 // when some count changed. A molecule without hydrogen atoms is left alone
 // at the cost of one walk over its atoms.
 bool KxClearHydrogensOfListedParts(KxMolBase& mol);
+
+// The connected parts of a molecule as KxDetermineComponents numbers them,
+// kept from one step of a read to the next while no bond comes or goes.
+struct KxMolParts {
+  std::vector<unsigned int> of;  // by atom index
+  unsigned int count = 0;
+};
+
+// The same with the parts already found (an empty `parts.of` finds them).
+bool KxClearHydrogensOfListedParts(KxMolBase& mol, const KxMolParts& parts);
 
 }  // namespace KxChem

@@ -1,7 +1,8 @@
 // Element perception of ATOM/HETATM records: the element columns 77-78 when
 // they are trustworthy, else the atom name read by the residue's known
 // naming habits (indented one-letter elements, het groups that start
-// one-letter names in column 13, hydrogens written from column 13).
+// one-letter names in column 13, hydrogens written from column 13). Columns
+// that state the element unknown ("X") hold for every residue.
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -207,7 +208,11 @@ void KxGetPDBAtomElement(std::string_view line, KxAtomBase& atom, KxPDBElementCa
   bool columnValid = false;
   unsigned columnZ = 0;
   const char e1 = at(77), e2 = at(78), e3 = at(79);
-  if (line.size() >= 78 && (columnsCount || n[0] == 'H')) {
+  // An element the columns state as unknown ("X", a lone pair or dummy
+  // atom) stays unknown whatever the residue: no name guess (a lone pair
+  // named "LP1" as phosphorus) overrides it.
+  const bool statedUnknown = line.size() >= 78 && e1 == ' ' && e2 == 'X';
+  if (line.size() >= 78 && (columnsCount || n[0] == 'H' || statedUnknown)) {
     if (e1 == ' ') {
       if (e2 == 'X') {
         columnValid = true;
@@ -223,7 +228,7 @@ void KxGetPDBAtomElement(std::string_view line, KxAtomBase& atom, KxPDBElementCa
 
   unsigned z = 0;
   char c = ' ';
-  if (columnValid && columnsCount) {
+  if (columnValid && (columnsCount || statedUnknown)) {
     z = columnZ;
     c = e2;
   } else if (n[0] == ' ') {

@@ -225,6 +225,9 @@ TEST(PDBRead, ElementFromNameResidueAndColumns) {
       {" D1 ", "HOH", nullptr, 1, 2}, {"ND  ", "ASN", nullptr, 7, 0}, {" UNK", "LGX", nullptr, 0, 0},
       {"1HG1", "VAL", nullptr, 1, 0}, {" FE ", "HEM", nullptr, 26, 0}, {"CL1 ", "ROM", nullptr, 17, 0},
       {"SE1 ", "LGX", "SE", 34, 0},   {" C1 ", "LGX", " X", 0, 0},
+      // An element stated unknown stays so where the residue's columns are
+      // ignored: our lone pairs, not phosphorus.
+      {"LP1 ", "UNK", " X", 0, 0},    {" C1 ", "ALA", " X", 0, 0},
       // Columns ignored for the residue, yet they mark an H name hydrogen.
       {"HG  ", "HOH", " H", 1, 0},    {"HG  ", "HOH", "HG", 80, 0},
   };
