@@ -27,6 +27,7 @@
 #include <tuple>
 #include <vector>
 
+#include "chem/biopolymer/drawing_coordinates.h"
 #include "chem/biopolymer/residue.h"
 #include "chem/dispatch/buffer_conversion.h"
 #include "chem/dispatch/mmcif_gemmi_reference.h"
@@ -150,20 +151,27 @@ void CheckStructureCharges(const fs::path& path, const KxMolBase& mol, std::vect
   // A component block names its atoms by name alone; a chain without an
   // id reads as one blank.
   const auto chain = [](const std::string& id) { return id.empty() || id == "?" || id == "." ? " " : id; };
-  std::map<std::tuple<std::string, int, char, std::string>, int> read;
+  // Atoms of one name in one residue (element-only names from MOL2) are
+  // told apart by their charges alone: each stated charge takes one atom.
+  std::map<std::tuple<std::string, int, char, std::string>, std::multiset<int>> read;
   for (const KxAtomBase* a : Atoms(mol)) {
     const KxResidue& r = KxAtomGetResidue(*a);
     const std::string name = Trim(a->GetName() ? a->GetName() : "");
-    read[{chain(r.chain_id), r.residue_number, r.insertion_code, name}] = a->GetFormalCharge();
-    read[{"", kxtest::kComponentAtom, ' ', name}] = a->GetFormalCharge();
+    read[{chain(r.chain_id), r.residue_number, r.insertion_code, name}].insert(a->GetFormalCharge());
+    read[{"", kxtest::kComponentAtom, ' ', name}].insert(a->GetFormalCharge());
   }
   for (const kxtest::GemmiAtom& g : stated) {
     const std::string id = g.number == kxtest::kComponentAtom ? "" : chain(g.chain);
     const auto found = read.find({id, g.number, g.icode == '\0' ? ' ' : g.icode, g.name});
-    if (found == read.end() || found->second != g.charge)
-      faults.push_back("stated charge " + std::to_string(g.charge) + " of " + g.residue + " " +
-                       std::to_string(g.number) + " " + g.name + " read as " +
-                       (found == read.end() ? std::string("no atom") : std::to_string(found->second)));
+    const auto charge = found == read.end() ? std::multiset<int>::iterator{} : found->second.find(g.charge);
+    if (found != read.end() && charge != found->second.end()) {
+      found->second.erase(charge);
+      continue;
+    }
+    faults.push_back("stated charge " + std::to_string(g.charge) + " of " + g.residue + " " +
+                     std::to_string(g.number) + " " + g.name + " read as " +
+                     (found == read.end() || found->second.empty() ? std::string("no atom")
+                                                                   : std::to_string(*found->second.begin())));
   }
 }
 
@@ -227,9 +235,12 @@ void CheckRoundTrips(const KxMolBase& source, const std::string& record, Faults&
       {"pdb charges", KxFormat::PDB, KxOFlavor::PDB::ChargeColumns, KxIFlavor::PDB::FormalCharges, true},
       {"mmcif", KxFormat::MMCIF, 0, 0, true},
   };
+  const bool drawing = KxWritesAsDrawing(source);
   for (const auto& w : writers) {
-    const std::string text =
-        KxWriteMolToBuffer(w.format, KxDefaultOFlavor(w.format) | w.writeFlavor, false, source);
+    // A drawing's default PDB states its charges already, with every bond's
+    // order; the charge-column flavour asked for alone would drop the orders.
+    const unsigned int asked = drawing ? 0 : w.writeFlavor;
+    const std::string text = KxWriteMolToBuffer(w.format, KxDefaultOFlavor(w.format) | asked, false, source);
     if (text.empty()) continue;
     KxGraphMolecule back;
     if (!KxReadMolFromBuffer(back, w.format, KxDefaultIFlavor(w.format) | w.readFlavor, false, text)) {
@@ -310,6 +321,8 @@ constexpr KnownFault kKnownFaults[] = {
     // The component states its nitrogens neutral with four bonds (one to the
     // iron); MOL2 does not state that, and its reader charges them.
     {"mmcif/gemmi_HEM.cif", "mol2", "the iron's neutral four-bonded nitrogens read back charged"},
+    // PDB's charge columns leave a zero blank, which reads as unstated.
+    {"mmcif/gemmi_HEM.cif", "pdb charges", "the iron's neutral four-bonded nitrogens read back charged"},
     // A drawing of radicals: PDB and mmCIF state none, and the atoms read
     // back take hydrogens in their place.
     {"sdf/obabel_SamplesTechMan.sdf", "pdb", "radicals, which PDB cannot state"},

@@ -1,6 +1,7 @@
 #include "chem/perception/allowed_valence.h"
 
 #include <cstdint>
+#include <memory>
 
 namespace KxChem {
 namespace {
@@ -77,7 +78,15 @@ int KxNextAllowedValence(unsigned int atomicNum, int charge, unsigned int valenc
 }
 
 bool KxHasAllowedValence(const KxAtomBase& atom) {
-  return KxIsAllowedValence(atom.GetAtomicNum(), atom.GetFormalCharge(), atom.GetValence());
+  const unsigned int z = atom.GetAtomicNum();
+  const unsigned int valence = atom.GetValence();
+  if (KxIsAllowedValence(z, atom.GetFormalCharge(), valence)) return true;
+  unsigned int toMetals = 0;
+  for (std::unique_ptr<KxIterBase<KxBondBase>> b(atom.GetBonds()); b->IsValid(); b->Next()) {
+    const KxAtomBase* other = b->Current().GetNbr(&atom);
+    if (other != nullptr && other->IsMetal()) toMetals += b->Current().GetOrder();
+  }
+  return toMetals != 0 && toMetals <= valence && KxIsAllowedValence(z, atom.GetFormalCharge(), valence - toMetals);
 }
 
 }  // namespace KxChem

@@ -30,7 +30,9 @@ bool KxIsAllowedValence(unsigned int atomicNum, int charge, unsigned int valence
 int KxNextAllowedValence(unsigned int atomicNum, int charge, unsigned int valence);
 
 // KxIsAllowedValence of the atom's element, charge and GetValence (its bond
-// orders and implicit hydrogens).
+// orders and implicit hydrogens). A bond to a metal may be a dative one,
+// which takes none of the atom's own valence: an amine or a pyrrole N bound
+// to a metal is allowed neutral as well as charged.
 bool KxHasAllowedValence(const KxAtomBase& atom);
 
 }  // namespace KxChem
