@@ -323,9 +323,12 @@ constexpr KnownFault kKnownFaults[] = {
     {"mmcif/gemmi_HEM.cif", "mol2", "the iron's neutral four-bonded nitrogens read back charged"},
     // PDB's charge columns leave a zero blank, which reads as unstated.
     {"mmcif/gemmi_HEM.cif", "pdb charges", "the iron's neutral four-bonded nitrogens read back charged"},
-    // A drawing of radicals: PDB and mmCIF state none, and the atoms read
-    // back take hydrogens in their place.
-    {"sdf/obabel_SamplesTechMan.sdf", "pdb", "radicals, which PDB cannot state"},
+    // A drawing of radicals (record 8): PDB and mmCIF state none, and the
+    // atoms read back take hydrogens in their place. Through the default PDB
+    // read, which leaves the charge columns unread, a drawn proton is a bare
+    // neutral hydrogen that sends its drawing to geometry (records 12, 13,
+    // 19), and As and Se of record 42 read neutral with valences of ions.
+    {"sdf/obabel_SamplesTechMan.sdf", "pdb", "radicals, drawn protons and As/Se ions the default read leaves uncharged"},
     {"sdf/obabel_SamplesTechMan.sdf", "pdb charges", "radicals, which PDB cannot state"},
     {"sdf/obabel_SamplesTechMan.sdf", "mmcif", "radicals, which mmCIF cannot state"},
 };
