@@ -68,6 +68,9 @@ TEST(MMCIFWithoutCoordinates, EveryResidueReadsBackAsStated) {
       {"C[C@H](O)CC.C[C@@H](N)CC.O", "", ""},
       {"N[C@@H](C)C(=O)NCC(=O)O", "", ""},  // a peptide bond between residues
       {"NCC(=O)O.NCC(=O)[O-].[Na+]", "", ""},
+      // Residues GLY whose bond orders differ.
+      {"NCC(=O)O.NC=C(O)O", "", ""},
+      {"NCC(O)=NCC(=O)O", "", ""},
       {"CC(=O)[O-].[Na+]", "", ""},
       {"[NH4+].[Cl-]", "", ""},
       {"[O-][n+]1ccccc1.CN(C)C.Cl", "", ""},
