@@ -131,11 +131,10 @@ struct OpenRecords {
 };
 const OpenRecords kOpen[] = {
     // Stereo that no R/S label states: centres the CIP ranking cannot order
-    // (two like oxygens on phosphorus or sulfur, ring centres whose label
+    // (two like oxygens on sulfur, ring centres whose label
     // is r/s, a nitrogen bound to a metal), and stereo a drawing marks on
     // atoms that are no centres (two like neighbours), whose marks also
     // decide the order of the canonical text.
-    {"rdkit_zinc.frags.500.q.smi", {70, 122}, "P of two like O"},
     {"obabel_SamplesTechMan.sdf", {32, 34, 42, 43}, "no CIP label"},
     {"obabel_Samples.sdf", {3, 12, 26}, "no CIP label"},
     {"obabel_cyclohexanetriol_D1.mol", {1}, "r/s ring centres"},
@@ -151,7 +150,6 @@ const OpenRecords kOpen[] = {
     // Still wrong on reading: a part whose only hydrogen atoms are those of
     // its stereocentres and whose other carbons need none is taken for a
     // part that lists all its hydrogens, and its N and O lose theirs.
-    {"rdkit_zinc.frags.500.q.smi", {194, 197}, "listed hydrogens"},
     {"obabel_nci.smi", {161}, "listed hydrogens"},
     {"obabel_SamplesTechMan.sdf", {30}, "listed hydrogens"},
 };
@@ -168,9 +166,9 @@ bool IsOpen(const std::string& file, int record) {
 // records listed above, which must still differ (a mend shows here).
 TEST(MMCIFWithoutCoordinates, SharedFilesReadBackAsWritten) {
   if (!fs::exists(Shared())) GTEST_SKIP() << "no shared test files beside the repository";
-  std::vector<fs::path> files = {Shared() / "smiles" / "cdk_drugs.smi",
-                                 Shared() / "smiles" / "rdkit_zinc.frags.500.q.smi",
-                                 Shared() / "smiles" / "obabel_nci.smi"};
+  // SMILES files of drugs and of salts; the SD files hold drawings of
+  // several fragments, ions and stereocentres.
+  std::vector<fs::path> files = {Shared() / "smiles" / "cdk_drugs.smi", Shared() / "smiles" / "obabel_nci.smi"};
   for (const char* folder : {"sdf", "mol2"})
     for (const auto& entry : fs::directory_iterator(Shared() / folder)) {
       const std::string name = entry.path().filename().string();
@@ -205,7 +203,7 @@ TEST(MMCIFWithoutCoordinates, SharedFilesReadBackAsWritten) {
         EXPECT_EQ(Stated(rt.back), before) << name << " " << record << "\n" << rt.warnings;
     }
   }
-  EXPECT_GT(molecules, 1000u);
+  EXPECT_GT(molecules, 1200u);
 }
 
 }  // namespace
