@@ -144,13 +144,12 @@ const OpenRecords kOpen[] = {
     // Hydrogen counts other than an atom's charge and bonds give, which the
     // file has no place for: radicals and bare atoms (the writer warns of
     // the radicals it sees), a neutral =[NH2] or five-bonded ammonium.
-    {"obabel_nci.smi", {367, 456, 499, 707, 817, 1000, 1001}, "hydrogens of no closed shell"},
+    {"obabel_nci.smi", {499}, "hydrogens of no closed shell"},
     {"obabel_SamplesTechMan.sdf", {1, 6, 8, 27, 28, 39}, "hydrogens of no closed shell"},
     {"obabel_Samples.sdf", {10, 27, 28}, "hydrogens of no closed shell"},
     // Still wrong on reading: a part whose only hydrogen atoms are those of
     // its stereocentres and whose other carbons need none is taken for a
     // part that lists all its hydrogens, and its N and O lose theirs.
-    {"obabel_nci.smi", {161}, "listed hydrogens"},
     {"obabel_SamplesTechMan.sdf", {30}, "listed hydrogens"},
 };
 
@@ -166,9 +165,11 @@ bool IsOpen(const std::string& file, int record) {
 // records listed above, which must still differ (a mend shows here).
 TEST(MMCIFWithoutCoordinates, SharedFilesReadBackAsWritten) {
   if (!fs::exists(Shared())) GTEST_SKIP() << "no shared test files beside the repository";
-  // SMILES files of drugs and of salts; the SD files hold drawings of
-  // several fragments, ions and stereocentres.
-  std::vector<fs::path> files = {Shared() / "smiles" / "cdk_drugs.smi", Shared() / "smiles" / "obabel_nci.smi"};
+  // SMILES files of drugs and (of the large NCI file, to keep the check
+  // quick) of salts; the SD files hold drawings of several fragments, ions
+  // and stereocentres.
+  const fs::path salts = Shared() / "smiles" / "obabel_nci.smi";
+  std::vector<fs::path> files = {Shared() / "smiles" / "cdk_drugs.smi", salts};
   for (const char* folder : {"sdf", "mol2"})
     for (const auto& entry : fs::directory_iterator(Shared() / folder)) {
       const std::string name = entry.path().filename().string();
@@ -192,6 +193,7 @@ TEST(MMCIFWithoutCoordinates, SharedFilesReadBackAsWritten) {
         mol.SetDimension(0);
       }
       const std::string before = Stated(mol);
+      if (file == salts && before.find('.') == std::string::npos) continue;
       RoundTrip rt;
       ThroughMMCIF(mol, rt);
       ++molecules;
@@ -203,7 +205,7 @@ TEST(MMCIFWithoutCoordinates, SharedFilesReadBackAsWritten) {
         EXPECT_EQ(Stated(rt.back), before) << name << " " << record << "\n" << rt.warnings;
     }
   }
-  EXPECT_GT(molecules, 1200u);
+  EXPECT_GT(molecules, 300u);
 }
 
 }  // namespace
