@@ -131,10 +131,10 @@ struct OpenRecords {
 };
 const OpenRecords kOpen[] = {
     // Stereo that no R/S label states: centres the CIP ranking cannot order
-    // (two like oxygens on sulfur, ring centres whose label
-    // is r/s, a nitrogen bound to a metal), and stereo a drawing marks on
-    // atoms that are no centres (two like neighbours), whose marks also
-    // decide the order of the canonical text.
+    // (two like oxygens on sulfur, ring centres whose label is r/s, a
+    // nitrogen bound to a metal), and stereo a drawing marks on atoms that
+    // are no centres (two like neighbours), whose marks also decide the
+    // order of the canonical text.
     {"obabel_SamplesTechMan.sdf", {32, 34, 42, 43}, "no CIP label"},
     {"obabel_Samples.sdf", {3, 12, 26}, "no CIP label"},
     {"obabel_cyclohexanetriol_D1.mol", {1}, "r/s ring centres"},
