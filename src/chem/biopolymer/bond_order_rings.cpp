@@ -164,9 +164,12 @@ void ExtendRingPath(RingWalk& w, int depth) {
     const KxAtomBase* nbr = w.s.Nbr(bond, last);
     if (nbr) ring.push_back({w.rank[w.s.Idx(nbr)], bond});
   });
-  std::vector<std::pair<uint32_t, KxBondBase*>> sorted(ring.begin(), ring.end());
-  std::stable_sort(sorted.begin(), sorted.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
-  for (const auto& [rank, bond] : sorted) {
+  // By rank, in place: an atom has a handful of ring bonds. Only atoms
+  // outside the system share a rank, and the walk passes them by.
+  std::pair<uint32_t, KxBondBase*>* sorted = ring.data();
+  for (size_t i = 1; i < ring.size(); ++i)
+    for (size_t j = i; j > 0 && sorted[j].first < sorted[j - 1].first; --j) std::swap(sorted[j], sorted[j - 1]);
+  for (const auto& [rank, bond] : ring) {
     KxAtomBase* nbr = w.s.Nbr(bond, last);
     if (nbr == w.atoms[0]) {
       if (depth == 5 || depth == 6) {
@@ -456,8 +459,15 @@ void KxFindAromaticRings(OrderState& s, const std::vector<KxAtomBase*>& atoms) {
       });
     }
     if (system.size() < 5) continue;
-    const std::vector<KxAtomBase*> ranked = KxRankRingSystem(s, system);
-    for (uint32_t k = 0; k < ranked.size(); ++k) w.rank[s.Idx(ranked[k])] = k;
+    // A ring of six carbons that each give one electron as they stand (a
+    // phenyl ring) is aromatic at the first look from any atom, with
+    // nothing to choose: it is walked as listed.
+    const bool plain = system.size() == 6 && std::all_of(system.begin(), system.end(), [&](const KxAtomBase* a) {
+      const int type = s.Z(a) == 6 ? KxRingAtomType(*a) : -1;
+      return type == 1 || type == 8;
+    });
+    const std::vector<KxAtomBase*> ranked = plain ? system : KxRankRingSystem(s, system);
+    for (uint32_t k = 0; k < ranked.size(); ++k) w.rank[s.Idx(ranked[k])] = plain ? 0 : k;
     for (KxAtomBase* atom : ranked) {
       if (!starts(atom)) continue;
       w.visited[s.Idx(atom)] = 1;

@@ -51,6 +51,7 @@ class KxSmallList {
   }
   size_t size() const { return size_; }
   const T* data() const { return far_.empty() ? near_.data() : far_.data(); }
+  T* data() { return far_.empty() ? near_.data() : far_.data(); }
   const T& operator[](size_t i) const { return data()[i]; }
   const T* begin() const { return data(); }
   const T* end() const { return data() + size_; }

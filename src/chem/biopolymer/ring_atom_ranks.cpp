@@ -16,12 +16,10 @@ namespace KxChem::bond_orders_internal {
 namespace {
 
 // How far from the system the surroundings are read: past the substituents
-// of the ring atoms to the groups that tell two alike rings apart, while a
-// protein's ring reads only its own residue and the next.
-constexpr unsigned int kRadius = 6;
-// Refinement rounds at most; a partition of the atoms near one ring system
-// settles in a few.
-constexpr unsigned int kMaxRounds = 16;
+// of the ring atoms to the groups that tell two alike ring atoms apart, while
+// a protein's ring reads only its own residue.
+constexpr unsigned int kRadius = 4;
+constexpr unsigned int kNearRadius = 2;
 
 uint64_t Mix(uint64_t h, uint64_t v) {
   h ^= v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
@@ -40,15 +38,21 @@ struct Ball {
   std::vector<uint64_t> keys;
 };
 
-size_t Distinct(std::vector<uint64_t> v) {
-  std::sort(v.begin(), v.end());
-  return static_cast<size_t>(std::unique(v.begin(), v.end()) - v.begin());
+// Classes among the system's own atoms (the first `own` of the ball).
+size_t Distinct(const Ball& b, size_t own, std::vector<uint64_t>& scratch) {
+  scratch.assign(b.colour.begin(), b.colour.begin() + static_cast<std::ptrdiff_t>(own));
+  std::sort(scratch.begin(), scratch.end());
+  return static_cast<size_t>(std::unique(scratch.begin(), scratch.end()) - scratch.begin());
 }
 
-// Colour refinement until the partition of the ball stops splitting.
-void Refine(Ball& b) {
-  size_t classes = Distinct(b.colour);
-  for (unsigned int round = 0; round < kMaxRounds; ++round) {
+// Colour refinement until the system's own atoms are all apart, or their
+// classes have stopped splitting for two rounds (a split further out shows
+// within two), or the surroundings read reach the ball's edge.
+void Refine(Ball& b, size_t own, unsigned int rounds) {
+  std::vector<uint64_t> scratch;
+  size_t classes = Distinct(b, own, scratch);
+  unsigned int still = 0;
+  for (unsigned int round = 0; round < rounds && classes < own && still < 2; ++round) {
     b.next.resize(b.colour.size());
     for (size_t i = 0; i < b.atoms.size(); ++i) {
       b.keys.clear();
@@ -60,19 +64,23 @@ void Refine(Ball& b) {
       b.next[i] = h;
     }
     b.colour.swap(b.next);
-    const size_t now = Distinct(b.colour);
-    if (now == classes) return;
+    const size_t now = Distinct(b, own, scratch);
+    still = now == classes ? still + 1 : 0;
     classes = now;
   }
 }
 
-}  // namespace
-
-std::vector<KxAtomBase*> KxRankRingSystem(const OrderState& s, const std::vector<KxAtomBase*>& system) {
+// The atoms within `radius` bonds of the system, the system's own first,
+// with their bonds among them and their first colours; the number of the
+// system's own.
+size_t BuildBall(const OrderState& s, const std::vector<KxAtomBase*>& system, unsigned int radius, Ball& b) {
   thread_local std::vector<int32_t> local;
   const uint32_t bound = s.mol.GetMaxAtomIdx();
   if (local.size() < bound) local.resize(bound, -1);
-  Ball b;
+  b.atoms.clear();
+  b.first.clear();
+  b.arcs.clear();
+  b.colour.clear();
   for (const KxAtomBase* a : system) {
     if (local[s.Idx(a)] >= 0) continue;
     local[s.Idx(a)] = static_cast<int32_t>(b.atoms.size());
@@ -82,7 +90,7 @@ std::vector<KxAtomBase*> KxRankRingSystem(const OrderState& s, const std::vector
   // Breadth first, a shell at a time: which atoms the ball holds depends on
   // distances only.
   size_t shellStart = 0;
-  for (unsigned int r = 0; r < kRadius; ++r) {
+  for (unsigned int r = 0; r < radius; ++r) {
     const size_t shellEnd = b.atoms.size();
     for (size_t i = shellStart; i < shellEnd; ++i) {
       s.ForEachBond(b.atoms[i], [&](KxBondBase* bond) {
@@ -113,7 +121,25 @@ std::vector<KxAtomBase*> KxRankRingSystem(const OrderState& s, const std::vector
   }
   b.first.push_back(static_cast<uint32_t>(b.arcs.size()));
   for (const KxAtomBase* a : b.atoms) local[s.Idx(a)] = -1;
-  Refine(b);
+  return own;
+}
+
+}  // namespace
+
+std::vector<KxAtomBase*> KxRankRingSystem(const OrderState& s, const std::vector<KxAtomBase*>& system) {
+  // Kept from one system to the next, as the ring walk keeps its tables.
+  thread_local Ball b;
+  thread_local std::vector<uint64_t> scratch;
+  // The near surroundings first: they tell the atoms of most systems apart
+  // (a histidine's, a base's); the far ones where they do not.
+  unsigned int radius = kNearRadius;
+  const size_t own = BuildBall(s, system, radius, b);
+  Refine(b, own, radius);
+  if (Distinct(b, own, scratch) < own) {
+    radius = kRadius;
+    BuildBall(s, system, radius, b);
+    Refine(b, own, radius);
+  }
   // Atoms of the system still alike are alike as far as the ball reads
   // (mirror images in a symmetric system as a rule): one of the smallest
   // such class is set apart and the rest refined from it, so that the
@@ -132,7 +158,7 @@ std::vector<KxAtomBase*> KxRankRingSystem(const OrderState& s, const std::vector
       if (b.colour[order[k]] == b.colour[order[k - 1]]) tie = k - 1;
     if (tie == own) break;
     b.colour[order[tie]] = Mix(b.colour[order[tie]], 0x5eed);
-    Refine(b);
+    Refine(b, own, radius);
     sortOrder();
   }
   std::vector<KxAtomBase*> ranked(own);
