@@ -460,11 +460,14 @@ void KxFindAromaticRings(OrderState& s, const std::vector<KxAtomBase*>& atoms) {
     }
     if (system.size() < 5) continue;
     // A ring of six carbons that each give one electron as they stand (a
-    // phenyl ring) is aromatic at the first look from any atom, with
-    // nothing to choose: it is walked as listed.
+    // phenyl ring, a phenol's with one ring carbon of type 2) comes out
+    // alike from any atom: at most one atom can take a repair, and nothing
+    // else changes what it sees. It is walked as listed.
+    int phenolic = 0;
     const bool plain = system.size() == 6 && std::all_of(system.begin(), system.end(), [&](const KxAtomBase* a) {
       const int type = s.Z(a) == 6 ? KxRingAtomType(*a) : -1;
-      return type == 1 || type == 8;
+      phenolic += type == 2;
+      return type == 1 || type == 8 || (type == 2 && phenolic == 1);
     });
     const std::vector<KxAtomBase*> ranked = plain ? system : KxRankRingSystem(s, system);
     for (uint32_t k = 0; k < ranked.size(); ++k) w.rank[s.Idx(ranked[k])] = plain ? 0 : k;
