@@ -26,8 +26,13 @@ struct RingWalk {
   KxAtomBase* atoms[6];
   KxBondBase* bonds[6];
   std::vector<uint8_t> visited;
-  // Place of each atom of the system walked in its ranking, by atom index.
+  // Place of each atom of the system walked in its ranking, by atom index;
+  // the ring bonds of the atom at place k to atoms of the system, with
+  // those atoms, are arcs[first[k]] up to arcs[first[k + 1]], in the order
+  // the walk takes them.
   std::vector<uint32_t> rank;
+  std::vector<uint32_t> first;
+  std::vector<std::pair<KxAtomBase*, KxBondBase*>> arcs;
 };
 
 void SetExocyclicDouble(KxAtomBase* atom) {
@@ -156,21 +161,10 @@ void AssignRingAromaticity(OrderState& s, KxAtomBase** a, KxBondBase** b, int n)
 void ExtendRingPath(RingWalk& w, int depth) {
   KxAtomBase* last = w.atoms[depth - 1];
   // The walk changes charges, hydrogen counts, orders and flags, never a
-  // bond list: the ring bonds are gathered once per step and taken in the
-  // ranking of the atoms they lead to.
-  KxSmallList<std::pair<uint32_t, KxBondBase*>, 8> ring;
-  w.s.ForEachBond(last, [&](KxBondBase* bond) {
-    if (!w.s.InRing(bond)) return;
-    const KxAtomBase* nbr = w.s.Nbr(bond, last);
-    if (nbr) ring.push_back({w.rank[w.s.Idx(nbr)], bond});
-  });
-  // By rank, in place: an atom has a handful of ring bonds. Only atoms
-  // outside the system share a rank, and the walk passes them by.
-  std::pair<uint32_t, KxBondBase*>* sorted = ring.data();
-  for (size_t i = 1; i < ring.size(); ++i)
-    for (size_t j = i; j > 0 && sorted[j].first < sorted[j - 1].first; --j) std::swap(sorted[j], sorted[j - 1]);
-  for (const auto& [rank, bond] : ring) {
-    KxAtomBase* nbr = w.s.Nbr(bond, last);
+  // bond list: the arcs gathered for the system hold.
+  const uint32_t at = w.rank[w.s.Idx(last)];
+  for (uint32_t k = w.first[at]; k < w.first[at + 1]; ++k) {
+    auto [nbr, bond] = w.arcs[k];
     if (nbr == w.atoms[0]) {
       if (depth == 5 || depth == 6) {
         w.bonds[depth - 1] = bond;
@@ -439,7 +433,7 @@ void KxFindAromaticRings(OrderState& s, const std::vector<KxAtomBase*>& atoms) {
   auto starts = [&](const KxAtomBase* a) { return s.Unsat(a) && walked(a) && !s.Aromatic(a); };
   if (std::none_of(atoms.begin(), atoms.end(), starts)) return;
   constexpr uint32_t kUnranked = std::numeric_limits<uint32_t>::max();
-  RingWalk w{s, {}, {}, std::vector<uint8_t>(s.hyb.size(), 0), std::vector<uint32_t>(s.hyb.size(), kUnranked)};
+  RingWalk w{s, {}, {}, std::vector<uint8_t>(s.hyb.size(), 0), std::vector<uint32_t>(s.hyb.size(), kUnranked), {}, {}};
   // The systems of trigonal ring atoms joined by ring bonds: a ring the walk
   // finds lies in one, and what it changes is read by no other, so each is
   // walked on its own. `seen` marks the atoms gathered (the walk's own marks
@@ -470,7 +464,23 @@ void KxFindAromaticRings(OrderState& s, const std::vector<KxAtomBase*>& atoms) {
       return type == 1 || type == 8 || (type == 2 && phenolic == 1);
     });
     const std::vector<KxAtomBase*> ranked = plain ? system : KxRankRingSystem(s, system);
-    for (uint32_t k = 0; k < ranked.size(); ++k) w.rank[s.Idx(ranked[k])] = plain ? 0 : k;
+    for (uint32_t k = 0; k < ranked.size(); ++k) w.rank[s.Idx(ranked[k])] = k;
+    // Each atom's ring bonds within the system, by the ranks of the atoms
+    // they lead to (a plain ring's as listed); the walk passes the others by.
+    w.first.assign(1, 0);
+    w.arcs.clear();
+    for (KxAtomBase* atom : ranked) {
+      const size_t from = w.arcs.size();
+      s.ForEachBond(atom, [&](KxBondBase* bond) {
+        KxAtomBase* nbr = s.Nbr(bond, atom);
+        if (nbr && s.InRing(bond) && w.rank[s.Idx(nbr)] != kUnranked) w.arcs.emplace_back(nbr, bond);
+      });
+      for (size_t i = from + 1; i < w.arcs.size() && !plain; ++i) {
+        for (size_t j = i; j > from && w.rank[s.Idx(w.arcs[j].first)] < w.rank[s.Idx(w.arcs[j - 1].first)]; --j)
+          std::swap(w.arcs[j], w.arcs[j - 1]);
+      }
+      w.first.push_back(static_cast<uint32_t>(w.arcs.size()));
+    }
     for (KxAtomBase* atom : ranked) {
       if (!starts(atom)) continue;
       w.visited[s.Idx(atom)] = 1;
