@@ -49,7 +49,7 @@ size_t Distinct(const Ball& b, size_t own, std::vector<uint64_t>& scratch) {
 // classes have stopped splitting for two rounds (a split further out shows
 // within two), or the surroundings read reach the ball's edge.
 void Refine(Ball& b, size_t own, unsigned int rounds) {
-  std::vector<uint64_t> scratch;
+  thread_local std::vector<uint64_t> scratch;
   size_t classes = Distinct(b, own, scratch);
   unsigned int still = 0;
   for (unsigned int round = 0; round < rounds && classes < own && still < 2; ++round) {
