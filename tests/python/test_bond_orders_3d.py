@@ -1,10 +1,12 @@
 """Bond orders perceived from the coordinates of PDB ligands without
 templates: the molecule follows the geometry (ring planarity and bond
 lengths), whatever the pose."""
+import random
+
 import pytest
 
 from conftest import data_path
-from quorvel import kxio
+from quorvel import kxchem, kxio
 
 
 def read_smiles(name):
@@ -30,3 +32,19 @@ TRIAZOLE = "c1cc(c(c(c1)F)C(=O)n2c(nc(n2)Nc3ccc(cc3)S(=O)(=O)N)N)F"
 ])
 def test_ligand_chemistry_follows_its_geometry(name, smiles):
     assert read_smiles(name) == smiles
+
+
+def test_kekule_choice_does_not_follow_the_atom_order():
+    # A dihydropyrimidinone (record 10 of a ZINC sample) as heavy atoms
+    # alone, without CONECT records: whether the ring's double bond came out
+    # as the C=C its SD record states or as C=N beside a CH next to it
+    # followed the order of the atom records.
+    mol = list(kxio.open_reader(data_path("sdf", "obabel_ziptest.sdf.gz")))[9]
+    stated = kxio.mol_to_string(mol, "can").split()[0]
+    atoms = [line for line in kxio.mol_to_string(mol, "pdb").splitlines()
+             if line.startswith(("ATOM  ", "HETATM")) and line[76:78].strip() != "H"]
+    for seed in range(6):
+        random.Random(seed).shuffle(atoms)
+        back = kxchem.KxMolBase()
+        assert kxio.mol_from_string(back, "\n".join(atoms + ["END"]) + "\n", "pdb")
+        assert kxio.mol_to_string(back, "can").split()[0] == stated, f"seed {seed}"

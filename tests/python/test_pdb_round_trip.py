@@ -25,6 +25,7 @@ import glob
 import gzip
 import math
 import os
+import random
 import re
 import sys
 
@@ -561,19 +562,40 @@ def reordered(text):
     return "\n".join(atoms[::-1] + ["END"]) + "\n"
 
 
-@pytest.mark.parametrize("name", ["gemmi_3w2c_N15.pdb", "histidine_176.pdb"])
+def shuffled(text, seed):
+    """A PDB text with its atom records, its CONECT records and the partners
+    within each in another order."""
+    rng = random.Random(seed)
+    lines = text.splitlines()
+    atoms = [line for line in lines if line.startswith(("ATOM  ", "HETATM"))]
+    conect = []
+    for line in lines:
+        if line.startswith("CONECT"):
+            partners = [line[k:k + 5] for k in range(11, len(line.rstrip()), 5)]
+            rng.shuffle(partners)
+            conect.append(line[:11] + "".join(partners))
+    rng.shuffle(atoms)
+    rng.shuffle(conect)
+    return "\n".join(atoms + conect + ["END"]) + "\n"
+
+
+@pytest.mark.parametrize("name", ["structure_faults/gemmi_3w2c_N15.pdb", "structure_faults/histidine_176.pdb",
+                                  "structure_faults/rdkit_4tna_yg.pdb", "bond_orders/4uzh_JVE.pdb"])
 def test_ring_hydrogens_do_not_follow_the_atom_order(name):
     # The indazole of N15 read as [nH]n from gemmi's file and as n[nH] from
     # ours (which lists CONECT records and another atom order); histidines
-    # moved their hydrogen alike.
-    path = os.path.join(FAULTS, name)
+    # moved their hydrogen alike; the fused rings of wybutosine (YG) took a
+    # charge and a ring hydrogen on atoms the order chose, and JVE's
+    # pyrazole its hydrogen.
+    path = data_path(name)
     text = open(path).read()
     mol = next(iter(kxio.open_reader(path)))
     smiles = kxio.mol_to_string(mol, "can")
-    for variant in (kxio.mol_to_string(mol, "pdb"), reordered(text)):
+    variants = [kxio.mol_to_string(mol, "pdb"), reordered(text)] + [shuffled(text, seed) for seed in range(8)]
+    for k, variant in enumerate(variants):
         back = kxchem.KxMolBase()
         assert kxio.mol_from_string(back, variant, "pdb")
-        assert kxio.mol_to_string(back, "can") == smiles
+        assert kxio.mol_to_string(back, "can") == smiles, f"variant {k}"
 
 
 def stated_orders(text):

@@ -1,7 +1,9 @@
 // Aromatic rings for the bond-order rules. Rings are found by a depth-first
 // walk over trigonal ring atoms of at most six; each ring found works on the
 // state the earlier ones left, so repairs made for one ring are seen by the
-// rings that share its atoms.
+// rings that share its atoms. The walk meets the atoms of a ring system in
+// the order their surroundings give (KxRankRingSystem), not the file's.
+#include <algorithm>
 #include <limits>
 #include <memory>
 
@@ -24,6 +26,13 @@ struct RingWalk {
   KxAtomBase* atoms[6];
   KxBondBase* bonds[6];
   std::vector<uint8_t> visited;
+  // Place of each atom of the system walked in its ranking, by atom index;
+  // the ring bonds of the atom at place k to atoms of the system, with
+  // those atoms, are arcs[first[k]] up to arcs[first[k + 1]], in the order
+  // the walk takes them.
+  std::vector<uint32_t> rank;
+  std::vector<uint32_t> first;
+  std::vector<std::pair<KxAtomBase*, KxBondBase*>> arcs;
 };
 
 void SetExocyclicDouble(KxAtomBase* atom) {
@@ -152,25 +161,24 @@ void AssignRingAromaticity(OrderState& s, KxAtomBase** a, KxBondBase** b, int n)
 void ExtendRingPath(RingWalk& w, int depth) {
   KxAtomBase* last = w.atoms[depth - 1];
   // The walk changes charges, hydrogen counts, orders and flags, never a
-  // bond list: the lists are walked in place rather than through a heap
-  // iterator per step.
-  w.s.ForEachBond(last, [&](KxBondBase* bond) {
-    if (!w.s.InRing(bond)) return;
-    KxAtomBase* nbr = w.s.Nbr(bond, last);
+  // bond list: the arcs gathered for the system hold.
+  const uint32_t at = w.rank[w.s.Idx(last)];
+  for (uint32_t k = w.first[at]; k < w.first[at + 1]; ++k) {
+    auto [nbr, bond] = w.arcs[k];
     if (nbr == w.atoms[0]) {
       if (depth == 5 || depth == 6) {
         w.bonds[depth - 1] = bond;
         AssignRingAromaticity(w.s, w.atoms, w.bonds, depth);
       }
-      return;
+      continue;
     }
-    if (depth >= 6 || w.visited[w.s.Idx(nbr)] || w.s.Hyb(nbr) != 2) return;
+    if (depth >= 6 || w.visited[w.s.Idx(nbr)] || w.s.Hyb(nbr) != 2) continue;
     w.bonds[depth - 1] = bond;
     w.atoms[depth] = nbr;
     w.visited[w.s.Idx(nbr)] = 1;
     ExtendRingPath(w, depth + 1);
     w.visited[w.s.Idx(nbr)] = 0;
-  });
+  }
 }
 
 }  // namespace
@@ -421,14 +429,66 @@ int KxRingAtomType(const KxAtomBase& atom) {
 }
 
 void KxFindAromaticRings(OrderState& s, const std::vector<KxAtomBase*>& atoms) {
-  RingWalk w{s, {}, {}, {}};
-  for (KxAtomBase* atom : atoms) {
-    if (!s.Unsat(atom) || s.Hyb(atom) != 2 || !s.InRing(atom) || s.Aromatic(atom)) continue;
-    if (w.visited.empty()) w.visited.assign(s.hyb.size(), 0);
-    w.visited[s.Idx(atom)] = 1;
-    w.atoms[0] = atom;
-    ExtendRingPath(w, 1);
-    w.visited[s.Idx(atom)] = 0;
+  auto walked = [&](const KxAtomBase* a) { return s.Hyb(a) == 2 && s.InRing(a); };
+  auto starts = [&](const KxAtomBase* a) { return s.Unsat(a) && walked(a) && !s.Aromatic(a); };
+  if (std::none_of(atoms.begin(), atoms.end(), starts)) return;
+  constexpr uint32_t kUnranked = std::numeric_limits<uint32_t>::max();
+  RingWalk w{s, {}, {}, std::vector<uint8_t>(s.hyb.size(), 0), std::vector<uint32_t>(s.hyb.size(), kUnranked), {}, {}};
+  // The systems of trigonal ring atoms joined by ring bonds: a ring the walk
+  // finds lies in one, and what it changes is read by no other, so each is
+  // walked on its own. `seen` marks the atoms gathered (the walk's own marks
+  // are clear again between systems).
+  std::vector<uint8_t> seen(s.hyb.size(), 0);
+  std::vector<KxAtomBase*> system;
+  for (KxAtomBase* seed : atoms) {
+    if (!starts(seed) || seen[s.Idx(seed)]) continue;
+    system.assign(1, seed);
+    seen[s.Idx(seed)] = 1;
+    for (size_t i = 0; i < system.size(); ++i) {
+      s.ForEachBond(system[i], [&](KxBondBase* bond) {
+        KxAtomBase* nbr = s.Nbr(bond, system[i]);
+        if (!nbr || !s.InRing(bond) || seen[s.Idx(nbr)] || !walked(nbr)) return;
+        seen[s.Idx(nbr)] = 1;
+        system.push_back(nbr);
+      });
+    }
+    if (system.size() < 5) continue;
+    // A ring of six carbons that each give one electron as they stand (a
+    // phenyl ring, a phenol's with one ring carbon of type 2) comes out
+    // alike from any atom: at most one atom can take a repair, and nothing
+    // else changes what it sees. It is walked as listed.
+    int phenolic = 0;
+    const bool plain = system.size() == 6 && std::all_of(system.begin(), system.end(), [&](const KxAtomBase* a) {
+      const int type = s.Z(a) == 6 ? KxRingAtomType(*a) : -1;
+      phenolic += type == 2;
+      return type == 1 || type == 8 || (type == 2 && phenolic == 1);
+    });
+    const std::vector<KxAtomBase*> ranked = plain ? system : KxRankRingSystem(s, system);
+    for (uint32_t k = 0; k < ranked.size(); ++k) w.rank[s.Idx(ranked[k])] = k;
+    // Each atom's ring bonds within the system, by the ranks of the atoms
+    // they lead to (a plain ring's as listed); the walk passes the others by.
+    w.first.assign(1, 0);
+    w.arcs.clear();
+    for (KxAtomBase* atom : ranked) {
+      const size_t from = w.arcs.size();
+      s.ForEachBond(atom, [&](KxBondBase* bond) {
+        KxAtomBase* nbr = s.Nbr(bond, atom);
+        if (nbr && s.InRing(bond) && w.rank[s.Idx(nbr)] != kUnranked) w.arcs.emplace_back(nbr, bond);
+      });
+      for (size_t i = from + 1; i < w.arcs.size() && !plain; ++i) {
+        for (size_t j = i; j > from && w.rank[s.Idx(w.arcs[j].first)] < w.rank[s.Idx(w.arcs[j - 1].first)]; --j)
+          std::swap(w.arcs[j], w.arcs[j - 1]);
+      }
+      w.first.push_back(static_cast<uint32_t>(w.arcs.size()));
+    }
+    for (KxAtomBase* atom : ranked) {
+      if (!starts(atom)) continue;
+      w.visited[s.Idx(atom)] = 1;
+      w.atoms[0] = atom;
+      ExtendRingPath(w, 1);
+      w.visited[s.Idx(atom)] = 0;
+    }
+    for (KxAtomBase* atom : ranked) w.rank[s.Idx(atom)] = kUnranked;
   }
 }
 

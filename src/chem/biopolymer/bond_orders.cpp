@@ -17,6 +17,7 @@
 #include "chem/biopolymer/residue.h"
 #include "chem/biopolymer/residue_names.h"
 #include "chem/molecule/geometry.h"
+#include "chem/molecule/mol_factory.h"
 #include "chem/perception/aromaticity.h"
 #include "chem/perception/kekule.h"
 #include "chem/perception/predicates.h"
@@ -802,6 +803,91 @@ bool IsOpenForKekule(OrderState& s, const KxAtomBase* a) {
          !(s.Z(a) == 7 && s.Degree(a) == 3 && s.InRing(a) && !s.Aromatic(a));
 }
 
+// The Kekule search decides between equal structures by the indices of
+// atoms and bonds and the order of the atoms' bond lists, which follow the
+// file. Where that matters, in a connected set of candidates that the search
+// (`order`, as the file ordered it) left with an atom without a double bond
+// or that holds a bond outside the aromatic rings, it runs again here on a
+// copy of the set numbered by the ranks of its atoms (KxRankRingSystem), so
+// that the molecule, not its file, decides; those sets' bonds come last in
+// `chosen`, in that order, for the moves after the search to meet alike. A
+// set of aromatic rings that took a whole structure keeps it: every
+// structure of it is the same molecule. Bonds outside the candidates count
+// for nothing in the search.
+void SearchInOwnOrder(const OrderState& s, std::vector<KxBondBase*>& chosen, std::vector<unsigned char>& order) {
+  const size_t numAtoms = s.hyb.size();
+  constexpr uint32_t kNone = std::numeric_limits<uint32_t>::max();
+  std::vector<uint32_t> firstArc(numAtoms + 1, 0);
+  for (const KxBondBase* b : chosen) ++firstArc[s.Idx(s.Bgn(b)) + 1], ++firstArc[s.Idx(s.End(b)) + 1];
+  for (size_t i = 1; i <= numAtoms; ++i) firstArc[i] += firstArc[i - 1];
+  std::vector<uint32_t> arcs(firstArc.back());
+  {
+    std::vector<uint32_t> fill(firstArc.begin(), firstArc.end() - 1);
+    for (uint32_t k = 0; k < chosen.size(); ++k) {
+      arcs[fill[s.Idx(s.Bgn(chosen[k]))]++] = k;
+      arcs[fill[s.Idx(s.End(chosen[k]))]++] = k;
+    }
+  }
+  // Rank of every atom of a set searched again: its set's first place plus
+  // its rank in it; kSettled for the atoms of the other sets.
+  constexpr uint32_t kSettled = kNone - 1;
+  std::vector<uint32_t> rank(numAtoms, kNone);
+  std::vector<KxAtomBase*> set;
+  std::vector<KxAtomBase*> ordered;
+  for (KxBondBase* seed : chosen) {
+    if (rank[s.Idx(s.Bgn(seed))] != kNone) continue;
+    set.assign(1, s.Bgn(seed));
+    rank[s.Idx(s.Bgn(seed))] = kSettled;
+    bool settled = true;
+    for (size_t i = 0; i < set.size(); ++i) {
+      const uint32_t x = s.Idx(set[i]);
+      bool paired = false;
+      for (uint32_t j = firstArc[x]; j < firstArc[x + 1]; ++j) {
+        const KxBondBase* b = chosen[arcs[j]];
+        paired = paired || order[b->GetIdx()] == 2;
+        settled = settled && b->IsAromatic();
+        KxAtomBase* nbr = s.Nbr(b, set[i]);
+        if (rank[s.Idx(nbr)] != kNone) continue;
+        rank[s.Idx(nbr)] = kSettled;
+        set.push_back(nbr);
+      }
+      settled = settled && paired;
+    }
+    if (settled) continue;
+    for (KxAtomBase* a : KxRankRingSystem(s, set)) {
+      rank[s.Idx(a)] = static_cast<uint32_t>(ordered.size());
+      ordered.push_back(a);
+    }
+  }
+  if (ordered.empty()) return;
+  auto ends = [&](const KxBondBase* b) {
+    const uint32_t x = rank[s.Idx(s.Bgn(b))], y = rank[s.Idx(s.End(b))];
+    return std::pair(std::min(x, y), std::max(x, y));
+  };
+  // The settled sets first, as they were; kSettled is below kNone.
+  auto searched = [&](const KxBondBase* b) { return rank[s.Idx(s.Bgn(b))] != kSettled; };
+  const auto again = std::stable_partition(chosen.begin(), chosen.end(), [&](const KxBondBase* b) { return !searched(b); });
+  std::stable_sort(again, chosen.end(), [&](const KxBondBase* a, const KxBondBase* b) { return ends(a) < ends(b); });
+  const auto numSettled = static_cast<size_t>(again - chosen.begin());
+  KxGraphMol copy;
+  std::vector<KxAtomBase*> atoms(ordered.size());
+  for (size_t k = 0; k < ordered.size(); ++k) atoms[k] = copy->NewAtom(s.Z(ordered[k]));
+  std::vector<KxBondBase*> cand;
+  cand.reserve(static_cast<size_t>(chosen.end() - again));
+  for (auto it = again; it != chosen.end(); ++it)
+    cand.push_back(copy->NewBond(atoms[ends(*it).first], atoms[ends(*it).second], 1));
+  const auto numCopyAtoms = static_cast<unsigned int>(atoms.size());
+  const auto numCopyBonds = static_cast<unsigned int>(cand.size());
+  if (copy->GetMaxAtomIdx() != numCopyAtoms || copy->GetMaxBondIdx() != numCopyBonds) return;
+  for (unsigned int k = 0; k < numCopyBonds; ++k)
+    if (!cand[k] || cand[k]->GetIdx() != k) return;
+  std::vector<unsigned int> need(numCopyAtoms, 0);
+  std::vector<unsigned int> fixed(numCopyBonds, 0);
+  std::vector<unsigned char> found(numCopyBonds, 1);
+  KxKekuleSearch(cand.data(), need.data(), numCopyAtoms, fixed.data(), numCopyBonds, found.data());
+  for (size_t k = 0; k < numCopyBonds; ++k) order[chosen[numSettled + k]->GetIdx()] = found[k];
+}
+
 void KekulizeUnsaturated(OrderState& s, const std::vector<KxAtomBase*>& atoms, const std::vector<KxBondBase*>& bonds) {
   // Nothing is chosen below unless some ring bond joins two open atoms: a
   // structure without one needs no tables.
@@ -812,8 +898,6 @@ void KekulizeUnsaturated(OrderState& s, const std::vector<KxAtomBase*>& atoms, c
   const unsigned int numAtoms = s.mol.GetMaxAtomIdx();
   const unsigned int numBonds = s.mol.GetMaxBondIdx();
   std::vector<unsigned int> closed(numAtoms, 1);
-  std::vector<unsigned int> fixed(numBonds, 1);
-  std::vector<KxBondBase*> cand(numBonds, nullptr);
   std::vector<unsigned char> order(numBonds, 1);
   for (const KxAtomBase* a : atoms) {
     if (IsOpenForKekule(s, a)) closed[a->GetIdx()] = 0;
@@ -824,14 +908,19 @@ void KekulizeUnsaturated(OrderState& s, const std::vector<KxAtomBase*>& atoms, c
     const unsigned int p = b->GetBgnIdx();
     const unsigned int q = b->GetEndIdx();
     if (i >= numBonds || p >= numAtoms || q >= numAtoms) continue;
-    cand[i] = b;
-    if (b->IsInRing() && !closed[p] && !closed[q]) {
-      fixed[i] = 0;
-      chosen.push_back(b);
-    }
+    if (b->IsInRing() && !closed[p] && !closed[q]) chosen.push_back(b);
   }
   if (chosen.empty()) return;
-  KxKekuleSearch(cand.data(), closed.data(), numAtoms, fixed.data(), numBonds, order.data());
+  {
+    std::vector<KxBondBase*> cand(numBonds, nullptr);
+    std::vector<unsigned int> fixed(numBonds, 1);
+    for (KxBondBase* b : chosen) {
+      cand[b->GetIdx()] = b;
+      fixed[b->GetIdx()] = 0;
+    }
+    KxKekuleSearch(cand.data(), closed.data(), numAtoms, fixed.data(), numBonds, order.data());
+  }
+  SearchInOwnOrder(s, chosen, order);
   PreferShortDoubles(s, chosen, order);
   for (KxBondBase* b : chosen) {
     s.Unsat(b->GetBgn()) = s.Unsat(b->GetEnd()) = 0;

@@ -51,6 +51,7 @@ class KxSmallList {
   }
   size_t size() const { return size_; }
   const T* data() const { return far_.empty() ? near_.data() : far_.data(); }
+  T* data() { return far_.empty() ? near_.data() : far_.data(); }
   const T& operator[](size_t i) const { return data()[i]; }
   const T* begin() const { return data(); }
   const T* end() const { return data() + size_; }
@@ -119,6 +120,13 @@ struct OrderState {
 // after tautomer and charge repairs. `atoms`: the molecule's live atoms in
 // GetAtoms order.
 void KxFindAromaticRings(OrderState& s, const std::vector<KxAtomBase*>& atoms);
+
+// The atoms of a system of trigonal ring atoms (those joined by ring bonds)
+// in the order the ring step takes them: by their surroundings in the bond
+// graph and the rules' state, so that no order of atoms or bonds in the file
+// enters; atoms alike in all that (mirror images) are told apart one at a
+// time, each choice refining the rest.
+std::vector<KxAtomBase*> KxRankRingSystem(const OrderState& s, const std::vector<KxAtomBase*>& system);
 
 // The atom's first bond (bond-list order) that is not in a ring, or null.
 KxBondBase* KxGetExocyclicBond(const KxAtomBase& atom);

@@ -1,0 +1,169 @@
+// The order in which the ring step meets the atoms of a fused ring system.
+// Each ring it examines works on the state the rings before it left (a
+// hydrogen or charge placed for one ring changes the count of its
+// neighbour), so the order decides tautomers and charges. Taken from the
+// file, the same molecule read from two files that list its atoms or CONECT
+// records differently came out as two molecules; taken from the atoms'
+// surroundings in the bond graph, it is the molecule's own.
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "chem/biopolymer/bond_orders_internal.h"
+
+namespace KxChem::bond_orders_internal {
+
+namespace {
+
+// How far from the system the surroundings are read: past the substituents
+// of the ring atoms to the groups that tell two alike ring atoms apart, while
+// a protein's ring reads only its own residue.
+constexpr unsigned int kRadius = 4;
+constexpr unsigned int kNearRadius = 2;
+
+uint64_t Mix(uint64_t h, uint64_t v) {
+  h ^= v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
+  h *= 0xff51afd7ed558ccdULL;
+  return h ^ (h >> 33);
+}
+
+struct Ball {
+  // Atoms within kRadius bonds of the system, the system's own first; the
+  // neighbours of each within the ball with the bond orders.
+  std::vector<const KxAtomBase*> atoms;
+  std::vector<uint32_t> first;
+  std::vector<std::pair<uint32_t, uint32_t>> arcs;  // (neighbour, order)
+  std::vector<uint64_t> colour;
+  std::vector<uint64_t> next;
+  std::vector<uint64_t> keys;
+};
+
+// Classes among the system's own atoms (the first `own` of the ball).
+size_t Distinct(const Ball& b, size_t own, std::vector<uint64_t>& scratch) {
+  scratch.assign(b.colour.begin(), b.colour.begin() + static_cast<std::ptrdiff_t>(own));
+  std::sort(scratch.begin(), scratch.end());
+  return static_cast<size_t>(std::unique(scratch.begin(), scratch.end()) - scratch.begin());
+}
+
+// Colour refinement until the system's own atoms are all apart, or their
+// classes have stopped splitting for two rounds (a split further out shows
+// within two), or the surroundings read reach the ball's edge.
+void Refine(Ball& b, size_t own, unsigned int rounds) {
+  thread_local std::vector<uint64_t> scratch;
+  size_t classes = Distinct(b, own, scratch);
+  unsigned int still = 0;
+  for (unsigned int round = 0; round < rounds && classes < own && still < 2; ++round) {
+    b.next.resize(b.colour.size());
+    for (size_t i = 0; i < b.atoms.size(); ++i) {
+      b.keys.clear();
+      for (uint32_t k = b.first[i]; k < b.first[i + 1]; ++k)
+        b.keys.push_back(Mix(b.arcs[k].second, b.colour[b.arcs[k].first]));
+      std::sort(b.keys.begin(), b.keys.end());
+      uint64_t h = b.colour[i];
+      for (const uint64_t key : b.keys) h = Mix(h, key);
+      b.next[i] = h;
+    }
+    b.colour.swap(b.next);
+    const size_t now = Distinct(b, own, scratch);
+    still = now == classes ? still + 1 : 0;
+    classes = now;
+  }
+}
+
+// The atoms within `radius` bonds of the system, the system's own first,
+// with their bonds among them and their first colours; the number of the
+// system's own.
+size_t BuildBall(const OrderState& s, const std::vector<KxAtomBase*>& system, unsigned int radius, Ball& b) {
+  thread_local std::vector<int32_t> local;
+  const uint32_t bound = s.mol.GetMaxAtomIdx();
+  if (local.size() < bound) local.resize(bound, -1);
+  b.atoms.clear();
+  b.first.clear();
+  b.arcs.clear();
+  b.colour.clear();
+  for (const KxAtomBase* a : system) {
+    if (local[s.Idx(a)] >= 0) continue;
+    local[s.Idx(a)] = static_cast<int32_t>(b.atoms.size());
+    b.atoms.push_back(a);
+  }
+  const size_t own = b.atoms.size();
+  // Breadth first, a shell at a time: which atoms the ball holds depends on
+  // distances only.
+  size_t shellStart = 0;
+  for (unsigned int r = 0; r < radius; ++r) {
+    const size_t shellEnd = b.atoms.size();
+    for (size_t i = shellStart; i < shellEnd; ++i) {
+      s.ForEachBond(b.atoms[i], [&](KxBondBase* bond) {
+        const KxAtomBase* nbr = s.Nbr(bond, b.atoms[i]);
+        if (!nbr || s.Idx(nbr) >= bound || local[s.Idx(nbr)] >= 0) return;
+        local[s.Idx(nbr)] = static_cast<int32_t>(b.atoms.size());
+        b.atoms.push_back(nbr);
+      });
+    }
+    shellStart = shellEnd;
+  }
+  b.first.reserve(b.atoms.size() + 1);
+  for (const KxAtomBase* a : b.atoms) {
+    b.first.push_back(static_cast<uint32_t>(b.arcs.size()));
+    s.ForEachBond(a, [&](KxBondBase* bond) {
+      const KxAtomBase* nbr = s.Nbr(bond, a);
+      if (nbr && s.Idx(nbr) < bound && local[s.Idx(nbr)] >= 0)
+        b.arcs.emplace_back(static_cast<uint32_t>(local[s.Idx(nbr)]), s.Order(bond));
+    });
+    // What the rules read of an atom, and what the ring step changes.
+    const KxAtomBase& x = *a;
+    uint64_t h = Mix(s.Z(a), s.Degree(a));
+    h = Mix(h, x.GetImplicitHCount());
+    h = Mix(h, static_cast<uint64_t>(x.GetFormalCharge() + 16));
+    h = Mix(h, static_cast<uint64_t>(s.hyb[s.Idx(a)]) << 8 | s.unsat[s.Idx(a)] << 4 | s.InRing(a) << 1 |
+                   s.Aromatic(a));
+    b.colour.push_back(h);
+  }
+  b.first.push_back(static_cast<uint32_t>(b.arcs.size()));
+  for (const KxAtomBase* a : b.atoms) local[s.Idx(a)] = -1;
+  return own;
+}
+
+}  // namespace
+
+std::vector<KxAtomBase*> KxRankRingSystem(const OrderState& s, const std::vector<KxAtomBase*>& system) {
+  // Kept from one system to the next, as the ring walk keeps its tables.
+  thread_local Ball b;
+  thread_local std::vector<uint64_t> scratch;
+  // The near surroundings first: they tell the atoms of most systems apart
+  // (a histidine's, a base's); the far ones where they do not.
+  unsigned int radius = kNearRadius;
+  const size_t own = BuildBall(s, system, radius, b);
+  Refine(b, own, radius);
+  if (Distinct(b, own, scratch) < own) {
+    radius = kRadius;
+    BuildBall(s, system, radius, b);
+    Refine(b, own, radius);
+  }
+  // Atoms of the system still alike are alike as far as the ball reads
+  // (mirror images in a symmetric system as a rule): one of the smallest
+  // such class is set apart and the rest refined from it, so that the
+  // choices after it follow from that one, whichever atom it was.
+  std::vector<uint32_t> order(own);
+  auto sortOrder = [&] {
+    for (uint32_t i = 0; i < own; ++i) order[i] = i;
+    std::sort(order.begin(), order.end(), [&](uint32_t x, uint32_t y) {
+      return b.colour[x] != b.colour[y] ? b.colour[x] < b.colour[y] : x < y;
+    });
+  };
+  sortOrder();
+  for (size_t round = 0; round < own; ++round) {
+    size_t tie = own;
+    for (size_t k = 1; k < own && tie == own; ++k)
+      if (b.colour[order[k]] == b.colour[order[k - 1]]) tie = k - 1;
+    if (tie == own) break;
+    b.colour[order[tie]] = Mix(b.colour[order[tie]], 0x5eed);
+    Refine(b, own, radius);
+    sortOrder();
+  }
+  std::vector<KxAtomBase*> ranked(own);
+  for (size_t k = 0; k < own; ++k) ranked[k] = const_cast<KxAtomBase*>(b.atoms[order[k]]);
+  return ranked;
+}
+
+}  // namespace KxChem::bond_orders_internal
