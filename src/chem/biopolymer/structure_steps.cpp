@@ -1,0 +1,74 @@
+#include "chem/biopolymer/structure_steps.h"
+
+#include <memory>
+
+#include "chem/biopolymer/bond_order_listed_hydrogens.h"
+#include "chem/biopolymer/bond_order_valence.h"
+#include "chem/biopolymer/bond_orders.h"
+#include "chem/biopolymer/connectivity.h"
+#include "chem/biopolymer/drawing_coordinates.h"
+#include "chem/perception/hydrogens.h"
+#include "chem/perception/listed_hydrogens.h"
+#include "chem/perception/rings.h"
+#include "chem/perception/valence_charges.h"
+
+namespace KxChem {
+
+namespace {
+
+// The bonds whose order the file gave: the multiple bonds a reader made
+// (repeated CONECT partners of a PDB file, for one).
+std::vector<const KxBondBase*> FileMultipleBonds(const KxMolBase& mol) {
+  std::vector<const KxBondBase*> stated;
+  const std::unique_ptr<KxIterBase<KxBondBase>> bonds(mol.GetBonds());
+  for (; bonds->IsValid(); bonds->Next())
+    if (bonds->Current().GetOrder() > 1) stated.push_back(bonds->CurrentPtr());
+  return stated;
+}
+
+}  // namespace
+
+// With given orders (blocks with component records), perception decides
+// only the bonds that no record gives: those keep the record's order, and
+// the hydrogens are counted from it. Orders perceived from 3D never leave
+// an atom that cannot exist, and the file's charges stand
+// (KxSettlePerceivedValences); a part of the molecule whose hydrogens the
+// file lists gets none added, and its perceived orders close the shells
+// those hydrogens leave open (KxFitOrdersToListedHydrogens).
+void KxRunStructureSteps(KxMolBase& mol, const KxStructureSteps& steps) {
+  static const std::vector<uint8_t> kNone;
+  const std::vector<uint8_t>& neutral = steps.neutral ? *steps.neutral : kNone;
+  const bool geometry = (mol.NumBonds() == 0 || !KxHasDrawingCoordinates(mol) || !KxBondsReachEveryAtom(mol)) &&
+                        !KxAtomsInOnePlace(mol);
+  if (geometry && steps.connectivity) KxDetermineConnectivity(mol, true);
+  if (steps.rings) KxFindRingAtomsAndBonds(mol);
+  std::vector<KxGivenBondOrder> given;
+  if (steps.takeGivenOrders) given = steps.takeGivenOrders(mol);
+  KxMolParts parts;  // found once for the hydrogen steps: orders change no part
+  if (geometry && steps.bondOrders) {
+    std::vector<const KxBondBase*> stated;
+    if (steps.takeGivenOrders) {
+      stated.reserve(given.size());
+      for (const KxGivenBondOrder& g : given) stated.push_back(g.bond);
+    } else {
+      stated = FileMultipleBonds(mol);
+    }
+    KxPerceiveBondOrders(mol);
+    std::vector<const KxBondBase*> lowered;
+    for (const KxGivenBondOrder& g : given) {
+      if (g.bond->GetOrder() == g.order) continue;
+      if (g.bond->GetOrder() > g.order) lowered.push_back(g.bond);
+      g.bond->SetOrder(g.order);
+    }
+    KxSettlePerceivedValences(mol, stated, lowered, neutral);
+    if (steps.hydrogens) KxFitOrdersToListedHydrogens(mol, stated, &parts);
+  }
+  if (steps.hydrogens) {
+    KxAssignImplicitHydrogens(mol);
+    KxAssignStatedNeutralHydrogens(mol, neutral);
+    KxClearHydrogensOfListedParts(mol, parts);
+  }
+  if (steps.carbanions) KxMergeAdjacentCarbanions(mol, neutral);
+}
+
+}  // namespace KxChem
