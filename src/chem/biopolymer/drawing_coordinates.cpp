@@ -49,7 +49,8 @@ bool KxBondsReachEveryAtom(const KxMolBase& mol) {
   const std::unique_ptr<KxIterBase<KxAtomBase>> it(mol.GetAtoms());
   for (; it->IsValid(); it->Next()) {
     const KxAtomBase& atom = it->Current();
-    if (atom.GetExplicitDegree() == 0 && !atom.IsMetal() && !atom.IsHalogen() && atom.GetFormalCharge() == 0)
+    if (atom.GetExplicitDegree() == 0 && !atom.IsMetal() && !atom.IsHalogen() && !atom.IsHydrogen() &&
+        atom.GetFormalCharge() == 0)
       return false;
   }
   return true;

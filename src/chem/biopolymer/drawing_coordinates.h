@@ -20,8 +20,12 @@ bool KxHasDrawingCoordinates(const KxMolBase& mol);
 bool KxAtomsInOnePlace(const KxMolBase& mol);
 
 // The file's bonds reach every atom that could not stand alone: each atom
-// but a metal, a halogen or one the file gives a charge (which may be a
-// free ion: a drawn proton, an ammonium without its hydrogens) has a bond.
+// but a metal, a halogen, a hydrogen or one the file gives a charge (which
+// may be a free ion: a drawn proton, an ammonium without its hydrogens) has
+// a bond. A hydrogen the list leaves bare stands alone: a drawn proton read
+// without its charge (the default PDB read leaves the charge columns
+// unread) is no bond left out, and bonding it by distance would send the
+// whole drawing to a geometry that has none to give.
 // A drawing whose list leaves some atom bare (a component record that left
 // a bond out, a link between residues no record gives) is judged by its
 // geometry, as before, rather than read in pieces.

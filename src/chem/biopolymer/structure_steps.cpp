@@ -8,7 +8,9 @@
 #include "chem/biopolymer/connectivity.h"
 #include "chem/biopolymer/drawing_coordinates.h"
 #include "chem/perception/hydrogens.h"
+#include "chem/perception/impossible_valence_charges.h"
 #include "chem/perception/listed_hydrogens.h"
+#include "chem/perception/listed_radicals.h"
 #include "chem/perception/rings.h"
 #include "chem/perception/valence_charges.h"
 
@@ -24,6 +26,19 @@ std::vector<const KxBondBase*> FileMultipleBonds(const KxMolBase& mol) {
   for (; bonds->IsValid(); bonds->Next())
     if (bonds->Current().GetOrder() > 1) stated.push_back(bonds->CurrentPtr());
   return stated;
+}
+
+// The atoms whose charge the file leaves to perception: all but those
+// flagged in `neutral`.
+std::vector<KxAtomBase*> UnstatedAtoms(const KxMolBase& mol, const std::vector<uint8_t>& neutral) {
+  std::vector<KxAtomBase*> atoms;
+  atoms.reserve(mol.NumAtoms());
+  const std::unique_ptr<KxIterBase<KxAtomBase>> it(mol.GetAtoms());
+  for (; it->IsValid(); it->Next()) {
+    const unsigned int i = it->Current().GetIdx();
+    if (i >= neutral.size() || !neutral[i]) atoms.push_back(it->CurrentPtr());
+  }
+  return atoms;
 }
 
 }  // namespace
@@ -63,12 +78,23 @@ void KxRunStructureSteps(KxMolBase& mol, const KxStructureSteps& steps) {
     KxSettlePerceivedValences(mol, stated, lowered, neutral);
     if (steps.hydrogens) KxFitOrdersToListedHydrogens(mol, stated, &parts);
   }
+  // The atoms whose charge stands: those the file states uncharged, and in
+  // a drawing the radicals it draws.
+  const std::vector<uint8_t>* keep = &neutral;
+  std::vector<uint8_t> radicals;
   if (steps.hydrogens) {
     KxAssignImplicitHydrogens(mol);
     KxAssignStatedNeutralHydrogens(mol, neutral);
     KxClearHydrogensOfListedParts(mol, parts);
+    if (!geometry) {
+      radicals = neutral;
+      if (KxKeepRadicalsOfListedParts(mol, parts, radicals)) keep = &radicals;
+    }
   }
-  if (steps.carbanions) KxMergeAdjacentCarbanions(mol, neutral);
+  if (steps.carbanions) {
+    KxMergeAdjacentCarbanions(mol, *keep);
+    KxChargeAtomsThatCannotExist(UnstatedAtoms(mol, neutral));
+  }
 }
 
 }  // namespace KxChem

@@ -1,7 +1,9 @@
 #pragma once
 // The perception a read of a structure file (PDB, mmCIF, XYZ, CIF) runs
 // once its atoms and the bonds the file lists are in: connectivity from 3D,
-// rings, bond orders, implicit hydrogens and charges from valence. The read
+// rings, bond orders, implicit hydrogens and charges from valence (an atom
+// that no neutral atom of its element could be takes the charge that lets it
+// exist, where the file states none: KxChargeAtomsThatCannotExist). The read
 // dispatch runs it after each reader, and the PDB writer runs it on a copy
 // of what it writes, to learn which bond orders a reader would not get back
 // (KxBondOrdersToState): one list of steps, so that the two cannot differ.
