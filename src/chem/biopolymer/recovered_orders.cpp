@@ -41,10 +41,12 @@ void AsWritten(KxMolBase& copy, bool chargesWritten, const std::vector<uint8_t>&
 }
 
 // The orders, charges and hydrogens a read of the file perceives from 3D,
-// as the read dispatch runs its steps (the bonds are the file's).
+// as the read dispatch runs its steps. The copy holds every bond, the file
+// only those its CONECT records list: the reader goes by the geometry.
 void PerceiveAsRead(KxMolBase& copy) {
   KxStructureSteps steps;
   steps.rings = steps.bondOrders = steps.hydrogens = steps.carbanions = true;
+  steps.alwaysGeometry = true;
   KxRunStructureSteps(copy, steps);
 }
 

@@ -53,8 +53,9 @@ std::vector<KxAtomBase*> UnstatedAtoms(const KxMolBase& mol, const std::vector<u
 void KxRunStructureSteps(KxMolBase& mol, const KxStructureSteps& steps) {
   static const std::vector<uint8_t> kNone;
   const std::vector<uint8_t>& neutral = steps.neutral ? *steps.neutral : kNone;
-  const bool geometry = (mol.NumBonds() == 0 || !KxHasDrawingCoordinates(mol) || !KxBondsReachEveryAtom(mol)) &&
-                        !KxAtomsInOnePlace(mol);
+  const bool geometry = steps.alwaysGeometry || ((mol.NumBonds() == 0 || !KxHasDrawingCoordinates(mol) ||
+                                                  !KxBondsReachEveryAtom(mol)) &&
+                                                 !KxAtomsInOnePlace(mol));
   if (geometry && steps.connectivity) KxDetermineConnectivity(mol, true);
   if (steps.rings) KxFindRingAtomsAndBonds(mol);
   std::vector<KxGivenBondOrder> given;

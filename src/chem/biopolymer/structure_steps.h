@@ -41,6 +41,10 @@ struct KxStructureSteps {
   // whose order a record gives, which perception leaves as given; null
   // where every multiple bond the file made is its statement.
   std::vector<KxGivenBondOrder> (*takeGivenOrders)(KxMolBase&) = nullptr;
+  // The geometry decides whatever bonds the molecule holds: a replay of a
+  // read on a copy that holds every bond of a file that lists few of them
+  // (the reader meets bare atoms, and a drawing's list no longer keeps it).
+  bool alwaysGeometry = false;
   // Atoms (by index) the file states uncharged: perception gives them
   // neither a charge nor the hydrogens of one.
   const std::vector<uint8_t>* neutral = nullptr;

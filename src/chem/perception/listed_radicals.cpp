@@ -5,7 +5,6 @@
 #include "chem/perception/allowed_valence.h"
 #include "chem/perception/atom_walk_internal.h"
 #include "chem/perception/mol_graph.h"
-#include "chem/perception/rings.h"
 
 namespace KxChem {
 
@@ -38,15 +37,10 @@ bool KxKeepRadicalsOfListedParts(KxMolBase& mol, const KxMolParts& found, std::v
   if (!any) return false;
   const unsigned int bound = mol.GetMaxAtomIdx();
   KxScratchArena arena;
-  std::span<const unsigned int> parts;
-  unsigned int n = found.count;
-  if (found.of.size() >= bound) {
-    parts = std::span<const unsigned int>(found.of.data(), bound);
-  } else {
-    const std::span<unsigned int> own = arena.Array<unsigned int>(bound, 0);
-    n = KxDetermineComponents(mol, own.data());
-    parts = own;
-  }
+  KxMolParts scratch;
+  const KxMolParts& all = KxMolPartsOf(mol, found, scratch);
+  const std::span<const unsigned int> parts(all.of.data(), bound);
+  const unsigned int n = all.count;
   // Per part, short carbons with listed hydrogens less those without: a
   // drawing that lists the hydrogens of some atoms only (a stereo centre's,
   // or a methyl's two of three) leaves more carbons short without any.
