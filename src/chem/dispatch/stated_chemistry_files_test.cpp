@@ -472,9 +472,8 @@ TEST(StatedChemistry, FlatDrawingsKeepTheirBondsThroughTheStructureFormats) {
 // sent its drawing to a geometry read (record 12); As and Se ions read back
 // neutral with the valences of ions (record 42); a drawing of radicals with
 // every hydrogen an atom read back with hydrogens or charges in place of
-// its radicals (record 8).
+// its radicals (record 8), which both writers say they cannot carry.
 TEST(StatedChemistry, DrawingsReadBackAsDrawnThroughTheStructureFormats) {
-  kxtest::StderrCapture quiet;  // radicals and stereo the formats cannot carry
   const Mols mols = ReadPath(kxtest::DataPath("drawings/structure_format_drawings.sdf"), 0);
   const char* const expected[] = {"[H+].CC(=O)[O-].C=C", "C[As+](F)(Cl)Br.C[Se+](C)C", "C[C]1[CH][CH][CH][CH][CH]1"};
   ASSERT_EQ(mols.size(), std::size(expected));
@@ -483,9 +482,18 @@ TEST(StatedChemistry, DrawingsReadBackAsDrawnThroughTheStructureFormats) {
     ASSERT_TRUE(KxSmilesToMol(want, expected[i]));
     EXPECT_EQ(KxGenerateSmiles(*mols[i], KxSmilesDefaultFlavor), KxGenerateSmiles(want, KxSmilesDefaultFlavor));
     for (const unsigned int format : {KxFormat::PDB, KxFormat::MMCIF}) {
-      const std::string text = KxWriteMolToBuffer(format, KxDefaultOFlavor(format), false, *mols[i]);
+      std::string text;
       KxGraphMolecule back;
-      ASSERT_TRUE(KxReadMolFromBuffer(back, format, KxDefaultIFlavor(format), false, text)) << format;
+      {
+        kxtest::StderrCapture warned;  // stereo the formats cannot carry, too
+        text = KxWriteMolToBuffer(format, KxDefaultOFlavor(format), false, *mols[i]);
+        const bool radicals = std::string(mols[i]->GetTitle()) == "radicals";
+        EXPECT_EQ(warned.Text().find(std::string(format == KxFormat::PDB ? "PDB" : "mmCIF") +
+                                     " cannot carry 6 radicals of radicals: not written") != std::string::npos,
+                  radicals)
+            << mols[i]->GetTitle() << " through format " << format << ": " << warned.Text();
+        ASSERT_TRUE(KxReadMolFromBuffer(back, format, KxDefaultIFlavor(format), false, text)) << format;
+      }
       EXPECT_EQ(KxGenerateSmiles(back, KxSmilesDefaultFlavor), KxGenerateSmiles(want, KxSmilesDefaultFlavor))
           << mols[i]->GetTitle() << " through format " << format << "\n" << text;
       EXPECT_TRUE(ImpossibleAtoms(back).empty()) << mols[i]->GetTitle() << " through format " << format;
