@@ -31,6 +31,18 @@ bool KxAtomsInOnePlace(const KxMolBase& mol);
 // geometry, as before, rather than read in pieces.
 bool KxBondsReachEveryAtom(const KxMolBase& mol);
 
+// The bonds a drawing's file lists stand, though they leave atoms bare that
+// could not stand alone (a drawn water, the methane of a mixture): no such
+// atom lies within bonding reach (covalent radii plus 0.45 angstrom) of
+// another bare one or of one whose listed bonds leave it short of a closed
+// shell (KxNextAllowedValence), where a bond would be one the list left out
+// (an old component record's). Such atoms stand alone rather than send the
+// drawing to a geometry that has no orders to give. True as well where
+// KxBondsReachEveryAtom holds. False where the bare atoms are so many that
+// looking costs more than a geometry read (their count times the atoms'
+// above 10 million), and for no bonds at all.
+bool KxListedBondsStand(const KxMolBase& mol);
+
 // What the structure writers write as a drawing, every bond with its order
 // stated: a molecule without 3D coordinates, or one whose coordinates the
 // readers take for a drawing's (a flat record that calls itself 3D, as

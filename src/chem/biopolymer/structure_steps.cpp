@@ -54,7 +54,7 @@ void KxRunStructureSteps(KxMolBase& mol, const KxStructureSteps& steps) {
   static const std::vector<uint8_t> kNone;
   const std::vector<uint8_t>& neutral = steps.neutral ? *steps.neutral : kNone;
   const bool geometry = steps.alwaysGeometry || ((mol.NumBonds() == 0 || !KxHasDrawingCoordinates(mol) ||
-                                                  !KxBondsReachEveryAtom(mol)) &&
+                                                  !KxListedBondsStand(mol)) &&
                                                  !KxAtomsInOnePlace(mol));
   if (geometry && steps.connectivity) KxDetermineConnectivity(mol, true);
   if (steps.rings) KxFindRingAtomsAndBonds(mol);

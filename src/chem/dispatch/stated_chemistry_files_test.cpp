@@ -472,10 +472,13 @@ TEST(StatedChemistry, FlatDrawingsKeepTheirBondsThroughTheStructureFormats) {
 // sent its drawing to a geometry read (record 12); As and Se ions read back
 // neutral with the valences of ions (record 42); a drawing of radicals with
 // every hydrogen an atom read back with hydrogens or charges in place of
-// its radicals (record 8), which both writers say they cannot carry.
+// its radicals (record 8), which both writers say they cannot carry. A
+// drawn water (and an ammonium ion whose charge the default PDB read leaves
+// unread) beside an acetate sent its drawing to geometry as well.
 TEST(StatedChemistry, DrawingsReadBackAsDrawnThroughTheStructureFormats) {
   const Mols mols = ReadPath(kxtest::DataPath("drawings/structure_format_drawings.sdf"), 0);
-  const char* const expected[] = {"[H+].CC(=O)[O-].C=C", "C[As+](F)(Cl)Br.C[Se+](C)C", "C[C]1[CH][CH][CH][CH][CH]1"};
+  const char* const expected[] = {"[H+].CC(=O)[O-].C=C", "C[As+](F)(Cl)Br.C[Se+](C)C", "C[C]1[CH][CH][CH][CH][CH]1",
+                                  "CC(=O)[O-].[NH4+].O"};
   ASSERT_EQ(mols.size(), std::size(expected));
   for (size_t i = 0; i < mols.size(); ++i) {
     KxGraphMolecule want;
