@@ -92,19 +92,15 @@ char StereoLabel(const KxMolBase& mol, KxAtomBase& atom) {
   return value == KxStereo::Left ? 'S' : 'R';
 }
 
-KxCIFChemComp MakeRecord(const KxMolBase& mol, const std::vector<KxAtomBase*>& atoms, const KxResidue& rep,
-                         bool withCoordinates) {
+// The record of the residue `rep` made of `members`, its atoms. With
+// `labels` (or coordinates asked for and all 0) the stereocentres state
+// their R/S labels.
+KxCIFChemComp RecordOf(const KxMolBase& mol, const std::vector<KxAtomBase*>& members, const KxResidue& rep,
+                       bool withCoordinates, bool labels) {
   KxCIFChemComp comp;
   comp.name = KxTrim(rep.name);
   const std::string label = KxGetResidueLabel(rep, " ");
-  std::vector<KxAtomBase*> members;
-  for (KxAtomBase* atom : atoms) {
-    // Called once per residue name over all atoms: the residue number rules
-    // out nearly every other residue before the whole record is compared.
-    if (!KxHasResidue(*atom)) continue;
-    const KxResidue& own = KxAtomGetResidue(*atom);
-    if (own.residue_number != rep.residue_number || !(own == rep)) continue;
-    members.push_back(atom);
+  for (KxAtomBase* atom : members) {
     KxCIFChemCompAtom a;
     a.id = KxTrim(atom->GetName());
     a.alt_id = " ";
@@ -123,7 +119,7 @@ KxCIFChemComp MakeRecord(const KxMolBase& mol, const std::vector<KxAtomBase*>& a
   // A record of a molecule without coordinates has no geometry to read
   // stereo from: its centres state their R/S labels, ranked as the reader
   // ranks them (KxSetStereoFromCIP).
-  if (withCoordinates && !comp.has_coordinates)
+  if (labels || (withCoordinates && !comp.has_coordinates))
     for (size_t i = 0; i < members.size(); ++i) comp.atoms[i].stereo = StereoLabel(mol, *members[i]);
   // Bond rows name atoms by name alone: a name that two atoms of the record
   // share, other than as alternate locations of one atom, would wire its
@@ -164,6 +160,20 @@ KxCIFChemComp MakeRecord(const KxMolBase& mol, const std::vector<KxAtomBase*>& a
     }
   }
   return comp;
+}
+
+KxCIFChemComp MakeRecord(const KxMolBase& mol, const std::vector<KxAtomBase*>& atoms, const KxResidue& rep,
+                         bool withCoordinates) {
+  std::vector<KxAtomBase*> members;
+  for (KxAtomBase* atom : atoms) {
+    // Called once per residue name over all atoms: the residue number rules
+    // out nearly every other residue before the whole record is compared.
+    if (!KxHasResidue(*atom)) continue;
+    const KxResidue& own = KxAtomGetResidue(*atom);
+    if (own.residue_number != rep.residue_number || !(own == rep)) continue;
+    members.push_back(atom);
+  }
+  return RecordOf(mol, members, rep, withCoordinates, false);
 }
 
 // The loop of `block` whose first tag is `first`, made with `tags` when the
@@ -240,9 +250,11 @@ std::vector<KxCIFChemComp> KxMolToChemCompRecords(const KxMolBase& mol, bool wit
   return MakeRecords(mol, AllAtoms(mol), withCoordinates);
 }
 
-std::vector<KxCIFChemComp> KxMolToFittedChemCompRecords(const KxMolBase& mol, bool withCoordinates) {
-  const std::vector<KxAtomBase*> atoms = AllAtoms(mol);
-  std::vector<KxCIFChemComp> records = MakeRecords(mol, atoms, withCoordinates);
+namespace {
+
+// Leaves out of `records` each bond that some residue of its name (a run of
+// `atoms` with equal records) lacks or has with another order.
+void FitRecords(const std::vector<KxAtomBase*>& atoms, std::vector<KxCIFChemComp>& records) {
   std::map<std::string, size_t> byName;
   std::vector<std::map<NamePair, unsigned int>> orders(records.size());
   for (size_t i = 0; i < records.size(); ++i) {
@@ -277,6 +289,90 @@ std::vector<KxCIFChemComp> KxMolToFittedChemCompRecords(const KxMolBase& mol, bo
                                }),
                 bonds.end());
   }
+}
+
+// The runs of consecutive atoms with equal residue records, in atom order.
+std::vector<std::vector<KxAtomBase*>> ResidueRuns(const std::vector<KxAtomBase*>& atoms) {
+  std::vector<std::vector<KxAtomBase*>> runs;
+  for (KxAtomBase* atom : atoms) {
+    if (!KxHasResidue(*atom)) continue;
+    if (runs.empty() || !(KxAtomGetResidue(*runs.back().front()) == KxAtomGetResidue(*atom))) runs.emplace_back();
+    runs.back().push_back(atom);
+  }
+  return runs;
+}
+
+// `from`, a record of one residue, merged into `into`, the record of its
+// name: atoms and bonds that `into` lacks are added; a stereo label or a
+// bond order on which the two differ is marked in `conflicts` and `split`.
+void MergeRecord(KxCIFChemComp& into, const KxCIFChemComp& from, std::set<std::string>& conflicts,
+                 std::set<NamePair>& split) {
+  std::map<std::string, size_t> atomAt;
+  for (size_t i = 0; i < into.atoms.size(); ++i) atomAt.emplace(into.atoms[i].id, i);
+  for (const KxCIFChemCompAtom& a : from.atoms) {
+    const auto found = atomAt.find(a.id);
+    if (found == atomAt.end()) {
+      atomAt.emplace(a.id, into.atoms.size());
+      into.atoms.push_back(a);
+    } else if (into.atoms[found->second].stereo != a.stereo) {
+      conflicts.insert(a.id);
+    }
+  }
+  std::map<NamePair, size_t> bondAt;
+  for (size_t i = 0; i < into.bonds.size(); ++i) bondAt.emplace(Ordered(into.bonds[i].atom1, into.bonds[i].atom2), i);
+  for (const KxCIFChemCompBond& b : from.bonds) {
+    const NamePair pair = Ordered(b.atom1, b.atom2);
+    const auto found = bondAt.find(pair);
+    if (found == bondAt.end()) {
+      bondAt.emplace(pair, into.bonds.size());
+      into.bonds.push_back(b);
+    } else if (into.bonds[found->second].type != b.type) {
+      split.insert(pair);
+    }
+  }
+}
+
+}  // namespace
+
+std::vector<KxCIFChemComp> KxMolToFittedChemCompRecords(const KxMolBase& mol, bool withCoordinates) {
+  const std::vector<KxAtomBase*> atoms = AllAtoms(mol);
+  std::vector<KxCIFChemComp> records = MakeRecords(mol, atoms, withCoordinates);
+  FitRecords(atoms, records);
+  return records;
+}
+
+std::vector<KxCIFChemComp> KxMolToDrawingChemCompRecords(const KxMolBase& mol, bool labels) {
+  const std::vector<KxAtomBase*> atoms = AllAtoms(mol);
+  std::map<std::string, KxCIFChemComp> byName;  // stored names, in byte order as MakeRecords has them
+  std::map<std::string, std::set<std::string>> conflicts;
+  std::map<std::string, std::set<NamePair>> split;
+  for (const std::vector<KxAtomBase*>& run : ResidueRuns(atoms)) {
+    const KxResidue& residue = KxAtomGetResidue(*run.front());
+    KxCIFChemComp record = RecordOf(mol, run, residue, false, labels);
+    const auto made = byName.try_emplace(residue.name);
+    if (made.second) made.first->second = std::move(record);
+    else MergeRecord(made.first->second, record, conflicts[residue.name], split[residue.name]);
+  }
+  std::vector<KxCIFChemComp> records;
+  if (byName.empty()) return MakeRecords(mol, atoms, false);
+  for (auto& [name, record] : byName) {
+    for (const std::string& id : conflicts[name]) {
+      KxErrorHandler::Warning(KxGlobalErrorHandler,
+                              "Residues %s differ in the stereo of atom %s: its label is left out of the component "
+                              "record",
+                              record.name.c_str(), id.c_str());
+      for (KxCIFChemCompAtom& a : record.atoms)
+        if (a.id == id) a.stereo = 0;
+    }
+    const std::set<NamePair>& differing = split[name];
+    record.bonds.erase(std::remove_if(record.bonds.begin(), record.bonds.end(),
+                                      [&](const KxCIFChemCompBond& b) {
+                                        return differing.count(Ordered(b.atom1, b.atom2)) != 0;
+                                      }),
+                       record.bonds.end());
+    records.push_back(std::move(record));
+  }
+  FitRecords(atoms, records);
   return records;
 }
 

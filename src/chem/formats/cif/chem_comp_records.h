@@ -36,6 +36,15 @@ std::vector<KxCIFChemComp> KxMolToChemCompRecords(const KxMolBase& mol, bool wit
 // residue's coordinates and charges.
 std::vector<KxCIFChemComp> KxMolToFittedChemCompRecords(const KxMolBase& mol, bool withCoordinates);
 
+// The records of a drawing (a molecule whose geometry gives nothing back),
+// made to state all that its residues share: each name's record holds the
+// atoms and bonds of every residue of that name (by atom name), so that no
+// residue is left to perception, as the default record (UNL 1) was. A bond
+// order or stereo label on which residues of a name differ is left out,
+// the label with a warning. With `labels` the stereocentres state their R/S
+// labels (a molecule without coordinates).
+std::vector<KxCIFChemComp> KxMolToDrawingChemCompRecords(const KxMolBase& mol, bool labels);
+
 // `records` appended to `block` as in KxMolToChemComp. True.
 bool KxChemCompRecordsToBlock(KxCIFTextBlock& block, const std::vector<KxCIFChemComp>& records);
 

@@ -519,6 +519,43 @@ void BondAmides(KxMolBase& mol) {
                           static_cast<int>(mol.NumBonds() - before));
 }
 
+// The R/S labels the component records state, by residue name and atom id
+// (the first record of a name; an id that repeats in it names no one atom).
+class ComponentLabels {
+ public:
+  explicit ComponentLabels(const std::vector<KxCIFChemComp>& comps) {
+    std::unordered_set<std::string_view> ids, repeated;
+    for (const KxCIFChemComp& comp : comps) {
+      if (std::none_of(comp.atoms.begin(), comp.atoms.end(), [](const auto& a) { return a.stereo != 0; })) continue;
+      const auto made = by_name_.try_emplace(TrimBlanks(comp.name));
+      if (!made.second) continue;
+      ids.clear();
+      repeated.clear();
+      for (const KxCIFChemCompAtom& atom : comp.atoms)
+        if (!ids.insert(TrimBlanks(atom.id)).second) repeated.insert(TrimBlanks(atom.id));
+      for (const KxCIFChemCompAtom& atom : comp.atoms)
+        if (atom.stereo != 0 && repeated.count(TrimBlanks(atom.id)) == 0)
+          made.first->second.emplace(TrimBlanks(atom.id), atom.stereo);
+    }
+  }
+
+  // Marks the atoms of `sources` with the labels of their residues' records
+  // (KxMarkStereoLabel), for a model whose atoms give no geometry to read
+  // stereo from.
+  void Mark(const KxMMCIFStructure& st, const std::vector<AtomSource>& sources) const {
+    if (by_name_.empty()) return;
+    for (const AtomSource& s : sources) {
+      const auto record = by_name_.find(TrimBlanks(st.residues[s.residue].name));
+      if (record == by_name_.end()) continue;
+      const auto label = record->second.find(TrimBlanks(s.atom->GetName()));
+      if (label != record->second.end()) KxMarkStereoLabel(*s.atom, label->second);
+    }
+  }
+
+ private:
+  std::unordered_map<std::string_view, std::unordered_map<std::string_view, char>> by_name_;
+};
+
 }  // namespace
 
 void KxMMCIFWarning(const std::string& text) { KxErrorHandler::WarningText(KxGlobalErrorHandler, text); }
@@ -593,6 +630,7 @@ void KxStructureToMol(kxmolistream& in, KxMolBase& mol, const KxMMCIFStructure& 
   // bond the block names); only the first keeps the block text.
   mol.Clear();
   WorkBudget budget;
+  const ComponentLabels labels(comps);
   for (size_t m = 0; m < structure.models.size(); ++m) {
     std::unique_ptr<KxMolBase> later;
     if (m > 0) later.reset(KxNewMolBase(KxMolBaseType::Graph));
@@ -603,8 +641,14 @@ void KxStructureToMol(kxmolistream& in, KxMolBase& mol, const KxMMCIFStructure& 
     BondConnections(target, structure, m, sources, budget);
     BondChemComps(target, comps, sources, budget);
     // Atoms without places (a molecule written without coordinates) are
-    // all within a peptide bond of each other.
-    if (!KxAtomsInOnePlace(target)) BondAmides(target);
+    // all within a peptide bond of each other, and have no dimension: their
+    // stereo is what the records' labels state, as in a component block.
+    if (KxAtomsInOnePlace(target)) {
+      target.SetDimension(0);
+      labels.Mark(structure, sources);
+    } else {
+      BondAmides(target);
+    }
     if (later) in.PushPending(later.release(), 0);
   }
 }

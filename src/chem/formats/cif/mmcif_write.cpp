@@ -220,11 +220,17 @@ void AddLinks(KxMMCIFWriteData& data, const KxMolBase& mol) {
   }
 }
 
+// The component records of a drawing's macromolecular block, which state
+// the R/S labels of a molecule without coordinates: its atom sites stand
+// in one place, which gives the reader no geometry.
+std::vector<KxCIFChemComp> DrawingRecords(const KxMolBase& mol) {
+  return KxMolToDrawingChemCompRecords(mol, KxAtomsInOnePlace(mol));
+}
+
 // The bonds a drawing's component records give each residue of their
 // name, as the reader applies them: by atom name within the residue.
-std::set<const KxBondBase*> BondsOfRecords(const KxMolBase& mol, const ResidueAtoms& groups) {
+std::set<const KxBondBase*> BondsOfRecords(const std::vector<KxCIFChemComp>& records, const ResidueAtoms& groups) {
   std::map<std::string, const KxCIFChemComp*> byName;
-  const std::vector<KxCIFChemComp> records = KxMolToFittedChemCompRecords(mol, false);
   for (const KxCIFChemComp& r : records) byName.emplace(r.name, &r);
   std::set<const KxBondBase*> given;
   std::multimap<std::string, const KxAtomBase*> named;
@@ -247,8 +253,9 @@ std::set<const KxBondBase*> BondsOfRecords(const KxMolBase& mol, const ResidueAt
 // Every bond of a drawing that no component record gives, with its order:
 // a link between residues, or a bond that the residues of one name do not
 // share. The reader takes no bond of a drawing from its geometry.
-void AddDrawingLinks(KxMMCIFWriteData& data, const KxMolBase& mol, const ResidueAtoms& groups) {
-  const std::set<const KxBondBase*> given = BondsOfRecords(mol, groups);
+void AddDrawingLinks(KxMMCIFWriteData& data, const KxMolBase& mol, const ResidueAtoms& groups,
+                     const std::vector<KxCIFChemComp>& records) {
+  const std::set<const KxBondBase*> given = BondsOfRecords(records, groups);
   const KxIsDisulfideBridgeBond bridge;
   for (IterPtr<KxBondBase> it(mol.GetBonds()); it->IsValid(); it->Next()) {
     const KxBondBase& bond = it->Current();
@@ -397,10 +404,19 @@ KxMMCIFWriteData MakeWriteData(const KxMolBase& mol) {
   }
   if (nonFinite) KxWarnNonFiniteCoordinates(mol);
   data.chem_comp_rows = [&mol, groups] { return Descriptions(mol, *groups); };
-  if (KxWritesAsDrawing(mol)) AddDrawingLinks(data, mol, *groups);
-  else AddLinks(data, mol);
-  data.component_loops = [&mol](KxCIFTextBlock& block, bool withCoordinates) {
-    KxChemCompRecordsToBlock(block, KxMolToFittedChemCompRecords(mol, withCoordinates));
+  // A drawing's macromolecular block states every residue it holds, and
+  // its links every bond that the records do not give; the component block
+  // (one residue) states its atoms with their places.
+  std::shared_ptr<const std::vector<KxCIFChemComp>> drawn;
+  if (KxWritesAsDrawing(mol)) {
+    drawn = std::make_shared<const std::vector<KxCIFChemComp>>(DrawingRecords(mol));
+    AddDrawingLinks(data, mol, *groups, *drawn);
+  } else {
+    AddLinks(data, mol);
+  }
+  data.component_loops = [&mol, drawn](KxCIFTextBlock& block, bool withCoordinates) {
+    if (drawn && !withCoordinates) KxChemCompRecordsToBlock(block, *drawn);
+    else KxChemCompRecordsToBlock(block, KxMolToFittedChemCompRecords(mol, withCoordinates));
   };
   return data;
 }
