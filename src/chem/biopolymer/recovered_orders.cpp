@@ -3,16 +3,10 @@
 #include <cmath>
 #include <memory>
 
-#include "chem/biopolymer/bond_order_listed_hydrogens.h"
-#include "chem/biopolymer/bond_order_valence.h"
-#include "chem/biopolymer/bond_orders.h"
+#include "chem/biopolymer/structure_steps.h"
 #include "chem/molecule/mol_copy.h"
 #include "chem/molecule/mol_factory.h"
 #include "chem/perception/aromaticity.h"
-#include "chem/perception/hydrogens.h"
-#include "chem/perception/listed_hydrogens.h"
-#include "chem/perception/rings.h"
-#include "chem/perception/valence_charges.h"
 
 namespace KxChem {
 
@@ -47,19 +41,13 @@ void AsWritten(KxMolBase& copy, bool chargesWritten, const std::vector<uint8_t>&
 }
 
 // The orders, charges and hydrogens a read of the file perceives from 3D,
-// as the read dispatch runs its steps.
+// as the read dispatch runs its steps. The copy holds every bond, the file
+// only those its CONECT records list: the reader goes by the geometry.
 void PerceiveAsRead(KxMolBase& copy) {
-  std::vector<const KxBondBase*> stated;
-  for (IterPtr<KxBondBase> b(copy.GetBonds()); b->IsValid(); b->Next())
-    if (b->Current().GetOrder() > 1) stated.push_back(b->CurrentPtr());
-  KxFindRingAtomsAndBonds(copy);
-  KxPerceiveBondOrders(copy);
-  KxSettlePerceivedValences(copy, stated);
-  KxMolParts parts;
-  KxFitOrdersToListedHydrogens(copy, stated, &parts);
-  KxAssignImplicitHydrogens(copy);
-  KxClearHydrogensOfListedParts(copy, parts);
-  KxMergeAdjacentCarbanions(copy);
+  KxStructureSteps steps;
+  steps.rings = steps.bondOrders = steps.hydrogens = steps.carbanions = true;
+  steps.alwaysGeometry = true;
+  KxRunStructureSteps(copy, steps);
 }
 
 // The sum of bond orders: a double bond on another atom shows there (a

@@ -145,7 +145,7 @@ const OpenRecords kOpen[] = {
     // file has no place for: radicals and bare atoms (the writer warns of
     // the radicals it sees), a neutral =[NH2] or five-bonded ammonium.
     {"obabel_nci.smi", {499}, "hydrogens of no closed shell"},
-    {"obabel_SamplesTechMan.sdf", {1, 6, 8, 27, 28, 39}, "hydrogens of no closed shell"},
+    {"obabel_SamplesTechMan.sdf", {1, 6, 27, 28, 39}, "hydrogens of no closed shell"},
     {"obabel_Samples.sdf", {10, 27, 28}, "hydrogens of no closed shell"},
     // Still wrong on reading: a part whose only hydrogen atoms are those of
     // its stereocentres and whose other carbons need none is taken for a

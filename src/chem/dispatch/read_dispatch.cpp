@@ -7,10 +7,8 @@
 #include <optional>
 #include <vector>
 
-#include "chem/biopolymer/bond_order_listed_hydrogens.h"
-#include "chem/biopolymer/bond_order_valence.h"
-#include "chem/biopolymer/drawing_coordinates.h"
 #include "chem/biopolymer/residue.h"
+#include "chem/biopolymer/structure_steps.h"
 #include "chem/dispatch/binary_record_runs.h"
 #include "chem/dispatch/format_entry_points.h"
 #include "chem/dispatch/mol_line_writers.h"
@@ -24,8 +22,6 @@
 #include "chem/molecule/sd_data.h"
 #include "chem/perception/aromaticity.h"
 #include "chem/perception/chirality.h"
-#include "chem/perception/hydrogens.h"
-#include "chem/perception/listed_hydrogens.h"
 #include "chem/perception/rings.h"
 #include "chem/perception/small_ring_stereo.h"
 #include "chem/perception/valence_charges.h"
@@ -294,66 +290,21 @@ struct StructureStepBits {
   unsigned int connectivity, rings, bondOrders, hydrogens, carbanions;
 };
 
-// The bonds whose order the file gave: the multiple bonds a reader made
-// (repeated CONECT partners of a PDB file, for one).
-std::vector<const KxBondBase*> FileMultipleBonds(const KxMolBase& mol) {
-  std::vector<const KxBondBase*> stated;
-  const std::unique_ptr<KxIterBase<KxBondBase>> bonds(mol.GetBonds());
-  for (; bonds->IsValid(); bonds->Next())
-    if (bonds->Current().GetOrder() > 1) stated.push_back(bonds->CurrentPtr());
-  return stated;
-}
-
-// With `recordOrders` (blocks with component records), perception decides
-// only the bonds that no record gives: those keep the record's order, and
-// the hydrogens are counted from it. Orders perceived from 3D never leave
-// an atom that cannot exist, and the file's charges stand
-// (KxSettlePerceivedValences); a part of the molecule whose hydrogens the
-// file lists gets none added, and its perceived orders close the shells
-// those hydrogens leave open (KxFitOrdersToListedHydrogens).
-//
-// A drawing (KxHasDrawingCoordinates) whose file lists the bonds of every
-// atom keeps them as listed, orders too: its distances and angles decide
-// nothing. One whose list leaves atoms bare has only its geometry to go by.
-//
-// Atoms that all stand in one place (KxAtomsInOnePlace: a molecule written
-// without coordinates) give no geometry at all: only what the file lists.
-// The atoms flagged in `neutral` (by index) are stated uncharged by the file:
-// perception gives them neither a charge nor the hydrogens of one.
+// With `recordOrders` (blocks with component records), the orders the
+// records give stand (KxTakeChemCompBondOrders). The atoms flagged in
+// `neutral` (by index) are stated uncharged by the file.
 void RunStructureSteps(KxMolBase& mol, unsigned int connectivityFlavor, unsigned int flavor,
                        const StructureStepBits& bits, bool recordOrders = false,
                        const std::vector<uint8_t>& neutral = {}) {
-  const bool geometry = (mol.NumBonds() == 0 || !KxHasDrawingCoordinates(mol) || !KxBondsReachEveryAtom(mol)) &&
-                        !KxAtomsInOnePlace(mol);
-  if (geometry && (connectivityFlavor & bits.connectivity)) KxDetermineConnectivity(mol, true);
-  if (flavor & bits.rings) KxFindRingAtomsAndBonds(mol);
-  std::vector<KxGivenBondOrder> given;
-  if (recordOrders) given = KxTakeChemCompBondOrders(mol);
-  KxMolParts parts;  // found once for the hydrogen steps: orders change no part
-  if (geometry && (flavor & bits.bondOrders)) {
-    std::vector<const KxBondBase*> stated;
-    if (recordOrders) {
-      stated.reserve(given.size());
-      for (const KxGivenBondOrder& g : given) stated.push_back(g.bond);
-    } else {
-      stated = FileMultipleBonds(mol);
-    }
-    KxPerceiveBondOrders(mol);
-    std::vector<const KxBondBase*> lowered;
-    for (const KxGivenBondOrder& g : given) {
-      if (g.bond->GetOrder() == g.order) continue;
-      if (g.bond->GetOrder() > g.order) lowered.push_back(g.bond);
-      g.bond->SetOrder(g.order);
-    }
-    KxSettlePerceivedValences(mol, stated, lowered, neutral);
-    if (flavor & bits.hydrogens) KxFitOrdersToListedHydrogens(mol, stated, &parts);
-  }
-  if (flavor & bits.hydrogens) {
-    KxAssignImplicitHydrogens(mol);
-    KxAssignStatedNeutralHydrogens(mol, neutral);
-    KxClearHydrogensOfListedParts(mol, parts);
-  }
-  if (flavor & bits.carbanions) KxMergeAdjacentCarbanions(mol, neutral);
+  KxStructureSteps steps;
+  steps.connectivity = (connectivityFlavor & bits.connectivity) != 0;
+  steps.rings = (flavor & bits.rings) != 0;
+  steps.bondOrders = (flavor & bits.bondOrders) != 0;
+  steps.hydrogens = (flavor & bits.hydrogens) != 0;
+  steps.carbanions = (flavor & bits.carbanions) != 0;
+  if (recordOrders) steps.takeGivenOrders = &KxTakeChemCompBondOrders;
+  steps.neutral = &neutral;
+  KxRunStructureSteps(mol, steps);
 }
 
 constexpr StructureStepBits kXYZSteps = {0x10, 0x8, 0x4, 0x2, 0x1};

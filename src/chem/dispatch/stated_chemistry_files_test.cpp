@@ -323,14 +323,6 @@ constexpr KnownFault kKnownFaults[] = {
     {"mmcif/gemmi_HEM.cif", "mol2", "the iron's neutral four-bonded nitrogens read back charged"},
     // PDB's charge columns leave a zero blank, which reads as unstated.
     {"mmcif/gemmi_HEM.cif", "pdb charges", "the iron's neutral four-bonded nitrogens read back charged"},
-    // A drawing of radicals (record 8): PDB and mmCIF state none, and the
-    // atoms read back take hydrogens in their place. Through the default PDB
-    // read, which leaves the charge columns unread, a drawn proton is a bare
-    // neutral hydrogen that sends its drawing to geometry (records 12, 13,
-    // 19), and As and Se of record 42 read neutral with valences of ions.
-    {"sdf/obabel_SamplesTechMan.sdf", "pdb", "radicals, drawn protons and As/Se ions the default read leaves uncharged"},
-    {"sdf/obabel_SamplesTechMan.sdf", "pdb charges", "radicals, which PDB cannot state"},
-    {"sdf/obabel_SamplesTechMan.sdf", "mmcif", "radicals, which mmCIF cannot state"},
 };
 
 std::vector<fs::path> JudgedFiles() {
@@ -470,6 +462,44 @@ TEST(StatedChemistry, FlatDrawingsKeepTheirBondsThroughTheStructureFormats) {
       EXPECT_EQ(back.NumBonds(), 4u) << format << " dimension " << dimension;
       EXPECT_EQ(KxGenerateSmiles(back, KxSmilesDefaultFlavor), expected)
           << format << " dimension " << dimension << "\n" << text;
+    }
+  }
+}
+
+// Drawings through our PDB (read by default, its charge columns unread) and
+// our mmCIF, each record the class of a record of the shared
+// obabel_SamplesTechMan.sdf: a drawn proton, bare and neutral through PDB,
+// sent its drawing to a geometry read (record 12); As and Se ions read back
+// neutral with the valences of ions (record 42); a drawing of radicals with
+// every hydrogen an atom read back with hydrogens or charges in place of
+// its radicals (record 8), which both writers say they cannot carry. A
+// drawn water (and an ammonium ion whose charge the default PDB read leaves
+// unread) beside an acetate sent its drawing to geometry as well.
+TEST(StatedChemistry, DrawingsReadBackAsDrawnThroughTheStructureFormats) {
+  const Mols mols = ReadPath(kxtest::DataPath("drawings/structure_format_drawings.sdf"), 0);
+  const char* const expected[] = {"[H+].CC(=O)[O-].C=C", "C[As+](F)(Cl)Br.C[Se+](C)C", "C[C]1[CH][CH][CH][CH][CH]1",
+                                  "CC(=O)[O-].[NH4+].O"};
+  ASSERT_EQ(mols.size(), std::size(expected));
+  for (size_t i = 0; i < mols.size(); ++i) {
+    KxGraphMolecule want;
+    ASSERT_TRUE(KxSmilesToMol(want, expected[i]));
+    EXPECT_EQ(KxGenerateSmiles(*mols[i], KxSmilesDefaultFlavor), KxGenerateSmiles(want, KxSmilesDefaultFlavor));
+    for (const unsigned int format : {KxFormat::PDB, KxFormat::MMCIF}) {
+      std::string text;
+      KxGraphMolecule back;
+      {
+        kxtest::StderrCapture warned;  // stereo the formats cannot carry, too
+        text = KxWriteMolToBuffer(format, KxDefaultOFlavor(format), false, *mols[i]);
+        const bool radicals = std::string(mols[i]->GetTitle()) == "radicals";
+        EXPECT_EQ(warned.Text().find(std::string(format == KxFormat::PDB ? "PDB" : "mmCIF") +
+                                     " cannot carry 6 radicals of radicals: not written") != std::string::npos,
+                  radicals)
+            << mols[i]->GetTitle() << " through format " << format << ": " << warned.Text();
+        ASSERT_TRUE(KxReadMolFromBuffer(back, format, KxDefaultIFlavor(format), false, text)) << format;
+      }
+      EXPECT_EQ(KxGenerateSmiles(back, KxSmilesDefaultFlavor), KxGenerateSmiles(want, KxSmilesDefaultFlavor))
+          << mols[i]->GetTitle() << " through format " << format << "\n" << text;
+      EXPECT_TRUE(ImpossibleAtoms(back).empty()) << mols[i]->GetTitle() << " through format " << format;
     }
   }
 }

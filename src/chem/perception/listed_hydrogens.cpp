@@ -25,6 +25,14 @@ int Shortfall(const KxAtomBase& atom) {
 
 }  // namespace
 
+const KxMolParts& KxMolPartsOf(const KxMolBase& mol, const KxMolParts& found, KxMolParts& scratch) {
+  const unsigned int bound = mol.GetMaxAtomIdx();
+  if (found.of.size() >= bound) return found;
+  scratch.of.assign(bound, 0);
+  scratch.count = KxDetermineComponents(mol, scratch.of.data());
+  return scratch;
+}
+
 bool KxClearHydrogensOfListedParts(KxMolBase& mol) { return KxClearHydrogensOfListedParts(mol, KxMolParts{}); }
 
 bool KxClearHydrogensOfListedParts(KxMolBase& mol, const KxMolParts& found) {
@@ -33,15 +41,10 @@ bool KxClearHydrogensOfListedParts(KxMolBase& mol, const KxMolParts& found) {
   if (!anyHydrogen) return false;
   const unsigned int bound = mol.GetMaxAtomIdx();
   KxScratchArena arena;
-  std::span<const unsigned int> parts;
-  unsigned int n = found.count;
-  if (found.of.size() >= bound) {
-    parts = std::span<const unsigned int>(found.of.data(), bound);
-  } else {
-    const std::span<unsigned int> own = arena.Array<unsigned int>(bound, 0);
-    n = KxDetermineComponents(mol, own.data());
-    parts = own;
-  }
+  KxMolParts scratch;
+  const KxMolParts& all = KxMolPartsOf(mol, found, scratch);
+  const std::span<const unsigned int> parts(all.of.data(), bound);
+  const unsigned int n = all.count;
   // Per part: bit 0 some hydrogen atom, bit 1 some carbon short of
   // hydrogens, bit 2 some carbon with a hydrogen atom (a file of polar
   // hydrogens only lists none on carbon).

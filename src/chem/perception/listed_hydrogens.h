@@ -28,6 +28,10 @@ struct KxMolParts {
   unsigned int count = 0;
 };
 
+// The parts of `found` where they cover the molecule, else `scratch` with
+// the parts found now.
+const KxMolParts& KxMolPartsOf(const KxMolBase& mol, const KxMolParts& found, KxMolParts& scratch);
+
 // The same with the parts already found (an empty `parts.of` finds them).
 bool KxClearHydrogensOfListedParts(KxMolBase& mol, const KxMolParts& parts);
 

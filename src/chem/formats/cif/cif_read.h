@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "chem/biopolymer/residue.h"
+#include "chem/biopolymer/structure_steps.h"
 #include "chem/formats/cif/mmcif_structure.h"
 #include "chem/molecule/atom_bond_set.h"
 #include "chem/molecule/mol_base.h"
@@ -108,10 +109,6 @@ void KxSetBondOrdersFromChemComp(KxMolBase& mol, const KxAtomBondSet& atoms, con
 // The read dispatch takes them before bond-order perception and gives them
 // their orders back after it: perception so decides only the bonds that no
 // record gives.
-struct KxGivenBondOrder {
-  KxBondBase* bond;
-  unsigned int order;
-};
 void KxMarkChemCompBondOrder(KxBondBase& bond);
 std::vector<KxGivenBondOrder> KxTakeChemCompBondOrders(KxMolBase& mol);
 

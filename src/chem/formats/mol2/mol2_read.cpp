@@ -23,6 +23,7 @@
 #include "chem/molecule/geometry.h"
 #include "chem/molecule/mc_mol.h"
 #include "chem/perception/element_data.h"
+#include "chem/perception/impossible_valence_charges.h"
 #include "chem/perception/kekule.h"
 #include "chem/perception/predicates.h"
 #include "chem/perception/valence_charges.h"
@@ -1368,7 +1369,7 @@ bool KxReadMOL2File(kxmolistream& in, KxMolBase& mol, bool hydrogens) {
       if (!hydrogens) NeutraliseToModelCharge(atoms);
       BalanceIonsWithoutBonds(atoms, hydrogens);
     }
-    mol2_internal::ChargeAtomsThatCannotExist(atoms);
+    KxChargeAtomsThatCannotExist(atoms);
   }
   mol.SetDimension(3);
   return true;

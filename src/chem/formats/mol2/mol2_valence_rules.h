@@ -1,11 +1,10 @@
 #pragma once
 // Valences a MOL2 record leaves unexplained, where it states no charges:
-// atoms its types call sp2 but its bonds leave without their double bond,
-// and atoms whose valence no neutral atom of their element can have.
+// atoms its types call sp2 but its bonds leave without their double bond.
+// (Atoms whose valence no neutral atom of their element can have take their
+// charge last, from KxChargeAtomsThatCannotExist.)
 //
 //   mol2_internal::PairAtomsShortOfADoubleBond(atoms);  // before the charges from types
-//   ...
-//   mol2_internal::ChargeAtomsThatCannotExist(atoms);  // last
 #include <vector>
 
 #include "chem/molecule/mol_base.h"
@@ -20,12 +19,5 @@ namespace KxChem::mol2_internal {
 // keep what the types give them (a carbanion). Works on the bonds' integer
 // types, before they become orders.
 void PairAtomsShortOfADoubleBond(KxMolBase& mol, const std::vector<KxAtomBase*>& atoms);
-
-// A neutral atom whose valence its element allows at no charge of 0 (an
-// arsenic of four bonds, a selenium of three) gets the charge of one that
-// makes it possible: +1 (an onium, as phosphorus and sulfur read), or -1
-// where only that fits, where the rest of its fragment is already positive
-// or where it is a halogen bonded to halogens only (a triiodide).
-void ChargeAtomsThatCannotExist(const std::vector<KxAtomBase*>& atoms);
 
 }  // namespace KxChem::mol2_internal

@@ -12,6 +12,7 @@
 #include "chem/biopolymer/residue.h"
 #include "chem/formats/cif/cif_block_update.h"
 #include "chem/formats/cif/pdb_cif_data.h"
+#include "chem/formats/mdl/unwritten_values.h"
 #include "chem/molecule/geometry.h"
 #include "chem/perception/element_data.h"
 #include "chem/streams/mol_stream.h"
@@ -505,6 +506,11 @@ namespace {
 
 // The part of a file after the header; END closes it unless `end` is false.
 void WriteBody(kxostream& out, const KxMolBase& mol, unsigned int flavor, bool end) {
+  // Hydrogens go out as atoms and radicals not at all: an atom short of its
+  // hydrogens reads back as perception makes it, as from mmCIF.
+  KxUnwrittenValues lost;
+  lost.radicals = KxCountIsotopesAndRadicals(mol).radicals;
+  KxWarnUnwrittenValues(mol, "PDB", lost);
   KxPDBSerialTable serials;
   uint32_t terCount = KxWritePDBAtoms(out, mol, serials, flavor);
   uint32_t conectCount = 0;
