@@ -478,7 +478,12 @@ void ReadAtom(std::string_view line, KxMolBase& mol, int32_t model, int32_t frag
       atom->SetFormalCharge(charge);
     }
   }
-  if ((flavor & KxIFlavor::PDB::FormalCharges) && atom->GetFormalCharge() == 0 && StatesCharge(line))
+  // Taken for nitrogen and oxygen, whose neutral hydrogens perception
+  // then gives (an amine's, an acid's); the charges of other elements stay
+  // perception's, as a blank column commonly leaves them: a metal ion's,
+  // and a carbon's or a phosphorus's of a bond order missed.
+  if ((flavor & KxIFlavor::PDB::FormalCharges) && atom->GetFormalCharge() == 0 &&
+      (atom->IsNitrogen() || atom->IsOxygen()) && StatesCharge(line))
     KxMarkStatedNeutral(*atom);
   r.residue_number = ParseHybrid36(Cols(line, 23, 26), 4);
   r.sequence_index = r.residue_number;
