@@ -95,6 +95,10 @@ TEST(LostRecords, DamagedFilesReportEveryRecordAndKeepTheirNeighbours) {
       // The second record is only its header and name.
       {"lost_records/mol2_truncated_header_loses_next.mol2", {"mol1", "mol3"}, {"mol2"}},
       {"lost_records/mol2_no_type_line.mol2", {"minimal", "next"}, {}},
+      // The middle record lost the bytes from its counts to its second atom
+      // line's end ("0>   0.0000"): it read as a record of no atoms, passed
+      // over without a word.
+      {"lost_records/mol2_counts_and_atom_header_cut.mol2", {"ZINC04064128", "ZINC04029233"}, {"ZINC31166601"}},
       // Cut inside the atom_site loop.
       {"lost_records/mmcif_silent_lost.mmcif", {}, {"1C9_renamed"}},
       // Seven bytes cut inside the first document leave a node's type

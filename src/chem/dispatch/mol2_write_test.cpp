@@ -116,6 +116,8 @@ TEST(Mol2Writer, ChargesTheTypesDoNotGiveAreStated) {
       {"C[S+](=O)(Cl)Br", true},               // a valence that reads as an anion
       {"[NH3+]CC(=O)[O-].[Fe+3]", true},       // hydrogens by the stated charges
       {"c1cc[nH]c1.[Zn]", true},               // an implied N-H written as an atom
+      {"C[N](C)(C)[Zn]", true},                // neutral nitrogens with a dative bond to a metal
+      {"C[N](=C)[Fe]", true},
       {"C[As+](F)(Cl)Br", false},              // a valence only a cation has
       {"C[Se+](C)(=C)[O-]", false},
       {"C[N+](C)(C)C", false},

@@ -536,7 +536,8 @@ bool KxReadMoleculeByFormat(kxmolistream& in, KxMolBase& mol) {
       return KxMDLReadMolfile(in, mol);
     case KxFormat::PDB:
       if (!KxReadPDBFile(in, mol, f & 0xFF)) return false;
-      RunStructureSteps(mol, f, f, kPDBSteps);
+      RunStructureSteps(mol, f, f, kPDBSteps, false,
+                        (f & KxIFlavor::PDB::FormalCharges) ? KxTakeStatedNeutralAtoms(mol) : std::vector<uint8_t>{});
       if (f & 0x2000) KxPerceiveSecondaryStructure(mol, true);
       return true;
     case KxFormat::MOL2:

@@ -420,9 +420,9 @@ inline Tally Check(const Rule& rule, const std::vector<std::string>& records, ui
     if (rule.framing == Framing::StartLine) {
       for (size_t k = 0; k + 1 < chunks.size(); ++k) {
         const std::string& next = chunks[k + 1].text;
+        // A start line the file's end cut short is the whole of its chunk.
         size_t reach = next.find('\n');
-        if (reach == std::string::npos) continue;
-        ++reach;
+        reach = reach == std::string::npos ? next.size() : reach + 1;
         if (cif && chunks[k + 1].damaged)
           for (size_t end; reach < next.size() && next[reach] != '_' && next.compare(reach, 5, "loop_") != 0 &&
                            (end = next.find('\n', reach)) != std::string::npos;)

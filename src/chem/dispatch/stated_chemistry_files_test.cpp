@@ -318,11 +318,9 @@ struct KnownFault {
 };
 
 constexpr KnownFault kKnownFaults[] = {
-    // The component states its nitrogens neutral with four bonds (one to the
-    // iron); MOL2 does not state that, and its reader charges them.
-    {"mmcif/gemmi_HEM.cif", "mol2", "the iron's neutral four-bonded nitrogens read back charged"},
-    // PDB's charge columns leave a zero blank, which reads as unstated.
-    {"mmcif/gemmi_HEM.cif", "pdb charges", "the iron's neutral four-bonded nitrogens read back charged"},
+    // None fails today. An entry reads {"sdf/name.sdf", "pdb", "why"}; the
+    // empty one keeps the table from being empty.
+    {"", "", ""},
 };
 
 std::vector<fs::path> JudgedFiles() {
@@ -403,6 +401,29 @@ TEST(StatedChemistry, ReviewInputsThroughThePathThatBroke) {
     EXPECT_EQ(KxGenerateSmiles(*read, KxSmilesDefaultFlavor), KxGenerateSmiles(expected, KxSmilesDefaultFlavor))
         << c.file << " through format " << c.through;
     EXPECT_TRUE(ImpossibleAtoms(*read).empty()) << c.file;
+  }
+}
+
+// A haem's nitrogens, stated neutral with four bonds (one of them to the
+// iron, a dative bond), through our MOL2 and through our PDB with its charge
+// columns read: neutral as stated, not the [n+] they read back as once.
+TEST(StatedChemistry, NitrogensOnAMetalStayNeutralThroughMOL2AndPDBCharges) {
+  const Mols mols = ReadPath(kxtest::DataPath("mmcif/gemmi_HEM.cif"), 0);
+  ASSERT_EQ(mols.size(), 1u);
+  const KxMolBase& source = *mols.front();
+  const std::string expected = KxGenerateSmiles(source, KxSmilesDefaultFlavor);
+  const struct {
+    unsigned int format, writeFlavor, readFlavor;
+  } paths[] = {
+      {KxFormat::MOL2, 0, 0},
+      {KxFormat::PDB, KxOFlavor::PDB::ChargeColumns, KxIFlavor::PDB::FormalCharges},
+  };
+  for (const auto& p : paths) {
+    const std::string text = KxWriteMolToBuffer(p.format, KxDefaultOFlavor(p.format) | p.writeFlavor, false, source);
+    KxGraphMolecule back;
+    ASSERT_TRUE(KxReadMolFromBuffer(back, p.format, KxDefaultIFlavor(p.format) | p.readFlavor, false, text));
+    EXPECT_EQ(KxGenerateSmiles(back, KxSmilesDefaultFlavor), expected) << p.format;
+    EXPECT_TRUE(ImpossibleAtoms(back).empty()) << p.format;
   }
 }
 

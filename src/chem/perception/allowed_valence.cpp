@@ -77,15 +77,20 @@ int KxNextAllowedValence(unsigned int atomicNum, int charge, unsigned int valenc
   return (v - lowest) % 2 == 0 ? v : v + 1;
 }
 
-bool KxHasAllowedValence(const KxAtomBase& atom) {
-  const unsigned int z = atom.GetAtomicNum();
-  const unsigned int valence = atom.GetValence();
-  if (KxIsAllowedValence(z, atom.GetFormalCharge(), valence)) return true;
+unsigned int KxBondOrdersToMetals(const KxAtomBase& atom) {
   unsigned int toMetals = 0;
   for (std::unique_ptr<KxIterBase<KxBondBase>> b(atom.GetBonds()); b->IsValid(); b->Next()) {
     const KxAtomBase* other = b->Current().GetNbr(&atom);
     if (other != nullptr && other->IsMetal()) toMetals += b->Current().GetOrder();
   }
+  return toMetals;
+}
+
+bool KxHasAllowedValence(const KxAtomBase& atom) {
+  const unsigned int z = atom.GetAtomicNum();
+  const unsigned int valence = atom.GetValence();
+  if (KxIsAllowedValence(z, atom.GetFormalCharge(), valence)) return true;
+  const unsigned int toMetals = KxBondOrdersToMetals(atom);
   return toMetals != 0 && toMetals <= valence && KxIsAllowedValence(z, atom.GetFormalCharge(), valence - toMetals);
 }
 

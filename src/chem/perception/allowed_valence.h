@@ -29,6 +29,10 @@ bool KxIsAllowedValence(unsigned int atomicNum, int charge, unsigned int valence
 // exceeds every closed shell.
 int KxNextAllowedValence(unsigned int atomicNum, int charge, unsigned int valence);
 
+// The sum of the orders of the atom's bonds to metals (KxAtomBase::IsMetal):
+// the bonds that may be dative.
+unsigned int KxBondOrdersToMetals(const KxAtomBase& atom);
+
 // KxIsAllowedValence of the atom's element, charge and GetValence (its bond
 // orders and implicit hydrogens). A bond to a metal may be a dative one,
 // which takes none of the atom's own valence: an amine or a pyrrole N bound

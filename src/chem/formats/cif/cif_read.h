@@ -113,7 +113,9 @@ void KxMarkChemCompBondOrder(KxBondBase& bond);
 std::vector<KxGivenBondOrder> KxTakeChemCompBondOrders(KxMolBase& mol);
 
 // The atoms whose charge the block states as 0 (an atom-site charge of 0,
-// or a component record's where the atom site gives none): perception after
+// or a component record's where the atom site gives none; a nitrogen or
+// oxygen of a PDB atom line read for its charges whose charge columns are
+// blank): perception after
 // reading gives them no charge and the hydrogens of a neutral atom. The
 // readers mark them with the bool item "__CIF_STATED_NEUTRAL__"; the read
 // dispatch takes the marks (removing them) as one flag per atom index, empty

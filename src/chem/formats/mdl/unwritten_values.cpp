@@ -4,6 +4,7 @@
 #include <string>
 
 #include "chem/formats/mdl/mdl_valence.h"
+#include "chem/perception/allowed_valence.h"
 #include "system/error_handler.h"
 
 namespace KxChem {
@@ -24,7 +25,15 @@ void AddCount(std::string& text, unsigned count, const char* one, const char* ma
 }  // namespace
 
 bool KxIsRadicalAtom(const KxAtomBase& atom) {
-  return !atom.IsMetal() && KxMDLImplicitHCount(atom) > static_cast<int>(atom.GetImplicitHCount());
+  if (atom.IsMetal() || KxMDLImplicitHCount(atom) <= static_cast<int>(atom.GetImplicitHCount())) return false;
+  // A bond to a metal may be dative (a porphyrin's nitrogen on its iron):
+  // an atom whose valence without such bonds closes its shell has its
+  // electrons paired.
+  const unsigned int toMetals = KxBondOrdersToMetals(atom);
+  const unsigned int valence = atom.GetValence();
+  if (toMetals == 0 || toMetals > valence) return true;
+  const unsigned int own = valence - toMetals;
+  return KxNextAllowedValence(atom.GetAtomicNum(), atom.GetFormalCharge(), own) != static_cast<int>(own);
 }
 
 KxUnwrittenValues KxCountIsotopesAndRadicals(const KxMolBase& mol) {

@@ -14,7 +14,8 @@ namespace KxChem {
 // An atom that is no metal with fewer hydrogens than the MDL valence model
 // gives its element, charge and bonds: a radical, which a format without
 // hydrogen counts or radicals reads back saturated or charged. (A metal's
-// missing hydrogens are its charge.)
+// missing hydrogens are its charge, and an atom whose valence without its
+// bonds to metals is a closed shell holds them as dative bonds.)
 bool KxIsRadicalAtom(const KxAtomBase& atom);
 
 struct KxUnwrittenValues {

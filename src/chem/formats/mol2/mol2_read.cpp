@@ -204,8 +204,16 @@ class RecordParser {
         if (moleculeSeen_ && TakeEmbeddedHeader()) return Complete();
         size_t length = 0;
         in_.getline(line_, kLineSize, length);
+        if (!wasFirst) {
+          // A line of no section, in a record that announces no atoms,
+          // that reads as an atom or a bond line: the record lost its
+          // counts and the header of its atoms, which lie here.
+          if (moleculeSeen_ && numAtoms_ == 0 && !inOtherSection_ && ReadsAsSectionLine(line_, 1))
+            NoteLinesWithoutAtoms();
+          continue;
+        }
         // The rest of a header whose first 11 bytes the previous call took.
-        if (!wasFirst) continue;
+        inOtherSection_ = false;
         bool ok = true;
         if (StartsWith(line_, "LECULE")) {
           ok = ReadMolecule();
@@ -227,6 +235,8 @@ class RecordParser {
       const char* section = line_ + 1;
       if (StartsWith(section, "<TRIPOS>")) section += 8;
       bool ok = true;
+      inOtherSection_ = !StartsWith(section, "MOLECULE") && !StartsWith(section, "ATOM") &&
+                        !StartsWith(section, "BOND");
       if (StartsWith(section, "MOLECULE"))
         ok = ReadMolecule();
       else if (StartsWith(section, "ATOM"))
@@ -354,6 +364,12 @@ class RecordParser {
     const size_t n = std::min<size_t>(eol - p, kLineSize - 1);
     std::memcpy(text, p, n);
     text[n] = '\0';
+    return ReadsAsSectionLine(text, ints);
+  }
+
+  // Whether `text` reads as a line of a counted section: at least `ints`
+  // leading integers, and a field after a single one (an atom's name).
+  static bool ReadsAsSectionLine(const char* text, int ints) {
     FieldScanner s(text);
     int v = 0;
     for (int i = 0; i < ints; ++i)
@@ -534,17 +550,35 @@ class RecordParser {
   // none, as does a bond count of 0) are not read, with a word: the
   // molecule lacks those bonds. True.
   bool WarnUnannouncedBonds() {
-    if (MoreSectionLines(3))
-      KxErrorHandler::Warning(KxGlobalErrorHandler,
-                              "MOL2 record \"%s\": its BOND section holds more bonds than the %d of its counts "
-                              "line; those are not read",
-                              mol_.GetTitle(), numBonds_);
+    if (!MoreSectionLines(3)) return true;
+    if (numAtoms_ == 0) {
+      NoteLinesWithoutAtoms();
+      return true;
+    }
+    KxErrorHandler::Warning(KxGlobalErrorHandler,
+                            "MOL2 record \"%s\": its BOND section holds more bonds than the %d of its counts "
+                            "line; those are not read",
+                            mol_.GetTitle(), numBonds_);
     return true;
   }
 
+  // A record that announces no atoms but holds atom or bond lines lost
+  // what announced them: it is no empty molecule, and fails (told of once).
+  void NoteLinesWithoutAtoms() {
+    if (linesWithoutAtoms_) return;
+    linesWithoutAtoms_ = true;
+    KxErrorHandler::Warning(KxGlobalErrorHandler,
+                            "MOL2 record \"%s\": its counts line announces no atoms, but it holds atom or bond "
+                            "lines",
+                            mol_.GetTitle());
+  }
+
   // A record that ends with the sections its counts announce missing lost
-  // their headers: its atoms (or bonds) are not there to be read.
-  bool Complete() const { return (numAtoms_ <= 0 || atomsRead_) && (numBonds_ <= 0 || bondsRead_ || atoms_.empty()); }
+  // their headers: its atoms (or bonds) are not there to be read. So did
+  // one of no atoms that holds their lines.
+  bool Complete() const {
+    return (numAtoms_ <= 0 || atomsRead_) && (numBonds_ <= 0 || bondsRead_ || atoms_.empty()) && !linesWithoutAtoms_;
+  }
 
   // A charge type other than none or the user's own: a model (GASTEIGER,
   // MMFF94_CHARGES, ...) that conserves the total charge.
@@ -594,6 +628,8 @@ class RecordParser {
   bool atomsRead_ = false;
   bool bondsRead_ = false;
   bool atNextRecord_ = false;  // the next record's first 11 bytes are taken
+  bool inOtherSection_ = false;  // lines of a section not read here follow
+  bool linesWithoutAtoms_ = false;
   bool modelCharges_ = false;
   int numAtoms_ = -1;
   int numBonds_ = -1;

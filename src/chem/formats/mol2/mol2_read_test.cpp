@@ -141,11 +141,12 @@ TEST(Mol2Reader, CountBeyondTheLinesPresentNeverTakesTheNextRecord) {
 // the records on both sides read whole.
 TEST(Mol2Reader, DamagedRecordFailsAloneAndKeepsItsTitle) {
   const std::string b = Record("b", kEthanolAtoms, kEthanolBonds);
-  const auto replaced = [&b](const std::string& from, const std::string& to) {
-    std::string t = b;
+  // `t` with its first `from` replaced by `to`.
+  const auto edited = [](std::string t, const std::string& from, const std::string& to) {
     t.replace(t.find(from), from.size(), to);
     return t;
   };
+  const auto replaced = [&](const std::string& from, const std::string& to) { return edited(b, from, to); };
   struct Case {
     const char* what;
     std::string record;
@@ -158,6 +159,14 @@ TEST(Mol2Reader, DamagedRecordFailsAloneAndKeepsItsTitle) {
       {"one atom line more than counted", replaced("3 2 0 0 0", "2 2 0 0 0"), "b"},
       {"counts line lost", replaced("3 2 0 0 0\n", ""), "b"},
       {"name and counts lost", replaced("b\n3 2 0 0 0\n", ""), nullptr},
+      // Bytes cut from the counts into the second atom line: what stands in
+      // the counts' place reads as no atoms, but atom and bond lines follow.
+      {"counts to the second atom's x lost",
+       replaced("3 2 0 0 0\nSMALL\nNO_CHARGES\n\n@<TRIPOS>ATOM\n1 C1 0.0 0.0 0.0 C.3 1 MOL 0.0\n2 C2 1.5", ""), "b"},
+      // Counts of no atoms, and no section headers: its atom and bond lines
+      // stand outside any section.
+      {"counts of no atoms and section headers lost",
+       edited(edited(replaced("3 2 0 0 0\n", "0\n"), "@<TRIPOS>ATOM\n", ""), "@<TRIPOS>BOND\n", ""), "b"},
       {"a byte above 127 starting a line", replaced("@<TRIPOS>BOND", "\xE9@<TRIPOS>BOND"), "b"},
       // The ATOM section then starts a record without a MOLECULE section.
       {"MOLECULE header lost", replaced("@<TRIPOS>MOLECULE\n", ""), nullptr},

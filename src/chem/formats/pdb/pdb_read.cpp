@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "chem/biopolymer/link_bond.h"
+#include "chem/formats/cif/cif_read.h"
 #include "chem/formats/cif/pdb_cif_data.h"
 #include "chem/molecule/atom_bond.h"
 #include "chem/streams/mol_stream.h"
@@ -417,6 +418,15 @@ void StoreResidue(KxAtomBase& atom, const KxResidue& r) {
   else atom.Store().EmplaceData<KxSystem::KxBaseDataT<KxResidue>>(KxResidueDataTag, r);
 }
 
+// A line that holds its element columns (77-78) holds its charge columns
+// (79-80) too, a zero charge left blank (and the blanks at the line's end
+// often cut off), as the writers of those columns have it: read for its
+// charges, it states each atom's, zero included.
+bool StatesCharge(std::string_view line) {
+  const std::string_view element = Cols(line, 77, 78);
+  return element.find_first_not_of(' ') != std::string_view::npos;
+}
+
 // `r` is the caller's record, refilled field by field for each atom (the
 // entity id, which a PDB record never sets, stays as the caller made it):
 // one record for a whole read saves building and freeing four strings per
@@ -468,6 +478,13 @@ void ReadAtom(std::string_view line, KxMolBase& mol, int32_t model, int32_t frag
       atom->SetFormalCharge(charge);
     }
   }
+  // Taken for nitrogen and oxygen, whose neutral hydrogens perception
+  // then gives (an amine's, an acid's); the charges of other elements stay
+  // perception's, as a blank column commonly leaves them: a metal ion's,
+  // and a carbon's or a phosphorus's of a bond order missed.
+  if ((flavor & KxIFlavor::PDB::FormalCharges) && atom->GetFormalCharge() == 0 &&
+      (atom->IsNitrogen() || atom->IsOxygen()) && StatesCharge(line))
+    KxMarkStatedNeutral(*atom);
   r.residue_number = ParseHybrid36(Cols(line, 23, 26), 4);
   r.sequence_index = r.residue_number;
   r.serial_number = serial;

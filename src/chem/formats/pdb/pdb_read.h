@@ -96,7 +96,10 @@ void KxPDBExpandTabs(char* buffer, size_t& length);
 
 // One ATOM/HETATM line: a new atom with element, coordinates, name and
 // residue record, entered in `serials` (unless the alternate-location
-// filter drops it).
+// filter drops it). Read for its charges (KxIFlavor::PDB::FormalCharges), a
+// line that holds its element columns states a blank charge as 0: a
+// nitrogen or oxygen atom gets the mark of KxMarkStatedNeutral
+// (formats/cif/cif_read.h), which the read dispatch takes.
 void KxReadPDBAtom(std::string_view line, KxMolBase& mol, int32_t model, int32_t fragment, unsigned int flavor,
                    bool hetero, KxPDBSerialMap& serials);
 // Element (and deuterium/tritium isotope) of an ATOM/HETATM line.

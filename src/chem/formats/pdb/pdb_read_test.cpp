@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "chem/biopolymer/link_bond.h"
+#include "chem/formats/cif/cif_read.h"
 #include "chem/formats/cif/pdb_cif_data.h"
 #include "chem/formats/pdb/pdb_read.h"
 #include "chem/formats/pdb/pdb_write.h"
@@ -291,6 +292,32 @@ TEST(PDBRead, AtomFieldsAndFlavours) {
   cut->GetCoords(Atoms(*cut)[0], xyz);
   EXPECT_FLOAT_EQ(xyz[0], 11.5f);
   EXPECT_FLOAT_EQ(xyz[1], 0.0f);
+}
+
+// Read for its charges, a line that holds its element columns states its
+// charge, a blank (or cut off) one as 0: the atom is marked for the read
+// dispatch, which keeps perception from charging it. A line without element
+// columns states none, nor does any line of a read that does not ask.
+TEST(PDBRead, BlankChargeColumnsStateZeroWhereTheLineHoldsItsElement) {
+  const std::string full = Atom({.name = " NA ", .residue = "HEM", .element = " N", .hetero = true});
+  const struct {
+    std::string line;
+    unsigned flavor;
+    int charge;
+    bool statedNeutral;
+  } cases[] = {
+      {full.substr(0, full.size() - 1) + "  \n", 0x96, 0, true},   // blank columns 79-80
+      {full, 0x96, 0, true},                                        // cut after the element
+      {full.substr(0, 66) + "\n", 0x96, 0, false},                  // no element columns
+      {full.substr(0, full.size() - 1) + "1+\n", 0x96, 1, false},  // a charge
+      {full, 0x16, 0, false},                                       // charges not read
+  };
+  for (const auto& c : cases) {
+    auto mol = pdbtest::ReadOne(c.line, c.flavor);
+    ASSERT_EQ(mol->NumAtoms(), 1u) << c.line;
+    EXPECT_EQ(Atoms(*mol)[0]->GetFormalCharge(), c.charge) << c.line;
+    EXPECT_EQ(!KxTakeStatedNeutralAtoms(*mol).empty(), c.statedNeutral) << c.line;
+  }
 }
 
 TEST(PDBRead, CompoundTitleKeepsTheWholeLine) {
