@@ -1,4 +1,4 @@
-"""What MOL2 and mmCIF records cannot carry (isotopes, radicals) is not
+"""What MOL2, mmCIF and PDB records cannot carry (isotopes, radicals) is not
 written without a word: one warning per molecule names it. A MOL2 record
 states the formal charges its types do not give back, and no more."""
 import re
@@ -10,7 +10,7 @@ from quorvel import kxchem, kxio
 
 MMCIF = 26
 
-# SMILES, what MOL2 and mmCIF lose of it ("" for nothing).
+# SMILES, what MOL2 and mmCIF (and PDB, as mmCIF) lose of it ("" for nothing).
 CASES = [
     ("[CH2]C ethyl", "1 radical", "1 radical"),
     ("C[CH]C propyl", "1 radical", "1 radical"),
@@ -41,7 +41,7 @@ def test_what_cannot_be_written_is_named_once(smiles, mol2, mmcif, capfd):
     assert kxio.mol_from_string(mol, smiles, "smi")
     capfd.readouterr()
     title = smiles.split()[1]
-    for fmt, name, lost in (("mol2", "MOL2", mol2), (MMCIF, "mmCIF", mmcif)):
+    for fmt, name, lost in (("mol2", "MOL2", mol2), (MMCIF, "mmCIF", mmcif), ("pdb", "PDB", mmcif)):
         kxio.mol_to_string(mol, fmt)
         assert warnings(capfd.readouterr().err, name) == ([(lost, title)] if lost else []), name
 

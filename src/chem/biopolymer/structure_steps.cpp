@@ -85,9 +85,16 @@ void KxRunStructureSteps(KxMolBase& mol, const KxStructureSteps& steps) {
   std::vector<uint8_t> radicals;
   if (steps.hydrogens) {
     KxAssignImplicitHydrogens(mol);
-    KxAssignStatedNeutralHydrogens(mol, neutral);
-    KxClearHydrogensOfListedParts(mol, parts);
-    if (!geometry) {
+    if (geometry) {
+      KxAssignStatedNeutralHydrogens(mol, neutral);
+      KxClearHydrogensOfListedParts(mol, parts);
+    } else {
+      // A drawing shows the hydrogens of its stereocentres as atoms and
+      // leaves the others to be computed: an N or O the file states neutral
+      // keeps the hydrogens of that charge though no carbon is left short.
+      // Only a drawing of radicals lists them all.
+      KxClearHydrogensOfListedParts(mol, parts, true);
+      KxAssignStatedNeutralHydrogens(mol, neutral);
       radicals = neutral;
       if (KxKeepRadicalsOfListedParts(mol, parts, radicals)) keep = &radicals;
     }

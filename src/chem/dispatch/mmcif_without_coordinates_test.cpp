@@ -76,6 +76,9 @@ TEST(MMCIFWithoutCoordinates, EveryResidueReadsBackAsStated) {
       {"[O-][n+]1ccccc1.CN(C)C.Cl", "", ""},
       {"OP(=O)(O)O.OP(=O)([O-])[O-].[K+].[K+]", "", ""},
       {"CS(C)=O.O.O", "", ""},
+      // The only hydrogen atoms are those of the stereocentres and no other
+      // carbon needs one: the N and O stated neutral keep theirs.
+      {"C(#N)NC1=N[C@@H]([C@@H](C(=O)N1)[N+](=O)[O-])O", "", ""},
       // Residues of one name whose centres differ: the record of the name
       // can state neither label.
       {"N[C@@H](C)C(=O)O.N[C@H](C)C(=O)O", "NC(C)C(=O)O.NC(C)C(=O)O", "differ in the stereo of atom CA"},
@@ -147,10 +150,6 @@ const OpenRecords kOpen[] = {
     {"obabel_nci.smi", {499}, "hydrogens of no closed shell"},
     {"obabel_SamplesTechMan.sdf", {1, 6, 27, 28, 39}, "hydrogens of no closed shell"},
     {"obabel_Samples.sdf", {10, 27, 28}, "hydrogens of no closed shell"},
-    // Still wrong on reading: a part whose only hydrogen atoms are those of
-    // its stereocentres and whose other carbons need none is taken for a
-    // part that lists all its hydrogens, and its N and O lose theirs.
-    {"obabel_SamplesTechMan.sdf", {30}, "listed hydrogens"},
 };
 
 bool IsOpen(const std::string& file, int record) {

@@ -35,7 +35,7 @@ const KxMolParts& KxMolPartsOf(const KxMolBase& mol, const KxMolParts& found, Kx
 
 bool KxClearHydrogensOfListedParts(KxMolBase& mol) { return KxClearHydrogensOfListedParts(mol, KxMolParts{}); }
 
-bool KxClearHydrogensOfListedParts(KxMolBase& mol, const KxMolParts& found) {
+bool KxClearHydrogensOfListedParts(KxMolBase& mol, const KxMolParts& found, bool ordersStated) {
   bool anyHydrogen = false;
   KxWalkAtoms(mol, [&](const KxAtomBase& atom) { anyHydrogen |= atom.IsHydrogen(); });
   if (!anyHydrogen) return false;
@@ -63,7 +63,7 @@ bool KxClearHydrogensOfListedParts(KxMolBase& mol, const KxMolParts& found) {
       bool shortHetero = false;
       KxWalkNbrs(atom, [&](const KxBondBase&, const KxAtomBase& nbr) {
         if (nbr.IsHydrogen()) hydrogen = true;
-        else if (shortBy == 1 && !nbr.IsCarbon() && Shortfall(nbr) > 0) shortHetero = true;
+        else if (shortBy == 1 && !ordersStated && !nbr.IsCarbon() && Shortfall(nbr) > 0) shortHetero = true;
       });
       if (hydrogen) s |= 4;
       if (shortBy > 1 || (shortBy == 1 && !shortHetero)) s |= 2;

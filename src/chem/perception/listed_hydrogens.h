@@ -33,6 +33,8 @@ struct KxMolParts {
 const KxMolParts& KxMolPartsOf(const KxMolBase& mol, const KxMolParts& found, KxMolParts& scratch);
 
 // The same with the parts already found (an empty `parts.of` finds them).
-bool KxClearHydrogensOfListedParts(KxMolBase& mol, const KxMolParts& parts);
+// Where the file states every bond's order (a drawing), a carbon short by
+// one beside a short hetero atom is short: no double bond is hidden.
+bool KxClearHydrogensOfListedParts(KxMolBase& mol, const KxMolParts& parts, bool ordersStated = false);
 
 }  // namespace KxChem

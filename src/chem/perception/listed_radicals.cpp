@@ -44,15 +44,21 @@ bool KxKeepRadicalsOfListedParts(KxMolBase& mol, const KxMolParts& found, std::v
   // Per part, short carbons with listed hydrogens less those without: a
   // drawing that lists the hydrogens of some atoms only (a stereo centre's,
   // or a methyl's two of three) leaves more carbons short without any.
+  // A radical drawing draws them bonded (a ring of them); one alone is
+  // rather a carbon whose file lists some of its hydrogens (a CH2D).
   const std::span<int> balance = arena.Array<int>(n + 1, 0);
+  const std::span<uint8_t> bonded = arena.Array<uint8_t>(n + 1, 0);
   KxWalkAtoms(mol, [&](const KxAtomBase& atom) {
     if (atom.GetIdx() >= bound || !atom.IsCarbon() || !ShortByBonds(atom)) return;
-    balance[parts[atom.GetIdx()]] += HoldsListedHydrogen(atom) ? 1 : -1;
+    const bool drawn = HoldsListedHydrogen(atom);
+    balance[parts[atom.GetIdx()]] += drawn ? 1 : -1;
+    if (drawn && KxFindNbr(atom, [](const KxBondBase&, const KxAtomBase& nbr) { return DrawnRadicalCarbon(nbr); }))
+      bonded[parts[atom.GetIdx()]] = 1;
   });
   bool flagged = false;
   KxWalkAtoms(mol, [&](KxAtomBase& atom) {
     const unsigned int idx = atom.GetIdx();
-    if (idx >= bound || balance[parts[idx]] <= 0) return;
+    if (idx >= bound || balance[parts[idx]] <= 0 || !bonded[parts[idx]]) return;
     atom.SetImplicitHCount(0);
     if (atom.GetFormalCharge() != 0 || !ShortByBonds(atom)) return;
     if (keep.size() < bound) keep.resize(bound, 0);

@@ -6,7 +6,7 @@
 // Its carbons that hold listed hydrogens and are still short of a closed
 // shell say so, where they outnumber the short carbons without any (a
 // drawing that lists the hydrogens of a few atoms only leaves the others
-// short): hydrogens computed for the atoms short of theirs would add
+// short) and two of them are bonded: hydrogens computed for the atoms short of theirs would add
 // what the file leaves out on purpose, and charges from valence would make
 // ions (or, paired, double bonds) of atoms the file draws neutral.
 //
@@ -24,7 +24,8 @@ namespace KxChem {
 
 // In each connected part whose carbons short of a closed shell
 // (KxNextAllowedValence of their charge) by their bonds alone are more
-// often bonded to a hydrogen atom than not, every atom loses its implicit
+// often bonded to a hydrogen atom than not, and two such carbons with a
+// hydrogen atom are bonded to each other, every atom loses its implicit
 // hydrogens, and every atom then short
 // whose charge is 0 (the file states none) is flagged in `keep` (by index,
 // grown as needed): a radical, which the charges from valence leave as it

@@ -506,11 +506,9 @@ namespace {
 
 // The part of a file after the header; END closes it unless `end` is false.
 void WriteBody(kxostream& out, const KxMolBase& mol, unsigned int flavor, bool end) {
-  // Hydrogens go out as atoms and radicals not at all: an atom short of its
-  // hydrogens reads back as perception makes it, as from mmCIF.
-  KxUnwrittenValues lost;
-  lost.radicals = KxCountIsotopesAndRadicals(mol).radicals;
-  KxWarnUnwrittenValues(mol, "PDB", lost);
+  // Hydrogens go out as atoms, isotopes and radicals not at all: an atom
+  // short of its hydrogens reads back as perception makes it, as from mmCIF.
+  KxWarnUnwrittenValues(mol, "PDB", KxCountIsotopesAndRadicals(mol));
   KxPDBSerialTable serials;
   uint32_t terCount = KxWritePDBAtoms(out, mol, serials, flavor);
   uint32_t conectCount = 0;
