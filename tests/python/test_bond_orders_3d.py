@@ -34,16 +34,22 @@ def test_ligand_chemistry_follows_its_geometry(name, smiles):
     assert read_smiles(name) == smiles
 
 
-def test_kekule_choice_does_not_follow_the_atom_order():
-    # A dihydropyrimidinone (record 10 of a ZINC sample) as heavy atoms
-    # alone, without CONECT records: whether the ring's double bond came out
-    # as the C=C its SD record states or as C=N beside a CH next to it
-    # followed the order of the atom records.
-    mol = list(kxio.open_reader(data_path("sdf", "obabel_ziptest.sdf.gz")))[9]
+# Heavy atoms alone, without CONECT records, in shuffled orders:
+# - a dihydropyrimidinone (record 10 of a ZINC sample): whether the ring's
+#   double bond came out as the C=C its SD record states or as C=N beside a
+#   CH next to it followed the order of the atom records;
+# - an imidazo[1,2-a]pyridine (3CGF's JNF): judged before the five-membered
+#   ring, the six-membered one charged the bridgehead N, read back `[NH+]`.
+@pytest.mark.parametrize("folder, name, record", [
+    ("sdf", "obabel_ziptest.sdf.gz", 9),
+    ("bond_orders", "3CGF_JNF.sdf", 0),
+])
+def test_kekule_choice_does_not_follow_the_atom_order(folder, name, record):
+    mol = list(kxio.open_reader(data_path(folder, name)))[record]
     stated = kxio.mol_to_string(mol, "can").split()[0]
     atoms = [line for line in kxio.mol_to_string(mol, "pdb").splitlines()
              if line.startswith(("ATOM  ", "HETATM")) and line[76:78].strip() != "H"]
-    for seed in range(6):
+    for seed in range(8):
         random.Random(seed).shuffle(atoms)
         back = kxchem.KxMolBase()
         assert kxio.mol_from_string(back, "\n".join(atoms + ["END"]) + "\n", "pdb")

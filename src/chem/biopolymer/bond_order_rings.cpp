@@ -33,6 +33,7 @@ struct RingWalk {
   std::vector<uint32_t> rank;
   std::vector<uint32_t> first;
   std::vector<std::pair<KxAtomBase*, KxBondBase*>> arcs;
+  int size = 6;  // the size of the rings this pass judges
 };
 
 void SetExocyclicDouble(KxAtomBase* atom) {
@@ -166,13 +167,13 @@ void ExtendRingPath(RingWalk& w, int depth) {
   for (uint32_t k = w.first[at]; k < w.first[at + 1]; ++k) {
     auto [nbr, bond] = w.arcs[k];
     if (nbr == w.atoms[0]) {
-      if (depth == 5 || depth == 6) {
+      if (depth == w.size) {
         w.bonds[depth - 1] = bond;
         AssignRingAromaticity(w.s, w.atoms, w.bonds, depth);
       }
       continue;
     }
-    if (depth >= 6 || w.visited[w.s.Idx(nbr)] || w.s.Hyb(nbr) != 2) continue;
+    if (depth >= w.size || w.visited[w.s.Idx(nbr)] || w.s.Hyb(nbr) != 2) continue;
     w.bonds[depth - 1] = bond;
     w.atoms[depth] = nbr;
     w.visited[w.s.Idx(nbr)] = 1;
@@ -481,12 +482,22 @@ void KxFindAromaticRings(OrderState& s, const std::vector<KxAtomBase*>& atoms) {
       }
       w.first.push_back(static_cast<uint32_t>(w.arcs.size()));
     }
-    for (KxAtomBase* atom : ranked) {
-      if (!starts(atom)) continue;
-      w.visited[s.Idx(atom)] = 1;
-      w.atoms[0] = atom;
-      ExtendRingPath(w, 1);
-      w.visited[s.Idx(atom)] = 0;
+    // Five-membered rings first: an atom a five- and a six-membered ring
+    // share (the bridgehead N of an indolizine or an imidazopyridine) gives
+    // its lone pair to the five-membered ring, whose sextet needs it; judged
+    // first within the six-membered ring, its seventh electron would be
+    // mended by charging it, a quaternary bridgehead the rings around it
+    // cannot bear. Which ring comes first would otherwise follow the walk.
+    for (const int size : {5, 6}) {
+      if (size == 5 && plain) continue;
+      w.size = size;
+      for (KxAtomBase* atom : ranked) {
+        if (!starts(atom)) continue;
+        w.visited[s.Idx(atom)] = 1;
+        w.atoms[0] = atom;
+        ExtendRingPath(w, 1);
+        w.visited[s.Idx(atom)] = 0;
+      }
     }
     for (KxAtomBase* atom : ranked) w.rank[s.Idx(atom)] = kUnranked;
   }
