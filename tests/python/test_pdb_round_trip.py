@@ -463,7 +463,9 @@ def test_writing_without_coordinates_is_warned_of(tmp_path):
 def drawn_bonds(mol, reference=None):
     """The bonds of a drawing as (atom, atom, order), its atoms numbered in
     order, or by the atom of `reference` at their place (to the writers'
-    0.001 angstrom): atoms of one drawing have distinct places."""
+    0.001 angstrom): atoms of one drawing have distinct places, but for the
+    hydrogens the writers state at their atom's place where the drawing
+    shows some of that atom's hydrogens only (left out here)."""
     def places(m):
         rows = kxio.mol_to_string(m, "xyz").splitlines()[2:2 + m.NumAtoms()]
         return [tuple(float(v) for v in row.split()[1:3]) for row in rows]
@@ -475,7 +477,13 @@ def drawn_bonds(mol, reference=None):
                   for p in own]
         assert all(max(abs(theirs[j][i] - p[i]) for i in (0, 1)) < 0.0011 for j, p in zip(number, own))
     at = {a.GetIdx(): number[k] for k, a in enumerate(mol.GetAtoms())}
-    return sorted((*sorted((at[b.GetBgnIdx()], at[b.GetEndIdx()])), b.GetOrder()) for b in mol.GetBonds())
+    stated = set()
+    if reference is not None:
+        elements = [a.GetAtomicNum() for a in reference.GetAtoms()]
+        stated = {a.GetIdx() for k, a in enumerate(mol.GetAtoms())
+                  if a.GetAtomicNum() == 1 and elements[number[k]] != 1}
+    return sorted((*sorted((at[b.GetBgnIdx()], at[b.GetEndIdx()])), b.GetOrder()) for b in mol.GetBonds()
+                  if b.GetBgnIdx() not in stated and b.GetEndIdx() not in stated)
 
 
 def check_drawing(mol, tmp, where):
@@ -644,3 +652,26 @@ if __name__ == "__main__":
                     import traceback
                     print(f"different  {os.path.relpath(path)}: line {traceback.extract_tb(e.__traceback__)[-1].lineno}: {str(e)[:300]}")
     sys.exit(1 if failed else 0)
+
+
+# Atoms that hold some of their hydrogens as atoms and the others as a
+# count (an explicit [H], a CH2D): PDB and mmCIF state hydrogens as atoms
+# or not at all, and a reader gives an atom that holds hydrogen atoms no
+# more. Once read back as radicals and ions ([CH]C(=O)O, C[CH-]C); the
+# default PDB read then charges acids and amines as it does every file.
+@pytest.mark.parametrize("smiles, pdb", [
+    ("CC([H])C", "CCC"),
+    ("C([H])C(=O)O", "CC(=O)[O-]"),
+    ("c1ccccc1C([H])N", "c1ccc(cc1)C[NH3+]"),
+    ("[2H]C([H])C(=O)O", "CC(=O)[O-]"),
+])
+def test_atoms_showing_some_hydrogens_keep_them_all(smiles, pdb, tmp_path):
+    mol = kxchem.KxMolBase()
+    assert kxio.mol_from_string(mol, smiles, "smi")
+    stated = kxio.mol_to_string(mol, "can").split()[0]
+    for ending, expected in (("pdb", pdb), ("mmcif", "")):
+        out = str(tmp_path / ("mixed." + ending))
+        with kxio.open_writer(out) as w:
+            w.append(mol)
+        back = list(kxio.open_reader(out))
+        assert kxio.mol_to_string(back[0], "can").split()[0] == (expected or stated.replace("[2H]", "")), ending

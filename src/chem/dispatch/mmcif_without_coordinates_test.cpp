@@ -149,7 +149,7 @@ const OpenRecords kOpen[] = {
     // the radicals it sees), a neutral =[NH2] or five-bonded ammonium.
     {"obabel_nci.smi", {499}, "hydrogens of no closed shell"},
     {"obabel_SamplesTechMan.sdf", {1, 6, 27, 28, 39}, "hydrogens of no closed shell"},
-    {"obabel_Samples.sdf", {10, 27, 28}, "hydrogens of no closed shell"},
+    {"obabel_Samples.sdf", {28}, "hydrogens of no closed shell"},
 };
 
 bool IsOpen(const std::string& file, int record) {

@@ -13,6 +13,7 @@
 #include "chem/biopolymer/residue_order.h"
 #include "chem/biopolymer/residue_perception.h"
 #include "chem/dispatch/format_entry_points.h"
+#include "chem/dispatch/mixed_hydrogens.h"
 #include "chem/dispatch/mol_line_writers.h"
 #include "chem/dispatch/read_dispatch.h"
 #include "chem/dispatch/sd_data_write.h"
@@ -116,6 +117,24 @@ int WritePDB(kxmolostream& os, KxMolBase& mol, unsigned int f) {
     if (pdbFlags == 0) pdbFlags = (f & 0x200) | (KxWritesAsDrawing(mol) ? 0x3 : 0x144);
   }
   return KxWritePDBFile(os, mol, pdbFlags) ? KxWriteResult::Written : KxWriteResult::PDBFailed;
+}
+
+int WriteMMCIF(kxmolostream& os, KxMolBase& mol, unsigned int f) {
+  if (KxHasResidues(mol))
+    KxOrderAtomsByResidue(mol, false);
+  else
+    KxPerceiveResidues(mol, 0xFFF);
+  return CallResultless([&] { KxWriteCIFFile(os, mol, f); });
+}
+
+// An atom with implicit hydrogens besides hydrogen atoms goes out with all
+// of them as atoms, from a copy (mixed_hydrogens.h); a multi-conformer
+// molecule's models go out as they are.
+int WriteStructure(kxmolostream& os, KxMolBase& mol, unsigned int id, unsigned int f) {
+  std::unique_ptr<KxMolBase> copy;
+  if (!mol.IsType(KxMolTypeHashes::MCMolBase) && KxHoldsMixedHydrogens(mol)) copy = KxCopyWithMixedHydrogensStated(mol);
+  KxMolBase& written = copy ? *copy : mol;
+  return id == KxFormat::PDB ? WritePDB(os, written, f) : WriteMMCIF(os, written, f);
 }
 
 int WriteMOL2(kxmolostream& os, KxMolBase& mol, unsigned int f) {
@@ -497,7 +516,8 @@ int PrepareAndWrite(kxmolostream& os, KxMolBase& mol, unsigned int id, unsigned 
       code = KxWriteResult::Written;
       break;
     case KxFormat::PDB:
-      code = WritePDB(os, mol, f);
+    case KxFormat::MMCIF:
+      code = WriteStructure(os, mol, id, f);
       break;
     case 4:
     case 7:
@@ -549,13 +569,6 @@ int PrepareAndWrite(kxmolostream& os, KxMolBase& mol, unsigned int id, unsigned 
       code = CallResultless([&] { KxWriteCIFFile(os, mol, cifFlavor); });
       break;
     }
-    case KxFormat::MMCIF:
-      if (KxHasResidues(mol))
-        KxOrderAtomsByResidue(mol, false);
-      else
-        KxPerceiveResidues(mol, 0xFFF);
-      code = CallResultless([&] { KxWriteCIFFile(os, mol, f); });
-      break;
     case 27:
       code = Code(KxWriteCXSmilesLine(os, mol, f, kOperation));
       break;
