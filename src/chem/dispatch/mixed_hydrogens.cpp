@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "chem/biopolymer/drawing_coordinates.h"
+#include "chem/molecule/atom_bond.h"
 #include "chem/molecule/mol_factory.h"
 #include "chem/perception/hydrogen_placement.h"
 #include "chem/perception/hydrogens.h"
@@ -14,8 +15,10 @@ namespace {
 bool Mixed(const KxAtomBase& atom) {
   if (atom.GetImplicitHCount() == 0 || atom.IsHydrogen()) return false;
   bool hydrogen = false;
-  const std::unique_ptr<KxIterBase<KxAtomBase>> nbrs(atom.GetAtoms());
-  for (; nbrs->IsValid() && !hydrogen; nbrs->Next()) hydrogen = nbrs->Current().IsHydrogen();
+  KxForEachLiveBond(atom, [&](KxBondBase* bond) {
+    const KxAtomBase* nbr = bond->GetNbr(&atom);
+    hydrogen = hydrogen || (nbr && nbr->IsHydrogen());
+  });
   return hydrogen;
 }
 
