@@ -1,0 +1,98 @@
+// Route inputs for comparing builds on bond orders read from coordinates.
+//
+//   kx_bond_order_routes generate SHARED OUTDIR
+//       every 3D record of SHARED/bench-data/rcsb_ligands_14k.sdf.gz and of
+//       the SD, MOL2 and MacroModel files of SHARED/testdata, through the
+//       four routes (heavy-atom PDB with CONECT records, heavy-atom XYZ,
+//       XYZ and PDB with hydrogens placed): OUTDIR/<route> holds the
+//       records one after the other; OUTDIR/records.tsv has per record
+//       "index<TAB>name<TAB>raw SMILES of the record".
+//   kx_bond_order_routes compare OUTDIR READS
+//       READS is what bench/bond_orders_read.py wrote for one build
+//       ("route<TAB>index<TAB>raw SMILES" per read); prints per mismatch
+//       "route<TAB>name<TAB>class<TAB>read key<TAB>expected key", then per
+//       route the records read and the mismatches per class on stderr.
+//
+// The keys and the classes are those of the committed check
+// (src/chem/dispatch/bond_order_routes_test_util.h); a read of any build is
+// judged by this build's keys, so that builds are compared on one scale.
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "chem/dispatch/bond_order_routes_test_util.h"
+
+namespace {
+
+using namespace KxChem::bond_order_routes;
+
+int Generate(const std::string& shared, const std::string& outdir) {
+  std::filesystem::create_directories(outdir);
+  std::map<Route, std::ofstream> files;
+  for (Route route : kRoutes) files[route].open(outdir + "/" + RouteName(route), std::ios::binary);
+  std::ofstream records(outdir + "/records.tsv", std::ios::binary);
+  size_t index = 0;
+  ForEachRecord(shared, [&](const std::string& name, const KxChem::KxMolBase& record) {
+    for (Route route : kRoutes) files[route] << RouteText(record, route);
+    records << index++ << '\t' << name << '\t' << RawSmiles(record) << '\n';
+  });
+  std::fprintf(stderr, "%zu records\n", index);
+  return 0;
+}
+
+std::vector<std::string> Split(const std::string& line) {
+  std::vector<std::string> out;
+  std::string field;
+  std::istringstream in(line);
+  while (std::getline(in, field, '\t')) out.push_back(field);
+  if (!line.empty() && line.back() == '\t') out.emplace_back();
+  return out;
+}
+
+int Compare(const std::string& outdir, const std::string& readsPath) {
+  std::vector<std::pair<std::string, std::string>> records;  // name, raw
+  std::ifstream in(outdir + "/records.tsv");
+  for (std::string line; std::getline(in, line);) {
+    const auto f = Split(line);
+    if (f.size() >= 3) records.emplace_back(f[1], f[2]);
+  }
+  std::map<std::string, Route> routes;
+  for (Route route : kRoutes) routes[RouteName(route)] = route;
+  std::map<std::string, std::map<std::string, size_t>> tally;
+  std::map<std::string, size_t> reads;
+  std::ifstream readsIn(readsPath);
+  for (std::string line; std::getline(readsIn, line);) {
+    const auto f = Split(line);
+    if (f.size() < 2 || !routes.count(f[0])) continue;
+    const Route route = routes[f[0]];
+    const size_t index = std::stoul(f[1]);
+    if (index >= records.size()) continue;
+    const std::string raw = f.size() > 2 ? f[2] : "";
+    ++reads[f[0]];
+    const std::string read = Key(raw, route), expected = Key(records[index].second, route);
+    if (!raw.empty() && read == expected) continue;
+    const std::string why = Classify(raw, records[index].second, route);
+    ++tally[f[0]][why];
+    std::cout << f[0] << '\t' << records[index].first << '\t' << why << '\t' << read << '\t' << expected << '\n';
+  }
+  for (const auto& [route, n] : reads) {
+    std::fprintf(stderr, "%s: %zu reads", route.c_str(), n);
+    for (const auto& [why, count] : tally[route]) std::fprintf(stderr, ", %s %zu", why.c_str(), count);
+    std::fprintf(stderr, "\n");
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 4 && std::strcmp(argv[1], "generate") == 0) return Generate(argv[2], argv[3]);
+  if (argc == 4 && std::strcmp(argv[1], "compare") == 0) return Compare(argv[2], argv[3]);
+  std::fprintf(stderr, "usage: kx_bond_order_routes generate SHARED OUTDIR | compare OUTDIR READS\n");
+  return 2;
+}

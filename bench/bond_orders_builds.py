@@ -1,0 +1,101 @@
+"""Builds side by side on bond orders read from coordinates: every route
+input of bench/bond_order_routes.cpp read with each build (through
+bench/bond_orders_read.py and that build's quorvel module), every read
+judged by one build's kx_bond_order_routes, and per route the records that
+an earlier build read right and the last one reads wrong, and those wrong
+in all.
+
+  python3 bench/bond_orders_builds.py ROUTEDIR TOOL LABEL=BUILD_DIR... [--out FILE]
+
+TOOL is kx_bond_order_routes of the build whose keys judge; the last
+LABEL=BUILD_DIR is the build judged against the earlier ones. Reads and
+mismatches are kept in ROUTEDIR/reads/. A mismatch of class "tautomer" (a
+hydrogen on another N, O or S of the same heavy-atom molecule) is what
+heavy atoms leave open and counts as read right.
+"""
+import os
+import subprocess
+import sys
+
+ROUTES = ["heavy.pdb", "heavy.xyz", "hydrogens.xyz", "hydrogens.pdb"]
+OPEN = {"tautomer"}
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+def read_with(build, label, routedir, tool):
+    reads = os.path.join(routedir, "reads", f"{label}.tsv")
+    mismatches = os.path.join(routedir, "reads", f"{label}.mismatches.tsv")
+    env = dict(os.environ, PYTHONPATH=os.path.join(build, "python"))
+    with open(os.devnull, "w") as quiet:
+        subprocess.run(["/usr/bin/python3", os.path.join(HERE, "bond_orders_read.py"), routedir, reads],
+                       env=env, check=True, stderr=quiet)
+    with open(mismatches, "w") as out:
+        summary = subprocess.run([tool, "compare", routedir, reads], stdout=out, stderr=subprocess.PIPE,
+                                 text=True, check=True).stderr
+    wrong = {route: {} for route in ROUTES}
+    with open(mismatches) as f:
+        for line in f:
+            route, name, why, read, expected = line.rstrip("\n").split("\t")
+            wrong[route][name] = (why, read, expected)
+    return wrong, summary
+
+
+def main(argv):
+    out_path = None
+    if "--out" in argv:
+        at = argv.index("--out")
+        out_path = argv[at + 1]
+        argv = argv[:at] + argv[at + 2:]
+    if len(argv) < 4:
+        print(__doc__, file=sys.stderr)
+        return 2
+    routedir, tool = argv[0], os.path.abspath(argv[1])
+    builds = [arg.split("=", 1) for arg in argv[2:]]
+    os.makedirs(os.path.join(routedir, "reads"), exist_ok=True)
+    with open(os.path.join(routedir, "records.tsv")) as f:
+        total = sum(1 for _ in f)
+    results = {}
+    lines = [f"{total} records per route; builds: " + ", ".join(f"{l}={d}" for l, d in builds), ""]
+    for label, build in builds:
+        results[label], summary = read_with(build, label, routedir, tool)
+        lines.append(f"[{label}] " + summary.strip().replace("\n", f"\n[{label}] "))
+    now = builds[-1][0]
+    before = [label for label, _ in builds[:-1]]
+
+    def bad(label, route):
+        return {n for n, (why, _, _) in results[label][route].items() if why not in OPEN}
+
+    detail = []
+    lines.append("")
+    lines.append(f"per route: wrong now ({now}); right in an earlier build and wrong now; wrong in all")
+    for route in ROUTES:
+        wrong_now = bad(now, route)
+        regressed = {n for n in wrong_now if any(n not in bad(b, route) for b in before)}
+        in_all = set.intersection(wrong_now, *[bad(b, route) for b in before])
+        per_build = ", ".join(f"right in {b} wrong now {len(wrong_now - bad(b, route))}" for b in before)
+        fixed = ", ".join(f"wrong in {b} right now {len(bad(b, route) - wrong_now)}" for b in before)
+        lines.append(f"{route}: wrong now {len(wrong_now)}; {per_build}; regressed in all {len(regressed)}; "
+                     f"wrong in all {len(in_all)}; {fixed}")
+        classes = {}
+        for n in regressed:
+            why = results[now][route][n][0]
+            classes[why] = classes.get(why, 0) + 1
+        if classes:
+            lines.append("    regressed by class: " + ", ".join(f"{k} {v}" for k, v in sorted(classes.items())))
+        for n in sorted(regressed):
+            why, read, expected = results[now][route][n]
+            right_in = [b for b in before if n not in bad(b, route)]
+            detail.append(f"{route}\t{n}\t{why}\tright in {'+'.join(right_in)}\tread {read}\texpected {expected}")
+    lines.append("")
+    lines.append(f"records right in an earlier build and wrong in {now} (route, record, class, builds, read, expected):")
+    lines.extend(detail)
+    text = "\n".join(lines) + "\n"
+    if out_path:
+        with open(out_path, "w") as f:
+            f.write(text)
+    sys.stdout.write(text)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))

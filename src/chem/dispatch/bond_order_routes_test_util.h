@@ -1,0 +1,71 @@
+#pragma once
+// Records that state their bond orders sent through the reads that perceive
+// them from coordinates, and the keys on which a read is compared with its
+// record. Shared by the committed check over the ligand set and the shared
+// test data and by bench/bond_order_routes.cpp, which stores the route
+// inputs once so that other builds read the very same bytes.
+//
+//   std::string pdb = RouteText(record, Route::HeavyPdb);
+//   KxGraphMol back;
+//   KxReadMolFromBuffer(*back, RouteFormat(Route::HeavyPdb), KxDefaultIFlavor(...), false, pdb);
+//   if (Key(RawSmiles(*back), Route::HeavyPdb) != Key(RawSmiles(record), Route::HeavyPdb)) ...
+//
+// The heavy-atom routes leave protonation open: their keys are taken after
+// the same neutralisation on both sides (a charged N, O, S or P that holds a
+// hydrogen gives it up; an anionic N, O or S takes one unless it sits on a
+// cation), which still sees every charge a hydrogen count does not settle
+// (a nitro group, an N-oxide, a quaternary N, a carbocation). The routes
+// with hydrogens are compared exactly. Stereo and isotopes are left out of
+// every key: neither depends on bond orders and both are judged elsewhere.
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "chem/molecule/mol_base.h"
+
+namespace KxChem::bond_order_routes {
+
+enum class Route { HeavyPdb, HeavyXyz, HydrogenXyz, HydrogenPdb };
+inline constexpr Route kRoutes[] = {Route::HeavyPdb, Route::HeavyXyz, Route::HydrogenXyz, Route::HydrogenPdb};
+
+// "heavy.pdb", "heavy.xyz", "hydrogens.xyz", "hydrogens.pdb": the route's
+// name in lists and its file name under a route folder.
+const char* RouteName(Route route);
+bool RouteHasHydrogens(Route route);
+unsigned int RouteFormat(Route route);
+
+// A record that can go through the routes: 3D, with atoms, every one of a
+// real element.
+bool Routable(const KxMolBase& record);
+
+// The route input of a record. PDB: HETATM records of one residue UNL with
+// element columns, no charges, then one CONECT record per bond, then END.
+// XYZ: count, title, one line per atom. Heavy routes leave out every
+// hydrogen atom; hydrogen routes first make every implicit hydrogen an atom
+// placed by the toolkit's 3D hydrogen placement.
+std::string RouteText(const KxMolBase& record, Route route);
+
+// The canonical Kekulé SMILES, without stereo and isotopes, that carries a
+// read from one build to the keys of another; "" for no molecule.
+std::string RawSmiles(const KxMolBase& mol);
+// The comparison key of a read or a record given its RawSmiles.
+std::string Key(const std::string& raw, Route route);
+// Why a read (raw `read`) differs from its record (raw `expected`), for
+// keys that differ. What the route's file leaves open: "tautomer" (heavy
+// atoms: the same molecule with a hydrogen on another N, O or S),
+// "protonation" (heavy atoms: a proton less or more on an N, O or S, the
+// read the less charged), "bonds" (XYZ: other connectivity). Faults:
+// "fault: bonds" (PDB, whose CONECT records state every bond), "fault:
+// hydrogen count" (heavy atoms: other saturation), "fault: hydrogen on
+// carbon", "fault: charge" (a charge the record does not hold), "fault:
+// orders" (hydrogens listed: the same charge, other orders or charge
+// sites); "not read".
+std::string Classify(const std::string& read, const std::string& expected, Route route);
+
+// Every routable record of the shared ligand set and of the shared test
+// data's SD, MOL2 and MacroModel files, as those readers give it, with a
+// name "FILE#INDEX" (FILE relative to `shared`, INDEX from 0 in the file).
+void ForEachRecord(const std::filesystem::path& shared,
+                   const std::function<void(const std::string& name, const KxMolBase& record)>& fn);
+
+}  // namespace KxChem::bond_order_routes
