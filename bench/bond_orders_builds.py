@@ -1,34 +1,39 @@
 """Builds side by side on bond orders read from coordinates: every route
-input of bench/bond_order_routes.cpp read with each build (through
-bench/bond_orders_read.py and that build's quorvel module), every read
-judged by one build's kx_bond_order_routes, and per route the records that
-an earlier build read right and the last one reads wrong, and those wrong
-in all.
+input of bench/bond_order_routes.cpp read with each build (by
+bench/bond_orders_read.cpp built against that build's headers and library),
+every read judged by one build's kx_bond_order_routes, and per route the
+records that an earlier build read right and the last one reads wrong, and
+those wrong in all.
 
-  python3 bench/bond_orders_builds.py ROUTEDIR TOOL LABEL=BUILD_DIR... [--out FILE]
+  python3 bench/bond_orders_builds.py ROUTEDIR TOOL LABEL=TREE... [--out FILE]
 
-TOOL is kx_bond_order_routes of the build whose keys judge; the last
-LABEL=BUILD_DIR is the build judged against the earlier ones. Reads and
-mismatches are kept in ROUTEDIR/reads/. A mismatch of class "tautomer" (a
-hydrogen on another N, O or S of the same heavy-atom molecule) is what
-heavy atoms leave open and counts as read right.
+TOOL is kx_bond_order_routes of the build whose keys judge; a TREE is a
+source tree with its optimised build in TREE/build; the last LABEL=TREE is
+the build judged against the earlier ones. Reads and
+mismatches are kept in ROUTEDIR/reads/. The classes that the file leaves
+open ("tautomer", "protonation", "bonds": see
+src/chem/dispatch/bond_order_routes_test_util.h) count as read right.
 """
 import os
 import subprocess
 import sys
+import tempfile
 
 ROUTES = ["heavy.pdb", "heavy.xyz", "hydrogens.xyz", "hydrogens.pdb"]
-OPEN = {"tautomer"}
+OPEN = {"tautomer", "protonation", "bonds"}
 HERE = os.path.dirname(os.path.abspath(__file__))
 
 
-def read_with(build, label, routedir, tool):
+def read_with(tree, label, routedir, tool):
     reads = os.path.join(routedir, "reads", f"{label}.tsv")
     mismatches = os.path.join(routedir, "reads", f"{label}.mismatches.tsv")
-    env = dict(os.environ, PYTHONPATH=os.path.join(build, "python"))
-    with open(os.devnull, "w") as quiet:
-        subprocess.run(["/usr/bin/python3", os.path.join(HERE, "bond_orders_read.py"), routedir, reads],
-                       env=env, check=True, stderr=quiet)
+    with tempfile.TemporaryDirectory() as tmp:
+        reader = os.path.join(tmp, "bond_orders_read")
+        subprocess.run(["g++", "-std=c++20", "-O2", "-DNDEBUG", f"-I{tree}/src",
+                        os.path.join(HERE, "bond_orders_read.cpp"), "-o", reader, f"-L{tree}/build",
+                        f"-Wl,-rpath,{tree}/build", "-lkxtoolkit"], check=True)
+        with open(os.devnull, "w") as quiet:
+            subprocess.run([reader, routedir, reads], check=True, stderr=quiet)
     with open(mismatches, "w") as out:
         summary = subprocess.run([tool, "compare", routedir, reads], stdout=out, stderr=subprocess.PIPE,
                                  text=True, check=True).stderr
@@ -50,7 +55,7 @@ def main(argv):
         print(__doc__, file=sys.stderr)
         return 2
     routedir, tool = argv[0], os.path.abspath(argv[1])
-    builds = [arg.split("=", 1) for arg in argv[2:]]
+    builds = [(label, os.path.abspath(tree)) for label, tree in (arg.split("=", 1) for arg in argv[2:])]
     os.makedirs(os.path.join(routedir, "reads"), exist_ok=True)
     with open(os.path.join(routedir, "records.tsv")) as f:
         total = sum(1 for _ in f)
