@@ -150,14 +150,17 @@ std::string Smiles(const KxMolBase& mol, unsigned int flavor) {
 }
 
 // Heavy atoms and their bonds, orders and charges left out: the graph a
-// reader was given; with `carbonH`, with the hydrogens of each carbon, which
-// its geometry settles (sp3 or not), unlike those of N, O and S.
-std::string Skeleton(const KxMolBase& mol, bool carbonH) {
+// reader was given; with `carbons`, with the hydrogens and the charge of
+// each carbon, which its geometry settles (sp3 or not, no carbocation),
+// unlike where a proton or a charge sits among N, O and S.
+std::string Skeleton(const KxMolBase& mol, bool carbons) {
   std::unique_ptr<KxMolBase> bare(KxNewMolBase(KxMolBaseType::Graph));
   std::map<const KxAtomBase*, KxAtomBase*> copy;
   for (const KxAtomBase* atom : Atoms(mol)) {
     KxAtomBase* c = bare->NewAtom(atom->GetAtomicNum());
-    c->SetImplicitHCount(carbonH && atom->GetAtomicNum() == 6 ? atom->GetImplicitHCount() : 0);
+    const bool carbon = carbons && atom->GetAtomicNum() == 6;
+    c->SetImplicitHCount(carbon ? atom->GetImplicitHCount() : 0);
+    c->SetFormalCharge(carbon ? atom->GetFormalCharge() : 0);
     copy[atom] = c;
   }
   for (const KxBondBase* bond : Bonds(mol)) bare->NewBond(copy[bond->GetBgn()], copy[bond->GetEnd()], 1);
@@ -224,7 +227,7 @@ std::string Classify(const std::string& read, const std::string& expected, Route
   const int dh = static_cast<int>(ta.hydrogens) - static_cast<int>(te.hydrogens), dq = ta.charge - te.charge;
   if (RouteHasHydrogens(route)) return dq != 0 ? "fault: charge" : "fault: orders";
   if (dh != dq) return "fault: hydrogen count";
-  if (Skeleton(*a, true) != Skeleton(*e, true)) return "fault: hydrogen on carbon";
+  if (Skeleton(*a, true) != Skeleton(*e, true)) return "fault: carbon";
   if (dh == 0) return "tautomer";
   // A proton more or less on an N, O or S: open where the read is the
   // less charged of the two; a read that charges what the record does not

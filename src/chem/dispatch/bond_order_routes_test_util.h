@@ -56,8 +56,8 @@ std::string Key(const std::string& raw, Route route);
 // "protonation" (heavy atoms: a proton less or more on an N, O or S, the
 // read the less charged), "bonds" (XYZ: other connectivity). Faults:
 // "fault: bonds" (PDB, whose CONECT records state every bond), "fault:
-// hydrogen count" (heavy atoms: other saturation), "fault: hydrogen on
-// carbon", "fault: charge" (a charge the record does not hold), "fault:
+// hydrogen count" (heavy atoms: other saturation), "fault: carbon" (heavy
+// atoms: other hydrogens or charge on a carbon), "fault: charge" (a charge the record does not hold), "fault:
 // orders" (hydrogens listed: the same charge, other orders or charge
 // sites); "not read".
 std::string Classify(const std::string& read, const std::string& expected, Route route);
