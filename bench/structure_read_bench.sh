@@ -4,9 +4,13 @@
 # structure of about 100,000 atoms with its 25k and 50k cuts (see
 # bench/structure_read_bench.py). A peer that is not installed is skipped.
 # Usage: bench/structure_read_bench.sh BUILD_DIR [--quick]
+# BUILD_DIR is relative to the source tree or absolute (another tree's build,
+# to time builds in one sitting).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=$(cd "$root/${1:-build}" && pwd)
+build=${1:-build}
+case $build in /*) ;; *) build=$root/$build ;; esac
+build=$(cd "$build" && pwd)
 shift || true
 if [ ! -d "$build/python/quorvel" ]; then
   echo "structure_read_bench: $build/python/quorvel not built; skipped"
