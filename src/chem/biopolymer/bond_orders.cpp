@@ -15,6 +15,7 @@
 
 #include "chem/biopolymer/bond_orders_internal.h"
 #include "chem/biopolymer/residue.h"
+#include <span>
 #include "chem/biopolymer/residue_names.h"
 #include "chem/molecule/geometry.h"
 #include "chem/molecule/mol_factory.h"
@@ -814,6 +815,90 @@ bool IsOpenForKekule(OrderState& s, const KxAtomBase* a) {
 // set of aromatic rings that took a whole structure keeps it: every
 // structure of it is the same molecule. Bonds outside the candidates count
 // for nothing in the search.
+// A set of candidates without a Kekule structure leaves an atom without a
+// double bond, and which one the search leaves follows its order: a ring
+// carbon of an aromatic ring (read back as an sp3 CH in a flat ring) as
+// readily as an amide NH or a CH2 that a flat ring's test took for trigonal.
+// The atom left out is one outside the aromatic rings the ring step found
+// (their sextets stay), else the one whose bonds are all plainly single, as
+// far as lengths tell (then a heteroatom, then the first in `cand`'s order,
+// which is the atoms' own): the first whose leaving out lets every other
+// atom of its set have a double bond. `orig` holds the molecule's bonds of `cand`.
+template <class Search>
+void LeaveOutSingleBonded(const OrderState& s, const std::vector<KxBondBase*>& cand,
+                          std::span<KxBondBase* const> orig, const std::vector<uint32_t>& copyIdx,
+                          std::vector<unsigned int>& need, std::vector<unsigned char>& found, Search&& search) {
+  constexpr unsigned int kMaxTries = 8;
+  const size_t numAtoms = need.size();
+  // Each copy atom's most double-like bond, its element and its bonds.
+  std::vector<double> like(numAtoms, std::numeric_limits<double>::infinity());
+  std::vector<unsigned int> z(numAtoms, 6);
+  std::vector<uint8_t> aromatic(numAtoms, 0);
+  std::vector<uint32_t> first(numAtoms + 1, 0);
+  for (const KxBondBase* b : cand) ++first[b->GetBgnIdx() + 1], ++first[b->GetEndIdx() + 1];
+  for (size_t i = 1; i <= numAtoms; ++i) first[i] += first[i - 1];
+  std::vector<uint32_t> nbrs(first.back());
+  {
+    std::vector<uint32_t> fill(first.begin(), first.end() - 1);
+    for (const KxBondBase* b : cand) {
+      nbrs[fill[b->GetBgnIdx()]++] = b->GetEndIdx();
+      nbrs[fill[b->GetEndIdx()]++] = b->GetBgnIdx();
+    }
+  }
+  for (size_t k = 0; k < cand.size(); ++k) {
+    double l = SingleLikeness(s.mol, orig[k]);
+    if (std::isnan(l)) l = 0.5;
+    for (const KxAtomBase* x : {s.Bgn(orig[k]), s.End(orig[k])}) {
+      const uint32_t c = copyIdx[s.Idx(x)];
+      like[c] = std::min(like[c], l);
+      z[c] = s.Z(x);
+      aromatic[c] = s.Aromatic(x);
+    }
+  }
+  std::vector<uint8_t> has;
+  auto paired = [&] {
+    has.assign(numAtoms, 0);
+    for (size_t k = 0; k < cand.size(); ++k)
+      if (found[k] == 2) has[cand[k]->GetBgnIdx()] = has[cand[k]->GetEndIdx()] = 1;
+  };
+  paired();
+  // The sets with an atom left over.
+  std::vector<uint8_t> seen(numAtoms, 0);
+  std::vector<std::vector<uint32_t>> sets;
+  for (uint32_t k = 0; k < numAtoms; ++k) {
+    if (has[k] || seen[k] || first[k] == first[k + 1]) continue;
+    sets.emplace_back(1, k);
+    seen[k] = 1;
+    for (size_t i = 0; i < sets.back().size(); ++i) {
+      const uint32_t x = sets.back()[i];
+      for (uint32_t j = first[x]; j < first[x + 1]; ++j) {
+        if (seen[nbrs[j]]) continue;
+        seen[nbrs[j]] = 1;
+        sets.back().push_back(nbrs[j]);
+      }
+    }
+  }
+  for (std::vector<uint32_t>& set : sets) {
+    std::stable_sort(set.begin(), set.end(), [&](uint32_t x, uint32_t y) {
+      if (aromatic[x] != aromatic[y]) return aromatic[x] < aromatic[y];
+      if (like[x] != like[y]) return like[x] > like[y];
+      if ((z[x] != 6) != (z[y] != 6)) return z[x] != 6;
+      return x < y;
+    });
+    const std::vector<unsigned char> before = found;
+    unsigned int tries = 0;
+    for (const uint32_t out : set) {
+      if (tries++ == kMaxTries) break;
+      need[out] = 1;
+      search();
+      paired();
+      if (std::all_of(set.begin(), set.end(), [&](uint32_t x) { return x == out || has[x]; })) break;
+      need[out] = 0;
+      found = before;
+    }
+  }
+}
+
 void SearchInOwnOrder(const OrderState& s, std::vector<KxBondBase*>& chosen, std::vector<unsigned char>& order) {
   const size_t numAtoms = s.hyb.size();
   constexpr uint32_t kNone = std::numeric_limits<uint32_t>::max();
@@ -882,9 +967,13 @@ void SearchInOwnOrder(const OrderState& s, std::vector<KxBondBase*>& chosen, std
   for (unsigned int k = 0; k < numCopyBonds; ++k)
     if (!cand[k] || cand[k]->GetIdx() != k) return;
   std::vector<unsigned int> need(numCopyAtoms, 0);
-  std::vector<unsigned int> fixed(numCopyBonds, 0);
   std::vector<unsigned char> found(numCopyBonds, 1);
-  KxKekuleSearch(cand.data(), need.data(), numCopyAtoms, fixed.data(), numCopyBonds, found.data());
+  auto search = [&] {
+    std::vector<unsigned int> fixed(numCopyBonds, 0);
+    std::vector<unsigned int> open(need);
+    return KxKekuleSearch(cand.data(), open.data(), numCopyAtoms, fixed.data(), numCopyBonds, found.data());
+  };
+  if (!search()) LeaveOutSingleBonded(s, cand, std::span(chosen).subspan(numSettled), rank, need, found, search);
   for (size_t k = 0; k < numCopyBonds; ++k) order[chosen[numSettled + k]->GetIdx()] = found[k];
 }
 
