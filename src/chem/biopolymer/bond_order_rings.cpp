@@ -47,10 +47,11 @@ void SetExocyclicDouble(KxAtomBase* atom) {
   if (KxBondBase* exo = KxGetExocyclicBond(*atom)) exo->SetOrder(2);
 }
 
-// Whether the system's atoms that still need a double bond can all have one over the system's ring
-// bonds: a neutral Kekule structure exists, and a charge there would be
-// invented (a bridgehead N of two five-membered rings counts its lone pair
-// in both, so each ring alone seems one electron over).
+// Whether the system's atoms that still need a double bond can all have
+// one over the system's ring bonds: a neutral Kekule structure exists, and
+// a charge there would be invented (a bridgehead N of two five-membered
+// rings counts its lone pair in both, so each ring alone seems one electron
+// over).
 bool NeutralPairingExists(RingWalk& w) {
   OrderState& s = w.s;
   constexpr uint32_t kUnranked = std::numeric_limits<uint32_t>::max();
@@ -64,17 +65,11 @@ bool NeutralPairingExists(RingWalk& w) {
   std::vector<unsigned int> fixed(numBonds, 1);
   std::vector<KxBondBase*> cand(numBonds, nullptr);
   std::vector<unsigned char> order(numBonds, 1);
-  for (const KxAtomBase* x : *w.ranked) {
-    if (!open(x)) continue;
-    // An atom that may pair outside the system (an exocyclic C=O or C=N to
-    // come) is left out: it needs nothing here, and pairs nothing here.
-    bool outside = false;
-    s.ForEachBond(x, [&](KxBondBase* bond) {
-      const KxAtomBase* nbr = s.Nbr(bond, x);
-      outside = outside || (nbr && w.rank[s.Idx(nbr)] == kUnranked && s.Unsat(nbr));
-    });
-    if (!outside) need[s.Idx(x)] = 0;
-  }
+  // An atom that could pair outside the system (with an exocyclic amino N)
+  // counts as needing its double bond within: paired outside, it would
+  // carry the charge there.
+  for (const KxAtomBase* x : *w.ranked)
+    if (open(x)) need[s.Idx(x)] = 0;
   for (const auto& [nbr, bond] : w.arcs) {
     const unsigned int i = bond->GetIdx();
     if (i >= numBonds || need[s.Idx(s.Bgn(bond))] || need[s.Idx(s.End(bond))]) continue;
@@ -210,8 +205,9 @@ void AssignRingAromaticity(RingWalk& w, KxAtomBase** a, KxBondBase** b, int n) {
     // once every ring of the system has had its tautomer repairs: judged
     // earlier, a ring could charge an atom whose lone pair a neighbouring
     // ring's sextet takes.
-    auto chargeable = [&](int j) { return (type[j] == 6 && !a[j]->IsAromatic()) || type[j] == 8; };
-    if (e % 4 == 3 && std::any_of(type, type + n, [&](const int& t) { return chargeable(int(&t - type)); })) {
+    bool chargeable = false;
+    for (int j = 0; j < n; ++j) chargeable = chargeable || (type[j] == 6 && !a[j]->IsAromatic()) || type[j] == 8;
+    if (e % 4 == 3 && chargeable) {
       if (!w.charges) {
         w.chargeWanted = true;
       } else if (!NeutralPairingExists(w)) {

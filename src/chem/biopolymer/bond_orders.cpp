@@ -15,7 +15,6 @@
 
 #include "chem/biopolymer/bond_orders_internal.h"
 #include "chem/biopolymer/residue.h"
-#include <span>
 #include "chem/biopolymer/residue_names.h"
 #include "chem/molecule/geometry.h"
 #include "chem/molecule/mol_factory.h"
@@ -804,26 +803,15 @@ bool IsOpenForKekule(OrderState& s, const KxAtomBase* a) {
          !(s.Z(a) == 7 && s.Degree(a) == 3 && s.InRing(a) && !s.Aromatic(a));
 }
 
-// The Kekule search decides between equal structures by the indices of
-// atoms and bonds and the order of the atoms' bond lists, which follow the
-// file. Where that matters, in a connected set of candidates that the search
-// (`order`, as the file ordered it) left with an atom without a double bond
-// or that holds a bond outside the aromatic rings, it runs again here on a
-// copy of the set numbered by the ranks of its atoms (KxRankRingSystem), so
-// that the molecule, not its file, decides; those sets' bonds come last in
-// `chosen`, in that order, for the moves after the search to meet alike. A
-// set of aromatic rings that took a whole structure keeps it: every
-// structure of it is the same molecule. Bonds outside the candidates count
-// for nothing in the search.
 // A set of candidates without a Kekule structure leaves an atom without a
 // double bond, and which one the search leaves follows its order: a ring
 // carbon of an aromatic ring (read back as an sp3 CH in a flat ring) as
 // readily as an amide NH or a CH2 that a flat ring's test took for trigonal.
-// The atom left out is one outside the aromatic rings the ring step found
-// (their sextets stay), else the one whose bonds are all plainly single, as
-// far as lengths tell (then a heteroatom, then the first in `cand`'s order,
-// which is the atoms' own): the first whose leaving out lets every other
-// atom of its set have a double bond. `orig` holds the molecule's bonds of `cand`.
+// Atoms are left out in turn, by `tier` (then a heteroatom first, then the
+// plainer single bonds, then the atoms' own order in `cand`), the first
+// whose leaving out lets every other atom of its set have a double bond.
+// `orig` holds the molecule's bonds of `cand`; `copyIdx` the copy's atom of
+// each of the molecule's.
 template <class Search>
 void LeaveOutSingleBonded(const OrderState& s, const std::vector<KxBondBase*>& cand,
                           std::span<KxBondBase* const> orig, const std::vector<uint32_t>& copyIdx,
@@ -833,7 +821,13 @@ void LeaveOutSingleBonded(const OrderState& s, const std::vector<KxBondBase*>& c
   // Each copy atom's most double-like bond, its element and its bonds.
   std::vector<double> like(numAtoms, std::numeric_limits<double>::infinity());
   std::vector<unsigned int> z(numAtoms, 6);
-  std::vector<uint8_t> aromatic(numAtoms, 0);
+  // Which atoms may be left out, in turn: 0, a nitrogen of three bonds,
+  // neutral without a double bond; 1, an atom outside the aromatic rings
+  // the ring step found (an amide NH, a lactone's CH2), whose sextets so
+  // stay; 2, a heteroatom of an aromatic ring (a lactam NH); 3, a carbon of
+  // one whose bonds are all plainly single (a CH2 a flat ring's test took
+  // for trigonal). Another carbon of an aromatic ring (4) is never left out.
+  std::vector<uint8_t> tier(numAtoms, 4);
   std::vector<uint32_t> first(numAtoms + 1, 0);
   for (const KxBondBase* b : cand) ++first[b->GetBgnIdx() + 1], ++first[b->GetEndIdx() + 1];
   for (size_t i = 1; i <= numAtoms; ++i) first[i] += first[i - 1];
@@ -852,9 +846,12 @@ void LeaveOutSingleBonded(const OrderState& s, const std::vector<KxBondBase*>& c
       const uint32_t c = copyIdx[s.Idx(x)];
       like[c] = std::min(like[c], l);
       z[c] = s.Z(x);
-      aromatic[c] = s.Aromatic(x);
+      tier[c] = s.Z(x) == 7 && s.Degree(x) == 3 ? 0 : !s.Aromatic(x) ? 1 : s.Z(x) == 6 ? 4 : 2;
     }
   }
+  constexpr double kPlainlySingle = 0.9;
+  for (size_t c = 0; c < numAtoms; ++c)
+    if (tier[c] > 3 && like[c] >= kPlainlySingle && like[c] != std::numeric_limits<double>::infinity()) tier[c] = 3;
   std::vector<uint8_t> has;
   auto paired = [&] {
     has.assign(numAtoms, 0);
@@ -880,15 +877,15 @@ void LeaveOutSingleBonded(const OrderState& s, const std::vector<KxBondBase*>& c
   }
   for (std::vector<uint32_t>& set : sets) {
     std::stable_sort(set.begin(), set.end(), [&](uint32_t x, uint32_t y) {
-      if (aromatic[x] != aromatic[y]) return aromatic[x] < aromatic[y];
-      if (like[x] != like[y]) return like[x] > like[y];
+      if (tier[x] != tier[y]) return tier[x] < tier[y];
       if ((z[x] != 6) != (z[y] != 6)) return z[x] != 6;
+      if (like[x] != like[y]) return like[x] > like[y];
       return x < y;
     });
     const std::vector<unsigned char> before = found;
     unsigned int tries = 0;
     for (const uint32_t out : set) {
-      if (tries++ == kMaxTries) break;
+      if (tier[out] == 4 || tries++ == kMaxTries) break;
       need[out] = 1;
       search();
       paired();
@@ -899,6 +896,17 @@ void LeaveOutSingleBonded(const OrderState& s, const std::vector<KxBondBase*>& c
   }
 }
 
+// The Kekule search decides between equal structures by the indices of
+// atoms and bonds and the order of the atoms' bond lists, which follow the
+// file. Where that matters, in a connected set of candidates that the search
+// (`order`, as the file ordered it) left with an atom without a double bond
+// or that holds a bond outside the aromatic rings, it runs again here on a
+// copy of the set numbered by the ranks of its atoms (KxRankRingSystem), so
+// that the molecule, not its file, decides; those sets' bonds come last in
+// `chosen`, in that order, for the moves after the search to meet alike. A
+// set of aromatic rings that took a whole structure keeps it: every
+// structure of it is the same molecule. Bonds outside the candidates count
+// for nothing in the search.
 void SearchInOwnOrder(const OrderState& s, std::vector<KxBondBase*>& chosen, std::vector<unsigned char>& order) {
   const size_t numAtoms = s.hyb.size();
   constexpr uint32_t kNone = std::numeric_limits<uint32_t>::max();
