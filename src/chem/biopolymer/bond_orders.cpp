@@ -807,15 +807,17 @@ bool IsOpenForKekule(OrderState& s, const KxAtomBase* a) {
 // double bond, and which one the search leaves follows its order: a ring
 // carbon of an aromatic ring (read back as an sp3 CH in a flat ring) as
 // readily as an amide NH or a CH2 that a flat ring's test took for trigonal.
-// Atoms are left out in turn, by `tier` (then a heteroatom first, then the
-// plainer single bonds, then the atoms' own order in `cand`), the first
+// Atoms are left out in turn, by `tier` (then one that may pair outside,
+// then a heteroatom, then the plainer single bonds, then the atoms' own
+// order in `cand`), the first
 // whose leaving out lets every other atom of its set have a double bond.
 // `orig` holds the molecule's bonds of `cand`; `copyIdx` the copy's atom of
-// each of the molecule's.
+// each of the molecule's, `kOutside` for those of no set.
 template <class Search>
 void LeaveOutSingleBonded(const OrderState& s, const std::vector<KxBondBase*>& cand,
                           std::span<KxBondBase* const> orig, const std::vector<uint32_t>& copyIdx,
-                          std::vector<unsigned int>& need, std::vector<unsigned char>& found, Search&& search) {
+                          uint32_t kOutside, std::vector<unsigned int>& need, std::vector<unsigned char>& found,
+                          Search&& search) {
   constexpr unsigned int kMaxTries = 8;
   const size_t numAtoms = need.size();
   // Each copy atom's most double-like bond, its element and its bonds.
@@ -849,6 +851,20 @@ void LeaveOutSingleBonded(const OrderState& s, const std::vector<KxBondBase*>& c
       tier[c] = s.Z(x) == 7 && s.Degree(x) == 3 ? 0 : !s.Aromatic(x) ? 1 : s.Z(x) == 6 ? 4 : 2;
     }
   }
+  // Atoms with an open neighbour outside every set, which may yet take
+  // their double bond (a C=N to an exocyclic imine N, a benzylidene C=C).
+  std::vector<uint8_t> outside(numAtoms, 0);
+  for (size_t k = 0; k < cand.size(); ++k) {
+    for (const KxAtomBase* x : {s.Bgn(orig[k]), s.End(orig[k])}) {
+      uint8_t& o = outside[copyIdx[s.Idx(x)]];
+      if (o) continue;
+      s.ForEachBond(x, [&](KxBondBase* bond) {
+        const KxAtomBase* nbr = s.Nbr(bond, x);
+        o = o || (nbr && copyIdx[s.Idx(nbr)] == kOutside && s.unsat[s.Idx(nbr)] &&
+                  (s.hyb[s.Idx(nbr)] == 0 || s.hyb[s.Idx(nbr)] == 2));
+      });
+    }
+  }
   constexpr double kPlainlySingle = 0.9;
   for (size_t c = 0; c < numAtoms; ++c)
     if (tier[c] > 3 && like[c] >= kPlainlySingle && like[c] != std::numeric_limits<double>::infinity()) tier[c] = 3;
@@ -878,6 +894,7 @@ void LeaveOutSingleBonded(const OrderState& s, const std::vector<KxBondBase*>& c
   for (std::vector<uint32_t>& set : sets) {
     std::stable_sort(set.begin(), set.end(), [&](uint32_t x, uint32_t y) {
       if (tier[x] != tier[y]) return tier[x] < tier[y];
+      if (outside[x] != outside[y]) return outside[x] > outside[y];
       if ((z[x] != 6) != (z[y] != 6)) return z[x] != 6;
       if (like[x] != like[y]) return like[x] > like[y];
       return x < y;
@@ -981,7 +998,7 @@ void SearchInOwnOrder(const OrderState& s, std::vector<KxBondBase*>& chosen, std
     std::vector<unsigned int> open(need);
     return KxKekuleSearch(cand.data(), open.data(), numCopyAtoms, fixed.data(), numCopyBonds, found.data());
   };
-  if (!search()) LeaveOutSingleBonded(s, cand, std::span(chosen).subspan(numSettled), rank, need, found, search);
+  if (!search()) LeaveOutSingleBonded(s, cand, std::span(chosen).subspan(numSettled), rank, kNone, need, found, search);
   for (size_t k = 0; k < numCopyBonds; ++k) order[chosen[numSettled + k]->GetIdx()] = found[k];
 }
 
