@@ -39,10 +39,17 @@ def test_ligand_chemistry_follows_its_geometry(name, smiles):
 #   double bond came out as the C=C its SD record states or as C=N beside a
 #   CH next to it followed the order of the atom records;
 # - an imidazo[1,2-a]pyridine (3CGF's JNF): judged before the five-membered
-#   ring, the six-membered one charged the bridgehead N, read back `[NH+]`.
+#   ring, the six-membered one charged the bridgehead N, read back `[NH+]`;
+# - the ring systems below that keep their sextets, and a bridgehead N
+#   shared by two five-membered rings, in any order of their atoms.
 @pytest.mark.parametrize("folder, name, record", [
     ("sdf", "obabel_ziptest.sdf.gz", 9),
     ("bond_orders", "3CGF_JNF.sdf", 0),
+    ("bond_orders", "Lorazepam_heavy.xyz", 0),
+    ("bond_orders", "1T8I_EHD_heavy.xyz", 0),
+    ("bond_orders", "1H1M_KMP_heavy.xyz", 0),
+    ("bond_orders", "imidazothiazole_3dH.sdf", 0),
+    ("bond_orders", "bridgehead55_3dH.sdf", 0),
 ])
 def test_kekule_choice_does_not_follow_the_atom_order(folder, name, record):
     mol = list(kxio.open_reader(data_path(folder, name)))[record]
@@ -54,3 +61,61 @@ def test_kekule_choice_does_not_follow_the_atom_order(folder, name, record):
         back = kxchem.KxMolBase()
         assert kxio.mol_from_string(back, "\n".join(atoms + ["END"]) + "\n", "pdb")
         assert kxio.mol_to_string(back, "can").split()[0] == stated, f"seed {seed}"
+
+
+# Heavy atoms alone (PDB without CONECT records, XYZ): ring systems that keep
+# their aromatic sextets. A flavonol's ring carbonyl is the short C-O, not
+# its C3-OH; where the candidates for double bonds cannot all have one (a
+# benzodiazepinone's amide NH beside its benzo ring, camptothecin's CH2 in a
+# flat five-membered ring), the atom left without one is the NH or the CH2,
+# never a carbon of an aromatic ring (read back as an sp3 CH in it).
+FLAVONOL = "c1cc(ccc1c2c(c(=O)c3c(cc(cc3o2)O)O)O)O"
+
+
+@pytest.mark.parametrize("name, smiles", [
+    ("1H1M_KMP_heavy.pdb", FLAVONOL),
+    ("1H1M_KMP_heavy.xyz", FLAVONOL),
+    ("1E90_MYC_heavy.xyz", "c1c(cc(c(c1O)O)O)c2c(c(=O)c3c(cc(cc3o2)O)O)O"),
+    ("Lorazepam_heavy.xyz", "c1ccc(c(c1)C2=N[C@H](C(=O)Nc3c2cc(cc3)Cl)O)Cl"),
+    ("Ro14-1359_heavy.pdb", "c1ccc(c(c1)C2=CCC(=O)Nc3c2cc(cc3)Cl)F"),
+    ("Premazepam_heavy.pdb", "Cc1c2c(cn1C)NC(=O)CN=C2c3ccccc3"),
+    ("1T8I_EHD_heavy.xyz", "CC[C@@]1(c2cc-3n(c(=O)c2COC1=O)Cc4c3nc5ccccc5c4)O"),
+    ("1CWU_TDB_heavy.xyz", "B1(c2cc(sc2C=NN1S(=O)(=O)CCC)C)O"),
+])
+def test_flat_ring_systems_keep_their_sextets(name, smiles):
+    assert read_smiles(name) == smiles
+
+
+def through(mol, fmt, heavy=False):
+    text = kxio.mol_to_string(mol, fmt)
+    if heavy:
+        text = "\n".join(line for line in text.splitlines()
+                         if line.startswith(("ATOM  ", "HETATM")) and line[76:78].strip() != "H") + "\nEND\n"
+    back = kxchem.KxMolBase()
+    assert kxio.mol_from_string(back, text, fmt)
+    return kxio.mol_to_string(back, "can").split()[0]
+
+
+MMCIF = 26  # the format id of ".mmcif"
+
+
+# Five-membered rings that share a bridgehead N (imidazo[2,1-b]thiazoles,
+# imidazo[2,1-f]purines, a pyrrolo[1,2-a]benzimidazole, a
+# triazolothiadiazole): the N gives its lone pair to both rings, so each ring
+# alone counts seven electrons, but the system has a neutral Kekule
+# structure. Read back through our PDB and mmCIF with every hydrogen (and
+# XYZ, where the hydrogens listed leave the record neutral) they are the
+# molecule of the SD record; from heavy atoms alone no ring N takes a charge.
+@pytest.mark.parametrize("name", ["1XVP_CID.sdf", "imidazothiazole_3dH.sdf", "bridgehead55_3dH.sdf"])
+def test_a_bridgehead_n_takes_no_invented_charge(name):
+    for k, mol in enumerate(kxio.open_reader(data_path("bond_orders", name))):
+        stated = kxio.mol_to_string(mol, "can").split()[0]
+        routes = ["pdb", MMCIF] + (["xyz"] if "-" not in stated else [])
+        for fmt in routes:
+            assert through(mol, fmt) == stated, (k, fmt)
+        assert "+" not in through(mol, "pdb", heavy=True), k
+
+
+@pytest.mark.parametrize("name", ["imidazothiazole_3dH.rdkit.pdb", "imidazothiazole_3dH.obabel.pdb"])
+def test_other_programs_imidazothiazole_reads_neutral(name):
+    assert read_smiles(name) == "CCc1ccc(s1)S(=O)(=O)NCc2cn3ccsc3n2"

@@ -4,6 +4,7 @@
 // rings that share its atoms. The walk meets the atoms of a ring system in
 // the order their surroundings give (KxRankRingSystem), not the file's.
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <memory>
 
@@ -12,6 +13,7 @@
 #include "chem/molecule/geometry.h"
 #include "chem/molecule/graph_mol.h"
 #include "chem/molecule/live_items.h"
+#include "chem/perception/kekule.h"
 
 namespace KxChem::bond_orders_internal {
 
@@ -34,13 +36,57 @@ struct RingWalk {
   std::vector<uint32_t> first;
   std::vector<std::pair<KxAtomBase*, KxBondBase*>> arcs;
   int size = 6;  // the size of the rings this pass judges
+  // Whether this sweep may charge a ring atom to complete a sextet; the
+  // first sweep over a system may not, and notes where it would have.
+  bool charges = false;
+  bool chargeWanted = false;
+  const std::vector<KxAtomBase*>* ranked = nullptr;  // the system walked
 };
 
 void SetExocyclicDouble(KxAtomBase* atom) {
   if (KxBondBase* exo = KxGetExocyclicBond(*atom)) exo->SetOrder(2);
 }
 
-void AssignRingAromaticity(OrderState& s, KxAtomBase** a, KxBondBase** b, int n) {
+// Whether the system's atoms that still need a double bond can all have
+// one over the system's ring bonds: a neutral Kekule structure exists, and
+// a charge there would be invented (a bridgehead N of two five-membered
+// rings counts its lone pair in both, so each ring alone seems one electron
+// over).
+bool NeutralPairingExists(RingWalk& w) {
+  OrderState& s = w.s;
+  constexpr uint32_t kUnranked = std::numeric_limits<uint32_t>::max();
+  auto open = [&](const KxAtomBase* x) {
+    return w.rank[s.Idx(x)] != kUnranked && s.Unsat(x) && (s.Hyb(x) == 0 || s.Hyb(x) == 2) &&
+           !(s.Z(x) == 7 && s.Degree(x) == 3 && !s.Aromatic(x));
+  };
+  const unsigned int numAtoms = s.mol.GetMaxAtomIdx();
+  const unsigned int numBonds = s.mol.GetMaxBondIdx();
+  std::vector<unsigned int> need(numAtoms, 1);
+  std::vector<unsigned int> fixed(numBonds, 1);
+  std::vector<KxBondBase*> cand(numBonds, nullptr);
+  std::vector<unsigned char> order(numBonds, 1);
+  // An atom that could pair outside the system (with an exocyclic amino N)
+  // counts as needing its double bond within: paired outside, it would
+  // carry the charge there.
+  for (const KxAtomBase* x : *w.ranked)
+    if (open(x)) need[s.Idx(x)] = 0;
+  for (const auto& [nbr, bond] : w.arcs) {
+    const unsigned int i = bond->GetIdx();
+    if (i >= numBonds || need[s.Idx(s.Bgn(bond))] || need[s.Idx(s.End(bond))]) continue;
+    cand[i] = bond;
+    fixed[i] = 0;
+  }
+  if (!KxKekuleSearch(cand.data(), need.data(), numAtoms, fixed.data(), numBonds, order.data())) return false;
+  std::vector<uint8_t> paired(numAtoms, 0);
+  for (const auto& [nbr, bond] : w.arcs) {
+    if (cand[bond->GetIdx()] && order[bond->GetIdx()] == 2) paired[s.Idx(s.Bgn(bond))] = paired[s.Idx(s.End(bond))] = 1;
+  }
+  return std::all_of(w.ranked->begin(), w.ranked->end(),
+                     [&](const KxAtomBase* x) { return need[s.Idx(x)] != 0 || paired[s.Idx(x)]; });
+}
+
+void AssignRingAromaticity(RingWalk& w, KxAtomBase** a, KxBondBase** b, int n) {
+  OrderState& s = w.s;
   int type[6];
   for (int i = 0; i < n; ++i) {
     type[i] = KxRingAtomType(*a[i]);
@@ -118,6 +164,20 @@ void AssignRingAromaticity(OrderState& s, KxAtomBase** a, KxBondBase** b, int n)
       }
       return best;
     };
+    // The ring carbonyl of a C-O that could be either (a flavonol's C3-OH
+    // beside its C4=O) is the one whose bond is short; only bonds alike in
+    // length are left to the surroundings.
+    auto pickCarbonyl = [&] {
+      constexpr double kAlike = 0.04;  // angstrom
+      double len[6];
+      double shortest = std::numeric_limits<double>::infinity();
+      for (int j = 0; j < n; ++j) {
+        const KxBondBase* exo = type[j] == 2 ? KxGetExocyclicBond(*a[j]) : nullptr;
+        len[j] = exo ? std::sqrt(KxGetDistance2(s.mol, exo->GetBgn(), exo->GetEnd())) : -1.0;
+        if (len[j] >= 0.0 && len[j] < shortest) shortest = len[j];
+      }
+      return pick([&](int j) { return type[j] == 2 && (!(len[j] > shortest + kAlike)); });
+    };
     int i = -1;
     if (e % 4 == 3 && (i = pick([&](int j) { return type[j] == 7; })) >= 0) {
       SetExocyclicDouble(a[i]);
@@ -134,21 +194,34 @@ void AssignRingAromaticity(OrderState& s, KxAtomBase** a, KxBondBase** b, int n)
         (i = pick([&](int j) { return type[j] == 5 && (type[prev(j)] == 3 || type[next(j)] == 3); })) >= 0)
       makeNH(i);
     if (e % 4 == 1 && (i = pick([&](int j) { return type[j] == 5; })) >= 0) makeNH(i);
-    if (e % 4 == 3 && (i = pick([&](int j) { return type[j] == 2; })) >= 0) {
+    if (e % 4 == 3 && (i = pickCarbonyl()) >= 0) {
       s.Unsat(a[i]) = 0;
       SetExocyclicDouble(a[i]);
       type[i] = 3;
       --e;
     }
-    if (e % 4 == 3 && (i = pick([&](int j) { return type[j] == 6 && !a[j]->IsAromatic(); })) >= 0) {
-      a[i]->SetFormalCharge(1);
-      type[i] = 4;
-      --e;
-    }
-    if (e % 4 == 3 && (i = pick([&](int j) { return type[j] == 8; })) >= 0) {
-      a[i]->SetFormalCharge(1);
-      type[i] = 3;
-      --e;
+    // A charge completes a sextet only where the system has no neutral
+    // Kekule structure (an N-alkylpyridinium, a quinolizinium), and only
+    // once every ring of the system has had its tautomer repairs: judged
+    // earlier, a ring could charge an atom whose lone pair a neighbouring
+    // ring's sextet takes.
+    bool chargeable = false;
+    for (int j = 0; j < n; ++j) chargeable = chargeable || (type[j] == 6 && !a[j]->IsAromatic()) || type[j] == 8;
+    if (e % 4 == 3 && chargeable) {
+      if (!w.charges) {
+        w.chargeWanted = true;
+      } else if (!NeutralPairingExists(w)) {
+        if ((i = pick([&](int j) { return type[j] == 6 && !a[j]->IsAromatic(); })) >= 0) {
+          a[i]->SetFormalCharge(1);
+          type[i] = 4;
+          --e;
+        }
+        if (e % 4 == 3 && (i = pick([&](int j) { return type[j] == 8; })) >= 0) {
+          a[i]->SetFormalCharge(1);
+          type[i] = 3;
+          --e;
+        }
+      }
     }
   }
   if (e % 4 != 2) return;
@@ -169,7 +242,7 @@ void ExtendRingPath(RingWalk& w, int depth) {
     if (nbr == w.atoms[0]) {
       if (depth == w.size) {
         w.bonds[depth - 1] = bond;
-        AssignRingAromaticity(w.s, w.atoms, w.bonds, depth);
+        AssignRingAromaticity(w, w.atoms, w.bonds, depth);
       }
       continue;
     }
@@ -488,15 +561,21 @@ void KxFindAromaticRings(OrderState& s, const std::vector<KxAtomBase*>& atoms) {
     // first within the six-membered ring, its seventh electron would be
     // mended by charging it, a quaternary bridgehead the rings around it
     // cannot bear. Which ring comes first would otherwise follow the walk.
-    for (const int size : {5, 6}) {
-      if (size == 5 && plain) continue;
-      w.size = size;
-      for (KxAtomBase* atom : ranked) {
-        if (!starts(atom)) continue;
-        w.visited[s.Idx(atom)] = 1;
-        w.atoms[0] = atom;
-        ExtendRingPath(w, 1);
-        w.visited[s.Idx(atom)] = 0;
+    w.ranked = &ranked;
+    w.chargeWanted = false;
+    for (const bool charges : {false, true}) {
+      if (charges && !w.chargeWanted) break;
+      w.charges = charges;
+      for (const int size : {5, 6}) {
+        if (size == 5 && plain) continue;
+        w.size = size;
+        for (KxAtomBase* atom : ranked) {
+          if (!starts(atom)) continue;
+          w.visited[s.Idx(atom)] = 1;
+          w.atoms[0] = atom;
+          ExtendRingPath(w, 1);
+          w.visited[s.Idx(atom)] = 0;
+        }
       }
     }
     for (KxAtomBase* atom : ranked) w.rank[s.Idx(atom)] = kUnranked;

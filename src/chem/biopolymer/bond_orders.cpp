@@ -803,6 +803,116 @@ bool IsOpenForKekule(OrderState& s, const KxAtomBase* a) {
          !(s.Z(a) == 7 && s.Degree(a) == 3 && s.InRing(a) && !s.Aromatic(a));
 }
 
+// A set of candidates without a Kekule structure leaves an atom without a
+// double bond, and which one the search leaves follows its order: a ring
+// carbon of an aromatic ring (read back as an sp3 CH in a flat ring) as
+// readily as an amide NH or a CH2 that a flat ring's test took for trigonal.
+// Atoms are left out in turn, by `tier` (then one that may pair outside,
+// then a heteroatom, then the plainer single bonds, then the atoms' own
+// order in `cand`), the first
+// whose leaving out lets every other atom of its set have a double bond.
+// `orig` holds the molecule's bonds of `cand`; `copyIdx` the copy's atom of
+// each of the molecule's, `kOutside` for those of no set.
+template <class Search>
+void LeaveOutSingleBonded(const OrderState& s, const std::vector<KxBondBase*>& cand,
+                          std::span<KxBondBase* const> orig, const std::vector<uint32_t>& copyIdx,
+                          uint32_t kOutside, std::vector<unsigned int>& need, std::vector<unsigned char>& found,
+                          Search&& search) {
+  constexpr unsigned int kMaxTries = 8;
+  const size_t numAtoms = need.size();
+  // Each copy atom's most double-like bond, its element and its bonds.
+  std::vector<double> like(numAtoms, std::numeric_limits<double>::infinity());
+  std::vector<unsigned int> z(numAtoms, 6);
+  // Which atoms may be left out, in turn: 0, a nitrogen of three bonds,
+  // neutral without a double bond; 1, an atom outside the aromatic rings
+  // the ring step found (an amide NH, a lactone's CH2), whose sextets so
+  // stay; 2, a heteroatom of an aromatic ring (a lactam NH); 3, a carbon of
+  // one whose bonds are all plainly single (a CH2 a flat ring's test took
+  // for trigonal). Another carbon of an aromatic ring (4) is never left out.
+  std::vector<uint8_t> tier(numAtoms, 4);
+  std::vector<uint32_t> first(numAtoms + 1, 0);
+  for (const KxBondBase* b : cand) ++first[b->GetBgnIdx() + 1], ++first[b->GetEndIdx() + 1];
+  for (size_t i = 1; i <= numAtoms; ++i) first[i] += first[i - 1];
+  std::vector<uint32_t> nbrs(first.back());
+  {
+    std::vector<uint32_t> fill(first.begin(), first.end() - 1);
+    for (const KxBondBase* b : cand) {
+      nbrs[fill[b->GetBgnIdx()]++] = b->GetEndIdx();
+      nbrs[fill[b->GetEndIdx()]++] = b->GetBgnIdx();
+    }
+  }
+  for (size_t k = 0; k < cand.size(); ++k) {
+    double l = SingleLikeness(s.mol, orig[k]);
+    if (std::isnan(l)) l = 0.5;
+    for (const KxAtomBase* x : {s.Bgn(orig[k]), s.End(orig[k])}) {
+      const uint32_t c = copyIdx[s.Idx(x)];
+      like[c] = std::min(like[c], l);
+      z[c] = s.Z(x);
+      tier[c] = s.Z(x) == 7 && s.Degree(x) == 3 ? 0 : !s.Aromatic(x) ? 1 : s.Z(x) == 6 ? 4 : 2;
+    }
+  }
+  // Atoms with an open neighbour outside every set, which may yet take
+  // their double bond (a C=N to an exocyclic imine N, a benzylidene C=C).
+  std::vector<uint8_t> outside(numAtoms, 0);
+  for (size_t k = 0; k < cand.size(); ++k) {
+    for (const KxAtomBase* x : {s.Bgn(orig[k]), s.End(orig[k])}) {
+      uint8_t& o = outside[copyIdx[s.Idx(x)]];
+      if (o) continue;
+      s.ForEachBond(x, [&](KxBondBase* bond) {
+        const KxAtomBase* nbr = s.Nbr(bond, x);
+        o = o || (nbr && copyIdx[s.Idx(nbr)] == kOutside && s.unsat[s.Idx(nbr)] &&
+                  (s.hyb[s.Idx(nbr)] == 0 || s.hyb[s.Idx(nbr)] == 2));
+      });
+    }
+  }
+  constexpr double kPlainlySingle = 0.9;
+  for (size_t c = 0; c < numAtoms; ++c)
+    if (tier[c] > 3 && like[c] >= kPlainlySingle && like[c] != std::numeric_limits<double>::infinity()) tier[c] = 3;
+  std::vector<uint8_t> has;
+  auto paired = [&] {
+    has.assign(numAtoms, 0);
+    for (size_t k = 0; k < cand.size(); ++k)
+      if (found[k] == 2) has[cand[k]->GetBgnIdx()] = has[cand[k]->GetEndIdx()] = 1;
+  };
+  paired();
+  // The sets with an atom left over.
+  std::vector<uint8_t> seen(numAtoms, 0);
+  std::vector<std::vector<uint32_t>> sets;
+  for (uint32_t k = 0; k < numAtoms; ++k) {
+    if (has[k] || seen[k] || first[k] == first[k + 1]) continue;
+    sets.emplace_back(1, k);
+    seen[k] = 1;
+    for (size_t i = 0; i < sets.back().size(); ++i) {
+      const uint32_t x = sets.back()[i];
+      for (uint32_t j = first[x]; j < first[x + 1]; ++j) {
+        if (seen[nbrs[j]]) continue;
+        seen[nbrs[j]] = 1;
+        sets.back().push_back(nbrs[j]);
+      }
+    }
+  }
+  for (std::vector<uint32_t>& set : sets) {
+    std::stable_sort(set.begin(), set.end(), [&](uint32_t x, uint32_t y) {
+      if (tier[x] != tier[y]) return tier[x] < tier[y];
+      if (outside[x] != outside[y]) return outside[x] > outside[y];
+      if ((z[x] != 6) != (z[y] != 6)) return z[x] != 6;
+      if (like[x] != like[y]) return like[x] > like[y];
+      return x < y;
+    });
+    const std::vector<unsigned char> before = found;
+    unsigned int tries = 0;
+    for (const uint32_t out : set) {
+      if (tier[out] == 4 || tries++ == kMaxTries) break;
+      need[out] = 1;
+      search();
+      paired();
+      if (std::all_of(set.begin(), set.end(), [&](uint32_t x) { return x == out || has[x]; })) break;
+      need[out] = 0;
+      found = before;
+    }
+  }
+}
+
 // The Kekule search decides between equal structures by the indices of
 // atoms and bonds and the order of the atoms' bond lists, which follow the
 // file. Where that matters, in a connected set of candidates that the search
@@ -882,9 +992,13 @@ void SearchInOwnOrder(const OrderState& s, std::vector<KxBondBase*>& chosen, std
   for (unsigned int k = 0; k < numCopyBonds; ++k)
     if (!cand[k] || cand[k]->GetIdx() != k) return;
   std::vector<unsigned int> need(numCopyAtoms, 0);
-  std::vector<unsigned int> fixed(numCopyBonds, 0);
   std::vector<unsigned char> found(numCopyBonds, 1);
-  KxKekuleSearch(cand.data(), need.data(), numCopyAtoms, fixed.data(), numCopyBonds, found.data());
+  auto search = [&] {
+    std::vector<unsigned int> fixed(numCopyBonds, 0);
+    std::vector<unsigned int> open(need);
+    return KxKekuleSearch(cand.data(), open.data(), numCopyAtoms, fixed.data(), numCopyBonds, found.data());
+  };
+  if (!search()) LeaveOutSingleBonded(s, cand, std::span(chosen).subspan(numSettled), rank, kNone, need, found, search);
   for (size_t k = 0; k < numCopyBonds; ++k) order[chosen[numSettled + k]->GetIdx()] = found[k];
 }
 
