@@ -41,6 +41,18 @@ std::vector<KxAtomBase*> UnstatedAtoms(const KxMolBase& mol, const std::vector<u
   return atoms;
 }
 
+// The atoms the file gives a charge (by index); empty where it gives none.
+std::vector<uint8_t> ChargedAtoms(const KxMolBase& mol) {
+  std::vector<uint8_t> charged;
+  const std::unique_ptr<KxIterBase<KxAtomBase>> it(mol.GetAtoms());
+  for (; it->IsValid(); it->Next()) {
+    if (it->Current().GetFormalCharge() == 0) continue;
+    if (charged.empty()) charged.assign(mol.GetMaxAtomIdx(), 0);
+    if (it->Current().GetIdx() < charged.size()) charged[it->Current().GetIdx()] = 1;
+  }
+  return charged;
+}
+
 }  // namespace
 
 // With given orders (blocks with component records), perception decides
@@ -69,6 +81,7 @@ void KxRunStructureSteps(KxMolBase& mol, const KxStructureSteps& steps) {
     } else {
       stated = FileMultipleBonds(mol);
     }
+    const std::vector<uint8_t> charged = ChargedAtoms(mol);
     KxPerceiveBondOrders(mol);
     std::vector<const KxBondBase*> lowered;
     for (const KxGivenBondOrder& g : given) {
@@ -77,7 +90,8 @@ void KxRunStructureSteps(KxMolBase& mol, const KxStructureSteps& steps) {
       g.bond->SetOrder(g.order);
     }
     KxSettlePerceivedValences(mol, stated, lowered, neutral);
-    if (steps.hydrogens) KxFitOrdersToListedHydrogens(mol, stated, &parts);
+    if (steps.hydrogens || steps.everyHydrogenListed)
+      KxFitOrdersToListedHydrogens(mol, stated, &parts, steps.everyHydrogenListed, charged);
   }
   // The atoms whose charge stands: those the file states uncharged, and in
   // a drawing the radicals it draws.
