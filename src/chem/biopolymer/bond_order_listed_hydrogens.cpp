@@ -1,6 +1,8 @@
 #include "chem/biopolymer/bond_order_listed_hydrogens.h"
 
+#include <cmath>
 #include <cstdint>
+#include <algorithm>
 #include <span>
 
 #include "chem/biopolymer/bond_orders_internal.h"
@@ -52,15 +54,24 @@ int Electronegativity(const KxAtomBase& a) {
 // An uncharged nitrogen of full valence over single bonds that one more
 // bond makes an onium: the atom that carries the charge of an iminium, an
 // amidinium or a guanidinium.
-bool Chargeable(const KxAtomBase& n) {
+// Beyond the neighbours, only one of single bonds: a path's double bonds
+// stay off it.
+bool Chargeable(const KxAtomBase& n, bool beside) {
   return n.GetAtomicNum() == 7 && n.GetFormalCharge() == 0 && Shortfall(n) == 0 &&
-         n.GetExplicitValence() == n.GetExplicitDegree() && KxIsAllowedValence(7, 1, n.GetExplicitValence() + 1);
+         (beside || n.GetExplicitValence() == n.GetExplicitDegree()) &&
+         KxIsAllowedValence(7, 1, n.GetExplicitValence() + 1);
 }
 
-unsigned int HydrogenCount(const KxAtomBase& a) {
-  unsigned int count = 0;
-  KxWalkNbrs(a, [&](const KxBondBase&, const KxAtomBase& nbr) { count += nbr.IsHydrogen(); });
-  return count;
+// Angstrom by which one bond of an onium's carbon is clearly the shorter.
+constexpr double kClearlyShorter = 0.015;
+
+// How readily a nitrogen is drawn as the onium: outside rings the one with
+// most hydrogens (C(=[NH2+])N of a guanidinium), in a ring the one with
+// fewest (the alkylated N of an azolium, [n+](C)c[nH]).
+unsigned int OniumPreference(const KxAtomBase& n) {
+  unsigned int h = 0;
+  KxWalkNbrs(n, [&](const KxBondBase&, const KxAtomBase& nbr) { h += nbr.IsHydrogen(); });
+  return n.IsInRing() ? 3 - std::min(h, 3u) : h;
 }
 
 class Fitter {
@@ -249,7 +260,7 @@ class Fitter {
     int best = -1;
     unsigned int bestOut = 0, bestH = 0;
     int bestPull = 0;
-    double bestD2 = 0.0;
+    double bestD = 0.0;
     for (size_t i = 0; i < steps_.size(); ++i) {
       const PathStep here = steps_[i];
       if (goal == Goal::NearOnium && here.depth > 0) break;
@@ -260,7 +271,8 @@ class Fitter {
           if (b->GetOrder() != 1 || Stated(b)) continue;
           KxAtomBase* nbr = Open(b, *here.atom);
           if (!nbr || nbr->GetIdx() >= seen_.size() || seen_[nbr->GetIdx()]) continue;
-          const bool fits = goal == Goal::Short ? Shortfall(*nbr) > 0 : goal != Goal::Anion && Chargeable(*nbr);
+          const bool fits =
+              goal == Goal::Short ? Shortfall(*nbr) > 0 : goal != Goal::Anion && Chargeable(*nbr, here.depth == 0);
           if (!fits) {
             if (Shortfall(*nbr) == 0) {
               seen_[nbr->GetIdx()] = 1;
@@ -272,14 +284,22 @@ class Fitter {
           steps_.push_back({nbr, b, static_cast<int>(i), here.depth + 1});
           seen_[nbr->GetIdx()] = 1;
           const unsigned int out = goal == Goal::Short ? 0 : OutOfAromaticRings(at);
-          const unsigned int h = goal == Goal::Short ? 0 : HydrogenCount(*nbr);
-          const double d2 = KxGetDistance2(mol_, here.atom, nbr);
-          if (best < 0 || out < bestOut ||
-              (out == bestOut && (h > bestH || (h == bestH && steps_[best].depth == steps_[at].depth && d2 < bestD2)))) {
+          const unsigned int h = goal == Goal::Short ? 0 : OniumPreference(*nbr);
+          const double d = std::sqrt(KxGetDistance2(mol_, here.atom, nbr));
+          bool better = best < 0 || out < bestOut;
+          if (!better && out == bestOut) {
+            const unsigned int depth = steps_[at].depth, bestDepth = steps_[best].depth;
+            // A bond clearly shorter than the other is the file's double
+            // bond; among bonds alike the usual drawing's nitrogen.
+            if (depth == 1 && bestDepth == 1 && std::fabs(d - bestD) > kClearlyShorter) better = d < bestD;
+            else if (h != bestH) better = h > bestH;
+            else better = depth < bestDepth || (depth == bestDepth && d < bestD);
+          }
+          if (better) {
             best = at;
             bestOut = out;
             bestH = h;
-            bestD2 = d2;
+            bestD = d;
           }
         }
       } else {
