@@ -283,7 +283,10 @@ class Fitter {
           const int at = static_cast<int>(steps_.size());
           steps_.push_back({nbr, b, static_cast<int>(i), here.depth + 1});
           seen_[nbr->GetIdx()] = 1;
-          const unsigned int out = goal == Goal::Short ? 0 : OutOfAromaticRings(at);
+          // A nitrogen of single bonds before one that would hold two
+          // double bonds (an azide's middle N holds them by right).
+          const unsigned int out = goal == Goal::Short ? 0 : OutOfAromaticRings(at) +
+              2 * (nbr->GetExplicitValence() != nbr->GetExplicitDegree());
           const unsigned int h = goal == Goal::Short ? 0 : OniumPreference(*nbr);
           const double d = std::sqrt(KxGetDistance2(mol_, here.atom, nbr));
           bool better = best < 0 || out < bestOut;
@@ -291,7 +294,8 @@ class Fitter {
             const unsigned int depth = steps_[at].depth, bestDepth = steps_[best].depth;
             // A bond clearly shorter than the other is the file's double
             // bond; among bonds alike the usual drawing's nitrogen.
-            if (depth == 1 && bestDepth == 1 && std::fabs(d - bestD) > kClearlyShorter) better = d < bestD;
+            const bool ring = nbr->IsInRing() && steps_[best].atom->IsInRing();
+            if (depth == 1 && bestDepth == 1 && (ring || std::fabs(d - bestD) > kClearlyShorter)) better = d < bestD;
             else if (h != bestH) better = h > bestH;
             else better = depth < bestDepth || (depth == bestDepth && d < bestD);
           }
@@ -402,6 +406,14 @@ bool KxFitOrdersToListedHydrogens(KxMolBase& mol, const std::vector<const KxBond
     });
   });
   if (!listed) return false;
+  // Nor is there anything to fit where perception closed every shell and
+  // charged no ring atom (most files that list their hydrogens).
+  bool open = false;
+  KxWalkAtoms(mol, [&](const KxAtomBase& atom) {
+    open = open || (!atom.IsHydrogen() && (Shortfall(atom) > 0 || atom.GetFormalCharge() == 1 ||
+                                           (everyHydrogenListed && atom.GetImplicitHCount() != 0)));
+  });
+  if (!open) return false;
   const unsigned int bound = mol.GetMaxAtomIdx();
   KxScratchArena arena;
   KxMolParts own;
