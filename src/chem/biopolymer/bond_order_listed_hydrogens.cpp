@@ -246,12 +246,14 @@ class Fitter {
 
   // Searches from `start` paths that raise a single bond, lower a double
   // bond the perception placed, raise the next single bond ..., ending with
-  // a raised bond at an atom that fits `goal`, and takes the best: for an
-  // onium, the one that leaves fewest double bonds out of an aromatic ring
-  // (the pyridinium of a 4-aminopyridine rather than its quinoid iminium),
-  // then the nitrogen with most hydrogens (C(=[NH2+])N of a guanidinium),
-  // then the shortest path and the shortest first bond. Breadth first over
-  // the part: short atoms are few once the pairs are made.
+  // a raised bond at an atom that fits `goal` (for an anion, a lowered one),
+  // and takes the best: for an onium, a nitrogen of single bonds that
+  // leaves fewest double bonds out of an aromatic ring (the pyridinium of a
+  // 4-aminopyridine rather than its quinoid iminium), then the neighbour
+  // over a clearly shorter bond, then the usual drawing's nitrogen, then
+  // the shortest path and bond; for an anion the most electronegative
+  // atom. Breadth first over the part: short atoms are few once the pairs
+  // are made.
   void Walk(KxAtomBase& start, Goal goal) {
     steps_.clear();
     seen_.assign(mol_.GetMaxAtomIdx(), 0);

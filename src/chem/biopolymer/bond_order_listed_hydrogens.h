@@ -9,7 +9,9 @@
 //
 //   - a nitrogen the ring step charged +1 that is full uncharged, as it
 //     stands or once it gives up its one double bond, is uncharged (a
-//     bridgehead N+ of a fused ring system): its partner is short then;
+//     bridgehead N+ of a fused ring system), and so is a ring carbon it
+//     charged; the atoms left short are paired as below, and where nothing
+//     pairs them the nitrogen takes its double bond and charge back;
 //   - bonded atoms that are both short of a closed shell share a multiple
 //     bond (the atom with the fewest short neighbours first, each with its
 //     nearest one);
@@ -17,19 +19,23 @@
 //     that alternates single and double bonds: the double bonds move along
 //     it (a quinone that the ring step read as an aromatic ring with two
 //     phenolate oxygens);
-//   - an atom still short by one takes a double bond from an uncharged
+//   - a carbon still short by one takes a double bond from an uncharged
 //     nitrogen of full valence, the nitrogen becoming +1, beside it or over
-//     such a path (a guanidinium, an amidinium, an iminium, a pyridinium):
-//     the charge the file leaves unstated sits on the atom that can hold
-//     it, never on the carbon. Where nitrogens compete, the one that keeps
-//     an aromatic ring whole and then the one with most hydrogens takes it
-//     (C(=[NH2+])N). An oxygen or nitrogen short by one takes it from a
+//     such a path (a guanidinium, an amidinium, an iminium, a pyridinium),
+//     else gives its deficit to the oxygen, nitrogen or sulfur at the end of
+//     such a path (an enolate's [O-]): the charge the file leaves unstated
+//     sits on the heteroatom, never on the carbon. Where nitrogens compete,
+//     the one that keeps an aromatic ring whole, then over a clearly
+//     shorter bond, then the usual drawing's (C(=[NH2+])N, [n+](C)c[nH])
+//     takes it. An oxygen or nitrogen short by one takes it from a
 //     neighbour only (an azoxy group's N=[N+][O-]); otherwise it is the
 //     anion that the charges from valence make of it.
 //
 // The part keeps the new orders only when no carbon in it is left short:
 // a part that lacks hydrogens on some carbons (polar or stereo hydrogens
-// only) lists them not, and its bonds stay as perceived.
+// only) lists them not, and its bonds stay as perceived. A file that lists
+// every hydrogen (everyHydrogenListed) means its short carbons: its parts
+// keep what was fitted.
 //
 //   KxPerceiveBondOrders(mol);
 //   KxSettlePerceivedValences(mol, stated);
