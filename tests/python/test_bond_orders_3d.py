@@ -116,6 +116,85 @@ def test_a_bridgehead_n_takes_no_invented_charge(name):
         assert "+" not in through(mol, "pdb", heavy=True), k
 
 
-@pytest.mark.parametrize("name", ["imidazothiazole_3dH.rdkit.pdb", "imidazothiazole_3dH.obabel.pdb"])
-def test_other_programs_imidazothiazole_reads_neutral(name):
-    assert read_smiles(name) == "CCc1ccc(s1)S(=O)(=O)NCc2cn3ccsc3n2"
+
+def xyz_records(path):
+    """The records of an XYZ file as lists of lines (count, title, atoms)."""
+    lines = open(path).read().splitlines()
+    records = []
+    while lines and lines[0].strip():
+        n = int(lines[0])
+        records.append(lines[:n + 2])
+        lines = lines[n + 2:]
+    return records
+
+
+def read_text(text, fmt):
+    mol = kxchem.KxMolBase()
+    assert kxio.mol_from_string(mol, text, fmt)
+    return mol
+
+
+# Files that list every hydrogen and no bond order: the hydrogens fix each
+# atom's valence, the orders close the shells they leave open, and a charge
+# falls only where the count forces one, on the heteroatom of the usual
+# drawing: an amidinium's or guanidinium's =[NH2+] (not a carbocation), a
+# quinone's C=O (not a bis-phenolate of an aromatic ring), a hydrazone's
+# C=N-N (not N[N-][C+]); the 4-aminopyridinium keeps its aromatic ring. An
+# imidazo[2,1-b]thiazole from other programs' PDB files keeps its bridgehead
+# N uncharged. The arginine is cut from a protein: its backbone ends stay
+# open ([C+]=O, [NH-]), its side chain is the guanidinium.
+@pytest.mark.parametrize("name, record, smiles", [
+    ("cations_allH.xyz", 0, "CNC(=[NH2+])N"),
+    ("cations_allH.xyz", 1, "c1ccc(cc1)C(=[NH2+])N"),
+    ("cations_allH.xyz", 2, "CCCNC(=[NH2+])N"),
+    ("cations_allH.xyz", 3, "CN(C)C=[N+](C)C"),
+    ("cations_allH.xyz", 4, "c1c[nH+]ccc1N"),
+    ("arg_allH_from_protein.xyz", 0, "C(C[C@@H]([C+]=O)[NH-])CNC(=[NH2+])N"),
+    ("toluquinone_3d.xyz", 0, "CC1=CC(=O)C=CC1=O"),
+    ("xyz_hydrazone_ZINC03814444.xyz", 0, "CNS(=O)(=O)Cc1ccc(cc1)N/N=C\\2/c3c(ccc4c3scn4)NC2=O"),
+    ("imidazothiazole_3dH.rdkit.pdb", 0, "CCc1ccc(s1)S(=O)(=O)NCc2cn3ccsc3n2"),
+    ("imidazothiazole_3dH.obabel.pdb", 0, "CCc1ccc(s1)S(=O)(=O)NCc2cn3ccsc3n2"),
+])
+def test_listed_hydrogens_charge_only_where_forced(name, record, smiles):
+    mols = list(kxio.open_reader(data_path("bond_orders", name)))
+    assert kxio.mol_to_string(mols[record], "smi").split()[0] == smiles
+
+
+# Records with every hydrogen, written as XYZ, read back as their source:
+# an imidate (read before as CO[C+]1CCC[N-]1), a flavonol's enolate (its
+# charge on the oxygen, not on a ring carbon), zolpidem and levamisole
+# (invented charges before); from PDB files with their charges, an azoxy
+# compound (N=[N+][O-], not N([N-]C)[O-]), three guanidinium cations and an
+# aryl hydrazone.
+@pytest.mark.parametrize("name, record", [
+    ("xyz_3dH.sdf", 0),
+    ("xyz_3dH.sdf", 1),
+    ("xyz_3dH.sdf", 2),
+    ("xyz_3dH.sdf", 3),
+    ("rdkit_azoxy_3dH.pdb", 0),
+    ("rdkit_guanidinium_3dH.pdb", 0),
+    ("rdkit_hydrazone_3dH.pdb", 0),
+])
+def test_xyz_with_every_hydrogen_reads_as_its_source(name, record):
+    mol = list(kxio.open_reader(data_path("bond_orders", name)))[record]
+    back = read_text(kxio.mol_to_string(mol, "xyz"), "xyz")
+    assert kxio.mol_to_string(back, "can").split()[0] == kxio.mol_to_string(mol, "can").split()[0]
+
+
+# The choice of the onium's nitrogen and of the moved double bonds follows
+# the molecule, not the order of the file's atoms.
+@pytest.mark.parametrize("name, record", [
+    ("cations_allH.xyz", 0),
+    ("cations_allH.xyz", 4),
+    ("arg_allH_from_protein.xyz", 0),
+    ("toluquinone_3d.xyz", 0),
+    ("xyz_hydrazone_ZINC03814444.xyz", 0),
+])
+def test_listed_hydrogen_fit_does_not_follow_the_atom_order(name, record):
+    lines = xyz_records(data_path("bond_orders", name))[record]
+    expected = kxio.mol_to_string(read_text("\n".join(lines) + "\n", "xyz"), "can").split()[0]
+    atoms = lines[2:]
+    for seed in range(8):
+        random.Random(seed).shuffle(atoms)
+        back = read_text("\n".join(lines[:2] + atoms) + "\n", "xyz")
+        assert kxio.mol_to_string(back, "can").split()[0] == expected, f"seed {seed}"

@@ -1,6 +1,8 @@
 #include "chem/biopolymer/bond_order_listed_hydrogens.h"
 
+#include <cmath>
 #include <cstdint>
+#include <algorithm>
 #include <span>
 
 #include "chem/biopolymer/bond_orders_internal.h"
@@ -38,6 +40,40 @@ int Rank(const KxAtomBase& atom) {
   }
 }
 
+// Which hetero atom takes an anion's charge first: oxygen, then nitrogen,
+// then sulfur; 0 for the others.
+int Electronegativity(const KxAtomBase& a) {
+  switch (a.GetAtomicNum()) {
+    case 8: return 3;
+    case 7: return 2;
+    case 16: return 1;
+    default: return 0;
+  }
+}
+
+// An uncharged nitrogen of full valence over single bonds that one more
+// bond makes an onium: the atom that carries the charge of an iminium, an
+// amidinium or a guanidinium.
+// Beyond the neighbours, only one of single bonds: a path's double bonds
+// stay off it.
+bool Chargeable(const KxAtomBase& n, bool beside) {
+  return n.GetAtomicNum() == 7 && n.GetFormalCharge() == 0 && Shortfall(n) == 0 &&
+         (beside || n.GetExplicitValence() == n.GetExplicitDegree()) &&
+         KxIsAllowedValence(7, 1, n.GetExplicitValence() + 1);
+}
+
+// Angstrom by which one bond of an onium's carbon is clearly the shorter.
+constexpr double kClearlyShorter = 0.015;
+
+// How readily a nitrogen is drawn as the onium: outside rings the one with
+// most hydrogens (C(=[NH2+])N of a guanidinium), in a ring the one with
+// fewest (the alkylated N of an azolium, [n+](C)c[nH]).
+unsigned int OniumPreference(const KxAtomBase& n) {
+  unsigned int h = 0;
+  KxWalkNbrs(n, [&](const KxBondBase&, const KxAtomBase& nbr) { h += nbr.IsHydrogen(); });
+  return n.IsInRing() ? 3 - std::min(h, 3u) : h;
+}
+
 class Fitter {
  public:
   Fitter(KxMolBase& mol, const std::vector<const KxBondBase*>& stated, std::span<const unsigned int> parts)
@@ -46,12 +82,87 @@ class Fitter {
       if (b && b->GetIdx() < stated_.size()) stated_[b->GetIdx()] = 1;
   }
 
-  // Pairs short atoms over their bonds until no two short atoms are bonded.
+  // A nitrogen that the ring step charged (a bridgehead N+ of a 5-5 or 5-6
+  // ring system, the pyridinium N of a ring it read as charged) closes its
+  // shell uncharged where its listed hydrogens leave it one bond short of
+  // the onium, or where it gives up the one double bond it holds: the
+  // hydrogens force no charge there, and the double bond's partner is
+  // paired anew with the others. A nitrogen beside an anion (nitro, azide,
+  // N-oxide) keeps the charge its partner balances.
+  void Uncharge(std::vector<KxAtomBase*>& shortAtoms, std::span<const uint8_t> chargeStated) {
+    for (KxAtomBase* n : charged_) {
+      if (n->GetFormalCharge() != 1 || (n->GetIdx() < chargeStated.size() && chargeStated[n->GetIdx()])) continue;
+      if (n->IsCarbon()) {
+        // A ring carbon the ring step charged is short uncharged: paired
+        // anew if it can be, else charged again (a tropylium).
+        charges_.push_back({n, 1});
+        n->SetFormalCharge(0);
+        if (Shortfall(*n) == 0) continue;
+        shortAtoms.push_back(n);
+        carbocations_.push_back(n);
+        continue;
+      }
+      bool anion = false;
+      KxBondBase* multiple = nullptr;
+      unsigned int multiples = 0;
+      for (KxBondBase* b : KxLiveBonds(*n)) {
+        const KxAtomBase* nbr = b->GetNbr(n);
+        anion |= nbr && nbr->GetFormalCharge() < 0;
+        if (b->GetOrder() > 1) {
+          ++multiples;
+          multiple = b;
+        }
+      }
+      if (anion || multiples > 1 || (multiple && (multiple->GetOrder() != 2 || Stated(multiple)))) continue;
+      const unsigned int v = n->GetExplicitValence() - (multiple ? 1 : 0);
+      if (!KxIsAllowedValence(7, 0, v) || KxNextAllowedValence(7, 0, v) != static_cast<int>(v)) continue;
+      charges_.push_back({n, 1});
+      n->SetFormalCharge(0);
+      if (!multiple) continue;
+      orders_.push_back({multiple, 2});
+      multiple->SetOrder(1);
+      KxAtomBase* partner = multiple->GetNbr(n);
+      if (!partner || Shortfall(*partner) == 0) continue;
+      shortAtoms.push_back(partner);
+      given_.push_back({n, multiple});
+    }
+  }
+
+  // A nitrogen uncharged above whose double bond's partner found no other
+  // takes both back: its charge is the one the hydrogens force, and the
+  // ring step chose where it sits.
+  void Restore() {
+    for (const Given& g : given_) {
+      KxAtomBase* partner = g.bond->GetNbr(g.n);
+      if (g.bond->GetOrder() != 1 || g.n->GetFormalCharge() != 0 || Shortfall(*g.n) != 0 || !partner ||
+          Shortfall(*partner) == 0)
+        continue;
+      charges_.push_back({g.n, 0});
+      g.n->SetFormalCharge(1);
+      Raise(*g.bond);
+    }
+  }
+
+  void NoteCharged(KxAtomBase& a) { charged_.push_back(&a); }
+
+  // The carbons uncharged above that nothing paired take their charge back.
+  void Recharge() {
+    for (KxAtomBase* c : carbocations_)
+      if (c->GetFormalCharge() == 0 && Shortfall(*c) == 1) {
+        charges_.push_back({c, 0});
+        c->SetFormalCharge(1);
+      }
+  }
+
+  // Pairs short atoms over their bonds until no two short atoms are bonded:
+  // the atom with the fewest short neighbours first, with its nearest one
+  // (the shorter bond first between atoms alike), so that a chain pairs
+  // from its ends whatever the atom order.
   void Pair(std::vector<KxAtomBase*>& shortAtoms) {
     for (;;) {
-      KxAtomBase* pick = nullptr;
       KxBondBase* pickBond = nullptr;
       unsigned int pickCount = 0;
+      double pickD2 = 0.0;
       for (KxAtomBase* a : shortAtoms) {
         if (Shortfall(*a) == 0) continue;
         unsigned int count = 0;
@@ -67,42 +178,41 @@ class Fitter {
             nearestD2 = d2;
           }
         }
-        if (nearest && (!pick || count < pickCount)) {
-          pick = a;
+        if (nearest && (!pickBond || count < pickCount || (count == pickCount && nearestD2 < pickD2))) {
           pickBond = nearest;
           pickCount = count;
+          pickD2 = nearestD2;
         }
       }
-      if (!pick) return;
+      if (!pickBond) return;
       Raise(*pickBond);
     }
   }
 
-  // An atom short by one takes the double bond to its nearest uncharged
-  // nitrogen that can hold it as +1.
+  // Two short atoms that no bond joins may still close their shells
+  // together: the perception's double bonds between them move along a path
+  // that alternates single and double bonds (a quinone read as the phenolate
+  // of an aromatic ring, O-C=C-C=C-O becoming O=C-C=C-C=O).
+  void Shift(const std::vector<KxAtomBase*>& shortAtoms) {
+    for (KxAtomBase* a : shortAtoms)
+      if (Shortfall(*a) > 0) Walk(*a, Goal::Short);
+  }
+
+  // An atom still short takes its missing bond from a nitrogen that can
+  // hold it as +1, next to it or at the end of such a path (a guanidinium,
+  // an amidinium, an iminium, a pyridinium of a flat ring), before a charge
+  // is left on it. Carbon first: its charge is the one to avoid. Other
+  // atoms only beside the nitrogen (an azoxy N=[N+][O-]): an oxygen short of
+  // a bond is an anion where nothing else fits.
   void ChargeNitrogens(const std::vector<KxAtomBase*>& shortAtoms) {
     for (int rank = 0; rank < 3; ++rank)
-      for (KxAtomBase* a : shortAtoms) {
-        if (Rank(*a) != rank || Shortfall(*a) != 1) continue;
-        KxBondBase* nearest = nullptr;
-        double nearestD2 = 0.0;
-        for (KxBondBase* b : KxLiveBonds(*a)) {
-          const KxAtomBase* nbr = Open(b, *a);
-          if (!nbr || nbr->GetAtomicNum() != 7 || nbr->GetFormalCharge() != 0 || Shortfall(*nbr) != 0 ||
-              !KxIsAllowedValence(7, 1, nbr->GetExplicitValence() + 1))
-            continue;
-          const double d2 = KxGetDistance2(mol_, a, nbr);
-          if (!nearest || d2 < nearestD2) {
-            nearest = b;
-            nearestD2 = d2;
-          }
-        }
-        if (!nearest) continue;
-        KxAtomBase* n = nearest->GetNbr(a);
-        charges_.push_back({n, n->GetFormalCharge()});
-        n->SetFormalCharge(1);
-        Raise(*nearest);
-      }
+      for (KxAtomBase* a : shortAtoms)
+        if (Rank(*a) == rank && Shortfall(*a) == 1) Walk(*a, rank == 0 ? Goal::Onium : Goal::NearOnium);
+    // A carbon still short gives its deficit to a hetero atom over such a
+    // path, whose double bond it takes (a flavonol's enolate C=C-[O-]
+    // rather than a carbocation beside a C=O).
+    for (KxAtomBase* a : shortAtoms)
+      if (a->IsCarbon() && Shortfall(*a) == 1) Walk(*a, Goal::Anion);
   }
 
   // Undoes every change made in a part marked in `failed`; true when some
@@ -113,20 +223,136 @@ class Fitter {
       if (failed[Part(*it->bond->GetBgn())]) it->bond->SetOrder(it->order);
       else kept = true;
     }
-    for (auto it = charges_.rbegin(); it != charges_.rend(); ++it)
+    for (auto it = charges_.rbegin(); it != charges_.rend(); ++it) {
       if (failed[Part(*it->atom)]) it->atom->SetFormalCharge(it->charge);
+      else kept = true;
+    }
     return kept;
   }
 
   unsigned int Part(const KxAtomBase& a) const { return parts_[a.GetIdx()]; }
 
  private:
+  enum class Goal { Short, Onium, NearOnium, Anion };
+
   // The neighbour over `b` when the bond may take a higher order.
   KxAtomBase* Open(KxBondBase* b, const KxAtomBase& a) const {
-    if (b->GetOrder() < 1 || b->GetOrder() >= 3 || (b->GetIdx() < stated_.size() && stated_[b->GetIdx()]))
-      return nullptr;
+    if (b->GetOrder() < 1 || b->GetOrder() >= 3 || Stated(b)) return nullptr;
     KxAtomBase* nbr = b->GetNbr(&a);
     return nbr && !nbr->IsHydrogen() ? nbr : nullptr;
+  }
+
+  bool Stated(const KxBondBase* b) const { return b->GetIdx() < stated_.size() && stated_[b->GetIdx()]; }
+
+  // Searches from `start` paths that raise a single bond, lower a double
+  // bond the perception placed, raise the next single bond ..., ending with
+  // a raised bond at an atom that fits `goal` (for an anion, a lowered one),
+  // and takes the best: for an onium, a nitrogen of single bonds that
+  // leaves fewest double bonds out of an aromatic ring (the pyridinium of a
+  // 4-aminopyridine rather than its quinoid iminium), then the neighbour
+  // over a clearly shorter bond, then the usual drawing's nitrogen, then
+  // the shortest path and bond; for an anion the most electronegative
+  // atom. Breadth first over the part: short atoms are few once the pairs
+  // are made.
+  void Walk(KxAtomBase& start, Goal goal) {
+    steps_.clear();
+    seen_.assign(mol_.GetMaxAtomIdx(), 0);
+    steps_.push_back({&start, nullptr, -1, 0});
+    seen_[start.GetIdx()] = 1;
+    int best = -1;
+    unsigned int bestOut = 0, bestH = 0;
+    int bestPull = 0;
+    double bestD = 0.0;
+    for (size_t i = 0; i < steps_.size(); ++i) {
+      const PathStep here = steps_[i];
+      if (goal == Goal::NearOnium && here.depth > 0) break;
+      // A shorter path to a short atom is always the better one.
+      if (goal == Goal::Short && best >= 0 && here.depth >= steps_[best].depth) break;
+      if (here.depth % 2 == 0) {
+        for (KxBondBase* b : KxLiveBonds(*here.atom)) {
+          if (b->GetOrder() != 1 || Stated(b)) continue;
+          KxAtomBase* nbr = Open(b, *here.atom);
+          if (!nbr || nbr->GetIdx() >= seen_.size() || seen_[nbr->GetIdx()]) continue;
+          const bool fits =
+              goal == Goal::Short ? Shortfall(*nbr) > 0 : goal != Goal::Anion && Chargeable(*nbr, here.depth == 0);
+          if (!fits) {
+            if (Shortfall(*nbr) == 0) {
+              seen_[nbr->GetIdx()] = 1;
+              steps_.push_back({nbr, b, static_cast<int>(i), here.depth + 1});
+            }
+            continue;
+          }
+          const int at = static_cast<int>(steps_.size());
+          steps_.push_back({nbr, b, static_cast<int>(i), here.depth + 1});
+          seen_[nbr->GetIdx()] = 1;
+          // A nitrogen of single bonds before one that would hold two
+          // double bonds (an azide's middle N holds them by right).
+          const unsigned int out = goal == Goal::Short ? 0 : OutOfAromaticRings(at) +
+              2 * (nbr->GetExplicitValence() != nbr->GetExplicitDegree());
+          const unsigned int h = goal == Goal::Short ? 0 : OniumPreference(*nbr);
+          const double d = std::sqrt(KxGetDistance2(mol_, here.atom, nbr));
+          bool better = best < 0 || out < bestOut;
+          if (!better && out == bestOut) {
+            const unsigned int depth = steps_[at].depth, bestDepth = steps_[best].depth;
+            // A bond clearly shorter than the other is the file's double
+            // bond; among bonds alike the usual drawing's nitrogen.
+            const bool ring = nbr->IsInRing() && steps_[best].atom->IsInRing();
+            if (depth == 1 && bestDepth == 1 && (ring || std::fabs(d - bestD) > kClearlyShorter)) better = d < bestD;
+            else if (h != bestH) better = h > bestH;
+            else better = depth < bestDepth || (depth == bestDepth && d < bestD);
+          }
+          if (better) {
+            best = at;
+            bestOut = out;
+            bestH = h;
+            bestD = d;
+          }
+        }
+      } else {
+        for (KxBondBase* b : KxLiveBonds(*here.atom)) {
+          if (b->GetOrder() != 2 || Stated(b)) continue;
+          KxAtomBase* nbr = b->GetNbr(here.atom);
+          if (!nbr || nbr->IsHydrogen() || nbr->GetIdx() >= seen_.size() || seen_[nbr->GetIdx()]) continue;
+          seen_[nbr->GetIdx()] = 1;
+          const int at = static_cast<int>(steps_.size());
+          steps_.push_back({nbr, b, static_cast<int>(i), here.depth + 1});
+          const int pull = goal == Goal::Anion ? Electronegativity(*nbr) : 0;
+          if (pull > 0 && nbr->GetFormalCharge() == 0 &&
+              (best < 0 || pull > bestPull || (pull == bestPull && steps_[at].depth < steps_[best].depth))) {
+            best = at;
+            bestPull = pull;
+          }
+        }
+      }
+    }
+    if (best < 0) return;
+    if (goal == Goal::Onium || goal == Goal::NearOnium) {
+      KxAtomBase* n = steps_[best].atom;
+      charges_.push_back({n, n->GetFormalCharge()});
+      n->SetFormalCharge(1);
+    }
+    Flip(best);
+  }
+
+  // The bonds the path to step `at` would raise that leave an aromatic
+  // ring atom for an atom outside its rings.
+  unsigned int OutOfAromaticRings(int at) const {
+    unsigned int out = 0;
+    for (int i = at; steps_[i].from >= 0; i = steps_[i].from) {
+      const KxBondBase* b = steps_[i].bond;
+      if (steps_[i].depth % 2 == 1 && !b->IsInRing() && (b->GetBgn()->IsAromatic() || b->GetEnd()->IsAromatic()))
+        ++out;
+    }
+    return out;
+  }
+
+  // Raises the odd bonds of the path to step `at` and lowers the even ones.
+  void Flip(int at) {
+    for (int i = at; steps_[i].from >= 0; i = steps_[i].from) {
+      KxBondBase& b = *steps_[i].bond;
+      orders_.push_back({&b, b.GetOrder()});
+      b.SetOrder(steps_[i].depth % 2 == 1 ? b.GetOrder() + 1 : b.GetOrder() - 1);
+    }
   }
 
   void Raise(KxBondBase& b) {
@@ -142,26 +368,54 @@ class Fitter {
     KxAtomBase* atom;
     int charge;
   };
+  // A breadth-first search's step: the atom reached, the bond over which
+  // it was reached and the step before (-1 at the start).
+  struct PathStep {
+    KxAtomBase* atom;
+    KxBondBase* bond;
+    int from;
+    unsigned int depth;
+  };
 
   KxMolBase& mol_;
   std::vector<uint8_t> stated_;
   std::span<const unsigned int> parts_;
   std::vector<OrderChange> orders_;
   std::vector<ChargeChange> charges_;
+  std::vector<PathStep> steps_;
+  std::vector<uint8_t> seen_;
+  std::vector<KxAtomBase*> charged_;  // N and C charged +1 in listed parts
+  std::vector<KxAtomBase*> carbocations_;
+  struct Given {
+    KxAtomBase* n;
+    KxBondBase* bond;
+  };
+  std::vector<Given> given_;
 };
 
 }  // namespace
 
 bool KxFitOrdersToListedHydrogens(KxMolBase& mol, const std::vector<const KxBondBase*>& stated,
-                                  KxMolParts* found) {
-  // Cheap way out for the usual file, which lists no hydrogen on carbon:
-  // one look at each atom's element.
+                                  KxMolParts* found, bool everyHydrogenListed, std::span<const uint8_t> chargeStated) {
+  // Cheap way out for the usual file, which lists no hydrogen on carbon (or,
+  // where the file lists every hydrogen, none at all): one look at each
+  // atom's element.
   bool listed = false;
   KxWalkAtoms(mol, [&](const KxAtomBase& atom) {
     if (listed || !atom.IsHydrogen()) return;
-    KxWalkNbrs(atom, [&](const KxBondBase&, const KxAtomBase& nbr) { listed |= nbr.IsCarbon(); });
+    KxWalkNbrs(atom, [&](const KxBondBase&, const KxAtomBase& nbr) {
+      listed |= nbr.IsCarbon() || (everyHydrogenListed && !nbr.IsHydrogen());
+    });
   });
   if (!listed) return false;
+  // Nor is there anything to fit where perception closed every shell and
+  // charged no ring atom (most files that list their hydrogens).
+  bool open = false;
+  KxWalkAtoms(mol, [&](const KxAtomBase& atom) {
+    open = open || (!atom.IsHydrogen() && (Shortfall(atom) > 0 || atom.GetFormalCharge() == 1 ||
+                                           (everyHydrogenListed && atom.GetImplicitHCount() != 0)));
+  });
+  if (!open) return false;
   const unsigned int bound = mol.GetMaxAtomIdx();
   KxScratchArena arena;
   KxMolParts own;
@@ -171,21 +425,36 @@ bool KxFitOrdersToListedHydrogens(KxMolBase& mol, const std::vector<const KxBond
   const std::span<const unsigned int> parts(kept.of);
   const std::span<uint8_t> listsHydrogens = arena.Array<uint8_t>(n + 1, 0);
   KxWalkAtoms(mol, [&](const KxAtomBase& atom) {
-    if (atom.IsCarbon() && atom.GetIdx() < bound && atom.GetExplicitHCount() > 0) listsHydrogens[parts[atom.GetIdx()]] = 1;
+    if (atom.GetIdx() >= bound || atom.IsHydrogen() || atom.GetExplicitHCount() == 0) return;
+    if (atom.IsCarbon() || everyHydrogenListed) listsHydrogens[parts[atom.GetIdx()]] = 1;
   });
+  Fitter fitter(mol, stated, parts);
+  bool changed = false;
   std::vector<KxAtomBase*> shortAtoms;
   KxWalkAtoms(mol, [&](KxAtomBase& atom) {
-    if (!atom.IsHydrogen() && atom.GetIdx() < bound && listsHydrogens[parts[atom.GetIdx()]] && Shortfall(atom) > 0)
-      shortAtoms.push_back(&atom);
+    if (atom.IsHydrogen() || atom.GetIdx() >= bound || !listsHydrogens[parts[atom.GetIdx()]]) return;
+    // The file's hydrogens are all there is: none the ring step counted on.
+    if (everyHydrogenListed && atom.GetImplicitHCount() != 0) {
+      atom.SetImplicitHCount(0);
+      changed = true;
+    }
+    if ((atom.IsNitrogen() || atom.IsCarbon()) && atom.GetFormalCharge() == 1) fitter.NoteCharged(atom);
+    if (Shortfall(atom) > 0) shortAtoms.push_back(&atom);
   });
-  if (shortAtoms.empty()) return false;
-  Fitter fitter(mol, stated, parts);
+  fitter.Uncharge(shortAtoms, chargeStated);
+  if (shortAtoms.empty()) return fitter.Keep(arena.Array<uint8_t>(n + 1, 0)) || changed;
   fitter.Pair(shortAtoms);
+  fitter.Shift(shortAtoms);
+  fitter.Restore();
   fitter.ChargeNitrogens(shortAtoms);
+  fitter.Recharge();
+  // A file that lists every hydrogen means its short carbons; elsewhere a
+  // short carbon says the part lists some hydrogens only.
   const std::span<uint8_t> failed = arena.Array<uint8_t>(n + 1, 0);
-  for (const KxAtomBase* a : shortAtoms)
-    if (a->IsCarbon() && Shortfall(*a) > 0) failed[fitter.Part(*a)] = 1;
-  return fitter.Keep(failed);
+  if (!everyHydrogenListed)
+    for (const KxAtomBase* a : shortAtoms)
+      if (a->IsCarbon() && Shortfall(*a) > 0) failed[fitter.Part(*a)] = 1;
+  return fitter.Keep(failed) || changed;
 }
 
 }  // namespace KxChem

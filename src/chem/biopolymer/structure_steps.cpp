@@ -7,6 +7,7 @@
 #include "chem/biopolymer/bond_orders.h"
 #include "chem/biopolymer/connectivity.h"
 #include "chem/biopolymer/drawing_coordinates.h"
+#include "chem/perception/atom_walk_internal.h"
 #include "chem/perception/hydrogens.h"
 #include "chem/perception/impossible_valence_charges.h"
 #include "chem/perception/listed_hydrogens.h"
@@ -41,6 +42,17 @@ std::vector<KxAtomBase*> UnstatedAtoms(const KxMolBase& mol, const std::vector<u
   return atoms;
 }
 
+// The atoms the file gives a charge (by index); empty where it gives none.
+std::vector<uint8_t> ChargedAtoms(const KxMolBase& mol) {
+  std::vector<uint8_t> charged;
+  perception_internal::KxWalkAtoms(mol, [&](const KxAtomBase& atom) {
+    if (atom.GetFormalCharge() == 0) return;
+    if (charged.empty()) charged.assign(mol.GetMaxAtomIdx(), 0);
+    if (atom.GetIdx() < charged.size()) charged[atom.GetIdx()] = 1;
+  });
+  return charged;
+}
+
 }  // namespace
 
 // With given orders (blocks with component records), perception decides
@@ -69,6 +81,9 @@ void KxRunStructureSteps(KxMolBase& mol, const KxStructureSteps& steps) {
     } else {
       stated = FileMultipleBonds(mol);
     }
+    // Only the fit to listed hydrogens asks which charges perception set.
+    const bool fit = steps.hydrogens || steps.everyHydrogenListed;
+    const std::vector<uint8_t> charged = fit ? ChargedAtoms(mol) : std::vector<uint8_t>{};
     KxPerceiveBondOrders(mol);
     std::vector<const KxBondBase*> lowered;
     for (const KxGivenBondOrder& g : given) {
@@ -77,7 +92,8 @@ void KxRunStructureSteps(KxMolBase& mol, const KxStructureSteps& steps) {
       g.bond->SetOrder(g.order);
     }
     KxSettlePerceivedValences(mol, stated, lowered, neutral);
-    if (steps.hydrogens) KxFitOrdersToListedHydrogens(mol, stated, &parts);
+    if (fit)
+      KxFitOrdersToListedHydrogens(mol, stated, &parts, steps.everyHydrogenListed, charged);
   }
   // The atoms whose charge stands: those the file states uncharged, and in
   // a drawing the radicals it draws.

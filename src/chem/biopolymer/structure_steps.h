@@ -35,6 +35,9 @@ struct KxStructureSteps {
   // the hydrogens a part lists (with `hydrogens`).
   bool bondOrders = false;
   bool hydrogens = false;
+  // The file lists every hydrogen (an XYZ file that holds hydrogen atoms):
+  // perception adds none, and the orders are fitted to them all the same.
+  bool everyHydrogenListed = false;
   // Charges from valence, carbanion pairs merged.
   bool carbanions = false;
   // Taken once the bonds are made, before orders are perceived: the bonds

@@ -295,8 +295,9 @@ struct StructureStepBits {
 // `neutral` (by index) are stated uncharged by the file.
 void RunStructureSteps(KxMolBase& mol, unsigned int connectivityFlavor, unsigned int flavor,
                        const StructureStepBits& bits, bool recordOrders = false,
-                       const std::vector<uint8_t>& neutral = {}) {
+                       const std::vector<uint8_t>& neutral = {}, bool everyHydrogenListed = false) {
   KxStructureSteps steps;
+  steps.everyHydrogenListed = everyHydrogenListed;
   steps.connectivity = (connectivityFlavor & bits.connectivity) != 0;
   steps.rings = (flavor & bits.rings) != 0;
   steps.bondOrders = (flavor & bits.bondOrders) != 0;
@@ -546,7 +547,10 @@ bool KxReadMoleculeByFormat(kxmolistream& in, KxMolBase& mol) {
       return KxReadMOL2File(in, mol, true);
     case KxFormat::XYZ:
       if (!KxReadXYZFile(in, mol)) return false;
-      RunStructureSteps(mol, f, ListsHydrogens(mol) ? f & ~kXYZSteps.hydrogens : f, kXYZSteps);
+      if (ListsHydrogens(mol))
+        RunStructureSteps(mol, f, f & ~kXYZSteps.hydrogens, kXYZSteps, false, {}, true);
+      else
+        RunStructureSteps(mol, f, f, kXYZSteps);
       return true;
     case KxFormat::FASTA:
       return KxReadFASTAFile(in, mol, (f & 1) != 0, ((f >> 1) & 1) != 0);
