@@ -42,12 +42,32 @@ void AsWritten(KxMolBase& copy, bool chargesWritten, const std::vector<uint8_t>&
 
 // The orders, charges and hydrogens a read of the file perceives from 3D,
 // as the read dispatch runs its steps. The copy holds every bond, the file
-// only those its CONECT records list: the reader goes by the geometry.
-void PerceiveAsRead(KxMolBase& copy) {
+// only those its CONECT records list: the reader goes by the geometry. A
+// read of the charge columns takes a nitrogen or oxygen left blank as
+// stated neutral.
+void PerceiveAsRead(KxMolBase& copy, bool chargesRead) {
   KxStructureSteps steps;
   steps.rings = steps.bondOrders = steps.hydrogens = steps.carbanions = true;
   steps.alwaysGeometry = true;
+  std::vector<uint8_t> neutral;
+  if (chargesRead) {
+    neutral.assign(copy.GetMaxAtomIdx(), 0);
+    for (IterPtr<KxAtomBase> a(copy.GetAtoms()); a->IsValid(); a->Next()) {
+      const KxAtomBase& atom = a->Current();
+      if (atom.GetFormalCharge() == 0 && (atom.IsNitrogen() || atom.IsOxygen()) && atom.GetIdx() < neutral.size())
+        neutral[atom.GetIdx()] = 1;
+    }
+    steps.neutral = &neutral;
+  }
   KxRunStructureSteps(copy, steps);
+}
+
+bool HoldsWrittenCharge(const KxMolBase& mol) {
+  for (IterPtr<KxAtomBase> a(mol.GetAtoms()); a->IsValid(); a->Next()) {
+    const int q = a->Current().GetFormalCharge();
+    if (q != 0 && q >= -9 && q <= 9) return true;
+  }
+  return false;
 }
 
 // The sum of bond orders: a double bond on another atom shows there (a
@@ -67,14 +87,22 @@ std::vector<uint8_t> KxBondOrdersToState(const KxMolBase& mol, bool chargesWritt
   std::vector<KxAtomBase*> atomMap(mol.GetMaxAtomIdx());
   std::vector<KxBondBase*> bondMap(mol.GetMaxBondIdx());
   KxGraphMol copy;
+  // A file with charge columns is read with them and without (our default
+  // read leaves them unread): the read without them settles first, so that
+  // a file whose charge read needs nothing more keeps the bonds it had
+  // before charges were written; then the read with them, and again both
+  // while either still differs.
+  const bool bothReads = chargesWritten && HoldsWrittenCharge(mol);
+  bool chargesRead = false;
   // Each round states the multiple bonds of the atoms that still differ; a
   // ring whose hydrogen moved needs its second double bond once the first
   // is stated.
   constexpr int kRounds = 4;
-  for (int round = 0; round < kRounds; ++round) {
+  int quiet = 0;  // rounds in a row that added nothing
+  for (int round = 0; round < (bothReads ? 2 * kRounds : kRounds); ++round) {
     KxCopyMolWithMaps(copy, mol, atomMap.data(), bondMap.data());
-    AsWritten(copy, chargesWritten, state, bondMap, mol);
-    PerceiveAsRead(copy);
+    AsWritten(copy, chargesRead, state, bondMap, mol);
+    PerceiveAsRead(copy, chargesRead);
     bool added = false;
     for (IterPtr<KxAtomBase> a(mol.GetAtoms()); a->IsValid(); a->Next()) {
       const KxAtomBase& atom = a->Current();
@@ -87,7 +115,9 @@ std::vector<uint8_t> KxBondOrdersToState(const KxMolBase& mol, bool chargesWritt
         added = true;
       }
     }
-    if (!added) break;
+    quiet = added ? 0 : quiet + 1;
+    if (quiet == (bothReads ? 2 : 1)) break;
+    if (bothReads && !added) chargesRead = !chargesRead;
   }
   return state;
 }
