@@ -1,5 +1,6 @@
 #include "chem/biopolymer/recovered_orders.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -77,6 +78,59 @@ bool HoldsWrittenCharge(const KxMolBase& mol) {
 // without hydrogen counts would differ everywhere.
 bool SameAtom(const KxAtomBase& a, const KxAtomBase& b) { return a.GetExplicitValence() == b.GetExplicitValence(); }
 
+// The replays of reads of one molecule, each on a fresh copy.
+struct ReadReplay {
+  const KxMolBase& mol;
+  std::vector<KxAtomBase*> atomMap;
+  std::vector<KxBondBase*> bondMap;
+  KxGraphMol copy;
+
+  explicit ReadReplay(const KxMolBase& m)
+      : mol(m), atomMap(m.GetMaxAtomIdx()), bondMap(m.GetMaxBondIdx()) {}
+
+  // Plays the read of the file that states `state`; returns the atoms
+  // (by index) that come back with another sum of bond orders.
+  std::vector<uint32_t> Differing(bool chargesRead, const std::vector<uint8_t>& state) {
+    KxCopyMolWithMaps(copy, mol, atomMap.data(), bondMap.data());
+    AsWritten(copy, chargesRead, state, bondMap, mol);
+    PerceiveAsRead(copy, chargesRead);
+    std::vector<uint32_t> out;
+    for (IterPtr<KxAtomBase> a(mol.GetAtoms()); a->IsValid(); a->Next()) {
+      const KxAtomBase& atom = a->Current();
+      const KxAtomBase* read = atomMap[atom.GetIdx()];
+      if (read && !SameAtom(atom, *read)) out.push_back(atom.GetIdx());
+    }
+    return out;
+  }
+
+  // States the multiple bonds of the atoms that the read gets wrong, round
+  // after round while it adds any (a ring whose hydrogen moved needs its
+  // second double bond once the first is stated); returns the atoms still
+  // wrong.
+  std::vector<uint32_t> Settle(bool chargesRead, std::vector<uint8_t>& state) {
+    constexpr int kRounds = 4;
+    std::vector<uint32_t> wrong;
+    for (int round = 0; round < kRounds; ++round) {
+      wrong = Differing(chargesRead, state);
+      std::vector<uint8_t> isWrong(mol.GetMaxAtomIdx(), 0);
+      for (const uint32_t i : wrong) isWrong[i] = 1;
+      bool added = false;
+      for (IterPtr<KxAtomBase> a(mol.GetAtoms()); a->IsValid(); a->Next()) {
+        const KxAtomBase& atom = a->Current();
+        if (!isWrong[atom.GetIdx()]) continue;
+        for (IterPtr<KxBondBase> b(atom.GetBonds()); b->IsValid(); b->Next()) {
+          const KxBondBase& bond = b->Current();
+          if (!Stateable(bond) || state[bond.GetIdx()]) continue;
+          state[bond.GetIdx()] = 1;
+          added = true;
+        }
+      }
+      if (!added) break;
+    }
+    return wrong;
+  }
+};
+
 }  // namespace
 
 std::vector<uint8_t> KxBondOrdersToState(const KxMolBase& mol, bool chargesWritten) {
@@ -84,42 +138,22 @@ std::vector<uint8_t> KxBondOrdersToState(const KxMolBase& mol, bool chargesWritt
   for (IterPtr<KxBondBase> b(mol.GetBonds()); b->IsValid() && !any; b->Next()) any = Stateable(b->Current());
   if (!any) return {};
   std::vector<uint8_t> state(mol.GetMaxBondIdx(), 0);
-  std::vector<KxAtomBase*> atomMap(mol.GetMaxAtomIdx());
-  std::vector<KxBondBase*> bondMap(mol.GetMaxBondIdx());
-  KxGraphMol copy;
+  ReadReplay replay(mol);
   // A file with charge columns is read with them and without (our default
-  // read leaves them unread): the read without them settles first, so that
+  // read leaves them unread). The read without them settles first, so that
   // a file whose charge read needs nothing more keeps the bonds it had
-  // before charges were written; then the read with them, and again both
-  // while either still differs.
-  const bool bothReads = chargesWritten && HoldsWrittenCharge(mol);
-  bool chargesRead = false;
-  // Each round states the multiple bonds of the atoms that still differ; a
-  // ring whose hydrogen moved needs its second double bond once the first
-  // is stated.
-  constexpr int kRounds = 4;
-  int quiet = 0;  // rounds in a row that added nothing
-  for (int round = 0; round < (bothReads ? 2 * kRounds : kRounds); ++round) {
-    KxCopyMolWithMaps(copy, mol, atomMap.data(), bondMap.data());
-    AsWritten(copy, chargesRead, state, bondMap, mol);
-    PerceiveAsRead(copy, chargesRead);
-    bool added = false;
-    for (IterPtr<KxAtomBase> a(mol.GetAtoms()); a->IsValid(); a->Next()) {
-      const KxAtomBase& atom = a->Current();
-      const KxAtomBase* read = atomMap[atom.GetIdx()];
-      if (!read || SameAtom(atom, *read)) continue;
-      for (IterPtr<KxBondBase> b(atom.GetBonds()); b->IsValid(); b->Next()) {
-        const KxBondBase& bond = b->Current();
-        if (!Stateable(bond) || state[bond.GetIdx()]) continue;
-        state[bond.GetIdx()] = 1;
-        added = true;
-      }
-    }
-    quiet = added ? 0 : quiet + 1;
-    if (quiet == (bothReads ? 2 : 1)) break;
-    if (bothReads && !added) chargesRead = !chargesRead;
-  }
-  return state;
+  // before charges were written; the bonds the read with them needs are
+  // added only where the read without them gets no atom wrong that it got
+  // right.
+  std::vector<uint32_t> wrong = replay.Settle(false, state);
+  if (!chargesWritten || !HoldsWrittenCharge(mol)) return state;
+  std::vector<uint8_t> both = state;
+  replay.Settle(true, both);
+  if (both == state) return state;
+  std::vector<uint32_t> now = replay.Differing(false, both);
+  std::sort(wrong.begin(), wrong.end());
+  std::sort(now.begin(), now.end());
+  return std::includes(wrong.begin(), wrong.end(), now.begin(), now.end()) ? both : state;
 }
 
 }  // namespace KxChem
