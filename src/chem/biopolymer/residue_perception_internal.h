@@ -92,8 +92,9 @@ uint32_t KxMatchResiduePattern(ResidueWork& w, uint32_t start, const KxPatternPr
                                std::vector<uint32_t>* named = nullptr);
 void KxNameSideChains(ResidueWork& w);
 // Takes the names back from the amino acids (and their caps) whose named
-// atoms are not their template's: elements, bonds, orders and the bonds on
-// to other residues. Their atoms are then unrecognised, as if never named.
+// atoms are not their template's: elements, bonds and their orders, and
+// single bonds to the atoms outside. Their atoms are then unrecognised, as
+// if never named.
 void KxDropResiduesUnlikeTheirTemplates(ResidueWork& w);
 void KxNameNucleotideBases(ResidueWork& w);
 
