@@ -72,39 +72,44 @@ bool TemplateBonds(const TemplateShape& s, size_t a, size_t b) {
 // later, as "UNK"), by single bonds: the residue's multiple bonds are its
 // own.
 bool FormsTemplate(const ResidueWork& w, const std::vector<uint32_t>& group, const TemplateShape& s) {
-  std::array<uint32_t, 16> atomAt;
-  atomAt.fill(UINT32_MAX);
-  std::unordered_map<uint32_t, size_t> place;  // atom index -> template place, kNoPlace for OXT
-  for (const uint32_t i : group) {
-    const KxResidueWorkRecord& r = w.rec[i];
-    if (r.pdbIndex == kOxtIndex) {
-      place[i] = kNoPlace;
-      continue;
-    }
+  // The group's atoms and their template places (kNoPlace for OXT), in
+  // group order: a residue has a few atoms, searched in place.
+  constexpr size_t kMaxAtoms = 16;
+  if (group.size() > kMaxAtoms) return false;
+  std::array<size_t, kMaxAtoms> placeOf{};
+  std::array<bool, kMaxAtoms> filled{};
+  for (size_t g = 0; g < group.size(); ++g) {
+    const KxResidueWorkRecord& r = w.rec[group[g]];
+    placeOf[g] = kNoPlace;
+    if (r.pdbIndex == kOxtIndex) continue;
     const size_t k = PlaceOf(s, r.atomName);
-    if (k == kNoPlace || atomAt[k] != UINT32_MAX) return false;
+    if (k == kNoPlace || filled[k]) return false;
     const uint8_t z = s.t.atoms[k].atomic_number;
     if (z != 0 && z != r.atomicNum) return false;
-    atomAt[k] = i;
-    place[i] = k;
+    filled[k] = true;
+    placeOf[g] = k;
   }
   for (size_t k = 0; k < s.t.atoms.size(); ++k)
-    if (atomAt[k] == UINT32_MAX) return false;
+    if (!filled[k]) return false;
+  const auto find = [&](uint32_t atom) {
+    return static_cast<size_t>(std::find(group.begin(), group.end(), atom) - group.begin());
+  };
   size_t bondsMet = 0;
-  for (const uint32_t i : group) {
-    const size_t k = place[i];
+  for (size_t g = 0; g < group.size(); ++g) {
+    const uint32_t i = group[g];
+    const size_t k = placeOf[g];
     bool fits = true;
     KxForEachLiveBond(*w.byIdx[i], [&](KxBondBase* bond) {
       const KxAtomBase* nbr = bond->GetNbr(w.byIdx[i]);
       if (!fits || !nbr || bond->GetOrder() == 0) return;
       const bool multiple = Multiple(*bond);
       if (multiple && k != kNoPlace && !s.unsaturated[k]) fits = false;
-      const auto other = place.find(nbr->GetIdx());
-      if (other == place.end()) {
+      const size_t other = find(nbr->GetIdx());
+      if (other == group.size()) {
         fits = fits && !multiple;
         return;
       }
-      const size_t m = other->second;
+      const size_t m = placeOf[other];
       if (k == kNoPlace || m == kNoPlace) {
         fits = fits && w.rec[k == kNoPlace ? nbr->GetIdx() : i].pdbIndex == kCIndex;  // OXT on C
         return;
