@@ -142,10 +142,15 @@ def check_molecule(mol, from_pdb, where):
     # The written records come back unchanged: writing the molecule read
     # back gives the same atom lines (names, residues, coordinates), but for
     # their serials and order (a residue number clamped to its columns joins
-    # its namesakes, and the writer orders atoms by residue).
-    def atom_lines(pdb):
-        return sorted(line[:6] + line[11:] for line in pdb.splitlines() if line.startswith(("ATOM  ", "HETATM")))
-    assert atom_lines(kxio.mol_to_string(back, "pdb")) == atom_lines(text), where
+    # its namesakes, and the writer orders atoms by residue). The default
+    # read leaves the charge columns to perception; read with them, they
+    # come back too.
+    def atom_lines(pdb, end=80):
+        return sorted(line[:6] + line[11:end] for line in pdb.splitlines() if line.startswith(("ATOM  ", "HETATM")))
+    assert atom_lines(kxio.mol_to_string(back, "pdb"), 78) == atom_lines(text, 78), where
+    charged = kxchem.KxMolBase()
+    assert kxio.mol_from_string(charged, text, "pdb", PDB_READ | PDB_CHARGES), where
+    assert atom_lines(kxio.mol_to_string(charged, "pdb")) == atom_lines(text), where
     if from_pdb:
         # The atoms read back come in the written order.
         assert bond_pairs(back, source) == held, f"{where}: bonds differ: {sorted(bond_pairs(back, source) ^ held)[:5]}"

@@ -20,12 +20,15 @@ namespace KxChem {
 // One entry per bond index (GetMaxBondIdx), 1 for a bond of order 2 to 4
 // that the file must state. The read is played on a copy as a reader sees
 // the written file: the same bonds, all of order 1, coordinates to the
-// 0.001 angstrom of the written columns, no charges unless `chargesWritten`,
-// then the orders, valences, hydrogens and charges perceived from 3D, with
-// the bonds chosen so far stated. Where an atom comes back with another sum
-// of bond orders, its multiple bonds are chosen, and the read is played
-// again until no atom that has one differs. Empty when the molecule has no
-// multiple bond (nothing could be stated).
+// 0.001 angstrom of the written columns, no charges, then the orders,
+// valences, hydrogens and charges perceived from 3D, with the bonds chosen
+// so far stated. Where an atom comes back with another sum of bond orders,
+// its multiple bonds are chosen, and the read is played again until no atom
+// that has one differs. With `chargesWritten` the read of the charge
+// columns (charges as written, N and O without one stated neutral) is
+// played next, and the bonds it needs are added where the read without the
+// columns then gets no atom wrong that it got right. Empty when the
+// molecule has no multiple bond (nothing could be stated).
 std::vector<uint8_t> KxBondOrdersToState(const KxMolBase& mol, bool chargesWritten);
 
 }  // namespace KxChem

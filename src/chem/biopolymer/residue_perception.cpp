@@ -207,6 +207,7 @@ void KxPerceiveResidues(KxMolBase& mol, unsigned int flags) {
     KxRelaxPeptideRoles(w);
     KxWalkPeptideChains(w);
     KxNameSideChains(w);
+    KxDropResiduesUnlikeTheirTemplates(w);
     KxFloodUnassignedNeighbours(w, 0x1C);
     KxInitNucleotideRoles(w);
     KxRelaxNucleotideRoles(w);

@@ -91,6 +91,11 @@ void KxNumberNTerminalCaps(ResidueWork& w);
 uint32_t KxMatchResiduePattern(ResidueWork& w, uint32_t start, const KxPatternProgram& program,
                                std::vector<uint32_t>* named = nullptr);
 void KxNameSideChains(ResidueWork& w);
+// Takes the names back from the amino acids (and their caps) whose named
+// atoms are not their template's: elements, bonds and their orders, and
+// single bonds to the atoms outside. Their atoms are then unrecognised, as
+// if never named.
+void KxDropResiduesUnlikeTheirTemplates(ResidueWork& w);
 void KxNameNucleotideBases(ResidueWork& w);
 
 // Ligands, ions and water.

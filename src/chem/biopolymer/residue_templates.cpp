@@ -10,17 +10,8 @@ namespace KxChem {
 
 namespace {
 
-struct TemplateAtom {
-  uint8_t atomic_number;  // 0 for the wild-card atoms of "UNK", "ASX", "GLX"
-  uint8_t hydrogens;      // implicit
-  int8_t charge;
-  const char* name;       // PDB column layout
-};
-
-struct TemplateBond {
-  uint32_t first, second;  // places in the template's atom list
-  uint8_t order;
-};
+using TemplateAtom = KxTemplateAtom;
+using TemplateBond = KxTemplateBond;
 
 // A tetrahedral centre and the three neighbours its Left stereo is given for.
 struct TemplateStereo {
@@ -176,6 +167,12 @@ void StoreWithSerial(KxAtomBase& atom, KxResidue& residue, uint32_t& serial) {
 }
 
 }  // namespace
+
+KxResidueTemplate KxGetResidueTemplate(unsigned int templateNumber) {
+  if (templateNumber >= KxNumResidueTemplates) return {};
+  const TemplateIndex& t = kTemplates[templateNumber];
+  return {{kTemplateAtoms + t.first_atom, t.atom_count}, {kTemplateBonds + t.first_bond, t.bond_count}};
+}
 
 KxAtomBase* KxAddTemplateResidue(KxMolBase& mol, KxAtomBase* previous, unsigned int templateNumber,
                                  KxResidue& residue, uint32_t& serial, bool chargeNTerminus, bool terminalOxygen) {

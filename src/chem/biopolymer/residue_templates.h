@@ -15,6 +15,7 @@
 //     c = KxAddTemplateResidue(mol, c, seq[i], rec, serial, true, i == n - 1);
 //   }
 #include <cstdint>
+#include <span>
 
 #include "chem/biopolymer/residue.h"
 #include "chem/molecule/mol_base.h"
@@ -24,6 +25,25 @@ namespace KxChem {
 // Template numbers are KxResidueIndex - 1: 0 "ALA" ... 19 "VAL", 20 "UNK",
 // 21 "ASX", 22 "GLX".
 inline constexpr unsigned int KxNumResidueTemplates = 23;
+
+struct KxTemplateAtom {
+  uint8_t atomic_number;  // 0 for the wild-card atoms of "UNK", "ASX", "GLX"
+  uint8_t hydrogens;      // implicit
+  int8_t charge;
+  const char* name;       // PDB column layout
+};
+
+struct KxTemplateBond {
+  uint32_t first, second;  // places in the template's atom list
+  uint8_t order;
+};
+
+// A template's heavy atoms and bonds; both empty for a number of 23 or more.
+struct KxResidueTemplate {
+  std::span<const KxTemplateAtom> atoms;
+  std::span<const KxTemplateBond> bonds;
+};
+KxResidueTemplate KxGetResidueTemplate(unsigned int templateNumber);
 
 // Appends the template's heavy atoms (element, PDB name, implicit hydrogens,
 // formal charge, and a copy of `residue` with the next `serial` number each),

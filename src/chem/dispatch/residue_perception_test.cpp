@@ -161,6 +161,37 @@ TEST(ResiduePerception, SideChainPatternsAndFallbacks) {
   EXPECT_EQ(oxygens[2].second, " O1P");
 }
 
+// The backbone roles and side-chain patterns see elements and heavy
+// connections only; a residue stands where its atoms are its template's,
+// orders too. An aromatic N-C-C(=O) is no glycine (the read would saturate
+// its N and CA), nor a pyrrole a proline, nor an iminol a peptide bond:
+// those atoms form one ligand. Tautomers and charge forms of a residue stay
+// that residue.
+TEST(ResiduePerception, AtomsUnlikeTheTemplateFormNoStandardResidue) {
+  struct Case {
+    const char* smiles;
+    std::set<std::string> residues;
+  };
+  const Case cases[] = {
+      {"Cn1cnc(C(N)=O)c1C", {"UNL"}},
+      {"NC(=O)c1ncn2c1CC=Cc1ccccc12", {"UNL"}},
+      {"OC(=O)C1=CC=CN1", {"UNL"}},
+      {"NC(=O)C1=NCN(C)C1", {"UNL"}},
+      {"C(C(=NCC(=O)[O-])O)[NH3+]", {"UNL"}},
+      {"NCC(=O)NC(Cc1c[nH]cn1)C(=O)O", {"GLY", "HIS"}},
+      {"NCC(=O)NC(Cc1c[nH+]c[nH]1)C(=O)[O-]", {"GLY", "HIS"}},
+      {"NCC(=O)NC(CCCN=C(N)N)C(=O)O", {"GLY", "ARG"}},
+      {"[NH3+]CC(=O)NC(CC([O-])=O)C([O-])=O", {"GLY", "ASP"}},
+      {"CC(=O)NC(C)C(=O)NC", {"ACE", "ALA", "NME"}},
+  };
+  for (const Case& c : cases) {
+    const auto mol = Perceived(c.smiles);
+    std::set<std::string> residues;
+    for (KxAtomBase* a : AtomsOf(*mol)) residues.insert(KxAtomGetResidue(*a).name);
+    EXPECT_EQ(residues, c.residues) << c.smiles;
+  }
+}
+
 TEST(ResiduePerception, DisulfideBridgedCysteinesStayCys) {
   const auto mol = Perceived("NC(CSSCC(N)C(=O)O)C(=O)O");
   std::set<std::string> residues;

@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -27,7 +28,6 @@
 #include <tuple>
 #include <vector>
 
-#include "chem/biopolymer/drawing_coordinates.h"
 #include "chem/biopolymer/residue.h"
 #include "chem/dispatch/buffer_conversion.h"
 #include "chem/dispatch/mmcif_gemmi_reference.h"
@@ -36,6 +36,7 @@
 #include "chem/formats/pdb/pdb_read.h"
 #include "chem/molecule/graph_mol.h"
 #include "chem/perception/allowed_valence.h"
+#include "chem/perception/element_data.h"
 #include "chem/perception/formula.h"
 #include "chem/smiles/smiles_writer.h"
 #include "chem/streams/format_table.h"
@@ -121,15 +122,45 @@ std::string Formula(const KxMolBase& mol) {
   return f;
 }
 
-// A formula without its net charge.
-std::string Uncharged(std::string formula) {
-  return formula.substr(0, formula.find_first_of("+-"));
-}
-
 std::string Trim(std::string s) {
   s.erase(0, s.find_first_not_of(' '));
   s.erase(s.find_last_not_of(' ') + 1);
   return s;
+}
+
+// The charges a PDB text states in columns 79-80 of its atom lines, by
+// element symbol (columns 77-78), and those of a molecule that fit them.
+std::multiset<std::pair<std::string, int>> PDBColumnCharges(const std::string& text) {
+  std::multiset<std::pair<std::string, int>> out;
+  std::istringstream lines(text);
+  std::string line;
+  while (std::getline(lines, line)) {
+    if (line.size() < 80 || (line.rfind("ATOM  ", 0) != 0 && line.rfind("HETATM", 0) != 0)) continue;
+    if (line[78] < '1' || line[78] > '9' || (line[79] != '+' && line[79] != '-')) continue;
+    out.emplace(Trim(line.substr(76, 2)), (line[79] == '-' ? -1 : 1) * (line[78] - '0'));
+  }
+  return out;
+}
+
+std::multiset<std::pair<std::string, int>> WritableCharges(const KxMolBase& mol) {
+  std::multiset<std::pair<std::string, int>> out;
+  for (const KxAtomBase* a : Atoms(mol)) {
+    const int q = a->GetFormalCharge();
+    if (q == 0 || q < -9 || q > 9) continue;
+    std::string symbol = KxGetAtomicSymbol(a->GetAtomicNum());
+    for (char& c : symbol) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    out.emplace(symbol, q);
+  }
+  return out;
+}
+
+// Canonical SMILES without isotopes and stereo, which a PDB file cannot
+// carry.
+std::string Smiles(const KxMolBase& mol) { return KxGenerateSmiles(mol, 64); }
+
+// A formula without its net charge.
+std::string Uncharged(std::string formula) {
+  return formula.substr(0, formula.find_first_of("+-"));
 }
 
 // The charges gemmi reads from a PDB file, on the atoms of the first model
@@ -219,34 +250,34 @@ using Faults = std::map<std::string, std::vector<std::string>>;
 void CheckRoundTrips(const KxMolBase& source, const std::string& record, Faults& faults) {
   const std::multiset<AtomState> sourceImpossible = ImpossibleAtoms(source);
   const bool listed = ListsEveryHydrogen(source);
-  // Our default PDB states no charge: its read is judged on its atoms and
-  // every hydrogen, and where perception puts a charge is left to it. The
-  // charge columns state them, read as such.
+  // Our PDB states every charge in its charge columns, which our default
+  // read leaves unread: that read is judged on its atoms and every
+  // hydrogen, and where perception puts a charge is left to it. Read with
+  // the columns, it gives back the molecule.
   const struct {
     const char* step;
     unsigned int format;
-    unsigned int writeFlavor;
     unsigned int readFlavor;
     bool statesCharges;
   } writers[] = {
-      {"sdf", KxFormat::SDF, 0, 0, true},
-      {"mol2", KxFormat::MOL2, 0, 0, true},
-      {"pdb", KxFormat::PDB, 0, 0, false},
-      {"pdb charges", KxFormat::PDB, KxOFlavor::PDB::ChargeColumns, KxIFlavor::PDB::FormalCharges, true},
-      {"mmcif", KxFormat::MMCIF, 0, 0, true},
+      {"sdf", KxFormat::SDF, 0, true},
+      {"mol2", KxFormat::MOL2, 0, true},
+      {"pdb", KxFormat::PDB, 0, false},
+      {"pdb charges", KxFormat::PDB, KxIFlavor::PDB::FormalCharges, true},
+      {"mmcif", KxFormat::MMCIF, 0, true},
   };
-  const bool drawing = KxWritesAsDrawing(source);
   for (const auto& w : writers) {
-    // A drawing's default PDB states its charges already, with every bond's
-    // order; the charge-column flavour asked for alone would drop the orders.
-    const unsigned int asked = drawing ? 0 : w.writeFlavor;
-    const std::string text = KxWriteMolToBuffer(w.format, KxDefaultOFlavor(w.format) | asked, false, source);
+    const std::string text = KxWriteMolToBuffer(w.format, KxDefaultOFlavor(w.format), false, source);
     if (text.empty()) continue;
+    if (w.format == KxFormat::PDB && !w.statesCharges && PDBColumnCharges(text) != WritableCharges(source))
+      faults["pdb columns"].push_back(record + ": charges in columns 79-80 differ from the molecule's");
     KxGraphMolecule back;
     if (!KxReadMolFromBuffer(back, w.format, KxDefaultIFlavor(w.format) | w.readFlavor, false, text)) {
       faults[w.step].push_back(record + ": does not read back");
       continue;
     }
+    if (w.format == KxFormat::PDB && w.statesCharges && Smiles(back) != Smiles(source))
+      faults["pdb molecule"].push_back(record + ": " + Smiles(source) + " read back as " + Smiles(back));
     // What our mmCIF states is what reads back from it.
     if (w.format == KxFormat::MMCIF) {
       std::vector<std::string> charges;
@@ -318,9 +349,24 @@ struct KnownFault {
 };
 
 constexpr KnownFault kKnownFaults[] = {
-    // None fails today. An entry reads {"sdf/name.sdf", "pdb", "why"}; the
-    // empty one keeps the table from being empty.
-    {"", "", ""},
+    // An entry reads {"sdf/name.sdf", "pdb", "why"}. What our PDB read with
+    // its charge columns cannot give back, the file leaving it open:
+    {"w6-chemistry/ob_hcl_salt.mol2", "pdb molecule",
+     "a lone chlorine whose hydrogen is no atom: hydrogen chloride or chloride; a blank charge column states 0 on N "
+     "and O only"},
+    {"w6-chemistry/ob_zinc.mol2", "pdb molecule", "a neutral zinc atom: a metal's blank charge column is perception's"},
+    {"w6-formats/mol2_loss_3d.sdf", "pdb molecule", "a neutral zinc atom, as above"},
+    {"pdb/gemmi_4oz7.pdb", "pdb molecule",
+     "an [NH2+] that perception gave the file read: without hydrogen atoms an iminium fits the charge too, and "
+     "CONECT records cannot state a single bond"},
+    {"sdf/obabel_Samples.sdf", "pdb molecule", "a radical, which PDB cannot carry (the writer says so)"},
+    {"sdf/obabel_SamplesTechMan.sdf", "pdb molecule",
+     "radicals, which PDB cannot carry; neutral [NH4] atoms that cannot exist"},
+    {"sdf/rdkit_github1251.mol", "pdb molecule", "a neutral nitrogen with four bonds and a hydrogen, which cannot exist"},
+    // Not the file's to leave open, but the geometry's: bonds of 1.8 A
+    // within standard residues, which the read's distances do not bond and
+    // no CONECT record states.
+    {"w6-formats/one3d.sdf", "pdb molecule", "CYS CA-C and CA-CB bonds of 1.8 A come back as no bonds"},
 };
 
 std::vector<fs::path> JudgedFiles() {
@@ -401,6 +447,31 @@ TEST(StatedChemistry, ReviewInputsThroughThePathThatBroke) {
     EXPECT_EQ(KxGenerateSmiles(*read, KxSmilesDefaultFlavor), KxGenerateSmiles(expected, KxSmilesDefaultFlavor))
         << c.file << " through format " << c.through;
     EXPECT_TRUE(ImpossibleAtoms(*read).empty()) << c.file;
+  }
+}
+
+// The writers' review inputs through our PDB. 3D records with every
+// hydrogen (nitro groups, a carboxylic acid) state each charge in columns
+// 79-80, which other programs read, and read back as the molecule with the
+// columns and without; Open Babel's MOL2 of an imidazole carboxamide (atom
+// names C, N, O) is one ligand, no glycine whose template would make the
+// imidazole an imidazoline.
+TEST(StatedChemistry, WriterReviewInputsThroughOurPDB) {
+  const fs::path dir = Shared() / "review-inputs" / "w7-writers";
+  if (!fs::exists(dir)) GTEST_SKIP() << "no review inputs beside the repository";
+  for (const char* file : {"nitro_3dH.sdf", "Ro14-3930_obabel.mol2"}) {
+    const Mols mols = ReadPath(dir / file, 0);
+    ASSERT_FALSE(mols.empty()) << file;
+    for (const auto& mol : mols) {
+      const std::string text = KxWriteMolToBuffer(KxFormat::PDB, KxDefaultOFlavor(KxFormat::PDB), false, *mol);
+      EXPECT_EQ(PDBColumnCharges(text), WritableCharges(*mol)) << mol->GetTitle();
+      EXPECT_EQ(text.find("\nATOM  "), std::string::npos) << mol->GetTitle() << ": a ligand is no standard residue";
+      for (const unsigned int read : {0u, KxIFlavor::PDB::FormalCharges}) {
+        KxGraphMolecule back;
+        ASSERT_TRUE(KxReadMolFromBuffer(back, KxFormat::PDB, KxDefaultIFlavor(KxFormat::PDB) | read, false, text));
+        EXPECT_EQ(Smiles(back), Smiles(*mol)) << mol->GetTitle() << " read with flavour " << read << "\n" << text;
+      }
+    }
   }
 }
 

@@ -98,6 +98,11 @@ int CallResultless(Fn&& write) {
 // none of them): every bond goes out with its order, and every charge,
 // which no perception gives back.
 constexpr unsigned int kPDBDrawingFlags = 0x2747 | KxOFlavor::PDB::ChargeColumns;
+// Other programs take a charge from the charge columns alone (a nitro group
+// without them reads as a radical): every charged atom states its charge
+// there, as their writers do. Our default read leaves the columns unread,
+// and the bonds stated suit both reads (KxBondOrdersToState).
+constexpr unsigned int kPDB3DFlags = 0x2744 | KxOFlavor::PDB::ChargeColumns;
 
 int WritePDB(kxmolostream& os, KxMolBase& mol, unsigned int f) {
   unsigned int pdbFlags;
@@ -106,7 +111,7 @@ int WritePDB(kxmolostream& os, KxMolBase& mol, unsigned int f) {
       KxOrderAtomsByResidue(mol, false);
     else
       KxPerceiveResidues(mol, 0xFFF);
-    pdbFlags = KxWritesAsDrawing(mol) ? kPDBDrawingFlags : 0x2744;
+    pdbFlags = KxWritesAsDrawing(mol) ? kPDBDrawingFlags : kPDB3DFlags;
   } else {
     if ((f & 0x400) != 0 && !KxHasResidues(mol))
       KxPerceiveResidues(mol, 0xFFF);
