@@ -108,6 +108,14 @@ TEST(InChIParse, Isotopes) {
   EXPECT_TRUE(atoms[0]->IsConnected(atoms[1]));
   EXPECT_EQ(InChIOf(*d), "InChI=1S/CH4/h1H4/i1D");
 
+  // Exchangeable tritium and deuterium, one of each (HTO).
+  auto hto = MolFromInChI("InChI=1S/H2O/h1H2/i/hTD");
+  ASSERT_TRUE(hto);
+  std::vector<unsigned int> isotopes;
+  for (const KxAtomBase* a : AtomsOf(*hto)) isotopes.push_back(a->GetIsotope());
+  EXPECT_EQ(isotopes, (std::vector<unsigned int>{0, 2, 3}));
+  EXPECT_EQ(InChIOf(*hto), "InChI=1S/H2O/h1H2/i/hTD");
+
   // Shift notation: 12 + 1.
   auto c13 = MolFromInChI("InChI=1S/CH4/h1H4/i1+1");
   ASSERT_TRUE(c13);
@@ -229,6 +237,7 @@ TEST(InChIParse, MalformedLayersAreRefusedBeforeTheLibrary) {
       "InChI=1S/3CH8N6/c3*1-4-7(5-2)6-3/h3*2,4,6H,3H2,1H3/p+3/i2*3+1;2+1",
       "InChI=1/C2H4O2/c1-2(3)4/h1H3,(H,3,4)/p-1/fC2H3O2/h1H3/q-1",
       "InChI=1S/CH4/h1H4/i1D",
+      "InChI=1S/H2O/h1H2/i/hTD",  // exchangeable isotopes of two kinds
       "InChI=1S/C6H12/c1-2-4-6-5-3-1/h1-6H2",  // a ring closure is no repeated bond
       "InChI=1S/C10H8/c1-2-6-10-8-4-3-7-9(10)5-1/h1-8H",
   };
