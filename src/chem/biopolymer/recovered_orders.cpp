@@ -47,6 +47,9 @@ void PerceiveAsRead(KxMolBase& copy) {
   KxStructureSteps steps;
   steps.rings = steps.bondOrders = steps.hydrogens = steps.carbanions = true;
   steps.alwaysGeometry = true;
+  // The orders around a cation that the file states stay written: readers
+  // that do not give the cation its group's double bond get them back too.
+  steps.statedCations = false;
   KxRunStructureSteps(copy, steps);
 }
 
