@@ -28,7 +28,7 @@ bool KxGiveStatedCationsTheirDoubleBonds(KxMolBase& mol, const std::vector<KxAto
   const auto listed = [&](const KxAtomBase* a) { return a->GetIdx() < listedAtom.size() && listedAtom[a->GetIdx()]; };
   bool changed = false;
   for (KxAtomBase* cation : cations) {
-    if (!cation || cation->GetFormalCharge() != 1 || !AllSingle(*cation)) continue;
+    if (!cation || !cation->IsNitrogen() || cation->GetFormalCharge() != 1 || !AllSingle(*cation)) continue;
     // Hydrogen atoms the file lists count: an [NH3+] listed so is full.
     const unsigned int v = cation->GetExplicitValence();
     if (!KxIsAllowedValence(cation->GetAtomicNum(), 1, v + 1)) continue;

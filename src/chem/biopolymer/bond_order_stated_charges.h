@@ -18,11 +18,12 @@
 
 namespace KxChem {
 
-// Each atom of `cations` (atoms of `mol`) whose charge is +1, all of whose bonds are single
-// and that can hold one more bond order at that charge takes the double bond
-// of a carbon neighbour to another nitrogen, where that nitrogen is
-// uncharged and not in `cations`, and neither bond is in `statedBonds` (the
-// bonds whose order the file gave). True when some bond order changed.
+// Each nitrogen of `cations` (atoms of `mol`) whose charge is +1, all of
+// whose bonds are single and that can hold one more bond order at that
+// charge takes the double bond of a carbon neighbour to another nitrogen,
+// where that nitrogen is uncharged and not in `cations`, and neither bond is
+// in `statedBonds` (the bonds whose order the file gave). True when some
+// bond order changed.
 bool KxGiveStatedCationsTheirDoubleBonds(KxMolBase& mol, const std::vector<KxAtomBase*>& cations,
                                          const std::vector<const KxBondBase*>& statedBonds);
 

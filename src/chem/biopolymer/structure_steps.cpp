@@ -59,9 +59,10 @@ std::vector<KxAtomBase*> StatedCations(const KxMolBase& mol) {
 // the hydrogens are counted from it. Orders perceived from 3D never leave
 // an atom that cannot exist, and the file's charges stand
 // (KxSettlePerceivedValences), a stated cation's the only one of its
-// amidinium or guanidinium (KxGiveStatedCationsTheirDoubleBonds); a part of the molecule whose hydrogens the
-// file lists gets none added, and its perceived orders close the shells
-// those hydrogens leave open (KxFitOrdersToListedHydrogens).
+// amidinium or guanidinium (KxGiveStatedCationsTheirDoubleBonds); a part of
+// the molecule whose hydrogens the file lists gets none added, and its
+// perceived orders close the shells those hydrogens leave open
+// (KxFitOrdersToListedHydrogens).
 void KxRunStructureSteps(KxMolBase& mol, const KxStructureSteps& steps) {
   static const std::vector<uint8_t> kNone;
   const std::vector<uint8_t>& neutral = steps.neutral ? *steps.neutral : kNone;
@@ -81,7 +82,7 @@ void KxRunStructureSteps(KxMolBase& mol, const KxStructureSteps& steps) {
     } else {
       stated = FileMultipleBonds(mol);
     }
-    const std::vector<KxAtomBase*> cations = steps.statedCations ? StatedCations(mol) : std::vector<KxAtomBase*>{};
+    const std::vector<KxAtomBase*> cations = steps.statedCations ? StatedCations(mol) : std::vector<KxAtomBase*>();
     KxPerceiveBondOrders(mol);
     std::vector<const KxBondBase*> lowered;
     for (const KxGivenBondOrder& g : given) {
