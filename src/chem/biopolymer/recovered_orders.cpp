@@ -60,6 +60,9 @@ void PerceiveAsRead(KxMolBase& copy, bool chargesRead) {
     }
     steps.neutral = &neutral;
   }
+  // The orders around a cation that the file states stay written: readers
+  // that do not give the cation its group's double bond get them back too.
+  steps.statedCations = false;
   KxRunStructureSteps(copy, steps);
 }
 

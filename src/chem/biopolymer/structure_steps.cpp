@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "chem/biopolymer/bond_order_listed_hydrogens.h"
+#include "chem/biopolymer/bond_order_stated_charges.h"
 #include "chem/biopolymer/bond_order_valence.h"
 #include "chem/biopolymer/bond_orders.h"
 #include "chem/biopolymer/connectivity.h"
@@ -53,15 +54,27 @@ std::vector<uint8_t> ChargedAtoms(const KxMolBase& mol) {
   return charged;
 }
 
+// The atoms the file gives a positive charge, before perception adds its
+// own.
+std::vector<KxAtomBase*> StatedCations(const KxMolBase& mol) {
+  std::vector<KxAtomBase*> atoms;
+  const std::unique_ptr<KxIterBase<KxAtomBase>> it(mol.GetAtoms());
+  for (; it->IsValid(); it->Next())
+    if (it->Current().GetFormalCharge() > 0) atoms.push_back(it->CurrentPtr());
+  return atoms;
+}
+
 }  // namespace
 
 // With given orders (blocks with component records), perception decides
 // only the bonds that no record gives: those keep the record's order, and
 // the hydrogens are counted from it. Orders perceived from 3D never leave
 // an atom that cannot exist, and the file's charges stand
-// (KxSettlePerceivedValences); a part of the molecule whose hydrogens the
-// file lists gets none added, and its perceived orders close the shells
-// those hydrogens leave open (KxFitOrdersToListedHydrogens).
+// (KxSettlePerceivedValences), a stated cation's the only one of its
+// amidinium or guanidinium (KxGiveStatedCationsTheirDoubleBonds); a part of
+// the molecule whose hydrogens the file lists gets none added, and its
+// perceived orders close the shells those hydrogens leave open
+// (KxFitOrdersToListedHydrogens).
 void KxRunStructureSteps(KxMolBase& mol, const KxStructureSteps& steps) {
   static const std::vector<uint8_t> kNone;
   const std::vector<uint8_t>& neutral = steps.neutral ? *steps.neutral : kNone;
@@ -84,6 +97,7 @@ void KxRunStructureSteps(KxMolBase& mol, const KxStructureSteps& steps) {
     // Only the fit to listed hydrogens asks which charges perception set.
     const bool fit = steps.hydrogens || steps.everyHydrogenListed;
     const std::vector<uint8_t> charged = fit ? ChargedAtoms(mol) : std::vector<uint8_t>{};
+    const std::vector<KxAtomBase*> cations = steps.statedCations ? StatedCations(mol) : std::vector<KxAtomBase*>();
     KxPerceiveBondOrders(mol);
     std::vector<const KxBondBase*> lowered;
     for (const KxGivenBondOrder& g : given) {
@@ -92,6 +106,7 @@ void KxRunStructureSteps(KxMolBase& mol, const KxStructureSteps& steps) {
       g.bond->SetOrder(g.order);
     }
     KxSettlePerceivedValences(mol, stated, lowered, neutral);
+    KxGiveStatedCationsTheirDoubleBonds(mol, cations, stated);
     if (fit)
       KxFitOrdersToListedHydrogens(mol, stated, &parts, steps.everyHydrogenListed, charged);
   }

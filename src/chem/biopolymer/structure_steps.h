@@ -51,6 +51,10 @@ struct KxStructureSteps {
   // Atoms (by index) the file states uncharged: perception gives them
   // neither a charge nor the hydrogens of one.
   const std::vector<uint8_t>* neutral = nullptr;
+  // A cation the file states on a nitrogen of an amidinium, guanidinium or
+  // imidazolium takes the group's double bond
+  // (KxGiveStatedCationsTheirDoubleBonds).
+  bool statedCations = true;
 };
 
 // Runs the steps asked for, in order. A drawing (KxHasDrawingCoordinates)

@@ -1,8 +1,10 @@
 // Every SD, MOL2, PDB and mmCIF file of the shared test data and of the
-// review inputs, read as it is and again after our own SD, MOL2, PDB and
-// mmCIF writers: no molecule read holds an atom that cannot exist
+// review inputs, read as it is and again after our own SD, MOL2, PDB, mmCIF
+// and InChI writers: no molecule read holds an atom that cannot exist
 // (KxIsAllowedValence) unless the file states that atom so, and where a file
 // states formal charges or lists every hydrogen the molecule read has them.
+// A stated cation is the only cation of its group: perception adds none
+// within two bonds of it.
 //
 // "Stated so": an SD file or a chemical-component block states every atom
 // (its reads are not judged); a record written by us reads back with no
@@ -20,6 +22,7 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <set>
@@ -33,6 +36,8 @@
 #include "chem/dispatch/mmcif_gemmi_reference.h"
 #include "chem/dispatch/read_dispatch.h"
 #include "chem/formats/pdb/pdb_names.h"
+#include "chem/inchi/inchi.h"
+#include "chem/molecule/atom_bond.h"
 #include "chem/formats/pdb/pdb_read.h"
 #include "chem/molecule/graph_mol.h"
 #include "chem/perception/allowed_valence.h"
@@ -184,19 +189,52 @@ void CheckStructureCharges(const fs::path& path, const KxMolBase& mol, std::vect
   const auto chain = [](const std::string& id) { return id.empty() || id == "?" || id == "." ? " " : id; };
   // Atoms of one name in one residue (element-only names from MOL2) are
   // told apart by their charges alone: each stated charge takes one atom.
-  std::map<std::tuple<std::string, int, char, std::string>, std::multiset<int>> read;
+  using Key = std::tuple<std::string, int, char, std::string>;
+  std::map<Key, std::multiset<int>> read;
+  std::map<Key, std::vector<const KxAtomBase*>> atoms;
+  const auto siteKey = [&](const KxAtomBase& a) {
+    const KxResidue& r = KxAtomGetResidue(a);
+    return Key{chain(r.chain_id), r.residue_number, r.insertion_code, Trim(a.GetName() ? a.GetName() : "")};
+  };
   for (const KxAtomBase* a : Atoms(mol)) {
-    const KxResidue& r = KxAtomGetResidue(*a);
-    const std::string name = Trim(a->GetName() ? a->GetName() : "");
-    read[{chain(r.chain_id), r.residue_number, r.insertion_code, name}].insert(a->GetFormalCharge());
-    read[{"", kxtest::kComponentAtom, ' ', name}].insert(a->GetFormalCharge());
+    const Key key = siteKey(*a);
+    read[key].insert(a->GetFormalCharge());
+    read[{"", kxtest::kComponentAtom, ' ', std::get<3>(key)}].insert(a->GetFormalCharge());
+    atoms[key].push_back(a);
+    atoms[{"", kxtest::kComponentAtom, ' ', std::get<3>(key)}].push_back(a);
   }
+  std::set<Key> statedKeys;
+  for (const kxtest::GemmiAtom& g : stated)
+    statedKeys.insert({g.number == kxtest::kComponentAtom ? "" : chain(g.chain), g.number,
+                       g.icode == '\0' ? ' ' : g.icode, g.name});
+  const auto statedAtom = [&](const KxAtomBase& a) {
+    const Key key = siteKey(a);
+    return statedKeys.count(key) != 0 || statedKeys.count({"", kxtest::kComponentAtom, ' ', std::get<3>(key)}) != 0;
+  };
   for (const kxtest::GemmiAtom& g : stated) {
     const std::string id = g.number == kxtest::kComponentAtom ? "" : chain(g.chain);
-    const auto found = read.find({id, g.number, g.icode == '\0' ? ' ' : g.icode, g.name});
+    const Key key{id, g.number, g.icode == '\0' ? ' ' : g.icode, g.name};
+    const auto found = read.find(key);
     const auto charge = found == read.end() ? std::multiset<int>::iterator{} : found->second.find(g.charge);
     if (found != read.end() && charge != found->second.end()) {
       found->second.erase(charge);
+      // A stated cation is the charge of its group (an amidinium, a
+      // guanidinium): no atom the file leaves unstated within two bonds of
+      // it reads as a cation besides.
+      if (g.charge > 0)
+        for (const KxAtomBase* a : atoms[key]) {
+          if (a->GetFormalCharge() != g.charge) continue;
+          std::set<const KxAtomBase*> near;
+          for (const KxAtomBase* n1 : KxLiveNbrs(*a)) {
+            near.insert(n1);
+            for (const KxAtomBase* n2 : KxLiveNbrs(*n1)) near.insert(n2);
+          }
+          for (const KxAtomBase* x : near)
+            if (x != a && x->GetFormalCharge() > 0 && !statedAtom(*x))
+              faults.push_back("stated charge " + std::to_string(g.charge) + " of " + g.residue + " " +
+                               std::to_string(g.number) + " " + g.name + " counted again on " +
+                               Trim(x->GetName() ? x->GetName() : ""));
+        }
       continue;
     }
     faults.push_back("stated charge " + std::to_string(g.charge) + " of " + g.residue + " " +
@@ -302,6 +340,36 @@ void CheckRoundTrips(const KxMolBase& source, const std::string& record, Faults&
   }
 }
 
+// Our InChI of a record, read back. InChI states every hydrogen and the net
+// charge, but not the charges of a charge-separated group (a nitro group's
+// N(=O)=O): the read gives the source's formula and no atom that cannot
+// exist that the source did not hold.
+void CheckInChIRoundTrip(const KxMolBase& source, const std::string& record, Faults& faults) {
+  std::string text;
+  KxGraphMolecule back;
+  {
+    kxtest::StderrCapture quiet;  // what InChI cannot hold is warned
+    text = KxWriteMolToBuffer(KxFormat::INCHI, KxDefaultOFlavor(KxFormat::INCHI), false, source);
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    if (text.empty()) return;
+    // Allene stereo fails the read of a molecule that is built all the same.
+    if (!KxParseInChI(back, text) && back.NumAtoms() == 0) {
+      faults["inchi"].push_back(record + ": does not read back " + text);
+      return;
+    }
+  }
+  std::multiset<AtomState> extra;
+  const std::multiset<AtomState> sourceImpossible = ImpossibleAtoms(source), backImpossible = ImpossibleAtoms(back);
+  std::set_difference(backImpossible.begin(), backImpossible.end(), sourceImpossible.begin(), sourceImpossible.end(),
+                      std::inserter(extra, extra.end()));
+  if (!extra.empty())
+    faults["inchi"].push_back(record + ": atoms that cannot exist" + Show(extra) + " in " +
+                              KxGenerateSmiles(back, KxSmilesDefaultFlavor));
+  if (Formula(back) != Formula(source))
+    faults["inchi"].push_back(record + ": " + Formula(source) + " read back as " + Formula(back) + " " +
+                              KxGenerateSmiles(back, KxSmilesDefaultFlavor));
+}
+
 Faults CheckFile(const fs::path& path) {
   Faults faults;
   const unsigned int format = FormatOf(path);
@@ -330,6 +398,7 @@ Faults CheckFile(const fs::path& path) {
     // One model stands for the others: the same chemistry in other places.
     if ((format == KxFormat::PDB || format == KxFormat::MMCIF) && m > 0) continue;
     CheckRoundTrips(mol, record, faults);
+    CheckInChIRoundTrip(mol, record, faults);
   }
   if (format == KxFormat::MMCIF && !mols.empty()) CheckStructureCharges(path, *mols.front(), faults["as-is"]);
   if (format == KxFormat::PDB) {
@@ -367,6 +436,9 @@ constexpr KnownFault kKnownFaults[] = {
     // within standard residues, which the read's distances do not bond and
     // no CONECT record states.
     {"w6-formats/one3d.sdf", "pdb molecule", "CYS CA-C and CA-CB bonds of 1.8 A come back as no bonds"},
+    {"sdf/obabel_Samples.sdf", "inchi",
+     "record 28, two +2 cations: the InChI library decodes one of them as a +1 carbocation (its log: "
+     "\"Charge(s): Do not match\")"},
 };
 
 std::vector<fs::path> JudgedFiles() {
@@ -379,6 +451,11 @@ std::vector<fs::path> JudgedFiles() {
   for (const fs::path& dir : dirs)
     for (const auto& entry : fs::directory_iterator(dir, ec))
       if (entry.is_regular_file() && FormatOf(entry.path()) != 0) files.push_back(entry.path());
+  // Review inputs of later mends, one by one.
+  for (const char* file : {"w7-writers/arg137_charged_gemmi.cif"}) {
+    const fs::path path = Shared() / "review-inputs" / file;
+    if (fs::exists(path)) files.push_back(path);
+  }
   std::sort(files.begin(), files.end());
   return files;
 }
@@ -471,6 +548,63 @@ TEST(StatedChemistry, WriterReviewInputsThroughOurPDB) {
         ASSERT_TRUE(KxReadMolFromBuffer(back, KxFormat::PDB, KxDefaultIFlavor(KxFormat::PDB) | read, false, text));
         EXPECT_EQ(Smiles(back), Smiles(*mol)) << mol->GetTitle() << " read with flavour " << read << "\n" << text;
       }
+    }
+  }
+}
+
+// The text of a gemmi mmCIF with the charge column of the atom sites named
+// in `charges` set ("1", "0"), the others' as they are.
+std::string WithStatedCharges(const std::string& text, const std::map<std::string, std::string>& charges) {
+  std::istringstream in(text);
+  std::string out, line;
+  while (std::getline(in, line)) {
+    std::istringstream fields(line);
+    std::vector<std::string> f{std::istream_iterator<std::string>(fields), std::istream_iterator<std::string>()};
+    const auto found = f.size() == 18 ? charges.find(f[2]) : charges.end();
+    if (found != charges.end()) {
+      f[14] = found->second;
+      line.clear();
+      for (const std::string& field : f) line += (line.empty() ? "" : " ") + field;
+    }
+    out += line + "\n";
+  }
+  return out;
+}
+
+// gemmi's mmCIF of a prepared structure states +1 on one nitrogen of an
+// arginine and nothing on the others: the guanidinium reads +1 with the
+// charge where the file put it, not C(=[NH2+])[NH3+] (+2) with a second
+// charge from perception. The same with the charge on the other nitrogens,
+// with the others stated 0, and on either nitrogen of a histidine.
+TEST(StatedChemistry, AStatedCationIsTheOnlyChargeOfItsGroup) {
+  const fs::path arg = Shared() / "review-inputs" / "w7-writers" / "arg137_charged_gemmi.cif";
+  if (!fs::exists(arg)) GTEST_SKIP() << "no review inputs beside the repository";
+  const std::string argText = kxtest::ReadFileBytes(arg.string());
+  const std::string hisText = kxtest::ReadFileBytes(kxtest::DataPath("mmcif/his60_charged.cif"));
+  const struct {
+    const std::string* text;
+    std::map<std::string, std::string> charges;
+    const char* cation;
+    const char* smiles;
+  } cases[] = {
+      {&argText, {}, "NH1", "C(CC(C=O)[NH3+])CNC(=[NH2+])N"},
+      {&argText, {{"NH1", "?"}, {"NH2", "1"}}, "NH2", "C(CC(C=O)[NH3+])CNC(=[NH2+])N"},
+      {&argText, {{"NH1", "?"}, {"NE", "1"}}, "NE", "C(CC(C=O)[NH3+])C[NH+]=C(N)N"},
+      {&argText, {{"NE", "0"}, {"NH2", "0"}}, "NH1", "C(CC(C=O)[NH3+])CNC(=[NH2+])N"},
+      {&hisText, {}, "ND1", "c1c([nH+]c[nH]1)CC(C=O)[NH3+]"},
+      {&hisText, {{"ND1", "?"}, {"NE2", "1"}}, "NE2", "c1c([nH]c[nH+]1)CC(C=O)[NH3+]"},
+  };
+  for (const auto& c : cases) {
+    KxGraphMolecule mol;
+    ASSERT_TRUE(KxReadMolFromBuffer(mol, KxFormat::MMCIF, KxDefaultIFlavor(KxFormat::MMCIF), false,
+                                    WithStatedCharges(*c.text, c.charges)));
+    KxGraphMolecule expected;
+    ASSERT_TRUE(KxSmilesToMol(expected, c.smiles)) << c.smiles;
+    EXPECT_EQ(KxGenerateSmiles(mol, KxSmilesDefaultFlavor), KxGenerateSmiles(expected, KxSmilesDefaultFlavor))
+        << c.cation;
+    for (const KxAtomBase* a : Atoms(mol)) {
+      if (!a->IsNitrogen() || Trim(a->GetName()) == "N") continue;
+      EXPECT_EQ(a->GetFormalCharge(), Trim(a->GetName()) == c.cation ? 1 : 0) << c.cation << " " << a->GetName();
     }
   }
 }

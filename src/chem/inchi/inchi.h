@@ -11,7 +11,9 @@
 // (building its input, reading its answer, the key hash) runs outside it, so
 // threads only queue for the library itself. Failures are reported as
 // warnings on the global error handler and leave an empty result (or a
-// false return); nothing is thrown.
+// false return); nothing is thrown. A read gives the groups that standard
+// InChI states without their charges (nitro, N-oxides, azides) charge-
+// separated, as drawn (inchi_charge_separation.h).
 #include <cstdint>
 #include <mutex>
 #include <string>

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "chem/inchi/inchi.h"
+#include "chem/inchi/inchi_charge_separation.h"
 #include "chem/inchi/inchi_internal.h"
 #include "chem/formats/mdl/mdl_parity.h"
 #include "chem/molecule/atom_bond.h"
@@ -149,6 +150,7 @@ bool KxParseInChI(KxMolBase& mol, const std::string& text) {
   for (const auto& [pair, order] : bonds)
     mol.NewBond(atoms[static_cast<size_t>(pair.first)], atoms[static_cast<size_t>(pair.second)],
                 order > 0 ? static_cast<unsigned int>(order) : 0u);
+  KxSeparateDecodedCharges(atoms);
 
   auto atomAt = [&](int i) -> KxAtomBase* { return i >= 0 && i < numAtoms ? atoms[static_cast<size_t>(i)] : nullptr; };
   bool unsupported = false;

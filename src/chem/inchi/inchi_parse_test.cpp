@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <iterator>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -9,7 +12,10 @@
 #include "chem/inchi/inchi_test_util.h"
 #include "chem/molecule/atom_bond.h"
 #include "chem/molecule/mol_factory.h"
+#include "chem/perception/allowed_valence.h"
+#include "chem/perception/aromaticity.h"
 #include "chem/perception/mol_builder_test_util.h"
+#include "chem/smiles/smiles_writer.h"
 #include "chem/streams/format_table.h"
 #include "chem/streams/mol_stream.h"
 #include "system/generic_data.h"
@@ -25,6 +31,12 @@ using kxtest::InChIOf;
 using kxtest::MolFromInChI;
 
 std::unique_ptr<KxMolBase> NewParseMol() { return std::unique_ptr<KxMolBase>(KxNewMolBase(KxMolBaseType::Graph)); }
+
+// Canonical SMILES with aromatic rings (the library gives Kekule bonds).
+std::string Canonical(KxMolBase& mol) {
+  KxAssignAromaticFlags(mol, 2, true, 0, false);
+  return KxGenerateSmiles(mol, KxSmilesDefaultFlavor);
+}
 
 TEST(InChIParse, MethanolAtomsAndHydrogens) {
   auto mol = MolFromInChI("InChI=1S/CH4O/c1-2/h2H,1H3");
@@ -95,6 +107,14 @@ TEST(InChIParse, Isotopes) {
   EXPECT_EQ(atoms[1]->GetIsotope(), 2u);
   EXPECT_TRUE(atoms[0]->IsConnected(atoms[1]));
   EXPECT_EQ(InChIOf(*d), "InChI=1S/CH4/h1H4/i1D");
+
+  // Exchangeable tritium and deuterium, one of each (HTO).
+  auto hto = MolFromInChI("InChI=1S/H2O/h1H2/i/hTD");
+  ASSERT_TRUE(hto);
+  std::vector<unsigned int> isotopes;
+  for (const KxAtomBase* a : AtomsOf(*hto)) isotopes.push_back(a->GetIsotope());
+  EXPECT_EQ(isotopes, (std::vector<unsigned int>{0, 2, 3}));
+  EXPECT_EQ(InChIOf(*hto), "InChI=1S/H2O/h1H2/i/hTD");
 
   // Shift notation: 12 + 1.
   auto c13 = MolFromInChI("InChI=1S/CH4/h1H4/i1+1");
@@ -217,10 +237,52 @@ TEST(InChIParse, MalformedLayersAreRefusedBeforeTheLibrary) {
       "InChI=1S/3CH8N6/c3*1-4-7(5-2)6-3/h3*2,4,6H,3H2,1H3/p+3/i2*3+1;2+1",
       "InChI=1/C2H4O2/c1-2(3)4/h1H3,(H,3,4)/p-1/fC2H3O2/h1H3/q-1",
       "InChI=1S/CH4/h1H4/i1D",
+      "InChI=1S/H2O/h1H2/i/hTD",  // exchangeable isotopes of two kinds
       "InChI=1S/C6H12/c1-2-4-6-5-3-1/h1-6H2",  // a ring closure is no repeated bond
       "InChI=1S/C10H8/c1-2-6-10-8-4-3-7-9(10)5-1/h1-8H",
   };
   for (const char* text : good) EXPECT_TRUE(KxInChITextIsSafe(text)) << text;
+}
+
+// Standard InChI leaves out the charges of a charge-separated group; the
+// library decodes nitro groups, N-oxides, azides and the like with a
+// nitrogen of four or five bonds. Each comes back as written, every atom
+// one that can exist; S=O, P=O and a nitroxide radical stay as they are.
+TEST(InChIParse, ChargeSeparatedGroupsComeBackAsDrawn) {
+  const char* const smiles[] = {
+      "c1ccc(cc1)[N+](=O)[O-]",     "c1cc[n+](cc1)[O-]",     "C[N+](C)(C)[O-]",
+      "c1c[n+](c[n+](c1)[O-])[O-]", "[N+](=O)([O-])[O-].[Na+]", "CN=[N+]=[N-]",
+      "C=[N+]=[N-]",                "C[N+]#[C-]",             "CC=[N+](C)[O-]",
+      "C#[N+][O-]",                 "[BH3-][NH3+]",           "C(CN=[N+]=[N-])N=[N+]=[N-]",
+      "CS(=O)C",                    "CP(=O)(C)C",             "CC1(CCCC(N1[O])(C)C)C",
+      "C(=[NH2+])(N)N",             "CCN=C=O",                "CN(C)N=O",
+  };
+  for (const char* s : smiles) {
+    auto mol = kxtest::MolFromSmiles(s);
+    ASSERT_TRUE(mol) << s;
+    const std::string inchi = InChIOf(*mol);
+    auto back = MolFromInChI(inchi);
+    ASSERT_TRUE(back) << inchi;
+    EXPECT_EQ(Canonical(*back), Canonical(*mol)) << inchi;
+    for (const KxAtomBase* a : AtomsOf(*back)) EXPECT_TRUE(KxHasAllowedValence(*a)) << inchi;
+    EXPECT_EQ(InChIOf(*back), inchi);
+  }
+
+  // Another program's InChIs of a nitro compound and an N-oxide.
+  const std::string path = kxtest::DataPath("../../../shared/review-inputs/w7-writers/nitro_noxide.inchi");
+  if (!std::filesystem::exists(path)) GTEST_SKIP() << "no review inputs beside the repository";
+  const char* const expected[] = {"c1ccc(cc1)[N+](=O)[O-]", "c1cc[n+](cc1)[O-]", "CS(=O)C"};
+  std::istringstream lines(kxtest::ReadFileBytes(path));
+  std::string line;
+  size_t n = 0;
+  for (; std::getline(lines, line); ++n) {
+    auto mol = MolFromInChI(line);
+    ASSERT_TRUE(mol) << line;
+    ASSERT_LT(n, std::size(expected));
+    auto want = kxtest::MolFromSmiles(expected[n]);
+    EXPECT_EQ(Canonical(*mol), Canonical(*want)) << line;
+  }
+  EXPECT_EQ(n, std::size(expected));
 }
 
 TEST(InChIParse, InChIKeyOfReadMoleculeMatches) {

@@ -175,9 +175,11 @@ bool CheckHydrogens(std::string_view g, unsigned int heavy) {
       }
       continue;
     }
-    if (IsHydrogenLetter(g[p])) {  // isotopic exchangeable hydrogens: "D2"
-      ++p;
-      if (!SkipCount(g, p)) return false;
+    if (IsHydrogenLetter(g[p])) {  // isotopic exchangeable hydrogens: "D2", "TD"
+      while (p < g.size() && IsHydrogenLetter(g[p])) {
+        ++p;
+        if (!SkipCount(g, p)) return false;
+      }
     } else {
       for (;;) {
         if (!ReadAtom(g, p, heavy)) return false;
