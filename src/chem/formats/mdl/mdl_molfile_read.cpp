@@ -61,7 +61,9 @@ bool LooksLikeCountField(const std::string& line, size_t begin) {
 
 // The data of an SD record ran into the next record (its "$$$$" line is
 // missing): the stream goes back to where that record begins, and the
-// record ends here. True when the stream could go back.
+// record ends here. True when the stream could go back; where it cannot
+// (standard input past its buffer) that record is skipped to its own
+// "$$$$", so that its data is not read as records.
 bool EndBeforeNextRecord(const KxMDLInput& input, const KxMolBase& mol, const KxSDRecordStartWatch& watch) {
   input.state.recordEnd = true;
   if (KxUnreadTo(input.in, watch.Start())) {
@@ -73,6 +75,9 @@ bool EndBeforeNextRecord(const KxMDLInput& input, const KxMolBase& mol, const Kx
   KxErrorHandler::Warning(KxGlobalErrorHandler,
                           "No \"$$$$\" line ends the SD record \"%s\": the next record, \"%s\", is lost",
                           mol.GetTitle(), watch.Title().c_str());
+  std::string line;
+  while (input.in.getline(line) && !StartsWith(line, "$$$$")) {
+  }
   return false;
 }
 
