@@ -217,7 +217,9 @@ bool KxReadXYZFile(kxmolistream& in, KxMolBase& mol) {
         in.Unread(start);
         return named();
       }
-      mol.SetTitle(KxSystem::KxTrim(line));
+      // The line after a damaged count line is its title, unless it is an
+      // atom line (the count line was a stray line among atom lines).
+      if (!LooksLikeAtomLine(line)) mol.SetTitle(KxSystem::KxTrim(line));
     }
     named();
     return SkipAtomLines(in, line);
