@@ -93,9 +93,12 @@ ItemEnd ReadItem(const KxMDLInput& input, const std::string& header, KxMolBase& 
     value.clear();
     end = ItemEnd::RecordEnd;
   } else if (!value.empty()) {
-    // Only SD data can run into a next record; its first line is the value's.
+    // Only SD data can run into a next record, and only after an empty line
+    // that the value goes on after: the watch begins there. Until then the
+    // last empty lines are only noted (most items end at their first one).
     std::optional<KxSDRecordStartWatch> watch;
-    if (sdFormat) watch.emplace(false).Feed(value, -1, 0);
+    int64_t emptyAt[4] = {};
+    size_t empties = 0;
     bool metEmpty = false;
     bool afterEmpty = false;
     for (;;) {
@@ -104,12 +107,18 @@ ItemEnd ReadItem(const KxMDLInput& input, const std::string& header, KxMolBase& 
       if (IsLineEnd(c)) {
         if (!sdFormat) break;
         // Empty lines inside a value are dropped.
-        watch->Feed(std::string(), KxLineOffset(in), value.size());
+        if (watch) watch->Feed(std::string(), KxLineOffset(in), value.size());
+        else emptyAt[empties++ % 4] = KxLineOffset(in);
         in.skipline();
         metEmpty = afterEmpty = true;
         continue;
       }
       if (metEmpty && (c == '>' || c == '$')) break;
+      if (afterEmpty && !watch) {
+        watch.emplace(false);
+        for (size_t i = empties > 4 ? empties - 4 : 0; i < empties; ++i)
+          watch->Feed(std::string(), emptyAt[i % 4], value.size());
+      }
       const int64_t at = watch ? KxLineOffset(in) : -1;
       in.getline(line);
       // A "$$$$" line always ends the record, even straight after a value
