@@ -37,16 +37,20 @@ KxSDRecordStartWatch::KxSDRecordStartWatch(bool afterBoundary) {
 }
 
 bool KxSDRecordStartWatch::Feed(const std::string& line, int64_t at, size_t kept) {
-  if (open_) {
-    if (++seen_ > need_ && line.compare(0, 6, "M  END") == 0) return true;
-  } else if (count_ >= 4 && last_[(count_ - 4) % 4].boundary && last_[(count_ - 3) % 4].at >= 0 &&
-             IsCountsLine(line, need_)) {
+  // A later header begins a new candidate: one that never reached its
+  // "M  END" (a counts-like line in damaged data) hides no record after it.
+  long lines = 0;
+  if (count_ >= 4 && last_[(count_ - 4) % 4].boundary && last_[(count_ - 3) % 4].at >= 0 &&
+      IsCountsLine(line, lines)) {
     const Line& title = last_[(count_ - 3) % 4];
+    need_ = lines;
     open_ = true;
     start_ = title.at;
     startKept_ = title.kept;
     title_ = title.text;
     seen_ = 0;
+  } else if (open_ && ++seen_ > need_ && line.compare(0, 6, "M  END") == 0) {
+    return true;
   }
   Line& slot = last_[count_ % 4];
   slot.at = at;
