@@ -268,8 +268,7 @@ void kxmolistream::seek(int64_t offset) {
   ClearPending();
 }
 
-bool kxmolistream::Buffers(int64_t offset) const {
-  const kxistream& in = *cur_;
+bool KxBuffersOffset(const kxistream& in, int64_t offset) {
   const int64_t start = in.BufferOffset();
   const int64_t held = in.BufferEnd() - in.BufferBegin();
   // An empty buffer left by the end of the input holds no position (a
@@ -278,9 +277,8 @@ bool kxmolistream::Buffers(int64_t offset) const {
   return in.BufferBegin() != nullptr && placed && offset >= start && offset <= start + held;
 }
 
-bool kxmolistream::Unread(int64_t offset) {
-  kxistream& in = *cur_;
-  if (Buffers(offset)) {
+bool KxUnreadTo(kxistream& in, int64_t offset) {
+  if (KxBuffersOffset(in, offset)) {
     const int64_t start = in.BufferOffset();
     in.SetBufferCursor(in.BufferBegin() + (offset - start));
     if (offset < start + (in.BufferEnd() - in.BufferBegin())) in.ClearEndFlag();
@@ -288,6 +286,10 @@ bool kxmolistream::Unread(int64_t offset) {
   }
   return in.Seek(offset);
 }
+
+bool kxmolistream::Buffers(int64_t offset) const { return KxBuffersOffset(*cur_, offset); }
+
+bool kxmolistream::Unread(int64_t offset) { return KxUnreadTo(*cur_, offset); }
 
 int64_t kxmolistream::tell() {
   if (!pending_.empty()) return pending_.front().second;

@@ -36,6 +36,18 @@ class KxMolBase;
 using KxPlatform::kxistream;
 using KxPlatform::kxostream;
 
+// Where the next line of `in` begins.
+inline int64_t KxLineOffset(const kxistream& in) {
+  return in.BufferOffset() + (in.BufferCursor() - in.BufferBegin());
+}
+// `offset` lies in the buffer of `in`: moving back to it only moves the
+// cursor.
+bool KxBuffersOffset(const kxistream& in, int64_t offset);
+// Moves `in` back to `offset`, read earlier, so that the next read begins
+// there: in the buffer, else by seeking. False when the stream cannot go
+// back (standard input past its buffer).
+bool KxUnreadTo(kxistream& in, int64_t offset);
+
 class kxmolstreambase {
  public:
   kxmolstreambase(const kxmolstreambase&) = delete;
@@ -124,9 +136,7 @@ class kxmolistream : public kxmolstreambase {
   int64_t tell();
   // The offset of the current byte stream, pending molecules aside: where a
   // reader's next line begins.
-  int64_t LineOffset() const {
-    return cur_->BufferOffset() + (cur_->BufferCursor() - cur_->BufferBegin());
-  }
+  int64_t LineOffset() const { return KxLineOffset(*cur_); }
   // Moves the current byte stream back to `offset`, read earlier by the
   // current record, so that the next record begins there; the pending
   // molecules stay. False when the stream cannot go back (standard input

@@ -1,8 +1,10 @@
 // Molfile records: the header, the SD data after "M  END", and the '$'
 // wrapper lines of RD and RG files.
 #include <algorithm>
+#include <optional>
 
 #include "chem/formats/mdl/mdl_internal.h"
+#include "chem/formats/mdl/sd_record_start.h"
 #include "chem/molecule/mc_mol.h"
 #include "chem/molecule/sd_data.h"
 #include "chem/streams/mol_stream.h"
@@ -57,6 +59,28 @@ bool LooksLikeCountField(const std::string& line, size_t begin) {
   return true;
 }
 
+// The data of an SD record ran into the next record (its "$$$$" line is
+// missing): the stream goes back to where that record begins, and the
+// record ends here. True when the stream could go back; where it cannot
+// (standard input past its buffer) that record is skipped to its own
+// "$$$$", so that its data is not read as records.
+bool EndBeforeNextRecord(const KxMDLInput& input, const KxMolBase& mol, const KxSDRecordStartWatch& watch) {
+  input.state.recordEnd = true;
+  if (KxUnreadTo(input.in, watch.Start())) {
+    KxErrorHandler::Warning(KxGlobalErrorHandler,
+                            "No \"$$$$\" line ends the SD record \"%s\": the next record, \"%s\", is read on its own",
+                            mol.GetTitle(), watch.Title().c_str());
+    return true;
+  }
+  KxErrorHandler::Warning(KxGlobalErrorHandler,
+                          "No \"$$$$\" line ends the SD record \"%s\": the next record, \"%s\", is lost",
+                          mol.GetTitle(), watch.Title().c_str());
+  std::string line;
+  while (input.in.getline(line) && !StartsWith(line, "$$$$")) {
+  }
+  return false;
+}
+
 enum class ItemEnd { Failed, Done, RecordEnd };
 
 ItemEnd ReadItem(const KxMDLInput& input, const std::string& header, KxMolBase& mol, bool sdFormat) {
@@ -69,25 +93,33 @@ ItemEnd ReadItem(const KxMDLInput& input, const std::string& header, KxMolBase& 
     value.clear();
     end = ItemEnd::RecordEnd;
   } else if (!value.empty()) {
+    // Only SD data can run into a next record, and only after an empty line
+    // that the value goes on after: the watch begins there. Until then the
+    // last empty lines are only noted (most items end at their first one).
+    std::optional<KxSDRecordStartWatch> watch;
+    int64_t emptyAt[4] = {};
+    size_t empties = 0;
     bool metEmpty = false;
+    bool afterEmpty = false;
     for (;;) {
-      int c = in.peek();
+      const int c = in.peek();
       if (c < 0) return ItemEnd::Failed;
       if (IsLineEnd(c)) {
         if (!sdFormat) break;
-        while (IsLineEnd(c)) {
-          in.skipline();
-          c = in.peek();
-        }
-        metEmpty = true;
-        if (c < 0) return ItemEnd::Failed;
-        if (c == '>' || c == '$') break;
-        in.getline(line);
-        value += '\n';
-        value += line;
+        // Empty lines inside a value are dropped.
+        if (watch) watch->Feed(std::string(), KxLineOffset(in), value.size());
+        else emptyAt[empties++ % 4] = KxLineOffset(in);
+        in.skipline();
+        metEmpty = afterEmpty = true;
         continue;
       }
       if (metEmpty && (c == '>' || c == '$')) break;
+      if (afterEmpty && !watch) {
+        watch.emplace(false);
+        for (size_t i = empties > 4 ? empties - 4 : 0; i < empties; ++i)
+          watch->Feed(std::string(), emptyAt[i % 4], value.size());
+      }
+      const int64_t at = watch ? KxLineOffset(in) : -1;
       in.getline(line);
       // A "$$$$" line always ends the record, even straight after a value
       // line: otherwise the records after it would vanish into this value.
@@ -95,7 +127,14 @@ ItemEnd ReadItem(const KxMDLInput& input, const std::string& header, KxMolBase& 
         end = ItemEnd::RecordEnd;
         break;
       }
-      if (line.empty()) continue;
+      if (line.empty() && !afterEmpty) continue;
+      afterEmpty = false;
+      if (watch && watch->Feed(line, at, value.size())) {
+        value.resize(watch->Kept());
+        EndBeforeNextRecord(input, mol, *watch);
+        end = ItemEnd::RecordEnd;
+        break;
+      }
       value += '\n';
       value += line;
     }
@@ -111,17 +150,33 @@ ItemEnd ReadItem(const KxMDLInput& input, const std::string& header, KxMolBase& 
 // In an SD file, data that breaks off (a header line without '>', a stray
 // '$' line) leaves the rest of the record unreadable as data: it is skipped
 // to the record's own "$$$$" with a warning, and never read as a record of
-// its own.  `first` is the line that broke off, when already consumed.
-bool SkipBrokenData(const KxMDLInput& input, const KxMolBase& mol, const std::string* first) {
+// its own, unless a whole next record begins in it (its "$$$$" is missing).
+// `first` is the line that broke off, when already consumed; `watch` has
+// seen the lines before (the empty lines after the data).
+bool SkipBrokenData(const KxMDLInput& input, const KxMolBase& mol, const std::string* first,
+                    KxSDRecordStartWatch watch = KxSDRecordStartWatch(true)) {
   std::string line;
   std::string shown = first ? *first : std::string();
+  int64_t shownAt = -1;
   bool result = false;
-  while (input.in.getline(line)) {
+  if (first) watch.Feed(*first, -1, 0);
+  for (;;) {
+    const int64_t at = KxLineOffset(input.in);
+    if (!input.in.getline(line)) break;
     if (EndsRecord(input, line.c_str())) {
       result = true;
       break;
     }
-    if (shown.empty() && HasText(line)) shown = line;
+    if (shown.empty() && HasText(line)) {
+      shown = line;
+      shownAt = at;
+    }
+    if (watch.Feed(line, at, 0)) {
+      // Lines before that record are still damage of this one.
+      if (shownAt >= watch.Start()) shown.clear();
+      result = EndBeforeNextRecord(input, mol, watch);
+      break;
+    }
   }
   if (!shown.empty())
     KxErrorHandler::Warning(KxGlobalErrorHandler, "Unexpected lines in the SD data of \"%s\" skipped up to \"$$$$\": %s",
@@ -166,13 +221,17 @@ bool KxMDLSkipDollarLines(const KxMDLInput& input) {
   return result;
 }
 
-bool KxMDLSkipToRecordEnd(const KxMDLInput& input) {
+bool KxMDLSkipToRecordEnd(const KxMDLInput& input, const KxMolBase& mol) {
   if (input.format != kFormatSDF) return false;
   if (input.state.recordEnd) return true;
   std::string line;
-  while (input.in.getline(line))
+  KxSDRecordStartWatch watch(false);
+  for (;;) {
+    const int64_t at = KxLineOffset(input.in);
+    if (!input.in.getline(line)) return false;
     if (EndsRecord(input, line.c_str())) return true;
-  return false;
+    if (watch.Feed(line, at, 0)) return EndBeforeNextRecord(input, mol, watch);
+  }
 }
 
 bool KxMDLReadHeader(const KxMDLInput& input, KxMolBase& mol, std::string& countsOverride) {
@@ -257,14 +316,21 @@ bool KxMDLReadSDData(const KxMDLInput& input, KxMolBase& mol, bool sdFormat) {
     if (c != '$' && c != '>') return false;
   }
   std::string line;
+  // The empty lines since the last item: the next record may begin with
+  // some of them (an empty title line).
+  std::optional<KxSDRecordStartWatch> empties;
   for (;;) {
     const int c = in.peek();
     if (c < 0) return false;
     if (IsLineEnd(c)) {
+      if (!empties) empties.emplace(true);
+      empties->Feed(std::string(), KxLineOffset(in), 0);
       in.skipline();
       continue;
     }
-    if (c != '$' && c != '>') return sdFormat ? SkipBrokenData(input, mol, nullptr) : false;
+    if (c != '$' && c != '>')
+      return sdFormat ? SkipBrokenData(input, mol, nullptr, empties ? *empties : KxSDRecordStartWatch(true)) : false;
+    empties.reset();
     in.getline(line);
     if (StartsWith(line, "$$$$")) {
       EndsRecord(input, line.c_str());
@@ -346,7 +412,7 @@ bool KxMDLReadMolfile(const KxMDLInput& input, KxMolBase& mol) {
     // Whatever stopped the data, an SD record ends at its own "$$$$".
     if (input.format == kFormatSDF && !input.state.recordEnd) SkipBrokenData(input, mol, nullptr);
   } else {
-    KxMDLSkipToRecordEnd(input);
+    KxMDLSkipToRecordEnd(input, mol);
   }
   return ok;
 }

@@ -62,8 +62,9 @@ bool KxMDLReadSDData(const KxMDLInput& input, KxMolBase& mol, bool sdFormat);
 bool KxMDLReadSDDataItem(const KxMDLInput& input, const std::string& header, KxMolBase& mol, bool sdFormat);
 // Consumes the following lines that begin with '$' (wrapper lines).
 bool KxMDLSkipDollarLines(const KxMDLInput& input);
-// In SD files, consumes lines through the next "$$$$".
-bool KxMDLSkipToRecordEnd(const KxMDLInput& input);
+// In SD files, consumes lines through the next "$$$$", or up to a next
+// record that begins before it (`mol`, the failed record, is named).
+bool KxMDLSkipToRecordEnd(const KxMDLInput& input, const KxMolBase& mol);
 
 // A V2000 table; `line` (81 bytes) holds the counts line and is reused.
 // Atom and bond counts that are not plain numbers fail the table.

@@ -172,14 +172,35 @@ bool ReadV2000Atom(const KxMDLInput& input, char* line, KxMolBase& mol, KxMDLAto
   return true;
 }
 
+// A bond type field that holds no V2000 type (0, blank, a damaged byte, a
+// number past 8) names no order: any order read from it would be a guess,
+// so the record is refused with the field shown.
+[[gnu::cold]] bool BadBondType(const KxMolBase& mol, const char* line, unsigned number) {
+  std::string field;
+  for (size_t i = 6; i < 9 && line[i] != '\0'; ++i) {
+    const unsigned char c = static_cast<unsigned char>(line[i]);
+    if (c >= 32 && c < 127) {
+      field += static_cast<char>(c);
+    } else {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", c);
+      field += hex;
+    }
+  }
+  KxErrorHandler::Warning(KxGlobalErrorHandler, "Invalid bond type \"%s\" on bond number %u of \"%s\"", field.c_str(),
+                          number, mol.GetTitle());
+  return false;
+}
+
 [[gnu::cold]] bool IllegalBond(const KxMolBase& mol, const char* line) {
   KxErrorHandler::Warning(KxGlobalErrorHandler, "Illegal bond specification for \"%s\": \"%s\"", mol.GetTitle(),
                           line);
   return false;
 }
 
+// `number` is the bond's 1-based position in the block, for messages.
 bool ReadV2000Bond(const KxMDLInput& input, char* line, KxMolBase& mol, std::vector<KxMDLAtomRecord>& records,
-                   std::vector<unsigned char>& marks, TableFlags& flags) {
+                   std::vector<unsigned char>& marks, TableFlags& flags, unsigned number) {
   const int n = ReadFixedLine(input, line);
   if (n < 0) return false;
   const size_t len = static_cast<size_t>(n);
@@ -194,6 +215,7 @@ bool ReadV2000Bond(const KxMDLInput& input, char* line, KxMolBase& mol, std::vec
   if (bond == nullptr) return IllegalBond(mol, line);
   if (len < 9) return false;
   const int type = NumberField(line, len, 7, 3, 0);
+  if (type < 1 || type > 8) return BadBondType(mol, line, number);
   unsigned order = 1;
   switch (type) {
     case 2: order = 2; bond->SetIntType(2); break;
@@ -385,7 +407,7 @@ bool KxMDLReadV2000Ctab(const KxMDLInput& input, char* line, KxMolBase& mol) {
   std::vector<unsigned char> marks;
   ResetDoubleMarks(marks, mol, static_cast<size_t>(bonds));
   for (int i = 0; i < bonds; ++i)
-    if (!ReadV2000Bond(input, line, mol, records, marks, flags)) return false;
+    if (!ReadV2000Bond(input, line, mol, records, marks, flags, static_cast<unsigned>(i + 1))) return false;
   std::string skipped;
   for (int i = 0; i < lists; ++i)
     if (!RecordLine(input, skipped)) return false;

@@ -397,9 +397,11 @@ bool V3000Table::ReadBondBlock(uint32_t count) {
       return false;
     }
     if (!RecordIndex(bondMap, f.index, i, "bond")) return false;
-    if (f.type < 0) {
+    // Types 1-10 are V3000's; any other (0 among them) names no order, and
+    // reading it as some order would change the molecule.
+    if (f.type < 1 || f.type > 10) {
       KxErrorHandler::Warning(KxGlobalErrorHandler, "Invalid V3000 bond type at line: %s", line.c_str());
-      f.type = 0;
+      return false;
     }
     if (f.a < 0 || f.b < 0) {
       KxErrorHandler::Warning(KxGlobalErrorHandler, "Invalid V3000 atom endpoint(s) at line: %s", line.c_str());

@@ -189,11 +189,19 @@ bool KxReadXYZFile(kxmolistream& in, KxMolBase& mol) {
   KxPlatform::kxistream& bytes = in.GetStream();
   std::string line;
   bool control = false;
+  int64_t recordAt = 0;
   // Blank lines between records are no record.
   do {
+    recordAt = in.LineOffset();
     if (!GetLineAsWritten(bytes, line, control)) return false;
     if (control) DropControlBytes(line);
   } while (line.find_first_not_of(" \t") == std::string::npos);
+  // The read dispatch names a failed record by its title: one without a
+  // title is named by where it begins.
+  const auto named = [&mol, recordAt]() {
+    if (*mol.GetTitle() == '\0') mol.SetTitle("at byte " + std::to_string(recordAt));
+    return false;
+  };
   unsigned int count = 0;
   // A count that held a control byte is no count: the digits around it
   // would read as another one.
@@ -204,18 +212,22 @@ bool KxReadXYZFile(kxmolistream& in, KxMolBase& mol) {
     in.NoteRecordDamaged();
     if (!LooksLikeAtomLine(line)) {
       const int64_t start = in.LineOffset();
-      if (!bytes.getline(line)) return false;
+      if (!bytes.getline(line)) return named();
       if (KxSystem::KxStringToUInt(line, count)) {
         in.Unread(start);
-        return false;
+        return named();
       }
+      // The line after a damaged count line is its title, unless it is an
+      // atom line (the count line was a stray line among atom lines).
+      if (!LooksLikeAtomLine(line)) mol.SetTitle(KxSystem::KxTrim(line));
     }
+    named();
     return SkipAtomLines(in, line);
   }
   // From here on a failure costs a record, even at the end of the input.
-  const auto fail = [&in]() {
+  const auto fail = [&in, &named]() {
     in.NoteRecordDamaged();
-    return false;
+    return named();
   };
   const int64_t titleAt = in.LineOffset();
   if (!bytes.getline(line)) return fail();
