@@ -883,9 +883,12 @@ TEST(Mol2Reader, AtomsAreKeyedByTheirIds) {
   }
 }
 
-// An id on two atom lines, or a bond line naming an id no atom line has,
-// fails the record with a warning that names it; the next record reads.
-TEST(Mol2Reader, RepeatedOrMissingAtomIdsFailTheRecord) {
+// An id on two atom lines, a bond line naming an id no atom line has, and
+// bonds that join an atom to more atoms than any charge allows (a hydrogen
+// of two bonds, a carbon of five: bonds that name other atoms than the
+// writer's) fail the record with a warning that names it, rather than read
+// an atom that cannot exist; the next record reads.
+TEST(Mol2Reader, AtomsTheBondLinesCannotMeanFailTheRecord) {
   struct Case {
     std::vector<std::string> atoms;
     std::vector<std::string> bonds;
@@ -896,29 +899,6 @@ TEST(Mol2Reader, RepeatedOrMissingAtomIdsFailTheRecord) {
       {{"10 C1 0 0 0 C.3", "20 C2 0 0 0 C.3", "30 O1 0 0 0 O.3"},
        {"1 10 20 1", "2 20 3 1"},
        "bond line \"2 20 3 1\" names an atom the record does not have"},
-  };
-  for (const Case& c : cases) {
-    kxtest::StderrCapture err;
-    int failures = 0;
-    const auto mols =
-        ReadRecords(Record("x", c.atoms, c.bonds) + Record("next", kEthanolAtoms, kEthanolBonds), &failures);
-    EXPECT_EQ(failures, 1) << c.warning;
-    ASSERT_EQ(mols.size(), 1u) << c.warning;
-    EXPECT_STREQ(mols[0]->GetTitle(), "next");
-    EXPECT_EQ(mols[0]->NumBonds(), 2u);
-    EXPECT_EQ(err.CountStartingWith(std::string("Warning: MOL2 record \"x\": ") + c.warning), 1) << err.Text();
-  }
-}
-
-// Bonds that join an atom to more atoms than any charge allows (a hydrogen
-// of two bonds, a carbon of five) fail the record, named, rather than read
-// an atom that cannot exist; the next record reads.
-TEST(Mol2Reader, AtomThatCannotExistFailsTheRecord) {
-  struct Case {
-    std::vector<std::string> atoms;
-    std::vector<std::string> bonds;
-    const char* warning;  // after the record's name
-  } cases[] = {
       {{"1 O1 0 0 0 O.3", "2 H1 0 0 0 H", "3 H2 0 0 0 H"},
        {"1 1 2 1", "2 1 3 1", "3 2 3 1"},
        "atom H1 (H) is bonded to 2 atoms, more than any H atom can hold"},
@@ -934,6 +914,7 @@ TEST(Mol2Reader, AtomThatCannotExistFailsTheRecord) {
     EXPECT_EQ(failures, 1) << c.warning;
     ASSERT_EQ(mols.size(), 1u) << c.warning;
     EXPECT_STREQ(mols[0]->GetTitle(), "next");
+    EXPECT_EQ(mols[0]->NumBonds(), 2u);
     EXPECT_EQ(err.CountStartingWith(std::string("Warning: MOL2 record \"x\": ") + c.warning), 1) << err.Text();
   }
 }
