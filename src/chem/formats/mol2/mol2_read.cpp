@@ -1366,18 +1366,25 @@ bool FailRecord(KxMolBase& mol) {
 // two bonds, a carbon of five) is no molecule that the record can mean: its
 // bond lines name other atoms than the writer's, or were spoiled. Orders
 // are not looked at, as the charges of a charge-separated group may be
-// left to them. A bond to a metal may be a dative one. Null when there is
+// left to them. A bond to a metal may be a dative one, and boron and its
+// neighbours share electrons over more bonds than two centres hold (a
+// carborane's carbons, a borane's bridging hydrogens). Null when there is
 // none.
 const KxAtomBase* AtomThatCannotExist(const std::vector<KxAtomBase*>& atoms) {
+  constexpr unsigned kBoron = 5;
   for (const KxAtomBase* atom : atoms) {
     unsigned connections = atom->GetImplicitHCount();
+    bool boron = atom->GetAtomicNum() == kBoron;
     KxForEachLiveBond(*atom, [&](KxBondBase* bond) {
       const KxAtomBase* nbr = bond->GetNbr(atom);
-      if (nbr && !nbr->IsMetal()) ++connections;
+      if (!nbr) return;
+      if (!nbr->IsMetal()) ++connections;
+      boron = boron || nbr->GetAtomicNum() == kBoron;
     });
+    if (boron) continue;
     bool possible = false;
-    for (int charge = -2; charge <= 2 && !possible; ++charge)
-      possible = KxIsAllowedValence(atom->GetAtomicNum(), charge, connections);
+    for (const int charge : {0, 1, -1, 2, -2})
+      possible = possible || KxIsAllowedValence(atom->GetAtomicNum(), charge, connections);
     if (!possible) return atom;
   }
   return nullptr;

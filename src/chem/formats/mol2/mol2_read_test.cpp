@@ -917,6 +917,16 @@ TEST(Mol2Reader, AtomsTheBondLinesCannotMeanFailTheRecord) {
     EXPECT_EQ(mols[0]->NumBonds(), 2u);
     EXPECT_EQ(err.CountStartingWith(std::string("Warning: MOL2 record \"x\": ") + c.warning), 1) << err.Text();
   }
+  // Boron shares electrons over more bonds than two centres hold: a
+  // cluster's boron of six bonds and a hydrogen bridging two borons read.
+  bool ok = false;
+  KxMol cluster = ReadOne(Record("b",
+                                 {"1 B1 0 0 0 B", "2 B2 0 0 0 B", "3 H1 0 0 0 H", "4 C1 0 0 0 C.3", "5 C2 0 0 0 C.3",
+                                  "6 C3 0 0 0 C.3", "7 C4 0 0 0 C.3"},
+                                 {"1 1 2 1", "2 1 3 1", "3 2 3 1", "4 1 4 1", "5 1 5 1", "6 1 6 1", "7 1 7 1"}),
+                          false, 0x4000, &ok);
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(cluster->NumBonds(), 7u);
 }
 
 }  // namespace
