@@ -158,16 +158,21 @@ def test_atoms_out_of_id_order_are_joined_by_their_ids():
         assert atoms_and_bonds(b, lambda i: last - i if reversed_lines else i) == atoms_and_bonds(a)
 
 
-def test_hydrogen_of_two_bonds_fails_its_record_with_a_warning(capfd):
+def test_hydrogens_of_two_bonds_are_told_of(capfd):
+    """Water whose bond lines join its hydrogens too: read as it states,
+    with a warning that names the record and the first such atom."""
     capfd.readouterr()
-    assert list(kxio.open_reader(data_path("mol2", "mol2_hydrogen_two_bonds.mol2"))) == []
-    assert 'MOL2 record "water_h_two_bonds": atom H1 (H) is bonded to 2 atoms' in capfd.readouterr().err
+    mols = list(kxio.open_reader(data_path("mol2", "mol2_hydrogen_two_bonds.mol2")))
+    assert [(m.GetTitle(), m.NumBonds()) for m in mols] == [("water_h_two_bonds", 3)]
+    assert ('MOL2 record "water_h_two_bonds": 2 atom(s) bonded to more atoms than any charge allows, the first '
+            'H1 (H) to 2' in capfd.readouterr().err)
 
 
 def test_no_mol2_file_reads_an_atom_that_cannot_exist():
     folder = data_path("mol2")
     for name in sorted(os.listdir(folder)):
-        if not name.endswith((".mol2", ".mol2.gz")):
+        # The one file whose bonds state such atoms is told of (above).
+        if not name.endswith((".mol2", ".mol2.gz")) or name == "mol2_hydrogen_two_bonds.mol2":
             continue
         with kxio.open_reader(os.path.join(folder, name)) as reader:
             for mol in reader:

@@ -1363,15 +1363,18 @@ bool FailRecord(KxMolBase& mol) {
 }
 
 // An atom joined to more atoms than any charge lets it hold (a hydrogen of
-// two bonds, a carbon of five) is no molecule that the record can mean: its
-// bond lines name other atoms than the writer's, or were spoiled. Orders
-// are not looked at, as the charges of a charge-separated group may be
-// left to them. A bond to a metal may be a dative one, and boron and its
-// neighbours share electrons over more bonds than two centres hold (a
-// carborane's carbons, a borane's bridging hydrogens). Null when there is
-// none.
-const KxAtomBase* AtomThatCannotExist(const std::vector<KxAtomBase*>& atoms) {
+// two bonds, a carbon of five) is no molecule that can exist: its bond
+// lines name other atoms than the writer meant, or were spoiled, or the
+// writer held such a molecule. The record is read as it states, with a
+// word that names it and the first such atom. Orders are not looked at, as
+// the charges of a charge-separated group may be left to them. A bond to a
+// metal may be a dative one, and boron and its neighbours share electrons
+// over more bonds than two centres hold (a carborane's carbons, a
+// borane's bridging hydrogens).
+void WarnAtomsThatCannotExist(const KxMolBase& mol, const std::vector<KxAtomBase*>& atoms) {
   constexpr unsigned kBoron = 5;
+  const KxAtomBase* first = nullptr;
+  unsigned count = 0;
   for (const KxAtomBase* atom : atoms) {
     unsigned connections = atom->GetImplicitHCount();
     bool boron = atom->GetAtomicNum() == kBoron;
@@ -1385,9 +1388,15 @@ const KxAtomBase* AtomThatCannotExist(const std::vector<KxAtomBase*>& atoms) {
     bool possible = false;
     for (const int charge : {0, 1, -1, 2, -2})
       possible = possible || KxIsAllowedValence(atom->GetAtomicNum(), charge, connections);
-    if (!possible) return atom;
+    if (possible) continue;
+    if (count++ == 0) first = atom;
   }
-  return nullptr;
+  if (!first) return;
+  const char* symbol = KxGetAtomicSymbol(first->GetAtomicNum());
+  KxErrorHandler::Warning(KxGlobalErrorHandler,
+                          "MOL2 record \"%s\": %u atom(s) bonded to more atoms than any charge allows, the first "
+                          "%s (%s) to %u; the record is read as it states",
+                          mol.GetTitle(), count, first->GetName(), symbol ? symbol : "", first->GetDegree());
 }
 
 }  // namespace
@@ -1453,14 +1462,7 @@ bool KxReadMOL2File(kxmolistream& in, KxMolBase& mol, bool hydrogens) {
     }
     KxChargeAtomsThatCannotExist(atoms);
   }
-  if (const KxAtomBase* atom = AtomThatCannotExist(atoms)) {
-    KxErrorHandler::Warning(KxGlobalErrorHandler,
-                            "MOL2 record \"%s\": atom %s (%s) is bonded to %u atoms, more than any %s atom can "
-                            "hold; the record is not read",
-                            mol.GetTitle(), atom->GetName(), KxGetAtomicSymbol(atom->GetAtomicNum()),
-                            atom->GetDegree(), KxGetAtomicSymbol(atom->GetAtomicNum()));
-    return FailRecord(mol);
-  }
+  WarnAtomsThatCannotExist(mol, atoms);
   mol.SetDimension(3);
   return true;
 }

@@ -883,12 +883,9 @@ TEST(Mol2Reader, AtomsAreKeyedByTheirIds) {
   }
 }
 
-// An id on two atom lines, a bond line naming an id no atom line has, and
-// bonds that join an atom to more atoms than any charge allows (a hydrogen
-// of two bonds, a carbon of five: bonds that name other atoms than the
-// writer's) fail the record with a warning that names it, rather than read
-// an atom that cannot exist; the next record reads.
-TEST(Mol2Reader, AtomsTheBondLinesCannotMeanFailTheRecord) {
+// An id on two atom lines, or a bond line naming an id no atom line has,
+// fails the record with a warning that names it; the next record reads.
+TEST(Mol2Reader, RepeatedOrMissingAtomIdsFailTheRecord) {
   struct Case {
     std::vector<std::string> atoms;
     std::vector<std::string> bonds;
@@ -899,12 +896,6 @@ TEST(Mol2Reader, AtomsTheBondLinesCannotMeanFailTheRecord) {
       {{"10 C1 0 0 0 C.3", "20 C2 0 0 0 C.3", "30 O1 0 0 0 O.3"},
        {"1 10 20 1", "2 20 3 1"},
        "bond line \"2 20 3 1\" names an atom the record does not have"},
-      {{"1 O1 0 0 0 O.3", "2 H1 0 0 0 H", "3 H2 0 0 0 H"},
-       {"1 1 2 1", "2 1 3 1", "3 2 3 1"},
-       "atom H1 (H) is bonded to 2 atoms, more than any H atom can hold"},
-      {{"1 C1 0 0 0 C.3", "2 C2 0 0 0 C.3", "3 C3 0 0 0 C.3", "4 C4 0 0 0 C.3", "5 C5 0 0 0 C.3", "6 C6 0 0 0 C.3"},
-       {"1 1 2 1", "2 1 3 1", "3 1 4 1", "4 1 5 1", "5 1 6 1"},
-       "atom C1 (C) is bonded to 5 atoms, more than any C atom can hold"},
   };
   for (const Case& c : cases) {
     kxtest::StderrCapture err;
@@ -917,16 +908,43 @@ TEST(Mol2Reader, AtomsTheBondLinesCannotMeanFailTheRecord) {
     EXPECT_EQ(mols[0]->NumBonds(), 2u);
     EXPECT_EQ(err.CountStartingWith(std::string("Warning: MOL2 record \"x\": ") + c.warning), 1) << err.Text();
   }
-  // Boron shares electrons over more bonds than two centres hold: a
-  // cluster's boron of six bonds and a hydrogen bridging two borons read.
-  bool ok = false;
-  KxMol cluster = ReadOne(Record("b",
-                                 {"1 B1 0 0 0 B", "2 B2 0 0 0 B", "3 H1 0 0 0 H", "4 C1 0 0 0 C.3", "5 C2 0 0 0 C.3",
-                                  "6 C3 0 0 0 C.3", "7 C4 0 0 0 C.3"},
-                                 {"1 1 2 1", "2 1 3 1", "3 2 3 1", "4 1 4 1", "5 1 5 1", "6 1 6 1", "7 1 7 1"}),
-                          false, 0x4000, &ok);
-  EXPECT_TRUE(ok);
-  EXPECT_EQ(cluster->NumBonds(), 7u);
+}
+
+// Bonds that join an atom to more atoms than any charge allows (a hydrogen
+// of two bonds, a carbon of five) are read as the record states them, with
+// a warning that names the record and the first such atom. Boron shares
+// electrons over more bonds than two centres hold: a cluster's boron of six
+// bonds and a hydrogen bridging two borons read without one.
+TEST(Mol2Reader, AtomsOfMoreBondsThanAnyChargeAllowsAreTold) {
+  struct Case {
+    std::vector<std::string> atoms;
+    std::vector<std::string> bonds;
+    const char* warning;  // after the record's name; null for none
+  } cases[] = {
+      {{"1 O1 0 0 0 O.3", "2 H1 0 0 0 H", "3 H2 0 0 0 H"},
+       {"1 1 2 1", "2 1 3 1", "3 2 3 1"},
+       "2 atom(s) bonded to more atoms than any charge allows, the first H1 (H) to 2; the record is read as it "
+       "states"},
+      {{"1 C1 0 0 0 C.3", "2 C2 0 0 0 C.3", "3 C3 0 0 0 C.3", "4 C4 0 0 0 C.3", "5 C5 0 0 0 C.3", "6 C6 0 0 0 C.3"},
+       {"1 1 2 1", "2 1 3 1", "3 1 4 1", "4 1 5 1", "5 1 6 1"},
+       "1 atom(s) bonded to more atoms than any charge allows, the first C1 (C) to 5; the record is read as it "
+       "states"},
+      {{"1 B1 0 0 0 B", "2 B2 0 0 0 B", "3 H1 0 0 0 H", "4 C1 0 0 0 C.3", "5 C2 0 0 0 C.3", "6 C3 0 0 0 C.3",
+        "7 C4 0 0 0 C.3"},
+       {"1 1 2 1", "2 1 3 1", "3 2 3 1", "4 1 4 1", "5 1 5 1", "6 1 6 1", "7 1 7 1"},
+       nullptr},
+  };
+  for (const Case& c : cases) {
+    kxtest::StderrCapture err;
+    bool ok = false;
+    KxMol mol = ReadOne(Record("x", c.atoms, c.bonds), false, 0x4000, &ok);
+    EXPECT_TRUE(ok) << err.Text();
+    EXPECT_EQ(mol->NumBonds(), c.bonds.size());
+    if (c.warning) {
+      EXPECT_EQ(err.CountStartingWith(std::string("Warning: MOL2 record \"x\": ") + c.warning), 1) << err.Text();
+    }
+    EXPECT_EQ(err.CountStartingWith("Warning:"), c.warning ? 1 : 0) << err.Text();
+  }
 }
 
 }  // namespace
