@@ -109,7 +109,8 @@ def canonical(text, fmt="ism"):
 # nitrogens typed N.ar beside lactam carbonyls; an imine typed N.am; an
 # acid's hydroxyls typed O.3 without hydrogen atoms (flat, so no
 # stereocentre on its phosphorus); a chlorine and a zinc atom without bonds
-# whose charge model sums to 0. Every atom's valence is one its element and
+# whose charge model sums to 0; ring acyl imines and a guanidine's imine
+# typed N.am and N.pl3 without hydrogen atoms, whose charges sum to +1. Every atom's valence is one its element and
 # charge allow.
 OTHER_WRITERS = [
     ("carboxylates.obabel.mol2", ["CC(=O)[O-].[Na+]", "[O-]C(=O)c1ccccc1", "[O-]C(=O)c1ccccc1.[K+]",
@@ -121,6 +122,8 @@ OTHER_WRITERS = [
     ("mol2_phenylphosphonic.mol2", ["OP(=O)(O)c1ccccc1"]),
     ("ob_hcl_salt.mol2", ["Cl.COc1ccc(cc1)C(O)Cn1c(=N)n(CCCN(C)C)c2ccccc21"]),
     ("ob_zinc.mol2", ["[Zn]"]),
+    ("mol2_ring_acylimine_obabel.mol2", ["CN1CC(=O)N=C1NC(=O)C12CC3CC(C2)CC(C1)C3", "COC(=O)CC1SC(=O)N=C1Nc1ccccc1",
+                                         r"N/C(=N\c1nc(C)cc(=O)[nH]1)/Nc1cccc2c1cccc2"]),
 ]
 
 
@@ -132,10 +135,44 @@ def test_other_writers_charges_read_as_their_molecules(name, expected):
         assert impossible_atoms(mol) == [], mol.GetTitle()
 
 
+def atoms_and_bonds(mol, position=lambda i: i):
+    """Element, charge and hydrogens of each atom, and the bonds with their
+    orders, the atoms renumbered by ``position``."""
+    atoms = sorted((position(a.GetIdx()), a.GetAtomicNum(), a.GetFormalCharge(), a.GetImplicitHCount())
+                   for a in mol.GetAtoms())
+    bonds = sorted((min(position(b.GetBgnIdx()), position(b.GetEndIdx())),
+                    max(position(b.GetBgnIdx()), position(b.GetEndIdx())), b.GetOrder()) for b in mol.GetBonds())
+    return atoms, bonds
+
+
+def test_atoms_out_of_id_order_are_joined_by_their_ids():
+    """Caffeine with the atom lines of its first record in reverse reads as
+    caffeine: each bond joins the atoms its ids name, and the atoms keep
+    their lines' order."""
+    plain = list(kxio.open_reader(CAFFEINE))
+    edited = list(kxio.open_reader(data_path("mol2", "mol2_atoms_out_of_id_order.mol2")))
+    assert [m.GetTitle() for m in edited] == [m.GetTitle() for m in plain]
+    for a, b, reversed_lines in zip(plain, edited, [True, False]):
+        assert kxio.mol_to_string(b, "can") == kxio.mol_to_string(a, "can")
+        last = b.NumAtoms() - 1
+        assert atoms_and_bonds(b, lambda i: last - i if reversed_lines else i) == atoms_and_bonds(a)
+
+
+def test_hydrogens_of_two_bonds_are_told_of(capfd):
+    """Water whose bond lines join its hydrogens too: read as it states,
+    with a warning that names the record and the first such atom."""
+    capfd.readouterr()
+    mols = list(kxio.open_reader(data_path("mol2", "mol2_hydrogen_two_bonds.mol2")))
+    assert [(m.GetTitle(), m.NumBonds()) for m in mols] == [("water_h_two_bonds", 3)]
+    assert ('MOL2 record "water_h_two_bonds": 2 atom(s) bonded to more atoms than any charge allows, the first '
+            'H1 (H) to 2' in capfd.readouterr().err)
+
+
 def test_no_mol2_file_reads_an_atom_that_cannot_exist():
     folder = data_path("mol2")
     for name in sorted(os.listdir(folder)):
-        if not name.endswith((".mol2", ".mol2.gz")):
+        # The one file whose bonds state such atoms is told of (above).
+        if not name.endswith((".mol2", ".mol2.gz")) or name == "mol2_hydrogen_two_bonds.mol2":
             continue
         with kxio.open_reader(os.path.join(folder, name)) as reader:
             for mol in reader:

@@ -15,6 +15,7 @@
 
 #include "chem/biopolymer/residue.h"
 #include "chem/formats/mol2/mol2.h"
+#include "chem/formats/mol2/mol2_atom_ids.h"
 #include "chem/formats/mol2/mol2_bond_line.h"
 #include "chem/formats/mol2/mol2_internal.h"
 #include "chem/formats/mol2/mol2_valence_rules.h"
@@ -22,6 +23,7 @@
 #include "chem/molecule/atom_bond.h"
 #include "chem/molecule/geometry.h"
 #include "chem/molecule/mc_mol.h"
+#include "chem/perception/allowed_valence.h"
 #include "chem/perception/element_data.h"
 #include "chem/perception/impossible_valence_charges.h"
 #include "chem/perception/kekule.h"
@@ -138,6 +140,8 @@ class FieldScanner {
 };
 
 struct AtomLine {
+  int id = 0;
+  bool hasId = false;
   char name[kFieldSize] = "";
   char type[kFieldSize] = "";
   char substName[kFieldSize] = "";
@@ -148,8 +152,7 @@ struct AtomLine {
 
 void ScanAtomLine(const char* line, bool substructures, AtomLine& a) {
   FieldScanner s(line);
-  int ignored = 0;
-  if (!s.Int(ignored) || !s.Text(a.name) || !s.Real(a.xyz[0]) || !s.Real(a.xyz[1]) || !s.Real(a.xyz[2]) ||
+  if (!(a.hasId = s.Int(a.id)) || !s.Text(a.name) || !s.Real(a.xyz[0]) || !s.Real(a.xyz[1]) || !s.Real(a.xyz[2]) ||
       !s.Text(a.type))
     return;
   if (substructures ? !s.Int(a.substId) : !s.SkipToken()) return;
@@ -182,8 +185,8 @@ int IntBondType(const char* t) {
   }
 }
 
-// Reads one record's lines. Holds the line buffer and the atoms made in file
-// order, which bond lines refer to by number.
+// Reads one record's lines. Holds the line buffer and the atoms made, by
+// the ids that bond lines refer to them by.
 class RecordParser {
  public:
   RecordParser(kxmolistream& stream, KxMolBase& mol)
@@ -418,16 +421,22 @@ class RecordParser {
       if (!NextSectionLine()) return false;
       a = AtomLine();
       ScanAtomLine(line_, substructures_, a);
-      MakeAtom(a);
+      // A line whose id does not read keeps the id of its place.
+      atoms_.Add(a.hasId ? a.id : i + 1, MakeAtom(a));
+    }
+    int repeated = 0;
+    if (!atoms_.Seal(repeated)) {
+      KxErrorHandler::Warning(KxGlobalErrorHandler, "MOL2 record \"%s\": atom id %d stands on more than one atom line",
+                              mol_.GetTitle(), repeated);
+      return false;
     }
     return !MoreSectionLines(1);
   }
 
-  void MakeAtom(const AtomLine& a) {
+  KxAtomBase* MakeAtom(const AtomLine& a) {
     unsigned z = substructures_ ? 0 : ElementFromType(a.type);
     if (z == 0) z = KxGetAtomicNumFromAtomName(a.name);
     KxAtomBase* atom = mol_.NewAtom(z);
-    atoms_.push_back(atom);
     atom->SetName(a.name);
     const KxTriposAtomType code = KxGetTriposAtomTypeFromName(a.type);
     if (code == KxTriposDummy && z != 0 && !std::strchr(a.type, '.') && ElementFromType(a.type) == z)
@@ -455,6 +464,7 @@ class RecordParser {
                           KxFiniteCoordinate(a.xyz[2], nonFinite)};
     if (nonFinite) KxWarnNonFiniteCoordinates(mol_, true);
     mol_.SetCoords(atom, xyz);
+    return atom;
   }
 
   bool ReadBonds() {
@@ -463,7 +473,6 @@ class RecordParser {
     bondsRead_ = true;
     if (numBonds_ == 0) return WarnUnannouncedBonds();
     if (atoms_.empty()) return true;
-    const int64_t limit = std::min<int64_t>(numAtoms_, static_cast<int64_t>(atoms_.size()));
     char type[kFieldSize];
     int noNewBond = 0;  // lines of a repeated pair or of one atom
     std::string first;
@@ -476,15 +485,14 @@ class RecordParser {
         case mol2_internal::BondLineKind::Bond: break;
       }
       // A bond the record cannot hold: as a missing line, its bond is lost.
-      if (line.from < 1 || line.to < 1 || line.from > limit || line.to > limit)
-        return FailBondLine("names an atom the record does not have");
+      KxAtomBase* a = atoms_.Find(line.from);
+      KxAtomBase* b = atoms_.Find(line.to);
+      if (!a || !b) return FailBondLine("names an atom the record does not have");
       const size_t n = std::min(line.type.size(), kFieldSize - 1);
       line.type.copy(type, n);
       type[n] = '\0';
       const int intType = IntBondType(type);
       if (intType <= 0) continue;  // "nc", "du": the line states no bond
-      KxAtomBase* a = atoms_[static_cast<size_t>(line.from - 1)];
-      KxAtomBase* b = atoms_[static_cast<size_t>(line.to - 1)];
       if (a == b || mol_.GetBond(a, b)) {
         if (noNewBond++ == 0) first = TrimmedLine();
         continue;
@@ -539,10 +547,9 @@ class RecordParser {
       char name[kFieldSize];
       int value = 0;
       if (!s.Text(name) || std::strcmp(name, "charge") != 0 || !s.Int(value)) continue;
-      if (atom < 1 || static_cast<size_t>(atom) > atoms_.size() || value < -kMaxStatedCharge ||
-          value > kMaxStatedCharge)
-        continue;
-      statedCharges_.emplace_back(atoms_[static_cast<size_t>(atom - 1)], value);
+      KxAtomBase* stated = atoms_.Find(atom);
+      if (!stated || value < -kMaxStatedCharge || value > kMaxStatedCharge) continue;
+      statedCharges_.emplace_back(stated, value);
     }
   }
 
@@ -633,7 +640,7 @@ class RecordParser {
   bool modelCharges_ = false;
   int numAtoms_ = -1;
   int numBonds_ = -1;
-  std::vector<KxAtomBase*> atoms_;
+  mol2_internal::AtomIds atoms_;
   std::vector<std::pair<KxAtomBase*, int>> statedCharges_;
   std::vector<KxAtomBase*> elementTyped_;
   char line_[kLineSize] = "";
@@ -1136,8 +1143,12 @@ void BalanceIonsWithoutBonds(const std::vector<KxAtomBase*>& atoms, bool hydroge
 // record leaves neutral where it states charges. Our own files, which state
 // none and carry no named charge model, write an oxo acid's anion so; a
 // file whose charges come from a named model is another program's, which
-// types such an anion O.co2 and a hydroxyl O.3, as the types are defined.
+// types such an anion O.co2 and a hydroxyl O.3, as the types are defined,
+// and a neutral imine's nitrogen N.am or N.pl3: that one takes no hydrogen,
+// whatever its partial charges sum to (they leave out the hydrogens that
+// the file does not list).
 int ImpliedHydrogens(const KxAtomBase& atom, bool chargesStated, bool modelCharges) {
+  if (modelCharges && !chargesStated && mol2_internal::IsTypedNeutralImine(atom)) return 0;
   const KxTriposAtomType type = KxGetTriposAtomTypeFromName(atom.GetStringType());
   const bool sp3Chalcogen = type == kTriposO3 || type == kTriposS3;
   const int charge = atom.GetFormalCharge();
@@ -1340,15 +1351,59 @@ void KxRelocateMOL2Charges(KxMolBase& mol) {
   }
 }
 
+namespace {
+
+// A failed record leaves the molecule cleared but for its title, so that
+// the read dispatch names the record it lost.
+bool FailRecord(KxMolBase& mol) {
+  const std::string title = mol.GetTitle();
+  mol.Clear();
+  mol.SetTitle(title);
+  return false;
+}
+
+// An atom joined to more atoms than any charge lets it hold (a hydrogen of
+// two bonds, a carbon of five) is no molecule that can exist: its bond
+// lines name other atoms than the writer meant, or were spoiled, or the
+// writer held such a molecule. The record is read as it states, with a
+// word that names it and the first such atom. Orders are not looked at, as
+// the charges of a charge-separated group may be left to them. A bond to a
+// metal may be a dative one, and boron and its neighbours share electrons
+// over more bonds than two centres hold (a carborane's carbons, a
+// borane's bridging hydrogens).
+void WarnAtomsThatCannotExist(const KxMolBase& mol, const std::vector<KxAtomBase*>& atoms) {
+  constexpr unsigned kBoron = 5;
+  const KxAtomBase* first = nullptr;
+  unsigned count = 0;
+  for (const KxAtomBase* atom : atoms) {
+    unsigned connections = atom->GetImplicitHCount();
+    bool boron = atom->GetAtomicNum() == kBoron;
+    KxForEachLiveBond(*atom, [&](KxBondBase* bond) {
+      const KxAtomBase* nbr = bond->GetNbr(atom);
+      if (!nbr) return;
+      if (!nbr->IsMetal()) ++connections;
+      boron = boron || nbr->GetAtomicNum() == kBoron;
+    });
+    if (boron) continue;
+    bool possible = false;
+    for (const int charge : {0, 1, -1, 2, -2})
+      possible = possible || KxIsAllowedValence(atom->GetAtomicNum(), charge, connections);
+    if (possible) continue;
+    if (count++ == 0) first = atom;
+  }
+  if (!first) return;
+  const char* symbol = KxGetAtomicSymbol(first->GetAtomicNum());
+  KxErrorHandler::Warning(KxGlobalErrorHandler,
+                          "MOL2 record \"%s\": %u atom(s) bonded to more atoms than any charge allows, the first "
+                          "%s (%s) to %u; the record is read as it states",
+                          mol.GetTitle(), count, first->GetName(), symbol ? symbol : "", first->GetDegree());
+}
+
+}  // namespace
+
 bool KxReadMOL2File(kxmolistream& in, KxMolBase& mol, bool hydrogens) {
   RecordCharges charges;
-  if (!ParseRecord(in, mol, charges)) {
-    // The title stays, so that the read dispatch names the record it lost.
-    const std::string title = mol.GetTitle();
-    mol.Clear();
-    mol.SetTitle(title);
-    return false;
-  }
+  if (!ParseRecord(in, mol, charges)) return FailRecord(mol);
   const std::vector<KxAtomBase*> atoms = mol2_internal::AtomsOf(mol);
   // Hydrogens on carbon make them all explicit. A file that lists only
   // those of hetero atoms (polar hydrogens, as docking tools write them)
@@ -1407,6 +1462,7 @@ bool KxReadMOL2File(kxmolistream& in, KxMolBase& mol, bool hydrogens) {
     }
     KxChargeAtomsThatCannotExist(atoms);
   }
+  WarnAtomsThatCannotExist(mol, atoms);
   mol.SetDimension(3);
   return true;
 }

@@ -616,9 +616,12 @@ TEST(Mol2Reader, BareNitrogensTakeTheAromaticStructure) {
 
 // Without hydrogen atoms, the types read an O.co2 on a single bond as an
 // anion, a terminal N.pl3 on a double bond and an N.am on one as cations.
-// Partial charges of a charge model sum to the net charge meant: an acid, a
-// neutral amidine and an acyl imine where they sum to 0, the ions where
-// they sum to the ions' charge or come from no model.
+// Partial charges of a charge model sum to the net charge meant: an acid and
+// a neutral amidine where they sum to 0, the ions where they sum to the
+// ions' charge or come from no model. An imine's nitrogen of two
+// connections typed N.am or N.pl3 is neutral in a file of a charge model
+// (another program's) whatever its charges sum to, and an iminium in our
+// own.
 TEST(Mol2Reader, ModelPartialChargesTellAcidsAndAmidinesFromTheirIons) {
   const std::string acid = Record("x",
                                   {"1 C1 0 0 0 C.3 1 X 0.02", "2 C2 0 0 0 C.2 1 X 0.48", "3 O1 0 0 0 O.co2 1 X -0.25",
@@ -643,10 +646,16 @@ TEST(Mol2Reader, ModelPartialChargesTellAcidsAndAmidinesFromTheirIons) {
   acetate.replace(acetate.find("-0.25"), 5, "-1.25");
   std::string amidinium = Edited(amidine, "", "MMFF94_CHARGES");
   amidinium.replace(amidinium.find("0.5"), 3, "1.5");
+  std::string imineSummingToOne = Edited(imine, "", "GASTEIGER");
+  imineSummingToOne.replace(imineSummingToOne.find("C.2 1 X 0.3"), 11, "C.2 1 X 1.3");
+  std::string planarImine = imine;
+  planarImine.replace(planarImine.find("N.am"), 4, "N.pl3");
   const Case cases[] = {{Edited(acid, "", "GASTEIGER"), 0, 4u},  {acid, -1, 3u},      {acetate, -1, 3u},
                         {Edited(acid, "", "USER_CHARGES"), -1, 3u}, {Edited(amidine, "", "GASTEIGER"), 0, 6u},
                         {amidine, 1, 7u},                       {amidinium, 1, 7u},
-                        {Edited(imine, "", "GASTEIGER"), 0, 7u},   {imine, 1, 8u}};
+                        {Edited(imine, "", "GASTEIGER"), 0, 7u},   {imine, 1, 8u},
+                        {imineSummingToOne, 0, 7u},             {Edited(planarImine, "", "GASTEIGER"), 0, 7u},
+                        {planarImine, 1, 8u}};
   for (const Case& c : cases) {
     KxMol mol = ReadOne(c.text);
     EXPECT_EQ(NetCharge(*mol), c.charge) << c.text;
@@ -825,6 +834,116 @@ TEST(Mol2Reader, DamagedBondLineOfARealRecord) {
       EXPECT_EQ(err.CountStartingWith(std::string("Warning: MOL2 record \"3244639\": ") + c.warning), 1)
           << c.file << err.Text();
     }
+  }
+}
+
+// Bond lines and atom attributes name atoms by the ids of their ATOM lines,
+// in whatever order the lines stand and from whatever number the ids start;
+// the atoms keep the order of their lines.
+TEST(Mol2Reader, AtomsAreKeyedByTheirIds) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> atoms;
+    std::vector<std::string> bonds;  // C1-C2 and C2-O1 by id, then a charge on O1
+    const char* attributes;
+  } cases[] = {
+      {"in order", {"1 C1 0 0 0 C.3", "2 C2 0 0 0 C.3", "3 O1 0 0 0 O.3"}, {"1 1 2 1", "2 2 3 1"}, "3 1\ncharge -1\n"},
+      {"reversed", {"3 O1 0 0 0 O.3", "2 C2 0 0 0 C.3", "1 C1 0 0 0 C.3"}, {"1 1 2 1", "2 2 3 1"}, "3 1\ncharge -1\n"},
+      {"from 0", {"0 C1 0 0 0 C.3", "1 C2 0 0 0 C.3", "2 O1 0 0 0 O.3"}, {"1 0 1 1", "2 1 2 1"}, "2 1\ncharge -1\n"},
+      {"gaps, shuffled",
+       {"20 C2 0 0 0 C.3", "10 C1 0 0 0 C.3", "30 O1 0 0 0 O.3"},
+       {"1 10 20 1", "2 30 20 1"},
+       "30 1\ncharge -1\n"},
+      // A line whose id does not read keeps the id of its place.
+      {"an id unreadable", {"1 C1 0 0 0 C.3", "2 C2 0 0 0 C.3", "x"}, {"1 1 2 1", "2 2 3 1"}, "3 1\ncharge -1\n"},
+  };
+  for (const Case& c : cases) {
+    kxtest::StderrCapture err;
+    bool ok = false;
+    KxMol mol = ReadOne(Edited(Record("x", c.atoms, c.bonds), std::string("@<TRIPOS>UNITY_ATOM_ATTR\n") + c.attributes),
+                        false, 0x4000, &ok);
+    ASSERT_TRUE(ok) << c.what << err.Text();
+    const auto atoms = AtomsOf(*mol);
+    ASSERT_EQ(atoms.size(), 3u) << c.what;
+    for (size_t i = 0; i < atoms.size(); ++i) {
+      const std::string line = c.atoms[i];
+      const std::string name = line.size() > 2 ? line.substr(line.find(' ') + 1, 2) : "";
+      EXPECT_EQ(atoms[i]->GetName(), name) << c.what << " keeps its line order";
+    }
+    const auto named = [&](const char* name) -> KxAtomBase* {
+      for (KxAtomBase* atom : atoms)
+        if (std::string(atom->GetName()) == name) return atom;
+      return atoms[2];  // the line without a name
+    };
+    EXPECT_NE(mol->GetBond(named("C1"), named("C2")), nullptr) << c.what;
+    EXPECT_NE(mol->GetBond(named("C2"), named("O1")), nullptr) << c.what;
+    EXPECT_EQ(mol->NumBonds(), 2u) << c.what;
+    EXPECT_EQ(named("O1")->GetFormalCharge(), -1) << c.what;
+    EXPECT_EQ(err.CountStartingWith("Warning:"), 0) << c.what << err.Text();
+  }
+}
+
+// An id on two atom lines, or a bond line naming an id no atom line has,
+// fails the record with a warning that names it; the next record reads.
+TEST(Mol2Reader, RepeatedOrMissingAtomIdsFailTheRecord) {
+  struct Case {
+    std::vector<std::string> atoms;
+    std::vector<std::string> bonds;
+    const char* warning;  // after the record's name
+  } cases[] = {
+      {{"2 C1 0 0 0 C.3", "1 C2 0 0 0 C.3", "2 O1 0 0 0 O.3"}, {"1 1 2 1"}, "atom id 2 stands on more than one atom line"},
+      {{"1 C1 0 0 0 C.3", "2 C2 0 0 0 C.3", "1 O1 0 0 0 O.3"}, {"1 1 2 1"}, "atom id 1 stands on more than one atom line"},
+      {{"10 C1 0 0 0 C.3", "20 C2 0 0 0 C.3", "30 O1 0 0 0 O.3"},
+       {"1 10 20 1", "2 20 3 1"},
+       "bond line \"2 20 3 1\" names an atom the record does not have"},
+  };
+  for (const Case& c : cases) {
+    kxtest::StderrCapture err;
+    int failures = 0;
+    const auto mols =
+        ReadRecords(Record("x", c.atoms, c.bonds) + Record("next", kEthanolAtoms, kEthanolBonds), &failures);
+    EXPECT_EQ(failures, 1) << c.warning;
+    ASSERT_EQ(mols.size(), 1u) << c.warning;
+    EXPECT_STREQ(mols[0]->GetTitle(), "next");
+    EXPECT_EQ(mols[0]->NumBonds(), 2u);
+    EXPECT_EQ(err.CountStartingWith(std::string("Warning: MOL2 record \"x\": ") + c.warning), 1) << err.Text();
+  }
+}
+
+// Bonds that join an atom to more atoms than any charge allows (a hydrogen
+// of two bonds, a carbon of five) are read as the record states them, with
+// a warning that names the record and the first such atom. Boron shares
+// electrons over more bonds than two centres hold: a cluster's boron of six
+// bonds and a hydrogen bridging two borons read without one.
+TEST(Mol2Reader, AtomsOfMoreBondsThanAnyChargeAllowsAreTold) {
+  struct Case {
+    std::vector<std::string> atoms;
+    std::vector<std::string> bonds;
+    const char* warning;  // after the record's name; null for none
+  } cases[] = {
+      {{"1 O1 0 0 0 O.3", "2 H1 0 0 0 H", "3 H2 0 0 0 H"},
+       {"1 1 2 1", "2 1 3 1", "3 2 3 1"},
+       "2 atom(s) bonded to more atoms than any charge allows, the first H1 (H) to 2; the record is read as it "
+       "states"},
+      {{"1 C1 0 0 0 C.3", "2 C2 0 0 0 C.3", "3 C3 0 0 0 C.3", "4 C4 0 0 0 C.3", "5 C5 0 0 0 C.3", "6 C6 0 0 0 C.3"},
+       {"1 1 2 1", "2 1 3 1", "3 1 4 1", "4 1 5 1", "5 1 6 1"},
+       "1 atom(s) bonded to more atoms than any charge allows, the first C1 (C) to 5; the record is read as it "
+       "states"},
+      {{"1 B1 0 0 0 B", "2 B2 0 0 0 B", "3 H1 0 0 0 H", "4 C1 0 0 0 C.3", "5 C2 0 0 0 C.3", "6 C3 0 0 0 C.3",
+        "7 C4 0 0 0 C.3"},
+       {"1 1 2 1", "2 1 3 1", "3 2 3 1", "4 1 4 1", "5 1 5 1", "6 1 6 1", "7 1 7 1"},
+       nullptr},
+  };
+  for (const Case& c : cases) {
+    kxtest::StderrCapture err;
+    bool ok = false;
+    KxMol mol = ReadOne(Record("x", c.atoms, c.bonds), false, 0x4000, &ok);
+    EXPECT_TRUE(ok) << err.Text();
+    EXPECT_EQ(mol->NumBonds(), c.bonds.size());
+    if (c.warning) {
+      EXPECT_EQ(err.CountStartingWith(std::string("Warning: MOL2 record \"x\": ") + c.warning), 1) << err.Text();
+    }
+    EXPECT_EQ(err.CountStartingWith("Warning:"), c.warning ? 1 : 0) << err.Text();
   }
 }
 

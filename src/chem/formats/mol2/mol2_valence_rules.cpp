@@ -157,4 +157,23 @@ void PairAtomsShortOfADoubleBond(KxMolBase& mol, const std::vector<KxAtomBase*>&
   }
 }
 
+bool IsTypedNeutralImine(const KxAtomBase& atom) {
+  if (!atom.IsNitrogen() || atom.GetFormalCharge() != 0 || atom.GetExplicitDegree() != 2) return false;
+  unsigned doubleToCarbon = 0, singles = 0;
+  KxForEachLiveBond(atom, [&](KxBondBase* bond) {
+    const KxAtomBase* nbr = bond->GetNbr(&atom);
+    if (bond->GetIntType() == 2 && bond->GetOrder() == 2 && nbr && nbr->IsCarbon()) ++doubleToCarbon;
+    else if (bond->GetIntType() == 1 && bond->GetOrder() == 1) ++singles;
+  });
+  if (doubleToCarbon != 1 || singles != 1) return false;
+  switch (KxGetTriposAtomTypeFromName(atom.GetStringType())) {
+    case 18:  // N.3
+    case 20:  // N.am
+    case 22:  // N.pl3
+      return true;
+    default:
+      return false;
+  }
+}
+
 }  // namespace KxChem::mol2_internal

@@ -459,6 +459,9 @@ ReadBack ReadBackOf(const RecordAtoms& record, const std::string& text) {
   ReadBack out;
   kxmolistream in;
   const std::unique_ptr<KxMolBase> back(KxNewMolBase(KxMolBaseType::Graph));
+  // What the reader would say of the record is the reader's to say when
+  // it is read (an atom of more bonds than any charge allows).
+  const KxSystem::KxErrorLevelScope quiet(KxSystem::KxGlobalErrorHandler, KxSystem::KxErrorLevel::Silent);
   if (!in.openstring(text) || !KxReadMOL2File(in, *back, false)) return out;
   out.read = true;
   const std::vector<KxAtomBase*> read = AtomsOf(*back);
