@@ -11,7 +11,7 @@ TOOL is kx_bond_order_routes of the build whose keys judge; a TREE is a
 source tree with its optimised build in TREE/build; the last LABEL=TREE is
 the build judged against the earlier ones. Reads and
 mismatches are kept in ROUTEDIR/reads/. The classes that the file leaves
-open ("tautomer", "protonation", "bonds": see
+open ("tautomer", "protonation", "bonds", "resonance", "record cannot exist": see
 src/chem/dispatch/bond_order_routes_test_util.h) count as read right.
 """
 import os
@@ -20,7 +20,7 @@ import sys
 import tempfile
 
 ROUTES = ["heavy.pdb", "heavy.xyz", "hydrogens.xyz", "hydrogens.pdb"]
-OPEN = {"tautomer", "protonation", "bonds"}
+OPEN = {"tautomer", "protonation", "bonds", "resonance", "record cannot exist"}
 HERE = os.path.dirname(os.path.abspath(__file__))
 
 

@@ -8,9 +8,11 @@
 #include <memory>
 #include <vector>
 
+#include "chem/biopolymer/drawing_coordinates.h"
 #include "chem/dispatch/read_dispatch.h"
 #include "chem/molecule/atom_bond.h"
 #include "chem/molecule/mol_factory.h"
+#include "chem/perception/allowed_valence.h"
 #include "chem/perception/canonical_rank.h"
 #include "chem/perception/element_data.h"
 #include "chem/perception/hydrogens.h"
@@ -149,17 +151,21 @@ std::string Smiles(const KxMolBase& mol, unsigned int flavor) {
   return out;
 }
 
+// What a skeleton keeps of each atom beside its element.
+enum class Kept { Nothing, Carbons, Hydrogens };
+
 // Heavy atoms and their bonds, orders and charges left out: the graph a
-// reader was given; with `carbons`, with the hydrogens and the charge of
-// each carbon, which its geometry settles (sp3 or not, no carbocation),
-// unlike where a proton or a charge sits among N, O and S.
-std::string Skeleton(const KxMolBase& mol, bool carbons) {
+// reader was given; with Kept::Carbons, with the hydrogens and the charge
+// of each carbon, which its geometry settles (sp3 or not, no carbocation),
+// unlike where a proton or a charge sits among N, O and S; with
+// Kept::Hydrogens, with every atom's hydrogens and no charge.
+std::string Skeleton(const KxMolBase& mol, Kept kept) {
   std::unique_ptr<KxMolBase> bare(KxNewMolBase(KxMolBaseType::Graph));
   std::map<const KxAtomBase*, KxAtomBase*> copy;
   for (const KxAtomBase* atom : Atoms(mol)) {
     KxAtomBase* c = bare->NewAtom(atom->GetAtomicNum());
-    const bool carbon = carbons && atom->GetAtomicNum() == 6;
-    c->SetImplicitHCount(carbon ? atom->GetImplicitHCount() : 0);
+    const bool carbon = kept == Kept::Carbons && atom->GetAtomicNum() == 6;
+    c->SetImplicitHCount(carbon || kept == Kept::Hydrogens ? atom->GetImplicitHCount() : 0);
     c->SetFormalCharge(carbon ? atom->GetFormalCharge() : 0);
     copy[atom] = c;
   }
@@ -170,6 +176,7 @@ std::string Skeleton(const KxMolBase& mol, bool carbons) {
 struct Tally {
   unsigned int hydrogens = 0;
   int charge = 0;
+  unsigned int charged = 0;
 };
 
 Tally Count(const KxMolBase& mol) {
@@ -177,14 +184,38 @@ Tally Count(const KxMolBase& mol) {
   for (const KxAtomBase* atom : Atoms(mol)) {
     t.hydrogens += atom->GetImplicitHCount();
     t.charge += atom->GetFormalCharge();
+    t.charged += atom->GetFormalCharge() != 0;
   }
   return t;
+}
+
+// Every atom at a closed shell: no radical, no carbene.
+bool ClosedShell(const KxMolBase& mol) {
+  for (const KxAtomBase* atom : Atoms(mol)) {
+    if (atom->IsMetal()) continue;
+    const unsigned int valence = atom->GetValence();
+    if (KxNextAllowedValence(atom->GetAtomicNum(), atom->GetFormalCharge(), valence) != static_cast<int>(valence))
+      return false;
+  }
+  return true;
+}
+
+// Two closed-shell structures with the same hydrogens on the same atoms and
+// as many charged atoms of the same sum differ only in where their double
+// bonds and charges are drawn: an imidazolium's + on either ring N, the
+// other Kekule form of a conjugated system. One molecule, whichever the
+// file chose to draw.
+bool SameMoleculeDrawnOtherwise(const KxMolBase& a, const KxMolBase& e, const Tally& ta, const Tally& te) {
+  return ta.charge == te.charge && ta.charged == te.charged && ClosedShell(a) && ClosedShell(e) &&
+         Skeleton(a, Kept::Hydrogens) == Skeleton(e, Kept::Hydrogens);
 }
 
 }  // namespace
 
 bool Routable(const KxMolBase& record) {
-  if (record.GetDimension() != 3 || record.NumAtoms() == 0) return false;
+  // A drawing kept in a 3D format (every atom at one z) is no structure: its
+  // reads keep the bonds they list, as drawings do.
+  if (record.GetDimension() != 3 || record.NumAtoms() == 0 || KxHasDrawingCoordinates(record)) return false;
   for (const KxAtomBase* atom : Atoms(record))
     if (atom->GetAtomicNum() == 0 || atom->GetAtomicNum() > 118) return false;
   return true;
@@ -218,16 +249,23 @@ std::string Classify(const std::string& read, const std::string& expected, Route
   std::unique_ptr<KxMolBase> a = Parse(read), e = Parse(expected);
   if (!a || !e) return "fault";
   const bool pdb = RouteFormat(route) == KxFormat::PDB;
-  if (Skeleton(*a, false) != Skeleton(*e, false)) return pdb ? "fault: bonds" : "bonds";
+  if (Skeleton(*a, Kept::Nothing) != Skeleton(*e, Kept::Nothing)) return pdb ? "fault: bonds" : "bonds";
+  // A record holding an atom that cannot exist (a nitro N(=O)=O) is no
+  // measure of a read that gives the atoms it can be.
+  for (const KxAtomBase* atom : Atoms(*e))
+    if (!KxHasAllowedValence(*atom)) return "record cannot exist";
   if (!RouteHasHydrogens(route)) {
     Neutralise(*a);
     Neutralise(*e);
   }
   const Tally ta = Count(*a), te = Count(*e);
   const int dh = static_cast<int>(ta.hydrogens) - static_cast<int>(te.hydrogens), dq = ta.charge - te.charge;
-  if (RouteHasHydrogens(route)) return dq != 0 ? "fault: charge" : "fault: orders";
+  if (RouteHasHydrogens(route)) {
+    if (SameMoleculeDrawnOtherwise(*a, *e, ta, te)) return "resonance";
+    return dq != 0 ? "fault: charge" : "fault: orders";
+  }
   if (dh != dq) return "fault: hydrogen count";
-  if (Skeleton(*a, true) != Skeleton(*e, true)) return "fault: carbon";
+  if (Skeleton(*a, Kept::Carbons) != Skeleton(*e, Kept::Carbons)) return "fault: carbon";
   if (dh == 0) return "tautomer";
   // A proton more or less on an N, O or S: open where the read is the
   // less charged of the two; a read that charges what the record does not

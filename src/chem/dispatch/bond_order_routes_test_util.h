@@ -54,7 +54,9 @@ std::string Key(const std::string& raw, Route route);
 // keys that differ. What the route's file leaves open: "tautomer" (heavy
 // atoms: the same molecule with a hydrogen on another N, O or S),
 // "protonation" (heavy atoms: a proton less or more on an N, O or S, the
-// read the less charged), "bonds" (XYZ: other connectivity). Faults:
+// read the less charged), "bonds" (XYZ: other connectivity), "resonance"
+// (hydrogens listed: another resonance form of the same molecule), "record
+// cannot exist" (the record holds an impossible atom). Faults:
 // "fault: bonds" (PDB, whose CONECT records state every bond), "fault:
 // hydrogen count" (heavy atoms: other saturation), "fault: carbon" (heavy
 // atoms: other hydrogens or charge on a carbon), "fault: charge" (a charge the record does not hold), "fault:
