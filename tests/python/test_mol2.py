@@ -159,19 +159,22 @@ def test_atoms_out_of_id_order_are_joined_by_their_ids():
 
 
 def test_hydrogens_of_two_bonds_are_told_of(capfd):
-    """Water whose bond lines join its hydrogens too: read as it states,
-    with a warning that names the record and the first such atom."""
+    """Water whose bond lines join its hydrogens too: no molecule can be
+    so; the record fails with a warning that names it and the first such
+    atom."""
     capfd.readouterr()
     mols = list(kxio.open_reader(data_path("mol2", "mol2_hydrogen_two_bonds.mol2")))
-    assert [(m.GetTitle(), m.NumBonds()) for m in mols] == [("water_h_two_bonds", 3)]
+    assert mols == []
+    err = capfd.readouterr().err
     assert ('MOL2 record "water_h_two_bonds": 2 atom(s) bonded to more atoms than any charge allows, the first '
-            'H1 (H) to 2' in capfd.readouterr().err)
+            'H1 (H) to 2; a hydrogen among them, the record is not read' in err)
+    assert 'Error reading molecule "water_h_two_bonds"' in err
 
 
 def test_no_mol2_file_reads_an_atom_that_cannot_exist():
     folder = data_path("mol2")
     for name in sorted(os.listdir(folder)):
-        # The one file whose bonds state such atoms is told of (above).
+        # The one file whose bonds state such atoms fails (above).
         if not name.endswith((".mol2", ".mol2.gz")) or name == "mol2_hydrogen_two_bonds.mol2":
             continue
         with kxio.open_reader(os.path.join(folder, name)) as reader:

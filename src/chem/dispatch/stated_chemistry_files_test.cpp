@@ -447,15 +447,13 @@ std::vector<fs::path> JudgedFiles() {
   for (const char* d : {"sdf", "mol2", "pdb", "mmcif"}) dirs.push_back(Shared() / "testdata" / d);
   std::error_code ec;
   for (const auto& entry : fs::directory_iterator(Shared() / "review-inputs", ec))
-    if (entry.is_directory() && entry.path().filename().string().rfind("w6-", 0) == 0) dirs.push_back(entry.path());
+    if (entry.is_directory()) {
+      const std::string name = entry.path().filename().string();
+      if (name.rfind("w6-", 0) == 0 || name.rfind("w7-", 0) == 0) dirs.push_back(entry.path());
+    }
   for (const fs::path& dir : dirs)
     for (const auto& entry : fs::directory_iterator(dir, ec))
       if (entry.is_regular_file() && FormatOf(entry.path()) != 0) files.push_back(entry.path());
-  // Review inputs of later mends, one by one.
-  for (const char* file : {"w7-writers/arg137_charged_gemmi.cif"}) {
-    const fs::path path = Shared() / "review-inputs" / file;
-    if (fs::exists(path)) files.push_back(path);
-  }
   std::sort(files.begin(), files.end());
   return files;
 }

@@ -1366,15 +1366,19 @@ bool FailRecord(KxMolBase& mol) {
 // two bonds, a carbon of five) is no molecule that can exist: its bond
 // lines name other atoms than the writer meant, or were spoiled, or the
 // writer held such a molecule. The record is read as it states, with a
-// word that names it and the first such atom. Orders are not looked at, as
+// word that names it and the first such atom; but a hydrogen joined to two
+// atoms is no molecule any writer holds (MOL2 writers never bond hydrogens
+// to each other or bridge them outside boranes), so such a record fails:
+// false. Orders are not looked at, as
 // the charges of a charge-separated group may be left to them. A bond to a
 // metal may be a dative one, and boron and its neighbours share electrons
 // over more bonds than two centres hold (a carborane's carbons, a
 // borane's bridging hydrogens).
-void WarnAtomsThatCannotExist(const KxMolBase& mol, const std::vector<KxAtomBase*>& atoms) {
+bool WarnAtomsThatCannotExist(const KxMolBase& mol, const std::vector<KxAtomBase*>& atoms) {
   constexpr unsigned kBoron = 5;
   const KxAtomBase* first = nullptr;
   unsigned count = 0;
+  bool hydrogen = false;
   for (const KxAtomBase* atom : atoms) {
     unsigned connections = atom->GetImplicitHCount();
     bool boron = atom->GetAtomicNum() == kBoron;
@@ -1390,13 +1394,16 @@ void WarnAtomsThatCannotExist(const KxMolBase& mol, const std::vector<KxAtomBase
       possible = possible || KxIsAllowedValence(atom->GetAtomicNum(), charge, connections);
     if (possible) continue;
     if (count++ == 0) first = atom;
+    hydrogen = hydrogen || atom->IsHydrogen();
   }
-  if (!first) return;
+  if (!first) return true;
   const char* symbol = KxGetAtomicSymbol(first->GetAtomicNum());
   KxErrorHandler::Warning(KxGlobalErrorHandler,
                           "MOL2 record \"%s\": %u atom(s) bonded to more atoms than any charge allows, the first "
-                          "%s (%s) to %u; the record is read as it states",
-                          mol.GetTitle(), count, first->GetName(), symbol ? symbol : "", first->GetDegree());
+                          "%s (%s) to %u; %s",
+                          mol.GetTitle(), count, first->GetName(), symbol ? symbol : "", first->GetDegree(),
+                          hydrogen ? "a hydrogen among them, the record is not read" : "the record is read as it states");
+  return !hydrogen;
 }
 
 }  // namespace
@@ -1462,7 +1469,7 @@ bool KxReadMOL2File(kxmolistream& in, KxMolBase& mol, bool hydrogens) {
     }
     KxChargeAtomsThatCannotExist(atoms);
   }
-  WarnAtomsThatCannotExist(mol, atoms);
+  if (!WarnAtomsThatCannotExist(mol, atoms)) return FailRecord(mol);
   mol.SetDimension(3);
   return true;
 }

@@ -910,11 +910,12 @@ TEST(Mol2Reader, RepeatedOrMissingAtomIdsFailTheRecord) {
   }
 }
 
-// Bonds that join an atom to more atoms than any charge allows (a hydrogen
-// of two bonds, a carbon of five) are read as the record states them, with
-// a warning that names the record and the first such atom. Boron shares
-// electrons over more bonds than two centres hold: a cluster's boron of six
-// bonds and a hydrogen bridging two borons read without one.
+// Bonds that join an atom to more atoms than any charge allows (a carbon of
+// five) are read as the record states them, with a warning that names the
+// record and the first such atom; a hydrogen of two bonds fails its record
+// with that warning. Boron shares electrons over more bonds than two
+// centres hold: a cluster's boron of six bonds and a hydrogen bridging two
+// borons read without one.
 TEST(Mol2Reader, AtomsOfMoreBondsThanAnyChargeAllowsAreTold) {
   struct Case {
     std::vector<std::string> atoms;
@@ -923,8 +924,8 @@ TEST(Mol2Reader, AtomsOfMoreBondsThanAnyChargeAllowsAreTold) {
   } cases[] = {
       {{"1 O1 0 0 0 O.3", "2 H1 0 0 0 H", "3 H2 0 0 0 H"},
        {"1 1 2 1", "2 1 3 1", "3 2 3 1"},
-       "2 atom(s) bonded to more atoms than any charge allows, the first H1 (H) to 2; the record is read as it "
-       "states"},
+       "2 atom(s) bonded to more atoms than any charge allows, the first H1 (H) to 2; a hydrogen among them, the "
+       "record is not read"},
       {{"1 C1 0 0 0 C.3", "2 C2 0 0 0 C.3", "3 C3 0 0 0 C.3", "4 C4 0 0 0 C.3", "5 C5 0 0 0 C.3", "6 C6 0 0 0 C.3"},
        {"1 1 2 1", "2 1 3 1", "3 1 4 1", "4 1 5 1", "5 1 6 1"},
        "1 atom(s) bonded to more atoms than any charge allows, the first C1 (C) to 5; the record is read as it "
@@ -938,8 +939,9 @@ TEST(Mol2Reader, AtomsOfMoreBondsThanAnyChargeAllowsAreTold) {
     kxtest::StderrCapture err;
     bool ok = false;
     KxMol mol = ReadOne(Record("x", c.atoms, c.bonds), false, 0x4000, &ok);
-    EXPECT_TRUE(ok) << err.Text();
-    EXPECT_EQ(mol->NumBonds(), c.bonds.size());
+    const bool fails = c.warning && std::string(c.warning).find("not read") != std::string::npos;
+    EXPECT_EQ(ok, !fails) << err.Text();
+    EXPECT_EQ(mol->NumBonds(), fails ? 0u : c.bonds.size());
     if (c.warning) {
       EXPECT_EQ(err.CountStartingWith(std::string("Warning: MOL2 record \"x\": ") + c.warning), 1) << err.Text();
     }
