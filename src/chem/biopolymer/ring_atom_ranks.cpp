@@ -75,7 +75,9 @@ void Refine(Ball& b, size_t own, unsigned int rounds, std::vector<uint64_t>& scr
 size_t BuildBall(const OrderState& s, const std::vector<KxAtomBase*>& system, unsigned int radius, Ball& b) {
   // Each use of a thread_local in the loops below would be a TLS lookup.
   thread_local std::vector<int32_t> localStore;
-  std::vector<int32_t>& local = localStore;
+  std::vector<int32_t>* localPtr = &localStore;
+  asm("" : "+r"(localPtr));
+  std::vector<int32_t>& local = *localPtr;
   const uint32_t bound = s.mol.GetMaxAtomIdx();
   if (local.size() < bound) local.resize(bound, -1);
   b.atoms.clear();
@@ -132,8 +134,14 @@ std::vector<KxAtomBase*> KxRankRingSystem(const OrderState& s, const std::vector
   thread_local Ball ballStore;
   thread_local std::vector<uint64_t> scratchStore;
   // Taken once: the lambdas and loops below would each look them up again.
-  Ball& b = ballStore;
-  std::vector<uint64_t>& scratch = scratchStore;
+  // The empty asm hides where the pointers come from, or the compiler
+  // specialises Refine and BuildBall on these thread_locals and puts a
+  // lookup back in every step of their loops.
+  Ball* ball = &ballStore;
+  std::vector<uint64_t>* scratchPtr = &scratchStore;
+  asm("" : "+r"(ball), "+r"(scratchPtr));
+  Ball& b = *ball;
+  std::vector<uint64_t>& scratch = *scratchPtr;
   // The near surroundings first: they tell the atoms of most systems apart
   // (a histidine's, a base's); the far ones where they do not.
   unsigned int radius = kNearRadius;
