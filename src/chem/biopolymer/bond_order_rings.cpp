@@ -514,6 +514,8 @@ void KxFindAromaticRings(OrderState& s, const std::vector<KxAtomBase*>& atoms) {
   // are clear again between systems).
   std::vector<uint8_t> seen(s.hyb.size(), 0);
   std::vector<KxAtomBase*> system;
+  std::vector<uint8_t> side;
+  std::vector<uint32_t> queue;
   for (KxAtomBase* seed : atoms) {
     if (!starts(seed) || seen[s.Idx(seed)]) continue;
     system.assign(1, seed);
@@ -561,13 +563,38 @@ void KxFindAromaticRings(OrderState& s, const std::vector<KxAtomBase*>& atoms) {
     // first within the six-membered ring, its seventh electron would be
     // mended by charging it, a quaternary bridgehead the rings around it
     // cannot bear. Which ring comes first would otherwise follow the walk.
+    // A system whose atoms split in two sides with every ring bond across
+    // holds no odd ring, so the five-membered pass would close none.
+    bool oddRing = false;
+    if (!plain) {
+      side.assign(ranked.size(), 0);
+      queue.clear();
+      for (uint32_t root = 0; root < ranked.size() && !oddRing; ++root) {
+        if (side[root]) continue;
+        side[root] = 1;
+        queue.assign(1, root);
+        for (size_t i = 0; i < queue.size() && !oddRing; ++i) {
+          const uint32_t at = queue[i];
+          for (uint32_t k = w.first[at]; k < w.first[at + 1]; ++k) {
+            const uint32_t to = w.rank[s.Idx(w.arcs[k].first)];
+            if (!side[to]) {
+              side[to] = static_cast<uint8_t>(3 - side[at]);
+              queue.push_back(to);
+            } else if (side[to] == side[at]) {
+              oddRing = true;
+              break;
+            }
+          }
+        }
+      }
+    }
     w.ranked = &ranked;
     w.chargeWanted = false;
     for (const bool charges : {false, true}) {
       if (charges && !w.chargeWanted) break;
       w.charges = charges;
       for (const int size : {5, 6}) {
-        if (size == 5 && plain) continue;
+        if (size == 5 && !oddRing) continue;
         w.size = size;
         for (KxAtomBase* atom : ranked) {
           if (!starts(atom)) continue;

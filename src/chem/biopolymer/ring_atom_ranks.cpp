@@ -48,8 +48,7 @@ size_t Distinct(const Ball& b, size_t own, std::vector<uint64_t>& scratch) {
 // Colour refinement until the system's own atoms are all apart, or their
 // classes have stopped splitting for two rounds (a split further out shows
 // within two), or the surroundings read reach the ball's edge.
-void Refine(Ball& b, size_t own, unsigned int rounds) {
-  thread_local std::vector<uint64_t> scratch;
+void Refine(Ball& b, size_t own, unsigned int rounds, std::vector<uint64_t>& scratch) {
   size_t classes = Distinct(b, own, scratch);
   unsigned int still = 0;
   for (unsigned int round = 0; round < rounds && classes < own && still < 2; ++round) {
@@ -74,7 +73,11 @@ void Refine(Ball& b, size_t own, unsigned int rounds) {
 // with their bonds among them and their first colours; the number of the
 // system's own.
 size_t BuildBall(const OrderState& s, const std::vector<KxAtomBase*>& system, unsigned int radius, Ball& b) {
-  thread_local std::vector<int32_t> local;
+  // Each use of a thread_local in the loops below would be a TLS lookup.
+  thread_local std::vector<int32_t> localStore;
+  std::vector<int32_t>* localPtr = &localStore;
+  asm("" : "+r"(localPtr));
+  std::vector<int32_t>& local = *localPtr;
   const uint32_t bound = s.mol.GetMaxAtomIdx();
   if (local.size() < bound) local.resize(bound, -1);
   b.atoms.clear();
@@ -128,17 +131,26 @@ size_t BuildBall(const OrderState& s, const std::vector<KxAtomBase*>& system, un
 
 std::vector<KxAtomBase*> KxRankRingSystem(const OrderState& s, const std::vector<KxAtomBase*>& system) {
   // Kept from one system to the next, as the ring walk keeps its tables.
-  thread_local Ball b;
-  thread_local std::vector<uint64_t> scratch;
+  thread_local Ball ballStore;
+  thread_local std::vector<uint64_t> scratchStore;
+  // Taken once: the lambdas and loops below would each look them up again.
+  // The empty asm hides where the pointers come from, or the compiler
+  // specialises Refine and BuildBall on these thread_locals and puts a
+  // lookup back in every step of their loops.
+  Ball* ball = &ballStore;
+  std::vector<uint64_t>* scratchPtr = &scratchStore;
+  asm("" : "+r"(ball), "+r"(scratchPtr));
+  Ball& b = *ball;
+  std::vector<uint64_t>& scratch = *scratchPtr;
   // The near surroundings first: they tell the atoms of most systems apart
   // (a histidine's, a base's); the far ones where they do not.
   unsigned int radius = kNearRadius;
   const size_t own = BuildBall(s, system, radius, b);
-  Refine(b, own, radius);
+  Refine(b, own, radius, scratch);
   if (Distinct(b, own, scratch) < own) {
     radius = kRadius;
     BuildBall(s, system, radius, b);
-    Refine(b, own, radius);
+    Refine(b, own, radius, scratch);
   }
   // Atoms of the system still alike are alike as far as the ball reads
   // (mirror images in a symmetric system as a rule): one of the smallest
@@ -158,7 +170,7 @@ std::vector<KxAtomBase*> KxRankRingSystem(const OrderState& s, const std::vector
       if (b.colour[order[k]] == b.colour[order[k - 1]]) tie = k - 1;
     if (tie == own) break;
     b.colour[order[tie]] = Mix(b.colour[order[tie]], 0x5eed);
-    Refine(b, own, radius);
+    Refine(b, own, radius, scratch);
     sortOrder();
   }
   std::vector<KxAtomBase*> ranked(own);
