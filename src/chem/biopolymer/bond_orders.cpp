@@ -852,7 +852,10 @@ void LeaveOutSingleBonded(const OrderState& s, const std::vector<KxBondBase*>& c
     }
   }
   // Atoms with an open neighbour outside every set, which may yet take
-  // their double bond (a C=N to an exocyclic imine N, a benzylidene C=C).
+  // their double bond (a C=N to an exocyclic imine N, a benzylidene C=C):
+  // only over a bond nearer its double length than its single one, as a
+  // methyl or hydroxyl, open too, never takes one.
+  constexpr double kMayBeDouble = 0.5;
   std::vector<uint8_t> outside(numAtoms, 0);
   for (size_t k = 0; k < cand.size(); ++k) {
     for (const KxAtomBase* x : {s.Bgn(orig[k]), s.End(orig[k])}) {
@@ -861,7 +864,8 @@ void LeaveOutSingleBonded(const OrderState& s, const std::vector<KxBondBase*>& c
       s.ForEachBond(x, [&](KxBondBase* bond) {
         const KxAtomBase* nbr = s.Nbr(bond, x);
         o = o || (nbr && copyIdx[s.Idx(nbr)] == kOutside && s.unsat[s.Idx(nbr)] &&
-                  (s.hyb[s.Idx(nbr)] == 0 || s.hyb[s.Idx(nbr)] == 2));
+                  (s.hyb[s.Idx(nbr)] == 0 || s.hyb[s.Idx(nbr)] == 2) &&
+                  !(SingleLikeness(s.mol, bond) >= kMayBeDouble));
       });
     }
   }
@@ -891,11 +895,22 @@ void LeaveOutSingleBonded(const OrderState& s, const std::vector<KxBondBase*>& c
       }
     }
   }
+  // An atom left out becomes tetrahedral: one whose three neighbours lie
+  // flat around it, or with a bond as short as a double one, cannot be, so
+  // any other goes first.
+  std::vector<uint8_t> trigonal(numAtoms, 0);
+  for (size_t k = 0; k < cand.size(); ++k) {
+    for (const KxAtomBase* x : {s.Bgn(orig[k]), s.End(orig[k])}) {
+      const uint32_t c = copyIdx[s.Idx(x)];
+      trigonal[c] = like[c] < 0.0 || bond_orders_internal::KxIsFlatThreeBondCentre(s.mol, x);
+    }
+  }
   for (std::vector<uint32_t>& set : sets) {
     std::stable_sort(set.begin(), set.end(), [&](uint32_t x, uint32_t y) {
       if (tier[x] != tier[y]) return tier[x] < tier[y];
       if (outside[x] != outside[y]) return outside[x] > outside[y];
       if ((z[x] != 6) != (z[y] != 6)) return z[x] != 6;
+      if (trigonal[x] != trigonal[y]) return trigonal[x] < trigonal[y];
       if (like[x] != like[y]) return like[x] > like[y];
       return x < y;
     });

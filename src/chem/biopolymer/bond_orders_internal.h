@@ -206,6 +206,11 @@ uint8_t KxBondAngleHyb(std::span<const std::array<double, 3>> vecs, unsigned int
 // with the heavier and then more connected atoms, wins.
 int KxCompareRingSites(const OrderState& s, const KxAtomBase* a, const KxAtomBase* b);
 
+// An atom of three bonds whose bond angles sum to nearly 360 degrees: its
+// neighbours lie in one plane with it, as they cannot around a tetrahedral
+// centre.
+bool KxIsFlatThreeBondCentre(const KxMolBase& mol, const KxAtomBase* atom);
+
 // The ring type of an atom, -1 when it cannot take part in an aromatic ring.
 int KxRingAtomType(const KxAtomBase& atom);
 
