@@ -25,10 +25,20 @@ def read_smiles(name):
 TRIAZOLE = "c1cc(c(c(c1)F)C(=O)n2c(nc(n2)Nc3ccc(cc3)S(=O)(=O)N)N)F"
 
 
+# Heavy atoms of three ligands whose ring has three open carbons in a row,
+# one of which stays without a double bond: 5DI1's 5DF, a butenolide whose
+# C=C is the 1.32 angstrom bond by its methyl carbon (the methyl, 1.53
+# angstrom away, takes no double bond); 3T4T's WA1, a tetrahydropyridine
+# whose C=C ends at the flat carbon bearing CH2O (bonds of 1.49 angstrom
+# either way); 2HCD's BIV, a pyrrolinone whose sp3 CH is the pyramidal
+# carbon by the N, not the flat C-OH (ring bonds of 1.394 and 1.395).
 @pytest.mark.parametrize("name, smiles", [
     ("SKE_renamed.pdb", TRIAZOLE),
     ("1C9_renamed.pdb", TRIAZOLE),
     ("4uzh_JVE.pdb", "c1ccc(c(c1)[C@H]2c3cn[nH]c3NC4=C2C(=O)C[NH2+]C4)F"),
+    ("5DI1_5DF_heavy.pdb", r"CC1=C[C@@H](OC1=O)O/C=C/2\[C@H]3Cc4ccccc4[C@H]3OC2=O"),
+    ("3T4T_WA1_heavy.pdb", "c1cc(ccc1CC(=O)N(Cc2ccc(cc2)N)C[C@@H]3CC(=CC[NH2+]C3)COC(=O)c4ccc(cc4)Br)N"),
+    ("2HCD_BIV_heavy.pdb", "c1ccc(c(c1)[C@H]2C(=C(C(=O)N2c3ccc(cc3)CC(=O)[O-])O)C(=O)c4ccccc4Cl)Cl"),
 ])
 def test_ligand_chemistry_follows_its_geometry(name, smiles):
     assert read_smiles(name) == smiles
