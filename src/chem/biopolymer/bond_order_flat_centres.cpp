@@ -21,10 +21,14 @@ bool KxIsFlatThreeBondCentre(const KxMolBase& mol, const KxAtomBase* atom) {
   if (!atom || atom->GetExplicitDegree() != 3) return false;
   const KxLiveBonds bonds(*atom);
   if (bonds.size() != 3) return false;
-  const KxAtomBase* n[3] = {bonds[0]->GetNbr(atom), bonds[1]->GetNbr(atom), bonds[2]->GetNbr(atom)};
-  if (!n[0] || !n[1] || !n[2]) return false;
-  const double sum =
-      KxGetAngle(mol, n[0], atom, n[1]) + KxGetAngle(mol, n[0], atom, n[2]) + KxGetAngle(mol, n[1], atom, n[2]);
+  float c[3] = {}, p[3][3] = {};  // an atom refused reads as the origin
+  mol.GetCoords(atom, c);
+  for (int k = 0; k < 3; ++k) {
+    const KxAtomBase* nbr = bonds[k]->GetNbr(atom);
+    if (!nbr) return false;
+    mol.GetCoords(nbr, p[k]);
+  }
+  const double sum = KxAngle(p[0], c, p[1]) + KxAngle(p[0], c, p[2]) + KxAngle(p[1], c, p[2]);
   return sum > kFlatAngleSum;
 }
 

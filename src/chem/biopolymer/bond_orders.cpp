@@ -823,6 +823,7 @@ void LeaveOutSingleBonded(const OrderState& s, const std::vector<KxBondBase*>& c
   // Each copy atom's most double-like bond, its element and its bonds.
   std::vector<double> like(numAtoms, std::numeric_limits<double>::infinity());
   std::vector<unsigned int> z(numAtoms, 6);
+  std::vector<const KxAtomBase*> atomOf(numAtoms, nullptr);
   // Which atoms may be left out, in turn: 0, a nitrogen of three bonds,
   // neutral without a double bond; 1, an atom outside the aromatic rings
   // the ring step found (an amide NH, a lactone's CH2), whose sextets so
@@ -846,6 +847,7 @@ void LeaveOutSingleBonded(const OrderState& s, const std::vector<KxBondBase*>& c
     if (std::isnan(l)) l = 0.5;
     for (const KxAtomBase* x : {s.Bgn(orig[k]), s.End(orig[k])}) {
       const uint32_t c = copyIdx[s.Idx(x)];
+      atomOf[c] = x;
       like[c] = std::min(like[c], l);
       z[c] = s.Z(x);
       tier[c] = s.Z(x) == 7 && s.Degree(x) == 3 ? 0 : !s.Aromatic(x) ? 1 : s.Z(x) == 6 ? 4 : 2;
@@ -897,13 +899,11 @@ void LeaveOutSingleBonded(const OrderState& s, const std::vector<KxBondBase*>& c
   }
   // An atom left out becomes tetrahedral: one whose three neighbours lie
   // flat around it, or with a bond as short as a double one, cannot be, so
-  // any other goes first.
+  // any other goes first. Asked only of the atoms that may be left out.
   std::vector<uint8_t> trigonal(numAtoms, 0);
-  for (size_t k = 0; k < cand.size(); ++k) {
-    for (const KxAtomBase* x : {s.Bgn(orig[k]), s.End(orig[k])}) {
-      const uint32_t c = copyIdx[s.Idx(x)];
-      trigonal[c] = like[c] < 0.0 || bond_orders_internal::KxIsFlatThreeBondCentre(s.mol, x);
-    }
+  for (const std::vector<uint32_t>& set : sets) {
+    for (const uint32_t c : set)
+      trigonal[c] = tier[c] < 4 && (like[c] < 0.0 || bond_orders_internal::KxIsFlatThreeBondCentre(s.mol, atomOf[c]));
   }
   for (std::vector<uint32_t>& set : sets) {
     std::stable_sort(set.begin(), set.end(), [&](uint32_t x, uint32_t y) {
