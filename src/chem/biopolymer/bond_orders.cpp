@@ -808,8 +808,8 @@ bool IsOpenForKekule(OrderState& s, const KxAtomBase* a) {
 // carbon of an aromatic ring (read back as an sp3 CH in a flat ring) as
 // readily as an amide NH or a CH2 that a flat ring's test took for trigonal.
 // Atoms are left out in turn, by `tier` (then one that may pair outside,
-// then a heteroatom, then the plainer single bonds, then the atoms' own
-// order in `cand`), the first
+// then a heteroatom, then one whose geometry lets it be tetrahedral, then
+// the plainer single bonds, then the atoms' own order in `cand`), the first
 // whose leaving out lets every other atom of its set have a double bond.
 // `orig` holds the molecule's bonds of `cand`; `copyIdx` the copy's atom of
 // each of the molecule's, `kOutside` for those of no set.
