@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "chem/molecule/mol_base.h"
 
@@ -62,7 +63,48 @@ std::string Key(const std::string& raw, Route route);
 // atoms: other hydrogens or charge on a carbon), "fault: charge" (a charge the record does not hold), "fault:
 // orders" (hydrogens listed: the same charge, other orders or charge
 // sites); "not read".
+//
+// Given the record and the read's atoms (ReadAtoms), a heavy-atom read that
+// would be "fault: hydrogen count" or "fault: carbon" is "coordinates"
+// where the record's own coordinates fit the read's bond orders at least as
+// well as the record's (CoordinatesFitRead): the file, which carries only
+// those coordinates, leaves the choice open.
 std::string Classify(const std::string& read, const std::string& expected, Route route);
+
+// What a read gave each heavy atom, in the order of the file's atoms (which
+// is the order of the record's heavy atoms), and its bonds between them.
+struct ReadAtoms {
+  struct Atom {
+    unsigned int element = 0;
+    int charge = 0;
+    unsigned int hydrogens = 0;  // implicit and hydrogen atoms
+  };
+  struct Bond {
+    unsigned int a = 0, b = 0, order = 0;  // atom positions; Kekule order
+  };
+  std::vector<Atom> atoms;
+  std::vector<Bond> bonds;
+};
+
+// The heavy atoms of `mol` in its atom order and the bonds between them.
+ReadAtoms HeavyAtomsOf(const KxMolBase& mol);
+
+// ReadAtoms from the two text fields bench/bond_orders_read.cpp writes:
+// atoms "Z:charge:hydrogens" and bonds "a-b:order" (positions from 0), each
+// separated by spaces. False for a field it cannot read.
+bool ParseReadAtoms(const std::string& atoms, const std::string& bonds, ReadAtoms& out);
+
+// The heavy atoms of `read` and of `record` are the same elements in the
+// same order with the same bonds, no carbon of either is charged, and the
+// record's coordinates favour the record's bond orders over the read's by
+// no more than kCoordinatesTolerance: summed over the bonds whose order
+// differs once both are aromatised, |length - standard length| for each
+// side's order. The read loses where it makes sp3 a carbon of a flat ring
+// that the record keeps sp2.
+bool CoordinatesFitRead(const KxMolBase& record, const ReadAtoms& read);
+
+std::string Classify(const std::string& read, const std::string& expected, Route route, const KxMolBase& record,
+                     const ReadAtoms& atoms);
 
 // Every routable record of the shared ligand set and of the shared test
 // data's SD, MOL2 and MacroModel files, as those readers give it, with a
