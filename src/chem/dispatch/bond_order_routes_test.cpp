@@ -145,14 +145,18 @@ TEST(BondOrderRoutes, CoordinatesJudgeAReadThatDiffersInSaturation) {
        "coordinates"},
       {"hydrogens listed", "C=CCC", "CC=CC", Chain({0, 0, 0}, {mid, mid, 1.53}), Route::HydrogenXyz,
        "fault: orders"},
-      {"a charged carbon", "C=CCC", "C=C[CH+]C", Chain({0, 0, 0}, {d, 1.50, 1.53}), Route::HeavyPdb,
+      {"a charged carbon", "C=CCC", "[CH2-]C=CC", Chain({0, 0, 0}, {mid, mid, 1.53}), Route::HeavyPdb,
+       "fault: carbon"},
+      {"no order differs", "C=CCC", "C=C[CH+]C", Chain({0, 0, 0}, {mid, mid, 1.53}), Route::HeavyXyz,
        "fault: hydrogen count"},
       {"another Kekule form of a benzene ring", "C1=CC=CC=C1C=CC", "C1C=CC=CC=1CC=C", Ring(d, s, 0, {mid, mid}),
        Route::HeavyPdb, "coordinates"},
-      {"an sp3 carbon in a flat ring", "C1=CC=CCC1", "C1=CCC=CC1", Ring(mid, mid, 0, {}), Route::HeavyPdb,
+      {"an sp3 carbon in a flat ring", "C1CCCCC1=CC", "C1CCCCC1C=C", Ring(mid, mid, 0, {mid}), Route::HeavyPdb,
        "fault: carbon"},
-      {"an sp3 carbon in a puckered ring", "C1=CC=CCC1", "C1=CCC=CC1", Ring(mid, mid, 0.25, {}), Route::HeavyPdb,
-       "coordinates"},
+      {"an sp3 carbon in a puckered ring", "C1CCCCC1=CC", "C1CCCCC1C=C", Ring(mid, mid, 0.25, {mid}),
+       Route::HeavyPdb, "coordinates"},
+      {"the record's sp3 carbon moved within a flat ring", "C1=CC=CCC1", "C1=CCC=CC1", Ring(mid, mid, 0, {}),
+       Route::HeavyPdb, "coordinates"},
   };
   for (const Case& c : cases) {
     const std::unique_ptr<KxMolBase> record = At(c.record, c.xyz), read = At(c.read, c.xyz);

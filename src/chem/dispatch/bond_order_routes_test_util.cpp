@@ -452,28 +452,38 @@ bool CoordinatesFitRead(const KxMolBase& record, const ReadAtoms& read) {
   const Perceived s = Perceive(stated), r = Perceive(read);
   const std::map<BondKey, unsigned int> &so = s.orders, &ro = r.orders;
   double sScore = 0, rScore = 0;
+  size_t differ = 0, scored = 0;
   for (const auto& [key, sOrder] : so) {
     const auto it = ro.find(key);
     if (it == ro.end()) return false;
     if (it->second == sOrder) continue;
+    ++differ;
     const unsigned int z1 = stated.atoms[key.first].element, z2 = stated.atoms[key.second].element;
     const double sIdeal = Ideal(z1, z2, sOrder), rIdeal = Ideal(z1, z2, it->second);
     if (sIdeal == 0 || rIdeal == 0) continue;
+    ++scored;
     const double length = Distance(xyz[key.first], xyz[key.second]);
     sScore += std::abs(length - sIdeal);
     rScore += std::abs(length - rIdeal);
   }
-  if (rScore > sScore + kCoordinatesTolerance) return false;
+  // The coordinates speak only where the orders differ, and only through
+  // lengths the table knows: a read that differs elsewhere (a metal's
+  // charge, a B=P) stays what it was.
+  if (scored == 0 || scored < differ || rScore > sScore + kCoordinatesTolerance) return false;
 
-  const std::vector<bool> &sSat = s.saturated, &rSat = r.saturated;
+  // An sp3 carbon inside a flat ring is what the coordinates speak against;
+  // a read that makes more of them than the record (a dihydro read of an
+  // aromatic ring) loses, one that moves the record's own sp3 carbon within
+  // a flat ring does not.
   std::vector<std::vector<unsigned int>> nbrs(read.atoms.size());
   for (const ReadAtoms::Bond& b : read.bonds) nbrs[b.a].push_back(b.b), nbrs[b.b].push_back(b.a);
+  int flatSp3 = 0;  // the read's less the record's
   for (unsigned int i = 0; i < read.atoms.size(); ++i) {
-    if (read.atoms[i].element != 6 || !rSat[i] || sSat[i]) continue;
+    if (read.atoms[i].element != 6 || r.saturated[i] == s.saturated[i]) continue;
     const std::vector<unsigned int> ring = SmallestRing(nbrs, i);
-    if (!ring.empty() && Flat(ring, xyz, kFlatRing)) return false;
+    if (!ring.empty() && Flat(ring, xyz, kFlatRing)) flatSp3 += r.saturated[i] ? 1 : -1;
   }
-  return true;
+  return flatSp3 <= 0;
 }
 
 std::string Classify(const std::string& read, const std::string& expected, Route route, const KxMolBase& record,
