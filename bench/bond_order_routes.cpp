@@ -11,7 +11,9 @@
 //       READS is what bench/bond_orders_read.cpp wrote for one build
 //       ("route<TAB>index<TAB>raw SMILES<TAB>atoms<TAB>bonds" per read);
 //       prints per mismatch "route<TAB>name<TAB>class<TAB>read key<TAB>
-//       expected key", then per route the records read and the mismatches
+//       expected key", for a heavy-atom read that differs in saturation or
+//       on a carbon followed by "<TAB>" and what the record's bond lengths
+//       say of the two, then per route the records read and the mismatches
 //       per class on stderr. The records are read again from SHARED, as
 //       generate read them, for their coordinates: a read's atoms and bonds
 //       are put on them to judge the "coordinates" class.
@@ -100,7 +102,10 @@ int Compare(const std::string& outdir, const std::string& readsPath, const std::
     if (f.size() > 4 && !ParseReadAtoms(f[3], f[4], atoms)) ++unreadable[f[0]];
     const std::string why = Classify(raw, records[index].second, route, *sources[index], atoms);
     ++tally[f[0]][why];
-    std::cout << f[0] << '\t' << records[index].first << '\t' << why << '\t' << read << '\t' << expected << '\n';
+    std::cout << f[0] << '\t' << records[index].first << '\t' << why << '\t' << read << '\t' << expected;
+    if (why == "coordinates" || why == "fault: hydrogen count" || why == "fault: carbon")
+      std::cout << '\t' << Describe(JudgeLengths(*sources[index], atoms));
+    std::cout << '\n';
   }
   for (const auto& [route, n] : reads) {
     std::fprintf(stderr, "%s: %zu reads", route.c_str(), n);

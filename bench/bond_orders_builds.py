@@ -43,8 +43,8 @@ def read_with(tree, label, routedir, tool, shared):
     wrong = {route: {} for route in ROUTES}
     with open(mismatches) as f:
         for line in f:
-            route, name, why, read, expected = line.rstrip("\n").split("\t")
-            wrong[route][name] = (why, read, expected)
+            route, name, why, read, expected, *lengths = line.rstrip("\n").split("\t")
+            wrong[route][name] = (why, read, expected, lengths[0] if lengths else "")
     return wrong, summary
 
 
@@ -73,7 +73,7 @@ def main(argv):
     before = [label for label, _ in builds[:-1]]
 
     def bad(label, route):
-        return {n for n, (why, _, _) in results[label][route].items() if why not in OPEN}
+        return {n for n, (why, *_) in results[label][route].items() if why not in OPEN}
 
     detail = []
     lines.append("")
@@ -93,11 +93,14 @@ def main(argv):
         if classes:
             lines.append("    regressed by class: " + ", ".join(f"{k} {v}" for k, v in sorted(classes.items())))
         for n in sorted(regressed):
-            why, read, expected = results[now][route][n]
-            right_in = [b for b in before if n not in bad(b, route)]
-            detail.append(f"{route}\t{n}\t{why}\tright in {'+'.join(right_in)}\tread {read}\texpected {expected}")
+            why, read, expected, lengths = results[now][route][n]
+            right_in = [b if n not in results[b][route] else f"{b} ({results[b][route][n][0]})"
+                        for b in before if n not in bad(b, route)]
+            detail.append(f"{route}\t{n}\t{why}\tright in {'+'.join(right_in)}\tread {read}\texpected {expected}"
+                          + (f"\t{lengths}" if lengths else ""))
     lines.append("")
-    lines.append(f"records right in an earlier build and wrong in {now} (route, record, class, builds, read, expected):")
+    lines.append(f"records right in an earlier build and wrong in {now} (route, record, class, builds (the open class "
+                 "where the read was open there), read, expected, what the bond lengths say):")
     lines.extend(detail)
     text = "\n".join(lines) + "\n"
     if out_path:

@@ -134,6 +134,11 @@ TEST(BondOrderRoutes, CoordinatesJudgeAReadThatDiffersInSaturation) {
     Route route;
     const char* why;
   };
+  // C=C-C-N(O)O and C=C-C-C(O)O-.Na with both N-O, C-O at 1.22 A.
+  std::vector<Point> nitro = Chain({0, 0, 0}, {mid, mid, 1.48, 1.22});
+  nitro.push_back({nitro[3][0], nitro[3][1] - 1.22, 0});
+  std::vector<Point> salt = nitro;
+  salt.push_back({salt[5][0], salt[5][1] - 2.3, 0});
   const std::vector<Case> cases = {
       {"lengths favour the record", "C=CCC", "CC=CC", Chain({0, 0, 0}, {d, 1.50, 1.53}), Route::HeavyPdb,
        "fault: carbon"},
@@ -147,6 +152,10 @@ TEST(BondOrderRoutes, CoordinatesJudgeAReadThatDiffersInSaturation) {
        "fault: orders"},
       {"a charged carbon", "C=CCC", "[CH2-]C=CC", Chain({0, 0, 0}, {mid, mid, 1.53}), Route::HeavyPdb,
        "fault: carbon"},
+      {"a read holding an atom that cannot exist", "C=CC[N+](=O)[O-]", "CC=CN(=O)=O", nitro, Route::HeavyPdb,
+       "fault: carbon"},
+      {"a metal's charge", "C=CCC(=O)[O-].[Na+]", "CC=CC(=O)[O-].[Na]", salt, Route::HeavyPdb,
+       "fault: hydrogen count"},
       {"no order differs", "C=CCC", "C=C[CH+]C", Chain({0, 0, 0}, {mid, mid, 1.53}), Route::HeavyXyz,
        "fault: hydrogen count"},
       {"another Kekule form of a benzene ring", "C1=CC=CC=C1C=CC", "C1C=CC=CC=1CC=C", Ring(d, s, 0, {mid, mid}),

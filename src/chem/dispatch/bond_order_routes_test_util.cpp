@@ -322,13 +322,17 @@ BondKey KeyOf(unsigned int a, unsigned int b) { return {std::min(a, b), std::max
 struct Perceived {
   std::map<BondKey, unsigned int> orders;  // kAromatic for an aromatic bond
   std::vector<bool> saturated;             // no multiple or aromatic bond
+  bool canExist = true;                    // every atom at a valence it can have
 };
 
 Perceived Perceive(const ReadAtoms& in) {
   const std::unique_ptr<KxMolBase> mol = Aromatised(in);
   std::map<const KxAtomBase*, unsigned int> position;
-  for (const KxAtomBase* atom : Atoms(*mol)) position.emplace(atom, static_cast<unsigned int>(position.size()));
   Perceived out;
+  for (const KxAtomBase* atom : Atoms(*mol)) {
+    position.emplace(atom, static_cast<unsigned int>(position.size()));
+    out.canExist = out.canExist && KxHasAllowedValence(*atom);
+  }
   out.saturated.assign(position.size(), true);
   for (const KxBondBase* bond : Bonds(*mol)) {
     const unsigned int a = position[bond->GetBgn()], b = position[bond->GetEnd()];
@@ -435,27 +439,32 @@ bool ParseReadAtoms(const std::string& atoms, const std::string& bonds, ReadAtom
   return true;
 }
 
-bool CoordinatesFitRead(const KxMolBase& record, const ReadAtoms& read) {
+LengthsVerdict JudgeLengths(const KxMolBase& record, const ReadAtoms& read) {
+  LengthsVerdict v;
   const ReadAtoms stated = HeavyAtomsOf(record);
-  if (stated.atoms.size() != read.atoms.size() || stated.bonds.size() != read.bonds.size()) return false;
+  if (stated.atoms.size() != read.atoms.size() || stated.bonds.size() != read.bonds.size()) return v;
   for (size_t i = 0; i < stated.atoms.size(); ++i) {
     const ReadAtoms::Atom &s = stated.atoms[i], &r = read.atoms[i];
-    if (s.element != r.element) return false;
-    if (s.element == 6 && (s.charge != 0 || r.charge != 0)) return false;
+    if (s.element != r.element) return v;
+    // Lengths settle neither a carbanion nor a metal's charge; where a
+    // proton or a charge sits among N, O, S and P the keys already leave open.
+    const bool protonSite = s.element == 7 || s.element == 8 || s.element == 15 || s.element == 16;
+    if ((s.element == 6 && (s.charge != 0 || r.charge != 0)) || (!protonSite && s.charge != r.charge)) return v;
   }
   std::set<BondKey> skeleton;
   for (const ReadAtoms::Bond& b : stated.bonds) skeleton.insert(KeyOf(b.a, b.b));
   for (const ReadAtoms::Bond& b : read.bonds)
-    if (!skeleton.count(KeyOf(b.a, b.b))) return false;
+    if (!skeleton.count(KeyOf(b.a, b.b))) return v;
 
   const std::vector<Point> xyz = HeavyCoords(record);
   const Perceived s = Perceive(stated), r = Perceive(read);
-  const std::map<BondKey, unsigned int> &so = s.orders, &ro = r.orders;
-  double sScore = 0, rScore = 0;
+  // A read that holds an atom that cannot exist (a nitro N(=O)=O) is no
+  // reading of the coordinates, however well its lengths fit.
+  if (!r.canExist) return v;
   size_t differ = 0, scored = 0;
-  for (const auto& [key, sOrder] : so) {
-    const auto it = ro.find(key);
-    if (it == ro.end()) return false;
+  for (const auto& [key, sOrder] : s.orders) {
+    const auto it = r.orders.find(key);
+    if (it == r.orders.end()) return v;
     if (it->second == sOrder) continue;
     ++differ;
     const unsigned int z1 = stated.atoms[key.first].element, z2 = stated.atoms[key.second].element;
@@ -463,13 +472,14 @@ bool CoordinatesFitRead(const KxMolBase& record, const ReadAtoms& read) {
     if (sIdeal == 0 || rIdeal == 0) continue;
     ++scored;
     const double length = Distance(xyz[key.first], xyz[key.second]);
-    sScore += std::abs(length - sIdeal);
-    rScore += std::abs(length - rIdeal);
+    v.record += std::abs(length - sIdeal);
+    v.read += std::abs(length - rIdeal);
   }
   // The coordinates speak only where the orders differ, and only through
-  // lengths the table knows: a read that differs elsewhere (a metal's
-  // charge, a B=P) stays what it was.
-  if (scored == 0 || scored < differ || rScore > sScore + kCoordinatesTolerance) return false;
+  // lengths the table knows: a read that differs elsewhere (a B=P) is not
+  // theirs to judge.
+  if (scored == 0 || scored < differ) return v;
+  v.comparable = true;
 
   // An sp3 carbon inside a flat ring is what the coordinates speak against;
   // a read that makes more of them than the record (a dihydro read of an
@@ -477,13 +487,28 @@ bool CoordinatesFitRead(const KxMolBase& record, const ReadAtoms& read) {
   // a flat ring does not.
   std::vector<std::vector<unsigned int>> nbrs(read.atoms.size());
   for (const ReadAtoms::Bond& b : read.bonds) nbrs[b.a].push_back(b.b), nbrs[b.b].push_back(b.a);
-  int flatSp3 = 0;  // the read's less the record's
   for (unsigned int i = 0; i < read.atoms.size(); ++i) {
     if (read.atoms[i].element != 6 || r.saturated[i] == s.saturated[i]) continue;
     const std::vector<unsigned int> ring = SmallestRing(nbrs, i);
-    if (!ring.empty() && Flat(ring, xyz, kFlatRing)) flatSp3 += r.saturated[i] ? 1 : -1;
+    if (!ring.empty() && Flat(ring, xyz, kFlatRing)) v.flatSp3 += r.saturated[i] ? 1 : -1;
   }
-  return flatSp3 <= 0;
+  return v;
+}
+
+bool CoordinatesFitRead(const KxMolBase& record, const ReadAtoms& read) {
+  const LengthsVerdict v = JudgeLengths(record, read);
+  return v.comparable && v.read <= v.record + kCoordinatesTolerance && v.flatSp3 <= 0;
+}
+
+std::string Describe(const LengthsVerdict& v) {
+  if (!v.comparable) return "lengths not comparable";
+  const char* verdict = v.read > v.record + kCoordinatesTolerance   ? "favour the record"
+                        : v.read < v.record - kCoordinatesTolerance ? "favour the read"
+                                                                    : "even";
+  char text[160];
+  std::snprintf(text, sizeof text, "lengths %s: read %.3f, record %.3f A off; flat-ring sp3 carbons %+d", verdict,
+                v.read, v.record, v.flatSp3);
+  return text;
 }
 
 std::string Classify(const std::string& read, const std::string& expected, Route route, const KxMolBase& record,

@@ -60,15 +60,9 @@ std::string Key(const std::string& raw, Route route);
 // cannot exist" (the record holds an impossible atom). Faults:
 // "fault: bonds" (PDB, whose CONECT records state every bond), "fault:
 // hydrogen count" (heavy atoms: other saturation), "fault: carbon" (heavy
-// atoms: other hydrogens or charge on a carbon), "fault: charge" (a charge the record does not hold), "fault:
-// orders" (hydrogens listed: the same charge, other orders or charge
-// sites); "not read".
-//
-// Given the record and the read's atoms (ReadAtoms), a heavy-atom read that
-// would be "fault: hydrogen count" or "fault: carbon" is "coordinates"
-// where the record's own coordinates fit the read's bond orders at least as
-// well as the record's (CoordinatesFitRead): the file, which carries only
-// those coordinates, leaves the choice open.
+// atoms: other hydrogens or charge on a carbon), "fault: charge" (a charge
+// the record does not hold), "fault: orders" (hydrogens listed: the same
+// charge, other orders or charge sites); "not read".
 std::string Classify(const std::string& read, const std::string& expected, Route route);
 
 // What a read gave each heavy atom, in the order of the file's atoms (which
@@ -94,15 +88,33 @@ ReadAtoms HeavyAtomsOf(const KxMolBase& mol);
 // separated by spaces. False for a field it cannot read.
 bool ParseReadAtoms(const std::string& atoms, const std::string& bonds, ReadAtoms& out);
 
-// The heavy atoms of `read` and of `record` are the same elements in the
-// same order with the same bonds, no carbon of either is charged, and the
-// record's coordinates favour the record's bond orders over the read's by
-// no more than kCoordinatesTolerance: summed over the bonds whose order
-// differs once both are aromatised, |length - standard length| for each
-// side's order. The read loses where it makes sp3 a carbon of a flat ring
-// that the record keeps sp2.
+// The record's own coordinates fit the read's bond orders at least as well
+// as the record's. It takes the heavy atoms of both to be the same
+// elements in the same order with the same bonds, and no carbon of either
+// charged. Both are aromatised, so that a Kekule form inside an aromatic
+// ring is no difference; over the bonds whose order still differs, each
+// side scores the sum of |length - standard length of its order| (a small
+// table of standard lengths; some order must differ, and every differing
+// bond must be in the table), and the read fits unless its score exceeds
+// the record's by more than 0.02 A. A read that makes more carbons of flat
+// rings sp3 than the record does (a dihydro read of an aromatic ring) does
+// not fit whatever the lengths.
 bool CoordinatesFitRead(const KxMolBase& record, const ReadAtoms& read);
 
+// The figures behind CoordinatesFitRead, and a line that states them.
+struct LengthsVerdict {
+  bool comparable = false;  // same skeleton, a difference the table scores
+  double read = 0, record = 0;  // summed |length - standard length| (A)
+  int flatSp3 = 0;  // sp3 carbons in flat rings, the read's less the record's
+};
+LengthsVerdict JudgeLengths(const KxMolBase& record, const ReadAtoms& read);
+std::string Describe(const LengthsVerdict& verdict);
+
+// Classify with the record and the read's atoms: a heavy-atom read that
+// would be "fault: hydrogen count" or "fault: carbon" is "coordinates"
+// where CoordinatesFitRead: the file carries only those coordinates, so it
+// leaves the choice open. Shared by the committed check and by
+// bench/bond_order_routes.cpp, so that both judge every build alike.
 std::string Classify(const std::string& read, const std::string& expected, Route route, const KxMolBase& record,
                      const ReadAtoms& atoms);
 
