@@ -49,8 +49,8 @@ const char* const kHeader =
     "#   record cannot exist   the record itself holds an atom no valence allows (a nitro N(=O)=O)\n"
     "#   coordinates   heavy atoms only: the record's own coordinates fit the read's bond orders at least\n"
     "#                 as well as the record's: bond lengths where the two differ (read and record with\n"
-    "#                 the same bonds, no charged carbon, an other saturation or carbon that the check\n"
-    "#                 would count as a fault)\n"
+    "#                 the same bonds, no charged carbon, another saturation or carbon that would else\n"
+    "#                 be a fault)\n"
     "#   resonance     hydrogens listed: the same hydrogens on the same atoms, closed shells and as many\n"
     "#                 charges, drawn in another resonance form (an imidazolium's + on the other ring N)\n"
     "# Faults, each waiting for its mend:\n"
@@ -172,13 +172,14 @@ TEST(BondOrderRoutes, CoordinatesJudgeAReadThatDiffersInSaturation) {
     EXPECT_EQ(Classify(RawSmiles(*read), RawSmiles(*record), c.route, *record, HeavyAtomsOf(*read)), c.why)
         << c.what;
   }
-  // Atoms in another order, or other bonds, are no read on the record's skeleton.
+  // A read whose atoms are not the record's in their order, or whose bonds
+  // are others, does not stand on the record's coordinates.
   const std::unique_ptr<KxMolBase> record = At("C=CCC", Chain({0, 0, 0}, {mid, mid, 1.53}));
-  ReadAtoms swapped = HeavyAtomsOf(*At("CC=CC", Chain({0, 0, 0}, {mid, mid, 1.53})));
-  EXPECT_TRUE(CoordinatesFitRead(*record, swapped));
-  swapped.atoms[3].element = 8;
-  EXPECT_FALSE(CoordinatesFitRead(*record, swapped));
-  ReadAtoms ring = HeavyAtomsOf(*At("C1C=CC1", Chain({0, 0, 0}, {mid, mid, 1.53})));
+  ReadAtoms read = HeavyAtomsOf(*At("CC=CC", Chain({0, 0, 0}, {mid, mid, 1.53})));
+  EXPECT_TRUE(CoordinatesFitRead(*record, read));
+  read.atoms[0].element = 8;
+  EXPECT_FALSE(CoordinatesFitRead(*record, read));
+  const ReadAtoms ring = HeavyAtomsOf(*At("C1C=CC1", Chain({0, 0, 0}, {mid, mid, 1.53})));
   EXPECT_FALSE(CoordinatesFitRead(*record, ring));
 }
 
