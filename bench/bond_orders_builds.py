@@ -5,14 +5,17 @@ every read judged by one build's kx_bond_order_routes, and per route the
 records that an earlier build read right and the last one reads wrong, and
 those wrong in all.
 
-  python3 bench/bond_orders_builds.py ROUTEDIR TOOL LABEL=TREE... [--out FILE]
+  python3 bench/bond_orders_builds.py ROUTEDIR TOOL LABEL=TREE... [--out FILE] [--shared DIR]
 
 TOOL is kx_bond_order_routes of the build whose keys judge; a TREE is a
 source tree with its optimised build in TREE/build; the last LABEL=TREE is
 the build judged against the earlier ones. Reads and
 mismatches are kept in ROUTEDIR/reads/. The classes that the file leaves
-open ("tautomer", "protonation", "bonds", "resonance", "record cannot exist": see
-src/chem/dispatch/bond_order_routes_test_util.h) count as read right.
+open ("tautomer", "protonation", "bonds", "resonance", "record cannot exist",
+"coordinates": see src/chem/dispatch/bond_order_routes_test_util.h) count as
+read right. DIR is the shared data the route inputs were generated from
+(default: ../shared beside this tree), read again for the records'
+coordinates.
 """
 import os
 import subprocess
@@ -20,11 +23,11 @@ import sys
 import tempfile
 
 ROUTES = ["heavy.pdb", "heavy.xyz", "hydrogens.xyz", "hydrogens.pdb"]
-OPEN = {"tautomer", "protonation", "bonds", "resonance", "record cannot exist"}
+OPEN = {"tautomer", "protonation", "bonds", "resonance", "record cannot exist", "coordinates"}
 HERE = os.path.dirname(os.path.abspath(__file__))
 
 
-def read_with(tree, label, routedir, tool):
+def read_with(tree, label, routedir, tool, shared):
     reads = os.path.join(routedir, "reads", f"{label}.tsv")
     mismatches = os.path.join(routedir, "reads", f"{label}.mismatches.tsv")
     with tempfile.TemporaryDirectory() as tmp:
@@ -35,22 +38,24 @@ def read_with(tree, label, routedir, tool):
         with open(os.devnull, "w") as quiet:
             subprocess.run([reader, routedir, reads], check=True, stderr=quiet)
     with open(mismatches, "w") as out:
-        summary = subprocess.run([tool, "compare", routedir, reads], stdout=out, stderr=subprocess.PIPE,
+        summary = subprocess.run([tool, "compare", routedir, reads, shared], stdout=out, stderr=subprocess.PIPE,
                                  text=True, check=True).stderr
     wrong = {route: {} for route in ROUTES}
     with open(mismatches) as f:
         for line in f:
-            route, name, why, read, expected = line.rstrip("\n").split("\t")
-            wrong[route][name] = (why, read, expected)
+            route, name, why, read, expected, *lengths = line.rstrip("\n").split("\t")
+            wrong[route][name] = (why, read, expected, lengths[0] if lengths else "")
     return wrong, summary
 
 
 def main(argv):
-    out_path = None
-    if "--out" in argv:
-        at = argv.index("--out")
-        out_path = argv[at + 1]
-        argv = argv[:at] + argv[at + 2:]
+    options = {"--out": None, "--shared": os.path.join(HERE, "..", "..", "shared")}
+    for option in options:
+        if option in argv:
+            at = argv.index(option)
+            options[option] = argv[at + 1]
+            argv = argv[:at] + argv[at + 2:]
+    out_path, shared = options["--out"], os.path.abspath(options["--shared"])
     if len(argv) < 4:
         print(__doc__, file=sys.stderr)
         return 2
@@ -62,13 +67,13 @@ def main(argv):
     results = {}
     lines = [f"{total} records per route; builds: " + ", ".join(f"{l}={d}" for l, d in builds), ""]
     for label, build in builds:
-        results[label], summary = read_with(build, label, routedir, tool)
+        results[label], summary = read_with(build, label, routedir, tool, shared)
         lines.append(f"[{label}] " + summary.strip().replace("\n", f"\n[{label}] "))
     now = builds[-1][0]
     before = [label for label, _ in builds[:-1]]
 
     def bad(label, route):
-        return {n for n, (why, _, _) in results[label][route].items() if why not in OPEN}
+        return {n for n, (why, *_) in results[label][route].items() if why not in OPEN}
 
     detail = []
     lines.append("")
@@ -88,11 +93,14 @@ def main(argv):
         if classes:
             lines.append("    regressed by class: " + ", ".join(f"{k} {v}" for k, v in sorted(classes.items())))
         for n in sorted(regressed):
-            why, read, expected = results[now][route][n]
-            right_in = [b for b in before if n not in bad(b, route)]
-            detail.append(f"{route}\t{n}\t{why}\tright in {'+'.join(right_in)}\tread {read}\texpected {expected}")
+            why, read, expected, lengths = results[now][route][n]
+            right_in = [b if n not in results[b][route] else f"{b} ({results[b][route][n][0]})"
+                        for b in before if n not in bad(b, route)]
+            detail.append(f"{route}\t{n}\t{why}\tright in {'+'.join(right_in)}\tread {read}\texpected {expected}"
+                          + (f"\t{lengths}" if lengths else ""))
     lines.append("")
-    lines.append(f"records right in an earlier build and wrong in {now} (route, record, class, builds, read, expected):")
+    lines.append(f"records right in an earlier build and wrong in {now} (route, record, class, builds (the open class "
+                 "where the read was open there), read, expected, what the bond lengths say):")
     lines.extend(detail)
     text = "\n".join(lines) + "\n"
     if out_path:

@@ -1,13 +1,20 @@
 // The reads of bench/bond_orders_read.py without Python: every record of the
 // route inputs of bench/bond_order_routes.cpp read through the default PDB
 // and XYZ reads, one record at a time, each written as "route<TAB>index<TAB>
-// raw SMILES" (canonical Kekule SMILES without stereo and isotopes, empty
-// when nothing was read). bench/bond_orders_builds.py builds it against the
-// library of each build it compares.
+// raw SMILES<TAB>atoms<TAB>bonds": the canonical Kekule SMILES without
+// stereo and isotopes, empty when nothing was read; the heavy atoms in the
+// file's order as "Z:charge:hydrogens"; the bonds between them as
+// "a-b:order" (positions from 0, Kekule orders), each list separated by
+// spaces. From the atoms and bonds kx_bond_order_routes rebuilds the read
+// on the record's coordinates. bench/bond_orders_builds.py builds it
+// against the headers and library of each build it compares, so it keeps
+// to calls every one of them has.
 //
 //   bond_orders_read ROUTEDIR OUT [ROUTE...]
 #include <cstdio>
 #include <fstream>
+#include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -48,6 +55,28 @@ std::vector<std::string> Records(const std::vector<std::string>& lines, bool pdb
   return out;
 }
 
+// The atoms and bonds fields of a read.
+void AppendAtoms(std::string& out, const KxChem::KxMolBase& mol) {
+  std::map<const KxChem::KxAtomBase*, size_t> position;
+  std::string atoms, bonds;
+  for (std::unique_ptr<KxChem::KxIterBase<KxChem::KxAtomBase>> it(mol.GetAtoms()); it->IsValid(); it->Next()) {
+    const KxChem::KxAtomBase* atom = it->CurrentPtr();
+    if (atom->GetAtomicNum() == 1) continue;
+    position[atom] = position.size();
+    if (!atoms.empty()) atoms += ' ';
+    atoms += std::to_string(atom->GetAtomicNum()) + ':' + std::to_string(atom->GetFormalCharge()) + ':' +
+             std::to_string(atom->GetTotalHCount());
+  }
+  for (std::unique_ptr<KxChem::KxIterBase<KxChem::KxBondBase>> it(mol.GetBonds()); it->IsValid(); it->Next()) {
+    const KxChem::KxBondBase* bond = it->CurrentPtr();
+    const auto a = position.find(bond->GetBgn()), b = position.find(bond->GetEnd());
+    if (a == position.end() || b == position.end()) continue;
+    if (!bonds.empty()) bonds += ' ';
+    bonds += std::to_string(a->second) + '-' + std::to_string(b->second) + ':' + std::to_string(bond->GetOrder());
+  }
+  out += '\t' + atoms + '\t' + bonds;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -66,11 +95,13 @@ int main(int argc, char** argv) {
     const unsigned int format = pdb ? KxChem::KxFormat::PDB : KxChem::KxFormat::XYZ;
     const std::vector<std::string> records = Records(Lines(std::string(argv[1]) + "/" + route), pdb);
     for (size_t index = 0; index < records.size(); ++index) {
-      std::string raw;
+      std::string raw, atoms;
       if (KxChem::KxReadMolFromBuffer(*mol, format, KxChem::KxDefaultIFlavor(format), false, records[index]) &&
-          mol->NumAtoms() != 0)
+          mol->NumAtoms() != 0) {
         KxChem::KxGenerateSmiles(raw, *mol, 0x40 | 0x80);
-      out << route << '\t' << index << '\t' << raw << '\n';
+        AppendAtoms(atoms, *mol);
+      }
+      out << route << '\t' << index << '\t' << raw << atoms << '\n';
     }
   }
   return 0;

@@ -15,6 +15,8 @@
 // Runs in optimised builds only: it reads some 56,000 records.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -23,6 +25,7 @@
 
 #include "chem/dispatch/bond_order_routes_test_util.h"
 #include "chem/dispatch/buffer_conversion.h"
+#include "chem/dispatch/read_dispatch.h"
 #include "chem/molecule/mol_factory.h"
 #include "chem/streams/format_table.h"
 #include "system/error_handler.h"
@@ -44,6 +47,10 @@ const char* const kHeader =
     "#                 imidazolium, a pyridinium read neutral); the read is the less charged\n"
     "#   bonds         XYZ states no bonds: long and metal bonds are guessed from distances\n"
     "#   record cannot exist   the record itself holds an atom no valence allows (a nitro N(=O)=O)\n"
+    "#   coordinates   heavy atoms only: the record's own coordinates fit the read's bond orders at least\n"
+    "#                 as well as the record's: bond lengths where the two differ (read and record with\n"
+    "#                 the same bonds, no charged carbon, another saturation or carbon that would else\n"
+    "#                 be a fault)\n"
     "#   resonance     hydrogens listed: the same hydrogens on the same atoms, closed shells and as many\n"
     "#                 charges, drawn in another resonance form (an imidazolium's + on the other ring N)\n"
     "# Faults, each waiting for its mend:\n"
@@ -72,6 +79,110 @@ std::map<std::string, std::string> LoadList(const std::string& path) {
   return out;
 }
 
+using Point = std::array<double, 3>;
+
+// A molecule from SMILES, its atoms in SMILES order standing at `xyz`.
+std::unique_ptr<KxMolBase> At(const std::string& smiles, const std::vector<Point>& xyz) {
+  std::unique_ptr<KxMolBase> mol(KxNewMolBase(KxMolBaseType::Graph));
+  EXPECT_TRUE(KxSmilesToMol(*mol, smiles)) << smiles;
+  size_t i = 0;
+  for (std::unique_ptr<KxIterBase<KxAtomBase>> it(mol->GetAtoms()); it->IsValid() && i < xyz.size(); it->Next())
+    mol->SetCoords(it->CurrentPtr(), xyz[i++].data());
+  mol->SetDimension(3);
+  return mol;
+}
+
+// A chain in a plane, its bonds of the given lengths, zigzag.
+std::vector<Point> Chain(Point at, const std::vector<double>& lengths) {
+  std::vector<Point> out{at};
+  const double pi = std::acos(-1.0);
+  for (size_t i = 0; i < lengths.size(); ++i) {
+    const double angle = i % 2 ? -pi / 6 : pi / 6;
+    at = {at[0] + lengths[i] * std::cos(angle), at[1] + lengths[i] * std::sin(angle), at[2]};
+    out.push_back(at);
+  }
+  return out;
+}
+
+// A six-ring with every angle 120 degrees and its sides alternately `a`
+// and `b` (atom 0 to 1 of length a), lifted by +-`pucker` by turns (a
+// chair), then a zigzag chain from atom 5 outwards.
+std::vector<Point> Ring(double a, double b, double pucker, const std::vector<double>& chain) {
+  const double pi = std::acos(-1.0);
+  std::vector<Point> out{{0, 0, 0}};
+  for (int i = 0; i < 5; ++i) {
+    const double side = i % 2 ? b : a, angle = i * pi / 3;
+    const Point& p = out.back();
+    out.push_back({p[0] + side * std::cos(angle), p[1] + side * std::sin(angle), 0});
+  }
+  for (size_t i = 0; i < out.size(); ++i) out[i][2] = i % 2 ? pucker : -pucker;
+  const std::vector<Point> tail = Chain({out[5][0] + 1.48, out[5][1], 0}, chain);
+  if (!chain.empty()) out.insert(out.end(), tail.begin(), tail.end());
+  return out;
+}
+
+// A read that differs from its record in saturation or on a carbon is open
+// where the record's own coordinates cannot tell the two apart, and a fault
+// where they favour the record.
+TEST(BondOrderRoutes, CoordinatesJudgeAReadThatDiffersInSaturation) {
+  const double s = 1.54, d = 1.34, mid = 1.44;
+  struct Case {
+    const char* what;
+    const char* record;
+    const char* read;
+    std::vector<Point> xyz;
+    Route route;
+    const char* why;
+  };
+  // C=C-C-N(O)O and C=C-C-C(O)O-.Na with both N-O, C-O at 1.22 A.
+  std::vector<Point> nitro = Chain({0, 0, 0}, {mid, mid, 1.48, 1.22});
+  nitro.push_back({nitro[3][0], nitro[3][1] - 1.22, 0});
+  std::vector<Point> salt = nitro;
+  salt.push_back({salt[5][0], salt[5][1] - 2.3, 0});
+  const std::vector<Case> cases = {
+      {"lengths favour the record", "C=CCC", "CC=CC", Chain({0, 0, 0}, {d, 1.50, 1.53}), Route::HeavyPdb,
+       "fault: carbon"},
+      {"lengths favour the record by 0.04 A", "C=CCC", "CC=CC", Chain({0, 0, 0}, {1.43, 1.45, 1.53}),
+       Route::HeavyXyz, "fault: carbon"},
+      {"lengths between the two", "C=CCC", "CC=CC", Chain({0, 0, 0}, {mid, mid, 1.53}), Route::HeavyPdb,
+       "coordinates"},
+      {"lengths favour the read", "C=CCC", "CC=CC", Chain({0, 0, 0}, {1.50, d, 1.53}), Route::HeavyXyz,
+       "coordinates"},
+      {"hydrogens listed", "C=CCC", "CC=CC", Chain({0, 0, 0}, {mid, mid, 1.53}), Route::HydrogenXyz,
+       "fault: orders"},
+      {"a charged carbon", "C=CCC", "[CH2-]C=CC", Chain({0, 0, 0}, {mid, mid, 1.53}), Route::HeavyPdb,
+       "fault: carbon"},
+      {"a read holding an atom that cannot exist", "C=CC[N+](=O)[O-]", "CC=CN(=O)=O", nitro, Route::HeavyPdb,
+       "fault: carbon"},
+      {"a metal's charge", "C=CCC(=O)[O-].[Na+]", "CC=CC(=O)[O-].[Na]", salt, Route::HeavyPdb,
+       "fault: hydrogen count"},
+      {"no order differs", "C=CCC", "C=C[CH+]C", Chain({0, 0, 0}, {mid, mid, 1.53}), Route::HeavyXyz,
+       "fault: hydrogen count"},
+      {"another Kekule form of a benzene ring", "C1=CC=CC=C1C=CC", "C1C=CC=CC=1CC=C", Ring(d, s, 0, {mid, mid}),
+       Route::HeavyPdb, "coordinates"},
+      {"an sp3 carbon in a flat ring", "C1CCCCC1=CC", "C1CCCCC1C=C", Ring(mid, mid, 0, {mid}), Route::HeavyPdb,
+       "fault: carbon"},
+      {"an sp3 carbon in a puckered ring", "C1CCCCC1=CC", "C1CCCCC1C=C", Ring(mid, mid, 0.25, {mid}),
+       Route::HeavyPdb, "coordinates"},
+      {"the record's sp3 carbon moved within a flat ring", "C1=CC=CCC1", "C1=CCC=CC1", Ring(mid, mid, 0, {}),
+       Route::HeavyPdb, "coordinates"},
+  };
+  for (const Case& c : cases) {
+    const std::unique_ptr<KxMolBase> record = At(c.record, c.xyz), read = At(c.read, c.xyz);
+    EXPECT_EQ(Classify(RawSmiles(*read), RawSmiles(*record), c.route, *record, HeavyAtomsOf(*read)), c.why)
+        << c.what;
+  }
+  // A read whose atoms are not the record's in their order, or whose bonds
+  // are others, does not stand on the record's coordinates.
+  const std::unique_ptr<KxMolBase> record = At("C=CCC", Chain({0, 0, 0}, {mid, mid, 1.53}));
+  ReadAtoms read = HeavyAtomsOf(*At("CC=CC", Chain({0, 0, 0}, {mid, mid, 1.53})));
+  EXPECT_TRUE(CoordinatesFitRead(*record, read));
+  read.atoms[0].element = 8;
+  EXPECT_FALSE(CoordinatesFitRead(*record, read));
+  const ReadAtoms ring = HeavyAtomsOf(*At("C1C=CC1", Chain({0, 0, 0}, {mid, mid, 1.53})));
+  EXPECT_FALSE(CoordinatesFitRead(*record, ring));
+}
+
 TEST(BondOrderRoutes, EveryRecordReadsAsItsRecordOrIsListed) {
   const fs::path shared = Shared();
   if (!fs::exists(shared / "bench-data/rcsb_ligands_14k.sdf.gz")) GTEST_SKIP() << "no shared ligand set";
@@ -88,7 +199,8 @@ TEST(BondOrderRoutes, EveryRecordReadsAsItsRecordOrIsListed) {
       const std::string raw = ok ? RawSmiles(*back) : std::string();
       const std::string read = Key(raw, route), expected = Key(expectedRaw, route);
       if (!raw.empty() && read == expected) continue;
-      now[std::string(RouteName(route)) + "\t" + name] = {Classify(raw, expectedRaw, route),
+      const ReadAtoms atoms = ok ? HeavyAtomsOf(*back) : ReadAtoms();
+      now[std::string(RouteName(route)) + "\t" + name] = {Classify(raw, expectedRaw, route, record, atoms),
                                                            record.GetTitle() ? record.GetTitle() : "", read,
                                                            expected};
     }

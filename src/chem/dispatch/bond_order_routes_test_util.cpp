@@ -1,11 +1,15 @@
 #include "chem/dispatch/bond_order_routes_test_util.h"
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <map>
 #include <memory>
+#include <set>
+#include <sstream>
 #include <vector>
 
 #include "chem/biopolymer/drawing_coordinates.h"
@@ -13,6 +17,7 @@
 #include "chem/molecule/atom_bond.h"
 #include "chem/molecule/mol_factory.h"
 #include "chem/perception/allowed_valence.h"
+#include "chem/perception/aromaticity.h"
 #include "chem/perception/canonical_rank.h"
 #include "chem/perception/element_data.h"
 #include "chem/perception/hydrogens.h"
@@ -242,6 +247,277 @@ std::string Key(const std::string& raw, Route route) {
   if (!mol) return raw;
   if (!RouteHasHydrogens(route)) Neutralise(*mol);
   return Smiles(*mol, KxSmilesFlavor::Canonical);
+}
+
+namespace {
+
+// Standard average bond lengths (A) by order: single, double, triple,
+// aromatic; 0 where the pair has no such bond. Written here, apart from the
+// perception code, so the check judges it from outside.
+struct IdealLengths {
+  unsigned int z1, z2;
+  double single, twofold, threefold, aromatic;
+};
+constexpr IdealLengths kIdeal[] = {
+    {6, 6, 1.54, 1.34, 1.20, 1.39},  {6, 7, 1.47, 1.28, 1.16, 1.34},  {6, 8, 1.43, 1.21, 0, 1.36},
+    {6, 16, 1.82, 1.67, 0, 1.71},    {7, 7, 1.45, 1.25, 1.10, 1.35},  {7, 8, 1.40, 1.21, 0, 1.37},
+    {7, 16, 1.68, 1.54, 0, 1.63},    {8, 16, 1.58, 1.43, 0, 0},       {8, 15, 1.60, 1.48, 0, 0},
+    {6, 15, 1.84, 1.67, 0, 1.72},    {8, 8, 1.48, 0, 0, 0},           {16, 16, 2.05, 0, 0, 0},
+};
+
+constexpr unsigned int kAromatic = 4;
+
+double Ideal(unsigned int z1, unsigned int z2, unsigned int order) {
+  if (z1 > z2) std::swap(z1, z2);
+  for (const IdealLengths& row : kIdeal) {
+    if (row.z1 != z1 || row.z2 != z2) continue;
+    switch (order) {
+      case 1: return row.single;
+      case 2: return row.twofold;
+      case 3: return row.threefold;
+      case kAromatic: return row.aromatic;
+    }
+  }
+  return 0;
+}
+
+using Point = std::array<double, 3>;
+
+double Distance(const Point& p, const Point& q) {
+  return std::sqrt((p[0] - q[0]) * (p[0] - q[0]) + (p[1] - q[1]) * (p[1] - q[1]) + (p[2] - q[2]) * (p[2] - q[2]));
+}
+
+std::vector<Point> HeavyCoords(const KxMolBase& mol) {
+  std::vector<Point> out;
+  for (const KxAtomBase* atom : Atoms(mol)) {
+    if (atom->GetAtomicNum() == 1) continue;
+    Point p{0, 0, 0};
+    mol.GetCoords(atom, p.data());
+    out.push_back(p);
+  }
+  return out;
+}
+
+// The atoms with their charges and hydrogens and the bonds with their
+// orders, aromatised under the default model: the Kekule form either side
+// chose inside an aromatic ring is then no difference.
+std::unique_ptr<KxMolBase> Aromatised(const ReadAtoms& in) {
+  std::unique_ptr<KxMolBase> mol(KxNewMolBase(KxMolBaseType::Graph));
+  std::vector<KxAtomBase*> atoms;
+  for (const ReadAtoms::Atom& a : in.atoms) {
+    KxAtomBase* atom = mol->NewAtom(a.element);
+    atom->SetFormalCharge(a.charge);
+    atom->SetImplicitHCount(a.hydrogens);
+    atoms.push_back(atom);
+  }
+  for (const ReadAtoms::Bond& b : in.bonds) mol->NewBond(atoms[b.a], atoms[b.b], b.order);
+  KxAssignAromaticFlags(*mol, KxAroModel::Quorvel, true, 0, false);
+  return mol;
+}
+
+using BondKey = std::pair<unsigned int, unsigned int>;
+
+BondKey KeyOf(unsigned int a, unsigned int b) { return {std::min(a, b), std::max(a, b)}; }
+
+struct Perceived {
+  std::map<BondKey, unsigned int> orders;  // kAromatic for an aromatic bond
+  std::vector<bool> saturated;             // no multiple or aromatic bond
+  bool canExist = true;                    // every atom at a valence it can have
+};
+
+Perceived Perceive(const ReadAtoms& in) {
+  const std::unique_ptr<KxMolBase> mol = Aromatised(in);
+  std::map<const KxAtomBase*, unsigned int> position;
+  Perceived out;
+  for (const KxAtomBase* atom : Atoms(*mol)) {
+    position.emplace(atom, static_cast<unsigned int>(position.size()));
+    out.canExist = out.canExist && KxHasAllowedValence(*atom);
+  }
+  out.saturated.assign(position.size(), true);
+  for (const KxBondBase* bond : Bonds(*mol)) {
+    const unsigned int a = position[bond->GetBgn()], b = position[bond->GetEnd()];
+    const bool multiple = bond->IsAromatic() || bond->GetOrder() > 1;
+    out.orders[KeyOf(a, b)] = bond->IsAromatic() ? kAromatic : bond->GetOrder();
+    if (multiple) out.saturated[a] = out.saturated[b] = false;
+  }
+  return out;
+}
+
+// The atoms of the smallest ring (up to eight atoms) through `atom`, empty
+// when it is on none: the shortest path between two of its neighbours that
+// avoids it, closed through it.
+std::vector<unsigned int> SmallestRing(const std::vector<std::vector<unsigned int>>& nbrs, unsigned int atom) {
+  std::vector<unsigned int> best;
+  for (size_t i = 0; i < nbrs[atom].size(); ++i) {
+    const unsigned int from = nbrs[atom][i];
+    std::vector<int> parent(nbrs.size(), -1);
+    parent[from] = static_cast<int>(from);
+    parent[atom] = static_cast<int>(atom);
+    std::vector<unsigned int> queue{from};
+    for (size_t q = 0; q < queue.size(); ++q)
+      for (unsigned int next : nbrs[queue[q]])
+        if (parent[next] < 0) parent[next] = static_cast<int>(queue[q]), queue.push_back(next);
+    for (size_t j = i + 1; j < nbrs[atom].size(); ++j) {
+      const unsigned int to = nbrs[atom][j];
+      if (parent[to] < 0) continue;
+      std::vector<unsigned int> ring{atom};
+      for (unsigned int at = to; at != from; at = static_cast<unsigned int>(parent[at])) ring.push_back(at);
+      ring.push_back(from);
+      if (ring.size() <= 8 && (best.empty() || ring.size() < best.size())) best = std::move(ring);
+    }
+  }
+  return best;
+}
+
+// Every atom of the ring within `tolerance` of one plane: the normal by
+// Newell's sum over the ring's edges, through the ring's centroid.
+bool Flat(const std::vector<unsigned int>& ring, const std::vector<Point>& xyz, double tolerance) {
+  Point normal{0, 0, 0}, centre{0, 0, 0};
+  for (size_t i = 0; i < ring.size(); ++i) {
+    const Point& p = xyz[ring[i]];
+    const Point& q = xyz[ring[(i + 1) % ring.size()]];
+    normal[0] += (p[1] - q[1]) * (p[2] + q[2]);
+    normal[1] += (p[2] - q[2]) * (p[0] + q[0]);
+    normal[2] += (p[0] - q[0]) * (p[1] + q[1]);
+    for (int k = 0; k < 3; ++k) centre[k] += p[k] / static_cast<double>(ring.size());
+  }
+  const double length = Distance(normal, Point{0, 0, 0});
+  if (length == 0) return false;
+  for (unsigned int atom : ring) {
+    double along = 0;
+    for (int k = 0; k < 3; ++k) along += (xyz[atom][k] - centre[k]) * normal[k] / length;
+    if (std::abs(along) > tolerance) return false;
+  }
+  return true;
+}
+
+// The standard lengths differ by 0.1 A and more between orders; deposited
+// ligand coordinates carry some 0.02 A of error per bond, so a read within
+// that of the record is one the coordinates cannot tell from it.
+constexpr double kCoordinatesTolerance = 0.02;
+// The deviation from a plane that a ring of sp2 atoms keeps in deposited
+// coordinates, and that a ring holding an sp3 carbon exceeds.
+constexpr double kFlatRing = 0.1;
+
+}  // namespace
+
+ReadAtoms HeavyAtomsOf(const KxMolBase& mol) {
+  ReadAtoms out;
+  std::map<const KxAtomBase*, unsigned int> position;
+  for (const KxAtomBase* atom : Atoms(mol)) {
+    if (atom->GetAtomicNum() == 1) continue;
+    position[atom] = static_cast<unsigned int>(out.atoms.size());
+    out.atoms.push_back({atom->GetAtomicNum(), atom->GetFormalCharge(), atom->GetTotalHCount()});
+  }
+  for (const KxBondBase* bond : Bonds(mol)) {
+    const auto a = position.find(bond->GetBgn()), b = position.find(bond->GetEnd());
+    if (a != position.end() && b != position.end()) out.bonds.push_back({a->second, b->second, bond->GetOrder()});
+  }
+  return out;
+}
+
+bool ParseReadAtoms(const std::string& atoms, const std::string& bonds, ReadAtoms& out) {
+  out = ReadAtoms();
+  std::istringstream a(atoms), b(bonds);
+  for (std::string word; a >> word;) {
+    ReadAtoms::Atom atom;
+    char colon1 = 0, colon2 = 0;
+    std::istringstream w(word);
+    if (!(w >> atom.element >> colon1 >> atom.charge >> colon2 >> atom.hydrogens) || colon1 != ':' || colon2 != ':')
+      return false;
+    out.atoms.push_back(atom);
+  }
+  for (std::string word; b >> word;) {
+    ReadAtoms::Bond bond;
+    char dash = 0, colon = 0;
+    std::istringstream w(word);
+    if (!(w >> bond.a >> dash >> bond.b >> colon >> bond.order) || dash != '-' || colon != ':' ||
+        bond.a >= out.atoms.size() || bond.b >= out.atoms.size())
+      return false;
+    out.bonds.push_back(bond);
+  }
+  return true;
+}
+
+LengthsVerdict JudgeLengths(const KxMolBase& record, const ReadAtoms& read) {
+  LengthsVerdict v;
+  const ReadAtoms stated = HeavyAtomsOf(record);
+  if (stated.atoms.size() != read.atoms.size() || stated.bonds.size() != read.bonds.size()) return v;
+  for (size_t i = 0; i < stated.atoms.size(); ++i) {
+    const ReadAtoms::Atom &s = stated.atoms[i], &r = read.atoms[i];
+    if (s.element != r.element) return v;
+    // Lengths settle neither a carbanion nor a metal's charge; where a
+    // proton or a charge sits among N, O, S and P the keys already leave open.
+    const bool protonSite = s.element == 7 || s.element == 8 || s.element == 15 || s.element == 16;
+    if ((s.element == 6 && (s.charge != 0 || r.charge != 0)) || (!protonSite && s.charge != r.charge)) return v;
+  }
+  std::set<BondKey> skeleton;
+  for (const ReadAtoms::Bond& b : stated.bonds) skeleton.insert(KeyOf(b.a, b.b));
+  for (const ReadAtoms::Bond& b : read.bonds)
+    if (!skeleton.count(KeyOf(b.a, b.b))) return v;
+
+  const std::vector<Point> xyz = HeavyCoords(record);
+  const Perceived s = Perceive(stated), r = Perceive(read);
+  // A read that holds an atom that cannot exist (a nitro N(=O)=O) is no
+  // reading of the coordinates, however well its lengths fit.
+  if (!r.canExist) return v;
+  size_t differ = 0, scored = 0;
+  for (const auto& [key, sOrder] : s.orders) {
+    const auto it = r.orders.find(key);
+    if (it == r.orders.end()) return v;
+    if (it->second == sOrder) continue;
+    ++differ;
+    const unsigned int z1 = stated.atoms[key.first].element, z2 = stated.atoms[key.second].element;
+    const double sIdeal = Ideal(z1, z2, sOrder), rIdeal = Ideal(z1, z2, it->second);
+    if (sIdeal == 0 || rIdeal == 0) continue;
+    ++scored;
+    const double length = Distance(xyz[key.first], xyz[key.second]);
+    v.record += std::abs(length - sIdeal);
+    v.read += std::abs(length - rIdeal);
+  }
+  // The coordinates speak only where the orders differ, and only through
+  // lengths the table knows: a read that differs elsewhere (a B=P) is not
+  // theirs to judge.
+  if (scored == 0 || scored < differ) return v;
+  v.comparable = true;
+
+  // An sp3 carbon inside a flat ring is what the coordinates speak against;
+  // a read that makes more of them than the record (a dihydro read of an
+  // aromatic ring) loses, one that moves the record's own sp3 carbon within
+  // a flat ring does not.
+  std::vector<std::vector<unsigned int>> nbrs(read.atoms.size());
+  for (const ReadAtoms::Bond& b : read.bonds) nbrs[b.a].push_back(b.b), nbrs[b.b].push_back(b.a);
+  for (unsigned int i = 0; i < read.atoms.size(); ++i) {
+    if (read.atoms[i].element != 6 || r.saturated[i] == s.saturated[i]) continue;
+    const std::vector<unsigned int> ring = SmallestRing(nbrs, i);
+    if (!ring.empty() && Flat(ring, xyz, kFlatRing)) v.flatSp3 += r.saturated[i] ? 1 : -1;
+  }
+  return v;
+}
+
+bool CoordinatesFitRead(const KxMolBase& record, const ReadAtoms& read) {
+  const LengthsVerdict v = JudgeLengths(record, read);
+  return v.comparable && v.read <= v.record + kCoordinatesTolerance && v.flatSp3 <= 0;
+}
+
+std::string Describe(const LengthsVerdict& v) {
+  if (!v.comparable) return "lengths not comparable";
+  const char* verdict = v.read > v.record + kCoordinatesTolerance   ? "favour the record"
+                        : v.read < v.record - kCoordinatesTolerance ? "favour the read"
+                                                                    : "even";
+  char text[160];
+  std::snprintf(text, sizeof text, "lengths %s: read %.3f, record %.3f A off; flat-ring sp3 carbons %+d", verdict,
+                v.read, v.record, v.flatSp3);
+  return text;
+}
+
+std::string Classify(const std::string& read, const std::string& expected, Route route, const KxMolBase& record,
+                     const ReadAtoms& atoms) {
+  std::string why = Classify(read, expected, route);
+  if (!RouteHasHydrogens(route) && (why == "fault: hydrogen count" || why == "fault: carbon") &&
+      CoordinatesFitRead(record, atoms))
+    why = "coordinates";
+  return why;
 }
 
 std::string Classify(const std::string& read, const std::string& expected, Route route) {

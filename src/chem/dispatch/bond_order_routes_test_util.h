@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "chem/molecule/mol_base.h"
 
@@ -59,10 +60,63 @@ std::string Key(const std::string& raw, Route route);
 // cannot exist" (the record holds an impossible atom). Faults:
 // "fault: bonds" (PDB, whose CONECT records state every bond), "fault:
 // hydrogen count" (heavy atoms: other saturation), "fault: carbon" (heavy
-// atoms: other hydrogens or charge on a carbon), "fault: charge" (a charge the record does not hold), "fault:
-// orders" (hydrogens listed: the same charge, other orders or charge
-// sites); "not read".
+// atoms: other hydrogens or charge on a carbon), "fault: charge" (a charge
+// the record does not hold), "fault: orders" (hydrogens listed: the same
+// charge, other orders or charge sites); "not read".
 std::string Classify(const std::string& read, const std::string& expected, Route route);
+
+// What a read gave each heavy atom, in the order of the file's atoms (which
+// is the order of the record's heavy atoms), and its bonds between them.
+struct ReadAtoms {
+  struct Atom {
+    unsigned int element = 0;
+    int charge = 0;
+    unsigned int hydrogens = 0;  // implicit and hydrogen atoms
+  };
+  struct Bond {
+    unsigned int a = 0, b = 0, order = 0;  // atom positions; Kekule order
+  };
+  std::vector<Atom> atoms;
+  std::vector<Bond> bonds;
+};
+
+// The heavy atoms of `mol` in its atom order and the bonds between them.
+ReadAtoms HeavyAtomsOf(const KxMolBase& mol);
+
+// ReadAtoms from the two text fields bench/bond_orders_read.cpp writes:
+// atoms "Z:charge:hydrogens" and bonds "a-b:order" (positions from 0), each
+// separated by spaces. False for a field it cannot read.
+bool ParseReadAtoms(const std::string& atoms, const std::string& bonds, ReadAtoms& out);
+
+// The record's own coordinates fit the read's bond orders at least as well
+// as the record's. It takes the heavy atoms of both to be the same
+// elements in the same order with the same bonds, and no carbon of either
+// charged. Both are aromatised, so that a Kekule form inside an aromatic
+// ring is no difference; over the bonds whose order still differs, each
+// side scores the sum of |length - standard length of its order| (a small
+// table of standard lengths; some order must differ, and every differing
+// bond must be in the table), and the read fits unless its score exceeds
+// the record's by more than 0.02 A. A read that makes more carbons of flat
+// rings sp3 than the record does (a dihydro read of an aromatic ring) does
+// not fit whatever the lengths.
+bool CoordinatesFitRead(const KxMolBase& record, const ReadAtoms& read);
+
+// The figures behind CoordinatesFitRead, and a line that states them.
+struct LengthsVerdict {
+  bool comparable = false;  // same skeleton, a difference the table scores
+  double read = 0, record = 0;  // summed |length - standard length| (A)
+  int flatSp3 = 0;  // sp3 carbons in flat rings, the read's less the record's
+};
+LengthsVerdict JudgeLengths(const KxMolBase& record, const ReadAtoms& read);
+std::string Describe(const LengthsVerdict& verdict);
+
+// Classify with the record and the read's atoms: a heavy-atom read that
+// would be "fault: hydrogen count" or "fault: carbon" is "coordinates"
+// where CoordinatesFitRead: the file carries only those coordinates, so it
+// leaves the choice open. Shared by the committed check and by
+// bench/bond_order_routes.cpp, so that both judge every build alike.
+std::string Classify(const std::string& read, const std::string& expected, Route route, const KxMolBase& record,
+                     const ReadAtoms& atoms);
 
 // Every routable record of the shared ligand set and of the shared test
 // data's SD, MOL2 and MacroModel files, as those readers give it, with a
