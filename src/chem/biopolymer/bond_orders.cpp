@@ -603,7 +603,9 @@ void InitUnsaturation(OrderState& s, KxAtomBase* a) {
       }
       break;
     case 33:
-      AssignChalcogenDouble(s.mol, a);
+      // The double bond makes the valence one more than the bonds: an As of
+      // three bonds (an arsenite ester) would need a charge to hold it.
+      if (s.Degree(a) % 2 == 0) AssignChalcogenDouble(s.mol, a);
       break;
     case 17:
     case 35:
