@@ -203,7 +203,8 @@ bool IsPlanarHeteroFiveRing(OrderState& s, const std::vector<KxAtomBase*>& r) {
   if (!hetero || allPro) return false;
   const bool flat = sum < kFlatFiveRing && HasInPlaneSubstituents(s.mol, r, 30.0);
   if (!flat && !(HasConjugatedRingBonds(s.mol, r) && HasInPlaneSubstituents(s.mol, r, 45.0))) return false;
-  for (KxAtomBase* a : r) s.Hyb(a) = 2;
+  for (KxAtomBase* a : r)
+    if (s.Degree(a) < 3 || s.Hyb(a) != 3) s.Hyb(a) = 2;
   return true;
 }
 
@@ -242,7 +243,8 @@ void EstimateGeometryHyb(OrderState& s, const std::vector<KxAtomBase*>& atoms) {
         const double sum = RingTorsionSum(s.mol, ring);
         if (sum < kFlatSixRing ||
             (sum < kConjugatedRingSlack * kFlatSixRing && HasConjugatedRingBonds(s.mol, ring))) {
-          for (const KxAtomBase* r : ring) s.Hyb(r) = 2;
+          for (const KxAtomBase* r : ring)
+            if (s.Degree(r) < 3 || s.Hyb(r) != 3) s.Hyb(r) = 2;
         }
       } else {
         IsPlanarHeteroFiveRing(s, ring);
