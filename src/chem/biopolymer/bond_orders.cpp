@@ -204,7 +204,7 @@ bool IsPlanarHeteroFiveRing(OrderState& s, const std::vector<KxAtomBase*>& r) {
   const bool flat = sum < kFlatFiveRing && HasInPlaneSubstituents(s.mol, r, 30.0);
   if (!flat && !(HasConjugatedRingBonds(s.mol, r) && HasInPlaneSubstituents(s.mol, r, 45.0))) return false;
   for (KxAtomBase* a : r)
-    if (s.Degree(a) < 3 || s.Hyb(a) != 3) s.Hyb(a) = 2;
+    if (s.Hyb(a) != 3 || s.Degree(a) < 3) s.Hyb(a) = 2;
   return true;
 }
 
@@ -244,7 +244,7 @@ void EstimateGeometryHyb(OrderState& s, const std::vector<KxAtomBase*>& atoms) {
         if (sum < kFlatSixRing ||
             (sum < kConjugatedRingSlack * kFlatSixRing && HasConjugatedRingBonds(s.mol, ring))) {
           for (const KxAtomBase* r : ring)
-            if (s.Degree(r) < 3 || s.Hyb(r) != 3) s.Hyb(r) = 2;
+            if (s.Hyb(r) != 3 || s.Degree(r) < 3) s.Hyb(r) = 2;
         }
       } else {
         IsPlanarHeteroFiveRing(s, ring);
@@ -850,6 +850,7 @@ void LeaveOutSingleBonded(const OrderState& s, const std::vector<KxBondBase*>& c
     }
   }
   std::vector<double> bondLike(cand.size(), 0.5);
+  std::vector<const KxAtomBase*> atomOf(numAtoms, nullptr);
   for (size_t k = 0; k < cand.size(); ++k) {
     double l = SingleLikeness(s.mol, orig[k]);
     if (std::isnan(l)) l = 0.5;
@@ -859,6 +860,7 @@ void LeaveOutSingleBonded(const OrderState& s, const std::vector<KxBondBase*>& c
       like[c] = std::min(like[c], l);
       z[c] = s.Z(x);
       tier[c] = s.Z(x) == 7 && s.Degree(x) == 3 ? 0 : !s.Aromatic(x) ? 1 : s.Z(x) == 6 ? 4 : 2;
+      atomOf[c] = x;
     }
   }
   // Atoms with an open neighbour outside every set, which may yet take
@@ -878,20 +880,6 @@ void LeaveOutSingleBonded(const OrderState& s, const std::vector<KxBondBase*>& c
   constexpr double kPlainlySingle = 0.9;
   for (size_t c = 0; c < numAtoms; ++c)
     if (tier[c] > 3 && like[c] >= kPlainlySingle && like[c] != std::numeric_limits<double>::infinity()) tier[c] = 3;
-  // A ring carbon of two bonds bent as a tetrahedral one (a five-membered
-  // ring's CH2, which the ring's flatness alone made trigonal): its angle is
-  // a CH's as much as a CH2's, so its bonds' lengths cannot rule it out.
-  for (size_t k = 0; k < cand.size(); ++k) {
-    for (const KxAtomBase* x : {s.Bgn(orig[k]), s.End(orig[k])}) {
-      const uint32_t c = copyIdx[s.Idx(x)];
-      if (tier[c] != 4 || s.Z(x) != 6 || s.Degree(x) != 2) continue;
-      bond_orders_internal::KxSmallList<const KxAtomBase*, 2> ends;
-      s.ForEachBond(x, [&](const KxBondBase* bond) { ends.push_back(s.Nbr(bond, x)); });
-      if (ends.size() == 2 && ends[0] && ends[1] &&
-          bond_orders_internal::KxTwoBondHyb(std::cos(KxGetAngle(s.mol, ends[0], x, ends[1]))) == 3)
-        tier[c] = 3;
-    }
-  }
   std::vector<uint8_t> has;
   auto paired = [&] {
     has.assign(numAtoms, 0);
@@ -916,6 +904,18 @@ void LeaveOutSingleBonded(const OrderState& s, const std::vector<KxBondBase*>& c
     }
   }
   for (std::vector<uint32_t>& set : sets) {
+    // A ring carbon of two bonds bent as a tetrahedral one (a five-membered
+    // ring's CH2, which the ring's flatness alone made trigonal): its angle
+    // is a CH's as much as a CH2's, so its bonds' lengths cannot rule it out.
+    for (const uint32_t c : set) {
+      const KxAtomBase* x = atomOf[c];
+      if (tier[c] != 4 || !x || s.Degree(x) != 2) continue;
+      bond_orders_internal::KxSmallList<const KxAtomBase*, 2> ends;
+      s.ForEachBond(x, [&](const KxBondBase* bond) { ends.push_back(s.Nbr(bond, x)); });
+      if (ends.size() == 2 && ends[0] && ends[1] &&
+          bond_orders_internal::KxTwoBondHyb(std::cos(KxGetAngle(s.mol, ends[0], x, ends[1]))) == 3)
+        tier[c] = 3;
+    }
     std::stable_sort(set.begin(), set.end(), [&](uint32_t x, uint32_t y) {
       if (tier[x] != tier[y]) return tier[x] < tier[y];
       if (outside[x] != outside[y]) return outside[x] > outside[y];
@@ -973,9 +973,11 @@ void LeaveOutSingleBonded(const OrderState& s, const std::vector<KxBondBase*>& c
       // CH2 beside one ring system): pairs of atoms whose bonds are both
       // plainly single (the two CH2 of a flat dihydro ring) first, then
       // those with one, each group in the order above.
+      constexpr size_t kPairedTries = 5;  // ten pairs
+      const size_t tried = std::min(outs.size(), kPairedTries);
       std::vector<std::pair<uint32_t, uint32_t>> pairs;
-      for (size_t i = 0; i < outs.size(); ++i)
-        for (size_t j = i + 1; j < outs.size(); ++j) pairs.emplace_back(outs[i], outs[j]);
+      for (size_t i = 0; i < tried; ++i)
+        for (size_t j = i + 1; j < tried; ++j) pairs.emplace_back(outs[i], outs[j]);
       auto plain = [&](const std::pair<uint32_t, uint32_t>& p) {
         return int(like[p.first] >= kPlainlySingle) + int(like[p.second] >= kPlainlySingle);
       };
