@@ -203,6 +203,9 @@ bool IsPlanarHeteroFiveRing(OrderState& s, const std::vector<KxAtomBase*>& r) {
   if (!hetero || allPro) return false;
   const bool flat = sum < kFlatFiveRing && HasInPlaneSubstituents(s.mol, r, 30.0);
   if (!flat && !(HasConjugatedRingBonds(s.mol, r) && HasInPlaneSubstituents(s.mol, r, 45.0))) return false;
+  // A flat ring speaks for the atoms whose angles cannot tell; an atom of
+  // three bonds whose own angles say tetrahedral (a cyclopropane carbon
+  // fused to the ring, angle sum near 300 degrees) keeps that.
   for (KxAtomBase* a : r)
     if (s.Hyb(a) != 3 || s.Degree(a) < 3) s.Hyb(a) = 2;
   return true;
@@ -243,6 +246,7 @@ void EstimateGeometryHyb(OrderState& s, const std::vector<KxAtomBase*>& atoms) {
         const double sum = RingTorsionSum(s.mol, ring);
         if (sum < kFlatSixRing ||
             (sum < kConjugatedRingSlack * kFlatSixRing && HasConjugatedRingBonds(s.mol, ring))) {
+          // As for a flat five-membered ring (IsPlanarHeteroFiveRing).
           for (const KxAtomBase* r : ring)
             if (s.Hyb(r) != 3 || s.Degree(r) < 3) s.Hyb(r) = 2;
         }
