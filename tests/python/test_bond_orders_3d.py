@@ -60,6 +60,10 @@ def test_ligand_chemistry_follows_its_geometry(name, smiles):
     ("bond_orders", "1H1M_KMP_heavy.xyz", 0),
     ("bond_orders", "imidazothiazole_3dH.sdf", 0),
     ("bond_orders", "bridgehead55_3dH.sdf", 0),
+    ("bond_orders", "rcsb14k_5017_heavy.pdb", 0),
+    ("bond_orders", "rcsb14k_5205_heavy.pdb", 0),
+    ("bond_orders", "rcsb14k_8865_heavy.pdb", 0),
+    ("bond_orders", "rcsb14k_2748_heavy.pdb", 0),
 ])
 def test_kekule_choice_does_not_follow_the_atom_order(folder, name, record):
     mol = list(kxio.open_reader(data_path(folder, name)))[record]
@@ -93,6 +97,35 @@ FLAVONOL = "c1cc(ccc1c2c(c(=O)c3c(cc(cc3o2)O)O)O)O"
     ("1CWU_TDB_heavy.xyz", "B1(c2cc(sc2C=NN1S(=O)(=O)CCC)C)O"),
 ])
 def test_flat_ring_systems_keep_their_sextets(name, smiles):
+    assert read_smiles(name) == smiles
+
+
+# Heavy atoms with CONECT records (no orders), ligands of the bench set whose
+# candidates for double bonds have no Kekule structure:
+# - an amide NH and an sp3 CH (bonds of 1.49-1.54 A) beside a 7-azaindole:
+#   a set of an even number of atoms, both are left out;
+# - a camptothecin: the CH2 of its flat five-membered ring is the one atom
+#   whose leaving out gives a structure (before, a search that found none
+#   was taken with a carbon of two double bonds);
+# - of the atoms that could be left out, the lactam NH would put a C=C of
+#   1.57 A on a CH2 of a flat ring: the CH2 is left out;
+# - the two CH2 of a flat 4,6-dihydropyrrolo[3,4-c]pyrazole (C-N 1.50 A) go
+#   together and the pyrazole keeps its sextet (read before with an sp3 CH
+#   on its C=N of 1.28 A);
+# - a cyclopropane carbon of a flat six-membered ring (angle sum 298
+#   degrees) stays tetrahedral: no C=C of 1.50 A on it;
+# - an As of three bonds takes no double bond that only a charge would let
+#   it hold.
+@pytest.mark.parametrize("name, smiles", [
+    ("rcsb14k_5017_heavy.pdb", "c1ccc2c(c1)-c3ccnc4c3c(c[nH]4)[C@@H](C(=O)N2)c5ccc(cc5)O"),
+    ("rcsb14k_8865_heavy.pdb", "CC[C@](c1cc-2n(c(=O)c1CO)Cc3c2nc4ccccc4c3)(C(=O)[O-])O"),
+    ("rcsb14k_5205_heavy.pdb", "CC(C)n1c2ccc(cc2c3c1c4c(c5c3C=NC5=O)-c6cn(nc6CC4)C)[C@@H]7CCCCO7"),
+    ("rcsb14k_2748_heavy.pdb", "C[NH+]1CCN(CC1)c2ccc(cc2)C(=O)Nc3c4c(n[nH]3)CN(C4)C(=O)Cc5cccs5"),
+    ("rcsb14k_9807_heavy.pdb",
+     "C[C@@]12Cc3c(c([nH]n3)C(=O)Nc4cnn(c4)[C@H](c5ccccc5)[C@H]6CCCCS6(=O)=O)C[C@@H]1C2(F)F"),
+    ("rcsb14k_6209_heavy.pdb", "O[As]1O[Mo](S1)O"),
+])
+def test_atoms_left_without_a_double_bond_follow_the_geometry(name, smiles):
     assert read_smiles(name) == smiles
 
 

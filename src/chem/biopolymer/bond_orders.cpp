@@ -203,7 +203,11 @@ bool IsPlanarHeteroFiveRing(OrderState& s, const std::vector<KxAtomBase*>& r) {
   if (!hetero || allPro) return false;
   const bool flat = sum < kFlatFiveRing && HasInPlaneSubstituents(s.mol, r, 30.0);
   if (!flat && !(HasConjugatedRingBonds(s.mol, r) && HasInPlaneSubstituents(s.mol, r, 45.0))) return false;
-  for (KxAtomBase* a : r) s.Hyb(a) = 2;
+  // A flat ring speaks for the atoms whose angles cannot tell; an atom of
+  // three bonds whose own angles say tetrahedral (a cyclopropane carbon
+  // fused to the ring, angle sum near 300 degrees) keeps that.
+  for (KxAtomBase* a : r)
+    if (s.Hyb(a) != 3 || s.Degree(a) < 3) s.Hyb(a) = 2;
   return true;
 }
 
@@ -242,7 +246,9 @@ void EstimateGeometryHyb(OrderState& s, const std::vector<KxAtomBase*>& atoms) {
         const double sum = RingTorsionSum(s.mol, ring);
         if (sum < kFlatSixRing ||
             (sum < kConjugatedRingSlack * kFlatSixRing && HasConjugatedRingBonds(s.mol, ring))) {
-          for (const KxAtomBase* r : ring) s.Hyb(r) = 2;
+          // As for a flat five-membered ring (IsPlanarHeteroFiveRing).
+          for (const KxAtomBase* r : ring)
+            if (s.Hyb(r) != 3 || s.Degree(r) < 3) s.Hyb(r) = 2;
         }
       } else {
         IsPlanarHeteroFiveRing(s, ring);
@@ -603,7 +609,9 @@ void InitUnsaturation(OrderState& s, KxAtomBase* a) {
       }
       break;
     case 33:
-      AssignChalcogenDouble(s.mol, a);
+      // The double bond makes the valence one more than the bonds: an As of
+      // three bonds (an arsenite ester) would need a charge to hold it.
+      if (s.Degree(a) % 2 == 0) AssignChalcogenDouble(s.mol, a);
       break;
     case 17:
     case 35:
@@ -810,7 +818,8 @@ bool IsOpenForKekule(OrderState& s, const KxAtomBase* a) {
 // Atoms are left out in turn, by `tier` (then one that may pair outside,
 // then a heteroatom, then one whose geometry lets it be tetrahedral, then
 // the plainer single bonds, then the atoms' own order in `cand`), the first
-// whose leaving out lets every other atom of its set have a double bond.
+// whose leaving out lets every other atom of its set have a double bond;
+// a set of an even number of atoms leaves out a pair of them.
 // `orig` holds the molecule's bonds of `cand`; `copyIdx` the copy's atom of
 // each of the molecule's, `kOutside` for those of no set.
 template <class Search>
@@ -835,16 +844,21 @@ void LeaveOutSingleBonded(const OrderState& s, const std::vector<KxBondBase*>& c
   for (const KxBondBase* b : cand) ++first[b->GetBgnIdx() + 1], ++first[b->GetEndIdx() + 1];
   for (size_t i = 1; i <= numAtoms; ++i) first[i] += first[i - 1];
   std::vector<uint32_t> nbrs(first.back());
+  std::vector<uint32_t> arcBond(first.back());
   {
     std::vector<uint32_t> fill(first.begin(), first.end() - 1);
-    for (const KxBondBase* b : cand) {
+    for (uint32_t k = 0; k < cand.size(); ++k) {
+      const KxBondBase* b = cand[k];
+      arcBond[fill[b->GetBgnIdx()]] = arcBond[fill[b->GetEndIdx()]] = k;
       nbrs[fill[b->GetBgnIdx()]++] = b->GetEndIdx();
       nbrs[fill[b->GetEndIdx()]++] = b->GetBgnIdx();
     }
   }
+  std::vector<double> bondLike(cand.size(), 0.5);
   for (size_t k = 0; k < cand.size(); ++k) {
     double l = SingleLikeness(s.mol, orig[k]);
     if (std::isnan(l)) l = 0.5;
+    bondLike[k] = l;
     for (const KxAtomBase* x : {s.Bgn(orig[k]), s.End(orig[k])}) {
       const uint32_t c = copyIdx[s.Idx(x)];
       atomOf[c] = x;
@@ -878,7 +892,7 @@ void LeaveOutSingleBonded(const OrderState& s, const std::vector<KxBondBase*>& c
   auto paired = [&] {
     has.assign(numAtoms, 0);
     for (size_t k = 0; k < cand.size(); ++k)
-      if (found[k] == 2) has[cand[k]->GetBgnIdx()] = has[cand[k]->GetEndIdx()] = 1;
+      if (found[k] == 2) ++has[cand[k]->GetBgnIdx()], ++has[cand[k]->GetEndIdx()];
   };
   paired();
   // The sets with an atom left over.
@@ -906,6 +920,18 @@ void LeaveOutSingleBonded(const OrderState& s, const std::vector<KxBondBase*>& c
       trigonal[c] = tier[c] < 4 && (like[c] < 0.0 || bond_orders_internal::KxIsFlatThreeBondCentre(s.mol, atomOf[c]));
   }
   for (std::vector<uint32_t>& set : sets) {
+    // A ring carbon of two bonds bent as a tetrahedral one (a five-membered
+    // ring's CH2, which the ring's flatness alone made trigonal): its angle
+    // is a CH's as much as a CH2's, so its bonds' lengths cannot rule it out.
+    for (const uint32_t c : set) {
+      const KxAtomBase* x = atomOf[c];
+      if (tier[c] != 4 || !x || s.Degree(x) != 2) continue;
+      bond_orders_internal::KxSmallList<const KxAtomBase*, 2> ends;
+      s.ForEachBond(x, [&](const KxBondBase* bond) { ends.push_back(s.Nbr(bond, x)); });
+      if (ends.size() == 2 && ends[0] && ends[1] &&
+          bond_orders_internal::KxTwoBondHyb(std::cos(KxGetAngle(s.mol, ends[0], x, ends[1]))) == 3)
+        tier[c] = 3;
+    }
     std::stable_sort(set.begin(), set.end(), [&](uint32_t x, uint32_t y) {
       if (tier[x] != tier[y]) return tier[x] < tier[y];
       if (outside[x] != outside[y]) return outside[x] > outside[y];
@@ -915,16 +941,67 @@ void LeaveOutSingleBonded(const OrderState& s, const std::vector<KxBondBase*>& c
       return x < y;
     });
     const std::vector<unsigned char> before = found;
-    unsigned int tries = 0;
+    std::vector<uint32_t> outs;
     for (const uint32_t out : set) {
-      if (tier[out] == 4 || tries++ == kMaxTries) break;
-      need[out] = 1;
+      if (tier[out] == 4 || outs.size() == kMaxTries) break;
+      outs.push_back(out);
+    }
+    // Leaves a and b (a == b: one atom) out; true where every other atom of
+    // the set then has exactly one double bond (a search that found no
+    // structure may leave an atom with two).
+    auto leaves = [&](uint32_t a, uint32_t b) {
+      need[a] = need[b] = 1;
       search();
       paired();
-      if (std::all_of(set.begin(), set.end(), [&](uint32_t x) { return x == out || has[x]; })) break;
-      need[out] = 0;
+      if (std::all_of(set.begin(), set.end(), [&](uint32_t x) { return x == a || x == b || has[x] == 1; }))
+        return true;
+      need[a] = need[b] = 0;
       found = before;
+      return false;
+    };
+    // A structure with a double bond clearly longer than a single one (a
+    // C=C of 1.57 angstrom to a CH2 the flat ring's test took for trigonal)
+    // is taken only where no other atom of the same tier avoids one by its
+    // leaving out: the tiers keep the sextets first.
+    constexpr double kStretched = 1.25;  // C-C 1.54, C-N 1.51 angstrom
+    auto stretched = [&] {
+      for (const uint32_t x : set)
+        for (uint32_t j = first[x]; j < first[x + 1]; ++j)
+          if (found[arcBond[j]] == 2 && bondLike[arcBond[j]] > kStretched) return true;
+      return false;
+    };
+    std::optional<std::pair<uint32_t, uint32_t>> fallback;
+    auto accept = [&](uint32_t a, uint32_t b) {
+      if (!leaves(a, b)) return false;
+      if (!stretched()) return true;
+      if (!fallback) fallback.emplace(a, b);
+      need[a] = need[b] = 0;
+      found = before;
+      return false;
+    };
+    bool done = false;
+    if (set.size() % 2 != 0) {
+      for (size_t i = 0; i < outs.size() && !done; ++i) {
+        if (fallback && tier[outs[i]] != tier[fallback->first]) break;
+        done = accept(outs[i], outs[i]);
+      }
+    } else {
+      // A set of an even number of atoms leaves two out (an amide NH and a
+      // CH2 beside one ring system): pairs of atoms whose bonds are both
+      // plainly single (the two CH2 of a flat dihydro ring) first, then
+      // those with one, each group in the order above.
+      constexpr size_t kPairedTries = 5;  // ten pairs
+      const size_t tried = std::min(outs.size(), kPairedTries);
+      std::vector<std::pair<uint32_t, uint32_t>> pairs;
+      for (size_t i = 0; i < tried; ++i)
+        for (size_t j = i + 1; j < tried; ++j) pairs.emplace_back(outs[i], outs[j]);
+      auto plain = [&](const std::pair<uint32_t, uint32_t>& p) {
+        return int(like[p.first] >= kPlainlySingle) + int(like[p.second] >= kPlainlySingle);
+      };
+      std::stable_sort(pairs.begin(), pairs.end(), [&](const auto& p, const auto& q) { return plain(p) > plain(q); });
+      for (size_t i = 0; i < pairs.size() && !done; ++i) done = leaves(pairs[i].first, pairs[i].second);
     }
+    if (!done && fallback) leaves(fallback->first, fallback->second);
   }
 }
 
