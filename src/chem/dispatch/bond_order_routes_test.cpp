@@ -121,6 +121,14 @@ std::vector<Point> Ring(double a, double b, double pucker, const std::vector<dou
   return out;
 }
 
+// A flat regular five-ring of side `side`.
+std::vector<Point> Pentagon(double side) {
+  const double pi = std::acos(-1.0), radius = side / (2 * std::sin(pi / 5));
+  std::vector<Point> out;
+  for (int i = 0; i < 5; ++i) out.push_back({radius * std::cos(2 * pi * i / 5), radius * std::sin(2 * pi * i / 5), 0});
+  return out;
+}
+
 // A read that differs from its record in saturation or on a carbon is open
 // where the record's own coordinates cannot tell the two apart, and a fault
 // where they favour the record.
@@ -137,6 +145,13 @@ TEST(BondOrderRoutes, CoordinatesJudgeAReadThatDiffersInSaturation) {
   // C=C-C-N(O)O and C=C-C-C(O)O-.Na with both N-O, C-O at 1.22 A.
   std::vector<Point> nitro = Chain({0, 0, 0}, {mid, mid, 1.48, 1.22});
   nitro.push_back({nitro[3][0], nitro[3][1] - 1.22, 0});
+  // C(C)(C)=CC with its first carbon's three bonds at 120 degrees in a plane.
+  const double third = 2 * std::acos(-1.0) / 3;
+  const std::vector<Point> trigonal = {{0, 0, 0},
+                                       {s * std::cos(third), s * std::sin(third), 0},
+                                       {s * std::cos(2 * third), s * std::sin(2 * third), 0},
+                                       {mid, 0, 0},
+                                       {mid * 1.5, mid * std::sin(third), 0}};
   std::vector<Point> salt = nitro;
   salt.push_back({salt[5][0], salt[5][1] - 2.3, 0});
   const std::vector<Case> cases = {
@@ -166,6 +181,10 @@ TEST(BondOrderRoutes, CoordinatesJudgeAReadThatDiffersInSaturation) {
        Route::HeavyPdb, "coordinates"},
       {"the record's sp3 carbon moved within a flat ring", "C1=CC=CCC1", "C1=CCC=CC1", Ring(mid, mid, 0, {}),
        Route::HeavyPdb, "coordinates"},
+      {"an sp3 carbon whose three bonds lie flat", "C(C)(C)=CC", "C(C)(C)C=C", trigonal, Route::HeavyPdb,
+       "fault: carbon"},
+      {"the CH2 of a flat five-membered ring", "C1=CCC=C1", "C1CCC=C1", Pentagon(1.50), Route::HeavyXyz,
+       "coordinates"},
   };
   for (const Case& c : cases) {
     const std::unique_ptr<KxMolBase> record = At(c.record, c.xyz), read = At(c.read, c.xyz);

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <numbers>
 #include <set>
 #include <sstream>
 #include <vector>
@@ -391,6 +392,25 @@ bool Flat(const std::vector<unsigned int>& ring, const std::vector<Point>& xyz, 
   return true;
 }
 
+// Three bonds whose angles sum to at least this lie as a trigonal centre's:
+// over the records' own three-connected carbons, 98 % of the sp3 ones sum to
+// less and 99.5 % of the sp2 ones to more.
+constexpr double kTrigonalAngleSum = 355.0;
+
+bool TrigonalCentre(const std::vector<unsigned int>& nbrs, unsigned int atom, const std::vector<Point>& xyz) {
+  if (nbrs.size() != 3) return false;
+  double sum = 0;
+  for (size_t j = 0; j < 3; ++j) {
+    const Point &c = xyz[atom], &p = xyz[nbrs[j]], &q = xyz[nbrs[(j + 1) % 3]];
+    const double dp = Distance(p, c), dq = Distance(q, c);
+    if (dp == 0 || dq == 0) return false;
+    double dot = 0;
+    for (int k = 0; k < 3; ++k) dot += (p[k] - c[k]) * (q[k] - c[k]);
+    sum += std::acos(std::clamp(dot / (dp * dq), -1.0, 1.0)) * 180.0 / std::numbers::pi;
+  }
+  return sum >= kTrigonalAngleSum;
+}
+
 // The standard lengths differ by 0.1 A and more between orders; deposited
 // ligand coordinates carry some 0.02 A of error per bond, so a read within
 // that of the record is one the coordinates cannot tell from it.
@@ -481,16 +501,20 @@ LengthsVerdict JudgeLengths(const KxMolBase& record, const ReadAtoms& read) {
   if (scored == 0 || scored < differ) return v;
   v.comparable = true;
 
-  // An sp3 carbon inside a flat ring is what the coordinates speak against;
-  // a read that makes more of them than the record (a dihydro read of an
-  // aromatic ring) loses, one that moves the record's own sp3 carbon within
-  // a flat ring does not.
+  // An sp3 carbon where the coordinates hold it flat is what they speak
+  // against: three bonds whose angles sum to a trigonal centre's, or a ring
+  // of six or more lying in one plane, which an sp3 carbon puckers. A five-
+  // membered ring fused to a flat one stays flat around its CH2 (an
+  // isoindoline), so its flatness tells nothing. A read that makes more such
+  // carbons sp3 than the record (a dihydro read of an aromatic ring) loses;
+  // one that moves the record's own sp3 carbon within a flat ring does not.
   std::vector<std::vector<unsigned int>> nbrs(read.atoms.size());
   for (const ReadAtoms::Bond& b : read.bonds) nbrs[b.a].push_back(b.b), nbrs[b.b].push_back(b.a);
   for (unsigned int i = 0; i < read.atoms.size(); ++i) {
     if (read.atoms[i].element != 6 || r.saturated[i] == s.saturated[i]) continue;
     const std::vector<unsigned int> ring = SmallestRing(nbrs, i);
-    if (!ring.empty() && Flat(ring, xyz, kFlatRing)) v.flatSp3 += r.saturated[i] ? 1 : -1;
+    const bool flatRing = ring.size() >= 6 && Flat(ring, xyz, kFlatRing);
+    if (flatRing || TrigonalCentre(nbrs[i], i, xyz)) v.flatSp3 += r.saturated[i] ? 1 : -1;
   }
   return v;
 }

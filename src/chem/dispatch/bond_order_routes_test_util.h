@@ -105,7 +105,7 @@ bool CoordinatesFitRead(const KxMolBase& record, const ReadAtoms& read);
 struct LengthsVerdict {
   bool comparable = false;  // same skeleton, a difference the table scores
   double read = 0, record = 0;  // summed |length - standard length| (A)
-  int flatSp3 = 0;  // sp3 carbons in flat rings, the read's less the record's
+  int flatSp3 = 0;  // sp3 carbons the coordinates hold flat, the read's less the record's
 };
 LengthsVerdict JudgeLengths(const KxMolBase& record, const ReadAtoms& read);
 std::string Describe(const LengthsVerdict& verdict);
