@@ -60,6 +60,8 @@ const char* const kHeader =
     "#                           ring CH, a carbocation)\n"
     "#   fault: charge           a charge the record does not hold (an ion invented)\n"
     "#   fault: orders           hydrogens listed: the same net charge, other orders or charge sites\n"
+    "#   fault: valence          the read holds an atom no valence allows (an As of three bonds with a\n"
+    "#                           double one)\n"
     "#   not read                nothing was read\n"
     "# Written by running dispatch_bond_order_routes_tests with KX_WRITE_OPEN_RECORDS=PATH.\n";
 
@@ -200,6 +202,14 @@ TEST(BondOrderRoutes, CoordinatesJudgeAReadThatDiffersInSaturation) {
   EXPECT_FALSE(CoordinatesFitRead(*record, read));
   const ReadAtoms ring = HeavyAtomsOf(*At("C1C=CC1", Chain({0, 0, 0}, {mid, mid, 1.53})));
   EXPECT_FALSE(CoordinatesFitRead(*record, ring));
+}
+
+// A read with its hydrogens on other atoms is a tautomer only where every
+// atom of it can exist.
+TEST(BondOrderRoutes, AReadHoldingAnAtomThatCannotExistIsAFault) {
+  EXPECT_EQ(Classify("Oc1ccccn1", "O=c1cccc[nH]1", Route::HeavyPdb), "tautomer");
+  EXPECT_EQ(Classify("O[Mo]1O[As](=O)S1", "O[As]1O[Mo](=O)S1", Route::HeavyPdb), "fault: valence");
+  EXPECT_EQ(Classify("O[Mo]1O[As](=O)S1", "O[As]1O[Mo](=O)S1", Route::HydrogenXyz), "fault: valence");
 }
 
 TEST(BondOrderRoutes, EveryRecordReadsAsItsRecordOrIsListed) {

@@ -554,6 +554,10 @@ std::string Classify(const std::string& read, const std::string& expected, Route
   // measure of a read that gives the atoms it can be.
   for (const KxAtomBase* atom : Atoms(*e))
     if (!KxHasAllowedValence(*atom)) return "record cannot exist";
+  // Nor is a read that holds one (an As of three bonds given a double one)
+  // a reading of anything, whatever its hydrogens tally.
+  for (const KxAtomBase* atom : Atoms(*a))
+    if (!KxHasAllowedValence(*atom)) return "fault: valence";
   if (!RouteHasHydrogens(route)) {
     Neutralise(*a);
     Neutralise(*e);

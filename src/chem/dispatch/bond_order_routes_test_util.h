@@ -62,7 +62,8 @@ std::string Key(const std::string& raw, Route route);
 // hydrogen count" (heavy atoms: other saturation), "fault: carbon" (heavy
 // atoms: other hydrogens or charge on a carbon), "fault: charge" (a charge
 // the record does not hold), "fault: orders" (hydrogens listed: the same
-// charge, other orders or charge sites); "not read".
+// charge, other orders or charge sites), "fault: valence" (the read holds
+// an atom no valence allows); "not read".
 std::string Classify(const std::string& read, const std::string& expected, Route route);
 
 // What a read gave each heavy atom, in the order of the file's atoms (which
