@@ -40,6 +40,18 @@ struct Ball {
 
 // Classes among the system's own atoms (the first `own` of the ball).
 size_t Distinct(const Ball& b, size_t own, std::vector<uint64_t>& scratch) {
+  // Most systems have a few atoms: each counted unless an earlier one
+  // matches it, without a copy and a sort.
+  constexpr size_t kFew = 32;
+  if (own <= kFew) {
+    size_t classes = 0;
+    for (size_t i = 0; i < own; ++i) {
+      size_t j = 0;
+      while (j < i && b.colour[j] != b.colour[i]) ++j;
+      classes += j == i;
+    }
+    return classes;
+  }
   scratch.assign(b.colour.begin(), b.colour.begin() + static_cast<std::ptrdiff_t>(own));
   std::sort(scratch.begin(), scratch.end());
   return static_cast<size_t>(std::unique(scratch.begin(), scratch.end()) - scratch.begin());
@@ -57,7 +69,16 @@ void Refine(Ball& b, size_t own, unsigned int rounds, std::vector<uint64_t>& scr
       b.keys.clear();
       for (uint32_t k = b.first[i]; k < b.first[i + 1]; ++k)
         b.keys.push_back(Mix(b.arcs[k].second, b.colour[b.arcs[k].first]));
-      std::sort(b.keys.begin(), b.keys.end());
+      // An atom has a few bonds as a rule: sorted in place, without
+      // std::sort's setup.
+      constexpr size_t kFewBonds = 16;
+      if (b.keys.size() > kFewBonds) std::sort(b.keys.begin(), b.keys.end());
+      for (size_t k = 1; k < b.keys.size(); ++k) {
+        const uint64_t key = b.keys[k];
+        size_t j = k;
+        for (; j > 0 && b.keys[j - 1] > key; --j) b.keys[j] = b.keys[j - 1];
+        b.keys[j] = key;
+      }
       uint64_t h = b.colour[i];
       for (const uint64_t key : b.keys) h = Mix(h, key);
       b.next[i] = h;
@@ -114,10 +135,10 @@ size_t BuildBall(const OrderState& s, const std::vector<KxAtomBase*>& system, un
         b.arcs.emplace_back(static_cast<uint32_t>(local[s.Idx(nbr)]), s.Order(bond));
     });
     // What the rules read of an atom, and what the ring step changes.
-    const KxAtomBase& x = *a;
+    const KxAtomBaseImpl* own = s.graph ? &static_cast<const KxGraphAtom*>(a)->GetImpl() : nullptr;
     uint64_t h = Mix(s.Z(a), s.Degree(a));
-    h = Mix(h, x.GetImplicitHCount());
-    h = Mix(h, static_cast<uint64_t>(x.GetFormalCharge() + 16));
+    h = Mix(h, own ? own->implicitHCount : a->GetImplicitHCount());
+    h = Mix(h, static_cast<uint64_t>((own ? own->formalCharge : a->GetFormalCharge()) + 16));
     h = Mix(h, static_cast<uint64_t>(s.hyb[s.Idx(a)]) << 8 | s.unsat[s.Idx(a)] << 4 | s.InRing(a) << 1 |
                    s.Aromatic(a));
     b.colour.push_back(h);
