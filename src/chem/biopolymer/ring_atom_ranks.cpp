@@ -38,8 +38,9 @@ struct Ball {
   std::vector<uint64_t> keys;
 };
 
-// Classes among the system's own atoms (the first `own` of the ball).
-size_t Distinct(const Ball& b, size_t own, std::vector<uint64_t>& scratch) {
+// Classes among the system's own atoms (the first `own` of the ball), by
+// `colour` (the ball's, or the next round's).
+size_t Distinct(const std::vector<uint64_t>& colour, size_t own, std::vector<uint64_t>& scratch) {
   // Most systems have a few atoms: each counted unless an earlier one
   // matches it, without a copy and a sort.
   constexpr size_t kFew = 32;
@@ -47,12 +48,12 @@ size_t Distinct(const Ball& b, size_t own, std::vector<uint64_t>& scratch) {
     size_t classes = 0;
     for (size_t i = 0; i < own; ++i) {
       size_t j = 0;
-      while (j < i && b.colour[j] != b.colour[i]) ++j;
+      while (j < i && colour[j] != colour[i]) ++j;
       classes += j == i;
     }
     return classes;
   }
-  scratch.assign(b.colour.begin(), b.colour.begin() + static_cast<std::ptrdiff_t>(own));
+  scratch.assign(colour.begin(), colour.begin() + static_cast<std::ptrdiff_t>(own));
   std::sort(scratch.begin(), scratch.end());
   return static_cast<size_t>(std::unique(scratch.begin(), scratch.end()) - scratch.begin());
 }
@@ -61,11 +62,11 @@ size_t Distinct(const Ball& b, size_t own, std::vector<uint64_t>& scratch) {
 // classes have stopped splitting for two rounds (a split further out shows
 // within two), or the surroundings read reach the ball's edge.
 void Refine(Ball& b, size_t own, unsigned int rounds, std::vector<uint64_t>& scratch) {
-  size_t classes = Distinct(b, own, scratch);
+  size_t classes = Distinct(b.colour, own, scratch);
   unsigned int still = 0;
   for (unsigned int round = 0; round < rounds && classes < own && still < 2; ++round) {
     b.next.resize(b.colour.size());
-    for (size_t i = 0; i < b.atoms.size(); ++i) {
+    auto step = [&](size_t i) {
       b.keys.clear();
       for (uint32_t k = b.first[i]; k < b.first[i + 1]; ++k)
         b.keys.push_back(Mix(b.arcs[k].second, b.colour[b.arcs[k].first]));
@@ -82,9 +83,14 @@ void Refine(Ball& b, size_t own, unsigned int rounds, std::vector<uint64_t>& scr
       uint64_t h = b.colour[i];
       for (const uint64_t key : b.keys) h = Mix(h, key);
       b.next[i] = h;
-    }
+    };
+    for (size_t i = 0; i < own; ++i) step(i);
+    const size_t now = Distinct(b.next, own, scratch);
+    // Once the system's atoms are all apart nothing reads the colours of
+    // the atoms around them again: their round is left out.
+    if (now < own)
+      for (size_t i = own; i < b.atoms.size(); ++i) step(i);
     b.colour.swap(b.next);
-    const size_t now = Distinct(b, own, scratch);
     still = now == classes ? still + 1 : 0;
     classes = now;
   }
@@ -168,7 +174,7 @@ std::vector<KxAtomBase*> KxRankRingSystem(const OrderState& s, const std::vector
   unsigned int radius = kNearRadius;
   const size_t own = BuildBall(s, system, radius, b);
   Refine(b, own, radius, scratch);
-  if (Distinct(b, own, scratch) < own) {
+  if (Distinct(b.colour, own, scratch) < own) {
     radius = kRadius;
     BuildBall(s, system, radius, b);
     Refine(b, own, radius, scratch);
