@@ -118,33 +118,35 @@ size_t BuildBall(const OrderState& s, const std::vector<KxAtomBase*>& system, un
   }
   const size_t own = b.atoms.size();
   // Breadth first, a shell at a time: which atoms the ball holds depends on
-  // distances only.
-  size_t shellStart = 0;
-  for (unsigned int r = 0; r < radius; ++r) {
-    const size_t shellEnd = b.atoms.size();
-    for (size_t i = shellStart; i < shellEnd; ++i) {
-      s.ForEachBond(b.atoms[i], [&](KxBondBase* bond) {
-        const KxAtomBase* nbr = s.Nbr(bond, b.atoms[i]);
-        if (!nbr || s.Idx(nbr) >= bound || local[s.Idx(nbr)] >= 0) return;
-        local[s.Idx(nbr)] = static_cast<int32_t>(b.atoms.size());
-        b.atoms.push_back(nbr);
-      });
+  // distances only. An atom short of the edge is met before any atom of the
+  // edge, with all its neighbours in the ball once its bonds are read; the
+  // edge's atoms, met last, read their bonds into atoms already held.
+  size_t shellEnd = own;
+  unsigned int shell = 0;
+  for (size_t i = 0; i < b.atoms.size(); ++i) {
+    if (i == shellEnd) {
+      ++shell;
+      shellEnd = b.atoms.size();
     }
-    shellStart = shellEnd;
-  }
-  b.first.reserve(b.atoms.size() + 1);
-  for (const KxAtomBase* a : b.atoms) {
+    const KxAtomBase* a = b.atoms[i];
+    const bool inner = shell < radius;
     b.first.push_back(static_cast<uint32_t>(b.arcs.size()));
     s.ForEachBond(a, [&](KxBondBase* bond) {
       const KxAtomBase* nbr = s.Nbr(bond, a);
-      if (nbr && s.Idx(nbr) < bound && local[s.Idx(nbr)] >= 0)
-        b.arcs.emplace_back(static_cast<uint32_t>(local[s.Idx(nbr)]), s.Order(bond));
+      if (!nbr || s.Idx(nbr) >= bound) return;
+      int32_t& at = local[s.Idx(nbr)];
+      if (at < 0) {
+        if (!inner) return;
+        at = static_cast<int32_t>(b.atoms.size());
+        b.atoms.push_back(nbr);
+      }
+      b.arcs.emplace_back(static_cast<uint32_t>(at), s.Order(bond));
     });
     // What the rules read of an atom, and what the ring step changes.
-    const KxAtomBaseImpl* own = s.graph ? &static_cast<const KxGraphAtom*>(a)->GetImpl() : nullptr;
+    const KxAtomBaseImpl* impl = s.graph ? &static_cast<const KxGraphAtom*>(a)->GetImpl() : nullptr;
     uint64_t h = Mix(s.Z(a), s.Degree(a));
-    h = Mix(h, own ? own->implicitHCount : a->GetImplicitHCount());
-    h = Mix(h, static_cast<uint64_t>((own ? own->formalCharge : a->GetFormalCharge()) + 16));
+    h = Mix(h, impl ? impl->implicitHCount : a->GetImplicitHCount());
+    h = Mix(h, static_cast<uint64_t>((impl ? impl->formalCharge : a->GetFormalCharge()) + 16));
     h = Mix(h, static_cast<uint64_t>(s.hyb[s.Idx(a)]) << 8 | s.unsat[s.Idx(a)] << 4 | s.InRing(a) << 1 |
                    s.Aromatic(a));
     b.colour.push_back(h);
