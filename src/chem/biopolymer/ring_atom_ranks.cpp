@@ -67,21 +67,29 @@ void Refine(Ball& b, size_t own, unsigned int rounds, std::vector<uint64_t>& scr
   for (unsigned int round = 0; round < rounds && classes < own && still < 2; ++round) {
     b.next.resize(b.colour.size());
     auto step = [&](size_t i) {
-      b.keys.clear();
-      for (uint32_t k = b.first[i]; k < b.first[i + 1]; ++k)
-        b.keys.push_back(Mix(b.arcs[k].second, b.colour[b.arcs[k].first]));
-      // An atom has a few bonds as a rule: sorted in place, without
-      // std::sort's setup.
+      // An atom has a few bonds as a rule: its keys sorted in place on the
+      // stack, without std::sort's setup.
       constexpr size_t kFewBonds = 16;
-      if (b.keys.size() > kFewBonds) std::sort(b.keys.begin(), b.keys.end());
-      for (size_t k = 1; k < b.keys.size(); ++k) {
-        const uint64_t key = b.keys[k];
+      uint64_t few[kFewBonds];
+      const size_t n = b.first[i + 1] - b.first[i];
+      uint64_t* keys = few;
+      if (n > kFewBonds) {
+        b.keys.resize(n);
+        keys = b.keys.data();
+      }
+      for (size_t k = 0; k < n; ++k) {
+        const auto& arc = b.arcs[b.first[i] + k];
+        keys[k] = Mix(arc.second, b.colour[arc.first]);
+      }
+      if (n > kFewBonds) std::sort(keys, keys + n);
+      for (size_t k = 1; k < n; ++k) {
+        const uint64_t key = keys[k];
         size_t j = k;
-        for (; j > 0 && b.keys[j - 1] > key; --j) b.keys[j] = b.keys[j - 1];
-        b.keys[j] = key;
+        for (; j > 0 && keys[j - 1] > key; --j) keys[j] = keys[j - 1];
+        keys[j] = key;
       }
       uint64_t h = b.colour[i];
-      for (const uint64_t key : b.keys) h = Mix(h, key);
+      for (size_t k = 0; k < n; ++k) h = Mix(h, keys[k]);
       b.next[i] = h;
     };
     for (size_t i = 0; i < own; ++i) step(i);
