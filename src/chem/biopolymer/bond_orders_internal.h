@@ -80,25 +80,26 @@ struct OrderState {
   std::vector<uint8_t> unsat;
   bool graph = KxIsGraphMol(mol);
 
-  uint8_t& Hyb(const KxAtomBase* a) { return hyb[Idx(a)]; }
-  uint8_t& Unsat(const KxAtomBase* a) { return unsat[Idx(a)]; }
+  [[gnu::always_inline]] uint8_t& Hyb(const KxAtomBase* a) { return hyb[Idx(a)]; }
+  [[gnu::always_inline]] uint8_t& Unsat(const KxAtomBase* a) { return unsat[Idx(a)]; }
 
   // The atom and bond operations the rules ask most, the same answers as
-  // the virtual ones.
-  unsigned int Idx(const KxAtomBase* a) const { return graph ? Own(a).idx : a->GetIdx(); }
-  unsigned int Z(const KxAtomBase* a) const { return graph ? Own(a).atomicNum : a->GetAtomicNum(); }
-  unsigned int Degree(const KxAtomBase* a) const {
+  // the virtual ones; forced inline, as the large rule functions otherwise
+  // call them out of line.
+  [[gnu::always_inline]] unsigned int Idx(const KxAtomBase* a) const { return graph ? Own(a).idx : a->GetIdx(); }
+  [[gnu::always_inline]] unsigned int Z(const KxAtomBase* a) const { return graph ? Own(a).atomicNum : a->GetAtomicNum(); }
+  [[gnu::always_inline]] unsigned int Degree(const KxAtomBase* a) const {
     if (!graph) return a->GetExplicitDegree();
     const auto listed = static_cast<uint32_t>(Own(a).bonds.size());
     return listed > Own(a).deletedBonds ? listed - Own(a).deletedBonds : 0;
   }
-  bool InRing(const KxAtomBase* a) const { return graph ? Own(a).inRing != 0 : a->IsInRing(); }
-  bool Aromatic(const KxAtomBase* a) const { return graph ? Own(a).aromatic != 0 : a->IsAromatic(); }
-  KxAtomBase* Nbr(const KxBondBase* b, const KxAtomBase* a) const { return graph ? KxGraphNbr(b, a) : b->GetNbr(a); }
-  KxAtomBase* Bgn(const KxBondBase* b) const { return graph ? Own(b).bgn : b->GetBgn(); }
-  KxAtomBase* End(const KxBondBase* b) const { return graph ? Own(b).end : b->GetEnd(); }
-  unsigned int Order(const KxBondBase* b) const { return graph ? Own(b).order : b->GetOrder(); }
-  bool InRing(const KxBondBase* b) const { return graph ? Own(b).inRing != 0 : b->IsInRing(); }
+  [[gnu::always_inline]] bool InRing(const KxAtomBase* a) const { return graph ? Own(a).inRing != 0 : a->IsInRing(); }
+  [[gnu::always_inline]] bool Aromatic(const KxAtomBase* a) const { return graph ? Own(a).aromatic != 0 : a->IsAromatic(); }
+  [[gnu::always_inline]] KxAtomBase* Nbr(const KxBondBase* b, const KxAtomBase* a) const { return graph ? KxGraphNbr(b, a) : b->GetNbr(a); }
+  [[gnu::always_inline]] KxAtomBase* Bgn(const KxBondBase* b) const { return graph ? Own(b).bgn : b->GetBgn(); }
+  [[gnu::always_inline]] KxAtomBase* End(const KxBondBase* b) const { return graph ? Own(b).end : b->GetEnd(); }
+  [[gnu::always_inline]] unsigned int Order(const KxBondBase* b) const { return graph ? Own(b).order : b->GetOrder(); }
+  [[gnu::always_inline]] bool InRing(const KxBondBase* b) const { return graph ? Own(b).inRing != 0 : b->IsInRing(); }
   // KxForEachLiveBond.
   template <class Fn>
   void ForEachBond(const KxAtomBase* a, Fn&& fn) const {
@@ -112,8 +113,8 @@ struct OrderState {
   }
 
  private:
-  static const KxAtomBaseImpl& Own(const KxAtomBase* a) { return static_cast<const KxGraphAtom*>(a)->GetImpl(); }
-  static const KxBondBaseImpl& Own(const KxBondBase* b) { return static_cast<const KxGraphBond*>(b)->GetImpl(); }
+  [[gnu::always_inline]] static const KxAtomBaseImpl& Own(const KxAtomBase* a) { return static_cast<const KxGraphAtom*>(a)->GetImpl(); }
+  [[gnu::always_inline]] static const KxBondBaseImpl& Own(const KxBondBase* b) { return static_cast<const KxGraphBond*>(b)->GetImpl(); }
 };
 
 // The ring step: marks 4k+2 five- and six-rings of trigonal atoms aromatic,
