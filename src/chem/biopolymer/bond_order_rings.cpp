@@ -43,6 +43,29 @@ struct RingWalk {
   const std::vector<KxAtomBase*>* ranked = nullptr;  // the system walked
 };
 
+// The ring step's buffers, RingWalk's among them; a large molecule's are
+// let go.
+struct RingBuffers {
+  bool busy = false;
+  std::vector<uint8_t> visited, seen, side;
+  std::vector<uint32_t> rank, first, queue;
+  std::vector<std::pair<KxAtomBase*, KxBondBase*>> arcs;
+  std::vector<KxAtomBase*> system;
+
+  void Keep(RingWalk& w) {
+    busy = false;
+    if (w.visited.capacity() > kKeptAtoms) {
+      *this = RingBuffers();
+      return;
+    }
+    visited = std::move(w.visited);
+    rank = std::move(w.rank);
+    first = std::move(w.first);
+    arcs = std::move(w.arcs);
+  }
+  static constexpr size_t kKeptAtoms = size_t{1} << 16;
+};
+
 void SetExocyclicDouble(KxAtomBase* atom) {
   if (KxBondBase* exo = KxGetExocyclicBond(*atom)) exo->SetOrder(2);
 }
@@ -507,15 +530,24 @@ void KxFindAromaticRings(OrderState& s, const std::vector<KxAtomBase*>& atoms) {
   auto starts = [&](const KxAtomBase* a) { return s.Unsat(a) && walked(a) && !s.Aromatic(a); };
   if (std::none_of(atoms.begin(), atoms.end(), starts)) return;
   constexpr uint32_t kUnranked = std::numeric_limits<uint32_t>::max();
-  RingWalk w{s, {}, {}, std::vector<uint8_t>(s.hyb.size(), 0), std::vector<uint32_t>(s.hyb.size(), kUnranked), {}, {}};
+  // The buffers are kept per thread from one molecule to the next, where
+  // fresh ones cost an allocation each and several more as they grow.
+  thread_local RingBuffers kept;
+  RingBuffers own;
+  RingBuffers& buf = kept.busy ? own : kept;
+  buf.busy = true;
+  RingWalk w{s, {}, {}, std::move(buf.visited), std::move(buf.rank), std::move(buf.first), std::move(buf.arcs)};
+  w.visited.assign(s.hyb.size(), 0);
+  w.rank.assign(s.hyb.size(), kUnranked);
   // The systems of trigonal ring atoms joined by ring bonds: a ring the walk
   // finds lies in one, and what it changes is read by no other, so each is
   // walked on its own. `seen` marks the atoms gathered (the walk's own marks
   // are clear again between systems).
-  std::vector<uint8_t> seen(s.hyb.size(), 0);
-  std::vector<KxAtomBase*> system;
-  std::vector<uint8_t> side;
-  std::vector<uint32_t> queue;
+  std::vector<uint8_t>& seen = buf.seen;
+  seen.assign(s.hyb.size(), 0);
+  std::vector<KxAtomBase*>& system = buf.system;
+  std::vector<uint8_t>& side = buf.side;
+  std::vector<uint32_t>& queue = buf.queue;
   for (KxAtomBase* seed : atoms) {
     if (!starts(seed) || seen[s.Idx(seed)]) continue;
     system.assign(1, seed);
@@ -607,6 +639,7 @@ void KxFindAromaticRings(OrderState& s, const std::vector<KxAtomBase*>& atoms) {
     }
     for (KxAtomBase* atom : ranked) w.rank[s.Idx(atom)] = kUnranked;
   }
+  buf.Keep(w);
 }
 
 }  // namespace KxChem::bond_orders_internal
