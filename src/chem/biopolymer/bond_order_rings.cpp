@@ -41,13 +41,21 @@ struct RingWalk {
   bool charges = false;
   bool chargeWanted = false;
   const std::vector<KxAtomBase*>* ranked = nullptr;  // the system walked
+  // By place: 1 for the atoms beside the walk's starting atom, 2 for those
+  // two bonds from it (its own place too), 0 for the rest. A path whose
+  // last atom lies farther from the start than the bonds left to close the
+  // ring is not followed (in a fused system most ends are such); the walk
+  // meets the same rings in the same order, as no rule changes a bond list
+  // or a hybridisation.
+  std::vector<uint8_t> near{};
+  bool pruned = false;  // `near` is kept (the system is no single cycle)
 };
 
 // The ring step's buffers, RingWalk's among them; a large molecule's are
 // let go.
 struct RingBuffers {
   bool busy = false;
-  std::vector<uint8_t> visited, seen, side;
+  std::vector<uint8_t> visited, seen, side, near;
   std::vector<uint32_t> rank, first, queue;
   std::vector<std::pair<KxAtomBase*, KxBondBase*>> arcs;
   std::vector<KxAtomBase*> system;
@@ -62,6 +70,7 @@ struct RingBuffers {
     rank = std::move(w.rank);
     first = std::move(w.first);
     arcs = std::move(w.arcs);
+    near = std::move(w.near);
   }
   static constexpr size_t kKeptAtoms = size_t{1} << 16;
 };
@@ -270,6 +279,10 @@ void ExtendRingPath(RingWalk& w, int depth) {
       continue;
     }
     if (depth >= w.size || w.visited[w.s.Idx(nbr)] || w.s.Hyb(nbr) != 2) continue;
+    if (w.pruned && depth + 2 >= w.size) {
+      const uint8_t dist = w.near[w.rank[w.s.Idx(nbr)]];
+      if (dist == 0 || depth + dist > w.size) continue;
+    }
     w.bonds[depth - 1] = bond;
     w.atoms[depth] = nbr;
     w.visited[w.s.Idx(nbr)] = 1;
@@ -539,6 +552,7 @@ void KxFindAromaticRings(OrderState& s, const std::vector<KxAtomBase*>& atoms) {
   RingWalk w{s, {}, {}, std::move(buf.visited), std::move(buf.rank), std::move(buf.first), std::move(buf.arcs)};
   w.visited.assign(s.hyb.size(), 0);
   w.rank.assign(s.hyb.size(), kUnranked);
+  w.near = std::move(buf.near);
   // The systems of trigonal ring atoms joined by ring bonds: a ring the walk
   // finds lies in one, and what it changes is read by no other, so each is
   // walked on its own. `seen` marks the atoms gathered (the walk's own marks
@@ -621,6 +635,7 @@ void KxFindAromaticRings(OrderState& s, const std::vector<KxAtomBase*>& atoms) {
       }
     }
     w.ranked = &ranked;
+    w.pruned = w.arcs.size() > 2 * ranked.size();
     w.chargeWanted = false;
     for (const bool charges : {false, true}) {
       if (charges && !w.chargeWanted) break;
@@ -630,6 +645,18 @@ void KxFindAromaticRings(OrderState& s, const std::vector<KxAtomBase*>& atoms) {
         w.size = size;
         for (KxAtomBase* atom : ranked) {
           if (!starts(atom)) continue;
+          if (w.pruned) {
+            w.near.assign(ranked.size(), 0);
+            const uint32_t at = w.rank[s.Idx(atom)];
+            for (uint32_t k = w.first[at]; k < w.first[at + 1]; ++k) w.near[w.rank[s.Idx(w.arcs[k].first)]] = 1;
+            for (uint32_t k = w.first[at]; k < w.first[at + 1]; ++k) {
+              const uint32_t by = w.rank[s.Idx(w.arcs[k].first)];
+              for (uint32_t m = w.first[by]; m < w.first[by + 1]; ++m) {
+                uint8_t& dist = w.near[w.rank[s.Idx(w.arcs[m].first)]];
+                if (!dist) dist = 2;
+              }
+            }
+          }
           w.visited[s.Idx(atom)] = 1;
           w.atoms[0] = atom;
           ExtendRingPath(w, 1);
