@@ -267,27 +267,32 @@ void AssignRingAromaticity(RingWalk& w, KxAtomBase** a, KxBondBase** b, int n) {
 void ExtendRingPath(RingWalk& w, int depth) {
   KxAtomBase* last = w.atoms[depth - 1];
   // The walk changes charges, hydrogen counts, orders and flags, never a
-  // bond list: the arcs gathered for the system hold.
+  // bond list or a hybridisation: the arcs gathered for the system hold, and
+  // each leads to an atom of the system, trigonal as it was gathered.
   const uint32_t at = w.rank[w.s.Idx(last)];
-  for (uint32_t k = w.first[at]; k < w.first[at + 1]; ++k) {
-    auto [nbr, bond] = w.arcs[k];
-    if (nbr == w.atoms[0]) {
-      if (depth == w.size) {
-        w.bonds[depth - 1] = bond;
-        AssignRingAromaticity(w, w.atoms, w.bonds, depth);
-      }
-      continue;
+  const uint32_t end = w.first[at + 1];
+  if (depth >= w.size) {
+    for (uint32_t k = w.first[at]; k < end && depth == w.size; ++k) {
+      if (w.arcs[k].first != w.atoms[0]) continue;
+      w.bonds[depth - 1] = w.arcs[k].second;
+      AssignRingAromaticity(w, w.atoms, w.bonds, depth);
     }
-    if (depth >= w.size || w.visited[w.s.Idx(nbr)] || w.s.Hyb(nbr) != 2) continue;
+    return;
+  }
+  for (uint32_t k = w.first[at]; k < end; ++k) {
+    auto [nbr, bond] = w.arcs[k];
+    if (nbr == w.atoms[0]) continue;
+    const unsigned int x = w.s.Idx(nbr);
+    if (w.visited[x]) continue;
     if (w.pruned && depth + 2 >= w.size) {
-      const uint8_t dist = w.near[w.rank[w.s.Idx(nbr)]];
+      const uint8_t dist = w.near[w.rank[x]];
       if (dist == 0 || depth + dist > w.size) continue;
     }
     w.bonds[depth - 1] = bond;
     w.atoms[depth] = nbr;
-    w.visited[w.s.Idx(nbr)] = 1;
+    w.visited[x] = 1;
     ExtendRingPath(w, depth + 1);
-    w.visited[w.s.Idx(nbr)] = 0;
+    w.visited[x] = 0;
   }
 }
 
