@@ -545,7 +545,10 @@ int KxRingAtomType(const KxAtomBase& atom) {
 
 void KxFindAromaticRings(OrderState& s, const std::vector<KxAtomBase*>& atoms) {
   auto walked = [&](const KxAtomBase* a) { return s.Hyb(a) == 2 && s.InRing(a); };
-  auto starts = [&](const KxAtomBase* a) { return s.Unsat(a) && walked(a) && !s.Aromatic(a); };
+  auto starts = [&](const KxAtomBase* a) {
+    const unsigned int i = s.Idx(a);
+    return s.unsat[i] && s.hyb[i] == 2 && s.InRing(a) && !s.Aromatic(a);
+  };
   if (std::none_of(atoms.begin(), atoms.end(), starts)) return;
   constexpr uint32_t kUnranked = std::numeric_limits<uint32_t>::max();
   // The buffers are kept per thread from one molecule to the next, where
@@ -573,8 +576,9 @@ void KxFindAromaticRings(OrderState& s, const std::vector<KxAtomBase*>& atoms) {
     seen[s.Idx(seed)] = 1;
     for (size_t i = 0; i < system.size(); ++i) {
       s.ForEachBond(system[i], [&](KxBondBase* bond) {
+        if (!s.InRing(bond)) return;
         KxAtomBase* nbr = s.Nbr(bond, system[i]);
-        if (!nbr || !s.InRing(bond) || seen[s.Idx(nbr)] || !walked(nbr)) return;
+        if (!nbr || seen[s.Idx(nbr)] || !walked(nbr)) return;
         seen[s.Idx(nbr)] = 1;
         system.push_back(nbr);
       });
@@ -599,8 +603,9 @@ void KxFindAromaticRings(OrderState& s, const std::vector<KxAtomBase*>& atoms) {
     for (KxAtomBase* atom : ranked) {
       const size_t from = w.arcs.size();
       s.ForEachBond(atom, [&](KxBondBase* bond) {
+        if (!s.InRing(bond)) return;
         KxAtomBase* nbr = s.Nbr(bond, atom);
-        if (nbr && s.InRing(bond) && w.rank[s.Idx(nbr)] != kUnranked) w.arcs.emplace_back(nbr, bond);
+        if (nbr && w.rank[s.Idx(nbr)] != kUnranked) w.arcs.emplace_back(nbr, bond);
       });
       for (size_t i = from + 1; i < w.arcs.size() && !plain; ++i) {
         for (size_t j = i; j > from && w.rank[s.Idx(w.arcs[j].first)] < w.rank[s.Idx(w.arcs[j - 1].first)]; --j)
