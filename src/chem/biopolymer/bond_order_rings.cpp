@@ -58,7 +58,7 @@ struct RingBuffers {
   std::vector<uint8_t> visited, seen, side, near;
   std::vector<uint32_t> rank, first, queue;
   std::vector<std::pair<KxAtomBase*, KxBondBase*>> arcs;
-  std::vector<KxAtomBase*> system;
+  std::vector<KxAtomBase*> system, ranked;
 
   void Keep(RingWalk& w) {
     busy = false;
@@ -594,7 +594,8 @@ void KxFindAromaticRings(OrderState& s, const std::vector<KxAtomBase*>& atoms) {
       phenolic += type == 2;
       return type == 1 || type == 8 || (type == 2 && phenolic == 1);
     });
-    const std::vector<KxAtomBase*> ranked = plain ? system : KxRankRingSystem(s, system);
+    if (!plain) KxRankRingSystem(s, system, buf.ranked);
+    const std::vector<KxAtomBase*>& ranked = plain ? system : buf.ranked;
     for (uint32_t k = 0; k < ranked.size(); ++k) w.rank[s.Idx(ranked[k])] = k;
     // Each atom's ring bonds within the system, by the ranks of the atoms
     // they lead to (a plain ring's as listed); the walk passes the others by.

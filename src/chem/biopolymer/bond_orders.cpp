@@ -932,7 +932,7 @@ void SearchInOwnOrder(const OrderState& s, std::vector<KxBondBase*>& chosen, std
   // tables cost more than the rest of the look.
   struct Tables {
     std::vector<uint32_t> firstArc, arcs, fill, rank;
-    std::vector<KxAtomBase*> set, ordered;
+    std::vector<KxAtomBase*> set, ranked, ordered;
   };
   constexpr size_t kKeptAtoms = size_t{1} << 16;
   thread_local Tables keptStore;
@@ -980,7 +980,8 @@ void SearchInOwnOrder(const OrderState& s, std::vector<KxBondBase*>& chosen, std
       settled = settled && paired;
     }
     if (settled) continue;
-    for (KxAtomBase* a : KxRankRingSystem(s, set)) {
+    KxRankRingSystem(s, set, kept.ranked);
+    for (KxAtomBase* a : kept.ranked) {
       rank[s.Idx(a)] = static_cast<uint32_t>(ordered.size());
       ordered.push_back(a);
     }

@@ -126,8 +126,9 @@ void KxFindAromaticRings(OrderState& s, const std::vector<KxAtomBase*>& atoms);
 // in the order the ring step takes them: by their surroundings in the bond
 // graph and the rules' state, so that no order of atoms or bonds in the file
 // enters; atoms alike in all that (mirror images) are told apart one at a
-// time, each choice refining the rest.
-std::vector<KxAtomBase*> KxRankRingSystem(const OrderState& s, const std::vector<KxAtomBase*>& system);
+// time, each choice refining the rest. Written over `ranked`, which callers
+// keep from one system to the next.
+void KxRankRingSystem(const OrderState& s, const std::vector<KxAtomBase*>& system, std::vector<KxAtomBase*>& ranked);
 
 // The atom's first bond (bond-list order) that is not in a ring, or null.
 KxBondBase* KxGetExocyclicBond(const KxAtomBase& atom);

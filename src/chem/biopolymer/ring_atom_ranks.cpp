@@ -166,17 +166,19 @@ size_t BuildBall(const OrderState& s, const std::vector<KxAtomBase*>& system, un
 
 }  // namespace
 
-std::vector<KxAtomBase*> KxRankRingSystem(const OrderState& s, const std::vector<KxAtomBase*>& system) {
+void KxRankRingSystem(const OrderState& s, const std::vector<KxAtomBase*>& system, std::vector<KxAtomBase*>& ranked) {
   // Kept from one system to the next, as the ring walk keeps its tables.
   thread_local Ball ballStore;
   thread_local std::vector<uint64_t> scratchStore;
+  thread_local std::vector<uint32_t> orderStore;
   // Taken once: the lambdas and loops below would each look them up again.
   // The empty asm hides where the pointers come from, or the compiler
   // specialises Refine and BuildBall on these thread_locals and puts a
   // lookup back in every step of their loops.
   Ball* ball = &ballStore;
   std::vector<uint64_t>* scratchPtr = &scratchStore;
-  asm("" : "+r"(ball), "+r"(scratchPtr));
+  std::vector<uint32_t>* orderPtr = &orderStore;
+  asm("" : "+r"(ball), "+r"(scratchPtr), "+r"(orderPtr));
   Ball& b = *ball;
   std::vector<uint64_t>& scratch = *scratchPtr;
   // The near surroundings first: they tell the atoms of most systems apart
@@ -193,7 +195,8 @@ std::vector<KxAtomBase*> KxRankRingSystem(const OrderState& s, const std::vector
   // (mirror images in a symmetric system as a rule): one of the smallest
   // such class is set apart and the rest refined from it, so that the
   // choices after it follow from that one, whichever atom it was.
-  std::vector<uint32_t> order(own);
+  std::vector<uint32_t>& order = *orderPtr;
+  order.resize(own);
   auto sortOrder = [&] {
     for (uint32_t i = 0; i < own; ++i) order[i] = i;
     std::sort(order.begin(), order.end(), [&](uint32_t x, uint32_t y) {
@@ -210,9 +213,8 @@ std::vector<KxAtomBase*> KxRankRingSystem(const OrderState& s, const std::vector
     Refine(b, own, radius, scratch);
     sortOrder();
   }
-  std::vector<KxAtomBase*> ranked(own);
+  ranked.resize(own);
   for (size_t k = 0; k < own; ++k) ranked[k] = const_cast<KxAtomBase*>(b.atoms[order[k]]);
-  return ranked;
 }
 
 }  // namespace KxChem::bond_orders_internal
