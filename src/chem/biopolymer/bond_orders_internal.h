@@ -100,9 +100,10 @@ struct OrderState {
   [[gnu::always_inline]] KxAtomBase* End(const KxBondBase* b) const { return graph ? Own(b).end : b->GetEnd(); }
   [[gnu::always_inline]] unsigned int Order(const KxBondBase* b) const { return graph ? Own(b).order : b->GetOrder(); }
   [[gnu::always_inline]] bool InRing(const KxBondBase* b) const { return graph ? Own(b).inRing != 0 : b->IsInRing(); }
-  // KxForEachLiveBond.
+  // KxForEachLiveBond, with `fn` inlined into each of its loops (called from
+  // three places, a rule's lambda was otherwise called once per bond).
   template <class Fn>
-  void ForEachBond(const KxAtomBase* a, Fn&& fn) const {
+  [[gnu::flatten]] void ForEachBond(const KxAtomBase* a, Fn&& fn) const {
     if (!graph) return KxForEachLiveBond(*a, fn);
     const auto* own = static_cast<const KxGraphAtom*>(a);
     const bool skipDeleted = own->GetDeletedBondCount() != 0;
