@@ -121,7 +121,7 @@ void AssignRingAromaticity(RingWalk& w, KxAtomBase** a, KxBondBase** b, int n) {
   OrderState& s = w.s;
   int type[6];
   for (int i = 0; i < n; ++i) {
-    type[i] = KxRingAtomType(*a[i]);
+    type[i] = KxRingAtomType(s, *a[i]);
     if (type[i] < 0) return;
   }
   auto prev = [n](int i) { return (i + n - 1) % n; };
@@ -492,42 +492,43 @@ KxBondBase* KxGetExocyclicBond(const KxAtomBase& atom) {
   return exo;
 }
 
-int KxRingAtomType(const KxAtomBase& atom) {
-  const unsigned int z = atom.GetAtomicNum();
+int KxRingAtomType(const OrderState& s, const KxAtomBase& atom) {
+  const unsigned int z = s.Z(&atom);
   if (z != 6 && z != 7 && z != 8 && z != 16 && z != 34 && z != 52) return -1;
-  const int charge = atom.GetFormalCharge();
+  const KxAtomBaseImpl* impl = s.graph ? &static_cast<const KxGraphAtom&>(atom).GetImpl() : nullptr;
+  const int charge = impl ? impl->formalCharge : atom.GetFormalCharge();
   if (charge < -1 || charge > 1) return -1;
-  const unsigned int hcount = atom.GetImplicitHCount();
+  const unsigned int hcount = impl ? impl->implicitHCount : atom.GetImplicitHCount();
   if (hcount > 1) return -1;
-  unsigned int s = hcount;
+  unsigned int single = hcount;
   unsigned int d = 0;
   const KxAtomBase* exoSingle = nullptr;
   const KxAtomBase* exoDouble = nullptr;
   bool triple = false;
-  KxForEachLiveBond(atom, [&](const KxBondBase* bond) {
+  s.ForEachBond(&atom, [&](const KxBondBase* bond) {
     if (triple) return;
-    const unsigned int order = bond->GetOrder();
+    const unsigned int order = s.Order(bond);
     if (order >= 3) {
       triple = true;
     } else if (order == 2) {
       ++d;
-      if (!bond->IsInRing()) exoDouble = bond->GetNbr(&atom);
+      if (!s.InRing(bond)) exoDouble = s.Nbr(bond, &atom);
     } else {
-      ++s;
-      if (!bond->IsInRing()) exoSingle = bond->GetNbr(&atom);
+      ++single;
+      if (!s.InRing(bond)) exoSingle = s.Nbr(bond, &atom);
     }
   });
   if (triple) return -1;
-  if (s + d > 3) return -1;
-  const unsigned int singleZ = exoSingle ? exoSingle->GetAtomicNum() : 0;
-  const unsigned int doubleZ = exoDouble ? exoDouble->GetAtomicNum() : 0;
+  if (single + d > 3) return -1;
+  const unsigned int singleZ = exoSingle ? s.Z(exoSingle) : 0;
+  const unsigned int doubleZ = exoDouble ? s.Z(exoDouble) : 0;
   if (z == 6) {
     if (charge != 0) return -1;
-    if (s == 1) return d == 1 ? 1 : -1;
-    if (s == 2) return d == 1 && IsChalcogen3(doubleZ) ? 3 : 1;
-    if (s == 3) {
+    if (single == 1) return d == 1 ? 1 : -1;
+    if (single == 2) return d == 1 && IsChalcogen3(doubleZ) ? 3 : 1;
+    if (single == 3) {
       if (singleZ == 6) return 8;
-      if (IsChalcogen3(singleZ) && exoSingle->GetExplicitDegree() == 1) return 2;
+      if (IsChalcogen3(singleZ) && s.Degree(exoSingle) == 1) return 2;
       return 1;
     }
     return -1;
@@ -535,12 +536,12 @@ int KxRingAtomType(const KxAtomBase& atom) {
   if (z == 7) {
     if (charge == 1) return 4;
     if (charge == -1) return -1;
-    if (s == 1) return 4;
-    if (s == 2) return d == 0 ? 5 : (doubleZ == 8 ? 10 : 4);
-    if (s == 3) return singleZ == 8 && exoSingle->GetExplicitDegree() == 1 ? 7 : 6;
+    if (single == 1) return 4;
+    if (single == 2) return d == 0 ? 5 : (doubleZ == 8 ? 10 : 4);
+    if (single == 3) return singleZ == 8 && s.Degree(exoSingle) == 1 ? 7 : 6;
     return -1;
   }
-  return charge == 0 && s == 2 && d == 0 ? 0 : -1;
+  return charge == 0 && single == 2 && d == 0 ? 0 : -1;
 }
 
 void KxFindAromaticRings(OrderState& s, const std::vector<KxAtomBase*>& atoms) {
@@ -590,7 +591,7 @@ void KxFindAromaticRings(OrderState& s, const std::vector<KxAtomBase*>& atoms) {
     // else changes what it sees. It is walked as listed.
     int phenolic = 0;
     const bool plain = system.size() == 6 && std::all_of(system.begin(), system.end(), [&](const KxAtomBase* a) {
-      const int type = s.Z(a) == 6 ? KxRingAtomType(*a) : -1;
+      const int type = s.Z(a) == 6 ? KxRingAtomType(s, *a) : -1;
       phenolic += type == 2;
       return type == 1 || type == 8 || (type == 2 && phenolic == 1);
     });

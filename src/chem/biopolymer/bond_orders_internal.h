@@ -210,6 +210,6 @@ uint8_t KxBondAngleHyb(std::span<const std::array<double, 3>> vecs, unsigned int
 int KxCompareRingSites(const OrderState& s, const KxAtomBase* a, const KxAtomBase* b);
 
 // The ring type of an atom, -1 when it cannot take part in an aromatic ring.
-int KxRingAtomType(const KxAtomBase& atom);
+int KxRingAtomType(const OrderState& s, const KxAtomBase& atom);
 
 }  // namespace KxChem::bond_orders_internal
