@@ -264,7 +264,9 @@ void AssignRingAromaticity(RingWalk& w, KxAtomBase** a, KxBondBase** b, int n) {
   }
 }
 
-void ExtendRingPath(RingWalk& w, int depth) {
+// Flattened: the ring examination and the atom types it asks for six
+// times a ring are inlined into the walk.
+[[gnu::flatten]] void ExtendRingPath(RingWalk& w, int depth) {
   KxAtomBase* last = w.atoms[depth - 1];
   // The walk changes charges, hydrogen counts, orders and flags, never a
   // bond list or a hybridisation: the arcs gathered for the system hold, and
