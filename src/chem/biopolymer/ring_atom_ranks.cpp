@@ -166,7 +166,8 @@ size_t BuildBall(const OrderState& s, const std::vector<KxAtomBase*>& system, un
 
 }  // namespace
 
-void KxRankRingSystem(const OrderState& s, const std::vector<KxAtomBase*>& system, std::vector<KxAtomBase*>& ranked) {
+// Flattened: the ball and its refinement rounds inlined.
+[[gnu::flatten]] void KxRankRingSystem(const OrderState& s, const std::vector<KxAtomBase*>& system, std::vector<KxAtomBase*>& ranked) {
   // Kept from one system to the next, as the ring walk keeps its tables.
   thread_local Ball ballStore;
   thread_local std::vector<uint64_t> scratchStore;
