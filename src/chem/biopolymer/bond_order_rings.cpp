@@ -41,6 +41,38 @@ struct RingWalk {
   bool charges = false;
   bool chargeWanted = false;
   const std::vector<KxAtomBase*>* ranked = nullptr;  // the system walked
+  // By place: 1 for the atoms beside the walk's starting atom, 2 for those
+  // two bonds from it (its own place too), 0 for the rest. A path whose
+  // last atom lies farther from the start than the bonds left to close the
+  // ring is not followed (in a fused system most ends are such); the walk
+  // meets the same rings in the same order, as no rule changes a bond list
+  // or a hybridisation.
+  std::vector<uint8_t> near{};
+  bool pruned = false;  // `near` is kept (the system is no single cycle)
+};
+
+// The ring step's buffers, RingWalk's among them; a large molecule's are
+// let go.
+struct RingBuffers {
+  bool busy = false;
+  std::vector<uint8_t> visited, seen, side, near;
+  std::vector<uint32_t> rank, first, queue;
+  std::vector<std::pair<KxAtomBase*, KxBondBase*>> arcs;
+  std::vector<KxAtomBase*> system, ranked;
+
+  void Keep(RingWalk& w) {
+    busy = false;
+    if (w.visited.capacity() > kKeptAtoms) {
+      *this = RingBuffers();
+      return;
+    }
+    visited = std::move(w.visited);
+    rank = std::move(w.rank);
+    first = std::move(w.first);
+    arcs = std::move(w.arcs);
+    near = std::move(w.near);
+  }
+  static constexpr size_t kKeptAtoms = size_t{1} << 16;
 };
 
 void SetExocyclicDouble(KxAtomBase* atom) {
@@ -89,7 +121,7 @@ void AssignRingAromaticity(RingWalk& w, KxAtomBase** a, KxBondBase** b, int n) {
   OrderState& s = w.s;
   int type[6];
   for (int i = 0; i < n; ++i) {
-    type[i] = KxRingAtomType(*a[i]);
+    type[i] = KxRingAtomType(s, *a[i]);
     if (type[i] < 0) return;
   }
   auto prev = [n](int i) { return (i + n - 1) % n; };
@@ -232,26 +264,37 @@ void AssignRingAromaticity(RingWalk& w, KxAtomBase** a, KxBondBase** b, int n) {
   }
 }
 
-void ExtendRingPath(RingWalk& w, int depth) {
+// Flattened: the ring examination and the atom types it asks for six
+// times a ring are inlined into the walk.
+[[gnu::flatten]] void ExtendRingPath(RingWalk& w, int depth) {
   KxAtomBase* last = w.atoms[depth - 1];
   // The walk changes charges, hydrogen counts, orders and flags, never a
-  // bond list: the arcs gathered for the system hold.
+  // bond list or a hybridisation: the arcs gathered for the system hold, and
+  // each leads to an atom of the system, trigonal as it was gathered.
   const uint32_t at = w.rank[w.s.Idx(last)];
-  for (uint32_t k = w.first[at]; k < w.first[at + 1]; ++k) {
-    auto [nbr, bond] = w.arcs[k];
-    if (nbr == w.atoms[0]) {
-      if (depth == w.size) {
-        w.bonds[depth - 1] = bond;
-        AssignRingAromaticity(w, w.atoms, w.bonds, depth);
-      }
-      continue;
+  const uint32_t end = w.first[at + 1];
+  if (depth >= w.size) {
+    for (uint32_t k = w.first[at]; k < end && depth == w.size; ++k) {
+      if (w.arcs[k].first != w.atoms[0]) continue;
+      w.bonds[depth - 1] = w.arcs[k].second;
+      AssignRingAromaticity(w, w.atoms, w.bonds, depth);
     }
-    if (depth >= w.size || w.visited[w.s.Idx(nbr)] || w.s.Hyb(nbr) != 2) continue;
+    return;
+  }
+  for (uint32_t k = w.first[at]; k < end; ++k) {
+    auto [nbr, bond] = w.arcs[k];
+    if (nbr == w.atoms[0]) continue;
+    const unsigned int x = w.s.Idx(nbr);
+    if (w.visited[x]) continue;
+    if (w.pruned && depth + 2 >= w.size) {
+      const uint8_t dist = w.near[w.rank[x]];
+      if (dist == 0 || depth + dist > w.size) continue;
+    }
     w.bonds[depth - 1] = bond;
     w.atoms[depth] = nbr;
-    w.visited[w.s.Idx(nbr)] = 1;
+    w.visited[x] = 1;
     ExtendRingPath(w, depth + 1);
-    w.visited[w.s.Idx(nbr)] = 0;
+    w.visited[x] = 0;
   }
 }
 
@@ -451,42 +494,43 @@ KxBondBase* KxGetExocyclicBond(const KxAtomBase& atom) {
   return exo;
 }
 
-int KxRingAtomType(const KxAtomBase& atom) {
-  const unsigned int z = atom.GetAtomicNum();
+int KxRingAtomType(const OrderState& s, const KxAtomBase& atom) {
+  const unsigned int z = s.Z(&atom);
   if (z != 6 && z != 7 && z != 8 && z != 16 && z != 34 && z != 52) return -1;
-  const int charge = atom.GetFormalCharge();
+  const KxAtomBaseImpl* impl = s.graph ? &static_cast<const KxGraphAtom&>(atom).GetImpl() : nullptr;
+  const int charge = impl ? impl->formalCharge : atom.GetFormalCharge();
   if (charge < -1 || charge > 1) return -1;
-  const unsigned int hcount = atom.GetImplicitHCount();
+  const unsigned int hcount = impl ? impl->implicitHCount : atom.GetImplicitHCount();
   if (hcount > 1) return -1;
-  unsigned int s = hcount;
+  unsigned int single = hcount;
   unsigned int d = 0;
   const KxAtomBase* exoSingle = nullptr;
   const KxAtomBase* exoDouble = nullptr;
   bool triple = false;
-  KxForEachLiveBond(atom, [&](const KxBondBase* bond) {
+  s.ForEachBond(&atom, [&](const KxBondBase* bond) {
     if (triple) return;
-    const unsigned int order = bond->GetOrder();
+    const unsigned int order = s.Order(bond);
     if (order >= 3) {
       triple = true;
     } else if (order == 2) {
       ++d;
-      if (!bond->IsInRing()) exoDouble = bond->GetNbr(&atom);
+      if (!s.InRing(bond)) exoDouble = s.Nbr(bond, &atom);
     } else {
-      ++s;
-      if (!bond->IsInRing()) exoSingle = bond->GetNbr(&atom);
+      ++single;
+      if (!s.InRing(bond)) exoSingle = s.Nbr(bond, &atom);
     }
   });
   if (triple) return -1;
-  if (s + d > 3) return -1;
-  const unsigned int singleZ = exoSingle ? exoSingle->GetAtomicNum() : 0;
-  const unsigned int doubleZ = exoDouble ? exoDouble->GetAtomicNum() : 0;
+  if (single + d > 3) return -1;
+  const unsigned int singleZ = exoSingle ? s.Z(exoSingle) : 0;
+  const unsigned int doubleZ = exoDouble ? s.Z(exoDouble) : 0;
   if (z == 6) {
     if (charge != 0) return -1;
-    if (s == 1) return d == 1 ? 1 : -1;
-    if (s == 2) return d == 1 && IsChalcogen3(doubleZ) ? 3 : 1;
-    if (s == 3) {
+    if (single == 1) return d == 1 ? 1 : -1;
+    if (single == 2) return d == 1 && IsChalcogen3(doubleZ) ? 3 : 1;
+    if (single == 3) {
       if (singleZ == 6) return 8;
-      if (IsChalcogen3(singleZ) && exoSingle->GetExplicitDegree() == 1) return 2;
+      if (IsChalcogen3(singleZ) && s.Degree(exoSingle) == 1) return 2;
       return 1;
     }
     return -1;
@@ -494,36 +538,50 @@ int KxRingAtomType(const KxAtomBase& atom) {
   if (z == 7) {
     if (charge == 1) return 4;
     if (charge == -1) return -1;
-    if (s == 1) return 4;
-    if (s == 2) return d == 0 ? 5 : (doubleZ == 8 ? 10 : 4);
-    if (s == 3) return singleZ == 8 && exoSingle->GetExplicitDegree() == 1 ? 7 : 6;
+    if (single == 1) return 4;
+    if (single == 2) return d == 0 ? 5 : (doubleZ == 8 ? 10 : 4);
+    if (single == 3) return singleZ == 8 && s.Degree(exoSingle) == 1 ? 7 : 6;
     return -1;
   }
-  return charge == 0 && s == 2 && d == 0 ? 0 : -1;
+  return charge == 0 && single == 2 && d == 0 ? 0 : -1;
 }
 
 void KxFindAromaticRings(OrderState& s, const std::vector<KxAtomBase*>& atoms) {
   auto walked = [&](const KxAtomBase* a) { return s.Hyb(a) == 2 && s.InRing(a); };
-  auto starts = [&](const KxAtomBase* a) { return s.Unsat(a) && walked(a) && !s.Aromatic(a); };
+  auto starts = [&](const KxAtomBase* a) {
+    const unsigned int i = s.Idx(a);
+    return s.unsat[i] && s.hyb[i] == 2 && s.InRing(a) && !s.Aromatic(a);
+  };
   if (std::none_of(atoms.begin(), atoms.end(), starts)) return;
   constexpr uint32_t kUnranked = std::numeric_limits<uint32_t>::max();
-  RingWalk w{s, {}, {}, std::vector<uint8_t>(s.hyb.size(), 0), std::vector<uint32_t>(s.hyb.size(), kUnranked), {}, {}};
+  // The buffers are kept per thread from one molecule to the next, where
+  // fresh ones cost an allocation each and several more as they grow.
+  thread_local RingBuffers kept;
+  RingBuffers own;
+  RingBuffers& buf = kept.busy ? own : kept;
+  buf.busy = true;
+  RingWalk w{s, {}, {}, std::move(buf.visited), std::move(buf.rank), std::move(buf.first), std::move(buf.arcs)};
+  w.visited.assign(s.hyb.size(), 0);
+  w.rank.assign(s.hyb.size(), kUnranked);
+  w.near = std::move(buf.near);
   // The systems of trigonal ring atoms joined by ring bonds: a ring the walk
   // finds lies in one, and what it changes is read by no other, so each is
   // walked on its own. `seen` marks the atoms gathered (the walk's own marks
   // are clear again between systems).
-  std::vector<uint8_t> seen(s.hyb.size(), 0);
-  std::vector<KxAtomBase*> system;
-  std::vector<uint8_t> side;
-  std::vector<uint32_t> queue;
+  std::vector<uint8_t>& seen = buf.seen;
+  seen.assign(s.hyb.size(), 0);
+  std::vector<KxAtomBase*>& system = buf.system;
+  std::vector<uint8_t>& side = buf.side;
+  std::vector<uint32_t>& queue = buf.queue;
   for (KxAtomBase* seed : atoms) {
     if (!starts(seed) || seen[s.Idx(seed)]) continue;
     system.assign(1, seed);
     seen[s.Idx(seed)] = 1;
     for (size_t i = 0; i < system.size(); ++i) {
       s.ForEachBond(system[i], [&](KxBondBase* bond) {
+        if (!s.InRing(bond)) return;
         KxAtomBase* nbr = s.Nbr(bond, system[i]);
-        if (!nbr || !s.InRing(bond) || seen[s.Idx(nbr)] || !walked(nbr)) return;
+        if (!nbr || seen[s.Idx(nbr)] || !walked(nbr)) return;
         seen[s.Idx(nbr)] = 1;
         system.push_back(nbr);
       });
@@ -535,11 +593,12 @@ void KxFindAromaticRings(OrderState& s, const std::vector<KxAtomBase*>& atoms) {
     // else changes what it sees. It is walked as listed.
     int phenolic = 0;
     const bool plain = system.size() == 6 && std::all_of(system.begin(), system.end(), [&](const KxAtomBase* a) {
-      const int type = s.Z(a) == 6 ? KxRingAtomType(*a) : -1;
+      const int type = s.Z(a) == 6 ? KxRingAtomType(s, *a) : -1;
       phenolic += type == 2;
       return type == 1 || type == 8 || (type == 2 && phenolic == 1);
     });
-    const std::vector<KxAtomBase*> ranked = plain ? system : KxRankRingSystem(s, system);
+    if (!plain) KxRankRingSystem(s, system, buf.ranked);
+    const std::vector<KxAtomBase*>& ranked = plain ? system : buf.ranked;
     for (uint32_t k = 0; k < ranked.size(); ++k) w.rank[s.Idx(ranked[k])] = k;
     // Each atom's ring bonds within the system, by the ranks of the atoms
     // they lead to (a plain ring's as listed); the walk passes the others by.
@@ -548,8 +607,9 @@ void KxFindAromaticRings(OrderState& s, const std::vector<KxAtomBase*>& atoms) {
     for (KxAtomBase* atom : ranked) {
       const size_t from = w.arcs.size();
       s.ForEachBond(atom, [&](KxBondBase* bond) {
+        if (!s.InRing(bond)) return;
         KxAtomBase* nbr = s.Nbr(bond, atom);
-        if (nbr && s.InRing(bond) && w.rank[s.Idx(nbr)] != kUnranked) w.arcs.emplace_back(nbr, bond);
+        if (nbr && w.rank[s.Idx(nbr)] != kUnranked) w.arcs.emplace_back(nbr, bond);
       });
       for (size_t i = from + 1; i < w.arcs.size() && !plain; ++i) {
         for (size_t j = i; j > from && w.rank[s.Idx(w.arcs[j].first)] < w.rank[s.Idx(w.arcs[j - 1].first)]; --j)
@@ -589,6 +649,7 @@ void KxFindAromaticRings(OrderState& s, const std::vector<KxAtomBase*>& atoms) {
       }
     }
     w.ranked = &ranked;
+    w.pruned = w.arcs.size() > 2 * ranked.size();
     w.chargeWanted = false;
     for (const bool charges : {false, true}) {
       if (charges && !w.chargeWanted) break;
@@ -598,6 +659,18 @@ void KxFindAromaticRings(OrderState& s, const std::vector<KxAtomBase*>& atoms) {
         w.size = size;
         for (KxAtomBase* atom : ranked) {
           if (!starts(atom)) continue;
+          if (w.pruned) {
+            w.near.assign(ranked.size(), 0);
+            const uint32_t at = w.rank[s.Idx(atom)];
+            for (uint32_t k = w.first[at]; k < w.first[at + 1]; ++k) w.near[w.rank[s.Idx(w.arcs[k].first)]] = 1;
+            for (uint32_t k = w.first[at]; k < w.first[at + 1]; ++k) {
+              const uint32_t by = w.rank[s.Idx(w.arcs[k].first)];
+              for (uint32_t m = w.first[by]; m < w.first[by + 1]; ++m) {
+                uint8_t& dist = w.near[w.rank[s.Idx(w.arcs[m].first)]];
+                if (!dist) dist = 2;
+              }
+            }
+          }
           w.visited[s.Idx(atom)] = 1;
           w.atoms[0] = atom;
           ExtendRingPath(w, 1);
@@ -607,6 +680,7 @@ void KxFindAromaticRings(OrderState& s, const std::vector<KxAtomBase*>& atoms) {
     }
     for (KxAtomBase* atom : ranked) w.rank[s.Idx(atom)] = kUnranked;
   }
+  buf.Keep(w);
 }
 
 }  // namespace KxChem::bond_orders_internal

@@ -1019,12 +1019,26 @@ void LeaveOutSingleBonded(const OrderState& s, const std::vector<KxBondBase*>& c
 void SearchInOwnOrder(const OrderState& s, std::vector<KxBondBase*>& chosen, std::vector<unsigned char>& order) {
   const size_t numAtoms = s.hyb.size();
   constexpr uint32_t kNone = std::numeric_limits<uint32_t>::max();
-  std::vector<uint32_t> firstArc(numAtoms + 1, 0);
+  // The tables are kept per thread from one molecule to the next (a large
+  // molecule's are its own): most molecules need no search again, and fresh
+  // tables cost more than the rest of the look.
+  struct Tables {
+    std::vector<uint32_t> firstArc, arcs, fill, rank;
+    std::vector<KxAtomBase*> set, ranked, ordered;
+  };
+  constexpr size_t kKeptAtoms = size_t{1} << 16;
+  thread_local Tables keptStore;
+  Tables own;
+  Tables& kept = numAtoms <= kKeptAtoms ? keptStore : own;
+  std::vector<uint32_t>& firstArc = kept.firstArc;
+  firstArc.assign(numAtoms + 1, 0);
   for (const KxBondBase* b : chosen) ++firstArc[s.Idx(s.Bgn(b)) + 1], ++firstArc[s.Idx(s.End(b)) + 1];
   for (size_t i = 1; i <= numAtoms; ++i) firstArc[i] += firstArc[i - 1];
-  std::vector<uint32_t> arcs(firstArc.back());
+  std::vector<uint32_t>& arcs = kept.arcs;
+  arcs.resize(firstArc.back());
   {
-    std::vector<uint32_t> fill(firstArc.begin(), firstArc.end() - 1);
+    std::vector<uint32_t>& fill = kept.fill;
+    fill.assign(firstArc.begin(), firstArc.end() - 1);
     for (uint32_t k = 0; k < chosen.size(); ++k) {
       arcs[fill[s.Idx(s.Bgn(chosen[k]))]++] = k;
       arcs[fill[s.Idx(s.End(chosen[k]))]++] = k;
@@ -1033,9 +1047,11 @@ void SearchInOwnOrder(const OrderState& s, std::vector<KxBondBase*>& chosen, std
   // Rank of every atom of a set searched again: its set's first place plus
   // its rank in it; kSettled for the atoms of the other sets.
   constexpr uint32_t kSettled = kNone - 1;
-  std::vector<uint32_t> rank(numAtoms, kNone);
-  std::vector<KxAtomBase*> set;
-  std::vector<KxAtomBase*> ordered;
+  std::vector<uint32_t>& rank = kept.rank;
+  rank.assign(numAtoms, kNone);
+  std::vector<KxAtomBase*>& set = kept.set;
+  std::vector<KxAtomBase*>& ordered = kept.ordered;
+  ordered.clear();
   for (KxBondBase* seed : chosen) {
     if (rank[s.Idx(s.Bgn(seed))] != kNone) continue;
     set.assign(1, s.Bgn(seed));
@@ -1056,7 +1072,8 @@ void SearchInOwnOrder(const OrderState& s, std::vector<KxBondBase*>& chosen, std
       settled = settled && paired;
     }
     if (settled) continue;
-    for (KxAtomBase* a : KxRankRingSystem(s, set)) {
+    KxRankRingSystem(s, set, kept.ranked);
+    for (KxAtomBase* a : kept.ranked) {
       rank[s.Idx(a)] = static_cast<uint32_t>(ordered.size());
       ordered.push_back(a);
     }

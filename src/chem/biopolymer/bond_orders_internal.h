@@ -80,28 +80,30 @@ struct OrderState {
   std::vector<uint8_t> unsat;
   bool graph = KxIsGraphMol(mol);
 
-  uint8_t& Hyb(const KxAtomBase* a) { return hyb[Idx(a)]; }
-  uint8_t& Unsat(const KxAtomBase* a) { return unsat[Idx(a)]; }
+  [[gnu::always_inline]] uint8_t& Hyb(const KxAtomBase* a) { return hyb[Idx(a)]; }
+  [[gnu::always_inline]] uint8_t& Unsat(const KxAtomBase* a) { return unsat[Idx(a)]; }
 
   // The atom and bond operations the rules ask most, the same answers as
-  // the virtual ones.
-  unsigned int Idx(const KxAtomBase* a) const { return graph ? Own(a).idx : a->GetIdx(); }
-  unsigned int Z(const KxAtomBase* a) const { return graph ? Own(a).atomicNum : a->GetAtomicNum(); }
-  unsigned int Degree(const KxAtomBase* a) const {
+  // the virtual ones; forced inline, as the large rule functions otherwise
+  // call them out of line.
+  [[gnu::always_inline]] unsigned int Idx(const KxAtomBase* a) const { return graph ? Own(a).idx : a->GetIdx(); }
+  [[gnu::always_inline]] unsigned int Z(const KxAtomBase* a) const { return graph ? Own(a).atomicNum : a->GetAtomicNum(); }
+  [[gnu::always_inline]] unsigned int Degree(const KxAtomBase* a) const {
     if (!graph) return a->GetExplicitDegree();
     const auto listed = static_cast<uint32_t>(Own(a).bonds.size());
     return listed > Own(a).deletedBonds ? listed - Own(a).deletedBonds : 0;
   }
-  bool InRing(const KxAtomBase* a) const { return graph ? Own(a).inRing != 0 : a->IsInRing(); }
-  bool Aromatic(const KxAtomBase* a) const { return graph ? Own(a).aromatic != 0 : a->IsAromatic(); }
-  KxAtomBase* Nbr(const KxBondBase* b, const KxAtomBase* a) const { return graph ? KxGraphNbr(b, a) : b->GetNbr(a); }
-  KxAtomBase* Bgn(const KxBondBase* b) const { return graph ? Own(b).bgn : b->GetBgn(); }
-  KxAtomBase* End(const KxBondBase* b) const { return graph ? Own(b).end : b->GetEnd(); }
-  unsigned int Order(const KxBondBase* b) const { return graph ? Own(b).order : b->GetOrder(); }
-  bool InRing(const KxBondBase* b) const { return graph ? Own(b).inRing != 0 : b->IsInRing(); }
-  // KxForEachLiveBond.
+  [[gnu::always_inline]] bool InRing(const KxAtomBase* a) const { return graph ? Own(a).inRing != 0 : a->IsInRing(); }
+  [[gnu::always_inline]] bool Aromatic(const KxAtomBase* a) const { return graph ? Own(a).aromatic != 0 : a->IsAromatic(); }
+  [[gnu::always_inline]] KxAtomBase* Nbr(const KxBondBase* b, const KxAtomBase* a) const { return graph ? KxGraphNbr(b, a) : b->GetNbr(a); }
+  [[gnu::always_inline]] KxAtomBase* Bgn(const KxBondBase* b) const { return graph ? Own(b).bgn : b->GetBgn(); }
+  [[gnu::always_inline]] KxAtomBase* End(const KxBondBase* b) const { return graph ? Own(b).end : b->GetEnd(); }
+  [[gnu::always_inline]] unsigned int Order(const KxBondBase* b) const { return graph ? Own(b).order : b->GetOrder(); }
+  [[gnu::always_inline]] bool InRing(const KxBondBase* b) const { return graph ? Own(b).inRing != 0 : b->IsInRing(); }
+  // KxForEachLiveBond, with `fn` inlined into each of its loops (called from
+  // three places, a rule's lambda was otherwise called once per bond).
   template <class Fn>
-  void ForEachBond(const KxAtomBase* a, Fn&& fn) const {
+  [[gnu::flatten]] void ForEachBond(const KxAtomBase* a, Fn&& fn) const {
     if (!graph) return KxForEachLiveBond(*a, fn);
     const auto* own = static_cast<const KxGraphAtom*>(a);
     const bool skipDeleted = own->GetDeletedBondCount() != 0;
@@ -112,8 +114,8 @@ struct OrderState {
   }
 
  private:
-  static const KxAtomBaseImpl& Own(const KxAtomBase* a) { return static_cast<const KxGraphAtom*>(a)->GetImpl(); }
-  static const KxBondBaseImpl& Own(const KxBondBase* b) { return static_cast<const KxGraphBond*>(b)->GetImpl(); }
+  [[gnu::always_inline]] static const KxAtomBaseImpl& Own(const KxAtomBase* a) { return static_cast<const KxGraphAtom*>(a)->GetImpl(); }
+  [[gnu::always_inline]] static const KxBondBaseImpl& Own(const KxBondBase* b) { return static_cast<const KxGraphBond*>(b)->GetImpl(); }
 };
 
 // The ring step: marks 4k+2 five- and six-rings of trigonal atoms aromatic,
@@ -125,8 +127,9 @@ void KxFindAromaticRings(OrderState& s, const std::vector<KxAtomBase*>& atoms);
 // in the order the ring step takes them: by their surroundings in the bond
 // graph and the rules' state, so that no order of atoms or bonds in the file
 // enters; atoms alike in all that (mirror images) are told apart one at a
-// time, each choice refining the rest.
-std::vector<KxAtomBase*> KxRankRingSystem(const OrderState& s, const std::vector<KxAtomBase*>& system);
+// time, each choice refining the rest. Written over `ranked`, which callers
+// keep from one system to the next.
+void KxRankRingSystem(const OrderState& s, const std::vector<KxAtomBase*>& system, std::vector<KxAtomBase*>& ranked);
 
 // The atom's first bond (bond-list order) that is not in a ring, or null.
 KxBondBase* KxGetExocyclicBond(const KxAtomBase& atom);
@@ -212,6 +215,6 @@ int KxCompareRingSites(const OrderState& s, const KxAtomBase* a, const KxAtomBas
 bool KxIsFlatThreeBondCentre(const KxMolBase& mol, const KxAtomBase* atom);
 
 // The ring type of an atom, -1 when it cannot take part in an aromatic ring.
-int KxRingAtomType(const KxAtomBase& atom);
+int KxRingAtomType(const OrderState& s, const KxAtomBase& atom);
 
 }  // namespace KxChem::bond_orders_internal

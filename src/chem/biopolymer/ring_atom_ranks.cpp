@@ -38,9 +38,22 @@ struct Ball {
   std::vector<uint64_t> keys;
 };
 
-// Classes among the system's own atoms (the first `own` of the ball).
-size_t Distinct(const Ball& b, size_t own, std::vector<uint64_t>& scratch) {
-  scratch.assign(b.colour.begin(), b.colour.begin() + static_cast<std::ptrdiff_t>(own));
+// Classes among the system's own atoms (the first `own` of the ball), by
+// `colour` (the ball's, or the next round's).
+size_t Distinct(const std::vector<uint64_t>& colour, size_t own, std::vector<uint64_t>& scratch) {
+  // Most systems have a few atoms: each counted unless an earlier one
+  // matches it, without a copy and a sort.
+  constexpr size_t kFew = 32;
+  if (own <= kFew) {
+    size_t classes = 0;
+    for (size_t i = 0; i < own; ++i) {
+      size_t j = 0;
+      while (j < i && colour[j] != colour[i]) ++j;
+      classes += j == i;
+    }
+    return classes;
+  }
+  scratch.assign(colour.begin(), colour.begin() + static_cast<std::ptrdiff_t>(own));
   std::sort(scratch.begin(), scratch.end());
   return static_cast<size_t>(std::unique(scratch.begin(), scratch.end()) - scratch.begin());
 }
@@ -49,21 +62,43 @@ size_t Distinct(const Ball& b, size_t own, std::vector<uint64_t>& scratch) {
 // classes have stopped splitting for two rounds (a split further out shows
 // within two), or the surroundings read reach the ball's edge.
 void Refine(Ball& b, size_t own, unsigned int rounds, std::vector<uint64_t>& scratch) {
-  size_t classes = Distinct(b, own, scratch);
+  size_t classes = Distinct(b.colour, own, scratch);
   unsigned int still = 0;
   for (unsigned int round = 0; round < rounds && classes < own && still < 2; ++round) {
     b.next.resize(b.colour.size());
-    for (size_t i = 0; i < b.atoms.size(); ++i) {
-      b.keys.clear();
-      for (uint32_t k = b.first[i]; k < b.first[i + 1]; ++k)
-        b.keys.push_back(Mix(b.arcs[k].second, b.colour[b.arcs[k].first]));
-      std::sort(b.keys.begin(), b.keys.end());
+    auto step = [&](size_t i) {
+      // An atom has a few bonds as a rule: its keys sorted in place on the
+      // stack, without std::sort's setup.
+      constexpr size_t kFewBonds = 16;
+      uint64_t few[kFewBonds];
+      const size_t n = b.first[i + 1] - b.first[i];
+      uint64_t* keys = few;
+      if (n > kFewBonds) {
+        b.keys.resize(n);
+        keys = b.keys.data();
+      }
+      for (size_t k = 0; k < n; ++k) {
+        const auto& arc = b.arcs[b.first[i] + k];
+        keys[k] = Mix(arc.second, b.colour[arc.first]);
+      }
+      if (n > kFewBonds) std::sort(keys, keys + n);
+      for (size_t k = 1; k < n; ++k) {
+        const uint64_t key = keys[k];
+        size_t j = k;
+        for (; j > 0 && keys[j - 1] > key; --j) keys[j] = keys[j - 1];
+        keys[j] = key;
+      }
       uint64_t h = b.colour[i];
-      for (const uint64_t key : b.keys) h = Mix(h, key);
+      for (size_t k = 0; k < n; ++k) h = Mix(h, keys[k]);
       b.next[i] = h;
-    }
+    };
+    for (size_t i = 0; i < own; ++i) step(i);
+    const size_t now = Distinct(b.next, own, scratch);
+    // Once the system's atoms are all apart nothing reads the colours of
+    // the atoms around them again: their round is left out.
+    if (now < own)
+      for (size_t i = own; i < b.atoms.size(); ++i) step(i);
     b.colour.swap(b.next);
-    const size_t now = Distinct(b, own, scratch);
     still = now == classes ? still + 1 : 0;
     classes = now;
   }
@@ -91,33 +126,35 @@ size_t BuildBall(const OrderState& s, const std::vector<KxAtomBase*>& system, un
   }
   const size_t own = b.atoms.size();
   // Breadth first, a shell at a time: which atoms the ball holds depends on
-  // distances only.
-  size_t shellStart = 0;
-  for (unsigned int r = 0; r < radius; ++r) {
-    const size_t shellEnd = b.atoms.size();
-    for (size_t i = shellStart; i < shellEnd; ++i) {
-      s.ForEachBond(b.atoms[i], [&](KxBondBase* bond) {
-        const KxAtomBase* nbr = s.Nbr(bond, b.atoms[i]);
-        if (!nbr || s.Idx(nbr) >= bound || local[s.Idx(nbr)] >= 0) return;
-        local[s.Idx(nbr)] = static_cast<int32_t>(b.atoms.size());
-        b.atoms.push_back(nbr);
-      });
+  // distances only. An atom short of the edge is met before any atom of the
+  // edge, with all its neighbours in the ball once its bonds are read; the
+  // edge's atoms, met last, read their bonds into atoms already held.
+  size_t shellEnd = own;
+  unsigned int shell = 0;
+  for (size_t i = 0; i < b.atoms.size(); ++i) {
+    if (i == shellEnd) {
+      ++shell;
+      shellEnd = b.atoms.size();
     }
-    shellStart = shellEnd;
-  }
-  b.first.reserve(b.atoms.size() + 1);
-  for (const KxAtomBase* a : b.atoms) {
+    const KxAtomBase* a = b.atoms[i];
+    const bool inner = shell < radius;
     b.first.push_back(static_cast<uint32_t>(b.arcs.size()));
     s.ForEachBond(a, [&](KxBondBase* bond) {
       const KxAtomBase* nbr = s.Nbr(bond, a);
-      if (nbr && s.Idx(nbr) < bound && local[s.Idx(nbr)] >= 0)
-        b.arcs.emplace_back(static_cast<uint32_t>(local[s.Idx(nbr)]), s.Order(bond));
+      if (!nbr || s.Idx(nbr) >= bound) return;
+      int32_t& at = local[s.Idx(nbr)];
+      if (at < 0) {
+        if (!inner) return;
+        at = static_cast<int32_t>(b.atoms.size());
+        b.atoms.push_back(nbr);
+      }
+      b.arcs.emplace_back(static_cast<uint32_t>(at), s.Order(bond));
     });
     // What the rules read of an atom, and what the ring step changes.
-    const KxAtomBase& x = *a;
+    const KxAtomBaseImpl* impl = s.graph ? &static_cast<const KxGraphAtom*>(a)->GetImpl() : nullptr;
     uint64_t h = Mix(s.Z(a), s.Degree(a));
-    h = Mix(h, x.GetImplicitHCount());
-    h = Mix(h, static_cast<uint64_t>(x.GetFormalCharge() + 16));
+    h = Mix(h, impl ? impl->implicitHCount : a->GetImplicitHCount());
+    h = Mix(h, static_cast<uint64_t>((impl ? impl->formalCharge : a->GetFormalCharge()) + 16));
     h = Mix(h, static_cast<uint64_t>(s.hyb[s.Idx(a)]) << 8 | s.unsat[s.Idx(a)] << 4 | s.InRing(a) << 1 |
                    s.Aromatic(a));
     b.colour.push_back(h);
@@ -129,17 +166,20 @@ size_t BuildBall(const OrderState& s, const std::vector<KxAtomBase*>& system, un
 
 }  // namespace
 
-std::vector<KxAtomBase*> KxRankRingSystem(const OrderState& s, const std::vector<KxAtomBase*>& system) {
+// Flattened: the ball and its refinement rounds inlined.
+[[gnu::flatten]] void KxRankRingSystem(const OrderState& s, const std::vector<KxAtomBase*>& system, std::vector<KxAtomBase*>& ranked) {
   // Kept from one system to the next, as the ring walk keeps its tables.
   thread_local Ball ballStore;
   thread_local std::vector<uint64_t> scratchStore;
+  thread_local std::vector<uint32_t> orderStore;
   // Taken once: the lambdas and loops below would each look them up again.
   // The empty asm hides where the pointers come from, or the compiler
   // specialises Refine and BuildBall on these thread_locals and puts a
   // lookup back in every step of their loops.
   Ball* ball = &ballStore;
   std::vector<uint64_t>* scratchPtr = &scratchStore;
-  asm("" : "+r"(ball), "+r"(scratchPtr));
+  std::vector<uint32_t>* orderPtr = &orderStore;
+  asm("" : "+r"(ball), "+r"(scratchPtr), "+r"(orderPtr));
   Ball& b = *ball;
   std::vector<uint64_t>& scratch = *scratchPtr;
   // The near surroundings first: they tell the atoms of most systems apart
@@ -147,7 +187,7 @@ std::vector<KxAtomBase*> KxRankRingSystem(const OrderState& s, const std::vector
   unsigned int radius = kNearRadius;
   const size_t own = BuildBall(s, system, radius, b);
   Refine(b, own, radius, scratch);
-  if (Distinct(b, own, scratch) < own) {
+  if (Distinct(b.colour, own, scratch) < own) {
     radius = kRadius;
     BuildBall(s, system, radius, b);
     Refine(b, own, radius, scratch);
@@ -156,7 +196,8 @@ std::vector<KxAtomBase*> KxRankRingSystem(const OrderState& s, const std::vector
   // (mirror images in a symmetric system as a rule): one of the smallest
   // such class is set apart and the rest refined from it, so that the
   // choices after it follow from that one, whichever atom it was.
-  std::vector<uint32_t> order(own);
+  std::vector<uint32_t>& order = *orderPtr;
+  order.resize(own);
   auto sortOrder = [&] {
     for (uint32_t i = 0; i < own; ++i) order[i] = i;
     std::sort(order.begin(), order.end(), [&](uint32_t x, uint32_t y) {
@@ -173,9 +214,8 @@ std::vector<KxAtomBase*> KxRankRingSystem(const OrderState& s, const std::vector
     Refine(b, own, radius, scratch);
     sortOrder();
   }
-  std::vector<KxAtomBase*> ranked(own);
+  ranked.resize(own);
   for (size_t k = 0; k < own; ++k) ranked[k] = const_cast<KxAtomBase*>(b.atoms[order[k]]);
-  return ranked;
 }
 
 }  // namespace KxChem::bond_orders_internal
