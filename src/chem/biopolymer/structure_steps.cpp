@@ -1,6 +1,7 @@
 #include "chem/biopolymer/structure_steps.h"
 
 #include <memory>
+#include <utility>
 
 #include "chem/biopolymer/bond_order_listed_hydrogens.h"
 #include "chem/biopolymer/bond_order_stated_charges.h"
@@ -8,7 +9,6 @@
 #include "chem/biopolymer/bond_orders.h"
 #include "chem/biopolymer/connectivity.h"
 #include "chem/biopolymer/drawing_coordinates.h"
-#include "chem/perception/atom_walk_internal.h"
 #include "chem/perception/hydrogens.h"
 #include "chem/perception/impossible_valence_charges.h"
 #include "chem/perception/listed_hydrogens.h"
@@ -43,25 +43,32 @@ std::vector<KxAtomBase*> UnstatedAtoms(const KxMolBase& mol, const std::vector<u
   return atoms;
 }
 
-// The atoms the file gives a charge (by index); empty where it gives none.
-std::vector<uint8_t> ChargedAtoms(const KxMolBase& mol) {
-  std::vector<uint8_t> charged;
-  perception_internal::KxWalkAtoms(mol, [&](const KxAtomBase& atom) {
-    if (atom.GetFormalCharge() == 0) return;
-    if (charged.empty()) charged.assign(mol.GetMaxAtomIdx(), 0);
-    if (atom.GetIdx() < charged.size()) charged[atom.GetIdx()] = 1;
-  });
-  return charged;
-}
-
-// The atoms the file gives a positive charge, before perception adds its
+// What the steps ask of the atoms as the file gives them, found in one
+// walk: whether any is a hydrogen atom (the steps for listed hydrogens do
+// nothing without one), the atoms charged (by index; empty where none is)
+// and the atoms charged positive, before perception sets charges of its
 // own.
-std::vector<KxAtomBase*> StatedCations(const KxMolBase& mol) {
-  std::vector<KxAtomBase*> atoms;
+struct FileAtoms {
+  bool hydrogen = false;
+  std::vector<uint8_t> charged;
+  std::vector<KxAtomBase*> cations;
+};
+
+FileAtoms ReadFileAtoms(const KxMolBase& mol, bool charged, bool cations) {
+  FileAtoms found;
   const std::unique_ptr<KxIterBase<KxAtomBase>> it(mol.GetAtoms());
-  for (; it->IsValid(); it->Next())
-    if (it->Current().GetFormalCharge() > 0) atoms.push_back(it->CurrentPtr());
-  return atoms;
+  for (; it->IsValid(); it->Next()) {
+    KxAtomBase* atom = it->CurrentPtr();
+    found.hydrogen = found.hydrogen || atom->IsHydrogen();
+    const int charge = atom->GetFormalCharge();
+    if (charge == 0) continue;
+    if (charged) {
+      if (found.charged.empty()) found.charged.assign(mol.GetMaxAtomIdx(), 0);
+      if (atom->GetIdx() < found.charged.size()) found.charged[atom->GetIdx()] = 1;
+    }
+    if (cations && charge > 0) found.cations.push_back(atom);
+  }
+  return found;
 }
 
 }  // namespace
@@ -86,6 +93,9 @@ void KxRunStructureSteps(KxMolBase& mol, const KxStructureSteps& steps) {
   std::vector<KxGivenBondOrder> given;
   if (steps.takeGivenOrders) given = steps.takeGivenOrders(mol);
   KxMolParts parts;  // found once for the hydrogen steps: orders change no part
+  // No step adds or removes atoms: a molecule without hydrogen atoms keeps
+  // none, and the steps for its listed hydrogens have none to look at.
+  bool anyHydrogen = true;
   if (geometry && steps.bondOrders) {
     std::vector<const KxBondBase*> stated;
     if (steps.takeGivenOrders) {
@@ -94,10 +104,13 @@ void KxRunStructureSteps(KxMolBase& mol, const KxStructureSteps& steps) {
     } else {
       stated = FileMultipleBonds(mol);
     }
-    // Only the fit to listed hydrogens asks which charges perception set.
-    const bool fit = steps.hydrogens || steps.everyHydrogenListed;
-    const std::vector<uint8_t> charged = fit ? ChargedAtoms(mol) : std::vector<uint8_t>{};
-    const std::vector<KxAtomBase*> cations = steps.statedCations ? StatedCations(mol) : std::vector<KxAtomBase*>();
+    // Only the fit to listed hydrogens asks which charges perception set,
+    // and it has nothing to fit where the file lists no hydrogen atom.
+    FileAtoms file = ReadFileAtoms(mol, steps.hydrogens || steps.everyHydrogenListed, steps.statedCations);
+    anyHydrogen = file.hydrogen;
+    const bool fit = (steps.hydrogens || steps.everyHydrogenListed) && anyHydrogen;
+    const std::vector<uint8_t> charged = fit ? std::move(file.charged) : std::vector<uint8_t>{};
+    const std::vector<KxAtomBase*>& cations = file.cations;
     KxPerceiveBondOrders(mol);
     std::vector<const KxBondBase*> lowered;
     for (const KxGivenBondOrder& g : given) {
@@ -118,7 +131,7 @@ void KxRunStructureSteps(KxMolBase& mol, const KxStructureSteps& steps) {
     KxAssignImplicitHydrogens(mol);
     if (geometry) {
       KxAssignStatedNeutralHydrogens(mol, neutral);
-      KxClearHydrogensOfListedParts(mol, parts);
+      if (anyHydrogen) KxClearHydrogensOfListedParts(mol, parts);
     } else {
       // A drawing shows the hydrogens of its stereocentres as atoms and
       // leaves the others to be computed: an N or O the file states neutral
