@@ -115,16 +115,31 @@ uint8_t GeometryHyb(const AtomPoints& points, const KxAtomBase* atom, unsigned i
   return bond_orders_internal::KxBondAngleHyb(std::span<const std::array<double, 3>>(vecs.data(), vecs.size()), deg);
 }
 
-double RingTorsionSum(const KxMolBase& mol, const std::vector<KxAtomBase*>& r) {
+// KxGetAbsTorsion of four atoms (none null) from the points read once.
+double AbsTorsion(const AtomPoints& points, const KxAtomBase* a, const KxAtomBase* b, const KxAtomBase* c,
+                  const KxAtomBase* d) {
+  float p[4][3] = {};
+  const KxAtomBase* const atoms[4] = {a, b, c, d};
+  for (int i = 0; i < 4; ++i) {
+    if (points.Graph()) {
+      points.GetGraph(atoms[i], p[i]);
+    } else {
+      points.Get(atoms[i], p[i]);
+    }
+  }
+  return KxAbsDihedral(p[0], p[1], p[2], p[3]);
+}
+
+double RingTorsionSum(const AtomPoints& points, const std::vector<KxAtomBase*>& r) {
   const size_t n = r.size();
   double sum = 0.0;
-  for (size_t i = 0; i < n; ++i) sum += KxGetAbsTorsion(mol, r[i], r[(i + 1) % n], r[(i + 2) % n], r[(i + 3) % n]);
+  for (size_t i = 0; i < n; ++i) sum += AbsTorsion(points, r[i], r[(i + 1) % n], r[(i + 2) % n], r[(i + 3) % n]);
   return sum;
 }
 
 // Every substituent torsion across a ring bond within `tolerance` degrees
 // of the ring plane (below it, or above 180 less it).
-bool HasInPlaneSubstituents(const KxMolBase& mol, const std::vector<KxAtomBase*>& r, double tolerance) {
+bool HasInPlaneSubstituents(const AtomPoints& points, const std::vector<KxAtomBase*>& r, double tolerance) {
   for (size_t i = 0; i < r.size(); ++i) {
     KxAtomBase* a = r[i];
     KxAtomBase* b = r[(i + 1) % r.size()];
@@ -142,7 +157,7 @@ bool HasInPlaneSubstituents(const KxMolBase& mol, const std::vector<KxAtomBase*>
       if (!inPlane || !x || x == b || x->IsHydrogen()) return;
       for (const KxAtomBase* y : ys) {
         if (y == a || y->IsHydrogen()) continue;
-        const double t = KxGetAbsTorsion(mol, x, a, b, y) * kRadToDeg;
+        const double t = AbsTorsion(points, x, a, b, y) * kRadToDeg;
         if (t >= tolerance && t <= 180.0 - tolerance) {
           inPlane = false;
           return;
@@ -190,8 +205,8 @@ constexpr double kFlatFiveRing = 0.6544984687;
 constexpr double kFlatSixRing = 1.25663706;
 constexpr double kConjugatedRingSlack = 2.0;
 
-bool IsPlanarHeteroFiveRing(OrderState& s, const std::vector<KxAtomBase*>& r) {
-  const double sum = RingTorsionSum(s.mol, r);
+bool IsPlanarHeteroFiveRing(OrderState& s, const AtomPoints& points, const std::vector<KxAtomBase*>& r) {
+  const double sum = RingTorsionSum(points, r);
   if (!(sum < kConjugatedRingSlack * kFlatFiveRing)) return false;
   bool hetero = false;
   bool allPro = true;
@@ -201,8 +216,8 @@ bool IsPlanarHeteroFiveRing(OrderState& s, const std::vector<KxAtomBase*>& r) {
     allPro &= KxHasResidue(*a) && KxGetAtomResidueIndex(*a) == pro;
   }
   if (!hetero || allPro) return false;
-  const bool flat = sum < kFlatFiveRing && HasInPlaneSubstituents(s.mol, r, 30.0);
-  if (!flat && !(HasConjugatedRingBonds(s.mol, r) && HasInPlaneSubstituents(s.mol, r, 45.0))) return false;
+  const bool flat = sum < kFlatFiveRing && HasInPlaneSubstituents(points, r, 30.0);
+  if (!flat && !(HasConjugatedRingBonds(s.mol, r) && HasInPlaneSubstituents(points, r, 45.0))) return false;
   for (KxAtomBase* a : r) s.Hyb(a) = 2;
   return true;
 }
@@ -239,13 +254,13 @@ void EstimateGeometryHyb(OrderState& s, const std::vector<KxAtomBase*>& atoms) {
       }
       if (!found) continue;
       if (size == 6) {
-        const double sum = RingTorsionSum(s.mol, ring);
+        const double sum = RingTorsionSum(points, ring);
         if (sum < kFlatSixRing ||
             (sum < kConjugatedRingSlack * kFlatSixRing && HasConjugatedRingBonds(s.mol, ring))) {
           for (const KxAtomBase* r : ring) s.Hyb(r) = 2;
         }
       } else {
-        IsPlanarHeteroFiveRing(s, ring);
+        IsPlanarHeteroFiveRing(s, points, ring);
       }
       for (const KxAtomBase* r : ring) visited[s.Idx(r)] = 1;
     }
