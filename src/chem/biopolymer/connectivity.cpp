@@ -556,10 +556,15 @@ void HashSearch(const Context& ctx, Entry* entries, size_t m) {
   CellSearch(ctx, entries, m, cells);
 }
 
-void SweepSearch(const Context& ctx, Entry* entries, size_t m) {
+// `largest` is the largest radius among the entries: no partner lies
+// further along z than the entry's radius, that radius and the tolerance
+// (with a margin for the rounding of the float sums), so the sweep stops
+// there rather than at the reach of the widest element.
+void SweepSearch(const Context& ctx, Entry* entries, size_t m, float largest) {
   KxSystem::KxMergeSortTyped(entries, m, [](const Entry& a, const Entry& b) { return CompareEntryZ(&a, &b) < 0; });
+  const double reach = std::min(kSweepReach, static_cast<double>(largest) + kTolerance + 0.01);
   for (size_t i = 0; i < m; ++i) {
-    const double limit = static_cast<double>(entries[i].z + entries[i].radius) + kSweepReach;
+    const double limit = static_cast<double>(entries[i].z + entries[i].radius) + reach;
     for (size_t j = i + 1; j < m && !(static_cast<double>(entries[j].z) > limit); ++j) TryBond(ctx, entries[i], entries[j]);
   }
 }
@@ -808,6 +813,7 @@ void KxDetermineConnectivity(KxMolBase& mol, bool altLocAware) {
   size_t m = 0;
   // The elements whose bonds the last two repairs may drop are present.
   bool hydrogenOrHalogen = false, iron = false;
+  float largest = 0.0f;
   {
     const std::unique_ptr<KxIterBase<KxAtomBase>> it(mol.GetAtoms());
     for (; it->IsValid() && m < entries.size(); it->Next()) {
@@ -825,6 +831,7 @@ void KxDetermineConnectivity(KxMolBase& mol, bool altLocAware) {
       const int32_t record = m != 0 && SameRecord(*residue, *entries[m - 1].residue) ? entries[m - 1].record
                                                                                      : static_cast<int32_t>(m);
       entries[m] = Entry{atom, xyz[0], xyz[1], xyz[2], radius, 0, -1, residue, record};
+      largest = std::max(largest, radius);
       ++m;
     }
     if (it->IsValid()) hydrogenOrHalogen = iron = true;  // atoms not looked at
@@ -834,7 +841,7 @@ void KxDetermineConnectivity(KxMolBase& mol, bool altLocAware) {
   if (m >= 101) {
     HashSearch(ctx, entries.data(), m);
   } else if (m >= 13) {
-    SweepSearch(ctx, entries.data(), m);
+    SweepSearch(ctx, entries.data(), m, largest);
   } else {
     for (size_t i = 0; i + 1 < m; ++i) {
       for (size_t j = i + 1; j < m; ++j) TryBond(ctx, entries[i], entries[j]);
