@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -1112,13 +1113,13 @@ void KxPerceiveBondOrders(KxMolBase& mol) {
     if (s.Idx(a) >= maxIdx) return;  // a molecule with broken indices is left alone
   }
   EstimateGeometryHyb(s, atoms);
-  const KxPDBAtomIndex backboneN = KxGetPDBAtomIndexFromName(" N  ");
-  const KxPDBAtomIndex alphaC = KxGetPDBAtomIndexFromName(" CA ");
   for (const KxAtomBase* a : atoms) {
-    // The name first: it rules out most atoms with one look-up.
+    // The name first: it rules out most atoms with one look. Only names
+    // whose first four characters are these look up as the backbone
+    // nitrogen and the alpha carbon (KxGetPDBAtomIndex).
     if (s.Hyb(a) != 2) continue;
-    const KxPDBAtomIndex name = KxGetPDBAtomIndex(*a);
-    if (name != backboneN && name != alphaC) continue;
+    const char* name = a->GetName();
+    if (!name || (std::strncmp(name, " N  ", 4) != 0 && std::strncmp(name, " CA ", 4) != 0)) continue;
     if (KxHasResidue(*a) && KxGetAminoAcidOneLetterCode(KxGetAtomResidueIndex(*a)) != 0) s.Hyb(a) = 3;
   }
   for (KxAtomBase* a : atoms) InitUnsaturation(s, a);
