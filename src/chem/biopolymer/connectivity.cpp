@@ -5,6 +5,7 @@
 #include "chem/biopolymer/connectivity.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <iterator>
@@ -561,7 +562,29 @@ void HashSearch(const Context& ctx, Entry* entries, size_t m) {
 // (with a margin for the rounding of the float sums), so the sweep stops
 // there rather than at the reach of the widest element.
 void SweepSearch(const Context& ctx, Entry* entries, size_t m, float largest) {
-  KxSystem::KxMergeSortTyped(entries, m, [](const Entry& a, const Entry& b) { return CompareEntryZ(&a, &b) < 0; });
+  constexpr size_t kFew = 100;  // the most entries the callers sweep
+  if (m > kFew) {
+    KxSystem::KxMergeSortTyped(entries, m, [](const Entry& a, const Entry& b) { return CompareEntryZ(&a, &b) < 0; });
+  } else {
+    // The merge sort's order (equal z keep their entry order) from a stable
+    // insertion sort of the z keys and one gather of the entries: far fewer
+    // moves of whole entries for the few atoms swept here.
+    struct Key {
+      float z;
+      uint32_t at;
+    };
+    std::array<Key, kFew> keys;
+    for (size_t i = 0; i < m; ++i) keys[i] = Key{entries[i].z, static_cast<uint32_t>(i)};
+    for (size_t i = 1; i < m; ++i) {
+      const Key k = keys[i];
+      size_t j = i;
+      for (; j > 0 && keys[j - 1].z > k.z; --j) keys[j] = keys[j - 1];
+      keys[j] = k;
+    }
+    std::array<Entry, kFew> sorted;
+    for (size_t i = 0; i < m; ++i) sorted[i] = entries[keys[i].at];
+    std::copy_n(sorted.begin(), m, entries);
+  }
   const double reach = std::min(kSweepReach, static_cast<double>(largest) + kTolerance + 0.01);
   for (size_t i = 0; i < m; ++i) {
     const double limit = static_cast<double>(entries[i].z + entries[i].radius) + reach;
