@@ -9,6 +9,9 @@
 #include "chem/biopolymer/bond_orders.h"
 #include "chem/biopolymer/connectivity.h"
 #include "chem/biopolymer/drawing_coordinates.h"
+#include "chem/molecule/graph_mol.h"
+#include "chem/molecule/live_items.h"
+#include "chem/perception/atom_walk_internal.h"
 #include "chem/perception/hydrogens.h"
 #include "chem/perception/impossible_valence_charges.h"
 #include "chem/perception/listed_hydrogens.h"
@@ -24,6 +27,15 @@ namespace {
 // (repeated CONECT partners of a PDB file, for one).
 std::vector<const KxBondBase*> FileMultipleBonds(const KxMolBase& mol) {
   std::vector<const KxBondBase*> stated;
+  if (const KxMolStorage* graph = KxGraphStorageOf(mol)) {
+    // GetBonds' walk of a graph molecule's bond vector, without the heap
+    // iterator.
+    const std::vector<KxBondBase*>& all = graph->GetBondVector();
+    const bool skipDeleted = graph->NumBonds() != all.size();
+    for (const KxBondBase* bond : all)
+      if ((!skipDeleted || !bond->IsDeleted()) && bond->GetOrder() > 1) stated.push_back(bond);
+    return stated;
+  }
   const std::unique_ptr<KxIterBase<KxBondBase>> bonds(mol.GetBonds());
   for (; bonds->IsValid(); bonds->Next())
     if (bonds->Current().GetOrder() > 1) stated.push_back(bonds->CurrentPtr());
@@ -35,11 +47,10 @@ std::vector<const KxBondBase*> FileMultipleBonds(const KxMolBase& mol) {
 std::vector<KxAtomBase*> UnstatedAtoms(const KxMolBase& mol, const std::vector<uint8_t>& neutral) {
   std::vector<KxAtomBase*> atoms;
   atoms.reserve(mol.NumAtoms());
-  const std::unique_ptr<KxIterBase<KxAtomBase>> it(mol.GetAtoms());
-  for (; it->IsValid(); it->Next()) {
-    const unsigned int i = it->Current().GetIdx();
-    if (i >= neutral.size() || !neutral[i]) atoms.push_back(it->CurrentPtr());
-  }
+  perception_internal::KxWalkAtoms(mol, [&](KxAtomBase& atom) {
+    const unsigned int i = atom.GetIdx();
+    if (i >= neutral.size() || !neutral[i]) atoms.push_back(&atom);
+  });
   return atoms;
 }
 
@@ -56,18 +67,16 @@ struct FileAtoms {
 
 FileAtoms ReadFileAtoms(const KxMolBase& mol, bool charged, bool cations) {
   FileAtoms found;
-  const std::unique_ptr<KxIterBase<KxAtomBase>> it(mol.GetAtoms());
-  for (; it->IsValid(); it->Next()) {
-    KxAtomBase* atom = it->CurrentPtr();
-    found.hydrogen = found.hydrogen || atom->IsHydrogen();
-    const int charge = atom->GetFormalCharge();
-    if (charge == 0) continue;
+  perception_internal::KxWalkAtoms(mol, [&](KxAtomBase& atom) {
+    found.hydrogen = found.hydrogen || atom.IsHydrogen();
+    const int charge = atom.GetFormalCharge();
+    if (charge == 0) return;
     if (charged) {
       if (found.charged.empty()) found.charged.assign(mol.GetMaxAtomIdx(), 0);
-      if (atom->GetIdx() < found.charged.size()) found.charged[atom->GetIdx()] = 1;
+      if (atom.GetIdx() < found.charged.size()) found.charged[atom.GetIdx()] = 1;
     }
-    if (cations && charge > 0) found.cations.push_back(atom);
-  }
+    if (cations && charge > 0) found.cations.push_back(&atom);
+  });
   return found;
 }
 
