@@ -18,6 +18,7 @@
 #include "chem/biopolymer/nearest_nbrs.h"
 #include "chem/biopolymer/residue.h"
 #include "chem/biopolymer/residue_names.h"
+#include "chem/biopolymer/same_text.h"
 #include "chem/perception/element_data.h"
 #include "system/byte_stream.h"
 #include "system/error_handler.h"
@@ -596,23 +597,11 @@ void SweepSearch(const Context& ctx, Entry* entries, size_t m, float largest) {
 // order's and the alternate location): records equal this way are equal
 // residues, and the relation is transitive, unlike the residue order's
 // equality with its unset fragment numbers.
-// Asked of every atom against the one before, with the ids and names a few
-// characters long: compared in place rather than by a call per string.
-bool SameText(const std::string& a, const std::string& b) {
-  const size_t n = a.size();
-  if (n != b.size()) return false;
-  const char* p = a.data();
-  const char* q = b.data();
-  for (size_t i = 0; i < n; ++i)
-    if (p[i] != q[i]) return false;
-  return true;
-}
-
 bool SameRecord(const KxResidue& a, const KxResidue& b) {
   return a.model_number == b.model_number && a.fragment_number == b.fragment_number &&
          a.residue_number == b.residue_number && a.insertion_code == b.insertion_code &&
-         a.alternate_location == b.alternate_location && SameText(a.chain_id, b.chain_id) &&
-         SameText(a.entity_id, b.entity_id) && SameText(a.name, b.name);
+         a.alternate_location == b.alternate_location && KxSameShortText(a.chain_id, b.chain_id) &&
+         KxSameShortText(a.entity_id, b.entity_id) && KxSameShortText(a.name, b.name);
 }
 
 unsigned int MaxDegree(unsigned int z) {
