@@ -19,6 +19,7 @@
 #include "chem/biopolymer/residue.h"
 #include "chem/biopolymer/residue_names.h"
 #include "chem/biopolymer/same_text.h"
+#include "chem/perception/atom_walk_internal.h"
 #include "chem/perception/element_data.h"
 #include "system/byte_stream.h"
 #include "system/error_handler.h"
@@ -839,26 +840,30 @@ void KxDetermineConnectivity(KxMolBase& mol, bool altLocAware) {
   bool hydrogenOrHalogen = false, iron = false;
   float largest = 0.0f;
   {
-    const std::unique_ptr<KxIterBase<KxAtomBase>> it(mol.GetAtoms());
-    for (; it->IsValid() && m < entries.size(); it->Next()) {
-      KxAtomBase* atom = it->CurrentPtr();
+    bool unseen = false;  // atoms not looked at
+    perception_internal::KxWalkAtoms(mol, [&](KxAtomBase& each) {
+      if (m >= entries.size()) {
+        unseen = true;
+        return;
+      }
+      KxAtomBase* atom = &each;
       const unsigned int z = atom->GetAtomicNum();
       hydrogenOrHalogen = hydrogenOrHalogen || z == 1 || z == 9 || z == 17 || z == 35 || z == 53;
       iron = iron || z == 26;
       const float radius = static_cast<float>(KxGetCovalentRadius(static_cast<int>(z)));
-      if (!(radius > 0.0f)) continue;
+      if (!(radius > 0.0f)) return;
       float xyz[3];
-      if (!mol.GetCoords(atom, xyz)) continue;
+      if (!mol.GetCoords(atom, xyz)) return;
       // Non-finite positions bond to nothing and would make cell keys undefined.
-      if (!std::isfinite(xyz[0]) || !std::isfinite(xyz[1]) || !std::isfinite(xyz[2])) continue;
+      if (!std::isfinite(xyz[0]) || !std::isfinite(xyz[1]) || !std::isfinite(xyz[2])) return;
       const KxResidue* residue = &KxAtomGetResidue(*atom);
       const int32_t record = m != 0 && SameRecord(*residue, *entries[m - 1].residue) ? entries[m - 1].record
                                                                                      : static_cast<int32_t>(m);
       entries[m] = Entry{atom, xyz[0], xyz[1], xyz[2], radius, 0, -1, residue, record};
       largest = std::max(largest, radius);
       ++m;
-    }
-    if (it->IsValid()) hydrogenOrHalogen = iron = true;  // atoms not looked at
+    });
+    if (unseen) hydrogenOrHalogen = iron = true;
   }
   const uint32_t firstNew = mol.GetMaxBondIdx();
   twinsMet = false;
