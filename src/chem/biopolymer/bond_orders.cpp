@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -115,16 +116,31 @@ uint8_t GeometryHyb(const AtomPoints& points, const KxAtomBase* atom, unsigned i
   return bond_orders_internal::KxBondAngleHyb(std::span<const std::array<double, 3>>(vecs.data(), vecs.size()), deg);
 }
 
-double RingTorsionSum(const KxMolBase& mol, const std::vector<KxAtomBase*>& r) {
+// KxGetAbsTorsion of four atoms (none null) from the points read once.
+double AbsTorsion(const AtomPoints& points, const KxAtomBase* a, const KxAtomBase* b, const KxAtomBase* c,
+                  const KxAtomBase* d) {
+  float p[4][3] = {};
+  const KxAtomBase* const atoms[4] = {a, b, c, d};
+  for (int i = 0; i < 4; ++i) {
+    if (points.Graph()) {
+      points.GetGraph(atoms[i], p[i]);
+    } else {
+      points.Get(atoms[i], p[i]);
+    }
+  }
+  return KxAbsDihedral(p[0], p[1], p[2], p[3]);
+}
+
+double RingTorsionSum(const AtomPoints& points, const std::vector<KxAtomBase*>& r) {
   const size_t n = r.size();
   double sum = 0.0;
-  for (size_t i = 0; i < n; ++i) sum += KxGetAbsTorsion(mol, r[i], r[(i + 1) % n], r[(i + 2) % n], r[(i + 3) % n]);
+  for (size_t i = 0; i < n; ++i) sum += AbsTorsion(points, r[i], r[(i + 1) % n], r[(i + 2) % n], r[(i + 3) % n]);
   return sum;
 }
 
 // Every substituent torsion across a ring bond within `tolerance` degrees
 // of the ring plane (below it, or above 180 less it).
-bool HasInPlaneSubstituents(const KxMolBase& mol, const std::vector<KxAtomBase*>& r, double tolerance) {
+bool HasInPlaneSubstituents(const AtomPoints& points, const std::vector<KxAtomBase*>& r, double tolerance) {
   for (size_t i = 0; i < r.size(); ++i) {
     KxAtomBase* a = r[i];
     KxAtomBase* b = r[(i + 1) % r.size()];
@@ -142,7 +158,7 @@ bool HasInPlaneSubstituents(const KxMolBase& mol, const std::vector<KxAtomBase*>
       if (!inPlane || !x || x == b || x->IsHydrogen()) return;
       for (const KxAtomBase* y : ys) {
         if (y == a || y->IsHydrogen()) continue;
-        const double t = KxGetAbsTorsion(mol, x, a, b, y) * kRadToDeg;
+        const double t = AbsTorsion(points, x, a, b, y) * kRadToDeg;
         if (t >= tolerance && t <= 180.0 - tolerance) {
           inPlane = false;
           return;
@@ -190,8 +206,8 @@ constexpr double kFlatFiveRing = 0.6544984687;
 constexpr double kFlatSixRing = 1.25663706;
 constexpr double kConjugatedRingSlack = 2.0;
 
-bool IsPlanarHeteroFiveRing(OrderState& s, const std::vector<KxAtomBase*>& r) {
-  const double sum = RingTorsionSum(s.mol, r);
+bool IsPlanarHeteroFiveRing(OrderState& s, const AtomPoints& points, const std::vector<KxAtomBase*>& r) {
+  const double sum = RingTorsionSum(points, r);
   if (!(sum < kConjugatedRingSlack * kFlatFiveRing)) return false;
   bool hetero = false;
   bool allPro = true;
@@ -201,8 +217,8 @@ bool IsPlanarHeteroFiveRing(OrderState& s, const std::vector<KxAtomBase*>& r) {
     allPro &= KxHasResidue(*a) && KxGetAtomResidueIndex(*a) == pro;
   }
   if (!hetero || allPro) return false;
-  const bool flat = sum < kFlatFiveRing && HasInPlaneSubstituents(s.mol, r, 30.0);
-  if (!flat && !(HasConjugatedRingBonds(s.mol, r) && HasInPlaneSubstituents(s.mol, r, 45.0))) return false;
+  const bool flat = sum < kFlatFiveRing && HasInPlaneSubstituents(points, r, 30.0);
+  if (!flat && !(HasConjugatedRingBonds(s.mol, r) && HasInPlaneSubstituents(points, r, 45.0))) return false;
   // A flat ring speaks for the atoms whose angles cannot tell; an atom of
   // three bonds whose own angles say tetrahedral (a cyclopropane carbon
   // fused to the ring, angle sum near 300 degrees) keeps that.
@@ -243,7 +259,7 @@ void EstimateGeometryHyb(OrderState& s, const std::vector<KxAtomBase*>& atoms) {
       }
       if (!found) continue;
       if (size == 6) {
-        const double sum = RingTorsionSum(s.mol, ring);
+        const double sum = RingTorsionSum(points, ring);
         if (sum < kFlatSixRing ||
             (sum < kConjugatedRingSlack * kFlatSixRing && HasConjugatedRingBonds(s.mol, ring))) {
           // As for a flat five-membered ring (IsPlanarHeteroFiveRing).
@@ -251,7 +267,7 @@ void EstimateGeometryHyb(OrderState& s, const std::vector<KxAtomBase*>& atoms) {
             if (s.Hyb(r) != 3 || s.Degree(r) < 3) s.Hyb(r) = 2;
         }
       } else {
-        IsPlanarHeteroFiveRing(s, ring);
+        IsPlanarHeteroFiveRing(s, points, ring);
       }
       for (const KxAtomBase* r : ring) visited[s.Idx(r)] = 1;
     }
@@ -1206,13 +1222,13 @@ void KxPerceiveBondOrders(KxMolBase& mol) {
     if (s.Idx(a) >= maxIdx) return;  // a molecule with broken indices is left alone
   }
   EstimateGeometryHyb(s, atoms);
-  const KxPDBAtomIndex backboneN = KxGetPDBAtomIndexFromName(" N  ");
-  const KxPDBAtomIndex alphaC = KxGetPDBAtomIndexFromName(" CA ");
   for (const KxAtomBase* a : atoms) {
-    // The name first: it rules out most atoms with one look-up.
+    // The name first: it rules out most atoms with one look. Only names
+    // whose first four characters are these look up as the backbone
+    // nitrogen and the alpha carbon (KxGetPDBAtomIndex).
     if (s.Hyb(a) != 2) continue;
-    const KxPDBAtomIndex name = KxGetPDBAtomIndex(*a);
-    if (name != backboneN && name != alphaC) continue;
+    const char* name = a->GetName();
+    if (!name || (std::strncmp(name, " N  ", 4) != 0 && std::strncmp(name, " CA ", 4) != 0)) continue;
     if (KxHasResidue(*a) && KxGetAminoAcidOneLetterCode(KxGetAtomResidueIndex(*a)) != 0) s.Hyb(a) = 3;
   }
   for (KxAtomBase* a : atoms) InitUnsaturation(s, a);

@@ -5,6 +5,7 @@
 #include "chem/biopolymer/connectivity.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <iterator>
@@ -17,6 +18,8 @@
 #include "chem/biopolymer/nearest_nbrs.h"
 #include "chem/biopolymer/residue.h"
 #include "chem/biopolymer/residue_names.h"
+#include "chem/biopolymer/same_text.h"
+#include "chem/perception/atom_walk_internal.h"
 #include "chem/perception/element_data.h"
 #include "system/byte_stream.h"
 #include "system/error_handler.h"
@@ -556,10 +559,37 @@ void HashSearch(const Context& ctx, Entry* entries, size_t m) {
   CellSearch(ctx, entries, m, cells);
 }
 
-void SweepSearch(const Context& ctx, Entry* entries, size_t m) {
-  KxSystem::KxMergeSortTyped(entries, m, [](const Entry& a, const Entry& b) { return CompareEntryZ(&a, &b) < 0; });
+// `largest` is the largest radius among the entries: no partner lies
+// further along z than the entry's radius, that radius and the tolerance
+// (with a margin for the rounding of the float sums), so the sweep stops
+// there rather than at the reach of the widest element.
+void SweepSearch(const Context& ctx, Entry* entries, size_t m, float largest) {
+  constexpr size_t kFew = 100;  // the most entries the callers sweep
+  if (m > kFew) {
+    KxSystem::KxMergeSortTyped(entries, m, [](const Entry& a, const Entry& b) { return CompareEntryZ(&a, &b) < 0; });
+  } else {
+    // The merge sort's order (equal z keep their entry order) from a stable
+    // insertion sort of the z keys and one gather of the entries: far fewer
+    // moves of whole entries for the few atoms swept here.
+    struct Key {
+      float z;
+      uint32_t at;
+    };
+    std::array<Key, kFew> keys;
+    for (size_t i = 0; i < m; ++i) keys[i] = Key{entries[i].z, static_cast<uint32_t>(i)};
+    for (size_t i = 1; i < m; ++i) {
+      const Key k = keys[i];
+      size_t j = i;
+      for (; j > 0 && keys[j - 1].z > k.z; --j) keys[j] = keys[j - 1];
+      keys[j] = k;
+    }
+    std::array<Entry, kFew> sorted;
+    for (size_t i = 0; i < m; ++i) sorted[i] = entries[keys[i].at];
+    std::copy_n(sorted.begin(), m, entries);
+  }
+  const double reach = std::min(kSweepReach, static_cast<double>(largest) + kTolerance + 0.01);
   for (size_t i = 0; i < m; ++i) {
-    const double limit = static_cast<double>(entries[i].z + entries[i].radius) + kSweepReach;
+    const double limit = static_cast<double>(entries[i].z + entries[i].radius) + reach;
     for (size_t j = i + 1; j < m && !(static_cast<double>(entries[j].z) > limit); ++j) TryBond(ctx, entries[i], entries[j]);
   }
 }
@@ -571,8 +601,8 @@ void SweepSearch(const Context& ctx, Entry* entries, size_t m) {
 bool SameRecord(const KxResidue& a, const KxResidue& b) {
   return a.model_number == b.model_number && a.fragment_number == b.fragment_number &&
          a.residue_number == b.residue_number && a.insertion_code == b.insertion_code &&
-         a.alternate_location == b.alternate_location && a.chain_id == b.chain_id && a.entity_id == b.entity_id &&
-         a.name == b.name;
+         a.alternate_location == b.alternate_location && KxSameShortText(a.chain_id, b.chain_id) &&
+         KxSameShortText(a.entity_id, b.entity_id) && KxSameShortText(a.name, b.name);
 }
 
 unsigned int MaxDegree(unsigned int z) {
@@ -808,33 +838,39 @@ void KxDetermineConnectivity(KxMolBase& mol, bool altLocAware) {
   size_t m = 0;
   // The elements whose bonds the last two repairs may drop are present.
   bool hydrogenOrHalogen = false, iron = false;
+  float largest = 0.0f;
   {
-    const std::unique_ptr<KxIterBase<KxAtomBase>> it(mol.GetAtoms());
-    for (; it->IsValid() && m < entries.size(); it->Next()) {
-      KxAtomBase* atom = it->CurrentPtr();
+    bool unseen = false;  // atoms not looked at
+    perception_internal::KxWalkAtoms(mol, [&](KxAtomBase& each) {
+      if (m >= entries.size()) {
+        unseen = true;
+        return;
+      }
+      KxAtomBase* atom = &each;
       const unsigned int z = atom->GetAtomicNum();
       hydrogenOrHalogen = hydrogenOrHalogen || z == 1 || z == 9 || z == 17 || z == 35 || z == 53;
       iron = iron || z == 26;
       const float radius = static_cast<float>(KxGetCovalentRadius(static_cast<int>(z)));
-      if (!(radius > 0.0f)) continue;
+      if (!(radius > 0.0f)) return;
       float xyz[3];
-      if (!mol.GetCoords(atom, xyz)) continue;
+      if (!mol.GetCoords(atom, xyz)) return;
       // Non-finite positions bond to nothing and would make cell keys undefined.
-      if (!std::isfinite(xyz[0]) || !std::isfinite(xyz[1]) || !std::isfinite(xyz[2])) continue;
+      if (!std::isfinite(xyz[0]) || !std::isfinite(xyz[1]) || !std::isfinite(xyz[2])) return;
       const KxResidue* residue = &KxAtomGetResidue(*atom);
       const int32_t record = m != 0 && SameRecord(*residue, *entries[m - 1].residue) ? entries[m - 1].record
                                                                                      : static_cast<int32_t>(m);
       entries[m] = Entry{atom, xyz[0], xyz[1], xyz[2], radius, 0, -1, residue, record};
+      largest = std::max(largest, radius);
       ++m;
-    }
-    if (it->IsValid()) hydrogenOrHalogen = iron = true;  // atoms not looked at
+    });
+    if (unseen) hydrogenOrHalogen = iron = true;
   }
   const uint32_t firstNew = mol.GetMaxBondIdx();
   twinsMet = false;
   if (m >= 101) {
     HashSearch(ctx, entries.data(), m);
   } else if (m >= 13) {
-    SweepSearch(ctx, entries.data(), m);
+    SweepSearch(ctx, entries.data(), m, largest);
   } else {
     for (size_t i = 0; i + 1 < m; ++i) {
       for (size_t j = i + 1; j < m; ++j) TryBond(ctx, entries[i], entries[j]);

@@ -208,6 +208,33 @@ TEST(Connectivity, EverySearchBondsTheSamePairs) {
   }
 }
 
+// The sweep along z (13 to 100 atoms) stops at the reach of the largest
+// radius present: pairs along z just inside their own reach bond, whichever
+// of the two comes first, and pairs just outside do not.
+TEST(Connectivity, SweepReachesEveryPairAlongZ) {
+  const double rc = KxGetCovalentRadius(6), ri = KxGetCovalentRadius(53);
+  std::vector<Spot> spots;
+  for (int i = 0; i < 12; ++i) spots.push_back({6, 10.0 * i, 0.0, 0.0});  // bonded to nothing
+  const struct {
+    unsigned int lower, upper;
+    double gap;  // along z, off the pair's reach
+    bool bonds;
+  } pairs[] = {{53, 53, -0.01, true}, {53, 53, 0.01, false}, {6, 53, -0.01, true},
+               {6, 53, 0.01, false},  {53, 6, -0.01, true},  {6, 6, -0.01, true}};
+  PairSet expect;
+  for (const auto& p : pairs) {
+    const double reach = (p.lower == 6 ? rc : ri) + (p.upper == 6 ? rc : ri) + 0.45;
+    const double x = -20.0 * (1 + static_cast<double>(expect.size() + spots.size()));
+    spots.push_back({p.lower, x, 0.0, 3.0});
+    spots.push_back({p.upper, x, 0.0, 3.0 + reach + p.gap});
+    if (p.bonds) expect.insert({unsigned(spots.size() - 2), unsigned(spots.size() - 1)});
+  }
+  ASSERT_LT(spots.size(), 101u);
+  auto mol = Place(spots);
+  KxDetermineConnectivity(*mol, true);
+  EXPECT_EQ(Bonds(*mol), expect);
+}
+
 // The bonds of KxDetermineConnectivity in the order the search of cells
 // 4.43 wide meets them: each atom in turn, its earlier partners by probe
 // offset of their cell keys, then latest first (every atom in one residue,

@@ -3,6 +3,7 @@
 #include <memory>
 #include <utility>
 
+#include "chem/biopolymer/same_text.h"
 #include "system/iterator.h"
 
 namespace KxChem {
@@ -27,18 +28,6 @@ int CompareIds(const std::string& a, const std::string& b) {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
-// Equal ids and names: a few bytes as a rule, compared in a loop where the
-// library's compare costs a call for each.
-bool SameText(const std::string& a, const std::string& b) {
-  const size_t n = a.size();
-  if (n != b.size()) return false;
-  const char* p = a.data();
-  const char* q = b.data();
-  for (size_t i = 0; i < n; ++i)
-    if (p[i] != q[i]) return false;
-  return true;
-}
-
 }  // namespace
 
 int KxResidue::Compare(const KxResidue& o) const {
@@ -60,7 +49,8 @@ bool KxResidue::operator==(const KxResidue& o) const {
   return residue_number == o.residue_number && model_number == o.model_number &&
          insertion_code == o.insertion_code &&
          (fragment_number == o.fragment_number || fragment_number < 1 || o.fragment_number < 1) &&
-         SameText(chain_id, o.chain_id) && SameText(entity_id, o.entity_id) && SameText(name, o.name);
+         KxSameShortText(chain_id, o.chain_id) && KxSameShortText(entity_id, o.entity_id) &&
+         KxSameShortText(name, o.name);
 }
 
 const KxResidue& KxGetDefaultResidue() {

@@ -101,6 +101,27 @@ TEST(PDBAtomNames, EveryNameLooksItselfUp) {
   EXPECT_STREQ(KxGetPDBAtomName(157), "NA  ");
 }
 
+// The bond-order step tells the backbone nitrogen and alpha carbon by the
+// name's first four characters: no other name may look up as either.
+TEST(PDBAtomNames, OnlyTheirOwnNamesLookUpAsBackboneNitrogenOrAlphaCarbon) {
+  const KxPDBAtomIndex n = KxGetPDBAtomIndexFromName(" N  ");
+  const KxPDBAtomIndex ca = KxGetPDBAtomIndexFromName(" CA ");
+  ASSERT_NE(n, 0u);
+  ASSERT_NE(ca, 0u);
+  const char alphabet[] = {' ', 'N', 'C', 'A', 'H', 'D', '1', '2', '*', '\'', '\0'};
+  char name[6] = {};
+  name[4] = 'X';  // past the four characters looked at
+  for (char c0 : alphabet)
+    for (char c1 : alphabet)
+      for (char c2 : alphabet)
+        for (char c3 : alphabet) {
+          name[0] = c0, name[1] = c1, name[2] = c2, name[3] = c3;
+          const KxPDBAtomIndex i = KxGetPDBAtomIndexFromName(name);
+          const bool named = std::strncmp(name, " N  ", 4) == 0 || std::strncmp(name, " CA ", 4) == 0;
+          EXPECT_EQ(i == n || i == ca, named) << '"' << name << '"';
+        }
+}
+
 TEST(ResidueNames, AtomLookupsAndElementPredicates) {
   KxGraphMolecule mol;
   KxAtomBase* c = mol.NewAtom(6);

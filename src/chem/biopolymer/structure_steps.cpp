@@ -1,6 +1,7 @@
 #include "chem/biopolymer/structure_steps.h"
 
 #include <memory>
+#include <utility>
 
 #include "chem/biopolymer/bond_order_listed_hydrogens.h"
 #include "chem/biopolymer/bond_order_stated_charges.h"
@@ -8,6 +9,8 @@
 #include "chem/biopolymer/bond_orders.h"
 #include "chem/biopolymer/connectivity.h"
 #include "chem/biopolymer/drawing_coordinates.h"
+#include "chem/molecule/graph_mol.h"
+#include "chem/molecule/live_items.h"
 #include "chem/perception/atom_walk_internal.h"
 #include "chem/perception/hydrogens.h"
 #include "chem/perception/impossible_valence_charges.h"
@@ -24,6 +27,15 @@ namespace {
 // (repeated CONECT partners of a PDB file, for one).
 std::vector<const KxBondBase*> FileMultipleBonds(const KxMolBase& mol) {
   std::vector<const KxBondBase*> stated;
+  if (const KxMolStorage* graph = KxGraphStorageOf(mol)) {
+    // GetBonds' walk of a graph molecule's bond vector, without the heap
+    // iterator.
+    const std::vector<KxBondBase*>& all = graph->GetBondVector();
+    const bool skipDeleted = graph->NumBonds() != all.size();
+    for (const KxBondBase* bond : all)
+      if ((!skipDeleted || !bond->IsDeleted()) && bond->GetOrder() > 1) stated.push_back(bond);
+    return stated;
+  }
   const std::unique_ptr<KxIterBase<KxBondBase>> bonds(mol.GetBonds());
   for (; bonds->IsValid(); bonds->Next())
     if (bonds->Current().GetOrder() > 1) stated.push_back(bonds->CurrentPtr());
@@ -35,33 +47,37 @@ std::vector<const KxBondBase*> FileMultipleBonds(const KxMolBase& mol) {
 std::vector<KxAtomBase*> UnstatedAtoms(const KxMolBase& mol, const std::vector<uint8_t>& neutral) {
   std::vector<KxAtomBase*> atoms;
   atoms.reserve(mol.NumAtoms());
-  const std::unique_ptr<KxIterBase<KxAtomBase>> it(mol.GetAtoms());
-  for (; it->IsValid(); it->Next()) {
-    const unsigned int i = it->Current().GetIdx();
-    if (i >= neutral.size() || !neutral[i]) atoms.push_back(it->CurrentPtr());
-  }
-  return atoms;
-}
-
-// The atoms the file gives a charge (by index); empty where it gives none.
-std::vector<uint8_t> ChargedAtoms(const KxMolBase& mol) {
-  std::vector<uint8_t> charged;
-  perception_internal::KxWalkAtoms(mol, [&](const KxAtomBase& atom) {
-    if (atom.GetFormalCharge() == 0) return;
-    if (charged.empty()) charged.assign(mol.GetMaxAtomIdx(), 0);
-    if (atom.GetIdx() < charged.size()) charged[atom.GetIdx()] = 1;
+  perception_internal::KxWalkAtoms(mol, [&](KxAtomBase& atom) {
+    const unsigned int i = atom.GetIdx();
+    if (i >= neutral.size() || !neutral[i]) atoms.push_back(&atom);
   });
-  return charged;
+  return atoms;
 }
 
-// The atoms the file gives a positive charge, before perception adds its
+// What the steps ask of the atoms as the file gives them, found in one
+// walk: whether any is a hydrogen atom (the steps for listed hydrogens do
+// nothing without one), the atoms charged (by index; empty where none is)
+// and the atoms charged positive, before perception sets charges of its
 // own.
-std::vector<KxAtomBase*> StatedCations(const KxMolBase& mol) {
-  std::vector<KxAtomBase*> atoms;
-  const std::unique_ptr<KxIterBase<KxAtomBase>> it(mol.GetAtoms());
-  for (; it->IsValid(); it->Next())
-    if (it->Current().GetFormalCharge() > 0) atoms.push_back(it->CurrentPtr());
-  return atoms;
+struct FileAtoms {
+  bool hydrogen = false;
+  std::vector<uint8_t> charged;
+  std::vector<KxAtomBase*> cations;
+};
+
+FileAtoms ReadFileAtoms(const KxMolBase& mol, bool charged, bool cations) {
+  FileAtoms found;
+  perception_internal::KxWalkAtoms(mol, [&](KxAtomBase& atom) {
+    found.hydrogen = found.hydrogen || atom.IsHydrogen();
+    const int charge = atom.GetFormalCharge();
+    if (charge == 0) return;
+    if (charged) {
+      if (found.charged.empty()) found.charged.assign(mol.GetMaxAtomIdx(), 0);
+      if (atom.GetIdx() < found.charged.size()) found.charged[atom.GetIdx()] = 1;
+    }
+    if (cations && charge > 0) found.cations.push_back(&atom);
+  });
+  return found;
 }
 
 }  // namespace
@@ -86,6 +102,9 @@ void KxRunStructureSteps(KxMolBase& mol, const KxStructureSteps& steps) {
   std::vector<KxGivenBondOrder> given;
   if (steps.takeGivenOrders) given = steps.takeGivenOrders(mol);
   KxMolParts parts;  // found once for the hydrogen steps: orders change no part
+  // No step adds or removes atoms: a molecule without hydrogen atoms keeps
+  // none, and the steps for its listed hydrogens have none to look at.
+  bool anyHydrogen = true;
   if (geometry && steps.bondOrders) {
     std::vector<const KxBondBase*> stated;
     if (steps.takeGivenOrders) {
@@ -94,10 +113,13 @@ void KxRunStructureSteps(KxMolBase& mol, const KxStructureSteps& steps) {
     } else {
       stated = FileMultipleBonds(mol);
     }
-    // Only the fit to listed hydrogens asks which charges perception set.
-    const bool fit = steps.hydrogens || steps.everyHydrogenListed;
-    const std::vector<uint8_t> charged = fit ? ChargedAtoms(mol) : std::vector<uint8_t>{};
-    const std::vector<KxAtomBase*> cations = steps.statedCations ? StatedCations(mol) : std::vector<KxAtomBase*>();
+    // Only the fit to listed hydrogens asks which charges perception set,
+    // and it has nothing to fit where the file lists no hydrogen atom.
+    FileAtoms file = ReadFileAtoms(mol, steps.hydrogens || steps.everyHydrogenListed, steps.statedCations);
+    anyHydrogen = file.hydrogen;
+    const bool fit = (steps.hydrogens || steps.everyHydrogenListed) && anyHydrogen;
+    const std::vector<uint8_t> charged = fit ? std::move(file.charged) : std::vector<uint8_t>{};
+    const std::vector<KxAtomBase*>& cations = file.cations;
     KxPerceiveBondOrders(mol);
     std::vector<const KxBondBase*> lowered;
     for (const KxGivenBondOrder& g : given) {
@@ -118,7 +140,7 @@ void KxRunStructureSteps(KxMolBase& mol, const KxStructureSteps& steps) {
     KxAssignImplicitHydrogens(mol);
     if (geometry) {
       KxAssignStatedNeutralHydrogens(mol, neutral);
-      KxClearHydrogensOfListedParts(mol, parts);
+      if (anyHydrogen) KxClearHydrogensOfListedParts(mol, parts);
     } else {
       // A drawing shows the hydrogens of its stereocentres as atoms and
       // leaves the others to be computed: an N or O the file states neutral

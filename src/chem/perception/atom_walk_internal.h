@@ -2,9 +2,13 @@
 // Folder-internal walks over a molecule's atoms and an atom's neighbours for
 // the hydrogen, charge and atom-type code: callbacks instead of heap
 // iterators at every call site, on the bond list directly for graph atoms.
+#include <cstddef>
 #include <memory>
+#include <vector>
 
 #include "chem/molecule/atom_bond.h"
+#include "chem/molecule/graph_mol.h"
+#include "chem/molecule/live_items.h"
 #include "chem/molecule/mol_base.h"
 
 namespace KxChem::perception_internal {
@@ -13,6 +17,16 @@ namespace KxChem::perception_internal {
 // or lose atoms meanwhile.
 template <class Fn>
 void KxWalkAtoms(const KxMolBase& mol, Fn&& fn) {
+  if (const KxMolStorage* graph = KxGraphStorageOf(mol)) {
+    // The graph molecule's own iterator walks its atom vector, skipping the
+    // deleted atoms where it holds any: the same walk without a heap
+    // iterator and three virtual calls per atom.
+    const std::vector<KxAtomBase*>& atoms = graph->GetAtomVector();
+    const bool skipDeleted = graph->NumAtoms() != atoms.size();
+    for (size_t i = 0; i < atoms.size(); ++i)
+      if (!skipDeleted || !atoms[i]->IsDeleted()) fn(*atoms[i]);
+    return;
+  }
   const std::unique_ptr<KxIterBase<KxAtomBase>> it(mol.GetAtoms());
   for (; it->IsValid(); it->Next()) fn(it->Current());
 }
