@@ -37,14 +37,14 @@ using IterPtr = std::unique_ptr<KxIterBase<T>>;
 
 // Columns `first` to `last` (from 1) of the line, shortened or empty where
 // the line ends first.
-inline std::string_view Cols(std::string_view line, size_t first, size_t last) {
+[[gnu::always_inline]] inline std::string_view Cols(std::string_view line, size_t first, size_t last) {
   if (first - 1 >= line.size()) return {};
   const size_t n = std::min(last - first + 1, line.size() - (first - 1));
   return {line.data() + first - 1, n};
 }
 
 // One column; a blank beyond the end of the line.
-char Col(std::string_view line, size_t column) { return column - 1 < line.size() ? line[column - 1] : ' '; }
+[[gnu::always_inline]] inline char Col(std::string_view line, size_t column) { return column - 1 < line.size() ? line[column - 1] : ' '; }
 
 // Record names are compared byte by byte: a library call per comparison
 // costs more than the comparison.
@@ -208,7 +208,7 @@ inline int32_t ParseInt(std::string_view text, size_t width) {
 // made '0', which leaves the value of the digits; each step then joins
 // neighbouring lanes (digit pairs, then four digits, then eight). All in
 // registers: bytes stored one by one and read back as a word would stall.
-inline bool SignedDigits(uint64_t w, int lastFirst, uint32_t& magnitude, bool& negative) {
+[[gnu::always_inline]] inline bool SignedDigits(uint64_t w, int lastFirst, uint32_t& magnitude, bool& negative) {
   constexpr uint64_t kOnes = 0x0101010101010101ull;
   const uint64_t x = w ^ (0x20 * kOnes);
   const uint64_t nonBlank = (((x & (0x7F * kOnes)) + 0x7F * kOnes) | x) & (0x80 * kOnes) & ~uint64_t{0xFF};
@@ -306,6 +306,31 @@ inline int32_t ParseHybrid36(std::string_view text, size_t width) {
   return value > INT32_MAX ? 0 : static_cast<int32_t>(value);
 }
 
+// Columns `first` to `first + Width - 1` (from 1, at least eight bytes into
+// the line) read as ParseHybrid36 reads them, at once for the usual decimal
+// field: blanks, an optional minus, then digits to the end of the field,
+// which no hybrid-36 code is (it begins with a letter). The word ending with
+// the field has the bytes before the field made blanks. Any other field, or
+// one the line ends inside, takes ParseHybrid36.
+template <size_t Width>
+inline int32_t FieldNumber(std::string_view line, size_t first) {
+  static_assert(Width >= 1 && Width <= 7);
+  if constexpr (std::endian::native == std::endian::little) {
+    const size_t end = first - 1 + Width;
+    if (end >= 8 && end <= line.size()) {
+      constexpr int kBefore = 8 - static_cast<int>(Width);
+      uint64_t w;
+      std::memcpy(&w, line.data() + end - 8, 8);
+      w = (w & ~LowBytes(kBefore)) | (0x2020202020202020ull & LowBytes(kBefore));
+      uint32_t magnitude;
+      bool negative;
+      if (SignedDigits(w, 7, magnitude, negative))
+        return negative ? -static_cast<int32_t>(magnitude) : static_cast<int32_t>(magnitude);
+    }
+  }
+  return ParseHybrid36(Cols(line, first, first + Width - 1), Width);
+}
+
 // A field such as "1e99" is a double beyond the float range, whose
 // conversion is undefined: it becomes the largest float of its sign.
 inline float ToFloat(double v) {
@@ -344,6 +369,11 @@ KxAtomBase* const* KxPDBSerialMap::Slot(int32_t serial) const {
 }
 
 void KxPDBSerialMap::Insert(int32_t serial, KxAtomBase* atom) {
+  // The usual next serial, above every one entered: no entry can hold it.
+  if (others_.empty() && (ascending_.empty() || serial > ascending_.back().first)) {
+    ascending_.emplace_back(serial, atom);
+    return;
+  }
   if (KxAtomBase* const* slot = Slot(serial)) {
     if (atom->GetAtomicNum() != 1) *const_cast<KxAtomBase**>(slot) = atom;
     return;
@@ -454,7 +484,7 @@ void ReadAtom(std::string_view line, KxMolBase& mol, int32_t model, int32_t frag
   mol.SetCoords(atom, xyz);
   KxSetAtomName(*atom, atomName);
 
-  const int32_t serial = ParseHybrid36(Cols(line, 7, 11), 5);
+  const int32_t serial = FieldNumber<5>(line, 7);
   serials.Insert(serial, atom);
 
   r.hetero = hetero;
@@ -485,7 +515,7 @@ void ReadAtom(std::string_view line, KxMolBase& mol, int32_t model, int32_t frag
   if ((flavor & KxIFlavor::PDB::FormalCharges) && atom->GetFormalCharge() == 0 &&
       (atom->IsNitrogen() || atom->IsOxygen()) && StatesCharge(line))
     KxMarkStatedNeutral(*atom);
-  r.residue_number = ParseHybrid36(Cols(line, 23, 26), 4);
+  r.residue_number = FieldNumber<4>(line, 23);
   r.sequence_index = r.residue_number;
   r.serial_number = serial;
   r.model_number = model;
@@ -524,8 +554,8 @@ void ReadAnisou(std::string_view line, int32_t model, int32_t fragment, KxPDBAni
     e.serial = ids->serial;
     e.residue_number = ids->residueNumber;
   } else {
-    e.serial = ParseHybrid36(Cols(line, 7, 11), 5);
-    e.residue_number = ParseHybrid36(Cols(line, 23, 26), 4);
+    e.serial = FieldNumber<5>(line, 7);
+    e.residue_number = FieldNumber<4>(line, 23);
   }
   e.model = model;
   e.fragment = fragment;
@@ -544,7 +574,7 @@ void KxReadPDBAnisou(std::string_view line, int32_t model, int32_t fragment, KxP
 
 void KxReadPDBConect(std::string_view line, KxMolBase& mol, const KxPDBSerialMap& serials) {
   if (line.size() < 16) return;
-  const int32_t origin = ParseHybrid36(Cols(line, 7, 11), 5);
+  const int32_t origin = FieldNumber<5>(line, 7);
   if (origin == 0) return;
   KxAtomBase* a = serials.Find(origin);
   if (!a) return;
@@ -552,7 +582,7 @@ void KxReadPDBConect(std::string_view line, KxMolBase& mol, const KxPDBSerialMap
   KxBondBase* lastBond = nullptr;
   int mentions = 0;
   for (size_t k = 0; k < 6 && line.size() >= 16 + 5 * k; ++k) {
-    const int32_t partner = ParseHybrid36(Cols(line, 12 + 5 * k, 16 + 5 * k), 5);
+    const int32_t partner = FieldNumber<5>(line, 12 + 5 * k);
     if (partner == 0) break;
     if (partner == origin) continue;
     if (lastBond && partner == lastPartner) {
