@@ -313,7 +313,7 @@ inline int32_t ParseHybrid36(std::string_view text, size_t width) {
 // the field has the bytes before the field made blanks. Any other field, or
 // one the line ends inside, takes ParseHybrid36.
 template <size_t Width>
-inline int32_t FieldNumber(std::string_view line, size_t first) {
+[[gnu::always_inline]] inline int32_t FieldNumber(std::string_view line, size_t first) {
   static_assert(Width >= 1 && Width <= 7);
   if constexpr (std::endian::native == std::endian::little) {
     const size_t end = first - 1 + Width;
@@ -380,11 +380,6 @@ void KxPDBSerialMap::Insert(int32_t serial, KxAtomBase* atom) {
   }
   if (ascending_.empty() || serial > ascending_.back().first) ascending_.emplace_back(serial, atom);
   else others_.emplace(serial, atom);
-}
-
-KxAtomBase* KxPDBSerialMap::Find(int32_t serial) const {
-  KxAtomBase* const* slot = Slot(serial);
-  return slot ? *slot : nullptr;
 }
 
 void KxPDBExpandTabs(char* buffer, size_t& length) {
