@@ -2,6 +2,10 @@
 
 #include <fast_float/fast_float.h>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -401,6 +405,32 @@ void KxPDBExpandTabs(char* buffer, size_t& length) {
   buffer[n] = '\0';
   length = n;
 }
+
+namespace {
+
+// The reader's lines: `buffer` is its array of 81 bytes, all of them read
+// here (a tab is looked for sixteen bytes at a time, those past the line
+// masked off); nearly no line holds a tab, and a library search for one on
+// every line cost more than the look.
+inline void ExpandLineTabs(char (&buffer)[81], size_t& length) {
+#ifdef __SSE2__
+  const __m128i tab = _mm_set1_epi8('\t');
+  bool found = false;
+  for (size_t i = 0; i < length && i + 16 <= 80; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(buffer + i));
+    unsigned m = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, tab)));
+    if (length - i < 16) m &= (1u << (length - i)) - 1;
+    if (m != 0) {
+      found = true;
+      break;
+    }
+  }
+  if (!found) return;
+#endif
+  KxPDBExpandTabs(buffer, length);
+}
+
+}  // namespace
 
 namespace {
 
@@ -1132,9 +1162,23 @@ KxPDBAnisouList& RecycledAnisou() {
   return list;
 }
 
+// The serial map likewise: a list grown afresh for each small molecule of a
+// file cost a few allocations per record.
+KxPDBSerialMap& RecycledSerials() {
+  thread_local KxPDBSerialMap serials;
+  return serials;
+}
+
 struct ReadState {
-  ReadState() { anisou.swap(RecycledAnisou()); }
+  ReadState() {
+    anisou.swap(RecycledAnisou());
+    serials.swap(RecycledSerials());
+  }
   ~ReadState() {
+    if (serials.Capacity() <= kKeptSerials) {
+      serials.Clear();
+      serials.swap(RecycledSerials());
+    }
     if (anisou.capacity() > kKeptAnisou) return;
     anisou.clear();
     anisou.swap(RecycledAnisou());
@@ -1143,6 +1187,7 @@ struct ReadState {
   ReadState& operator=(const ReadState&) = delete;
 
   static constexpr size_t kKeptAnisou = size_t{1} << 15;
+  static constexpr size_t kKeptSerials = size_t{1} << 16;
   int32_t model = 0;
   int32_t fragment = 1;
   bool atomsRead = false;
@@ -1167,14 +1212,14 @@ struct ReadState {
   KxPDBElementCache elements;
 };
 
-void AtomRecord(char* buffer, size_t& length, KxMolBase& mol, unsigned int flavor, bool hetero, ReadState& s) {
+void AtomRecord(char (&buffer)[81], size_t& length, KxMolBase& mol, unsigned int flavor, bool hetero, ReadState& s) {
   if (!s.atomsRead && !(flavor & KxIFlavor::PDB::StopAtTER)) {
     // A stop at TER returns without the codes, so they wait for the end.
     s.earlyRanges = ParseSecondary(s.secondary, s.sheetIds);
     s.secondary.clear();
     s.early.ranges = &s.earlyRanges;
   }
-  KxPDBExpandTabs(buffer, length);
+  ExpandLineTabs(buffer, length);
   ReadAtom({buffer, length}, mol, s.model, s.fragment, flavor, hetero, s.serials,
            s.early.ranges && !s.earlyRanges.empty() ? &s.early : nullptr, &s.lastAtom, s.record,
            s.elements);
@@ -1266,7 +1311,7 @@ bool Rewind(KxPlatform::kxistream& in, int64_t position) {
 }  // namespace
 
 bool KxReadPDBRecords(KxPlatform::kxistream& in, KxMolBase& mol, unsigned int flavor) {
-  char buffer[81];
+  char buffer[81] = {};
   size_t length = 0;
   int64_t lineStart = LinePosition(in);
   if (!in.getline(buffer, sizeof buffer, length)) return false;
@@ -1283,7 +1328,7 @@ bool KxReadPDBRecords(KxPlatform::kxistream& in, KxMolBase& mol, unsigned int fl
           AtomRecord(buffer, length, mol, flavor, false, s);
           keep = false;
         } else if (StartsWith(line, "ANISOU")) {
-          KxPDBExpandTabs(buffer, length);
+          ExpandLineTabs(buffer, length);
           if (flavor & KxIFlavor::PDB::KeepHeaders)
             ReadAnisou({buffer, length}, s.model, s.fragment, s.anisou, &s.lastAtom);
           keep = false;
@@ -1291,18 +1336,18 @@ bool KxReadPDBRecords(KxPlatform::kxistream& in, KxMolBase& mol, unsigned int fl
         break;
       case 'C':
         if (StartsWith(line, "CONE")) {
-          KxPDBExpandTabs(buffer, length);
+          ExpandLineTabs(buffer, length);
           KxReadPDBConect({buffer, length}, mol, s.serials);
           keep = false;
         } else if (StartsWith(line, "COMPND")) {
-          KxPDBExpandTabs(buffer, length);
+          ExpandLineTabs(buffer, length);
           line = {buffer, length};
           CompoundTitle(line, mol, s.titleSet);
         }
         break;
       case 'E':
         if (StartsWith(line, "END")) {
-          KxPDBExpandTabs(buffer, length);
+          ExpandLineTabs(buffer, length);
           keep = false;
           const char c = length > 3 ? buffer[3] : ' ';
           if (c == ' ') {
@@ -1338,7 +1383,7 @@ bool KxReadPDBRecords(KxPlatform::kxistream& in, KxMolBase& mol, unsigned int fl
               break;
             }
           }
-          KxPDBExpandTabs(buffer, length);
+          ExpandLineTabs(buffer, length);
           s.model = length >= 14 ? ParseInt(Cols({buffer, length}, 11, 14), 4) : 0;
           s.modelOpen = true;
           s.modelAtoms = false;
@@ -1349,7 +1394,7 @@ bool KxReadPDBRecords(KxPlatform::kxistream& in, KxMolBase& mol, unsigned int fl
         break;
       case 'T':
         if (StartsWith(line, "TER")) {
-          KxPDBExpandTabs(buffer, length);
+          ExpandLineTabs(buffer, length);
           keep = false;
           if (length <= 3 || buffer[3] == ' ') stop = EndRecord(s, flavor, KxIFlavor::PDB::StopAtTER);
         }

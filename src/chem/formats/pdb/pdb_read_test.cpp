@@ -1178,5 +1178,51 @@ TEST(PDBRead, TabExpansion) {
   EXPECT_EQ(length, 80u);
 }
 
+// A read looks for tabs sixteen bytes at a time: a tab at any column of an
+// atom or CONECT line, the last one included, reads as the line with its
+// tabs expanded beforehand. The element columns name another element than
+// the atom name does, so a tab that moves them changes the atom.
+TEST(PDBRead, TabAnywhereInALineReadsAsTheExpandedLine) {
+  const std::vector<std::string> lines = {
+      pdbtest::Lines(Atom({.serial = 1, .name = " C1 ", .residue = "LIG", .x = 1.5, .element = " N", .hetero = true}))[0],
+      pdbtest::Lines(Atom({.serial = 2, .name = " O2 ", .residue = "LIG", .x = 2.7, .element = " S", .hetero = true}))[0],
+      "CONECT    1    2"};
+  const auto text = [&lines](size_t which, const std::string& line) {
+    std::string out;
+    for (size_t k = 0; k < lines.size(); ++k) out += (k == which ? line : lines[k]) + "\n";
+    return out;
+  };
+  // Element, name, place and residue fields of each atom, and the bonds.
+  const auto summary = [](const KxMolBase& mol) {
+    std::string out = std::to_string(mol.NumBonds());
+    for (KxAtomBase* atom : Atoms(mol)) {
+      float xyz[3] = {};
+      mol.GetCoords(atom, xyz);
+      const KxResidue& r = KxAtomGetResidue(*atom);
+      out += " " + std::to_string(atom->GetAtomicNum()) + atom->GetName() + std::to_string(xyz[0]) +
+             std::to_string(xyz[1]) + std::to_string(xyz[2]) + std::to_string(r.occupancy) +
+             std::to_string(r.bfactor) + std::to_string(r.serial_number) + r.name + r.chain_id +
+             std::to_string(r.residue_number);
+    }
+    return out;
+  };
+  size_t checked = 0;
+  for (size_t which = 0; which < lines.size(); ++which)
+    for (size_t column = 6; column < 80; ++column) {
+      std::string line = lines[which];
+      if (column >= line.size()) line.resize(column + 1, ' ');
+      line[column] = '\t';
+      char expanded[81] = {};
+      std::memcpy(expanded, line.data(), line.size());
+      size_t length = line.size();
+      KxPDBExpandTabs(expanded, length);
+      auto got = pdbtest::ReadOne(text(which, line));
+      auto want = pdbtest::ReadOne(text(which, std::string(expanded, length)));
+      ASSERT_EQ(summary(*got), summary(*want)) << "line " << which << " column " << column;
+      ++checked;
+    }
+  EXPECT_EQ(checked, 3u * 74u);
+}
+
 }  // namespace
 }  // namespace KxChem
