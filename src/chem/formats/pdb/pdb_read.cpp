@@ -258,9 +258,9 @@ constexpr uint64_t LowBytes(int n) { return n == 0 ? 0 : (uint64_t{1} << (8 * n)
 // before it, digits after it. The word ending with the field has the bytes
 // before the field made blanks and the point taken out; blanks only before
 // the point (one after it ends ParseDouble's digits). The quotient is the
-// one ParseDouble forms. Any other field takes ParseDouble.
+// one ParseDouble forms. False for any other field, which takes ParseDouble.
 template <size_t Width, int Decimals>
-inline double FixedPoint(const char* field) {
+[[gnu::always_inline]] inline bool UsualFixedPoint(const char* field, double& out) {
   static_assert(Width <= 8 && (Decimals == 2 || Decimals == 3));
   if constexpr (std::endian::native == std::endian::little) {
     constexpr int kPoint = 7 - Decimals;  // the point's byte
@@ -275,10 +275,11 @@ inline double FixedPoint(const char* field) {
         SignedDigits(((f & LowBytes(kPoint)) << 8) | (f & ~LowBytes(kPoint + 1)) | '0', kPoint, magnitude,
                      negative)) {
       const double value = static_cast<double>(magnitude) / kScale;
-      return negative ? -value : value;
+      out = negative ? -value : value;
+      return true;
     }
   }
-  return ParseDouble({field, Width}, Width);
+  return false;
 }
 
 // A serial or residue-number field as the writer fills it: decimal while
@@ -342,6 +343,16 @@ inline float ToFloat(double v) {
   if (v > std::numeric_limits<float>::max()) return std::numeric_limits<float>::max();
   if (v < -std::numeric_limits<float>::max()) return -std::numeric_limits<float>::max();
   return static_cast<float>(v);
+}
+
+// A decimal field of the usual columns (see UsualFixedPoint) as a float:
+// the usual field's value lies far inside the float range, so only the
+// general path needs ToFloat's checks.
+template <size_t Width, int Decimals>
+[[gnu::always_inline]] inline float FixedPointFloat(const char* field) {
+  double value;
+  if (UsualFixedPoint<Width, Decimals>(field, value)) return static_cast<float>(value);
+  return ToFloat(ParseDouble({field, Width}, Width));
 }
 
 }  // namespace
@@ -502,7 +513,7 @@ void ReadAtom(std::string_view line, KxMolBase& mol, int32_t model, int32_t frag
   KxGetPDBAtomElement(line, *atom, elements);
   float xyz[3];
   if (line.size() >= 54) {
-    for (size_t k = 0; k < 3; ++k) xyz[k] = ToFloat(FixedPoint<8, 3>(line.data() + 30 + 8 * k));
+    for (size_t k = 0; k < 3; ++k) xyz[k] = FixedPointFloat<8, 3>(line.data() + 30 + 8 * k);
   } else {
     for (size_t k = 0; k < 3; ++k) xyz[k] = ToFloat(ParseDouble(Cols(line, 31 + 8 * k, 38 + 8 * k), 8));
   }
@@ -517,14 +528,14 @@ void ReadAtom(std::string_view line, KxMolBase& mol, int32_t model, int32_t frag
   r.bfactor = 20.0f;
   r.secondary_structure = 0;
   if (line.size() >= 60) {
-    const float occupancy = ToFloat(FixedPoint<6, 2>(line.data() + 54));
+    const float occupancy = FixedPointFloat<6, 2>(line.data() + 54);
     if (flavor & KxIFlavor::PDB::OccupancyToRadius) atom->SetRadius(occupancy);
     else r.occupancy = occupancy;
   }
   if (line.size() >= 66) {
     // Column 67 ends the field when blank, as the line's end does.
-    const float bfactor = ToFloat(line.size() == 66 || line[66] == ' ' ? FixedPoint<6, 2>(line.data() + 60)
-                                                                        : ParseDouble(Cols(line, 61, 67), 7));
+    const float bfactor = line.size() == 66 || line[66] == ' ' ? FixedPointFloat<6, 2>(line.data() + 60)
+                                                                : ToFloat(ParseDouble(Cols(line, 61, 67), 7));
     if (flavor & KxIFlavor::PDB::BFactorToCharge) atom->SetPartialCharge(bfactor);
     else r.bfactor = bfactor;
     if ((flavor & KxIFlavor::PDB::FormalCharges) && line.size() >= 79) {
