@@ -557,8 +557,9 @@ void ReadAtom(std::string_view line, KxMolBase& mol, int32_t model, int32_t frag
   r.model_number = model;
   r.fragment_number = fragment;
   r.alternate_location = altLoc;
-  r.chain_id.assign(1, Col(line, 22));
-  r.subchain_id = r.chain_id;
+  const char chain = Col(line, 22);
+  r.chain_id.assign(1, chain);
+  r.subchain_id.assign(1, chain);  // one byte set in place costs less than copying the chain id
   r.insertion_code = Col(line, 27);
   r.name.assign(residueName);
   if (ids && line.size() >= AtomIds::kFirst + AtomIds::kSize) {
