@@ -218,6 +218,46 @@ bool kxistream::getline(char* buffer, size_t n, size_t& length) {
   }
   const size_t room = n - 1;
   size_t len = 0;
+#ifdef __SSE2__
+  // The usual line, whole in the stream's buffer and ending in LF: its bytes
+  // are stored sixteen at a time as they are scanned, with no second pass
+  // to copy them. Bytes stored past its end lie after the NUL, as those of
+  // a longer line before it do. Any other stop goes on below.
+  {
+    const __m128i k31 = _mm_set1_epi8(31);
+    const __m128i kTab = _mm_set1_epi8(9);
+    const unsigned char* p = cur_;
+    const unsigned char* const e = end_;  // kept in a register: stores to `buffer` may alias it
+    while (e - p >= 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      const __m128i ctl = _mm_cmpeq_epi8(_mm_min_epu8(v, k31), v);  // v <= 31
+      const int m = _mm_movemask_epi8(_mm_andnot_si128(_mm_cmpeq_epi8(v, kTab), ctl));
+      const unsigned k = m != 0 ? static_cast<unsigned>(__builtin_ctz(static_cast<unsigned>(m))) : 16u;
+      if (room - len >= 16) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(buffer + len), v);
+      } else {
+        // The last piece that fits: only up to the stop (a full line's LF
+        // comes right after its last byte).
+        if (k > room - len) break;
+        for (unsigned i = 0; i < k; ++i) buffer[len + i] = static_cast<char>(p[i]);
+      }
+      if (m != 0) {
+        p += k;
+        len += k;
+        if (*p == '\n') {
+          cur_ = const_cast<unsigned char*>(p) + 1;
+          buffer[len] = '\0';
+          length = len;
+          return true;
+        }
+        break;
+      }
+      p += 16;
+      len += 16;
+    }
+    cur_ = const_cast<unsigned char*>(p);
+  }
+#endif
   for (;;) {
     const unsigned char* stop = FindLineStop(cur_, end_);
     const size_t run = static_cast<size_t>(stop - cur_);

@@ -94,6 +94,45 @@ TEST(ByteStreamLines, CallerBufferReportsTheLengthKept) {
   EXPECT_EQ(length, 0u);
 }
 
+// Lines of every length around the sixteen-byte pieces and the caller's
+// room, ending in LF, CRLF, CR or the stream's end, some with a control
+// byte or a tab inside: each read into the caller's buffer keeps the first
+// bytes of the line that the string read gives, as many as fit.
+TEST(ByteStreamLines, CallerBufferKeepsWhatFitsOfEachLine) {
+  std::string text;
+  const char* endings[] = {"\n", "\r\n", "\r", "\n"};
+  for (size_t n = 0; n < 120; ++n) {
+    std::string line;
+    for (size_t i = 0; i < n; ++i) line += static_cast<char>('a' + (i * 7 + n) % 26);
+    if (n % 5 == 1) line[n / 2] = '\x01';
+    if (n % 7 == 3) line[n / 3] = '\t';
+    text += line + endings[n % 4];
+  }
+  text += std::string(90, 'z');  // no line end
+  for (size_t piece : {size_t{7}, size_t{1000}, size_t{0}}) {
+    std::vector<std::string> whole;
+    {
+      ChoppedStream in(text, piece == 0 ? text.size() : piece);
+      whole = Lines(in);
+    }
+    for (size_t room : {size_t{1}, size_t{15}, size_t{16}, size_t{17}, size_t{32}, size_t{80}, size_t{200}}) {
+      kxisstream mem;
+      ChoppedStream chopped(text, piece == 0 ? text.size() : piece);
+      kxistream& in = piece == 0 ? static_cast<kxistream&>(mem) : chopped;
+      if (piece == 0) mem.open(text);
+      std::vector<char> buf(room + 1);
+      size_t length = 0;
+      for (const std::string& line : whole) {
+        ASSERT_TRUE(in.getline(buf.data(), buf.size(), length)) << line;
+        const std::string kept = line.substr(0, room);
+        ASSERT_EQ(length, kept.size()) << "room " << room << " piece " << piece << " line '" << line << "'";
+        ASSERT_EQ(std::string(buf.data()), kept) << "room " << room << " piece " << piece;
+      }
+      EXPECT_FALSE(in.getline(buf.data(), buf.size(), length));
+    }
+  }
+}
+
 TEST(ByteStreamLines, SkipLine) {
   ChoppedStream in("one\r\r\ntwo\nthree", 2);
   EXPECT_TRUE(in.skipline());

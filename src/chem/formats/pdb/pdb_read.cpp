@@ -2,6 +2,10 @@
 
 #include <fast_float/fast_float.h>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -37,14 +41,14 @@ using IterPtr = std::unique_ptr<KxIterBase<T>>;
 
 // Columns `first` to `last` (from 1) of the line, shortened or empty where
 // the line ends first.
-inline std::string_view Cols(std::string_view line, size_t first, size_t last) {
+[[gnu::always_inline]] inline std::string_view Cols(std::string_view line, size_t first, size_t last) {
   if (first - 1 >= line.size()) return {};
   const size_t n = std::min(last - first + 1, line.size() - (first - 1));
   return {line.data() + first - 1, n};
 }
 
 // One column; a blank beyond the end of the line.
-char Col(std::string_view line, size_t column) { return column - 1 < line.size() ? line[column - 1] : ' '; }
+[[gnu::always_inline]] inline char Col(std::string_view line, size_t column) { return column - 1 < line.size() ? line[column - 1] : ' '; }
 
 // Record names are compared byte by byte: a library call per comparison
 // costs more than the comparison.
@@ -208,7 +212,7 @@ inline int32_t ParseInt(std::string_view text, size_t width) {
 // made '0', which leaves the value of the digits; each step then joins
 // neighbouring lanes (digit pairs, then four digits, then eight). All in
 // registers: bytes stored one by one and read back as a word would stall.
-inline bool SignedDigits(uint64_t w, int lastFirst, uint32_t& magnitude, bool& negative) {
+[[gnu::always_inline]] inline bool SignedDigits(uint64_t w, int lastFirst, uint32_t& magnitude, bool& negative) {
   constexpr uint64_t kOnes = 0x0101010101010101ull;
   const uint64_t x = w ^ (0x20 * kOnes);
   const uint64_t nonBlank = (((x & (0x7F * kOnes)) + 0x7F * kOnes) | x) & (0x80 * kOnes) & ~uint64_t{0xFF};
@@ -254,9 +258,9 @@ constexpr uint64_t LowBytes(int n) { return n == 0 ? 0 : (uint64_t{1} << (8 * n)
 // before it, digits after it. The word ending with the field has the bytes
 // before the field made blanks and the point taken out; blanks only before
 // the point (one after it ends ParseDouble's digits). The quotient is the
-// one ParseDouble forms. Any other field takes ParseDouble.
+// one ParseDouble forms. False for any other field, which takes ParseDouble.
 template <size_t Width, int Decimals>
-inline double FixedPoint(const char* field) {
+[[gnu::always_inline]] inline bool UsualFixedPoint(const char* field, double& out) {
   static_assert(Width <= 8 && (Decimals == 2 || Decimals == 3));
   if constexpr (std::endian::native == std::endian::little) {
     constexpr int kPoint = 7 - Decimals;  // the point's byte
@@ -271,10 +275,11 @@ inline double FixedPoint(const char* field) {
         SignedDigits(((f & LowBytes(kPoint)) << 8) | (f & ~LowBytes(kPoint + 1)) | '0', kPoint, magnitude,
                      negative)) {
       const double value = static_cast<double>(magnitude) / kScale;
-      return negative ? -value : value;
+      out = negative ? -value : value;
+      return true;
     }
   }
-  return ParseDouble({field, Width}, Width);
+  return false;
 }
 
 // A serial or residue-number field as the writer fills it: decimal while
@@ -306,6 +311,31 @@ inline int32_t ParseHybrid36(std::string_view text, size_t width) {
   return value > INT32_MAX ? 0 : static_cast<int32_t>(value);
 }
 
+// Columns `first` to `first + Width - 1` (from 1, at least eight bytes into
+// the line) read as ParseHybrid36 reads them, at once for the usual decimal
+// field: blanks, an optional minus, then digits to the end of the field,
+// which no hybrid-36 code is (it begins with a letter). The word ending with
+// the field has the bytes before the field made blanks. Any other field, or
+// one the line ends inside, takes ParseHybrid36.
+template <size_t Width>
+[[gnu::always_inline]] inline int32_t FieldNumber(std::string_view line, size_t first) {
+  static_assert(Width >= 1 && Width <= 7);
+  if constexpr (std::endian::native == std::endian::little) {
+    const size_t end = first - 1 + Width;
+    if (end >= 8 && end <= line.size()) {
+      constexpr int kBefore = 8 - static_cast<int>(Width);
+      uint64_t w;
+      std::memcpy(&w, line.data() + end - 8, 8);
+      w = (w & ~LowBytes(kBefore)) | (0x2020202020202020ull & LowBytes(kBefore));
+      uint32_t magnitude;
+      bool negative;
+      if (SignedDigits(w, 7, magnitude, negative))
+        return negative ? -static_cast<int32_t>(magnitude) : static_cast<int32_t>(magnitude);
+    }
+  }
+  return ParseHybrid36(Cols(line, first, first + Width - 1), Width);
+}
+
 // A field such as "1e99" is a double beyond the float range, whose
 // conversion is undefined: it becomes the largest float of its sign.
 inline float ToFloat(double v) {
@@ -313,6 +343,16 @@ inline float ToFloat(double v) {
   if (v > std::numeric_limits<float>::max()) return std::numeric_limits<float>::max();
   if (v < -std::numeric_limits<float>::max()) return -std::numeric_limits<float>::max();
   return static_cast<float>(v);
+}
+
+// A decimal field of the usual columns (see UsualFixedPoint) as a float:
+// the usual field's value lies far inside the float range, so only the
+// general path needs ToFloat's checks.
+template <size_t Width, int Decimals>
+[[gnu::always_inline]] inline float FixedPointFloat(const char* field) {
+  double value;
+  if (UsualFixedPoint<Width, Decimals>(field, value)) return static_cast<float>(value);
+  return ToFloat(ParseDouble({field, Width}, Width));
 }
 
 }  // namespace
@@ -344,17 +384,17 @@ KxAtomBase* const* KxPDBSerialMap::Slot(int32_t serial) const {
 }
 
 void KxPDBSerialMap::Insert(int32_t serial, KxAtomBase* atom) {
+  // The usual next serial, above every one entered: no entry can hold it.
+  if (others_.empty() && (ascending_.empty() || serial > ascending_.back().first)) {
+    ascending_.emplace_back(serial, atom);
+    return;
+  }
   if (KxAtomBase* const* slot = Slot(serial)) {
     if (atom->GetAtomicNum() != 1) *const_cast<KxAtomBase**>(slot) = atom;
     return;
   }
   if (ascending_.empty() || serial > ascending_.back().first) ascending_.emplace_back(serial, atom);
   else others_.emplace(serial, atom);
-}
-
-KxAtomBase* KxPDBSerialMap::Find(int32_t serial) const {
-  KxAtomBase* const* slot = Slot(serial);
-  return slot ? *slot : nullptr;
 }
 
 void KxPDBExpandTabs(char* buffer, size_t& length) {
@@ -376,6 +416,32 @@ void KxPDBExpandTabs(char* buffer, size_t& length) {
   buffer[n] = '\0';
   length = n;
 }
+
+namespace {
+
+// The reader's lines: `buffer` is its array of 81 bytes, all of them read
+// here (a tab is looked for sixteen bytes at a time, those past the line
+// masked off); nearly no line holds a tab, and a library search for one on
+// every line cost more than the look.
+inline void ExpandLineTabs(char (&buffer)[81], size_t& length) {
+#ifdef __SSE2__
+  const __m128i tab = _mm_set1_epi8('\t');
+  bool found = false;
+  for (size_t i = 0; i < length && i + 16 <= 80; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(buffer + i));
+    unsigned m = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, tab)));
+    if (length - i < 16) m &= (1u << (length - i)) - 1;
+    if (m != 0) {
+      found = true;
+      break;
+    }
+  }
+  if (!found) return;
+#endif
+  KxPDBExpandTabs(buffer, length);
+}
+
+}  // namespace
 
 namespace {
 
@@ -447,14 +513,14 @@ void ReadAtom(std::string_view line, KxMolBase& mol, int32_t model, int32_t frag
   KxGetPDBAtomElement(line, *atom, elements);
   float xyz[3];
   if (line.size() >= 54) {
-    for (size_t k = 0; k < 3; ++k) xyz[k] = ToFloat(FixedPoint<8, 3>(line.data() + 30 + 8 * k));
+    for (size_t k = 0; k < 3; ++k) xyz[k] = FixedPointFloat<8, 3>(line.data() + 30 + 8 * k);
   } else {
     for (size_t k = 0; k < 3; ++k) xyz[k] = ToFloat(ParseDouble(Cols(line, 31 + 8 * k, 38 + 8 * k), 8));
   }
   mol.SetCoords(atom, xyz);
   KxSetAtomName(*atom, atomName);
 
-  const int32_t serial = ParseHybrid36(Cols(line, 7, 11), 5);
+  const int32_t serial = FieldNumber<5>(line, 7);
   serials.Insert(serial, atom);
 
   r.hetero = hetero;
@@ -462,14 +528,14 @@ void ReadAtom(std::string_view line, KxMolBase& mol, int32_t model, int32_t frag
   r.bfactor = 20.0f;
   r.secondary_structure = 0;
   if (line.size() >= 60) {
-    const float occupancy = ToFloat(FixedPoint<6, 2>(line.data() + 54));
+    const float occupancy = FixedPointFloat<6, 2>(line.data() + 54);
     if (flavor & KxIFlavor::PDB::OccupancyToRadius) atom->SetRadius(occupancy);
     else r.occupancy = occupancy;
   }
   if (line.size() >= 66) {
     // Column 67 ends the field when blank, as the line's end does.
-    const float bfactor = ToFloat(line.size() == 66 || line[66] == ' ' ? FixedPoint<6, 2>(line.data() + 60)
-                                                                        : ParseDouble(Cols(line, 61, 67), 7));
+    const float bfactor = line.size() == 66 || line[66] == ' ' ? FixedPointFloat<6, 2>(line.data() + 60)
+                                                                : ToFloat(ParseDouble(Cols(line, 61, 67), 7));
     if (flavor & KxIFlavor::PDB::BFactorToCharge) atom->SetPartialCharge(bfactor);
     else r.bfactor = bfactor;
     if ((flavor & KxIFlavor::PDB::FormalCharges) && line.size() >= 79) {
@@ -485,14 +551,15 @@ void ReadAtom(std::string_view line, KxMolBase& mol, int32_t model, int32_t frag
   if ((flavor & KxIFlavor::PDB::FormalCharges) && atom->GetFormalCharge() == 0 &&
       (atom->IsNitrogen() || atom->IsOxygen()) && StatesCharge(line))
     KxMarkStatedNeutral(*atom);
-  r.residue_number = ParseHybrid36(Cols(line, 23, 26), 4);
+  r.residue_number = FieldNumber<4>(line, 23);
   r.sequence_index = r.residue_number;
   r.serial_number = serial;
   r.model_number = model;
   r.fragment_number = fragment;
   r.alternate_location = altLoc;
-  r.chain_id.assign(1, Col(line, 22));
-  r.subchain_id = r.chain_id;
+  const char chain = Col(line, 22);
+  r.chain_id.assign(1, chain);
+  r.subchain_id.assign(1, chain);  // one byte set in place costs less than copying the chain id
   r.insertion_code = Col(line, 27);
   r.name.assign(residueName);
   if (ids && line.size() >= AtomIds::kFirst + AtomIds::kSize) {
@@ -524,8 +591,8 @@ void ReadAnisou(std::string_view line, int32_t model, int32_t fragment, KxPDBAni
     e.serial = ids->serial;
     e.residue_number = ids->residueNumber;
   } else {
-    e.serial = ParseHybrid36(Cols(line, 7, 11), 5);
-    e.residue_number = ParseHybrid36(Cols(line, 23, 26), 4);
+    e.serial = FieldNumber<5>(line, 7);
+    e.residue_number = FieldNumber<4>(line, 23);
   }
   e.model = model;
   e.fragment = fragment;
@@ -544,7 +611,7 @@ void KxReadPDBAnisou(std::string_view line, int32_t model, int32_t fragment, KxP
 
 void KxReadPDBConect(std::string_view line, KxMolBase& mol, const KxPDBSerialMap& serials) {
   if (line.size() < 16) return;
-  const int32_t origin = ParseHybrid36(Cols(line, 7, 11), 5);
+  const int32_t origin = FieldNumber<5>(line, 7);
   if (origin == 0) return;
   KxAtomBase* a = serials.Find(origin);
   if (!a) return;
@@ -552,7 +619,7 @@ void KxReadPDBConect(std::string_view line, KxMolBase& mol, const KxPDBSerialMap
   KxBondBase* lastBond = nullptr;
   int mentions = 0;
   for (size_t k = 0; k < 6 && line.size() >= 16 + 5 * k; ++k) {
-    const int32_t partner = ParseHybrid36(Cols(line, 12 + 5 * k, 16 + 5 * k), 5);
+    const int32_t partner = FieldNumber<5>(line, 12 + 5 * k);
     if (partner == 0) break;
     if (partner == origin) continue;
     if (lastBond && partner == lastPartner) {
@@ -1107,9 +1174,23 @@ KxPDBAnisouList& RecycledAnisou() {
   return list;
 }
 
+// The serial map likewise: a list grown afresh for each small molecule of a
+// file cost a few allocations per record.
+KxPDBSerialMap& RecycledSerials() {
+  thread_local KxPDBSerialMap serials;
+  return serials;
+}
+
 struct ReadState {
-  ReadState() { anisou.swap(RecycledAnisou()); }
+  ReadState() {
+    anisou.swap(RecycledAnisou());
+    serials.swap(RecycledSerials());
+  }
   ~ReadState() {
+    if (serials.Capacity() <= kKeptSerials) {
+      serials.Clear();
+      serials.swap(RecycledSerials());
+    }
     if (anisou.capacity() > kKeptAnisou) return;
     anisou.clear();
     anisou.swap(RecycledAnisou());
@@ -1118,6 +1199,7 @@ struct ReadState {
   ReadState& operator=(const ReadState&) = delete;
 
   static constexpr size_t kKeptAnisou = size_t{1} << 15;
+  static constexpr size_t kKeptSerials = size_t{1} << 16;
   int32_t model = 0;
   int32_t fragment = 1;
   bool atomsRead = false;
@@ -1142,14 +1224,14 @@ struct ReadState {
   KxPDBElementCache elements;
 };
 
-void AtomRecord(char* buffer, size_t& length, KxMolBase& mol, unsigned int flavor, bool hetero, ReadState& s) {
+void AtomRecord(char (&buffer)[81], size_t& length, KxMolBase& mol, unsigned int flavor, bool hetero, ReadState& s) {
   if (!s.atomsRead && !(flavor & KxIFlavor::PDB::StopAtTER)) {
     // A stop at TER returns without the codes, so they wait for the end.
     s.earlyRanges = ParseSecondary(s.secondary, s.sheetIds);
     s.secondary.clear();
     s.early.ranges = &s.earlyRanges;
   }
-  KxPDBExpandTabs(buffer, length);
+  ExpandLineTabs(buffer, length);
   ReadAtom({buffer, length}, mol, s.model, s.fragment, flavor, hetero, s.serials,
            s.early.ranges && !s.earlyRanges.empty() ? &s.early : nullptr, &s.lastAtom, s.record,
            s.elements);
@@ -1241,7 +1323,7 @@ bool Rewind(KxPlatform::kxistream& in, int64_t position) {
 }  // namespace
 
 bool KxReadPDBRecords(KxPlatform::kxistream& in, KxMolBase& mol, unsigned int flavor) {
-  char buffer[81];
+  char buffer[81] = {};
   size_t length = 0;
   int64_t lineStart = LinePosition(in);
   if (!in.getline(buffer, sizeof buffer, length)) return false;
@@ -1258,7 +1340,7 @@ bool KxReadPDBRecords(KxPlatform::kxistream& in, KxMolBase& mol, unsigned int fl
           AtomRecord(buffer, length, mol, flavor, false, s);
           keep = false;
         } else if (StartsWith(line, "ANISOU")) {
-          KxPDBExpandTabs(buffer, length);
+          ExpandLineTabs(buffer, length);
           if (flavor & KxIFlavor::PDB::KeepHeaders)
             ReadAnisou({buffer, length}, s.model, s.fragment, s.anisou, &s.lastAtom);
           keep = false;
@@ -1266,18 +1348,18 @@ bool KxReadPDBRecords(KxPlatform::kxistream& in, KxMolBase& mol, unsigned int fl
         break;
       case 'C':
         if (StartsWith(line, "CONE")) {
-          KxPDBExpandTabs(buffer, length);
+          ExpandLineTabs(buffer, length);
           KxReadPDBConect({buffer, length}, mol, s.serials);
           keep = false;
         } else if (StartsWith(line, "COMPND")) {
-          KxPDBExpandTabs(buffer, length);
+          ExpandLineTabs(buffer, length);
           line = {buffer, length};
           CompoundTitle(line, mol, s.titleSet);
         }
         break;
       case 'E':
         if (StartsWith(line, "END")) {
-          KxPDBExpandTabs(buffer, length);
+          ExpandLineTabs(buffer, length);
           keep = false;
           const char c = length > 3 ? buffer[3] : ' ';
           if (c == ' ') {
@@ -1313,7 +1395,7 @@ bool KxReadPDBRecords(KxPlatform::kxistream& in, KxMolBase& mol, unsigned int fl
               break;
             }
           }
-          KxPDBExpandTabs(buffer, length);
+          ExpandLineTabs(buffer, length);
           s.model = length >= 14 ? ParseInt(Cols({buffer, length}, 11, 14), 4) : 0;
           s.modelOpen = true;
           s.modelAtoms = false;
@@ -1324,7 +1406,7 @@ bool KxReadPDBRecords(KxPlatform::kxistream& in, KxMolBase& mol, unsigned int fl
         break;
       case 'T':
         if (StartsWith(line, "TER")) {
-          KxPDBExpandTabs(buffer, length);
+          ExpandLineTabs(buffer, length);
           keep = false;
           if (length <= 3 || buffer[3] == ' ') stop = EndRecord(s, flavor, KxIFlavor::PDB::StopAtTER);
         }

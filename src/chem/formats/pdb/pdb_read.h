@@ -51,8 +51,28 @@ class KxPDBSerialMap {
   // A new serial is entered; an entry already there is taken over by
   // `atom` unless `atom` is a hydrogen.
   void Insert(int32_t serial, KxAtomBase* atom);
-  // Null when the serial has no atom.
-  KxAtomBase* Find(int32_t serial) const;
+  // Null when the serial has no atom. Serials mostly ascend by one from the
+  // first, so most lie at their distance from it: that place is tried here,
+  // with no call.
+  // Empties the map; its list keeps its room for the next read.
+  void Clear() {
+    ascending_.clear();
+    others_.clear();
+  }
+  // The room kept for serials in ascending order.
+  size_t Capacity() const { return ascending_.capacity(); }
+  void swap(KxPDBSerialMap& other) noexcept {
+    ascending_.swap(other.ascending_);
+    others_.swap(other.others_);
+  }
+  KxAtomBase* Find(int32_t serial) const {
+    if (!ascending_.empty()) {
+      const uint64_t offset = static_cast<uint64_t>(int64_t{serial} - ascending_.front().first);
+      if (offset < ascending_.size() && ascending_[offset].first == serial) return ascending_[offset].second;
+    }
+    KxAtomBase* const* slot = Slot(serial);
+    return slot ? *slot : nullptr;
+  }
 
  private:
   KxAtomBase* const* Slot(int32_t serial) const;

@@ -986,6 +986,64 @@ TEST(PDBRead, OccupancyAndBFactorAsTheFieldDecimalsReadThem) {
   EXPECT_GT(checked, 10000u);
 }
 
+// Serials and residue numbers take a one-pass path for the usual decimal
+// field: an atom's, and a CONECT record's origin and partners, must read as
+// the hybrid-36 field reads them, whatever the field holds and wherever the
+// line ends.
+TEST(PDBRead, SerialsAndResidueNumbersAsTheHybrid36FieldReadsThem) {
+  size_t checked = 0;
+  const auto checkAtom = [&](const std::string& line) {
+    KxGraphMolecule mol;
+    KxAtomBase* atom = ReadAtomLine(line, mol);
+    ASSERT_NE(atom, nullptr) << line;
+    const KxResidue& r = KxAtomGetResidue(*atom);
+    const std::string_view view(line);
+    ASSERT_EQ(r.serial_number, KxPDBParseHybrid36(view.substr(6, 5), 5)) << "'" << view.substr(6, 5) << "'";
+    ASSERT_EQ(r.residue_number, KxPDBParseHybrid36(view.substr(std::min<size_t>(22, view.size()), 4), 4))
+        << "'" << view.substr(std::min<size_t>(22, view.size()), 4) << "'";
+    ++checked;
+  };
+  // Two atoms under the serials the hybrid-36 field gives; the line bonds
+  // them when it holds the whole partner field and both fields name a
+  // serial, not the same one.
+  const auto checkConect = [&](const std::string& origin, const std::string& partner) {
+    const int32_t a = KxPDBParseHybrid36(origin, 5), b = KxPDBParseHybrid36(partner, 5);
+    KxGraphMolecule mol;
+    KxPDBSerialMap serials;
+    KxAtomBase* first = mol.NewAtom(6u);
+    KxAtomBase* second = mol.NewAtom(6u);
+    serials.Insert(a, first);
+    if (b != a) serials.Insert(b, second);
+    KxReadPDBConect("CONECT" + origin + partner, mol, serials);
+    ASSERT_EQ(mol.NumBonds(), partner.size() == 5 && a != 0 && b != 0 && a != b ? 1u : 0u) << "'" << origin << "' '" << partner << "'";
+    ++checked;
+  };
+  const std::vector<std::string> atoms = RealAtomLines(27);
+  ASSERT_GT(atoms.size(), 1500u);
+  for (const std::string& line : atoms) checkAtom(line);
+  const std::string base = atoms.front();
+  const char* fields[] = {"    1", "99999", "-9999", "   -1", "   -0", "    -", "     ", "A0000", "a0000", "ZZZZZ",
+                          "  1 2", " 12 ", "1    ", "  +12", "\t  12", "  12x", "--12", " -1-2", "0000", "   0"};
+  for (const char* field : fields) {
+    const std::string f = std::string(field).substr(0, 5) + std::string(5 - std::min<size_t>(5, strlen(field)), ' ');
+    checkAtom(base.substr(0, 6) + f + base.substr(11));
+    checkAtom(base.substr(0, 22) + f.substr(0, 4) + base.substr(26));
+    for (const char* other : fields) checkConect(f, std::string(other).substr(0, 5));
+  }
+  for (size_t cut = 7; cut <= 27; ++cut) checkAtom(base.substr(0, cut));
+  std::mt19937 rng(59);
+  const std::string alphabet = " \t+-0123456789xAz";
+  std::uniform_int_distribution<size_t> pick(0, alphabet.size() - 1);
+  for (int n = 0; n < 3000; ++n) {
+    std::string serial(5, ' '), number(4, ' '), partner(rng() % 6, ' ');
+    for (std::string* field : {&serial, &number, &partner})
+      for (size_t c = rng() % (field->size() + 1); c < field->size(); ++c) (*field)[c] = alphabet[pick(rng)];
+    checkAtom(base.substr(0, 6) + serial + base.substr(11, 11) + number + base.substr(26));
+    checkConect(serial, partner);
+  }
+  EXPECT_GT(checked, 8000u);
+}
+
 // A read refills one residue record for all its atoms: every atom's record
 // must equal, field by field, the one that reading its line alone builds
 // afresh. The atom lines of real structures, followed by lines that end
@@ -1118,6 +1176,52 @@ TEST(PDBRead, TabExpansion) {
   length = 80;
   KxPDBExpandTabs(longLine, length);
   EXPECT_EQ(length, 80u);
+}
+
+// A read looks for tabs sixteen bytes at a time: a tab at any column of an
+// atom or CONECT line, the last one included, reads as the line with its
+// tabs expanded beforehand. The element columns name another element than
+// the atom name does, so a tab that moves them changes the atom.
+TEST(PDBRead, TabAnywhereInALineReadsAsTheExpandedLine) {
+  const std::vector<std::string> lines = {
+      pdbtest::Lines(Atom({.serial = 1, .name = " C1 ", .residue = "LIG", .x = 1.5, .element = " N", .hetero = true}))[0],
+      pdbtest::Lines(Atom({.serial = 2, .name = " O2 ", .residue = "LIG", .x = 2.7, .element = " S", .hetero = true}))[0],
+      "CONECT    1    2"};
+  const auto text = [&lines](size_t which, const std::string& line) {
+    std::string out;
+    for (size_t k = 0; k < lines.size(); ++k) out += (k == which ? line : lines[k]) + "\n";
+    return out;
+  };
+  // Element, name, place and residue fields of each atom, and the bonds.
+  const auto summary = [](const KxMolBase& mol) {
+    std::string out = std::to_string(mol.NumBonds());
+    for (KxAtomBase* atom : Atoms(mol)) {
+      float xyz[3] = {};
+      mol.GetCoords(atom, xyz);
+      const KxResidue& r = KxAtomGetResidue(*atom);
+      out += " " + std::to_string(atom->GetAtomicNum()) + atom->GetName() + std::to_string(xyz[0]) +
+             std::to_string(xyz[1]) + std::to_string(xyz[2]) + std::to_string(r.occupancy) +
+             std::to_string(r.bfactor) + std::to_string(r.serial_number) + r.name + r.chain_id +
+             std::to_string(r.residue_number);
+    }
+    return out;
+  };
+  size_t checked = 0;
+  for (size_t which = 0; which < lines.size(); ++which)
+    for (size_t column = 6; column < 80; ++column) {
+      std::string line = lines[which];
+      if (column >= line.size()) line.resize(column + 1, ' ');
+      line[column] = '\t';
+      char expanded[81] = {};
+      std::memcpy(expanded, line.data(), line.size());
+      size_t length = line.size();
+      KxPDBExpandTabs(expanded, length);
+      auto got = pdbtest::ReadOne(text(which, line));
+      auto want = pdbtest::ReadOne(text(which, std::string(expanded, length)));
+      ASSERT_EQ(summary(*got), summary(*want)) << "line " << which << " column " << column;
+      ++checked;
+    }
+  EXPECT_EQ(checked, 3u * 74u);
 }
 
 }  // namespace
