@@ -170,7 +170,7 @@ TEST(BondOrderRoutes, CoordinatesJudgeAReadThatDiffersInSaturation) {
       {"a charged carbon", "C=CCC", "[CH2-]C=CC", Chain({0, 0, 0}, {mid, mid, 1.53}), Route::HeavyPdb,
        "fault: carbon"},
       {"a read holding an atom that cannot exist", "C=CC[N+](=O)[O-]", "CC=CN(=O)=O", nitro, Route::HeavyPdb,
-       "fault: carbon"},
+       "fault: valence"},
       {"a metal's charge", "C=CCC(=O)[O-].[Na+]", "CC=CC(=O)[O-].[Na]", salt, Route::HeavyPdb,
        "fault: hydrogen count"},
       {"no order differs", "C=CCC", "C=C[CH+]C", Chain({0, 0, 0}, {mid, mid, 1.53}), Route::HeavyXyz,
