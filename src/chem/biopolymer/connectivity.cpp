@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "chem/biopolymer/bond_orders_internal.h"
+#include "chem/biopolymer/found_bond_caps.h"
 #include "chem/biopolymer/monovalent_partners.h"
 #include "chem/biopolymer/nearest_nbrs.h"
 #include "chem/biopolymer/residue.h"
@@ -31,6 +32,7 @@ using KxSystem::KxGlobalErrorHandler;
 using bond_orders_internal::KxAtomList;
 using bond_orders_internal::KxBondList;
 using connectivity_internal::KxBondLength2;
+using connectivity_internal::KxDropFoundBondsPastValence;
 using connectivity_internal::KxKeepOneMonovalentBond;
 
 namespace {
@@ -836,6 +838,8 @@ void KxDetermineConnectivity(KxMolBase& mol, bool altLocAware) {
   // Each walks every atom or bond to act only at its own elements.
   if (hydrogenOrHalogen) PruneHydrogenHalogenBonds(mol, firstNew);
   if (iron) PruneIronSulfurBonds(mol);
+  // Only an atom over its element's count above can be past every valence.
+  if (overCap) KxDropFoundBondsPastValence(mol, firstNew);
 }
 
 void KxClearMMCIFSpecialBondFlags(KxMolBase& mol) {

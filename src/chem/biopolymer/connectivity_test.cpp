@@ -465,6 +465,32 @@ TEST(Connectivity, HydrogenGoesToAnAtomThatCanTakeIt) {
   EXPECT_EQ(Bonds(*oxonia), (PairSet{{0, 1}, {0, 2}, {0, 3}, {5, 6}, {5, 7}, {5, 8}}));
 }
 
+TEST(Connectivity, FoundBondsPastEveryValenceGo) {
+  // A carbon given its bonds to four carbons (1.54 A), an oxygen 1.65 A off
+  // it: the bond found to the oxygen goes. Given the C-O bond as well, the
+  // carbon keeps all five (the file's bonds stand); given no bond, it keeps
+  // what the distances found. A boron neighbour (a carborane) bounds nothing.
+  const double t = 1.54 / std::sqrt(3.0), o = 1.65 / std::sqrt(3.0);
+  const std::vector<Spot> spots = {{6, 0, 0, 0}, {6, t, t, t}, {6, t, -t, -t}, {6, -t, t, -t}, {6, -t, -t, t}, {8, -o, -o, -o}};
+  const PairSet four = {{0, 1}, {0, 2}, {0, 3}, {0, 4}};
+  PairSet five = four;
+  five.insert({0, 5});
+  struct Case {
+    unsigned int second;  // element of the carbon's first neighbour
+    unsigned int given;   // bonds the file gives, from the first
+    PairSet bonds;
+  };
+  for (const Case& c : {Case{6, 4, four}, Case{6, 5, five}, Case{6, 0, five}, Case{5, 4, five}}) {
+    std::vector<Spot> s = spots;
+    s[1].z = c.second;
+    auto mol = Place(s);
+    const std::vector<KxAtomBase*> atoms = Atoms(*mol);
+    for (unsigned int i = 1; i <= c.given; ++i) mol->NewBond(atoms[0], atoms[i], 1);
+    KxDetermineConnectivity(*mol, true);
+    EXPECT_EQ(Bonds(*mol), c.bonds) << c.second << " given " << c.given;
+  }
+}
+
 TEST(Connectivity, GivenBondOfAHydrogenOutranksANearerAtom) {
   // The file bonds the hydrogen to the farther oxygen: that bond stays,
   // though the nearer oxygen could take it.

@@ -12,14 +12,6 @@ using bond_orders_internal::KxBondList;
 
 namespace {
 
-// Whether an atom of element `z` can have `bonds` bonds at charge -1, 0 or
-// +1 (an ammonium N four, an oxonium O three, a borate B four).
-bool CanHold(unsigned int z, unsigned int bonds) {
-  for (int charge = -1; charge <= 1; ++charge)
-    if (KxIsAllowedValence(z, charge, bonds)) return true;
-  return false;
-}
-
 struct Claim {
   KxAtomBase* atom;     // the hydrogen or fluorine
   KxAtomBase* partner;  // a heavier atom
@@ -29,6 +21,12 @@ struct Claim {
 };
 
 }  // namespace
+
+bool KxCanHoldBonds(unsigned int z, unsigned int bonds) {
+  for (int charge = -1; charge <= 1; ++charge)
+    if (KxIsAllowedValence(z, charge, bonds)) return true;
+  return false;
+}
 
 double KxBondLength2(const KxMolBase& mol, const KxBondBase* bond) {
   float a[3] = {0, 0, 0};
@@ -73,7 +71,7 @@ void KxKeepOneMonovalentBond(KxMolBase& mol, const std::vector<KxAtomBase*>& con
   for (const Claim& c : claims) {
     if (decided[c.atom->GetIdx()]) continue;
     int& n = loadOf(c.partner);
-    if (!c.stated && !c.partner->IsMetal() && !CanHold(c.partner->GetAtomicNum(), static_cast<unsigned int>(n) + 1))
+    if (!c.stated && !c.partner->IsMetal() && !KxCanHoldBonds(c.partner->GetAtomicNum(), static_cast<unsigned int>(n) + 1))
       continue;
     ++n;
     kept[c.atom->GetIdx()] = c.bond;

@@ -17,6 +17,10 @@ namespace KxChem::connectivity_internal {
 // differences of the 32-bit coordinates, squared and summed in 64 bits.
 double KxBondLength2(const KxMolBase& mol, const KxBondBase* bond);
 
+// Whether an atom of element `z` can have `bonds` bonds at charge -1, 0 or
+// +1 (an ammonium N four, an oxonium O three, a borate B four).
+bool KxCanHoldBonds(unsigned int z, unsigned int bonds);
+
 // Leaves each atom of `contested` (hydrogens and fluorines of two bonds or
 // more) with at most one bond.
 // A bond the file gave (index below `firstNew`) outranks the ones the
