@@ -5,7 +5,8 @@
 // bonds to other residues, hydrogen and fluorine keep one bond (the one the
 // file gave, else the shortest to an atom that can take another bond: see
 // monovalent_partners.h), heavier halogens lose unusually long ones and
-// iron-sulfur cluster bonds go. No
+// iron-sulfur cluster bonds go; an atom of bonds the file gave loses found
+// bonds that take it past every valence (found_bond_caps.h). No
 // atom keeps bonds to two atoms that stand at one place (two copies of a
 // molecule written at the same coordinates): the bond the distance found
 // goes before one the file gave.
