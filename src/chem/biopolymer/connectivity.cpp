@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "chem/biopolymer/bond_orders_internal.h"
+#include "chem/biopolymer/found_bond_caps.h"
+#include "chem/biopolymer/monovalent_partners.h"
 #include "chem/biopolymer/nearest_nbrs.h"
 #include "chem/biopolymer/residue.h"
 #include "chem/biopolymer/residue_names.h"
@@ -32,6 +34,9 @@ using KxSystem::KxErrorHandler;
 using KxSystem::KxGlobalErrorHandler;
 using bond_orders_internal::KxAtomList;
 using bond_orders_internal::KxBondList;
+using connectivity_internal::KxBondLength2;
+using connectivity_internal::KxDropFoundBondsPastValence;
+using connectivity_internal::KxKeepOneMonovalentBond;
 
 namespace {
 
@@ -687,40 +692,23 @@ void CapExplicitDegree(KxMolBase& mol) {
   }
 }
 
-// Squared bond length as the repairs measure it: float differences.
-double BondLength2(const KxMolBase& mol, const KxBondBase* bond) {
-  float a[3] = {0, 0, 0};
-  float b[3] = {0, 0, 0};
-  mol.GetCoords(bond->GetBgn(), a);
-  mol.GetCoords(bond->GetEnd(), b);
-  const float dx = a[0] - b[0];
-  const float dy = a[1] - b[1];
-  const float dz = a[2] - b[2];
-  return static_cast<double>(dx) * dx + static_cast<double>(dy) * dy + static_cast<double>(dz) * dz;
-}
-
-void PruneHydrogenHalogenBonds(KxMolBase& mol) {
+// Hydrogen and fluorine first, so a heavier halogen measures its bonds to
+// the hydrogens that stay.
+void PruneHydrogenHalogenBonds(KxMolBase& mol, uint32_t firstNew) {
+  std::vector<KxAtomBase*> monovalent, halogens;
   for (KxAtomBase* atom : KxAtomList(mol)) {
     if (atom->GetExplicitDegree() < 2) continue;
     const unsigned int z = atom->GetAtomicNum();
-    if (z == 1 || z == 9) {
-      std::vector<KxBondBase*> bonds = KxBondList(*atom);
-      KxBondBase* choice = bonds[0];
-      for (size_t i = 1; i < bonds.size(); ++i) {
-        KxBondBase* b = bonds[i];
-        const bool bH = b->GetNbr(atom)->IsHydrogen();
-        const bool cH = choice->GetNbr(atom)->IsHydrogen();
-        const bool replace = (!bH && cH) || (bH == cH && BondLength2(mol, b) < BondLength2(mol, choice));
-        if (replace) std::swap(choice, b);
-        mol.DeleteBond(b);
-      }
-    } else if (z == 17 || z == 35 || z == 53) {
-      std::vector<KxBondBase*> bonds = KxBondList(*atom);
-      double shortest = HUGE_VAL;
-      for (const KxBondBase* b : bonds) shortest = std::min(shortest, BondLength2(mol, b));
-      for (KxBondBase* b : bonds) {
-        if (BondLength2(mol, b) > 1.4 * shortest) mol.DeleteBond(b);
-      }
+    if (z == 1 || z == 9) monovalent.push_back(atom);
+    else if (z == 17 || z == 35 || z == 53) halogens.push_back(atom);
+  }
+  KxKeepOneMonovalentBond(mol, monovalent, firstNew);
+  for (KxAtomBase* atom : halogens) {
+    std::vector<KxBondBase*> bonds = KxBondList(*atom);
+    double shortest = HUGE_VAL;
+    for (const KxBondBase* b : bonds) shortest = std::min(shortest, KxBondLength2(mol, b));
+    for (KxBondBase* b : bonds) {
+      if (KxBondLength2(mol, b) > 1.4 * shortest) mol.DeleteBond(b);
     }
   }
 }
@@ -884,8 +872,10 @@ void KxDetermineConnectivity(KxMolBase& mol, bool altLocAware) {
     overCap = entries[i].atom->GetExplicitDegree() > MaxDegree(entries[i].atom->GetAtomicNum());
   if (overCap) CapExplicitDegree(mol);
   // Each walks every atom or bond to act only at its own elements.
-  if (hydrogenOrHalogen) PruneHydrogenHalogenBonds(mol);
+  if (hydrogenOrHalogen) PruneHydrogenHalogenBonds(mol, firstNew);
   if (iron) PruneIronSulfurBonds(mol);
+  // Only an atom over its element's count above can be past every valence.
+  if (overCap) KxDropFoundBondsPastValence(mol, firstNew);
 }
 
 void KxClearMMCIFSpecialBondFlags(KxMolBase& mol) {

@@ -461,6 +461,73 @@ TEST(Connectivity, HydrogenKeepsOneBond) {
   EXPECT_EQ(Bonds(*hh), (PairSet{{0, 2}}));
 }
 
+TEST(Connectivity, HydrogenGoesToAnAtomThatCanTakeIt) {
+  // A carbon with four carbons (tetrahedral, 1.54 A) and, 1.0 A off it
+  // opposite its first neighbour, a hydrogen 1.15 A from a lone carbon
+  // farther out: the nearer carbon is full, so the hydrogen goes to the
+  // other. Between two oxygens of three carbons each (0.97 A and 1.10 A off
+  // them) no atom can take it, and it keeps no bond.
+  const double t = 1.54 / std::sqrt(3.0), h = 1.0 / std::sqrt(3.0), far = 2.15 / std::sqrt(3.0);
+  auto mol = Place({{6, 0, 0, 0},
+                    {6, t, t, t},
+                    {6, t, -t, -t},
+                    {6, -t, t, -t},
+                    {6, -t, -t, t},
+                    {1, -h, -h, -h},
+                    {6, -far, -far, -far}});
+  KxDetermineConnectivity(*mol, true);
+  EXPECT_EQ(Bonds(*mol), (PairSet{{0, 1}, {0, 2}, {0, 3}, {0, 4}, {5, 6}}));
+
+  const double y = 1.43 * std::sqrt(3.0) / 2;
+  auto oxonia = Place({{8, 0, 0, 0},
+                       {6, 1.43, 0, 0},
+                       {6, -0.715, y, 0},
+                       {6, -0.715, -y, 0},
+                       {1, 0, 0, 0.97},
+                       {8, 0, 0, 2.07},
+                       {6, -1.43, 0, 2.07},
+                       {6, 0.715, y, 2.07},
+                       {6, 0.715, -y, 2.07}});
+  KxDetermineConnectivity(*oxonia, true);
+  EXPECT_EQ(Bonds(*oxonia), (PairSet{{0, 1}, {0, 2}, {0, 3}, {5, 6}, {5, 7}, {5, 8}}));
+}
+
+TEST(Connectivity, FoundBondsPastEveryValenceGo) {
+  // A carbon given its bonds to four carbons (1.54 A), an oxygen 1.65 A off
+  // it: the bond found to the oxygen goes. Given the C-O bond as well, the
+  // carbon keeps all five (the file's bonds stand); given no bond, it keeps
+  // what the distances found. A boron neighbour (a carborane) bounds nothing.
+  const double t = 1.54 / std::sqrt(3.0), o = 1.65 / std::sqrt(3.0);
+  const std::vector<Spot> spots = {{6, 0, 0, 0}, {6, t, t, t}, {6, t, -t, -t}, {6, -t, t, -t}, {6, -t, -t, t}, {8, -o, -o, -o}};
+  const PairSet four = {{0, 1}, {0, 2}, {0, 3}, {0, 4}};
+  PairSet five = four;
+  five.insert({0, 5});
+  struct Case {
+    unsigned int second;  // element of the carbon's first neighbour
+    unsigned int given;   // bonds the file gives, from the first
+    PairSet bonds;
+  };
+  for (const Case& c : {Case{6, 4, four}, Case{6, 5, five}, Case{6, 0, five}, Case{5, 4, five}}) {
+    std::vector<Spot> s = spots;
+    s[1].z = c.second;
+    auto mol = Place(s);
+    const std::vector<KxAtomBase*> atoms = Atoms(*mol);
+    for (unsigned int i = 1; i <= c.given; ++i) mol->NewBond(atoms[0], atoms[i], 1);
+    KxDetermineConnectivity(*mol, true);
+    EXPECT_EQ(Bonds(*mol), c.bonds) << c.second << " given " << c.given;
+  }
+}
+
+TEST(Connectivity, GivenBondOfAHydrogenOutranksANearerAtom) {
+  // The file bonds the hydrogen to the farther oxygen: that bond stays,
+  // though the nearer oxygen could take it.
+  auto mol = Place({{1, 0, 0, 0}, {8, 0.95, 0, 0}, {8, -1.05, 0, 0}});
+  auto atoms = Atoms(*mol);
+  mol->NewBond(atoms[0], atoms[2], 1);
+  KxDetermineConnectivity(*mol, true);
+  EXPECT_EQ(Bonds(*mol), (PairSet{{0, 2}}));
+}
+
 TEST(Connectivity, CopiesAtOnePlaceBondOnlyWithin) {
   // Two copies of C-C-O written at the same coordinates (a salt's two
   // anions), in residues 1 and 2: each atom stands within reach of its

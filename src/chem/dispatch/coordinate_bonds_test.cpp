@@ -2,12 +2,14 @@
 // files, on real files: the molecule comes out as the chemist drew it.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "chem/dispatch/read_dispatch.h"
 #include "chem/formats/pdb/pdb_read.h"
 #include "chem/molecule/mc_mol.h"
 #include "chem/molecule/mol_factory.h"
+#include "chem/perception/allowed_valence.h"
 #include "chem/perception/hydrogens.h"
 #include "chem/smiles/smiles_writer.h"
 #include "chem/streams/format_table.h"
@@ -76,6 +78,36 @@ TEST(CoordinateBonds, PDBLigandsKeepTheirListedHydrogens) {
     KxGraphMol mol;
     ASSERT_TRUE(KxReadMolecule(in, *mol)) << c.file;
     EXPECT_EQ(CanonicalOf(*mol), CanonicalOf(c.smiles)) << c.file << " flavour " << c.flavor;
+  }
+}
+
+// Ligands whose coordinates clash (two groups of 3MO0's E11 1.97 A apart;
+// 1F9Y's HHR with its CH2 and ring carbon swapped against the record's
+// bonds; 1CB8's methane within bonding distance of a sugar O), with
+// hydrogens placed from the record's bonds: a hydrogen stands nearer another
+// atom than its own, a full carbon within reach of another atom. The PDB's
+// CONECT keeps a hydrogen on its own atom and outranks a bond the distances
+// found; in XYZ a hydrogen goes to the nearest atom that can take it, and no
+// atom ends past every valence it can have.
+TEST(CoordinateBonds, HydrogensOfAClashGoWhereTheyFit) {
+  struct Case {
+    const char* file;
+    const char* smiles;  // null: the record's bonds cannot be read back
+  };
+  const char* const e11 = "CN(C)CCCNC1=NC2=CC(=C(C=C2C(=N1)NC3CCN(CC3)CC=4C=CC=CC4)OC)OC";
+  for (const Case c : {Case{"bond_orders/rcsb14k_12676_3dH.pdb", e11}, Case{"bond_orders/rcsb14k_12676_3dH.xyz", e11},
+                       Case{"bond_orders/rcsb14k_4959_3dH.xyz", nullptr},
+                       Case{"bond_orders/rcsb14k_803_3dH.pdb", "C.CC1C(C(C(CO1)O)O)O"}}) {
+    kxmolistream in;
+    ASSERT_TRUE(in.open(kxtest::DataPath(c.file).c_str())) << c.file;
+    KxGraphMol mol;
+    ASSERT_TRUE(KxReadMolecule(in, *mol)) << c.file;
+    const std::unique_ptr<KxIterBase<KxAtomBase>> it(mol->GetAtoms());
+    for (; it->IsValid(); it->Next())
+      EXPECT_TRUE(KxHasAllowedValence(it->Current())) << c.file << " atom " << it->Current().GetIdx();
+    if (c.smiles) {
+      EXPECT_EQ(CanonicalOf(*mol), CanonicalOf(c.smiles)) << c.file;
+    }
   }
 }
 
