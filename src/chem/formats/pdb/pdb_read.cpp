@@ -484,6 +484,22 @@ void StoreResidue(KxAtomBase& atom, const KxResidue& r) {
   else atom.Store().EmplaceData<KxSystem::KxBaseDataT<KxResidue>>(KxResidueDataTag, r);
 }
 
+// Sets a text of one or three bytes, as a chain id and a residue name are,
+// in place when it holds as many already: the record's texts keep their
+// length from atom to atom, and an assignment calls the general replace.
+void SetShortText(std::string& text, std::string_view value) {
+  if (text.size() == value.size() && (value.size() == 1 || value.size() == 3)) {
+    char* to = text.data();
+    to[0] = value[0];
+    if (value.size() == 3) {
+      to[1] = value[1];
+      to[2] = value[2];
+    }
+  } else {
+    text.assign(value);
+  }
+}
+
 // A line that holds its element columns (77-78) holds its charge columns
 // (79-80) too, a zero charge left blank (and the blanks at the line's end
 // often cut off), as the writers of those columns have it: read for its
@@ -558,10 +574,10 @@ void ReadAtom(std::string_view line, KxMolBase& mol, int32_t model, int32_t frag
   r.fragment_number = fragment;
   r.alternate_location = altLoc;
   const char chain = Col(line, 22);
-  r.chain_id.assign(1, chain);
-  r.subchain_id.assign(1, chain);  // one byte set in place costs less than copying the chain id
+  SetShortText(r.chain_id, {&chain, 1});
+  SetShortText(r.subchain_id, {&chain, 1});
   r.insertion_code = Col(line, 27);
-  r.name.assign(residueName);
+  SetShortText(r.name, residueName);
   if (ids && line.size() >= AtomIds::kFirst + AtomIds::kSize) {
     std::memcpy(ids->text, line.data() + AtomIds::kFirst, AtomIds::kSize);
     ids->serial = serial;
