@@ -580,16 +580,19 @@ void SweepSearch(const Context& ctx, Entry* entries, size_t m, float largest) {
       float z;
       uint32_t at;
     };
-    std::array<Key, kFew> keys;
-    for (size_t i = 0; i < m; ++i) keys[i] = Key{entries[i].z, static_cast<uint32_t>(i)};
-    for (size_t i = 1; i < m; ++i) {
+    // keys[0] is below every finite z (the entries' are finite), so the
+    // shifting loop stops there without a test of its own.
+    std::array<Key, kFew + 1> keys;
+    keys[0] = Key{-HUGE_VALF, 0};
+    for (size_t i = 0; i < m; ++i) keys[i + 1] = Key{entries[i].z, static_cast<uint32_t>(i)};
+    for (size_t i = 2; i <= m; ++i) {
       const Key k = keys[i];
-      size_t j = i;
-      for (; j > 0 && keys[j - 1].z > k.z; --j) keys[j] = keys[j - 1];
-      keys[j] = k;
+      Key* at = &keys[i];
+      for (; at[-1].z > k.z; --at) *at = at[-1];
+      *at = k;
     }
     std::array<Entry, kFew> sorted;
-    for (size_t i = 0; i < m; ++i) sorted[i] = entries[keys[i].at];
+    for (size_t i = 0; i < m; ++i) sorted[i] = entries[keys[i + 1].at];
     std::copy_n(sorted.begin(), m, entries);
   }
   const double reach = std::min(kSweepReach, static_cast<double>(largest) + kTolerance + 0.01);
