@@ -110,17 +110,20 @@ thread_local bool twinsMet = false;
 // The pair is within bonding distance of its radii (and not on top of each
 // other). A plain arithmetic test: which search finds the pair changes no
 // answer. Inlined into the pair loops, which make most of the search.
+// `far` may be lowered to a square no pair of `a` passes the last test at
+// (and above 0.16): the partial sums only grow, so the early exits then
+// give the same answers sooner.
 template <class A, class B>
-[[gnu::always_inline]] inline bool WithinReach(const A& a, const B& b) {
+[[gnu::always_inline]] inline bool WithinReach(const A& a, const B& b, double far = kFarSquared) {
   const double dx = static_cast<double>(a.x) - static_cast<double>(b.x);
   double d2 = dx * dx;
-  if (d2 > kFarSquared) return false;
+  if (d2 > far) return false;
   const double dy = static_cast<double>(a.y) - static_cast<double>(b.y);
   d2 += dy * dy;
-  if (d2 > kFarSquared) return false;
+  if (d2 > far) return false;
   const double dz = static_cast<double>(a.z) - static_cast<double>(b.z);
   d2 += dz * dz;
-  if (d2 > kFarSquared) return false;
+  if (d2 > far) return false;
   if (!(d2 >= 0.16)) {  // too close, or NaN
     if (d2 < kTwinSquared) twinsMet = true;
     return false;
@@ -160,8 +163,9 @@ bool MayBond(const Context& ctx, const Entry& a, const Entry& b) {
 
 // Inlined into the pair loops: nearly every pair fails on distance, and a
 // call per pair cost more than the test.
-[[gnu::always_inline]] inline void TryBond(const Context& ctx, const Entry& a, const Entry& b) {
-  if (WithinReach(a, b) && MayBond(ctx, a, b)) ctx.mol.NewBond(a.atom, b.atom, 1);
+[[gnu::always_inline]] inline void TryBond(const Context& ctx, const Entry& a, const Entry& b,
+                                           double far = kFarSquared) {
+  if (WithinReach(a, b, far) && MayBond(ctx, a, b)) ctx.mol.NewBond(a.atom, b.atom, 1);
 }
 
 int CompareEntryZ(const void* a, const void* b) {
@@ -580,22 +584,32 @@ void SweepSearch(const Context& ctx, Entry* entries, size_t m, float largest) {
       float z;
       uint32_t at;
     };
-    std::array<Key, kFew> keys;
-    for (size_t i = 0; i < m; ++i) keys[i] = Key{entries[i].z, static_cast<uint32_t>(i)};
-    for (size_t i = 1; i < m; ++i) {
+    // keys[0] is below every finite z (the entries' are finite), so the
+    // shifting loop stops there without a test of its own.
+    std::array<Key, kFew + 1> keys;
+    keys[0] = Key{-HUGE_VALF, 0};
+    for (size_t i = 0; i < m; ++i) keys[i + 1] = Key{entries[i].z, static_cast<uint32_t>(i)};
+    for (size_t i = 2; i <= m; ++i) {
       const Key k = keys[i];
-      size_t j = i;
-      for (; j > 0 && keys[j - 1].z > k.z; --j) keys[j] = keys[j - 1];
-      keys[j] = k;
+      Key* at = &keys[i];
+      for (; at[-1].z > k.z; --at) *at = at[-1];
+      *at = k;
     }
     std::array<Entry, kFew> sorted;
-    for (size_t i = 0; i < m; ++i) sorted[i] = entries[keys[i].at];
+    for (size_t i = 0; i < m; ++i) sorted[i] = entries[keys[i + 1].at];
     std::copy_n(sorted.begin(), m, entries);
   }
   const double reach = std::min(kSweepReach, static_cast<double>(largest) + kTolerance + 0.01);
   for (size_t i = 0; i < m; ++i) {
-    const double limit = static_cast<double>(entries[i].z + entries[i].radius) + reach;
-    for (size_t j = i + 1; j < m && !(static_cast<double>(entries[j].z) > limit); ++j) TryBond(ctx, entries[i], entries[j]);
+    const Entry& a = entries[i];
+    const double limit = static_cast<double>(a.z + a.radius) + reach;
+    // The pair test's bound with the largest radius for the partner's, in
+    // its own arithmetic (float sum, then double): never below the bound of
+    // any pair of this entry, and above 0.16 (the tolerance alone is more).
+    const double most = static_cast<double>(a.radius + largest) + kTolerance;
+    const double far = std::min(kFarSquared, most * most);
+    for (size_t j = i + 1; j < m && !(static_cast<double>(entries[j].z) > limit); ++j)
+      TryBond(ctx, a, entries[j], far);
   }
 }
 

@@ -284,8 +284,10 @@ void RingMarkBridges(Source& src, uint32_t atomBound, KxScratchArena& arena) {
   std::span<uint32_t> low = arena.Array<uint32_t>(atomBound, 0);
   // The path from the root holds each atom at most once.
   std::span<Frame> stack = arena.Array<Frame>(atomBound, Frame{0, 0, 0});
-  src.ForEachRoot([&](uint32_t r) {
-    if (depth[r] != 0) return;
+  // The walk from one root, apart from the test of the root every atom
+  // passes: that stays in the loop over the roots, without a call for each
+  // atom reached before.
+  auto walk = [&](uint32_t r) {
     size_t top = 0;
     depth[r] = 1;
     low[r] = 2;
@@ -319,6 +321,9 @@ void RingMarkBridges(Source& src, uint32_t atomBound, KxScratchArena& arena) {
         low[parent] = std::min(low[parent], low[x]);
       }
     }
+  };
+  src.ForEachRoot([&](uint32_t r) {
+    if (depth[r] == 0) walk(r);
   });
 }
 
