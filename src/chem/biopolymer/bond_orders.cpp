@@ -915,7 +915,7 @@ void LeaveOutSingleBonded(const OrderState& s, const std::vector<KxBondBase*>& c
   std::vector<uint8_t> seen(numAtoms, 0);
   std::vector<std::vector<uint32_t>> sets;
   for (uint32_t k = 0; k < numAtoms; ++k) {
-    if (has[k] || seen[k] || first[k] == first[k + 1]) continue;
+    if (has[k] == 1 || seen[k] || first[k] == first[k + 1]) continue;
     sets.emplace_back(1, k);
     seen[k] = 1;
     for (size_t i = 0; i < sets.back().size(); ++i) {
