@@ -100,8 +100,8 @@ def test_flat_ring_systems_keep_their_sextets(name, smiles):
     assert read_smiles(name) == smiles
 
 
-# Heavy atoms with CONECT records (no orders), ligands of the bench set whose
-# candidates for double bonds have no Kekule structure:
+# Heavy atoms with CONECT records (no orders) or as XYZ, ligands of the bench
+# set whose candidates for double bonds have no Kekule structure:
 # - an amide NH and an sp3 CH (bonds of 1.49-1.54 A) beside a 7-azaindole:
 #   a set of an even number of atoms, both are left out;
 # - a camptothecin: the CH2 of its flat five-membered ring is the one atom
@@ -115,7 +115,11 @@ def test_flat_ring_systems_keep_their_sextets(name, smiles):
 # - a cyclopropane carbon of a flat six-membered ring (angle sum 298
 #   degrees) stays tetrahedral: no C=C of 1.50 A on it;
 # - an As of three bonds takes no double bond that only a charge would let
-#   it hold.
+#   it hold;
+# - an indolocarbazole as XYZ, whose search ended with a carbon of two
+#   double bonds and no atom without one: the one candidate outside the
+#   aromatic rings (a CH of bonds of 1.45-1.50 A) is left out and both
+#   indoles keep their sextets (read before quinoid, with an sp3 CH in them).
 @pytest.mark.parametrize("name, smiles", [
     ("rcsb14k_5017_heavy.pdb", "c1ccc2c(c1)-c3ccnc4c3c(c[nH]4)[C@@H](C(=O)N2)c5ccc(cc5)O"),
     ("rcsb14k_8865_heavy.pdb", "CC[C@](c1cc-2n(c(=O)c1CO)Cc3c2nc4ccccc4c3)(C(=O)[O-])O"),
@@ -124,6 +128,8 @@ def test_flat_ring_systems_keep_their_sextets(name, smiles):
     ("rcsb14k_9807_heavy.pdb",
      "C[C@@]12Cc3c(c([nH]n3)C(=O)Nc4cnn(c4)[C@H](c5ccccc5)[C@H]6CCCCS6(=O)=O)C[C@@H]1C2(F)F"),
     ("rcsb14k_6209_heavy.pdb", "O[As]1O[Mo](S1)O"),
+    ("rcsb14k_10738_heavy.xyz",
+     "C[C@@]12[C@@H]([C@@H](C[C@@H](O1)n3c4ccccc4c5c3-c6n2c7ccccc7c6[C@@H]8[C@H]5[C@H]([NH2+]C8)O)[NH2+]C)OC"),
 ])
 def test_atoms_left_without_a_double_bond_follow_the_geometry(name, smiles):
     assert read_smiles(name) == smiles

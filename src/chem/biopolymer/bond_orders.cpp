@@ -911,7 +911,9 @@ void LeaveOutSingleBonded(const OrderState& s, const std::vector<KxBondBase*>& c
       if (found[k] == 2) ++has[cand[k]->GetBgnIdx()], ++has[cand[k]->GetEndIdx()];
   };
   paired();
-  // The sets with an atom left over.
+  // The sets with an atom left over, or with one given two double bonds (a
+  // search that found no structure may end with every other atom paired
+  // once): either way an atom of the set has to be left out.
   std::vector<uint8_t> seen(numAtoms, 0);
   std::vector<std::vector<uint32_t>> sets;
   for (uint32_t k = 0; k < numAtoms; ++k) {
