@@ -161,11 +161,31 @@ bool MayBond(const Context& ctx, const Entry& a, const Entry& b) {
   return !IsSolventName(ra.name) && !IsSolventName(rb.name);
 }
 
+// WithinReach's answer without its early exits, for the short loops of a
+// small molecule, where which exit a pair takes is a coin toss the branch
+// predictor loses: the partial sums of squares only grow, so a pair leaves
+// early exactly when its whole sum is past `far`, and the whole sum, taken in
+// the same order, decides alike. `twins` is set where WithinReach would set
+// twinsMet.
+[[gnu::always_inline]] inline bool WithinReachFlat(const Entry& a, const Entry& b, double far, bool& twins) {
+  const double dx = static_cast<double>(a.x) - static_cast<double>(b.x);
+  const double dy = static_cast<double>(a.y) - static_cast<double>(b.y);
+  const double dz = static_cast<double>(a.z) - static_cast<double>(b.z);
+  double d2 = dx * dx;
+  d2 += dy * dy;
+  d2 += dz * dz;
+  const double r = static_cast<double>(a.radius + b.radius) + kTolerance;
+  twins |= d2 < kTwinSquared;
+  return (d2 <= far) & (d2 >= 0.16) & (d2 <= r * r);
+}
+
 // Inlined into the pair loops: nearly every pair fails on distance, and a
 // call per pair cost more than the test.
-[[gnu::always_inline]] inline void TryBond(const Context& ctx, const Entry& a, const Entry& b,
-                                           double far = kFarSquared) {
-  if (WithinReach(a, b, far) && MayBond(ctx, a, b)) ctx.mol.NewBond(a.atom, b.atom, 1);
+[[gnu::always_inline]] inline void TryBondFlat(const Context& ctx, const Entry& a, const Entry& b, double far,
+                                               bool& twins) {
+  if (WithinReachFlat(a, b, far, twins)) [[unlikely]] {
+    if (MayBond(ctx, a, b)) ctx.mol.NewBond(a.atom, b.atom, 1);
+  }
 }
 
 int CompareEntryZ(const void* a, const void* b) {
@@ -600,6 +620,7 @@ void SweepSearch(const Context& ctx, Entry* entries, size_t m, float largest) {
     std::copy_n(sorted.begin(), m, entries);
   }
   const double reach = std::min(kSweepReach, static_cast<double>(largest) + kTolerance + 0.01);
+  bool twins = false;
   for (size_t i = 0; i < m; ++i) {
     const Entry& a = entries[i];
     const double limit = static_cast<double>(a.z + a.radius) + reach;
@@ -609,8 +630,9 @@ void SweepSearch(const Context& ctx, Entry* entries, size_t m, float largest) {
     const double most = static_cast<double>(a.radius + largest) + kTolerance;
     const double far = std::min(kFarSquared, most * most);
     for (size_t j = i + 1; j < m && !(static_cast<double>(entries[j].z) > limit); ++j)
-      TryBond(ctx, a, entries[j], far);
+      TryBondFlat(ctx, a, entries[j], far, twins);
   }
+  twinsMet = twinsMet || twins;
 }
 
 // The fields that MayBond's residue rules read are equal (the residue
@@ -874,9 +896,11 @@ void KxDetermineConnectivity(KxMolBase& mol, bool altLocAware) {
   } else if (m >= 13) {
     SweepSearch(ctx, entries.data(), m, largest);
   } else {
+    bool twins = false;
     for (size_t i = 0; i + 1 < m; ++i) {
-      for (size_t j = i + 1; j < m; ++j) TryBond(ctx, entries[i], entries[j]);
+      for (size_t j = i + 1; j < m; ++j) TryBondFlat(ctx, entries[i], entries[j], kFarSquared, twins);
     }
+    twinsMet = twins;
   }
   if (twinsMet) SeparateTwins(mol, firstNew);
   // The caps act only at an atom above its own: the entries hold every atom

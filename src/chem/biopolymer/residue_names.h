@@ -67,6 +67,11 @@ const char* KxGetPDBAtomName(KxPDBAtomIndex index);
 KxPDBAtomIndex KxGetPDBAtomIndexFromName(const char* name);
 // Of the atom's name, which must be in the four-column form to be found.
 KxPDBAtomIndex KxGetPDBAtomIndex(const KxAtomBase& atom);
+// KxGetPDBAtomIndexFromName(name) == 2 (" CA "), without the search: the
+// alpha carbon test asks it of every carbon of every structure.
+inline bool KxIsAlphaCarbonName(const char* name) {
+  return name && name[0] == ' ' && name[1] == 'C' && name[2] == 'A' && name[3] == ' ';
+}
 
 // Stateless element predicates used by residue perception.
 class KxIsCarbon : public KxUnaryPredicate<KxAtomBase> {

@@ -101,8 +101,9 @@ TEST(PDBAtomNames, EveryNameLooksItselfUp) {
   EXPECT_STREQ(KxGetPDBAtomName(157), "NA  ");
 }
 
-// The bond-order step tells the backbone nitrogen and alpha carbon by the
-// name's first four characters: no other name may look up as either.
+// The bond-order step and the alpha carbon test tell the backbone nitrogen
+// and alpha carbon by the name's first four characters: no other name may
+// look up as either.
 TEST(PDBAtomNames, OnlyTheirOwnNamesLookUpAsBackboneNitrogenOrAlphaCarbon) {
   const KxPDBAtomIndex n = KxGetPDBAtomIndexFromName(" N  ");
   const KxPDBAtomIndex ca = KxGetPDBAtomIndexFromName(" CA ");
@@ -119,6 +120,7 @@ TEST(PDBAtomNames, OnlyTheirOwnNamesLookUpAsBackboneNitrogenOrAlphaCarbon) {
           const KxPDBAtomIndex i = KxGetPDBAtomIndexFromName(name);
           const bool named = std::strncmp(name, " N  ", 4) == 0 || std::strncmp(name, " CA ", 4) == 0;
           EXPECT_EQ(i == n || i == ca, named) << '"' << name << '"';
+          EXPECT_EQ(KxIsAlphaCarbonName(name), i == ca) << '"' << name << '"';
         }
 }
 

@@ -31,7 +31,7 @@ constexpr uint32_t kSecondaryStructurePerceived = 512;
 
 bool IsCAlpha(const KxAtomBase& atom) {
   // The name before the record: most carbons are ruled out by one look-up.
-  return atom.IsCarbon() && KxGetPDBAtomIndex(atom) == 2 && KxHasResidue(atom);
+  return atom.IsCarbon() && KxIsAlphaCarbonName(atom.GetName()) && KxHasResidue(atom);
 }
 
 std::vector<KxAtomBase*> AlphaCarbons(const KxMolBase& mol) {
@@ -41,7 +41,7 @@ std::vector<KxAtomBase*> AlphaCarbons(const KxMolBase& mol) {
     // name is looked up for carbons only.
     for (KxAtomBase* atom : bond_orders_internal::KxAtomList(mol))
       if (static_cast<const bond_orders_internal::KxGraphAtom*>(atom)->GetImpl().atomicNum == 6 &&
-          KxGetPDBAtomIndex(*atom) == 2 && KxHasResidue(*atom))
+          KxIsAlphaCarbonName(atom->GetName()) && KxHasResidue(*atom))
         out.push_back(atom);
     return out;
   }
