@@ -264,6 +264,136 @@ void AssignRingAromaticity(RingWalk& w, KxAtomBase** a, KxBondBase** b, int n) {
   }
 }
 
+// The rings of five and six atoms of a system gathered in `w`, each once,
+// as places in the system in ring order; false where the system is too
+// large or too dense to list them cheaply.
+struct SystemCycles {
+  static constexpr uint32_t kMaxAtoms = 32;
+  static constexpr int kMaxCycles = 24;
+  static constexpr int kMaxSteps = 4096;
+  uint8_t atoms[kMaxCycles][6];
+  uint8_t size[kMaxCycles];
+  int count = 0;
+  int steps = 0;
+  uint8_t path[6];
+  bool on[kMaxAtoms] = {};
+
+  template <class Target>
+  bool Extend(const RingWalk& w, const Target& target, int depth) {
+    const uint32_t last = path[depth - 1];
+    for (uint32_t k = w.first[last]; k < w.first[last + 1]; ++k) {
+      if (++steps > kMaxSteps) return false;
+      const uint32_t to = target(k);
+      if (to == path[0]) {
+        // Met from its lowest place, once in each direction: kept in one.
+        if (depth < 5 || path[1] > last) continue;
+        if (count == kMaxCycles) return false;
+        std::copy(path, path + depth, atoms[count]);
+        size[count++] = static_cast<uint8_t>(depth);
+      } else if (depth < 6 && to > path[0] && !on[to]) {
+        path[depth] = static_cast<uint8_t>(to);
+        on[to] = true;
+        const bool ok = Extend(w, target, depth + 1);
+        on[to] = false;
+        if (!ok) return false;
+      }
+    }
+    return true;
+  }
+};
+
+// Whether the walk over the system gathered in `w` (ranked as listed) ends
+// alike in every order, so that ranking it can be left out. The order only
+// tells where an examination chooses (a repair, a tie among sites, a
+// charge, a quinone) and which rings get examined (one whose atoms other
+// rings flagged first is passed by, as triphenylene's centre). So the
+// system is walked as listed when every ring of it the walk could meet
+// leaves the examination only "flag it aromatic" or "leave it", the same
+// at every look: its types show no repair or choice, and no type 2, 5 or 7
+// of it keeps both ring neighbours saturated even once every ring that
+// flags has cleared its atoms (the first loop of the examination then
+// changes nothing); nothing but flags and those clearings changes, so the
+// types stay as they are. And every ring that flags holds an unsaturated
+// atom that no other ring flags: the walk starts from that atom unless the
+// ring was examined already, so every such ring is examined in any order.
+bool WalkOrderFree(const RingWalk& w, const std::vector<KxAtomBase*>& system) {
+  const OrderState& s = w.s;
+  const auto n = static_cast<uint32_t>(system.size());
+  if (n > SystemCycles::kMaxAtoms) return false;
+  auto target = [&](uint32_t k) { return w.rank[s.Idx(w.arcs[k].first)]; };
+  // Each arc with its reverse, to another atom, once: the ring bonds then
+  // make a simple graph, whose rings the walk's closed paths are.
+  for (uint32_t at = 0; at < n; ++at) {
+    for (uint32_t k = w.first[at]; k < w.first[at + 1]; ++k) {
+      const uint32_t to = target(k);
+      bool back = false;
+      for (uint32_t m = w.first[to]; m < w.first[to + 1] && !back; ++m)
+        back = w.arcs[m].second == w.arcs[k].second && target(m) == at;
+      bool twice = false;
+      for (uint32_t m = w.first[at]; m < k && !twice; ++m) twice = target(m) == to;
+      if (to == at || !back || twice) return false;
+    }
+  }
+  SystemCycles c;
+  for (uint32_t at = 0; at < n; ++at) {
+    c.path[0] = static_cast<uint8_t>(at);
+    c.on[at] = true;
+    if (!c.Extend(w, target, 1)) return false;
+    c.on[at] = false;
+  }
+  int type[SystemCycles::kMaxAtoms];
+  bool unsat[SystemCycles::kMaxAtoms];
+  for (uint32_t at = 0; at < n; ++at) {
+    type[at] = KxRingAtomType(s, *system[at]);
+    unsat[at] = s.unsat[s.Idx(system[at])] != 0;
+  }
+  bool flags[SystemCycles::kMaxCycles] = {};
+  bool inert[SystemCycles::kMaxCycles] = {};
+  bool cleared[SystemCycles::kMaxAtoms] = {};
+  uint8_t flaggedBy[SystemCycles::kMaxAtoms] = {};
+  for (int r = 0; r < c.count; ++r) {
+    const uint8_t* a = c.atoms[r];
+    const int len = c.size[r];
+    int e = 0, k = 0;
+    bool has[11] = {};
+    for (int i = 0; i < len && !inert[r]; ++i) {
+      inert[r] = type[a[i]] < 0;  // every look returns at once
+      if (inert[r]) break;
+      e += kElectrons[type[a[i]]];
+      k += type[a[i]];
+      has[type[a[i]]] = true;
+    }
+    if (inert[r]) continue;
+    if (e % 4 == 2) {
+      if (len == 6 && e == 6 && k == 8 && has[2]) return false;  // could be a quinone
+      flags[r] = true;
+      for (int i = 0; i < len; ++i) {
+        ++flaggedBy[a[i]];
+        cleared[a[i]] = cleared[a[i]] || type[a[i]] == 0 || type[a[i]] == 3 || type[a[i]] == 6;
+      }
+    } else {
+      if (len == 5 && e == 4 && k == 15 && has[5]) return false;
+      if (e % 4 == 1 && has[5]) return false;
+      if (e % 4 == 3 && (has[2] || has[6] || has[7] || has[8])) return false;
+    }
+  }
+  for (int r = 0; r < c.count; ++r) {
+    if (inert[r]) continue;
+    const uint8_t* a = c.atoms[r];
+    const int len = c.size[r];
+    bool own = !flags[r];
+    for (int i = 0; i < len; ++i) {
+      own = own || (flaggedBy[a[i]] == 1 && unsat[a[i]]);
+      const int t = type[a[i]];
+      if (t != 2 && t != 5 && t != 7) continue;
+      const uint8_t p = a[(i + len - 1) % len], q = a[(i + 1) % len];
+      if (!(unsat[p] && !cleared[p]) && !(unsat[q] && !cleared[q])) return false;
+    }
+    if (!own) return false;
+  }
+  return true;
+}
+
 // Flattened: the ring examination and the atom types it asks for six
 // times a ring are inlined into the walk.
 [[gnu::flatten]] void ExtendRingPath(RingWalk& w, int depth) {
@@ -597,26 +727,34 @@ void KxFindAromaticRings(OrderState& s, const std::vector<KxAtomBase*>& atoms) {
       phenolic += type == 2;
       return type == 1 || type == 8 || (type == 2 && phenolic == 1);
     });
-    if (!plain) KxRankRingSystem(s, system, buf.ranked);
-    const std::vector<KxAtomBase*>& ranked = plain ? system : buf.ranked;
-    for (uint32_t k = 0; k < ranked.size(); ++k) w.rank[s.Idx(ranked[k])] = k;
     // Each atom's ring bonds within the system, by the ranks of the atoms
-    // they lead to (a plain ring's as listed); the walk passes the others by.
-    w.first.assign(1, 0);
-    w.arcs.clear();
-    for (KxAtomBase* atom : ranked) {
-      const size_t from = w.arcs.size();
-      s.ForEachBond(atom, [&](KxBondBase* bond) {
-        if (!s.InRing(bond)) return;
-        KxAtomBase* nbr = s.Nbr(bond, atom);
-        if (nbr && w.rank[s.Idx(nbr)] != kUnranked) w.arcs.emplace_back(nbr, bond);
-      });
-      for (size_t i = from + 1; i < w.arcs.size() && !plain; ++i) {
-        for (size_t j = i; j > from && w.rank[s.Idx(w.arcs[j].first)] < w.rank[s.Idx(w.arcs[j - 1].first)]; --j)
-          std::swap(w.arcs[j], w.arcs[j - 1]);
+    // they lead to (a system walked as listed, as listed); the walk passes
+    // the others by.
+    auto gather = [&](const std::vector<KxAtomBase*>& order, bool sorted) {
+      for (uint32_t k = 0; k < order.size(); ++k) w.rank[s.Idx(order[k])] = k;
+      w.first.assign(1, 0);
+      w.arcs.clear();
+      for (KxAtomBase* atom : order) {
+        const size_t from = w.arcs.size();
+        s.ForEachBond(atom, [&](KxBondBase* bond) {
+          if (!s.InRing(bond)) return;
+          KxAtomBase* nbr = s.Nbr(bond, atom);
+          if (nbr && w.rank[s.Idx(nbr)] != kUnranked) w.arcs.emplace_back(nbr, bond);
+        });
+        for (size_t i = from + 1; i < w.arcs.size() && sorted; ++i) {
+          for (size_t j = i; j > from && w.rank[s.Idx(w.arcs[j].first)] < w.rank[s.Idx(w.arcs[j - 1].first)]; --j)
+            std::swap(w.arcs[j], w.arcs[j - 1]);
+        }
+        w.first.push_back(static_cast<uint32_t>(w.arcs.size()));
       }
-      w.first.push_back(static_cast<uint32_t>(w.arcs.size()));
+    };
+    gather(system, false);
+    const bool listed = plain || WalkOrderFree(w, system);
+    if (!listed) {
+      KxRankRingSystem(s, system, buf.ranked);
+      gather(buf.ranked, true);
     }
+    const std::vector<KxAtomBase*>& ranked = listed ? system : buf.ranked;
     // Five-membered rings first: an atom a five- and a six-membered ring
     // share (the bridgehead N of an indolizine or an imidazopyridine) gives
     // its lone pair to the five-membered ring, whose sextet needs it; judged
