@@ -4,6 +4,7 @@
 // rings that share its atoms. The walk meets the atoms of a ring system in
 // the order their surroundings give (KxRankRingSystem), not the file's.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -264,39 +265,50 @@ void AssignRingAromaticity(RingWalk& w, KxAtomBase** a, KxBondBase** b, int n) {
   }
 }
 
-// The rings of five and six atoms of a system gathered in `w`, each once,
-// as places in the system in ring order; false where the system is too
-// large or too dense to list them cheaply.
+// The rings of five and six atoms of a system, each once, as places in the
+// system in ring order; false where the system is too large or too dense
+// to list them cheaply. `adj`: each place's neighbours, one bit a place.
 struct SystemCycles {
   static constexpr uint32_t kMaxAtoms = 32;
+  static constexpr uint32_t kMaxArcs = 96;
   static constexpr int kMaxCycles = 24;
   static constexpr int kMaxSteps = 4096;
+  uint32_t adj[kMaxAtoms];
   uint8_t atoms[kMaxCycles][6];
   uint8_t size[kMaxCycles];
   int count = 0;
   int steps = 0;
   uint8_t path[6];
-  bool on[kMaxAtoms] = {};
+  // The places a path from path[0] may take next: above it (a ring is
+  // listed from its lowest place), and for its fifth and sixth atoms within
+  // two bonds and one of it, or the ring could not close.
+  uint32_t above = 0, near1 = 0, near2 = 0;
 
-  template <class Target>
-  bool Extend(const RingWalk& w, const Target& target, int depth) {
+  bool From(uint32_t start) {
+    path[0] = static_cast<uint8_t>(start);
+    above = start + 1 < kMaxAtoms ? ~uint32_t{0} << (start + 1) : 0;
+    near1 = adj[start];
+    near2 = near1;
+    for (uint32_t m = near1; m; m &= m - 1) near2 |= adj[std::countr_zero(m)];
+    return Extend(1, uint32_t{1} << start);
+  }
+
+  bool Extend(int depth, uint32_t on) {
     const uint32_t last = path[depth - 1];
-    for (uint32_t k = w.first[last]; k < w.first[last + 1]; ++k) {
+    if (depth >= 5 && (near1 >> last & 1) && path[1] < last) {
+      if (count == kMaxCycles) return false;
+      std::copy(path, path + depth, atoms[count]);
+      size[count++] = static_cast<uint8_t>(depth);
+    }
+    if (depth == 6) return true;
+    uint32_t next = adj[last] & above & ~on;
+    if (depth == 4) next &= near2;
+    if (depth == 5) next &= near1;
+    for (; next; next &= next - 1) {
       if (++steps > kMaxSteps) return false;
-      const uint32_t to = target(k);
-      if (to == path[0]) {
-        // Met from its lowest place, once in each direction: kept in one.
-        if (depth < 5 || path[1] > last) continue;
-        if (count == kMaxCycles) return false;
-        std::copy(path, path + depth, atoms[count]);
-        size[count++] = static_cast<uint8_t>(depth);
-      } else if (depth < 6 && to > path[0] && !on[to]) {
-        path[depth] = static_cast<uint8_t>(to);
-        on[to] = true;
-        const bool ok = Extend(w, target, depth + 1);
-        on[to] = false;
-        if (!ok) return false;
-      }
+      const auto to = static_cast<uint32_t>(std::countr_zero(next));
+      path[depth] = static_cast<uint8_t>(to);
+      if (!Extend(depth + 1, on | uint32_t{1} << to)) return false;
     }
     return true;
   }
@@ -319,28 +331,29 @@ struct SystemCycles {
 bool WalkOrderFree(const RingWalk& w, const std::vector<KxAtomBase*>& system) {
   const OrderState& s = w.s;
   const auto n = static_cast<uint32_t>(system.size());
-  if (n > SystemCycles::kMaxAtoms) return false;
-  auto target = [&](uint32_t k) { return w.rank[s.Idx(w.arcs[k].first)]; };
-  // Each arc with its reverse, to another atom, once: the ring bonds then
-  // make a simple graph, whose rings the walk's closed paths are.
+  if (n > SystemCycles::kMaxAtoms || w.arcs.size() > SystemCycles::kMaxArcs) return false;
+  SystemCycles c;
+  uint8_t to[SystemCycles::kMaxArcs];
+  for (uint32_t k = 0; k < w.arcs.size(); ++k) to[k] = static_cast<uint8_t>(w.rank[s.Idx(w.arcs[k].first)]);
+  // Each arc to another atom, once, with its reverse over the same bond:
+  // the ring bonds then make a simple graph, whose rings the walk's closed
+  // paths are.
   for (uint32_t at = 0; at < n; ++at) {
+    uint32_t& bits = c.adj[at];
+    bits = 0;
     for (uint32_t k = w.first[at]; k < w.first[at + 1]; ++k) {
-      const uint32_t to = target(k);
+      const uint32_t bit = uint32_t{1} << to[k];
+      if (to[k] == at || (bits & bit)) return false;
+      bits |= bit;
       bool back = false;
-      for (uint32_t m = w.first[to]; m < w.first[to + 1] && !back; ++m)
-        back = w.arcs[m].second == w.arcs[k].second && target(m) == at;
-      bool twice = false;
-      for (uint32_t m = w.first[at]; m < k && !twice; ++m) twice = target(m) == to;
-      if (to == at || !back || twice) return false;
+      for (uint32_t m = w.first[to[k]]; m < w.first[to[k] + 1] && !back; ++m)
+        back = to[m] == at && w.arcs[m].second == w.arcs[k].second;
+      if (!back) return false;
     }
   }
-  SystemCycles c;
-  for (uint32_t at = 0; at < n; ++at) {
-    c.path[0] = static_cast<uint8_t>(at);
-    c.on[at] = true;
-    if (!c.Extend(w, target, 1)) return false;
-    c.on[at] = false;
-  }
+  for (uint32_t at = 0; at < n; ++at)
+    if (!c.From(at)) return false;
+  if (c.count == 0) return true;
   int type[SystemCycles::kMaxAtoms];
   bool unsat[SystemCycles::kMaxAtoms];
   for (uint32_t at = 0; at < n; ++at) {
