@@ -314,22 +314,23 @@ struct SystemCycles {
   }
 };
 
-// Whether the walk over the system gathered in `w` (ranked as listed) ends
-// alike in every order, so that ranking it can be left out. The order only
-// tells where an examination chooses (a repair, a tie among sites, a
-// charge, a quinone) and which rings get examined (one whose atoms other
-// rings flagged first is passed by, as triphenylene's centre). So the
-// system is walked as listed when every ring of it the walk could meet
-// leaves the examination only "flag it aromatic" or "leave it", the same
-// at every look: its types show no repair or choice, and no type 2, 5 or 7
-// of it keeps both ring neighbours saturated even once every ring that
-// flags has cleared its atoms (the first loop of the examination then
-// changes nothing); nothing but flags and those clearings changes, so the
-// types stay as they are. And every ring that flags holds an unsaturated
-// atom that no other ring flags: the walk starts from that atom unless the
-// ring was examined already, so every such ring is examined in any order.
-bool WalkOrderFree(const RingWalk& w, const std::vector<KxAtomBase*>& system) {
-  const OrderState& s = w.s;
+// Settles the system gathered in `w` (ranked as listed) as the walk would
+// in every order, where every order ends alike, and says whether it did;
+// elsewhere changes nothing. The order only tells where an examination
+// chooses (a repair, a tie among sites, a charge, a quinone) and which
+// rings get examined (one whose atoms other rings flagged first is passed
+// by, as triphenylene's centre). So the outcome is fixed when every ring of
+// the system the walk could meet leaves the examination only "flag it
+// aromatic" or "leave it", the same at every look: its types show no
+// repair or choice, and no type 2, 5 or 7 of it keeps both ring neighbours
+// saturated even once every ring that flags has cleared its atoms (the
+// first loop of the examination then changes nothing); nothing but flags
+// and those clearings changes, so the types stay as they are. And every
+// ring that flags holds an unsaturated atom that no other ring flags: the
+// walk starts from that atom unless the ring was examined already, so every
+// such ring is examined in any order, and the outcome is theirs flagged.
+bool SettleInAnyOrder(RingWalk& w, const std::vector<KxAtomBase*>& system) {
+  OrderState& s = w.s;
   const auto n = static_cast<uint32_t>(system.size());
   if (n > SystemCycles::kMaxAtoms || w.arcs.size() > SystemCycles::kMaxArcs) return false;
   SystemCycles c;
@@ -396,13 +397,27 @@ bool WalkOrderFree(const RingWalk& w, const std::vector<KxAtomBase*>& system) {
     const int len = c.size[r];
     bool own = !flags[r];
     for (int i = 0; i < len; ++i) {
-      own = own || (flaggedBy[a[i]] == 1 && unsat[a[i]]);
+      own = own || (flaggedBy[a[i]] == 1 && unsat[a[i]] && !s.Aromatic(system[a[i]]));
       const int t = type[a[i]];
       if (t != 2 && t != 5 && t != 7) continue;
       const uint8_t p = a[(i + len - 1) % len], q = a[(i + 1) % len];
       if (!(unsat[p] && !cleared[p]) && !(unsat[q] && !cleared[q])) return false;
     }
     if (!own) return false;
+  }
+  for (int r = 0; r < c.count; ++r) {
+    if (!flags[r]) continue;
+    const uint8_t* a = c.atoms[r];
+    const int len = c.size[r];
+    for (int i = 0; i < len; ++i) {
+      const uint32_t at = a[i], next = a[(i + 1) % len];
+      uint32_t k = w.first[at];
+      while (to[k] != next) ++k;
+      KxAtomBase* atom = system[at];
+      if (type[at] == 0 || type[at] == 3 || type[at] == 6) s.Unsat(atom) = 0;
+      atom->SetAromatic(true);
+      w.arcs[k].second->SetAromatic(true);
+    }
   }
   return true;
 }
@@ -762,12 +777,15 @@ void KxFindAromaticRings(OrderState& s, const std::vector<KxAtomBase*>& atoms) {
       }
     };
     gather(system, false);
-    const bool listed = plain || WalkOrderFree(w, system);
-    if (!listed) {
+    if (SettleInAnyOrder(w, system)) {
+      for (KxAtomBase* atom : system) w.rank[s.Idx(atom)] = kUnranked;
+      continue;
+    }
+    if (!plain) {
       KxRankRingSystem(s, system, buf.ranked);
       gather(buf.ranked, true);
     }
-    const std::vector<KxAtomBase*>& ranked = listed ? system : buf.ranked;
+    const std::vector<KxAtomBase*>& ranked = plain ? system : buf.ranked;
     // Five-membered rings first: an atom a five- and a six-membered ring
     // share (the bridgehead N of an indolizine or an imidazopyridine) gives
     // its lone pair to the five-membered ring, whose sextet needs it; judged
