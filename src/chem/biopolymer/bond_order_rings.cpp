@@ -745,16 +745,6 @@ void KxFindAromaticRings(OrderState& s, const std::vector<KxAtomBase*>& atoms) {
       });
     }
     if (system.size() < 5) continue;
-    // A ring of six carbons that each give one electron as they stand (a
-    // phenyl ring, a phenol's with one ring carbon of type 2) comes out
-    // alike from any atom: at most one atom can take a repair, and nothing
-    // else changes what it sees. It is walked as listed.
-    int phenolic = 0;
-    const bool plain = system.size() == 6 && std::all_of(system.begin(), system.end(), [&](const KxAtomBase* a) {
-      const int type = s.Z(a) == 6 ? KxRingAtomType(s, *a) : -1;
-      phenolic += type == 2;
-      return type == 1 || type == 8 || (type == 2 && phenolic == 1);
-    });
     // Each atom's ring bonds within the system, by the ranks of the atoms
     // they lead to (a system walked as listed, as listed); the walk passes
     // the others by.
@@ -781,6 +771,16 @@ void KxFindAromaticRings(OrderState& s, const std::vector<KxAtomBase*>& atoms) {
       for (KxAtomBase* atom : system) w.rank[s.Idx(atom)] = kUnranked;
       continue;
     }
+    // A ring of six carbons that each give one electron as they stand (a
+    // phenyl ring, a phenol's with one ring carbon of type 2) comes out
+    // alike from any atom: at most one atom can take a repair, and nothing
+    // else changes what it sees. It is walked as listed.
+    int phenolic = 0;
+    const bool plain = system.size() == 6 && std::all_of(system.begin(), system.end(), [&](const KxAtomBase* a) {
+      const int type = s.Z(a) == 6 ? KxRingAtomType(s, *a) : -1;
+      phenolic += type == 2;
+      return type == 1 || type == 8 || (type == 2 && phenolic == 1);
+    });
     if (!plain) {
       KxRankRingSystem(s, system, buf.ranked);
       gather(buf.ranked, true);
