@@ -733,41 +733,31 @@ void KxFindAromaticRings(OrderState& s, const std::vector<KxAtomBase*>& atoms) {
   std::vector<uint32_t>& queue = buf.queue;
   for (KxAtomBase* seed : atoms) {
     if (!starts(seed) || seen[s.Idx(seed)]) continue;
+    // Gathered with each atom's ring bonds within the system (the walk
+    // passes the others by), ranked as listed: an atom's neighbours in the
+    // system are all met by the time its bonds are read.
     system.assign(1, seed);
     seen[s.Idx(seed)] = 1;
+    w.rank[s.Idx(seed)] = 0;
+    w.first.assign(1, 0);
+    w.arcs.clear();
     for (size_t i = 0; i < system.size(); ++i) {
       s.ForEachBond(system[i], [&](KxBondBase* bond) {
         if (!s.InRing(bond)) return;
         KxAtomBase* nbr = s.Nbr(bond, system[i]);
-        if (!nbr || seen[s.Idx(nbr)] || !walked(nbr)) return;
-        seen[s.Idx(nbr)] = 1;
-        system.push_back(nbr);
-      });
-    }
-    if (system.size() < 5) continue;
-    // Each atom's ring bonds within the system, by the ranks of the atoms
-    // they lead to (a system walked as listed, as listed); the walk passes
-    // the others by.
-    auto gather = [&](const std::vector<KxAtomBase*>& order, bool sorted) {
-      for (uint32_t k = 0; k < order.size(); ++k) w.rank[s.Idx(order[k])] = k;
-      w.first.assign(1, 0);
-      w.arcs.clear();
-      for (KxAtomBase* atom : order) {
-        const size_t from = w.arcs.size();
-        s.ForEachBond(atom, [&](KxBondBase* bond) {
-          if (!s.InRing(bond)) return;
-          KxAtomBase* nbr = s.Nbr(bond, atom);
-          if (nbr && w.rank[s.Idx(nbr)] != kUnranked) w.arcs.emplace_back(nbr, bond);
-        });
-        for (size_t i = from + 1; i < w.arcs.size() && sorted; ++i) {
-          for (size_t j = i; j > from && w.rank[s.Idx(w.arcs[j].first)] < w.rank[s.Idx(w.arcs[j - 1].first)]; --j)
-            std::swap(w.arcs[j], w.arcs[j - 1]);
+        if (!nbr) return;
+        const unsigned int x = s.Idx(nbr);
+        if (!seen[x]) {
+          if (!walked(nbr)) return;
+          seen[x] = 1;
+          w.rank[x] = static_cast<uint32_t>(system.size());
+          system.push_back(nbr);
         }
-        w.first.push_back(static_cast<uint32_t>(w.arcs.size()));
-      }
-    };
-    gather(system, false);
-    if (SettleInAnyOrder(w, system)) {
+        if (w.rank[x] != kUnranked) w.arcs.emplace_back(nbr, bond);
+      });
+      w.first.push_back(static_cast<uint32_t>(w.arcs.size()));
+    }
+    if (system.size() < 5 || SettleInAnyOrder(w, system)) {
       for (KxAtomBase* atom : system) w.rank[s.Idx(atom)] = kUnranked;
       continue;
     }
@@ -782,8 +772,25 @@ void KxFindAromaticRings(OrderState& s, const std::vector<KxAtomBase*>& atoms) {
       return type == 1 || type == 8 || (type == 2 && phenolic == 1);
     });
     if (!plain) {
+      // Each atom's ring bonds within the system again, by the ranks of the
+      // atoms they lead to.
       KxRankRingSystem(s, system, buf.ranked);
-      gather(buf.ranked, true);
+      for (uint32_t k = 0; k < buf.ranked.size(); ++k) w.rank[s.Idx(buf.ranked[k])] = k;
+      w.first.assign(1, 0);
+      w.arcs.clear();
+      for (KxAtomBase* atom : buf.ranked) {
+        const size_t from = w.arcs.size();
+        s.ForEachBond(atom, [&](KxBondBase* bond) {
+          if (!s.InRing(bond)) return;
+          KxAtomBase* nbr = s.Nbr(bond, atom);
+          if (nbr && w.rank[s.Idx(nbr)] != kUnranked) w.arcs.emplace_back(nbr, bond);
+        });
+        for (size_t i = from + 1; i < w.arcs.size(); ++i) {
+          for (size_t j = i; j > from && w.rank[s.Idx(w.arcs[j].first)] < w.rank[s.Idx(w.arcs[j - 1].first)]; --j)
+            std::swap(w.arcs[j], w.arcs[j - 1]);
+        }
+        w.first.push_back(static_cast<uint32_t>(w.arcs.size()));
+      }
     }
     const std::vector<KxAtomBase*>& ranked = plain ? system : buf.ranked;
     // Five-membered rings first: an atom a five- and a six-membered ring
