@@ -352,8 +352,26 @@ bool SettleInAnyOrder(RingWalk& w, const std::vector<KxAtomBase*>& system) {
       if (!back) return false;
     }
   }
-  for (uint32_t at = 0; at < n; ++at)
-    if (!c.From(at)) return false;
+  bool single = w.arcs.size() == 2 * size_t{n};
+  for (uint32_t at = 0; at < n && single; ++at) single = w.first[at + 1] - w.first[at] == 2;
+  if (single) {
+    // One cycle through every atom (the usual lone ring): read round it.
+    if (n == 5 || n == 6) {
+      uint32_t at = 0, from = n;
+      for (uint32_t i = 0; i < n; ++i) {
+        c.atoms[0][i] = static_cast<uint8_t>(at);
+        const uint32_t k = w.first[at];
+        const uint32_t next = to[k] != from ? to[k] : to[k + 1];
+        from = at;
+        at = next;
+      }
+      c.size[0] = static_cast<uint8_t>(n);
+      c.count = 1;
+    }
+  } else {
+    for (uint32_t at = 0; at < n; ++at)
+      if (!c.From(at)) return false;
+  }
   if (c.count == 0) return true;
   int type[SystemCycles::kMaxAtoms];
   bool unsat[SystemCycles::kMaxAtoms];
