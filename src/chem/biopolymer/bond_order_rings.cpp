@@ -2,7 +2,8 @@
 // walk over trigonal ring atoms of at most six; each ring found works on the
 // state the earlier ones left, so repairs made for one ring are seen by the
 // rings that share its atoms. The walk meets the atoms of a ring system in
-// the order their surroundings give (KxRankRingSystem), not the file's.
+// the order their surroundings give (KxRankRingSystem), not the file's; a
+// system whose outcome no order can change is settled without the walk.
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -430,7 +431,7 @@ bool SettleInAnyOrder(RingWalk& w, const std::vector<KxAtomBase*>& system) {
     for (int i = 0; i < len; ++i) {
       const uint32_t at = a[i], next = a[(i + 1) % len];
       uint32_t k = w.first[at];
-      while (to[k] != next) ++k;
+      while (k + 1 < w.first[at + 1] && to[k] != next) ++k;
       KxAtomBase* atom = system[at];
       if (type[at] == 0 || type[at] == 3 || type[at] == 6) s.Unsat(atom) = 0;
       atom->SetAromatic(true);
