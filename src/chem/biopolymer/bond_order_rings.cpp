@@ -2,8 +2,10 @@
 // walk over trigonal ring atoms of at most six; each ring found works on the
 // state the earlier ones left, so repairs made for one ring are seen by the
 // rings that share its atoms. The walk meets the atoms of a ring system in
-// the order their surroundings give (KxRankRingSystem), not the file's.
+// the order their surroundings give (KxRankRingSystem), not the file's; a
+// system whose outcome no order can change is settled without the walk.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -262,6 +264,181 @@ void AssignRingAromaticity(RingWalk& w, KxAtomBase** a, KxBondBase** b, int n) {
     a[i]->SetAromatic(true);
     b[i]->SetAromatic(true);
   }
+}
+
+// The rings of five and six atoms of a system, each once, as places in the
+// system in ring order; false where the system is too large or too dense
+// to list them cheaply. `adj`: each place's neighbours, one bit a place.
+struct SystemCycles {
+  static constexpr uint32_t kMaxAtoms = 32;
+  static constexpr uint32_t kMaxArcs = 96;
+  static constexpr int kMaxCycles = 24;
+  static constexpr int kMaxSteps = 4096;
+  uint32_t adj[kMaxAtoms];
+  uint8_t atoms[kMaxCycles][6];
+  uint8_t size[kMaxCycles];
+  int count = 0;
+  int steps = 0;
+  uint8_t path[6];
+  // The places a path from path[0] may take next: above it (a ring is
+  // listed from its lowest place), and for its fifth and sixth atoms within
+  // two bonds and one of it, or the ring could not close.
+  uint32_t above = 0, near1 = 0, near2 = 0;
+
+  bool From(uint32_t start) {
+    path[0] = static_cast<uint8_t>(start);
+    above = start + 1 < kMaxAtoms ? ~uint32_t{0} << (start + 1) : 0;
+    near1 = adj[start];
+    near2 = near1;
+    for (uint32_t m = near1; m; m &= m - 1) near2 |= adj[std::countr_zero(m)];
+    return Extend(1, uint32_t{1} << start);
+  }
+
+  bool Extend(int depth, uint32_t on) {
+    const uint32_t last = path[depth - 1];
+    if (depth >= 5 && (near1 >> last & 1) && path[1] < last) {
+      if (count == kMaxCycles) return false;
+      std::copy(path, path + depth, atoms[count]);
+      size[count++] = static_cast<uint8_t>(depth);
+    }
+    if (depth == 6) return true;
+    uint32_t next = adj[last] & above & ~on;
+    if (depth == 4) next &= near2;
+    if (depth == 5) next &= near1;
+    for (; next; next &= next - 1) {
+      if (++steps > kMaxSteps) return false;
+      const auto to = static_cast<uint32_t>(std::countr_zero(next));
+      path[depth] = static_cast<uint8_t>(to);
+      if (!Extend(depth + 1, on | uint32_t{1} << to)) return false;
+    }
+    return true;
+  }
+};
+
+// Settles the system gathered in `w` (ranked as listed) as the walk would
+// in every order, where every order ends alike, and says whether it did;
+// elsewhere changes nothing. The order only tells where an examination
+// chooses (a repair, a tie among sites, a charge, a quinone) and which
+// rings get examined (one whose atoms other rings flagged first is passed
+// by, as triphenylene's centre). So the outcome is fixed when every ring of
+// the system the walk could meet leaves the examination only "flag it
+// aromatic" or "leave it", the same at every look: its types show no
+// repair or choice, and no type 2, 5 or 7 of it keeps both ring neighbours
+// saturated even once every ring that flags has cleared its atoms (the
+// first loop of the examination then changes nothing); nothing but flags
+// and those clearings changes, so the types stay as they are. And every
+// ring that flags holds an unsaturated atom that no other ring flags: the
+// walk starts from that atom unless the ring was examined already, so every
+// such ring is examined in any order, and the outcome is theirs flagged.
+bool SettleInAnyOrder(RingWalk& w, const std::vector<KxAtomBase*>& system) {
+  OrderState& s = w.s;
+  const auto n = static_cast<uint32_t>(system.size());
+  if (n > SystemCycles::kMaxAtoms || w.arcs.size() > SystemCycles::kMaxArcs) return false;
+  SystemCycles c;
+  uint8_t to[SystemCycles::kMaxArcs];
+  for (uint32_t k = 0; k < w.arcs.size(); ++k) to[k] = static_cast<uint8_t>(w.rank[s.Idx(w.arcs[k].first)]);
+  // Each arc to another atom, once, with its reverse over the same bond:
+  // the ring bonds then make a simple graph, whose rings the walk's closed
+  // paths are.
+  for (uint32_t at = 0; at < n; ++at) {
+    uint32_t& bits = c.adj[at];
+    bits = 0;
+    for (uint32_t k = w.first[at]; k < w.first[at + 1]; ++k) {
+      const uint32_t bit = uint32_t{1} << to[k];
+      if (to[k] == at || (bits & bit)) return false;
+      bits |= bit;
+      bool back = false;
+      for (uint32_t m = w.first[to[k]]; m < w.first[to[k] + 1] && !back; ++m)
+        back = to[m] == at && w.arcs[m].second == w.arcs[k].second;
+      if (!back) return false;
+    }
+  }
+  bool single = w.arcs.size() == 2 * size_t{n};
+  for (uint32_t at = 0; at < n && single; ++at) single = w.first[at + 1] - w.first[at] == 2;
+  if (single) {
+    // One cycle through every atom (the usual lone ring): read round it.
+    if (n == 5 || n == 6) {
+      uint32_t at = 0, from = n;
+      for (uint32_t i = 0; i < n; ++i) {
+        c.atoms[0][i] = static_cast<uint8_t>(at);
+        const uint32_t k = w.first[at];
+        const uint32_t next = to[k] != from ? to[k] : to[k + 1];
+        from = at;
+        at = next;
+      }
+      c.size[0] = static_cast<uint8_t>(n);
+      c.count = 1;
+    }
+  } else {
+    for (uint32_t at = 0; at < n; ++at)
+      if (!c.From(at)) return false;
+  }
+  if (c.count == 0) return true;
+  int type[SystemCycles::kMaxAtoms];
+  bool unsat[SystemCycles::kMaxAtoms];
+  for (uint32_t at = 0; at < n; ++at) {
+    type[at] = KxRingAtomType(s, *system[at]);
+    unsat[at] = s.unsat[s.Idx(system[at])] != 0;
+  }
+  bool flags[SystemCycles::kMaxCycles] = {};
+  bool inert[SystemCycles::kMaxCycles] = {};
+  bool cleared[SystemCycles::kMaxAtoms] = {};
+  uint8_t flaggedBy[SystemCycles::kMaxAtoms] = {};
+  for (int r = 0; r < c.count; ++r) {
+    const uint8_t* a = c.atoms[r];
+    const int len = c.size[r];
+    int e = 0, k = 0;
+    bool has[11] = {};
+    for (int i = 0; i < len && !inert[r]; ++i) {
+      inert[r] = type[a[i]] < 0;  // every look returns at once
+      if (inert[r]) break;
+      e += kElectrons[type[a[i]]];
+      k += type[a[i]];
+      has[type[a[i]]] = true;
+    }
+    if (inert[r]) continue;
+    if (e % 4 == 2) {
+      if (len == 6 && e == 6 && k == 8 && has[2]) return false;  // could be a quinone
+      flags[r] = true;
+      for (int i = 0; i < len; ++i) {
+        ++flaggedBy[a[i]];
+        cleared[a[i]] = cleared[a[i]] || type[a[i]] == 0 || type[a[i]] == 3 || type[a[i]] == 6;
+      }
+    } else {
+      if (len == 5 && e == 4 && k == 15 && has[5]) return false;
+      if (e % 4 == 1 && has[5]) return false;
+      if (e % 4 == 3 && (has[2] || has[6] || has[7] || has[8])) return false;
+    }
+  }
+  for (int r = 0; r < c.count; ++r) {
+    if (inert[r]) continue;
+    const uint8_t* a = c.atoms[r];
+    const int len = c.size[r];
+    bool own = !flags[r];
+    for (int i = 0; i < len; ++i) {
+      own = own || (flaggedBy[a[i]] == 1 && unsat[a[i]] && !s.Aromatic(system[a[i]]));
+      const int t = type[a[i]];
+      if (t != 2 && t != 5 && t != 7) continue;
+      const uint8_t p = a[(i + len - 1) % len], q = a[(i + 1) % len];
+      if (!(unsat[p] && !cleared[p]) && !(unsat[q] && !cleared[q])) return false;
+    }
+    if (!own) return false;
+  }
+  for (int r = 0; r < c.count; ++r) {
+    if (!flags[r]) continue;
+    const uint8_t* a = c.atoms[r];
+    const int len = c.size[r];
+    for (int i = 0; i < len; ++i) {
+      const uint32_t at = a[i], next = a[(i + 1) % len];
+      uint32_t k = w.first[at];
+      while (k + 1 < w.first[at + 1] && to[k] != next) ++k;
+      KxAtomBase* atom = system[at];
+      if (type[at] == 0 || type[at] == 3 || type[at] == 6) s.Unsat(atom) = 0;
+      atom->SetAromatic(true);
+      w.arcs[k].second->SetAromatic(true);
+    }
+  }
+  return true;
 }
 
 // Flattened: the ring examination and the atom types it asks for six
@@ -575,18 +752,34 @@ void KxFindAromaticRings(OrderState& s, const std::vector<KxAtomBase*>& atoms) {
   std::vector<uint32_t>& queue = buf.queue;
   for (KxAtomBase* seed : atoms) {
     if (!starts(seed) || seen[s.Idx(seed)]) continue;
+    // Gathered with each atom's ring bonds within the system (the walk
+    // passes the others by), ranked as listed: an atom's neighbours in the
+    // system are all met by the time its bonds are read.
     system.assign(1, seed);
     seen[s.Idx(seed)] = 1;
+    w.rank[s.Idx(seed)] = 0;
+    w.first.assign(1, 0);
+    w.arcs.clear();
     for (size_t i = 0; i < system.size(); ++i) {
       s.ForEachBond(system[i], [&](KxBondBase* bond) {
         if (!s.InRing(bond)) return;
         KxAtomBase* nbr = s.Nbr(bond, system[i]);
-        if (!nbr || seen[s.Idx(nbr)] || !walked(nbr)) return;
-        seen[s.Idx(nbr)] = 1;
-        system.push_back(nbr);
+        if (!nbr) return;
+        const unsigned int x = s.Idx(nbr);
+        if (!seen[x]) {
+          if (!walked(nbr)) return;
+          seen[x] = 1;
+          w.rank[x] = static_cast<uint32_t>(system.size());
+          system.push_back(nbr);
+        }
+        if (w.rank[x] != kUnranked) w.arcs.emplace_back(nbr, bond);
       });
+      w.first.push_back(static_cast<uint32_t>(w.arcs.size()));
     }
-    if (system.size() < 5) continue;
+    if (system.size() < 5 || SettleInAnyOrder(w, system)) {
+      for (KxAtomBase* atom : system) w.rank[s.Idx(atom)] = kUnranked;
+      continue;
+    }
     // A ring of six carbons that each give one electron as they stand (a
     // phenyl ring, a phenol's with one ring carbon of type 2) comes out
     // alike from any atom: at most one atom can take a repair, and nothing
@@ -597,26 +790,28 @@ void KxFindAromaticRings(OrderState& s, const std::vector<KxAtomBase*>& atoms) {
       phenolic += type == 2;
       return type == 1 || type == 8 || (type == 2 && phenolic == 1);
     });
-    if (!plain) KxRankRingSystem(s, system, buf.ranked);
-    const std::vector<KxAtomBase*>& ranked = plain ? system : buf.ranked;
-    for (uint32_t k = 0; k < ranked.size(); ++k) w.rank[s.Idx(ranked[k])] = k;
-    // Each atom's ring bonds within the system, by the ranks of the atoms
-    // they lead to (a plain ring's as listed); the walk passes the others by.
-    w.first.assign(1, 0);
-    w.arcs.clear();
-    for (KxAtomBase* atom : ranked) {
-      const size_t from = w.arcs.size();
-      s.ForEachBond(atom, [&](KxBondBase* bond) {
-        if (!s.InRing(bond)) return;
-        KxAtomBase* nbr = s.Nbr(bond, atom);
-        if (nbr && w.rank[s.Idx(nbr)] != kUnranked) w.arcs.emplace_back(nbr, bond);
-      });
-      for (size_t i = from + 1; i < w.arcs.size() && !plain; ++i) {
-        for (size_t j = i; j > from && w.rank[s.Idx(w.arcs[j].first)] < w.rank[s.Idx(w.arcs[j - 1].first)]; --j)
-          std::swap(w.arcs[j], w.arcs[j - 1]);
+    if (!plain) {
+      // Each atom's ring bonds within the system again, by the ranks of the
+      // atoms they lead to.
+      KxRankRingSystem(s, system, buf.ranked);
+      for (uint32_t k = 0; k < buf.ranked.size(); ++k) w.rank[s.Idx(buf.ranked[k])] = k;
+      w.first.assign(1, 0);
+      w.arcs.clear();
+      for (KxAtomBase* atom : buf.ranked) {
+        const size_t from = w.arcs.size();
+        s.ForEachBond(atom, [&](KxBondBase* bond) {
+          if (!s.InRing(bond)) return;
+          KxAtomBase* nbr = s.Nbr(bond, atom);
+          if (nbr && w.rank[s.Idx(nbr)] != kUnranked) w.arcs.emplace_back(nbr, bond);
+        });
+        for (size_t i = from + 1; i < w.arcs.size(); ++i) {
+          for (size_t j = i; j > from && w.rank[s.Idx(w.arcs[j].first)] < w.rank[s.Idx(w.arcs[j - 1].first)]; --j)
+            std::swap(w.arcs[j], w.arcs[j - 1]);
+        }
+        w.first.push_back(static_cast<uint32_t>(w.arcs.size()));
       }
-      w.first.push_back(static_cast<uint32_t>(w.arcs.size()));
     }
+    const std::vector<KxAtomBase*>& ranked = plain ? system : buf.ranked;
     // Five-membered rings first: an atom a five- and a six-membered ring
     // share (the bridgehead N of an indolizine or an imidazopyridine) gives
     // its lone pair to the five-membered ring, whose sextet needs it; judged

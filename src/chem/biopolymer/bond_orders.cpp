@@ -1043,11 +1043,28 @@ void SearchInOwnOrder(const OrderState& s, std::vector<KxBondBase*>& chosen, std
   struct Tables {
     std::vector<uint32_t> firstArc, arcs, fill, rank;
     std::vector<KxAtomBase*> set, ranked, ordered;
+    std::vector<uint8_t> paired;
   };
   constexpr size_t kKeptAtoms = size_t{1} << 16;
   thread_local Tables keptStore;
   Tables own;
   Tables& kept = numAtoms <= kKeptAtoms ? keptStore : own;
+  // Most molecules' candidates are aromatic rings that each took a whole
+  // structure, every set settled: told without the tables below.
+  {
+    std::vector<uint8_t>& paired = kept.paired;
+    paired.assign(numAtoms, 0);
+    bool aromatic = true;
+    for (size_t k = 0; k < chosen.size() && aromatic; ++k) {
+      const KxBondBase* b = chosen[k];
+      aromatic = b->IsAromatic();
+      if (order[b->GetIdx()] == 2) paired[s.Idx(s.Bgn(b))] = paired[s.Idx(s.End(b))] = 1;
+    }
+    if (aromatic && std::all_of(chosen.begin(), chosen.end(), [&](const KxBondBase* b) {
+          return paired[s.Idx(s.Bgn(b))] && paired[s.Idx(s.End(b))];
+        }))
+      return;
+  }
   std::vector<uint32_t>& firstArc = kept.firstArc;
   firstArc.assign(numAtoms + 1, 0);
   for (const KxBondBase* b : chosen) ++firstArc[s.Idx(s.Bgn(b)) + 1], ++firstArc[s.Idx(s.End(b)) + 1];
