@@ -723,6 +723,11 @@ int KxRingAtomType(const OrderState& s, const KxAtomBase& atom) {
   return charge == 0 && single == 2 && d == 0 ? 0 : -1;
 }
 
+bool& KxSettleRingSystemsDirectly() {
+  thread_local bool on = true;
+  return on;
+}
+
 void KxFindAromaticRings(OrderState& s, const std::vector<KxAtomBase*>& atoms) {
   auto walked = [&](const KxAtomBase* a) { return s.Hyb(a) == 2 && s.InRing(a); };
   auto starts = [&](const KxAtomBase* a) {
@@ -730,6 +735,7 @@ void KxFindAromaticRings(OrderState& s, const std::vector<KxAtomBase*>& atoms) {
     return s.unsat[i] && s.hyb[i] == 2 && s.InRing(a) && !s.Aromatic(a);
   };
   if (std::none_of(atoms.begin(), atoms.end(), starts)) return;
+  const bool settle = KxSettleRingSystemsDirectly();
   constexpr uint32_t kUnranked = std::numeric_limits<uint32_t>::max();
   // The buffers are kept per thread from one molecule to the next, where
   // fresh ones cost an allocation each and several more as they grow.
@@ -776,7 +782,7 @@ void KxFindAromaticRings(OrderState& s, const std::vector<KxAtomBase*>& atoms) {
       });
       w.first.push_back(static_cast<uint32_t>(w.arcs.size()));
     }
-    if (system.size() < 5 || SettleInAnyOrder(w, system)) {
+    if (system.size() < 5 || (settle && SettleInAnyOrder(w, system))) {
       for (KxAtomBase* atom : system) w.rank[s.Idx(atom)] = kUnranked;
       continue;
     }

@@ -123,6 +123,11 @@ struct OrderState {
 // GetAtoms order.
 void KxFindAromaticRings(OrderState& s, const std::vector<KxAtomBase*>& atoms);
 
+// Whether the ring step settles a system whose outcome no order can change
+// without walking it (on unless turned off, per thread). The check over the
+// ligand set turns it off to hold the shortcut to the walk it stands for.
+bool& KxSettleRingSystemsDirectly();
+
 // The atoms of a system of trigonal ring atoms (those joined by ring bonds)
 // in the order the ring step takes them: by their surroundings in the bond
 // graph and the rules' state, so that no order of atoms or bonds in the file

@@ -23,6 +23,7 @@
 #include <sstream>
 #include <string>
 
+#include "chem/biopolymer/bond_orders_internal.h"
 #include "chem/dispatch/bond_order_routes_test_util.h"
 #include "chem/dispatch/buffer_conversion.h"
 #include "chem/dispatch/read_dispatch.h"
@@ -252,6 +253,45 @@ TEST(BondOrderRoutes, EveryRecordReadsAsItsRecordOrIsListed) {
   }
   for (const auto& [where, why] : listed)
     EXPECT_TRUE(now.count(where)) << where << " listed as " << why << " now reads as its record";
+}
+
+// Every bond's order and aromatic flag, by bond index, with each atom's
+// charge and hydrogens: a read's Kekule structure as placed, not only the
+// molecule it stands for.
+std::string Placed(const KxMolBase& mol) {
+  std::ostringstream out;
+  for (std::unique_ptr<KxIterBase<KxAtomBase>> it(mol.GetAtoms()); it->IsValid(); it->Next())
+    out << it->Current().GetFormalCharge() << ',' << it->Current().GetImplicitHCount() << ' ';
+  for (std::unique_ptr<KxIterBase<KxBondBase>> it(mol.GetBonds()); it->IsValid(); it->Next())
+    out << it->Current().GetIdx() << ':' << it->Current().GetOrder() << (it->Current().IsAromatic() ? "a " : " ");
+  return out.str();
+}
+
+// The ring step settles a system whose outcome it holds no order can change
+// without walking it; that holds only if the walk, in its own order, ends
+// alike on every record.
+TEST(BondOrderRoutes, RingSystemsSettledWithoutTheWalkEndAsWalked) {
+  const fs::path shared = Shared();
+  if (!fs::exists(shared / "bench-data/rcsb_ligands_14k.sdf.gz")) GTEST_SKIP() << "no shared ligand set";
+  KxSystem::KxErrorLevelScope quiet(KxSystem::KxGlobalErrorHandler, KxSystem::KxErrorLevel::Error);
+  bool& settle = bond_orders_internal::KxSettleRingSystemsDirectly();
+  KxGraphMol back;
+  size_t records = 0;
+  ForEachRecord(shared, [&](const std::string& name, const KxMolBase& record) {
+    ++records;
+    for (Route route : {Route::HeavyPdb, Route::HydrogenXyz}) {
+      const unsigned int format = RouteFormat(route);
+      const std::string text = RouteText(record, route);
+      std::string placed[2];
+      for (const bool on : {true, false}) {
+        settle = on;
+        placed[on] = KxReadMolFromBuffer(*back, format, KxDefaultIFlavor(format), false, text) ? Placed(*back) : "";
+      }
+      settle = true;
+      EXPECT_EQ(placed[true], placed[false]) << RouteName(route) << ' ' << name;
+    }
+  });
+  EXPECT_GT(records, 13952u);
 }
 
 }  // namespace
