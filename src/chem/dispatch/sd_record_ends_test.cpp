@@ -54,6 +54,7 @@ std::string Lines(const std::vector<std::string>& lines) {
 }
 
 TEST(SDRecordEnds, DamagedFilesLoseNoNeighbourAndNameTheRecord) {
+  if (!fs::exists(ReviewInputs())) GTEST_SKIP() << "no shared review inputs";
   const std::vector<std::string> three = {"2314340", "2311082", "2263393"};
   struct Case {
     const char* file;
