@@ -39,7 +39,7 @@ namespace {
 
 using namespace KxChem::bond_order_routes;
 
-int Generate(const std::string& shared, const std::string& outdir) {
+int Generate(const std::string& shared, const std::string& outdir, RecordSet set) {
   std::filesystem::create_directories(outdir);
   std::map<Route, std::ofstream> files;
   for (Route route : kRoutes) files[route].open(outdir + "/" + RouteName(route), std::ios::binary);
@@ -48,7 +48,7 @@ int Generate(const std::string& shared, const std::string& outdir) {
   ForEachRecord(shared, [&](const std::string& name, const KxChem::KxMolBase& record) {
     for (Route route : kRoutes) files[route] << RouteText(record, route);
     records << index++ << '\t' << name << '\t' << RawSmiles(record) << '\n';
-  });
+  }, set);
   std::fprintf(stderr, "%zu records\n", index);
   return 0;
 }
@@ -62,7 +62,7 @@ std::vector<std::string> Split(const std::string& line) {
   return out;
 }
 
-int Compare(const std::string& outdir, const std::string& readsPath, const std::string& shared) {
+int Compare(const std::string& outdir, const std::string& readsPath, const std::string& shared, RecordSet set) {
   std::vector<std::pair<std::string, std::string>> records;  // name, raw
   std::ifstream in(outdir + "/records.tsv");
   for (std::string line; std::getline(in, line);) {
@@ -77,7 +77,7 @@ int Compare(const std::string& outdir, const std::string& readsPath, const std::
       std::exit(1);
     }
     sources.emplace_back(KxChem::KxNewMolBase(record, KxChem::KxMolBaseType::Graph));
-  });
+  }, set);
   if (sources.size() != records.size()) {
     std::fprintf(stderr, "%s holds %zu records, %s/records.tsv %zu\n", shared.c_str(), sources.size(),
                  outdir.c_str(), records.size());
@@ -119,8 +119,13 @@ int Compare(const std::string& outdir, const std::string& readsPath, const std::
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 4 && std::strcmp(argv[1], "generate") == 0) return Generate(argv[2], argv[3]);
-  if (argc == 5 && std::strcmp(argv[1], "compare") == 0) return Compare(argv[2], argv[3], argv[4]);
-  std::fprintf(stderr, "usage: kx_bond_order_routes generate SHARED OUTDIR | compare OUTDIR READS SHARED\n");
+  // A last word "clean" takes the two clean sets in place of the ligand set.
+  const bool clean = argc > 1 && std::strcmp(argv[argc - 1], "clean") == 0;
+  const RecordSet set = clean ? RecordSet::Clean : RecordSet::Ligands;
+  if (clean) --argc;
+  if (argc == 4 && std::strcmp(argv[1], "generate") == 0) return Generate(argv[2], argv[3], set);
+  if (argc == 5 && std::strcmp(argv[1], "compare") == 0) return Compare(argv[2], argv[3], argv[4], set);
+  std::fprintf(stderr,
+               "usage: kx_bond_order_routes generate SHARED OUTDIR [clean] | compare OUTDIR READS SHARED [clean]\n");
   return 2;
 }

@@ -578,10 +578,16 @@ std::string Classify(const std::string& read, const std::string& expected, Route
 }
 
 void ForEachRecord(const fs::path& shared,
-                   const std::function<void(const std::string& name, const KxMolBase& record)>& fn) {
-  std::vector<fs::path> files{shared / "bench-data/rcsb_ligands_14k.sdf.gz"};
+                   const std::function<void(const std::string& name, const KxMolBase& record)>& fn,
+                   RecordSet set) {
+  std::vector<fs::path> files;
+  if (set == RecordSet::Clean)
+    files = {shared / "bench-data/clean3d_zinc.sdf.gz", shared / "bench-data/clean3d_rcsb.sdf.gz"};
+  else
+    files = {shared / "bench-data/rcsb_ligands_14k.sdf.gz"};
   std::vector<fs::path> more;
   for (const char* folder : {"testdata/sdf", "testdata/mol2", "testdata/macromodel"}) {
+    if (set == RecordSet::Clean) break;
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator(shared / folder, ec))
       if (entry.is_regular_file()) more.push_back(entry.path());

@@ -119,10 +119,18 @@ std::string Describe(const LengthsVerdict& verdict);
 std::string Classify(const std::string& read, const std::string& expected, Route route, const KxMolBase& record,
                      const ReadAtoms& atoms);
 
-// Every routable record of the shared ligand set and of the shared test
-// data's SD, MOL2 and MacroModel files, as those readers give it, with a
-// name "FILE#INDEX" (FILE relative to `shared`, INDEX from 0 in the file).
+// Which records go through the routes. Ligands: the shared ligand set,
+// whose crystal coordinates often disagree with their own records, and the
+// shared test data's SD, MOL2 and MacroModel files. Clean: the two sets
+// embedded from their own bond orders and optimised, every hydrogen listed,
+// where the geometry decides every order (the hydrogen routes carry the
+// records' own hydrogens, as no implicit one is left to place).
+enum class RecordSet { Ligands, Clean };
+
+// Every routable record of `set`, as the readers give it, with a name
+// "FILE#INDEX" (FILE relative to `shared`, INDEX from 0 in the file).
 void ForEachRecord(const std::filesystem::path& shared,
-                   const std::function<void(const std::string& name, const KxMolBase& record)>& fn);
+                   const std::function<void(const std::string& name, const KxMolBase& record)>& fn,
+                   RecordSet set = RecordSet::Ligands);
 
 }  // namespace KxChem::bond_order_routes
