@@ -5,7 +5,7 @@ every read judged by one build's kx_bond_order_routes, and per route the
 records that an earlier build read right and the last one reads wrong, and
 those wrong in all.
 
-  python3 bench/bond_orders_builds.py ROUTEDIR TOOL LABEL=TREE... [--out FILE] [--shared DIR]
+  python3 bench/bond_orders_builds.py ROUTEDIR TOOL LABEL=TREE... [--out FILE] [--shared DIR] [--clean]
 
 TOOL is kx_bond_order_routes of the build whose keys judge; a TREE is a
 source tree with its optimised build in TREE/build; the last LABEL=TREE is
@@ -15,7 +15,8 @@ open ("tautomer", "protonation", "bonds", "resonance", "record cannot exist",
 "coordinates": see src/chem/dispatch/bond_order_routes_test_util.h) count as
 read right. DIR is the shared data the route inputs were generated from
 (default: ../shared beside this tree), read again for the records'
-coordinates.
+coordinates. --clean: ROUTEDIR was generated from the two clean sets
+(`kx_bond_order_routes generate SHARED OUTDIR clean`).
 """
 import os
 import subprocess
@@ -27,7 +28,7 @@ OPEN = {"tautomer", "protonation", "bonds", "resonance", "record cannot exist", 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
 
-def read_with(tree, label, routedir, tool, shared):
+def read_with(tree, label, routedir, tool, shared, clean):
     reads = os.path.join(routedir, "reads", f"{label}.tsv")
     mismatches = os.path.join(routedir, "reads", f"{label}.mismatches.tsv")
     with tempfile.TemporaryDirectory() as tmp:
@@ -38,7 +39,7 @@ def read_with(tree, label, routedir, tool, shared):
         with open(os.devnull, "w") as quiet:
             subprocess.run([reader, routedir, reads], check=True, stderr=quiet)
     with open(mismatches, "w") as out:
-        summary = subprocess.run([tool, "compare", routedir, reads, shared], stdout=out, stderr=subprocess.PIPE,
+        summary = subprocess.run([tool, "compare", routedir, reads, shared] + (["clean"] if clean else []), stdout=out, stderr=subprocess.PIPE,
                                  text=True, check=True).stderr
     wrong = {route: {} for route in ROUTES}
     with open(mismatches) as f:
@@ -49,6 +50,8 @@ def read_with(tree, label, routedir, tool, shared):
 
 
 def main(argv):
+    clean = "--clean" in argv
+    argv = [a for a in argv if a != "--clean"]
     options = {"--out": None, "--shared": os.path.join(HERE, "..", "..", "shared")}
     for option in options:
         if option in argv:
@@ -67,7 +70,7 @@ def main(argv):
     results = {}
     lines = [f"{total} records per route; builds: " + ", ".join(f"{l}={d}" for l, d in builds), ""]
     for label, build in builds:
-        results[label], summary = read_with(build, label, routedir, tool, shared)
+        results[label], summary = read_with(build, label, routedir, tool, shared, clean)
         lines.append(f"[{label}] " + summary.strip().replace("\n", f"\n[{label}] "))
     now = builds[-1][0]
     before = [label for label, _ in builds[:-1]]
