@@ -213,37 +213,51 @@ TEST(BondOrderRoutes, AReadHoldingAnAtomThatCannotExistIsAFault) {
   EXPECT_EQ(Classify("O[Mo]1O[As](=O)S1", "O[As]1O[Mo](=O)S1", Route::HydrogenXyz), "fault: valence");
 }
 
-TEST(BondOrderRoutes, EveryRecordReadsAsItsRecordOrIsListed) {
-  const fs::path shared = Shared();
-  if (!fs::exists(shared / "bench-data/rcsb_ligands_14k.sdf.gz")) GTEST_SKIP() << "no shared ligand set";
+// Every record of `set` through every route: the reads that differ from
+// their record, keyed "route\tname", and the records read per route.
+std::map<std::string, Mismatch> ReadEveryRoute(const fs::path& shared, RecordSet set, size_t& records) {
   KxSystem::KxErrorLevelScope quiet(KxSystem::KxGlobalErrorHandler, KxSystem::KxErrorLevel::Error);
-  std::map<std::string, Mismatch> now;  // "route\tname"
-  size_t records = 0;
+  std::map<std::string, Mismatch> now;
+  records = 0;
   KxGraphMol back;
-  ForEachRecord(shared, [&](const std::string& name, const KxMolBase& record) {
-    ++records;
-    const std::string expectedRaw = RawSmiles(record);
-    for (Route route : kRoutes) {
-      const unsigned int format = RouteFormat(route);
-      const bool ok = KxReadMolFromBuffer(*back, format, KxDefaultIFlavor(format), false, RouteText(record, route));
-      const std::string raw = ok ? RawSmiles(*back) : std::string();
-      const std::string read = Key(raw, route), expected = Key(expectedRaw, route);
-      if (!raw.empty() && read == expected) continue;
-      const ReadAtoms atoms = ok ? HeavyAtomsOf(*back) : ReadAtoms();
-      now[std::string(RouteName(route)) + "\t" + name] = {Classify(raw, expectedRaw, route, record, atoms),
-                                                           record.GetTitle() ? record.GetTitle() : "", read,
-                                                           expected};
-    }
-  });
-  EXPECT_GT(records, 13952u);
+  ForEachRecord(
+      shared,
+      [&](const std::string& name, const KxMolBase& record) {
+        ++records;
+        const std::string expectedRaw = RawSmiles(record);
+        for (Route route : kRoutes) {
+          const unsigned int format = RouteFormat(route);
+          const bool ok =
+              KxReadMolFromBuffer(*back, format, KxDefaultIFlavor(format), false, RouteText(record, route));
+          const std::string raw = ok ? RawSmiles(*back) : std::string();
+          const std::string read = Key(raw, route), expected = Key(expectedRaw, route);
+          if (!raw.empty() && read == expected) continue;
+          // Where geometry and record agree, the record's own lengths cannot
+          // excuse a read: no "coordinates" class there.
+          const std::string why = set == RecordSet::Clean
+                                      ? Classify(raw, expectedRaw, route)
+                                      : Classify(raw, expectedRaw, route, record, ok ? HeavyAtomsOf(*back) : ReadAtoms());
+          now[std::string(RouteName(route)) + "\t" + name] = {why,
+                                                              record.GetTitle() ? record.GetTitle() : "", read,
+                                                              expected};
+        }
+      },
+      set);
+  return now;
+}
 
-  if (const char* path = std::getenv("KX_WRITE_OPEN_RECORDS")) {
+// The reads now against the committed list at `list`: a read that enters or
+// leaves the list, or changes class, fails. With the environment variable
+// `writeVariable` set to a path, writes the list there instead; false then.
+bool MatchesList(const std::map<std::string, Mismatch>& now, const std::string& list, const char* header,
+                 const char* writeVariable) {
+  if (const char* path = std::getenv(writeVariable)) {
     std::ofstream out(path);
-    out << kHeader;
+    out << header;
     for (const auto& [where, m] : now) out << where << '\t' << m.why << '\n';
-    return;
+    return false;
   }
-  const std::map<std::string, std::string> listed = LoadList(kxtest::DataPath("bond_orders/open_records.txt"));
+  const std::map<std::string, std::string> listed = LoadList(list);
   for (const auto& [where, m] : now) {
     const auto it = listed.find(where);
     EXPECT_TRUE(it != listed.end() && it->second == m.why)
@@ -253,6 +267,57 @@ TEST(BondOrderRoutes, EveryRecordReadsAsItsRecordOrIsListed) {
   }
   for (const auto& [where, why] : listed)
     EXPECT_TRUE(now.count(where)) << where << " listed as " << why << " now reads as its record";
+  return true;
+}
+
+TEST(BondOrderRoutes, EveryRecordReadsAsItsRecordOrIsListed) {
+  const fs::path shared = Shared();
+  if (!fs::exists(shared / "bench-data/rcsb_ligands_14k.sdf.gz")) GTEST_SKIP() << "no shared ligand set";
+  size_t records = 0;
+  const std::map<std::string, Mismatch> now = ReadEveryRoute(shared, RecordSet::Ligands, records);
+  EXPECT_GT(records, 13952u);
+  MatchesList(now, kxtest::DataPath("bond_orders/open_records.txt"), kHeader, "KX_WRITE_OPEN_RECORDS");
+}
+
+const char* const kCleanHeader =
+    "# Reads of the clean sets (embedded from their own bond orders and optimised, every hydrogen listed)\n"
+    "# that differ from their record: route, record (FILE#INDEX), class. Their geometry decides every bond\n"
+    "# order, so a heavy-atom read may differ only where heavy atoms leave it open:\n"
+    "#   tautomer      which N, O or S holds a hydrogen (an azole, an amidine or a guanidine, lactam or lactim)\n"
+    "#   protonation   a proton less on an N, O, S or P than the record holds; the read is the less charged\n"
+    "# The routes that list every hydrogen read the records' own hydrogens; they may differ only as\n"
+    "#   resonance     the same hydrogens on the same atoms, drawn in another resonance form\n"
+    "# Any other class is a fault (see open_records.txt for the classes).\n"
+    "# Written by running dispatch_bond_order_routes_tests with KX_WRITE_CLEAN_RECORDS=PATH.\n";
+
+// On geometry that agrees with its record the heavy-atom routes read at
+// least 98 % of each clean set as the record up to what heavy atoms leave
+// open, and the routes that list every hydrogen 99.9 %.
+TEST(BondOrderRoutes, CleanSetsReadAsTheirRecordsUpToWhatHeavyAtomsLeaveOpen) {
+  const fs::path shared = Shared();
+  if (!fs::exists(shared / "bench-data/clean3d_zinc.sdf.gz") || !fs::exists(shared / "bench-data/clean3d_rcsb.sdf.gz"))
+    GTEST_SKIP() << "no shared clean sets";
+  size_t records = 0;
+  const std::map<std::string, Mismatch> now = ReadEveryRoute(shared, RecordSet::Clean, records);
+  EXPECT_EQ(records, 10800u);
+  if (!MatchesList(now, kxtest::DataPath("bond_orders/clean_records.txt"), kCleanHeader, "KX_WRITE_CLEAN_RECORDS"))
+    return;
+  // Per route and set: records, and those read wrong beyond what the file leaves open.
+  std::map<std::string, std::map<std::string, size_t>> wrong;
+  for (const auto& [where, m] : now) {
+    if (m.why == "tautomer" || m.why == "protonation" || m.why == "resonance") continue;
+    const size_t tab = where.find('\t'), hash = where.find('#');
+    ++wrong[where.substr(0, tab)][where.substr(tab + 1, hash - tab - 1)];
+  }
+  const std::map<std::string, size_t> sizes{{"bench-data/clean3d_zinc.sdf.gz", 6000},
+                                            {"bench-data/clean3d_rcsb.sdf.gz", 4800}};
+  for (Route route : kRoutes)
+    for (const auto& [file, size] : sizes) {
+      const double goal = RouteHasHydrogens(route) ? 0.999 : 0.98;
+      const size_t bad = wrong[RouteName(route)][file];
+      EXPECT_GE(static_cast<double>(size - bad), goal * static_cast<double>(size))
+          << RouteName(route) << ' ' << file << ": " << bad << " of " << size << " read wrong";
+    }
 }
 
 // Every bond's order and aromatic flag, by bond index, with each atom's
