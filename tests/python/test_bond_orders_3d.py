@@ -135,6 +135,22 @@ def test_atoms_left_without_a_double_bond_follow_the_geometry(name, smiles):
     assert read_smiles(name) == smiles
 
 
+# Heavy atoms of records embedded and optimised from their own bond orders,
+# where the lengths decide: a carbon of tetrahedral angles whose bonds to O
+# are single-length is a gem-diol or a hemiacetal, never read as a
+# carboxylate or a formate; a terminal O 1.22 A from a two-connected N is a
+# nitroso group whatever the N is bound to (an acyl or a heteroaryl
+# nitroso, read before as N-OH).
+@pytest.mark.parametrize("name, smiles", [
+    ("clean3d_zinc5195_gemdiol_heavy.xyz", "C(C(Cl)(Cl)Cl)(O)O"),
+    ("clean3d_rcsb28_hemiacetal_heavy.xyz", "CCCCCCCCCCOCO"),
+    ("clean3d_rcsb1164_acylnitroso_heavy.xyz", "COc1ccc(cc1)S(=O)(=O)[N@@](C[C@@H](CO)O)CC(=O)N=O"),
+    ("clean3d_zinc3812_nitroso_heavy.xyz", "c1ccc(cc1)c2cc3ccccn3c2N=O"),
+])
+def test_lengths_decide_saturated_carbons_and_nitroso_groups(name, smiles):
+    assert read_smiles(name) == smiles
+
+
 def through(mol, fmt, heavy=False):
     text = kxio.mol_to_string(mol, fmt)
     if heavy:

@@ -423,8 +423,26 @@ bool AssignLinearCarbon(OrderState& s, const KxAtomBase* c) {
   return false;
 }
 
+// A carbon whose angles are tetrahedral and whose every bond to N, O or S
+// is as long as a single one: a hemiacetal, a gem-diol or an aminal, whose
+// heteroatoms would otherwise read as an ester's or an acid's. Crystal
+// angles alone can mislead, so the lengths must agree.
+bool SaturatedHeteroCarbon(OrderState& s, const KxAtomBase* c) {
+  if (s.Hyb(c) != 3) return false;
+  bool hetero = false, single = true;
+  s.ForEachBond(c, [&](const KxBondBase* b) {
+    const unsigned int z = s.Z(s.Nbr(b, c));
+    const double limit = z == 7 ? 1.40 : z == 8 ? 1.37 : z == 16 ? 1.76 : 0;
+    if (limit == 0) return;
+    hetero = true;
+    if (Dist2(s.mol, b) < limit * limit) single = false;
+  });
+  return hetero && single;
+}
+
 bool AssignCarbonylLike(OrderState& s, const KxAtomBase* c) {
   if (HasMultipleBond(s, c)) return false;
+  if (SaturatedHeteroCarbon(s, c)) return true;
   const bool inRing = s.InRing(c);
   const bool ringNotTrigonal = inRing && s.Hyb(c) != 2;
   // Each bond's neighbour and its element, read once for the four passes.
@@ -559,6 +577,24 @@ bool AssignNitrogenDouble(OrderState& s, KxAtomBase* n) {
   return true;
 }
 
+// A two-connected nitrogen whose terminal oxygen lies within 1.26 A, which
+// no N-O single bond comes near (an oxime's or a hydroxamic acid's is 1.40
+// A), is a nitroso group whatever it is bound to: an acyl or a heteroaryl
+// nitroso, whose C-N=O angle of 113 degrees the angles alone call
+// tetrahedral. True when it placed the N=O.
+bool AssignShortNitroso(OrderState& s, const KxAtomBase* n) {
+  if (HasMultipleBond(s, n)) return false;
+  KxBondBase* nitroso = nullptr;
+  s.ForEachBond(n, [&](KxBondBase* b) {
+    const KxAtomBase* o = s.Nbr(b, n);
+    if (!nitroso && s.Z(o) == 8 && s.Degree(o) == 1 && !HasMultipleBond(s, o) && Dist2(s.mol, b) < 1.5876)
+      nitroso = b;
+  });
+  if (!nitroso) return false;
+  nitroso->SetOrder(2);
+  return true;
+}
+
 // Nitro groups stay N(=O)=O, without charges.
 uint8_t NitroRule(OrderState& s, const KxAtomBase* n) {
   if (HasMultipleBond(s, n)) return 0;
@@ -601,6 +637,7 @@ void InitUnsaturation(OrderState& s, KxAtomBase* a) {
       if (d == 1) {
         unsat = 1;
       } else if (d == 2) {
+        if (AssignShortNitroso(s, a)) break;
         if (!AssignNitrogenDouble(s, a) || KxAtomHasDoubleBond(*a)) break;
         unsat = NitroRule(s, a);
       } else if (d == 3) {
