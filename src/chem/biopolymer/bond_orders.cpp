@@ -1278,6 +1278,8 @@ void KxPerceiveBondOrders(KxMolBase& mol) {
     if (s.Idx(a) >= maxIdx) return;  // a molecule with broken indices is left alone
   }
   EstimateGeometryHyb(s, atoms);
+  const std::vector<KxBondBase*> bonds = KxBondList(mol);
+  bond_orders_internal::KxMarkShortRingDoubles(s, bonds);
   for (const KxAtomBase* a : atoms) {
     // The name first: it rules out most atoms with one look. Only names
     // whose first four characters are these look up as the backbone
@@ -1290,7 +1292,6 @@ void KxPerceiveBondOrders(KxMolBase& mol) {
   for (KxAtomBase* a : atoms) InitUnsaturation(s, a);
   for (const KxAtomBase* a : atoms) CheckUnsaturationPartner(s, a);
   bond_orders_internal::KxFindAromaticRings(s, atoms);
-  const std::vector<KxBondBase*> bonds = KxBondList(mol);
   AssignExocyclicDoubles(s, bonds);
   KekulizeUnsaturated(s, atoms, bonds);
   for (const KxAtomBase* a : atoms) {

@@ -219,6 +219,12 @@ int KxCompareRingSites(const OrderState& s, const KxAtomBase* a, const KxAtomBas
 // centre.
 bool KxIsFlatThreeBondCentre(const KxMolBase& mol, const KxAtomBase* atom);
 
+// Marks trigonal both atoms of every ring C=C or C=N whose length no single
+// bond comes near, where the ring's angles made one of them tetrahedral (a
+// cyclopentene, a pyrazoline). Runs on the geometric hybridisation, before
+// the group rules.
+void KxMarkShortRingDoubles(OrderState& s, const std::vector<KxBondBase*>& bonds);
+
 // The ring type of an atom, -1 when it cannot take part in an aromatic ring.
 int KxRingAtomType(const OrderState& s, const KxAtomBase& atom);
 

@@ -1,0 +1,67 @@
+// Trigonal centres told by a ring bond's length where their angles cannot
+// tell them. A carbon of two heavy neighbours in a five-membered ring, or a
+// nitrogen of two anywhere in a small ring, has a ring angle of 105 to 112
+// degrees whether it is trigonal or tetrahedral: the ring, not the centre,
+// sets it. A cyclopentene's C=C (1.34 A) or a pyrazoline's or oxazoline's
+// C=N (1.28 A) then read as single. No single bond between these elements
+// comes near those lengths (C-C 1.50-1.54 A, C-N 1.45-1.47 A, and a
+// conjugated single bond no shorter than 1.40 A), so the bond marks both
+// its atoms trigonal; the later steps place the double bond.
+#include <cmath>
+
+#include "chem/biopolymer/bond_orders_internal.h"
+#include "chem/molecule/geometry.h"
+
+namespace KxChem::bond_orders_internal {
+
+namespace {
+
+// Squared lengths (A^2) below which a ring bond is a double one: C=C 1.355
+// A, C=N 1.31 A.
+constexpr double kShortCarbonCarbon2 = 1.355 * 1.355;
+constexpr double kShortCarbonNitrogen2 = 1.31 * 1.31;
+
+// Crystal coordinates can shorten every bond of a saturated ring: the
+// double bond must stand out among its atom's bonds, each other one at least
+// 0.07 A longer.
+bool StandsOut(OrderState& s, const KxAtomBase* atom, const KxBondBase* bond, double d2) {
+  const double d = std::sqrt(d2);
+  bool stands = true;
+  s.ForEachBond(atom, [&](const KxBondBase* other) {
+    if (other == bond || s.Z(s.Nbr(other, atom)) == 1) return;
+    if (std::sqrt(KxGetDistance2(s.mol, atom, s.Nbr(other, atom))) < d + 0.07) stands = false;
+  });
+  return stands;
+}
+
+}  // namespace
+
+void KxMarkShortRingDoubles(OrderState& s, const std::vector<KxBondBase*>& bonds) {
+  for (const KxBondBase* b : bonds) {
+    if (!s.InRing(b)) continue;
+    KxAtomBase* a = s.Bgn(b);
+    KxAtomBase* c = s.End(b);
+    if (s.Hyb(a) != 3 && s.Hyb(c) != 3) continue;
+    const unsigned int za = s.Z(a), zc = s.Z(c);
+    double limit2 = 0;
+    if (za == 6 && zc == 6)
+      limit2 = kShortCarbonCarbon2;
+    else if ((za == 6 && zc == 7) || (za == 7 && zc == 6))
+      limit2 = kShortCarbonNitrogen2;
+    else
+      continue;
+    // A carbon of four, or a nitrogen of three heavy neighbours, holds no
+    // double bond whatever the lengths.
+    if (s.Degree(a) > (za == 6 ? 3u : 2u) || s.Degree(c) > (zc == 6 ? 3u : 2u)) continue;
+    const double d2 = KxGetDistance2(s.mol, a, c);
+    if (d2 >= limit2 || !StandsOut(s, a, b, d2) || !StandsOut(s, c, b, d2)) continue;
+    // Only a two-connected atom's angle is the ring's alone; a carbon of
+    // three shows its own.
+    if (s.Hyb(a) == 3 && s.Degree(a) == 3) continue;
+    if (s.Hyb(c) == 3 && s.Degree(c) == 3) continue;
+    s.Hyb(a) = 2;
+    s.Hyb(c) = 2;
+  }
+}
+
+}  // namespace KxChem::bond_orders_internal
