@@ -38,9 +38,9 @@ constexpr size_t kNoPlace = SIZE_MAX;
 // Which bonds a template lets take a second order: those between atoms
 // that a multiple bond reaches, in the template or through a heteroatom
 // beside one (a histidine's other ring nitrogen, an arginine's NE, an
-// amide's N: tautomers and charge forms of the same residue).
-// Which carbons must take one: those a multiple bond of the template
-// reaches, whatever the tautomer.
+// amide's N: tautomers and charge forms of the same residue); and which
+// atoms must take one: the carbons a multiple bond of the template
+// reaches, which every tautomer and charge form of the residue keeps.
 struct TemplateShape {
   KxResidueTemplate t;
   std::array<bool, 16> unsaturated{};
@@ -134,7 +134,7 @@ bool FormsTemplate(const ResidueWork& w, const std::vector<uint32_t>& group, con
 }
 
 // The group's " C  ", where it has one, bonded to an oxygen of the group by
-// a multiple bond: a CH2-OH or a hemiacetal carbon is no carbonyl.
+// a multiple bond: a CH2-OH or a hemiaminal's CH-OH is no carbonyl.
 bool HasItsCarbonyl(const ResidueWork& w, const std::vector<uint32_t>& group) {
   for (const uint32_t i : group) {
     if (w.rec[i].pdbIndex != kCIndex) continue;
