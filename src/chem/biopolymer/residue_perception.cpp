@@ -208,6 +208,7 @@ void KxPerceiveResidues(KxMolBase& mol, unsigned int flags) {
     KxWalkPeptideChains(w);
     KxNameSideChains(w);
     KxDropResiduesUnlikeTheirTemplates(w);
+    KxNameTwinsByTheirBonds(w);
     KxFloodUnassignedNeighbours(w, 0x1C);
     KxInitNucleotideRoles(w);
     KxRelaxNucleotideRoles(w);

@@ -96,6 +96,10 @@ void KxNameSideChains(ResidueWork& w);
 // single bonds to the atoms outside. Their atoms are then unrecognised, as
 // if never named.
 void KxDropResiduesUnlikeTheirTemplates(ResidueWork& w);
+// Gives the names of twin atoms (a carboxyl's two oxygens, an arginine's
+// NH1 and NH2) by their bonds: the name that stands for the double bond
+// goes to the atom that has it.
+void KxNameTwinsByTheirBonds(ResidueWork& w);
 void KxNameNucleotideBases(ResidueWork& w);
 
 // Ligands, ions and water.

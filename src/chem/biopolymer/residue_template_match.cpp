@@ -1,13 +1,18 @@
 // Residues that perception named but whose atoms do not form them. The
 // backbone roles and side-chain patterns look at elements and heavy
-// connections only, so a ligand's aromatic N-C-C(=O) reads as a glycine; a
-// reader of the written file then takes that residue's chemistry (its N and
-// CA saturated), and an imidazole comes back an imidazoline. A residue
-// stands only where its atoms are the template's: each name once, of its
-// element, bonded as the template bonds them and no more, with single bonds
-// wherever the template has an atom that no multiple bond reaches, and
+// connections only, so a ligand's aromatic N-C-C(=O) reads as a glycine, a
+// valinol's CH2-OH as valine's C and O, a serine ester's CB as the C of a
+// glycine; a reader of the written file then takes that residue's
+// chemistry (its N and CA saturated, its C=O), and the molecule comes back
+// another. A residue stands only where its atoms are the template's: each
+// name once, of its element, bonded as the template bonds them and no
+// more, with single bonds wherever the template has an atom that no
+// multiple bond reaches, a multiple bond on every carbon that has one in
+// the template (the carbonyl C, the carbons of rings and of amide,
+// carboxyl and guanidine groups: a reduced form is another molecule), and
 // single bonds to every atom outside it (the next residue's N, a
-// substituent).
+// substituent). Residues without a template (the modified amino acids) and
+// the acetyl and formyl caps stand only with their carbonyl.
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -33,10 +38,13 @@ constexpr size_t kNoPlace = SIZE_MAX;
 // Which bonds a template lets take a second order: those between atoms
 // that a multiple bond reaches, in the template or through a heteroatom
 // beside one (a histidine's other ring nitrogen, an arginine's NE, an
-// amide's N: tautomers and charge forms of the same residue).
+// amide's N: tautomers and charge forms of the same residue); and which
+// atoms must take one: the carbons a multiple bond of the template
+// reaches, which every tautomer and charge form of the residue keeps.
 struct TemplateShape {
   KxResidueTemplate t;
   std::array<bool, 16> unsaturated{};
+  std::array<bool, 16> needsMultiple{};
 };
 
 TemplateShape Shape(unsigned int number) {
@@ -44,6 +52,7 @@ TemplateShape Shape(unsigned int number) {
   std::array<bool, 16> multiple{};
   for (const KxTemplateBond& b : s.t.bonds)
     if (b.order > 1) multiple[b.first] = multiple[b.second] = true;
+  for (size_t k = 0; k < s.t.atoms.size(); ++k) s.needsMultiple[k] = multiple[k] && s.t.atoms[k].atomic_number == 6;
   s.unsaturated = multiple;
   for (const KxTemplateBond& b : s.t.bonds) {
     const auto hetero = [&](uint32_t i) { return s.t.atoms[i].atomic_number != 6; };
@@ -98,11 +107,12 @@ bool FormsTemplate(const ResidueWork& w, const std::vector<uint32_t>& group, con
   for (size_t g = 0; g < group.size(); ++g) {
     const uint32_t i = group[g];
     const size_t k = placeOf[g];
-    bool fits = true;
+    bool fits = true, hasMultiple = false;
     KxForEachLiveBond(*w.byIdx[i], [&](KxBondBase* bond) {
       const KxAtomBase* nbr = bond->GetNbr(w.byIdx[i]);
       if (!fits || !nbr || bond->GetOrder() == 0) return;
       const bool multiple = Multiple(*bond);
+      hasMultiple = hasMultiple || multiple;
       if (multiple && k != kNoPlace && !s.unsaturated[k]) fits = false;
       const size_t other = find(nbr->GetIdx());
       if (other == group.size()) {
@@ -117,9 +127,26 @@ bool FormsTemplate(const ResidueWork& w, const std::vector<uint32_t>& group, con
       if (!TemplateBonds(s, k, m)) fits = false;
       ++bondsMet;
     });
-    if (!fits) return false;
+    // A multiple bond to an atom outside has failed already.
+    if (!fits || (k != kNoPlace && s.needsMultiple[k] && !hasMultiple)) return false;
   }
   return bondsMet == 2 * s.t.bonds.size();
+}
+
+// The group's " C  ", where it has one, bonded to an oxygen of the group by
+// a multiple bond: a CH2-OH or a hemiaminal's CH-OH is no carbonyl.
+bool HasItsCarbonyl(const ResidueWork& w, const std::vector<uint32_t>& group) {
+  for (const uint32_t i : group) {
+    if (w.rec[i].pdbIndex != kCIndex) continue;
+    bool carbonyl = false;
+    KxForEachLiveBond(*w.byIdx[i], [&](KxBondBase* bond) {
+      const KxAtomBase* nbr = bond->GetNbr(w.byIdx[i]);
+      carbonyl = carbonyl || (nbr && nbr->GetAtomicNum() == 8 && Multiple(*bond) &&
+                              std::find(group.begin(), group.end(), nbr->GetIdx()) != group.end());
+    });
+    if (!carbonyl) return false;
+  }
+  return true;
 }
 
 void Demote(ResidueWork& w, const std::vector<uint32_t>& group) {
@@ -160,13 +187,16 @@ void KxDropResiduesUnlikeTheirTemplates(ResidueWork& w) {
   for (const uint64_t k : order) {
     const std::vector<uint32_t>& group = residues[k];
     const KxResidueIndex index = KxGetResidueIndexFromName(w.rec[group.front()].residueName);
-    if (index < 1 || index > kUnkIndex) continue;
-    const unsigned int number = index == kUnkIndex ? kGlyTemplate : index - 1;
-    if (!shaped[number]) {
-      shapes[number] = Shape(number);
-      shaped[number] = true;
+    if (index < 1 || index > kUnkIndex) {
+      if (HasItsCarbonyl(w, group)) continue;
+    } else {
+      const unsigned int number = index == kUnkIndex ? kGlyTemplate : index - 1;
+      if (!shaped[number]) {
+        shapes[number] = Shape(number);
+        shaped[number] = true;
+      }
+      if (FormsTemplate(w, group, shapes[number])) continue;
     }
-    if (FormsTemplate(w, group, shapes[number])) continue;
     Demote(w, group);
     dropped = true;
   }

@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "chem/biopolymer/residue_sets.h"
 #include "chem/dispatch/read_dispatch.h"
 #include "chem/dispatch/write_dispatch.h"
+#include "chem/molecule/atom_bond.h"
 #include "chem/molecule/mol_factory.h"
 #include "chem/perception/hydrogens.h"
 #include "chem/perception/rings.h"
@@ -183,6 +185,16 @@ TEST(ResiduePerception, AtomsUnlikeTheTemplateFormNoStandardResidue) {
       {"NCC(=O)NC(CCCN=C(N)N)C(=O)O", {"GLY", "ARG"}},
       {"[NH3+]CC(=O)NC(CC([O-])=O)C([O-])=O", {"GLY", "ASP"}},
       {"CC(=O)NC(C)C(=O)NC", {"ACE", "ALA", "NME"}},
+      {"NC(CC1=CC=CC=C1)C(=O)O", {"PHE"}},
+      // Reduced and esterified forms: an amino alcohol's CH2-OH, a serine
+      // ester's CB, a hemiaminal's CH(OH) are no carbonyl, a cyclohexyl
+      // ring no phenyl.
+      {"CC(C)C(N)CO", {"UNL"}},
+      {"NC(CO)CO", {"UNL"}},
+      {"NC(CO)C(=O)OC", {"UNL"}},
+      {"NC(CC[Se]C)CO", {"UNL"}},
+      {"NC(CC1CCCCC1)C(=O)O", {"UNL"}},
+      {"CC(O)NC(C)C(=O)O", {"ALA", "UNK"}},
   };
   for (const Case& c : cases) {
     const auto mol = Perceived(c.smiles);
@@ -190,6 +202,42 @@ TEST(ResiduePerception, AtomsUnlikeTheTemplateFormNoStandardResidue) {
     for (KxAtomBase* a : AtomsOf(*mol)) residues.insert(KxAtomGetResidue(*a).name);
     EXPECT_EQ(residues, c.residues) << c.smiles;
   }
+}
+
+// Of a carboxyl's two oxygens (and an arginine's NH1 and NH2) the walk and
+// the patterns see no difference; the names do: " O  ", " OD1", " OE1" are
+// the C=O and " NH2" the C=N, whichever comes first in the molecule, so that
+// a reader taking the residue's double bonds from the names finds the
+// charges and hydrogens where they can be.
+TEST(ResiduePerception, TwinAtomsAreNamedByTheirBonds) {
+  struct Case {
+    const char* smiles;
+    std::vector<std::string> charged;  // the names of the charged atoms, sorted
+  };
+  const Case cases[] = {
+      {"[NH3+]C(C)C([O-])=O", {" N  ", " OXT"}},
+      {"[NH3+]C(C)C(=O)[O-]", {" N  ", " OXT"}},
+      {"[NH3+]C(CC([O-])=O)C([O-])=O", {" N  ", " OD2", " OXT"}},
+      {"[NH3+]C(CC(=O)[O-])C(=O)[O-]", {" N  ", " OD2", " OXT"}},
+      {"[NH3+]C(CCC([O-])=O)C([O-])=O", {" N  ", " OE2", " OXT"}},
+      {"[NH3+]C(CCC(=O)[O-])C(=O)[O-]", {" N  ", " OE2", " OXT"}},
+      {"[NH3+]C(CCCNC(=[NH2+])N)C([O-])=O", {" N  ", " NH2", " OXT"}},
+      {"[NH3+]C(CCCNC(N)=[NH2+])C([O-])=O", {" N  ", " NH2", " OXT"}},
+  };
+  for (const Case& c : cases) {
+    const auto mol = Perceived(c.smiles);
+    std::vector<std::string> charged;
+    for (KxAtomBase* a : AtomsOf(*mol))
+      if (a->GetFormalCharge() != 0) charged.push_back(a->GetName());
+    std::sort(charged.begin(), charged.end());
+    EXPECT_EQ(charged, c.charged) << c.smiles;
+  }
+  // The acids' hydrogens sit on " OXT" and " OD2".
+  const auto acid = Perceived("NC(CC(O)=O)C(O)=O", true);
+  EXPECT_EQ(HydrogenNames(*acid, " OXT", 1), std::vector<std::string>{" HXT"});
+  EXPECT_EQ(HydrogenNames(*acid, " OD2", 1), std::vector<std::string>{" HD2"});
+  EXPECT_TRUE(HydrogenNames(*acid, " O  ", 1).empty());
+  EXPECT_TRUE(HydrogenNames(*acid, " OD1", 1).empty());
 }
 
 TEST(ResiduePerception, DisulfideBridgedCysteinesStayCys) {
@@ -531,7 +579,10 @@ struct Recovery {
 // Heavy atoms of standard residues and water whose residue name, number and
 // chain come back. Each perceived chain is compared through the file chain
 // and number offset most of its atoms agree on (a gap in the file's chain
-// starts a new perceived chain); each water must come back alone.
+// starts a new perceived chain); each water must come back alone. An amino
+// acid whose " C  " the read leaves without its C=O is, as read, another
+// molecule and not expected back (the last residue before a gap in the
+// chain can read as an amino alcohol).
 Recovery RecoverResidues(const std::string& file) {
   kxmolistream in;
   EXPECT_TRUE(in.open(kxtest::DataPath(file).c_str())) << file;
@@ -541,10 +592,22 @@ Recovery RecoverResidues(const std::string& file) {
     KxResidue r;
     bool water;
   };
+  const auto residueKey = [](const KxResidue& r) { return r.chain_id + std::to_string(r.residue_number) + r.name; };
+  std::set<std::string> withoutCarbonyl;
+  for (KxAtomBase* a : AtomsOf(*mol)) {
+    if (std::strcmp(a->GetName(), " C  ") != 0) continue;
+    bool carbonyl = false;
+    KxForEachLiveBond(*a, [&](KxBondBase* bond) {
+      const KxAtomBase* o = bond->GetNbr(a);
+      carbonyl = carbonyl || (o && o->IsOxygen() && bond->GetOrder() == 2);
+    });
+    if (!carbonyl) withoutCarbonyl.insert(residueKey(KxAtomGetResidue(*a)));
+  }
   std::map<KxAtomBase*, Original> original;
   for (KxAtomBase* a : AtomsOf(*mol)) {
     const KxResidue& r = KxAtomGetResidue(*a);
     const KxResidueIndex i = KxGetResidueIndex(r);
+    if (withoutCarbonyl.count(residueKey(r)) != 0) continue;
     if (!a->IsHydrogen() && (i == 113 || KxIsStandardAminoAcidIndex(i) || (i >= 35 && i <= 46)))
       original[a] = {r, i == 113};
   }
@@ -585,6 +648,57 @@ TEST(ResiduePerception, RealFilesGetTheirResiduesBack) {
     const Recovery r = RecoverResidues(file);
     ASSERT_GT(r.atoms, 300u) << file;
     EXPECT_GE(static_cast<double>(r.same) / r.atoms, 0.99) << file << ": " << r.same << " of " << r.atoms;
+  }
+}
+
+// The writers' review inputs: amino-acid zwitterions, and molecules whose
+// CH2-OH looked like a residue's C and O (valinol, a serine ester). Every
+// standard residue perceived has its C=O as " C  " and " O  ", and in the
+// written PDB no charge stands on an oxygen that a residue's names make
+// the C=O.
+TEST(ResiduePerception, WriterReviewInputsKeepTheirCarbonyls) {
+  const std::string dir = kxtest::DataPath("") + "../../../shared/review-inputs/w8-writers/";
+  for (const char* file : {"zwitterion_set.sdf", "pick_allH.sdf"}) {
+    kxmolistream in;
+    if (!in.open((dir + file).c_str())) GTEST_SKIP() << "no review inputs beside the repository";
+    size_t records = 0, residues = 0;
+    while (true) {
+      KxGraphMol mol;
+      if (!KxReadMolecule(in, *mol)) break;
+      ++records;
+      KxPerceiveResidues(*mol, KxPerceiveResiduesAll);
+      // The atoms of each standard residue by name; chain, number and
+      // residue name tell the residues apart here.
+      std::map<std::string, std::map<std::string, KxAtomBase*>> standard;
+      for (KxAtomBase* a : AtomsOf(*mol)) {
+        const KxResidue& r = KxAtomGetResidue(*a);
+        if (KxIsStandardAminoAcidIndex(KxGetResidueIndex(r)))
+          standard[r.chain_id + std::to_string(r.residue_number) + r.name][a->GetName()] = a;
+      }
+      for (const auto& [residue, atoms] : standard) {
+        const auto c = atoms.find(" C  "), o = atoms.find(" O  ");
+        ASSERT_TRUE(c != atoms.end() && o != atoms.end()) << mol->GetTitle() << ": " << residue;
+        const KxBondBase* bond = mol->GetBond(c->second, o->second);
+        EXPECT_TRUE(bond && bond->GetOrder() == 2) << mol->GetTitle() << ": " << residue;
+        ++residues;
+      }
+      kxmolostream out;
+      ASSERT_TRUE(out.openstring(false));
+      out.SetFormat(KxFormat::PDB);
+      ASSERT_EQ(KxWriteMolecule(out, *mol), 0);
+      std::string text, line;
+      out.GetString(text);
+      std::istringstream lines(text);
+      while (std::getline(lines, line)) {
+        if (line.rfind("ATOM  ", 0) != 0 || line.size() < 80) continue;
+        const std::string name = line.substr(12, 4);
+        if (name == " O  " || name == " OD1" || name == " OE1") {
+          EXPECT_EQ(line.substr(78, 2), "  ") << mol->GetTitle() << ": " << line;
+        }
+      }
+    }
+    EXPECT_GT(records, 0u) << file;
+    EXPECT_GT(residues, 0u) << file;
   }
 }
 
