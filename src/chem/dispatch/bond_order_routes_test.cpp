@@ -17,8 +17,6 @@
 
 #include <array>
 #include <cmath>
-#include <cstdlib>
-#include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
@@ -26,6 +24,7 @@
 #include "chem/biopolymer/bond_orders_internal.h"
 #include "chem/dispatch/bond_order_routes_test_util.h"
 #include "chem/dispatch/buffer_conversion.h"
+#include "chem/dispatch/record_list_check.h"
 #include "chem/dispatch/read_dispatch.h"
 #include "chem/molecule/mol_factory.h"
 #include "chem/streams/format_table.h"
@@ -36,8 +35,6 @@ namespace KxChem::bond_order_routes {
 namespace {
 
 namespace fs = std::filesystem;
-
-fs::path Shared() { return fs::path(kxtest::DataPath("")) / "../../../shared"; }
 
 const char* const kHeader =
     "# Reads from coordinates that differ from their record: route, record (FILE#INDEX), class.\n"
@@ -65,22 +62,6 @@ const char* const kHeader =
     "#                           double one)\n"
     "#   not read                nothing was read\n"
     "# Written by running dispatch_bond_order_routes_tests with KX_WRITE_OPEN_RECORDS=PATH.\n";
-
-struct Mismatch {
-  std::string why, title, read, expected;
-};
-
-std::map<std::string, std::string> LoadList(const std::string& path) {
-  std::map<std::string, std::string> out;
-  std::ifstream in(path);
-  for (std::string line; std::getline(in, line);) {
-    if (line.empty() || line[0] == '#') continue;
-    const size_t second = line.find('\t', line.find('\t') + 1);
-    if (second == std::string::npos) continue;
-    out[line.substr(0, second)] = line.substr(second + 1);
-  }
-  return out;
-}
 
 using Point = std::array<double, 3>;
 
@@ -214,10 +195,10 @@ TEST(BondOrderRoutes, AReadHoldingAnAtomThatCannotExistIsAFault) {
 }
 
 TEST(BondOrderRoutes, EveryRecordReadsAsItsRecordOrIsListed) {
-  const fs::path shared = Shared();
+  const fs::path shared = SharedData();
   if (!fs::exists(shared / "bench-data/rcsb_ligands_14k.sdf.gz")) GTEST_SKIP() << "no shared ligand set";
   KxSystem::KxErrorLevelScope quiet(KxSystem::KxGlobalErrorHandler, KxSystem::KxErrorLevel::Error);
-  std::map<std::string, Mismatch> now;  // "route\tname"
+  std::map<std::string, ListedRecord> now;  // "route\tname"
   size_t records = 0;
   KxGraphMol back;
   ForEachRecord(shared, [&](const std::string& name, const KxMolBase& record) {
@@ -237,22 +218,7 @@ TEST(BondOrderRoutes, EveryRecordReadsAsItsRecordOrIsListed) {
   });
   EXPECT_GT(records, 13952u);
 
-  if (const char* path = std::getenv("KX_WRITE_OPEN_RECORDS")) {
-    std::ofstream out(path);
-    out << kHeader;
-    for (const auto& [where, m] : now) out << where << '\t' << m.why << '\n';
-    return;
-  }
-  const std::map<std::string, std::string> listed = LoadList(kxtest::DataPath("bond_orders/open_records.txt"));
-  for (const auto& [where, m] : now) {
-    const auto it = listed.find(where);
-    EXPECT_TRUE(it != listed.end() && it->second == m.why)
-        << where << " \"" << m.title << "\" (" << m.why << ")"
-        << (it == listed.end() ? " not listed" : " listed as " + it->second) << "\n  read     " << m.read
-        << "\n  expected " << m.expected;
-  }
-  for (const auto& [where, why] : listed)
-    EXPECT_TRUE(now.count(where)) << where << " listed as " << why << " now reads as its record";
+  CheckRecordList(now, kxtest::DataPath("bond_orders/open_records.txt"), kHeader, "KX_WRITE_OPEN_RECORDS");
 }
 
 // Every bond's order and aromatic flag, by bond index, with each atom's
@@ -271,7 +237,7 @@ std::string Placed(const KxMolBase& mol) {
 // without walking it; that holds only if the walk, in its own order, ends
 // alike on every record.
 TEST(BondOrderRoutes, RingSystemsSettledWithoutTheWalkEndAsWalked) {
-  const fs::path shared = Shared();
+  const fs::path shared = SharedData();
   if (!fs::exists(shared / "bench-data/rcsb_ligands_14k.sdf.gz")) GTEST_SKIP() << "no shared ligand set";
   KxSystem::KxErrorLevelScope quiet(KxSystem::KxGlobalErrorHandler, KxSystem::KxErrorLevel::Error);
   bool& settle = bond_orders_internal::KxSettleRingSystemsDirectly();
