@@ -3,18 +3,21 @@
 // embedded sets: each record goes out through the default write of the
 // format, as a user gets it, and back through the default read, and the
 // read is compared with the record atom by atom (an atom of the read is the
-// record's atom at its coordinates): the same bonds, the same orders but for the
-// Kekule form of an aromatic ring, and on every heavy atom the same charge
-// and hydrogens.
+// record's atom at its coordinates): the same bonds, the same orders but for
+// the Kekule form of an aromatic ring, and on every heavy atom the same
+// charge and hydrogens.
 //
 // Our PDB holds the charges in columns 79-80, which our default read leaves
 // unread: the read perceives them. Where the record's hydrogens are all
 // implicit the file carries none, and where a proton sits on N, O, S or P
-// is the read's to perceive too; both sides are then compared after one
-// neutralisation (Neutralise), which still sees every charge no proton
-// explains (a nitro group, an N-oxide, a quaternary N, a metal ion). A PDB
-// that lists its hydrogens, and mmCIF, which states orders and charges,
-// are compared exactly.
+// is then the read's to perceive too (it ionises acids and amines by its
+// rule): a read that differs from its record only there (one
+// neutralisation, Neutralise, makes the two alike) is listed only where it
+// loses an ion of the record, as "protonation"; other differences are
+// judged after that neutralisation, which still sees every charge no
+// proton explains (a nitro group, an N-oxide, a quaternary N, a metal
+// ion). A PDB that lists its hydrogens, and mmCIF, which states orders and
+// charges, are compared as they are.
 //
 // tests/data/round_trip/round_trip_records.txt lists the records that come
 // back otherwise, each with its class. A record that enters or leaves the
@@ -49,8 +52,15 @@ namespace fs = std::filesystem;
 
 const char* const kHeader =
     "# Records that our default write and read of a format do not give back: format, record (FILE#INDEX),\n"
-    "# class. PDB without hydrogens is compared after where a proton sits on N, O, S or P is set aside.\n"
+    "# class.\n"
     "# What the file leaves open:\n"
+    "#   protonation           PDB of heavy atoms: another proton on an N, O, S or P than the record holds,\n"
+    "#                         and a charged atom of the record's read neutral (an ammonium, a pyridinium,\n"
+    "#                         a carboxylate): only the charge columns state it, which our default read\n"
+    "#                         leaves unread. A read that keeps the record's ions and perceives more by\n"
+    "#                         its rule (an acid read ionised, an amine as ammonium) is not listed; other\n"
+    "#                         differences of such a PDB are judged with the protons of both sides set\n"
+    "#                         aside alike\n"
     "#   record cannot exist   the record holds an atom no valence allows (a nitro N(=O)=O)\n"
     "# Faults, each waiting for its mend:\n"
     "#   not written           the writer gave nothing\n"
@@ -117,7 +127,7 @@ bool InRecordOrder(ReadAtoms& read, const std::vector<std::array<double, 3>>& re
 }
 
 // What one side of the comparison holds: its key (canonical SMILES) and
-// heavy atoms, after the neutralisation where protons are left open.
+// heavy atoms, after the neutralisation where protons are set aside.
 struct Side {
   std::string key;
   ReadAtoms atoms;
@@ -132,6 +142,17 @@ Side SideOf(const KxMolBase& mol, bool protonsOpen) {
   }
   const KxMolBase& m = copy ? *copy : mol;
   return {Key(RawSmiles(m), protonsOpen ? Route::HeavyPdb : Route::HydrogenXyz), HeavyAtomsOf(m), HeavyCoords(m)};
+}
+
+// The read holds fewer cations or fewer anions than the record: a charge
+// the file states (in the charge columns) is lost, not only another one
+// perceived beside it.
+bool LosesACharge(const Side& read, const Side& record) {
+  const auto count = [](const Side& side, int sign) {
+    return std::count_if(side.atoms.atoms.begin(), side.atoms.atoms.end(),
+                         [sign](const ReadAtoms::Atom& a) { return a.charge * sign > 0; });
+  };
+  return count(read, 1) < count(record, 1) || count(read, -1) < count(record, -1);
 }
 
 std::set<std::pair<unsigned int, unsigned int>> Pairs(const ReadAtoms& atoms) {
@@ -185,21 +206,30 @@ TEST(RoundTripRecords, EveryRecordReadsBackAsItsRecordOrIsListed) {
     const Side exact = SideOf(record, false), neutral = protonsOpen ? SideOf(record, true) : Side();
     for (const Format& format : kFormats) {
       const std::string text = KxWriteMolToBuffer(format.id, KxDefaultOFlavor(format.id), false, record);
-      const bool open = protonsOpen && format.id == KxFormat::PDB;
-      const Side& expected = open ? neutral : exact;
-      Side read;
-      std::string why;
-      if (text.empty())
-        why = "not written";
-      else if (!KxReadMolFromBuffer(*back, format.id, KxDefaultIFlavor(format.id), false, text) || !back->NumAtoms())
+      std::string why = text.empty() ? "not written" : "";
+      if (why.empty() && (!KxReadMolFromBuffer(*back, format.id, KxDefaultIFlavor(format.id), false, text) ||
+                          !back->NumAtoms()))
         why = "not read";
+      Side read;
+      const Side* expected = &exact;
       if (why.empty()) {
-        read = SideOf(*back, open);
-        why = Classify(expected, read, open ? &record : nullptr);
+        read = SideOf(*back, false);
+        why = Classify(exact, read, nullptr);
+      }
+      if (!why.empty() && !read.key.empty() && protonsOpen && format.id == KxFormat::PDB) {
+        Side aside = SideOf(*back, true);
+        const std::string otherwise = Classify(neutral, aside, &record);
+        if (otherwise.empty()) {
+          why = LosesACharge(read, exact) ? "protonation" : "";
+        } else {
+          why = otherwise;
+          read = std::move(aside);
+          expected = &neutral;
+        }
       }
       if (why.empty()) continue;
       now[std::string(format.name) + "\t" + name] = {why, record.GetTitle() ? record.GetTitle() : "", read.key,
-                                                     expected.key};
+                                                     expected->key};
     }
   };
   ForEachRecord(shared, check, RecordSet::Ligands);
