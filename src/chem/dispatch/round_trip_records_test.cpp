@@ -39,6 +39,7 @@
 
 #include "chem/dispatch/bond_order_routes_test_util.h"
 #include "chem/dispatch/buffer_conversion.h"
+#include "chem/dispatch/read_dispatch.h"
 #include "chem/dispatch/record_list_check.h"
 #include "chem/molecule/mol_factory.h"
 #include "chem/streams/format_table.h"
@@ -191,6 +192,60 @@ std::string Classify(const Side& record, Side& read, const KxMolBase* heavy) {
   return why;
 }
 
+// A molecule from SMILES, its atoms on a line in SMILES order, or in the
+// reverse order (the same atom at the same place, as a writer that orders
+// atoms by residue gives them back).
+std::unique_ptr<KxMolBase> OnALine(const std::string& smiles, bool reversed = false) {
+  std::unique_ptr<KxMolBase> mol(KxNewMolBase(KxMolBaseType::Graph));
+  EXPECT_TRUE(KxSmilesToMol(*mol, smiles)) << smiles;
+  std::vector<KxAtomBase*> atoms;
+  for (std::unique_ptr<KxIterBase<KxAtomBase>> it(mol->GetAtoms()); it->IsValid(); it->Next())
+    atoms.push_back(it->CurrentPtr());
+  for (size_t i = 0; i < atoms.size(); ++i) {
+    const double xyz[3] = {1.5 * static_cast<double>(reversed ? atoms.size() - 1 - i : i), 0, 0};
+    mol->SetCoords(atoms[i], xyz);
+  }
+  mol->SetDimension(3);
+  return mol;
+}
+
+TEST(RoundTripRecords, ClassesNameWhatDiffers) {
+  struct Case {
+    const char* record;
+    const char* read;
+    bool reversed;  // the read's atoms in the reverse order of the record's
+    const char* why;
+  };
+  const Case cases[] = {
+      {"CC(=O)O", "CC(O)=O", false, ""},  // the acid's H on the other O: the same molecule
+      {"CCC=O", "O=CCC", true, ""},
+      {"CCC=O", "OC=CC", true, "fault: hydrogens"},
+      {"CC(=O)O", "CC(=O)O", false, ""},
+      {"CC(=O)[O-]", "CC(=O)O", false, "fault: charge"},
+      {"C=CCC", "CC=CC", false, "fault: hydrogens"},
+      {"Oc1ccccn1", "O=c1cccc[nH]1", false, "fault: hydrogens"},
+      {"C[n+]1ccn(CC)c1", "Cn1cc[n+](CC)c1", false, "fault: orders"},
+      {"C1=CC=CC=C1C", "C1C=CC=CC=1C", false, ""},  // another Kekule form
+      {"CCCC", "C1CC1C", false, "fault: bonds"},
+      {"CCCC", "CCCO", false, "fault: atoms"},
+      {"CN(=O)=O", "C[N+](=O)[O-]", false, "record cannot exist"},
+      {"C[N+](=O)[O-]", "CN(=O)=O", false, "fault: valence"},
+  };
+  for (const Case& c : cases) {
+    const std::unique_ptr<KxMolBase> record = OnALine(c.record), read = OnALine(c.read, c.reversed);
+    Side r = SideOf(*read, false);
+    EXPECT_EQ(Classify(SideOf(*record, false), r, nullptr), c.why) << c.record << " read as " << c.read;
+  }
+  // A heavy-atom read that only adds ions by its rule keeps the record's;
+  // one that reads an ion of the record neutral loses it.
+  const Side acid = SideOf(*OnALine("NCC(=O)O"), false), zwitterion = SideOf(*OnALine("[NH3+]CC(=O)[O-]"), false),
+             anion = SideOf(*OnALine("NCC(=O)[O-]"), false);
+  EXPECT_FALSE(LosesACharge(zwitterion, acid));
+  EXPECT_FALSE(LosesACharge(zwitterion, anion));
+  EXPECT_TRUE(LosesACharge(acid, anion));
+  EXPECT_TRUE(LosesACharge(anion, zwitterion));
+}
+
 TEST(RoundTripRecords, EveryRecordReadsBackAsItsRecordOrIsListed) {
   const fs::path shared = SharedData();
   if (!fs::exists(shared / "bench-data/rcsb_ligands_14k.sdf.gz")) GTEST_SKIP() << "no shared ligand set";
@@ -210,13 +265,14 @@ TEST(RoundTripRecords, EveryRecordReadsBackAsItsRecordOrIsListed) {
       if (why.empty() && (!KxReadMolFromBuffer(*back, format.id, KxDefaultIFlavor(format.id), false, text) ||
                           !back->NumAtoms()))
         why = "not read";
+      const bool readBack = why.empty();
       Side read;
       const Side* expected = &exact;
-      if (why.empty()) {
+      if (readBack) {
         read = SideOf(*back, false);
         why = Classify(exact, read, nullptr);
       }
-      if (!why.empty() && !read.key.empty() && protonsOpen && format.id == KxFormat::PDB) {
+      if (readBack && !why.empty() && protonsOpen && format.id == KxFormat::PDB) {
         Side aside = SideOf(*back, true);
         const std::string otherwise = Classify(neutral, aside, &record);
         if (otherwise.empty()) {
