@@ -17,8 +17,6 @@
 
 #include <array>
 #include <cmath>
-#include <cstdlib>
-#include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
@@ -26,6 +24,7 @@
 #include "chem/biopolymer/bond_orders_internal.h"
 #include "chem/dispatch/bond_order_routes_test_util.h"
 #include "chem/dispatch/buffer_conversion.h"
+#include "chem/dispatch/record_list_check.h"
 #include "chem/dispatch/read_dispatch.h"
 #include "chem/molecule/mol_factory.h"
 #include "chem/streams/format_table.h"
@@ -36,8 +35,6 @@ namespace KxChem::bond_order_routes {
 namespace {
 
 namespace fs = std::filesystem;
-
-fs::path Shared() { return fs::path(kxtest::DataPath("")) / "../../../shared"; }
 
 const char* const kHeader =
     "# Reads from coordinates that differ from their record: route, record (FILE#INDEX), class.\n"
@@ -65,22 +62,6 @@ const char* const kHeader =
     "#                           double one)\n"
     "#   not read                nothing was read\n"
     "# Written by running dispatch_bond_order_routes_tests with KX_WRITE_OPEN_RECORDS=PATH.\n";
-
-struct Mismatch {
-  std::string why, title, read, expected;
-};
-
-std::map<std::string, std::string> LoadList(const std::string& path) {
-  std::map<std::string, std::string> out;
-  std::ifstream in(path);
-  for (std::string line; std::getline(in, line);) {
-    if (line.empty() || line[0] == '#') continue;
-    const size_t second = line.find('\t', line.find('\t') + 1);
-    if (second == std::string::npos) continue;
-    out[line.substr(0, second)] = line.substr(second + 1);
-  }
-  return out;
-}
 
 using Point = std::array<double, 3>;
 
@@ -215,9 +196,9 @@ TEST(BondOrderRoutes, AReadHoldingAnAtomThatCannotExistIsAFault) {
 
 // Every record of `set` through every route: the reads that differ from
 // their record, keyed "route\tname", and the records read per route.
-std::map<std::string, Mismatch> ReadEveryRoute(const fs::path& shared, RecordSet set, size_t& records) {
+std::map<std::string, ListedRecord> ReadEveryRoute(const fs::path& shared, RecordSet set, size_t& records) {
   KxSystem::KxErrorLevelScope quiet(KxSystem::KxGlobalErrorHandler, KxSystem::KxErrorLevel::Error);
-  std::map<std::string, Mismatch> now;
+  std::map<std::string, ListedRecord> now;
   records = 0;
   KxGraphMol back;
   ForEachRecord(
@@ -246,37 +227,13 @@ std::map<std::string, Mismatch> ReadEveryRoute(const fs::path& shared, RecordSet
   return now;
 }
 
-// The reads now against the committed list at `list`: a read that enters or
-// leaves the list, or changes class, fails. With the environment variable
-// `writeVariable` set to a path, writes the list there instead; false then.
-bool MatchesList(const std::map<std::string, Mismatch>& now, const std::string& list, const char* header,
-                 const char* writeVariable) {
-  if (const char* path = std::getenv(writeVariable)) {
-    std::ofstream out(path);
-    out << header;
-    for (const auto& [where, m] : now) out << where << '\t' << m.why << '\n';
-    return false;
-  }
-  const std::map<std::string, std::string> listed = LoadList(list);
-  for (const auto& [where, m] : now) {
-    const auto it = listed.find(where);
-    EXPECT_TRUE(it != listed.end() && it->second == m.why)
-        << where << " \"" << m.title << "\" (" << m.why << ")"
-        << (it == listed.end() ? " not listed" : " listed as " + it->second) << "\n  read     " << m.read
-        << "\n  expected " << m.expected;
-  }
-  for (const auto& [where, why] : listed)
-    EXPECT_TRUE(now.count(where)) << where << " listed as " << why << " now reads as its record";
-  return true;
-}
-
 TEST(BondOrderRoutes, EveryRecordReadsAsItsRecordOrIsListed) {
-  const fs::path shared = Shared();
+  const fs::path shared = SharedData();
   if (!fs::exists(shared / "bench-data/rcsb_ligands_14k.sdf.gz")) GTEST_SKIP() << "no shared ligand set";
   size_t records = 0;
-  const std::map<std::string, Mismatch> now = ReadEveryRoute(shared, RecordSet::Ligands, records);
+  const std::map<std::string, ListedRecord> now = ReadEveryRoute(shared, RecordSet::Ligands, records);
   EXPECT_GT(records, 13952u);
-  MatchesList(now, kxtest::DataPath("bond_orders/open_records.txt"), kHeader, "KX_WRITE_OPEN_RECORDS");
+  CheckRecordList(now, kxtest::DataPath("bond_orders/open_records.txt"), kHeader, "KX_WRITE_OPEN_RECORDS");
 }
 
 const char* const kCleanHeader =
@@ -294,14 +251,14 @@ const char* const kCleanHeader =
 // least 98 % of each clean set as the record up to what heavy atoms leave
 // open, and the routes that list every hydrogen 99.9 %.
 TEST(BondOrderRoutes, CleanSetsReadAsTheirRecordsUpToWhatHeavyAtomsLeaveOpen) {
-  const fs::path shared = Shared();
+  const fs::path shared = SharedData();
   if (!fs::exists(shared / "bench-data/clean3d_zinc.sdf.gz") || !fs::exists(shared / "bench-data/clean3d_rcsb.sdf.gz"))
     GTEST_SKIP() << "no shared clean sets";
   size_t records = 0;
-  const std::map<std::string, Mismatch> now = ReadEveryRoute(shared, RecordSet::Clean, records);
+  const std::map<std::string, ListedRecord> now = ReadEveryRoute(shared, RecordSet::Clean, records);
   EXPECT_EQ(records, 10800u);
-  if (!MatchesList(now, kxtest::DataPath("bond_orders/clean_records.txt"), kCleanHeader, "KX_WRITE_CLEAN_RECORDS"))
-    return;
+  CheckRecordList(now, kxtest::DataPath("bond_orders/clean_records.txt"), kCleanHeader, "KX_WRITE_CLEAN_RECORDS");
+  if (std::getenv("KX_WRITE_CLEAN_RECORDS")) return;
   // Per route and set: records, and those read wrong beyond what the file leaves open.
   std::map<std::string, std::map<std::string, size_t>> wrong;
   for (const auto& [where, m] : now) {
@@ -336,7 +293,7 @@ std::string Placed(const KxMolBase& mol) {
 // without walking it; that holds only if the walk, in its own order, ends
 // alike on every record.
 TEST(BondOrderRoutes, RingSystemsSettledWithoutTheWalkEndAsWalked) {
-  const fs::path shared = Shared();
+  const fs::path shared = SharedData();
   if (!fs::exists(shared / "bench-data/rcsb_ligands_14k.sdf.gz")) GTEST_SKIP() << "no shared ligand set";
   KxSystem::KxErrorLevelScope quiet(KxSystem::KxGlobalErrorHandler, KxSystem::KxErrorLevel::Error);
   bool& settle = bond_orders_internal::KxSettleRingSystemsDirectly();

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <numbers>
@@ -130,27 +131,6 @@ bool OnCation(const KxAtomBase& atom) {
   return cation;
 }
 
-// Where a proton sits on N, O, S or P is what heavy atoms leave open; a
-// charge that no proton explains stays.
-void Neutralise(KxMolBase& mol) {
-  std::vector<KxAtomBase*> gain;
-  for (KxAtomBase* atom : Atoms(mol)) {
-    const unsigned int z = atom->GetAtomicNum();
-    const int charge = atom->GetFormalCharge();
-    const unsigned int h = atom->GetImplicitHCount();
-    if (charge == 1 && h > 0 && (z == 7 || z == 8 || z == 15 || z == 16)) {
-      atom->SetFormalCharge(0);
-      atom->SetImplicitHCount(h - 1);
-    } else if (charge == -1 && (z == 7 || z == 8 || z == 16) && !OnCation(*atom)) {
-      gain.push_back(atom);
-    }
-  }
-  for (KxAtomBase* atom : gain) {
-    atom->SetFormalCharge(0);
-    atom->SetImplicitHCount(atom->GetImplicitHCount() + 1);
-  }
-}
-
 std::string Smiles(const KxMolBase& mol, unsigned int flavor) {
   std::string out;
   KxGenerateSmiles(out, mol, flavor);
@@ -243,6 +223,25 @@ std::string RouteText(const KxMolBase& record, Route route) {
 
 std::string RawSmiles(const KxMolBase& mol) { return mol.NumAtoms() ? Smiles(mol, kRawFlavor) : std::string(); }
 
+void Neutralise(KxMolBase& mol) {
+  std::vector<KxAtomBase*> gain;
+  for (KxAtomBase* atom : Atoms(mol)) {
+    const unsigned int z = atom->GetAtomicNum();
+    const int charge = atom->GetFormalCharge();
+    const unsigned int h = atom->GetImplicitHCount();
+    if (charge == 1 && h > 0 && (z == 7 || z == 8 || z == 15 || z == 16)) {
+      atom->SetFormalCharge(0);
+      atom->SetImplicitHCount(h - 1);
+    } else if (charge == -1 && (z == 7 || z == 8 || z == 16) && !OnCation(*atom)) {
+      gain.push_back(atom);
+    }
+  }
+  for (KxAtomBase* atom : gain) {
+    atom->SetFormalCharge(0);
+    atom->SetImplicitHCount(atom->GetImplicitHCount() + 1);
+  }
+}
+
 std::string Key(const std::string& raw, Route route) {
   std::unique_ptr<KxMolBase> mol = Parse(raw);
   if (!mol) return raw;
@@ -286,17 +285,6 @@ using Point = std::array<double, 3>;
 
 double Distance(const Point& p, const Point& q) {
   return std::sqrt((p[0] - q[0]) * (p[0] - q[0]) + (p[1] - q[1]) * (p[1] - q[1]) + (p[2] - q[2]) * (p[2] - q[2]));
-}
-
-std::vector<Point> HeavyCoords(const KxMolBase& mol) {
-  std::vector<Point> out;
-  for (const KxAtomBase* atom : Atoms(mol)) {
-    if (atom->GetAtomicNum() == 1) continue;
-    Point p{0, 0, 0};
-    mol.GetCoords(atom, p.data());
-    out.push_back(p);
-  }
-  return out;
 }
 
 // The atoms with their charges and hydrogens and the bonds with their
@@ -420,6 +408,22 @@ constexpr double kCoordinatesTolerance = 0.02;
 constexpr double kFlatRing = 0.1;
 
 }  // namespace
+
+std::vector<std::array<double, 3>> HeavyCoords(const KxMolBase& mol) {
+  std::vector<std::array<double, 3>> out;
+  for (const KxAtomBase* atom : Atoms(mol)) {
+    if (atom->GetAtomicNum() == 1) continue;
+    std::array<double, 3> p{0, 0, 0};
+    mol.GetCoords(atom, p.data());
+    out.push_back(p);
+  }
+  return out;
+}
+
+KekuleFreeOrders OrdersUpToKekule(const ReadAtoms& atoms) {
+  Perceived p = Perceive(atoms);
+  return {std::move(p.orders), p.canExist};
+}
 
 ReadAtoms HeavyAtomsOf(const KxMolBase& mol) {
   ReadAtoms out;
@@ -575,6 +579,18 @@ std::string Classify(const std::string& read, const std::string& expected, Route
   // less charged of the two; a read that charges what the record does not
   // invents the ion.
   return std::abs(ta.charge) < std::abs(te.charge) ? "protonation" : "fault: charge";
+}
+
+std::map<std::string, std::string> LoadRecordList(const fs::path& path) {
+  std::map<std::string, std::string> out;
+  std::ifstream in(path);
+  for (std::string line; std::getline(in, line);) {
+    if (line.empty() || line[0] == '#') continue;
+    const size_t second = line.find('\t', line.find('\t') + 1);
+    if (second == std::string::npos) continue;
+    out[line.substr(0, second)] = line.substr(second + 1);
+  }
+  return out;
 }
 
 void ForEachRecord(const fs::path& shared,

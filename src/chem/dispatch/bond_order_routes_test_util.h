@@ -17,8 +17,10 @@
 // (a nitro group, an N-oxide, a quaternary N, a carbocation). The routes
 // with hydrogens are compared exactly. Stereo and isotopes are left out of
 // every key: neither depends on bond orders and both are judged elsewhere.
+#include <array>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -51,6 +53,11 @@ std::string RouteText(const KxMolBase& record, Route route);
 std::string RawSmiles(const KxMolBase& mol);
 // The comparison key of a read or a record given its RawSmiles.
 std::string Key(const std::string& raw, Route route);
+// Where a proton sits on N, O, S or P, which heavy atoms leave open: a
+// charged N, O, S or P that holds an implicit hydrogen gives one up; an
+// anionic N, O or S takes one unless it sits on a cation. A charge that no
+// proton explains stays.
+void Neutralise(KxMolBase& mol);
 // Why a read (raw `read`) differs from its record (raw `expected`), for
 // keys that differ. What the route's file leaves open: "tautomer" (heavy
 // atoms: the same molecule with a hydrogen on another N, O or S),
@@ -83,6 +90,19 @@ struct ReadAtoms {
 
 // The heavy atoms of `mol` in its atom order and the bonds between them.
 ReadAtoms HeavyAtomsOf(const KxMolBase& mol);
+
+// The bonds of `atoms` aromatised under the default model, by atom pair
+// (smaller position first), 4 for an aromatic bond: the Kekule form either
+// side drew inside an aromatic ring is then no difference. `canExist`: every
+// atom at a valence it can have.
+struct KekuleFreeOrders {
+  std::map<std::pair<unsigned int, unsigned int>, unsigned int> orders;
+  bool canExist = true;
+};
+KekuleFreeOrders OrdersUpToKekule(const ReadAtoms& atoms);
+
+// The coordinates of the heavy atoms of `mol`, in the order of HeavyAtomsOf.
+std::vector<std::array<double, 3>> HeavyCoords(const KxMolBase& mol);
 
 // ReadAtoms from the two text fields bench/bond_orders_read.cpp writes:
 // atoms "Z:charge:hydrogens" and bonds "a-b:order" (positions from 0), each
@@ -118,6 +138,11 @@ std::string Describe(const LengthsVerdict& verdict);
 // bench/bond_order_routes.cpp, so that both judge every build alike.
 std::string Classify(const std::string& read, const std::string& expected, Route route, const KxMolBase& record,
                      const ReadAtoms& atoms);
+
+// A committed list of records that differ: "WHERE\tCLASS" lines, WHERE
+// itself holding one tab ("ROUTE\tFILE#INDEX"), '#' lines comments; the
+// class by WHERE. Empty when the file cannot be read.
+std::map<std::string, std::string> LoadRecordList(const std::filesystem::path& path);
 
 // Which records go through the routes. Ligands: the shared ligand set,
 // whose crystal coordinates often disagree with their own records, and the
