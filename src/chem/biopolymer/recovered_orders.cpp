@@ -106,6 +106,28 @@ struct ReadReplay {
     return out;
   }
 
+  // What the default read (charge columns unread) of the file that states
+  // `state` gives each atom, by the molecule's atom index: its charge,
+  // hydrogens, sum of bond orders and aromatic flag.
+  struct ReadAtom {
+    int charge = 0;
+    unsigned int hydrogens = 0, valence = 0;
+    bool aromatic = false;
+    bool operator==(const ReadAtom&) const = default;
+  };
+  std::vector<ReadAtom> Outcome(const std::vector<uint8_t>& state) {
+    KxCopyMolWithMaps(copy, mol, atomMap.data(), bondMap.data());
+    AsWritten(copy, false, state, bondMap, mol);
+    PerceiveAsRead(copy, false);
+    std::vector<ReadAtom> out(mol.GetMaxAtomIdx());
+    for (IterPtr<KxAtomBase> a(mol.GetAtoms()); a->IsValid(); a->Next()) {
+      const unsigned int i = a->Current().GetIdx();
+      if (const KxAtomBase* read = atomMap[i])
+        out[i] = {read->GetFormalCharge(), read->GetImplicitHCount(), read->GetExplicitValence(), read->IsAromatic()};
+    }
+    return out;
+  }
+
   // States the multiple bonds of the atoms that the read gets wrong, round
   // after round while it adds any (a ring whose hydrogen moved needs its
   // second double bond once the first is stated); returns the atoms still
@@ -157,6 +179,33 @@ std::vector<uint8_t> KxBondOrdersToState(const KxMolBase& mol, bool chargesWritt
   std::sort(wrong.begin(), wrong.end());
   std::sort(now.begin(), now.end());
   return std::includes(wrong.begin(), wrong.end(), now.begin(), now.end()) ? both : state;
+}
+
+bool KxStatingKeepsTheRead(const KxMolBase& mol, const std::vector<uint8_t>& state, const std::vector<uint8_t>& more) {
+  std::vector<uint8_t> both = state;
+  both.resize(std::max(both.size(), more.size()), 0);
+  for (size_t i = 0; i < more.size(); ++i) both[i] = both[i] || more[i];
+  if (both == state) return true;
+  ReadReplay replay(mol);
+  const std::vector<ReadReplay::ReadAtom> before = replay.Outcome(state);
+  const std::vector<ReadReplay::ReadAtom> after = replay.Outcome(both);
+  // An atom may take the molecule's own charge and orders in place of the
+  // resonance form the read gave it (a nitro group's charge on the oxygen
+  // the file names), but every hydrogen stays where it was and the net
+  // charge stays as it was: the same molecule.
+  int netBefore = 0, netAfter = 0;
+  for (IterPtr<KxAtomBase> a(mol.GetAtoms()); a->IsValid(); a->Next()) {
+    const KxAtomBase& atom = a->Current();
+    const ReadReplay::ReadAtom& x = before[atom.GetIdx()];
+    const ReadReplay::ReadAtom& y = after[atom.GetIdx()];
+    netBefore += x.charge;
+    netAfter += y.charge;
+    if (x == y) continue;
+    if (x.hydrogens != y.hydrogens || y.charge != atom.GetFormalCharge() ||
+        y.hydrogens != atom.GetImplicitHCount() || y.valence != atom.GetExplicitValence())
+      return false;
+  }
+  return netBefore == netAfter;
 }
 
 }  // namespace KxChem

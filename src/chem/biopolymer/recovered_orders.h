@@ -31,4 +31,12 @@ namespace KxChem {
 // molecule has no multiple bond (nothing could be stated).
 std::vector<uint8_t> KxBondOrdersToState(const KxMolBase& mol, bool chargesWritten);
 
+// Whether a file that states the bonds of `more` besides those of `state`
+// (both by bond index, as above) reads back by default (charge columns
+// unread) as the file that states `state` alone: the same orders, aromatic
+// flags, charges and hydrogens on every atom and bond. Orders a file states
+// are kept by the read's perception and steer what it does around them, so
+// bonds stated for other readers must be checked against ours.
+bool KxStatingKeepsTheRead(const KxMolBase& mol, const std::vector<uint8_t>& state, const std::vector<uint8_t>& more);
+
 }  // namespace KxChem
