@@ -66,6 +66,16 @@ void PerceiveAsRead(KxMolBase& copy, bool chargesRead) {
   KxRunStructureSteps(copy, steps);
 }
 
+// Our default read as the read dispatch runs it: the charge columns
+// unread, bonds by distance beside those listed, and a stated cation's
+// group as the file gives it.
+void PerceiveAsOurDefaultRead(KxMolBase& copy) {
+  KxStructureSteps steps;
+  steps.connectivity = steps.rings = steps.bondOrders = steps.hydrogens = steps.carbanions = true;
+  steps.alwaysGeometry = true;
+  KxRunStructureSteps(copy, steps);
+}
+
 bool HoldsWrittenCharge(const KxMolBase& mol) {
   for (IterPtr<KxAtomBase> a(mol.GetAtoms()); a->IsValid(); a->Next()) {
     const int q = a->Current().GetFormalCharge();
@@ -118,7 +128,7 @@ struct ReadReplay {
   std::vector<ReadAtom> Outcome(const std::vector<uint8_t>& state) {
     KxCopyMolWithMaps(copy, mol, atomMap.data(), bondMap.data());
     AsWritten(copy, false, state, bondMap, mol);
-    PerceiveAsRead(copy, false);
+    PerceiveAsOurDefaultRead(copy);
     std::vector<ReadAtom> out(mol.GetMaxAtomIdx());
     for (IterPtr<KxAtomBase> a(mol.GetAtoms()); a->IsValid(); a->Next()) {
       const unsigned int i = a->Current().GetIdx();
