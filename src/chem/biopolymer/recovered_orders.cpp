@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <utility>
 
 #include "chem/biopolymer/structure_steps.h"
 #include "chem/molecule/mol_copy.h"
@@ -166,6 +167,31 @@ struct ReadReplay {
   }
 };
 
+// Whether the default read of a file stating `both` gives the molecule the
+// read of one stating `state` gives.
+bool SameMoleculeRead(const KxMolBase& mol, const std::vector<uint8_t>& state, const std::vector<uint8_t>& both) {
+  ReadReplay replay(mol);
+  const std::vector<ReadReplay::ReadAtom> before = replay.Outcome(state);
+  const std::vector<ReadReplay::ReadAtom> after = replay.Outcome(both);
+  // An atom may take the molecule's own charge and orders in place of the
+  // resonance form the read gave it (a nitro group's charge on the oxygen
+  // the file names), but every hydrogen stays where it was and the net
+  // charge stays as it was: the same molecule.
+  int netBefore = 0, netAfter = 0;
+  for (IterPtr<KxAtomBase> a(mol.GetAtoms()); a->IsValid(); a->Next()) {
+    const KxAtomBase& atom = a->Current();
+    const ReadReplay::ReadAtom& x = before[atom.GetIdx()];
+    const ReadReplay::ReadAtom& y = after[atom.GetIdx()];
+    netBefore += x.charge;
+    netAfter += y.charge;
+    if (x == y) continue;
+    if (x.hydrogens != y.hydrogens || y.charge != atom.GetFormalCharge() ||
+        y.hydrogens != atom.GetImplicitHCount() || y.valence != atom.GetExplicitValence())
+      return false;
+  }
+  return netBefore == netAfter;
+}
+
 }  // namespace
 
 std::vector<uint8_t> KxBondOrdersToState(const KxMolBase& mol, bool chargesWritten) {
@@ -191,31 +217,14 @@ std::vector<uint8_t> KxBondOrdersToState(const KxMolBase& mol, bool chargesWritt
   return std::includes(wrong.begin(), wrong.end(), now.begin(), now.end()) ? both : state;
 }
 
-bool KxStatingKeepsTheRead(const KxMolBase& mol, const std::vector<uint8_t>& state, const std::vector<uint8_t>& more) {
+bool KxStateWhereTheReadStays(const KxMolBase& mol, std::vector<uint8_t>& state, const std::vector<uint8_t>& more) {
   std::vector<uint8_t> both = state;
   both.resize(std::max(both.size(), more.size()), 0);
   for (size_t i = 0; i < more.size(); ++i) both[i] = both[i] || more[i];
   if (both == state) return true;
-  ReadReplay replay(mol);
-  const std::vector<ReadReplay::ReadAtom> before = replay.Outcome(state);
-  const std::vector<ReadReplay::ReadAtom> after = replay.Outcome(both);
-  // An atom may take the molecule's own charge and orders in place of the
-  // resonance form the read gave it (a nitro group's charge on the oxygen
-  // the file names), but every hydrogen stays where it was and the net
-  // charge stays as it was: the same molecule.
-  int netBefore = 0, netAfter = 0;
-  for (IterPtr<KxAtomBase> a(mol.GetAtoms()); a->IsValid(); a->Next()) {
-    const KxAtomBase& atom = a->Current();
-    const ReadReplay::ReadAtom& x = before[atom.GetIdx()];
-    const ReadReplay::ReadAtom& y = after[atom.GetIdx()];
-    netBefore += x.charge;
-    netAfter += y.charge;
-    if (x == y) continue;
-    if (x.hydrogens != y.hydrogens || y.charge != atom.GetFormalCharge() ||
-        y.hydrogens != atom.GetImplicitHCount() || y.valence != atom.GetExplicitValence())
-      return false;
-  }
-  return netBefore == netAfter;
+  if (!SameMoleculeRead(mol, state, both)) return false;
+  state = std::move(both);
+  return true;
 }
 
 }  // namespace KxChem

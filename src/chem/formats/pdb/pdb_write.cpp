@@ -436,10 +436,7 @@ uint32_t KxWritePDBConect(kxostream& out, const KxMolBase& mol, const KxPDBSeria
     state = KxBondOrdersToState(mol, charges);
     if (charges) {
       const std::vector<uint8_t> peers = KxPDBOrdersForOtherReaders(mol);
-      if (!peers.empty() && KxStatingKeepsTheRead(mol, state, peers)) {
-        state.resize(std::max(state.size(), peers.size()), 0);
-        for (size_t i = 0; i < peers.size(); ++i) state[i] = state[i] || peers[i];
-      }
+      if (!peers.empty()) KxStateWhereTheReadStays(mol, state, peers);
     }
   }
   auto stated = [&state](const KxBondBase& b) { return b.GetIdx() < state.size() && state[b.GetIdx()]; };
