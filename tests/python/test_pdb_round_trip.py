@@ -638,6 +638,31 @@ def test_orders_that_perception_would_move_are_stated():
     assert "CONECT" not in kxio.mol_to_string(mol, "pdb")
 
 
+REVIEW = os.path.join(DATA, "..", "..", "..", "shared", "review-inputs", "w8-writers")
+# The read of a program that perceives no orders (RDKit's): bonds by
+# distance, orders as the CONECT records repeat them, charges from columns
+# 79-80.
+PDB_AS_STATED = (PDB_READ & ~0x400) | PDB_CHARGES
+
+
+@pytest.mark.parametrize("name", ["nitro_rcsb_54.sdf", "4UX4_E9L.sdf"])
+def test_charged_compounds_state_the_orders_beside_their_charges(name):
+    # A nitro group stated with single CONECT entries read as
+    # [N+](=O)=[O-] in Open Babel, and as N(O)O in RDKit; the naphthyridinium
+    # of 4UX4's E9L, whose N+ holds a hydrogen that no order implies, needs
+    # its charge column and every order. Our read with the charge columns
+    # gets the molecule either way.
+    path = os.path.join(REVIEW, name)
+    if not os.path.exists(path):
+        pytest.skip("no review inputs beside the repository")
+    mol = next(iter(kxio.open_reader(path)))
+    text = kxio.mol_to_string(mol, "pdb")
+    for flavor in (PDB_AS_STATED, PDB_READ | PDB_CHARGES):
+        back = kxchem.KxMolBase()
+        assert kxio.mol_from_string(back, text, "pdb", flavor)
+        assert kxio.mol_to_string(back, "can") == kxio.mol_to_string(mol, "can"), hex(flavor)
+
+
 if __name__ == "__main__":
     import tempfile
     here = os.path.dirname(os.path.abspath(__file__))

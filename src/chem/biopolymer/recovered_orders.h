@@ -31,4 +31,16 @@ namespace KxChem {
 // molecule has no multiple bond (nothing could be stated).
 std::vector<uint8_t> KxBondOrdersToState(const KxMolBase& mol, bool chargesWritten);
 
+// Adds the bonds of `more` to `state` (both by bond index, as above) when a
+// file that states them too reads back by our default read (charge columns
+// unread, bonds by distance beside those listed) as the same molecule as
+// the file that states `state` alone: every atom with the hydrogens it had
+// and the net charge as it was, and each atom whose charge or orders change
+// taking the molecule's own (a nitro group's charge on the oxygen the file
+// names; a ring's Kekule form changes no atom). Orders a file states are
+// kept by the read's perception and steer what it does around them, so
+// bonds stated for other readers must be checked against ours. Returns
+// whether `state` now holds them.
+bool KxStateWhereTheReadStays(const KxMolBase& mol, std::vector<uint8_t>& state, const std::vector<uint8_t>& more);
+
 }  // namespace KxChem
