@@ -18,6 +18,7 @@
 #include "chem/biopolymer/nearest_nbrs.h"
 #include "chem/biopolymer/residue.h"
 #include "chem/biopolymer/residue_names.h"
+#include "chem/biopolymer/stated_bonds.h"
 #include "chem/formats/cif/cif_predicates.h"
 #include "chem/formats/cif/cif_read.h"
 #include "chem/formats/cif/pdb_cif_data.h"
@@ -483,6 +484,59 @@ void BondChemComps(KxMolBase& mol, const std::vector<KxCIFChemComp>& comps, cons
                           static_cast<int>(mol.NumBonds() - before));
 }
 
+// Marks the atoms whose bonds within their residue the component records
+// state (KxMarkStatedBonds): those of a residue whose name has a record
+// with bonds, named once in the records of that name; as their residue's
+// own when no other residue of the name in the model holds their name.
+void MarkStatedAtoms(const std::vector<KxCIFChemComp>& comps, const std::vector<AtomSource>& sources) {
+  using Uses = std::unordered_map<std::string_view, uint32_t>;
+  std::unordered_map<std::string_view, Uses> ids;  // record atom ids by residue name
+  for (const KxCIFChemComp& comp : comps)
+    if (!comp.bonds.empty()) ids.try_emplace(TrimBlanks(comp.name));
+  if (ids.empty() || sources.empty()) return;
+  for (const KxCIFChemComp& comp : comps) {
+    const auto found = ids.find(TrimBlanks(comp.name));
+    if (found != ids.end())
+      for (const KxCIFChemCompAtom& atom : comp.atoms) ++found->second[TrimBlanks(atom.id)];
+  }
+  // The residues (runs of atoms with equal records) of the named ones, and
+  // how many residues of each name hold each atom name.
+  struct Run {
+    size_t begin, end;
+    Uses* ids;
+    Uses* holders;
+  };
+  std::vector<Run> runs;
+  std::unordered_map<std::string_view, Uses> holders;
+  std::vector<std::string_view> names;
+  for (size_t i = 0; i < sources.size();) {
+    const KxResidue& r = KxAtomGetResidue(*sources[i].atom);
+    size_t end = i + 1;
+    while (end < sources.size() &&
+           (sources[end].residue == sources[end - 1].residue || KxAtomGetResidue(*sources[end].atom) == r))
+      ++end;
+    const auto found = ids.find(TrimBlanks(r.name));
+    if (found != ids.end()) {
+      Uses& held = holders[found->first];
+      names.clear();
+      for (size_t k = i; k < end; ++k) names.push_back(TrimBlanks(sources[k].atom->GetName()));
+      std::sort(names.begin(), names.end());
+      names.erase(std::unique(names.begin(), names.end()), names.end());
+      for (std::string_view name : names) ++held[name];
+      runs.push_back({i, end, &found->second, &held});
+    }
+    i = end;
+  }
+  for (const Run& run : runs)
+    for (size_t k = run.begin; k < run.end; ++k) {
+      KxAtomBase& atom = *sources[k].atom;
+      const std::string_view name = TrimBlanks(atom.GetName());
+      const auto id = run.ids->find(name);
+      if (id == run.ids->end() || id->second != 1) continue;
+      KxMarkStatedBonds(atom, (*run.holders)[name] == 1);
+    }
+}
+
 void BondAmides(KxMolBase& mol) {
   const unsigned int before = mol.NumBonds();
   // Only backbone N and C atoms can pair: the others get no coordinates for
@@ -640,6 +694,7 @@ void KxStructureToMol(kxmolistream& in, KxMolBase& mol, const KxMMCIFStructure& 
     if (m == 0) KxAppendCIFBlock(mol, text);
     BondConnections(target, structure, m, sources, budget);
     BondChemComps(target, comps, sources, budget);
+    MarkStatedAtoms(comps, sources);
     // Atoms without places (a molecule written without coordinates) are
     // all within a peptide bond of each other, and have no dimension: their
     // stereo is what the records' labels state, as in a component block.
