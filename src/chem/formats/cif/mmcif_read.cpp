@@ -395,6 +395,23 @@ bool IsPartner(const KxMMCIFStructure& st, const AtomSource& s, const KxMMCIFPar
   return (byLabel || byNumber) && KxHasPDBAlignedAtomName(*s.atom, p.atom_name);
 }
 
+// A connection between the C and N of two standard amino acids (the bond
+// that closes a cyclic peptide, which the rule for consecutive residues
+// does not make) is made as that rule makes its bonds: single, within 1.5
+// angstrom. True when the pair is such a link, made or not.
+bool StatedPeptideLink(KxMolBase& mol, KxAtomBase& a, KxAtomBase& b) {
+  const KxPDBAtomIndex ia = KxGetPDBAtomIndex(a), ib = KxGetPDBAtomIndex(b);
+  if (!((ia == 1 && ib == 3) || (ia == 3 && ib == 1))) return false;
+  if (!KxIsStandardAminoAcid(KxAtomGetResidue(a)) || !KxIsStandardAminoAcid(KxAtomGetResidue(b))) return false;
+  if (mol.GetBond(&a, &b) != nullptr) return true;
+  float p[3], q[3];
+  if (!mol.GetCoords(&a, p) || !mol.GetCoords(&b, q)) return true;
+  double d2 = 0.0;
+  for (int k = 0; k < 3; ++k) d2 += (static_cast<double>(p[k]) - q[k]) * (static_cast<double>(p[k]) - q[k]);
+  if (d2 <= 1.5 * 1.5) mol.NewBond(&a, &b, 1);
+  return true;
+}
+
 // The bonds of the connections between the atoms of model `model` (its
 // position in the structure), with the partners found in that model.
 void BondConnections(KxMolBase& mol, const KxMMCIFStructure& st, size_t model, const std::vector<AtomSource>& sources,
@@ -440,6 +457,7 @@ void BondConnections(KxMolBase& mol, const KxMMCIFStructure& st, size_t model, c
       if (bond != nullptr) bond->SetOrder(conn.order);
       continue;
     }
+    if (found[0] && found[1] && StatedPeptideLink(mol, *found[0], *found[1])) continue;
     if (found[0] && found[1] && KxFormLinkBond(found[0], found[1], mol)) continue;
     KxErrorHandler::Debug(KxGlobalErrorHandler, "Failed to find atoms matching LINK %s", conn.name.c_str());
   }
