@@ -66,6 +66,23 @@ Bonds BondsByPlace(const KxMolBase& mol, const KxMolBase& reference) {
   return bonds;
 }
 
+// The SD record of `path` through our mmCIF writer and back: the same
+// bonds with the same orders.
+void ExpectBondsThroughOurMMCIF(const std::string& path) {
+  const char* file = path.c_str();
+  KxGraphMolecule mol;
+  ASSERT_TRUE(KxReadMolFromBuffer(mol, KxFormat::SDF, KxDefaultIFlavor(KxFormat::SDF), false,
+                                  kxtest::ReadFileBytes(path)))
+      << file;
+  kxtest::StderrCapture quiet;  // the writer's word on flat stereocentres
+  const std::string text = KxWriteMolToBuffer(KxFormat::MMCIF, KxDefaultOFlavor(KxFormat::MMCIF), false, mol);
+  KxGraphMolecule back;
+  ASSERT_TRUE(KxReadMolFromBuffer(back, KxFormat::MMCIF, KxDefaultIFlavor(KxFormat::MMCIF), false, text)) << file;
+  const Bonds expected = BondsByPlace(mol, mol);
+  ASSERT_EQ(back.NumAtoms(), mol.NumAtoms()) << file;
+  EXPECT_EQ(BondsByPlace(back, mol), expected) << file << "\n" << text;
+}
+
 // Ligands through our mmCIF: 1X8I's BMH, one component block of 27 bonds,
 // gained a C-O bond of 1.46 A (a carbon of five bonds) from the bond
 // search; 5DF9's 59J, cut by residue perception into two GLY and two UNK
@@ -73,19 +90,14 @@ Bonds BondsByPlace(const KxMolBase& mol, const KxMolBase& reference) {
 // thiazoline and carboxylic acid read back as another molecule.
 TEST(MMCIFStatedBonds, LigandsThroughOurMMCIFKeepTheirBonds) {
   if (!fs::exists(ReviewInputs())) GTEST_SKIP() << "no review inputs beside the repository";
-  for (const char* file : {"1X8I_BMH.sdf", "5DF9_59J.sdf"}) {
-    KxGraphMolecule mol;
-    ASSERT_TRUE(KxReadMolFromBuffer(mol, KxFormat::SDF, KxDefaultIFlavor(KxFormat::SDF), false,
-                                    kxtest::ReadFileBytes((ReviewInputs() / file).string())))
-        << file;
-    kxtest::StderrCapture quiet;  // the writer's word on flat stereocentres
-    const std::string text = KxWriteMolToBuffer(KxFormat::MMCIF, KxDefaultOFlavor(KxFormat::MMCIF), false, mol);
-    KxGraphMolecule back;
-    ASSERT_TRUE(KxReadMolFromBuffer(back, KxFormat::MMCIF, KxDefaultIFlavor(KxFormat::MMCIF), false, text)) << file;
-    const Bonds expected = BondsByPlace(mol, mol);
-    ASSERT_EQ(back.NumAtoms(), mol.NumAtoms()) << file;
-    EXPECT_EQ(BondsByPlace(back, mol), expected) << file << "\n" << text;
-  }
+  for (const char* file : {"1X8I_BMH.sdf", "5DF9_59J.sdf"}) ExpectBondsThroughOurMMCIF((ReviewInputs() / file).string());
+}
+
+// A cyclic peptide cut into residues whose ring-closing peptide bond joins
+// residues not numbered one apart: the bond was neither a connection of
+// the block nor one that the rule for consecutive residues makes.
+TEST(MMCIFStatedBonds, CyclicPeptideThroughOurMMCIFKeepsItsRingBond) {
+  ExpectBondsThroughOurMMCIF(kxtest::DataPath("cif_writer/rcsb_1kmh_ttx.sdf"));
 }
 
 // A component row repeated, as written or with its atoms swapped, makes

@@ -8,6 +8,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "chem/biopolymer/residue.h"
@@ -242,6 +243,15 @@ std::vector<std::vector<KxAtomBase*>> ResidueRuns(const std::vector<KxAtomBase*>
   return runs;
 }
 
+// The atom's name without surrounding blanks and tabs, as KxTrim gives it,
+// without a copy.
+std::string_view Trimmed(const KxAtomBase& atom) {
+  std::string_view name = atom.GetName();
+  while (!name.empty() && (name.front() == ' ' || name.front() == '\t')) name.remove_prefix(1);
+  while (!name.empty() && (name.back() == ' ' || name.back() == '\t')) name.remove_suffix(1);
+  return name;
+}
+
 // The atoms of the other residues of each record's name that its residue
 // lacks (by name), with their bonds, and a record for a name that only
 // residues equal to the default record hold (which Representatives counts
@@ -254,7 +264,7 @@ std::vector<std::vector<KxAtomBase*>> ResidueRuns(const std::vector<KxAtomBase*>
 void AddAtomsOfOtherResidues(const KxMolBase& mol, const std::vector<KxAtomBase*>& atoms,
                              std::map<std::string, KxResidue>& reps, std::map<std::string, KxCIFChemComp>& records,
                              bool withCoordinates) {
-  std::map<std::string, std::set<std::string>> ids;
+  std::map<std::string, std::set<std::string, std::less<>>> ids;
   for (const auto& [name, record] : records)
     for (const KxCIFChemCompAtom& a : record.atoms) ids[name].insert(a.id);
   for (const std::vector<KxAtomBase*>& run : ResidueRuns(atoms)) {
@@ -267,9 +277,8 @@ void AddAtomsOfOtherResidues(const KxMolBase& mol, const std::vector<KxAtomBase*
       continue;
     }
     if (residue == rep->second) continue;
-    std::set<std::string>& known = ids[residue.name];
-    if (std::all_of(run.begin(), run.end(),
-                    [&](const KxAtomBase* a) { return known.count(KxTrim(a->GetName())) != 0; }))
+    std::set<std::string, std::less<>>& known = ids[residue.name];
+    if (std::all_of(run.begin(), run.end(), [&](const KxAtomBase* a) { return known.count(Trimmed(*a)) != 0; }))
       continue;
     const KxCIFChemComp other = RecordOf(mol, run, residue, withCoordinates, false);
     KxCIFChemComp& into = records[residue.name];
