@@ -61,13 +61,19 @@ bool KxChemCompToMol(KxMolBase& mol, const KxCIFChemComp& comp, bool markStated)
     if (markStated && !comp.has_coordinates && in.stereo != 0) KxMarkStereoLabel(*atom, in.stereo);
     byName[KxTrim(atom->GetName())] = atom;
   }
-  // The block is the one residue: a record that lists bonds states every
-  // bond of its atoms, but those of a name that two atoms share.
+  // The block is the one residue: the record states every bond of the
+  // atoms it bonds, but those of a name that two atoms share. An atom of
+  // no bond row (a bond row lost) is left to the coordinates.
   if (markStated && !comp.bonds.empty()) {
     std::unordered_map<std::string, unsigned int> uses;
     for (const KxAtomBase* atom : atoms) ++uses[KxTrim(atom->GetName())];
+    for (const KxCIFChemCompBond& bond : comp.bonds)
+      for (const std::string* name : {&bond.atom1, &bond.atom2}) {
+        const auto found = uses.find(*name);
+        if (found != uses.end() && found->second == 1) found->second = 0;
+      }
     for (KxAtomBase* atom : atoms)
-      if (uses[KxTrim(atom->GetName())] == 1) KxMarkStatedBonds(*atom, true);
+      if (uses[KxTrim(atom->GetName())] == 0) KxMarkStatedBonds(*atom, true);
   }
   bool ok = true;
   for (const KxCIFChemCompBond& bond : comp.bonds) {

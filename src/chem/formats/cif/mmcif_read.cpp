@@ -504,8 +504,10 @@ void BondChemComps(KxMolBase& mol, const std::vector<KxCIFChemComp>& comps, cons
 
 // Marks the atoms whose bonds within their residue the component records
 // state (KxMarkStatedBonds): those of a residue whose name has a record
-// with bonds, named once in the records of that name; as their residue's
-// own when no other residue of the name in the model holds their name.
+// with bonds, named once in the records of that name and in a bond row of
+// them (an atom of no bond row is left to the coordinates); as their
+// residue's own when no other residue of the name in the model holds
+// their name.
 void MarkStatedAtoms(const std::vector<KxCIFChemComp>& comps, const std::vector<AtomSource>& sources) {
   using Uses = std::unordered_map<std::string_view, uint32_t>;
   std::unordered_map<std::string_view, Uses> ids;  // record atom ids by residue name
@@ -516,6 +518,16 @@ void MarkStatedAtoms(const std::vector<KxCIFChemComp>& comps, const std::vector<
     const auto found = ids.find(TrimBlanks(comp.name));
     if (found != ids.end())
       for (const KxCIFChemCompAtom& atom : comp.atoms) ++found->second[TrimBlanks(atom.id)];
+  }
+  // A count of 1 becomes 0 for a name of a bond row: the atoms marked.
+  for (const KxCIFChemComp& comp : comps) {
+    const auto found = ids.find(TrimBlanks(comp.name));
+    if (found == ids.end()) continue;
+    for (const KxCIFChemCompBond& bond : comp.bonds)
+      for (const std::string* name : {&bond.atom1, &bond.atom2}) {
+        const auto id = found->second.find(TrimBlanks(*name));
+        if (id != found->second.end() && id->second == 1) id->second = 0;
+      }
   }
   // The residues (runs of atoms with equal records) of the named ones, and
   // how many residues of each name hold each atom name.
@@ -550,7 +562,7 @@ void MarkStatedAtoms(const std::vector<KxCIFChemComp>& comps, const std::vector<
       KxAtomBase& atom = *sources[k].atom;
       const std::string_view name = TrimBlanks(atom.GetName());
       const auto id = run.ids->find(name);
-      if (id == run.ids->end() || id->second != 1) continue;
+      if (id == run.ids->end() || id->second != 0) continue;
       KxMarkStatedBonds(atom, (*run.holders)[name] == 1);
     }
 }
