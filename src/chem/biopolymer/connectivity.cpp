@@ -21,6 +21,7 @@
 #include "chem/biopolymer/residue.h"
 #include "chem/biopolymer/residue_names.h"
 #include "chem/biopolymer/same_text.h"
+#include "chem/biopolymer/stated_bonds.h"
 #include "chem/perception/atom_walk_internal.h"
 #include "chem/perception/element_data.h"
 #include "system/byte_stream.h"
@@ -74,7 +75,16 @@ struct Context {
   KxResidueIndex cys;
   KxPDBAtomIndex sg;
   KxResidueIndex loners[9];
+  // KxStatedBondLevels by atom index; empty when no record states bonds.
+  std::vector<uint8_t> stated = {};
 };
+
+// Two atoms of one residue that its component record states unbonded
+// (KxStatedApart).
+bool StatedApart(const Context& ctx, const KxAtomBase& a, const KxAtomBase& b) {
+  const size_t i = a.GetIdx(), j = b.GetIdx();
+  return i < ctx.stated.size() && j < ctx.stated.size() && KxStatedApart(ctx.stated[i], ctx.stated[j]);
+}
 
 bool HasSpecialBond(const KxAtomBase& atom, uint32_t tag) {
   const std::unique_ptr<KxIterBase<KxBondBase>> it(atom.GetBonds());
@@ -141,7 +151,7 @@ bool MayBond(const Context& ctx, const Entry& a, const Entry& b) {
   if (b.atom->IsHydrogen() && HasSpecialBond(*b.atom, ctx.specTag)) return false;
   // One record: same model and fragment, equal residues, same alternate
   // location, which the tests below all pass.
-  if (a.record == b.record) return true;
+  if (a.record == b.record) return ctx.stated.empty() || !StatedApart(ctx, *a.atom, *b.atom);
 
   const KxResidue& ra = *a.residue;
   const KxResidue& rb = *b.residue;
@@ -152,6 +162,7 @@ bool MayBond(const Context& ctx, const Entry& a, const Entry& b) {
     if (!disulfide) return false;
   }
   if (ra == rb) {
+    if (!ctx.stated.empty() && StatedApart(ctx, *a.atom, *b.atom)) return false;
     if (ctx.altLocAware && ra.alternate_location != ' ' && rb.alternate_location != ' ')
       return ra.alternate_location == rb.alternate_location;
     return true;
@@ -857,6 +868,7 @@ void KxDetermineConnectivity(KxMolBase& mol, bool altLocAware) {
   }();
   Context ctx{mol, altLocAware, names.specTag, names.cys, names.sg, {}};
   std::copy(std::begin(names.loners), std::end(names.loners), ctx.loners);
+  ctx.stated = KxStatedBondLevels(mol);
 
   KxPlatform::KxScratchArray<Entry> entries(mol.NumAtoms());
   size_t m = 0;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "chem/biopolymer/residue.h"
+#include "chem/biopolymer/stated_bonds.h"
 #include "chem/biopolymer/structure_steps.h"
 #include "chem/dispatch/binary_record_runs.h"
 #include "chem/dispatch/format_entry_points.h"
@@ -337,6 +338,7 @@ void RunCIFSteps(kxmolistream& in, KxMolBase& mol, unsigned int f) {
   if (mol.GetDimension() == 0) KxApplyStereoLabels(mol);
   if (f & 0x20) KxPerceiveSecondaryStructure(mol, true);
   KxClearMMCIFSpecialBondFlags(mol);
+  KxClearStatedBondMarks(mol);
   mol.Sweep();
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "chem/biopolymer/residue.h"
+#include "chem/biopolymer/stated_bonds.h"
 #include "chem/formats/cif/cif_document.h"
 #include "chem/formats/cif/cif_metadata.h"
 #include "chem/formats/cif/cif_predicates.h"
@@ -41,6 +42,7 @@ bool KxChemCompToMol(KxMolBase& mol, const KxCIFChemComp& comp, bool markStated)
   for (const KxCIFChemCompAtom& in : comp.atoms) {
     KxAtomBase* atom = mol.NewAtom(static_cast<unsigned int>(in.atomic_number));
     if (!atom) continue;
+    atoms.push_back(atom);
     KxSetPDBAlignedAtomName(*atom, in.id);
     ++residue.serial_number;
     KxAtomSetResidue(*atom, residue);
@@ -58,6 +60,20 @@ bool KxChemCompToMol(KxMolBase& mol, const KxCIFChemComp& comp, bool markStated)
     // Without coordinates the labels are the only word on stereo.
     if (markStated && !comp.has_coordinates && in.stereo != 0) KxMarkStereoLabel(*atom, in.stereo);
     byName[KxTrim(atom->GetName())] = atom;
+  }
+  // The block is the one residue: the record states every bond of the
+  // atoms it bonds, but those of a name that two atoms share. An atom of
+  // no bond row (a bond row lost) is left to the coordinates.
+  if (markStated && !comp.bonds.empty()) {
+    std::unordered_map<std::string, unsigned int> uses;
+    for (const KxAtomBase* atom : atoms) ++uses[KxTrim(atom->GetName())];
+    for (const KxCIFChemCompBond& bond : comp.bonds)
+      for (const std::string* name : {&bond.atom1, &bond.atom2}) {
+        const auto found = uses.find(*name);
+        if (found != uses.end() && found->second == 1) found->second = 0;
+      }
+    for (KxAtomBase* atom : atoms)
+      if (uses[KxTrim(atom->GetName())] == 0) KxMarkStatedBonds(*atom, true);
   }
   bool ok = true;
   for (const KxCIFChemCompBond& bond : comp.bonds) {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "chem/biopolymer/residue.h"
@@ -231,16 +232,82 @@ void FindDisagreeing(const std::vector<KxAtomBase*>& run, const std::map<NamePai
   }
 }
 
+// The runs of consecutive atoms with equal residue records, in atom order.
+std::vector<std::vector<KxAtomBase*>> ResidueRuns(const std::vector<KxAtomBase*>& atoms) {
+  std::vector<std::vector<KxAtomBase*>> runs;
+  for (KxAtomBase* atom : atoms) {
+    if (!KxHasResidue(*atom)) continue;
+    if (runs.empty() || !(KxAtomGetResidue(*runs.back().front()) == KxAtomGetResidue(*atom))) runs.emplace_back();
+    runs.back().push_back(atom);
+  }
+  return runs;
+}
+
+// The atom's name without surrounding blanks and tabs, as KxTrim gives it,
+// without a copy.
+std::string_view Trimmed(const KxAtomBase& atom) {
+  std::string_view name = atom.GetName();
+  while (!name.empty() && (name.front() == ' ' || name.front() == '\t')) name.remove_prefix(1);
+  while (!name.empty() && (name.back() == ' ' || name.back() == '\t')) name.remove_suffix(1);
+  return name;
+}
+
+// The atoms of the other residues of each record's name that its residue
+// lacks (by name), with their bonds, and a record for a name that only
+// residues equal to the default record hold (which Representatives counts
+// with the run after them): a residue whose atoms the records did not
+// hold got none of their bonds on reading, and their orders and charges
+// were left to perception (a ligand cut into two residues of one name, the
+// second of other atoms, read back as another molecule). Bonds between
+// names that the record's residue holds stay its own: FitRecords leaves
+// out those the residues disagree on.
+void AddAtomsOfOtherResidues(const KxMolBase& mol, const std::vector<KxAtomBase*>& atoms,
+                             std::map<std::string, KxResidue>& reps, std::map<std::string, KxCIFChemComp>& records,
+                             bool withCoordinates) {
+  std::map<std::string, std::set<std::string, std::less<>>> ids;
+  for (const auto& [name, record] : records)
+    for (const KxCIFChemCompAtom& a : record.atoms) ids[name].insert(a.id);
+  for (const std::vector<KxAtomBase*>& run : ResidueRuns(atoms)) {
+    const KxResidue& residue = KxAtomGetResidue(*run.front());
+    const auto rep = reps.find(residue.name);
+    if (rep == reps.end()) {
+      reps.emplace(residue.name, residue);
+      KxCIFChemComp& made = records[residue.name] = RecordOf(mol, run, residue, withCoordinates, false);
+      for (const KxCIFChemCompAtom& a : made.atoms) ids[residue.name].insert(a.id);
+      continue;
+    }
+    if (residue == rep->second) continue;
+    std::set<std::string, std::less<>>& known = ids[residue.name];
+    if (std::all_of(run.begin(), run.end(), [&](const KxAtomBase* a) { return known.count(Trimmed(*a)) != 0; }))
+      continue;
+    const KxCIFChemComp other = RecordOf(mol, run, residue, withCoordinates, false);
+    KxCIFChemComp& into = records[residue.name];
+    std::set<std::string> added;
+    for (const KxCIFChemCompAtom& a : other.atoms)
+      if (known.insert(a.id).second) {
+        added.insert(a.id);
+        into.atoms.push_back(a);
+        into.has_coordinates = into.has_coordinates || other.has_coordinates;
+      }
+    for (const KxCIFChemCompBond& b : other.bonds)
+      if (added.count(b.atom1) != 0 || added.count(b.atom2) != 0) into.bonds.push_back(b);
+  }
+}
+
 std::vector<KxCIFChemComp> MakeRecords(const KxMolBase& mol, const std::vector<KxAtomBase*>& atoms,
                                        bool withCoordinates) {
   std::vector<KxCIFChemComp> out;
-  const std::map<std::string, KxResidue> reps = Representatives(atoms);
+  std::map<std::string, KxResidue> reps = Representatives(atoms);
   if (reps.empty()) {
     out.emplace_back();
     out.back().name = KxGetDefaultResidue().name;
     return out;
   }
-  for (const auto& [name, rep] : reps) out.push_back(MakeRecord(mol, atoms, rep, withCoordinates));
+  std::map<std::string, KxCIFChemComp> byName;
+  for (const auto& [name, rep] : reps) byName.emplace(name, MakeRecord(mol, atoms, rep, withCoordinates));
+  AddAtomsOfOtherResidues(mol, atoms, reps, byName, withCoordinates);
+  out.reserve(byName.size());
+  for (auto& entry : byName) out.push_back(std::move(entry.second));
   return out;
 }
 
@@ -289,17 +356,6 @@ void FitRecords(const std::vector<KxAtomBase*>& atoms, std::vector<KxCIFChemComp
                                }),
                 bonds.end());
   }
-}
-
-// The runs of consecutive atoms with equal residue records, in atom order.
-std::vector<std::vector<KxAtomBase*>> ResidueRuns(const std::vector<KxAtomBase*>& atoms) {
-  std::vector<std::vector<KxAtomBase*>> runs;
-  for (KxAtomBase* atom : atoms) {
-    if (!KxHasResidue(*atom)) continue;
-    if (runs.empty() || !(KxAtomGetResidue(*runs.back().front()) == KxAtomGetResidue(*atom))) runs.emplace_back();
-    runs.back().push_back(atom);
-  }
-  return runs;
 }
 
 // `from`, a record of one residue, merged into `into`, the record of its

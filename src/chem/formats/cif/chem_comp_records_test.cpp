@@ -89,6 +89,55 @@ TEST(ChemCompRecords, OneRecordPerNameFromItsLargestResidue) {
   EXPECT_TRUE(unl[0].atoms.empty());
 }
 
+// Each residue's atoms are in the record of its name, with their bonds:
+// a ligand cut into two residues of one name, the second of other atoms,
+// and a residue whose record is the default one (UNL 1, no chain) beside
+// another, had no record bonds for those atoms, and read back with orders
+// and charges perceived from coordinates.
+TEST(ChemCompRecords, EveryResidueOfANameHasItsAtomsInTheRecord) {
+  KxGraphMolecule mol;
+  auto add = [&mol](const KxResidue& r, const char* name, unsigned int z, double x) {
+    KxAtomBase* a = mol.NewAtom(z);
+    a->SetName(name);
+    KxAtomSetResidue(*a, r);
+    const double xyz[3] = {x, 0.0, 0.0};
+    mol.SetCoords(a, xyz);
+    return a;
+  };
+  KxResidue unk;
+  unk.name = "UNK";
+  unk.chain_id = "A";
+  unk.residue_number = 1;
+  KxAtomBase* c1 = add(unk, " C1 ", 6, 0.0);
+  KxAtomBase* o2 = add(unk, " O2 ", 8, 1.2);
+  mol.NewBond(c1, o2, 2);
+  unk.residue_number = 2;
+  KxAtomBase* s3 = add(unk, " S3 ", 16, 5.0);
+  KxAtomBase* c4 = add(unk, " C4 ", 6, 6.8);
+  KxAtomBase* c5 = add(unk, " C5 ", 6, 8.3);
+  mol.NewBond(s3, c4, 1);
+  mol.NewBond(c4, c5, 2);
+  const KxResidue unl = KxGetDefaultResidue();
+  KxAtomBase* p6 = add(unl, " P6 ", 15, 12.0);
+  KxAtomBase* o7 = add(unl, " O7 ", 8, 13.5);
+  mol.NewBond(p6, o7, 2);
+  unk.residue_number = 3;
+  add(unk, " C1 ", 6, 20.0);
+  auto pairs = [](const KxCIFChemComp& r) {
+    std::vector<std::string> out;
+    for (const KxCIFChemCompBond& b : r.bonds)
+      out.push_back(b.atom1 + "-" + b.atom2 + ":" + KxCIFBondTypeWord(b.type));
+    return out;
+  };
+  const std::vector<KxCIFChemComp> records = KxMolToFittedChemCompRecords(mol, false);
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_EQ(records[0].name, "UNK");
+  EXPECT_EQ(records[0].atoms.size(), 5u);
+  EXPECT_EQ(pairs(records[0]), (std::vector<std::string>{"S3-C4:sing", "C4-C5:doub", "C1-O2:doub"}));
+  EXPECT_EQ(records[1].name, "UNL");
+  EXPECT_EQ(pairs(records[1]), (std::vector<std::string>{"P6-O7:doub"}));
+}
+
 TEST(ChemCompRecords, RepeatedNamesOfAlternateLocationsGiveOneBondPerPair) {
   KxGraphMolecule mol;
   AddResidue(mol, "SER", 1, 2, 'A');

@@ -681,7 +681,7 @@ TEST(MMCIFReader, ComponentBondsWithDeuteriumTwinsAndTrimmedNames) {
       // Rows of one id interrupted by another make a second record of the
       // name, which adds nothing (and warns nothing) a second time.
       CompAtoms("ABC N N 0\nABC H1 H 0\nA P P 0\nABC C1 C 0\nABC O1 O 0\nA OP1 O -1\n") +
-      CompBonds("ABC N H1 SING N N 1\nABC N C1 SING N N 2\nABC C1 O1 DOUB Y N 3\nABC C1 O1 AROM N N 4\n"
+      CompBonds("ABC N H1 SING N N 1\nABC N C1 SING N N 2\nABC C1 O1 DOUB Y N 3\nABC N O1 AROM N N 4\n"
                 "A P OP1 SING N N 1\n");
   Stream s("data_cc\n" + AtomSites(sites) + comps);
   KxGraphMolecule mol;

@@ -18,6 +18,7 @@
 #include "chem/biopolymer/nearest_nbrs.h"
 #include "chem/biopolymer/residue.h"
 #include "chem/biopolymer/residue_names.h"
+#include "chem/biopolymer/stated_bonds.h"
 #include "chem/formats/cif/cif_predicates.h"
 #include "chem/formats/cif/cif_read.h"
 #include "chem/formats/cif/pdb_cif_data.h"
@@ -394,6 +395,23 @@ bool IsPartner(const KxMMCIFStructure& st, const AtomSource& s, const KxMMCIFPar
   return (byLabel || byNumber) && KxHasPDBAlignedAtomName(*s.atom, p.atom_name);
 }
 
+// A connection between the C and N of two standard amino acids (the bond
+// that closes a cyclic peptide, which the rule for consecutive residues
+// does not make) is made as that rule makes its bonds: single, within 1.5
+// angstrom. True when the pair is such a link, made or not.
+bool StatedPeptideLink(KxMolBase& mol, KxAtomBase& a, KxAtomBase& b) {
+  const KxPDBAtomIndex ia = KxGetPDBAtomIndex(a), ib = KxGetPDBAtomIndex(b);
+  if (!((ia == 1 && ib == 3) || (ia == 3 && ib == 1))) return false;
+  if (!KxIsStandardAminoAcid(KxAtomGetResidue(a)) || !KxIsStandardAminoAcid(KxAtomGetResidue(b))) return false;
+  if (mol.GetBond(&a, &b) != nullptr) return true;
+  float p[3], q[3];
+  if (!mol.GetCoords(&a, p) || !mol.GetCoords(&b, q)) return true;
+  double d2 = 0.0;
+  for (int k = 0; k < 3; ++k) d2 += (static_cast<double>(p[k]) - q[k]) * (static_cast<double>(p[k]) - q[k]);
+  if (d2 <= 1.5 * 1.5) mol.NewBond(&a, &b, 1);
+  return true;
+}
+
 // The bonds of the connections between the atoms of model `model` (its
 // position in the structure), with the partners found in that model.
 void BondConnections(KxMolBase& mol, const KxMMCIFStructure& st, size_t model, const std::vector<AtomSource>& sources,
@@ -439,6 +457,7 @@ void BondConnections(KxMolBase& mol, const KxMMCIFStructure& st, size_t model, c
       if (bond != nullptr) bond->SetOrder(conn.order);
       continue;
     }
+    if (found[0] && found[1] && StatedPeptideLink(mol, *found[0], *found[1])) continue;
     if (found[0] && found[1] && KxFormLinkBond(found[0], found[1], mol)) continue;
     KxErrorHandler::Debug(KxGlobalErrorHandler, "Failed to find atoms matching LINK %s", conn.name.c_str());
   }
@@ -481,6 +500,71 @@ void BondChemComps(KxMolBase& mol, const std::vector<KxCIFChemComp>& comps, cons
   if (mol.NumBonds() > before)
     KxErrorHandler::Debug(KxGlobalErrorHandler, "Generated %i bonds from chem_comp_bond records",
                           static_cast<int>(mol.NumBonds() - before));
+}
+
+// Marks the atoms whose bonds within their residue the component records
+// state (KxMarkStatedBonds): those of a residue whose name has a record
+// with bonds, named once in the records of that name and in a bond row of
+// them (an atom of no bond row is left to the coordinates); as their
+// residue's own when no other residue of the name in the model holds
+// their name.
+void MarkStatedAtoms(const std::vector<KxCIFChemComp>& comps, const std::vector<AtomSource>& sources) {
+  using Uses = std::unordered_map<std::string_view, uint32_t>;
+  std::unordered_map<std::string_view, Uses> ids;  // record atom ids by residue name
+  for (const KxCIFChemComp& comp : comps)
+    if (!comp.bonds.empty()) ids.try_emplace(TrimBlanks(comp.name));
+  if (ids.empty() || sources.empty()) return;
+  for (const KxCIFChemComp& comp : comps) {
+    const auto found = ids.find(TrimBlanks(comp.name));
+    if (found != ids.end())
+      for (const KxCIFChemCompAtom& atom : comp.atoms) ++found->second[TrimBlanks(atom.id)];
+  }
+  // A count of 1 becomes 0 for a name of a bond row: the atoms marked.
+  for (const KxCIFChemComp& comp : comps) {
+    const auto found = ids.find(TrimBlanks(comp.name));
+    if (found == ids.end()) continue;
+    for (const KxCIFChemCompBond& bond : comp.bonds)
+      for (const std::string* name : {&bond.atom1, &bond.atom2}) {
+        const auto id = found->second.find(TrimBlanks(*name));
+        if (id != found->second.end() && id->second == 1) id->second = 0;
+      }
+  }
+  // The residues (runs of atoms with equal records) of the named ones, and
+  // how many residues of each name hold each atom name.
+  struct Run {
+    size_t begin, end;
+    Uses* ids;
+    Uses* holders;
+  };
+  std::vector<Run> runs;
+  std::unordered_map<std::string_view, Uses> holders;
+  std::vector<std::string_view> names;
+  for (size_t i = 0; i < sources.size();) {
+    const KxResidue& r = KxAtomGetResidue(*sources[i].atom);
+    size_t end = i + 1;
+    while (end < sources.size() &&
+           (sources[end].residue == sources[end - 1].residue || KxAtomGetResidue(*sources[end].atom) == r))
+      ++end;
+    const auto found = ids.find(TrimBlanks(r.name));
+    if (found != ids.end()) {
+      Uses& held = holders[found->first];
+      names.clear();
+      for (size_t k = i; k < end; ++k) names.push_back(TrimBlanks(sources[k].atom->GetName()));
+      std::sort(names.begin(), names.end());
+      names.erase(std::unique(names.begin(), names.end()), names.end());
+      for (std::string_view name : names) ++held[name];
+      runs.push_back({i, end, &found->second, &held});
+    }
+    i = end;
+  }
+  for (const Run& run : runs)
+    for (size_t k = run.begin; k < run.end; ++k) {
+      KxAtomBase& atom = *sources[k].atom;
+      const std::string_view name = TrimBlanks(atom.GetName());
+      const auto id = run.ids->find(name);
+      if (id == run.ids->end() || id->second != 0) continue;
+      KxMarkStatedBonds(atom, (*run.holders)[name] == 1);
+    }
 }
 
 void BondAmides(KxMolBase& mol) {
@@ -640,6 +724,7 @@ void KxStructureToMol(kxmolistream& in, KxMolBase& mol, const KxMMCIFStructure& 
     if (m == 0) KxAppendCIFBlock(mol, text);
     BondConnections(target, structure, m, sources, budget);
     BondChemComps(target, comps, sources, budget);
+    MarkStatedAtoms(comps, sources);
     // Atoms without places (a molecule written without coordinates) are
     // all within a peptide bond of each other, and have no dimension: their
     // stereo is what the records' labels state, as in a component block.

@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -350,6 +351,37 @@ void AddDeuteriumTwin(KxCIFChemComp& comp) {
   comp.bonds.push_back(std::move(twin));
 }
 
+// Bond rows of one component that name a pair of atoms already bonded
+// (either way round): one bond between two atoms, and a word for the
+// block. The first row of a pair stands.
+class RepeatedBonds {
+ public:
+  // False for a row whose pair an earlier row of the component named.
+  bool First(const std::string& atom1, const std::string& atom2) {
+    key_.assign(atom1 < atom2 ? atom1 : atom2).push_back('\0');
+    key_.append(atom1 < atom2 ? atom2 : atom1);
+    if (seen_.insert(key_).second) return true;
+    if (repeats_++ == 0) {
+      first1_ = atom1;
+      first2_ = atom2;
+    }
+    return false;
+  }
+  // The warning for component `comp` of block `block`, when a row repeated.
+  void Report(const std::string& block, const std::string& comp) const {
+    if (repeats_ == 0) return;
+    KxMMCIFWarning("CIF block " + block + ": component " + comp + " states the bond between " + first1_ + " and " +
+                   first2_ + " more than once" +
+                   (repeats_ > 1 ? " (" + std::to_string(repeats_) + " repeated bond rows)" : std::string()) +
+                   "; each pair of atoms is read as one bond");
+  }
+
+ private:
+  std::unordered_set<std::string> seen_;
+  std::string key_, first1_, first2_;
+  size_t repeats_ = 0;
+};
+
 // A value of _chem_comp_atom.charge that is a formal charge: a whole number
 // an atom can carry.
 bool StatedFormalCharge(float charge) {
@@ -397,17 +429,20 @@ bool KxReadMMCIFChemComps(cif::Document& doc, std::vector<KxCIFChemComp>& comps)
       const auto found = repeated ? bondRows.end() : bondRows.find(compId);
       if (found != bondRows.end()) {
         comp.bonds.reserve(found->second.size() + found->second.size() / 2);
+        RepeatedBonds repeats;
         for (size_t i : found->second) {
           cif::Table::Row b = bonds[i];
           KxCIFChemCompBond bond;
           bond.atom1 = b.str(1);
           bond.atom2 = b.str(2);
+          if (!repeats.First(bond.atom1, bond.atom2)) continue;
           bond.type = FromGemmi(gemmi::bond_type_from_string(b[3]));
           const std::string flag = b.str(4);
           bond.aromatic = !flag.empty() && flag[0] == 'Y';
           comp.bonds.push_back(std::move(bond));
           AddDeuteriumTwin(comp);
         }
+        repeats.Report(block.name, compId);
       }
     }
     KxCIFChemCompAtom atom;
@@ -566,8 +601,11 @@ KxChemCompParse KxParseChemCompBlock(const std::string& text, KxCIFChemComp& com
       }
     ReadChemCompCoordinates(block, comp);
     comp.bonds.reserve(cc.rt.bonds.size());
+    RepeatedBonds repeats;
     for (const gemmi::Restraints::Bond& b : cc.rt.bonds)
-      comp.bonds.push_back({b.id1.atom, b.id2.atom, FromGemmi(b.type), b.aromatic, 0.0});
+      if (repeats.First(b.id1.atom, b.id2.atom))
+        comp.bonds.push_back({b.id1.atom, b.id2.atom, FromGemmi(b.type), b.aromatic, 0.0});
+    repeats.Report(block.name, comp.name);
     if (items) cif_parse::ToTextBlock(block, *items);
   });
   if (!ok) return KxChemCompParse::Failed;

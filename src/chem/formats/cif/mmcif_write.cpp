@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <set>
@@ -202,14 +203,22 @@ KxMMCIFWriteAddress AddressOf(const KxAtomBase& atom) {
   return address;
 }
 
-// Bonds between residues other than peptide bonds, in bond order.
+// Bonds between residues other than the peptide bonds of residues
+// numbered one apart, which readers make again from the numbers, in bond
+// order: the bond that closes a cyclic peptide is a connection, as
+// nothing else states it.
 void AddLinks(KxMMCIFWriteData& data, const KxMolBase& mol) {
   const KxIsIntraResidueBond intra;
   const KxIsAmideBond amide(false);
   const KxIsDisulfideBridgeBond bridge;
   for (IterPtr<KxBondBase> it(mol.GetBonds()); it->IsValid(); it->Next()) {
     const KxBondBase& bond = it->Current();
-    if (intra(bond) || amide(bond)) continue;
+    if (intra(bond)) continue;
+    if (amide(bond)) {
+      const int64_t step = static_cast<int64_t>(KxAtomGetResidue(*bond.GetBgn()).residue_number) -
+                           static_cast<int64_t>(KxAtomGetResidue(*bond.GetEnd()).residue_number);
+      if (step == 1 || step == -1) continue;
+    }
     const KxAtomBase& begin = *bond.GetBgn();
     const KxAtomBase& end = *bond.GetEnd();
     KxMMCIFWriteLink link;
