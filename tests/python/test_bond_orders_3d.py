@@ -247,3 +247,10 @@ def test_listed_hydrogen_fit_does_not_follow_the_atom_order(name, record):
         random.Random(seed).shuffle(atoms)
         back = read_text("\n".join(lines[:2] + atoms) + "\n", "xyz")
         assert kxio.mol_to_string(back, "can").split()[0] == expected, f"seed {seed}"
+
+
+# A drawing's flat coordinates written as XYZ: the fluorines of neighbouring
+# CF2 groups stand as near each other as their carbons, and each keeps its
+# C-F bond (read before with F-F pairs and ten [F-]).
+def test_fluorines_of_a_drawing_keep_their_carbons():
+    assert read_smiles("perfluorohexyl_2d.xyz") == "CN(C)c1ccc(cc1)C(C(C(C(C(C(F)(F)F)(F)F)(F)F)(F)F)(F)F)(F)F"
