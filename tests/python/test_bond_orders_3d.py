@@ -230,6 +230,29 @@ def test_xyz_with_every_hydrogen_reads_as_its_source(name, record):
     assert kxio.mol_to_string(back, "can").split()[0] == kxio.mol_to_string(mol, "can").split()[0]
 
 
+# Files with every hydrogen whose terminal atom the hydrogens leave a bond
+# short beside a nitrogen that already holds a double bond to it: the bond is
+# the triple bond of the nitrogen as +1 (a nitrile oxide, read before as the
+# oxime with two hydrogens more; a diazonium, read before as N=[N-]), from
+# the PDB file (its charges in columns 79-80), as XYZ and in any atom order.
+@pytest.mark.parametrize("name, smiles", [
+    ("nitrileoxide_M1191_allH.pdb", "C(CO)C#[N+][O-]"),
+    ("diazonium_M3554_allH.pdb", "CCOC(=C(C(c1ccc2c(c1)OCO2)O)[N+]#N)O"),
+])
+def test_listed_hydrogens_close_a_triple_bond_onium(name, smiles):
+    mol = list(kxio.open_reader(data_path("bond_orders", name)))[0]
+    def can(m):
+        return kxio.mol_to_string(m, "can").split()[0]
+    assert can(mol) == smiles
+    assert can(read_text(kxio.mol_to_string(mol, "xyz"), "xyz")) == smiles
+    lines = open(data_path("bond_orders", name)).read().splitlines()
+    atoms = [line for line in lines if line.startswith("HETATM")]
+    rest = [line for line in lines if not line.startswith("HETATM")]
+    for seed in range(8):
+        random.Random(seed).shuffle(atoms)
+        assert can(read_text("\n".join(rest[:1] + atoms + rest[1:]) + "\n", "pdb")) == smiles, f"seed {seed}"
+
+
 # The choice of the onium's nitrogen and of the moved double bonds follows
 # the molecule, not the order of the file's atoms.
 @pytest.mark.parametrize("name, record", [
