@@ -64,6 +64,7 @@ def test_ligand_chemistry_follows_its_geometry(name, smiles):
     ("bond_orders", "rcsb14k_5205_heavy.pdb", 0),
     ("bond_orders", "rcsb14k_8865_heavy.pdb", 0),
     ("bond_orders", "rcsb14k_2748_heavy.pdb", 0),
+    ("bond_orders", "rcsb14k_12845_heavy.pdb", 0),
 ])
 def test_kekule_choice_does_not_follow_the_atom_order(folder, name, record):
     mol = list(kxio.open_reader(data_path(folder, name)))[record]
@@ -95,6 +96,8 @@ FLAVONOL = "c1cc(ccc1c2c(c(=O)c3c(cc(cc3o2)O)O)O)O"
     ("Premazepam_heavy.pdb", "Cc1c2c(cn1C)NC(=O)CN=C2c3ccccc3"),
     ("1T8I_EHD_heavy.xyz", "CC[C@@]1(c2cc-3n(c(=O)c2COC1=O)Cc4c3nc5ccccc5c4)O"),
     ("1CWU_TDB_heavy.xyz", "B1(c2cc(sc2C=NN1S(=O)(=O)CCC)C)O"),
+    # C4-O 1.35 A, C3-O 1.38 A: alike, but a C3=O leaves C2 no partner
+    ("rcsb14k_12845_heavy.pdb", "c1cc(ccc1c2c(c(=O)c3cc(cc(c3o2)Cl)Cl)O)C(=O)[O-]"),
 ])
 def test_flat_ring_systems_keep_their_sextets(name, smiles):
     assert read_smiles(name) == smiles
