@@ -65,6 +65,7 @@ def test_ligand_chemistry_follows_its_geometry(name, smiles):
     ("bond_orders", "rcsb14k_8865_heavy.pdb", 0),
     ("bond_orders", "rcsb14k_2748_heavy.pdb", 0),
     ("bond_orders", "rcsb14k_12845_heavy.pdb", 0),
+    ("bond_orders", "rcsb14k_4356_heavy.pdb", 0),
 ])
 def test_kekule_choice_does_not_follow_the_atom_order(folder, name, record):
     mol = list(kxio.open_reader(data_path(folder, name)))[record]
@@ -98,6 +99,9 @@ FLAVONOL = "c1cc(ccc1c2c(c(=O)c3c(cc(cc3o2)O)O)O)O"
     ("1CWU_TDB_heavy.xyz", "B1(c2cc(sc2C=NN1S(=O)(=O)CCC)C)O"),
     # C4-O 1.35 A, C3-O 1.38 A: alike, but a C3=O leaves C2 no partner
     ("rcsb14k_12845_heavy.pdb", "c1cc(ccc1c2c(c(=O)c3cc(cc(c3o2)Cl)Cl)O)C(=O)[O-]"),
+    # a dihydroquinazoline's amidine: its ring NH (C-N 1.34 A) and =N (1.35 A)
+    # alike, the NH beside the benzo ring keeps it aromatic (not quinoid)
+    ("rcsb14k_4356_heavy.pdb", "c1cc2c(c(c1)F)C(=N[C@@H](N2)c3cccs3)N"),
 ])
 def test_flat_ring_systems_keep_their_sextets(name, smiles):
     assert read_smiles(name) == smiles
