@@ -64,6 +64,8 @@ def test_ligand_chemistry_follows_its_geometry(name, smiles):
     ("bond_orders", "rcsb14k_5205_heavy.pdb", 0),
     ("bond_orders", "rcsb14k_8865_heavy.pdb", 0),
     ("bond_orders", "rcsb14k_2748_heavy.pdb", 0),
+    ("bond_orders", "rcsb14k_12845_heavy.pdb", 0),
+    ("bond_orders", "rcsb14k_4356_heavy.pdb", 0),
 ])
 def test_kekule_choice_does_not_follow_the_atom_order(folder, name, record):
     mol = list(kxio.open_reader(data_path(folder, name)))[record]
@@ -95,6 +97,11 @@ FLAVONOL = "c1cc(ccc1c2c(c(=O)c3c(cc(cc3o2)O)O)O)O"
     ("Premazepam_heavy.pdb", "Cc1c2c(cn1C)NC(=O)CN=C2c3ccccc3"),
     ("1T8I_EHD_heavy.xyz", "CC[C@@]1(c2cc-3n(c(=O)c2COC1=O)Cc4c3nc5ccccc5c4)O"),
     ("1CWU_TDB_heavy.xyz", "B1(c2cc(sc2C=NN1S(=O)(=O)CCC)C)O"),
+    # C4-O 1.35 A, C3-O 1.38 A: alike, but a C3=O leaves C2 no partner
+    ("rcsb14k_12845_heavy.pdb", "c1cc(ccc1c2c(c(=O)c3cc(cc(c3o2)Cl)Cl)O)C(=O)[O-]"),
+    # a dihydroquinazoline's amidine: its ring NH (C-N 1.34 A) and =N (1.35 A)
+    # alike, the NH beside the benzo ring keeps it aromatic (not quinoid)
+    ("rcsb14k_4356_heavy.pdb", "c1cc2c(c(c1)F)C(=N[C@@H](N2)c3cccs3)N"),
 ])
 def test_flat_ring_systems_keep_their_sextets(name, smiles):
     assert read_smiles(name) == smiles
@@ -259,6 +266,29 @@ def test_xyz_with_every_hydrogen_reads_as_its_source(name, record):
     assert kxio.mol_to_string(back, "can").split()[0] == kxio.mol_to_string(mol, "can").split()[0]
 
 
+# Files with every hydrogen whose terminal atom the hydrogens leave a bond
+# short beside a nitrogen that already holds a double bond to it: the bond is
+# the triple bond of the nitrogen as +1 (a nitrile oxide, read before as the
+# oxime with two hydrogens more; a diazonium, read before as N=[N-]), from
+# the PDB file (its charges in columns 79-80), as XYZ and in any atom order.
+@pytest.mark.parametrize("name, smiles", [
+    ("nitrileoxide_M1191_allH.pdb", "C(CO)C#[N+][O-]"),
+    ("diazonium_M3554_allH.pdb", "CCOC(=C(C(c1ccc2c(c1)OCO2)O)[N+]#N)O"),
+])
+def test_listed_hydrogens_close_a_triple_bond_onium(name, smiles):
+    mol = list(kxio.open_reader(data_path("bond_orders", name)))[0]
+    def can(m):
+        return kxio.mol_to_string(m, "can").split()[0]
+    assert can(mol) == smiles
+    assert can(read_text(kxio.mol_to_string(mol, "xyz"), "xyz")) == smiles
+    lines = open(data_path("bond_orders", name)).read().splitlines()
+    atoms = [line for line in lines if line.startswith("HETATM")]
+    rest = [line for line in lines if not line.startswith("HETATM")]
+    for seed in range(8):
+        random.Random(seed).shuffle(atoms)
+        assert can(read_text("\n".join(rest[:1] + atoms + rest[1:]) + "\n", "pdb")) == smiles, f"seed {seed}"
+
+
 # The choice of the onium's nitrogen and of the moved double bonds follows
 # the molecule, not the order of the file's atoms.
 @pytest.mark.parametrize("name, record", [
@@ -276,3 +306,10 @@ def test_listed_hydrogen_fit_does_not_follow_the_atom_order(name, record):
         random.Random(seed).shuffle(atoms)
         back = read_text("\n".join(lines[:2] + atoms) + "\n", "xyz")
         assert kxio.mol_to_string(back, "can").split()[0] == expected, f"seed {seed}"
+
+
+# A drawing's flat coordinates written as XYZ: the fluorines of neighbouring
+# CF2 groups stand as near each other as their carbons, and each keeps its
+# C-F bond (read before with F-F pairs and ten [F-]).
+def test_fluorines_of_a_drawing_keep_their_carbons():
+    assert read_smiles("perfluorohexyl_2d.xyz") == "CN(C)c1ccc(cc1)C(C(C(C(C(C(F)(F)F)(F)F)(F)F)(F)F)(F)F)(F)F"

@@ -270,7 +270,7 @@ class Fitter {
       if (goal == Goal::Short && best >= 0 && here.depth >= steps_[best].depth) break;
       if (here.depth % 2 == 0) {
         for (KxBondBase* b : KxLiveBonds(*here.atom)) {
-          if (b->GetOrder() != 1 || Stated(b)) continue;
+          if (Stated(b) || (b->GetOrder() != 1 && !(b->GetOrder() == 2 && TripleOnium(goal, here.depth, *here.atom, *b)))) continue;
           KxAtomBase* nbr = Open(b, *here.atom);
           if (!nbr || nbr->GetIdx() >= seen_.size() || seen_[nbr->GetIdx()]) continue;
           const bool fits =
@@ -332,6 +332,16 @@ class Fitter {
       n->SetFormalCharge(1);
     }
     Flip(best);
+  }
+
+  // A short atom's own double bond to a nitrogen that holds one more bond
+  // as +1: the triple bond of a diazonium ([N+]#N) or a nitrile oxide or
+  // nitrilium ([N+]#C), where the hydrogens listed leave the terminal atom
+  // one bond short and nothing else can close its shell.
+  bool TripleOnium(Goal goal, unsigned int depth, const KxAtomBase& atom, const KxBondBase& b) const {
+    if ((goal != Goal::Onium && goal != Goal::NearOnium) || depth != 0) return false;
+    const KxAtomBase* nbr = b.GetNbr(&atom);
+    return nbr && Chargeable(*nbr, true);
   }
 
   // The bonds the path to step `at` would raise that leave an aromatic

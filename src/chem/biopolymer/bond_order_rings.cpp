@@ -199,8 +199,11 @@ void AssignRingAromaticity(RingWalk& w, KxAtomBase** a, KxBondBase** b, int n) {
       return best;
     };
     // The ring carbonyl of a C-O that could be either (a flavonol's C3-OH
-    // beside its C4=O) is the one whose bond is short; only bonds alike in
-    // length are left to the surroundings.
+    // beside its C4=O) is the one whose bond is short; of bonds alike in
+    // length, one whose carbonyl leaves every other atom of the system a
+    // partner for its double bond (a flavonol's C3=O would leave its C2
+    // between the ring O and the carbonyl, read back as two sp3 carbons in a
+    // flat ring), and only then the surroundings.
     auto pickCarbonyl = [&] {
       constexpr double kAlike = 0.04;  // angstrom
       double len[6];
@@ -210,7 +213,23 @@ void AssignRingAromaticity(RingWalk& w, KxAtomBase** a, KxBondBase** b, int n) {
         len[j] = exo ? std::sqrt(KxGetDistance2(s.mol, exo->GetBgn(), exo->GetEnd())) : -1.0;
         if (len[j] >= 0.0 && len[j] < shortest) shortest = len[j];
       }
-      return pick([&](int j) { return type[j] == 2 && (!(len[j] > shortest + kAlike)); });
+      bool alike[6] = {};
+      int count = 0;
+      for (int j = 0; j < n; ++j) count += alike[j] = type[j] == 2 && !(len[j] > shortest + kAlike);
+      if (count > 1) {
+        bool pairs[6] = {};
+        int pairing = 0;
+        for (int j = 0; j < n; ++j) {
+          if (!alike[j]) continue;
+          const uint8_t unsat = s.Unsat(a[j]);
+          s.Unsat(a[j]) = 0;
+          pairing += pairs[j] = NeutralPairingExists(w);
+          s.Unsat(a[j]) = unsat;
+        }
+        if (pairing != 0 && pairing != count)
+          for (int j = 0; j < n; ++j) alike[j] = alike[j] && pairs[j];
+      }
+      return pick([&](int j) { return alike[j]; });
     };
     int i = -1;
     if (e % 4 == 3 && (i = pick([&](int j) { return type[j] == 7; })) >= 0) {

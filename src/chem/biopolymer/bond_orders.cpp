@@ -1025,10 +1025,22 @@ void LeaveOutSingleBonded(const OrderState& s, const std::vector<KxBondBase*>& c
           if (found[arcBond[j]] == 2 && bondLike[arcBond[j]] > kStretched) return true;
       return false;
     };
+    // Nor one that gives an atom of an aromatic ring the ring step found its
+    // double bond outside the ring (a dihydroquinazoline's benzo ring made
+    // quinoid by a C=N to its ring NH, where leaving out the other N of its
+    // amidine keeps the sextet).
+    auto quinoid = [&] {
+      for (const uint32_t x : set) {
+        if (!atomOf[x] || !s.Aromatic(atomOf[x])) continue;
+        for (uint32_t j = first[x]; j < first[x + 1]; ++j)
+          if (found[arcBond[j]] == 2 && !orig[arcBond[j]]->IsAromatic()) return true;
+      }
+      return false;
+    };
     std::optional<std::pair<uint32_t, uint32_t>> fallback;
     auto accept = [&](uint32_t a, uint32_t b) {
       if (!leaves(a, b)) return false;
-      if (!stretched()) return true;
+      if (!stretched() && !quinoid()) return true;
       if (!fallback) fallback.emplace(a, b);
       need[a] = need[b] = 0;
       found = before;

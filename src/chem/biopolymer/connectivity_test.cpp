@@ -492,6 +492,36 @@ TEST(Connectivity, HydrogenGoesToAnAtomThatCanTakeIt) {
   EXPECT_EQ(Bonds(*oxonia), (PairSet{{0, 1}, {0, 2}, {0, 3}, {5, 6}, {5, 7}, {5, 8}}));
 }
 
+TEST(Connectivity, FluorineBondsToAnotherOnlyWithoutOtherPartners) {
+  // A drawing of F2C-CF2 (flat, every bond 1.5 A): each fluorine stands as
+  // near the fluorine of the next carbon as its own carbon, and keeps the
+  // C-F bond whatever the atom order. F2 alone keeps its bond; a hydrogen
+  // between a fluorine and a carbon goes to the carbon.
+  const std::vector<Spot> drawing = {{6, 0, 0, 0},   {6, 1.5, 0, 0},  {9, 0, 1.5, 0},
+                                     {9, 0, -1.5, 0}, {9, 1.5, 1.5, 0}, {9, 1.5, -1.5, 0}};
+  const PairSet cf = {{0, 1}, {0, 2}, {0, 3}, {1, 4}, {1, 5}};
+  std::vector<unsigned int> order = {0, 1, 2, 3, 4, 5};
+  for (int k = 0; k < 6; ++k) {
+    std::vector<Spot> spots;
+    for (unsigned int i : order) spots.push_back(drawing[i]);
+    auto mol = Place(spots);
+    KxDetermineConnectivity(*mol, true);
+    PairSet expected;
+    auto at = [&](unsigned int i) {
+      return static_cast<unsigned int>(std::find(order.begin(), order.end(), i) - order.begin());
+    };
+    for (const auto& [a, b] : cf) expected.insert({std::min(at(a), at(b)), std::max(at(a), at(b))});
+    EXPECT_EQ(Bonds(*mol), expected) << "rotation " << k;
+    std::rotate(order.begin(), order.begin() + 1, order.end());
+  }
+  auto f2 = Place({{9, 0, 0, 0}, {9, 1.42, 0, 0}});
+  KxDetermineConnectivity(*f2, true);
+  EXPECT_EQ(Bonds(*f2), (PairSet{{0, 1}}));
+  auto hf = Place({{9, 0, 0, 0}, {1, 0.95, 0, 0}, {6, 2.0, 0, 0}});
+  KxDetermineConnectivity(*hf, true);
+  EXPECT_EQ(Bonds(*hf), (PairSet{{1, 2}}));
+}
+
 TEST(Connectivity, FoundBondsPastEveryValenceGo) {
   // A carbon given its bonds to four carbons (1.54 A), an oxygen 1.65 A off
   // it: the bond found to the oxygen goes. Given the C-O bond as well, the

@@ -20,6 +20,8 @@ struct Claim {
   bool stated;
 };
 
+bool IsMonovalent(const KxAtomBase& atom) { return atom.IsHydrogen() || atom.GetAtomicNum() == 9; }
+
 }  // namespace
 
 bool KxCanHoldBonds(unsigned int z, unsigned int bonds) {
@@ -43,13 +45,18 @@ void KxKeepOneMonovalentBond(KxMolBase& mol, const std::vector<KxAtomBase*>& con
   if (contested.empty()) return;
   std::vector<uint8_t> isContested(mol.GetMaxAtomIdx(), 0);
   for (const KxAtomBase* atom : contested) isContested[atom->GetIdx()] = 1;
-  // Claims to heavier atoms, in each atom's bond-list order; an atom with
-  // hydrogen partners only is left to the walk below.
+  // A bond the distances found to another hydrogen or fluorine is no claim
+  // (see the header). An atom with such partners only is left to the walk
+  // below.
+  auto isClaim = [&](const KxBondBase* bond, const KxAtomBase* partner) {
+    return bond->GetIdx() < firstNew || !IsMonovalent(*partner);
+  };
+  // Claims to the other atoms, in each atom's bond-list order.
   std::vector<Claim> claims;
   for (KxAtomBase* atom : contested)
     for (KxBondBase* bond : KxBondList(*atom)) {
       KxAtomBase* partner = bond->GetNbr(atom);
-      if (!partner->IsHydrogen())
+      if (isClaim(bond, partner))
         claims.push_back({atom, partner, bond, KxBondLength2(mol, bond), bond->GetIdx() < firstNew});
     }
   std::stable_sort(claims.begin(), claims.end(), [](const Claim& a, const Claim& b) {
@@ -78,13 +85,13 @@ void KxKeepOneMonovalentBond(KxMolBase& mol, const std::vector<KxAtomBase*>& con
     decided[c.atom->GetIdx()] = 1;
   }
   for (KxAtomBase* atom : contested) {
-    bool heavyPartner = false;
-    for (const KxBondBase* bond : KxBondList(*atom)) heavyPartner = heavyPartner || !bond->GetNbr(atom)->IsHydrogen();
-    if (!heavyPartner) continue;
+    bool claimed = false;
+    for (const KxBondBase* bond : KxBondList(*atom)) claimed = claimed || isClaim(bond, bond->GetNbr(atom));
+    if (!claimed) continue;
     for (KxBondBase* bond : KxBondList(*atom))
       if (bond != kept[atom->GetIdx()]) mol.DeleteBond(bond);
   }
-  // Bonds between hydrogens only: the shorter stays.
+  // Bonds between hydrogens and fluorines only: the shorter stays.
   for (KxAtomBase* atom : contested) {
     if (atom->GetExplicitDegree() < 2) continue;
     std::vector<KxBondBase*> bonds = KxBondList(*atom);

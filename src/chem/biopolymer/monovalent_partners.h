@@ -24,9 +24,10 @@ bool KxCanHoldBonds(unsigned int z, unsigned int bonds);
 // Leaves each atom of `contested` (hydrogens and fluorines of two bonds or
 // more) with at most one bond.
 // A bond the file gave (index below `firstNew`) outranks the ones the
-// distances found; then a bond to a heavier atom outranks one to a
-// hydrogen; then the shorter (on a tie, the earlier in the atom's bond
-// list). A heavier atom takes the hydrogens and fluorines the distances
+// distances found; a found bond to another hydrogen or fluorine stays only
+// where the atom has no other (H2, F2, HF: a drawing's fluorines of two
+// CF2 groups stand as near each other as their carbons); then the shorter
+// (on a tie, the earlier in the atom's bond list). A heavier atom takes the hydrogens and fluorines the distances
 // gave it only while its bonds stay within the most any of its charges
 // -1, 0 or +1 allows (four for C and N, three for O): the contested bonds
 // are handed out over the whole molecule shortest first, so a hydrogen
