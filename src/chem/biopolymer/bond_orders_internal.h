@@ -222,4 +222,11 @@ bool KxIsFlatThreeBondCentre(const KxMolBase& mol, const KxAtomBase* atom);
 // The ring type of an atom, -1 when it cannot take part in an aromatic ring.
 int KxRingAtomType(const OrderState& s, const KxAtomBase& atom);
 
+// Whether a ring carbon's single bond to `partner`, a carbon in no ring that
+// is not tetrahedral, is as short as a C=C: the carbon's
+// double bond lies outside the ring (an aurone's or a Knoevenagel product's
+// arylidene, a fulvene's, a quinone methide's), so it gives the ring no
+// electron, and the ring is no sextet with an enol and a CH2 beside it.
+bool KxHoldsExocyclicAlkene(const OrderState& s, const KxAtomBase& ring, const KxAtomBase& partner);
+
 }  // namespace KxChem::bond_orders_internal
