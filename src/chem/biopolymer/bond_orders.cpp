@@ -850,7 +850,8 @@ void LeaveOutSingleBonded(const OrderState& s, const std::vector<KxBondBase*>& c
   std::vector<unsigned int> z(numAtoms, 6);
   std::vector<const KxAtomBase*> atomOf(numAtoms, nullptr);
   // Which atoms may be left out, in turn: 0, a nitrogen of three bonds,
-  // neutral without a double bond; 1, an atom outside the aromatic rings
+  // neutral without a double bond (a furoxan's N-oxide N, which holds its
+  // N=O, is no such one); 1, an atom outside the aromatic rings
   // the ring step found (an amide NH, a lactone's CH2), whose sextets so
   // stay; 2, a heteroatom of an aromatic ring (a lactam NH); 3, a carbon of
   // one whose bonds are all plainly single (a CH2 a flat ring's test took
@@ -880,7 +881,7 @@ void LeaveOutSingleBonded(const OrderState& s, const std::vector<KxBondBase*>& c
       atomOf[c] = x;
       like[c] = std::min(like[c], l);
       z[c] = s.Z(x);
-      tier[c] = s.Z(x) == 7 && s.Degree(x) == 3 ? 0 : !s.Aromatic(x) ? 1 : s.Z(x) == 6 ? 4 : 2;
+      tier[c] = s.Z(x) == 7 && s.Degree(x) == 3 && !HasMultipleBond(s, x) ? 0 : !s.Aromatic(x) ? 1 : s.Z(x) == 6 ? 4 : 2;
     }
   }
   // Atoms with an open neighbour outside every set, which may yet take
@@ -1251,6 +1252,7 @@ void KxPerceiveBondOrders(KxMolBase& mol) {
     if (KxHasResidue(*a) && KxGetAminoAcidOneLetterCode(KxGetAtomResidueIndex(*a)) != 0) s.Hyb(a) = 3;
   }
   for (KxAtomBase* a : atoms) InitUnsaturation(s, a);
+  bond_orders_internal::KxAssignNOxides(s, atoms);
   for (const KxAtomBase* a : atoms) CheckUnsaturationPartner(s, a);
   bond_orders_internal::KxFindAromaticRings(s, atoms);
   const std::vector<KxBondBase*> bonds = KxBondList(mol);
