@@ -25,6 +25,31 @@ constexpr double kNOxide = 1.34;
 constexpr double kCNDouble = 1.345;
 constexpr double kNNDouble = 1.32;
 
+// An amine oxide's N-O (1.36 to 1.37 angstrom in those records) is shorter
+// than a hydroxylammonium's N-OH (1.39 and longer).
+constexpr double kAmineOxide = 1.38;
+
+// A nitrogen of four bonds, one to a one-bond oxygen: the nitrogen is
+// charged whatever the oxygen holds, and an oxygen as near as an amine
+// oxide's holds the opposite charge, not a hydrogen.
+void AssignAmineOxide(OrderState& s, KxAtomBase* n) {
+  KxAtomBase* oxide = nullptr;
+  unsigned int oxygens = 0;
+  bool plain = n->GetFormalCharge() == 0;
+  s.ForEachBond(n, [&](const KxBondBase* bond) {
+    KxAtomBase* x = s.Nbr(bond, n);
+    plain = plain && x && s.Order(bond) == 1;
+    if (!x || s.Z(x) != 8 || s.Degree(x) != 1) return;
+    ++oxygens;
+    oxide = x;
+  });
+  if (!plain || oxygens != 1 || oxide->GetFormalCharge() != 0) return;
+  if (!(KxGetDistance2(s.mol, n, oxide) < kAmineOxide * kAmineOxide)) return;
+  n->SetFormalCharge(1);
+  oxide->SetFormalCharge(-1);
+  s.Unsat(oxide) = 0;
+}
+
 bool HoldsMultipleBond(const OrderState& s, const KxAtomBase* a) {
   bool any = false;
   s.ForEachBond(a, [&](const KxBondBase* bond) { any = any || s.Order(bond) > 1; });
@@ -34,7 +59,11 @@ bool HoldsMultipleBond(const OrderState& s, const KxAtomBase* a) {
 }  // namespace
 
 void KxAssignNOxides(OrderState& s, const std::vector<KxAtomBase*>& atoms) {
-  for (const KxAtomBase* n : atoms) {
+  for (KxAtomBase* n : atoms) {
+    if (s.Z(n) == 7 && s.Degree(n) == 4) {
+      AssignAmineOxide(s, n);
+      continue;
+    }
     // A trigonal nitrogen of three bonds, none multiple yet (a nitro
     // group's are placed), with one one-bond oxygen and one neighbour that
     // can take a double bond over a bond as short as one: the oxygen takes
