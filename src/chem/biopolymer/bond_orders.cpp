@@ -832,8 +832,9 @@ bool IsOpenForKekule(OrderState& s, const KxAtomBase* a) {
 // carbon of an aromatic ring (read back as an sp3 CH in a flat ring) as
 // readily as an amide NH or a CH2 that a flat ring's test took for trigonal.
 // Atoms are left out in turn, by `tier` (then one that may pair outside,
-// then a heteroatom, then one whose geometry lets it be tetrahedral, then
-// the plainer single bonds, then the atoms' own order in `cand`), the first
+// then one whose bonds are all plainly single, then a heteroatom, then one
+// whose geometry lets it be tetrahedral, then the plainer single bonds, then
+// the atoms' own order in `cand`), the first
 // whose leaving out lets every other atom of its set have a double bond;
 // a set of an even number of atoms leaves out a pair of them.
 // `orig` holds the molecule's bonds of `cand`; `copyIdx` the copy's atom of
@@ -954,6 +955,10 @@ void LeaveOutSingleBonded(const OrderState& s, const std::vector<KxBondBase*>& c
     std::stable_sort(set.begin(), set.end(), [&](uint32_t x, uint32_t y) {
       if (tier[x] != tier[y]) return tier[x] < tier[y];
       if (outside[x] != outside[y]) return outside[x] > outside[y];
+      // A CH2 that a flat ring's test took for trigonal goes before the N of
+      // a C=N as short as a double bond beside it (left out, that N would
+      // move the C=N's double bond into a benzo ring, leaving a CH there).
+      if ((like[x] >= kPlainlySingle) != (like[y] >= kPlainlySingle)) return like[x] >= kPlainlySingle;
       if ((z[x] != 6) != (z[y] != 6)) return z[x] != 6;
       if (trigonal[x] != trigonal[y]) return trigonal[x] < trigonal[y];
       if (like[x] != like[y]) return like[x] > like[y];
