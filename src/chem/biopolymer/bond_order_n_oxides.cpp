@@ -1,7 +1,6 @@
-// N-oxides of imines, azo compounds and aromatic nitrogens (a nitrone's
-// C=[N+][O-], an azoxy N=[N+][O-], a furoxan's or a pyridine N-oxide's
-// ring N): the nitrogen's bond to its oxygen is as short as a double one,
-// where a hydroxylamine's N-OH is single.
+// N-oxides of imines and azo compounds (a nitrone's C=[N+][O-], an azoxy
+// N=[N+][O-]) and of amines: the nitrogen's bond to its oxygen is shorter
+// than a hydroxylamine's N-OH. Aromatic N-oxides are the ring step's.
 #include <cmath>
 
 #include "chem/biopolymer/bond_orders_internal.h"
