@@ -222,8 +222,9 @@ bool KxIsFlatThreeBondCentre(const KxMolBase& mol, const KxAtomBase* atom);
 // Gives the N-oxide of an imine or azo compound (a nitrone, an azoxy group),
 // a trigonal nitrogen of three bonds whose one-bond oxygen and one C or N
 // neighbour are each as near as a double bond, its N=O (separated into
-// [N+][O-] by the valence pass) and its C=N or N=N. After the per-atom
-// rules, before the ring step.
+// [N+][O-] by the valence pass) and its C=N or N=N; and an amine oxide, a
+// nitrogen of four bonds whose one-bond oxygen is nearer than an N-OH's,
+// its charges. After the per-atom rules, before the ring step.
 void KxAssignNOxides(OrderState& s, const std::vector<KxAtomBase*>& atoms);
 
 // The ring type of an atom, -1 when it cannot take part in an aromatic ring.
