@@ -1,6 +1,7 @@
 """Bond orders perceived from the coordinates of PDB ligands without
 templates: the molecule follows the geometry (ring planarity and bond
 lengths), whatever the pose."""
+import os
 import random
 
 import pytest
@@ -66,6 +67,8 @@ def test_ligand_chemistry_follows_its_geometry(name, smiles):
     ("bond_orders", "rcsb14k_2748_heavy.pdb", 0),
     ("bond_orders", "rcsb14k_12845_heavy.pdb", 0),
     ("bond_orders", "rcsb14k_4356_heavy.pdb", 0),
+    ("bond_orders", "arylidene_ring_carbonyls_heavy.xyz", 0),
+    ("bond_orders", "arylidene_ring_carbonyls_heavy.xyz", 3),
 ])
 def test_kekule_choice_does_not_follow_the_atom_order(folder, name, record):
     mol = list(kxio.open_reader(data_path(folder, name)))[record]
@@ -313,3 +316,51 @@ def test_listed_hydrogen_fit_does_not_follow_the_atom_order(name, record):
 # C-F bond (read before with F-F pairs and ten [F-]).
 def test_fluorines_of_a_drawing_keep_their_carbons():
     assert read_smiles("perfluorohexyl_2d.xyz") == "CN(C)c1ccc(cc1)C(C(C(C(C(C(F)(F)F)(F)F)(F)F)(F)F)(F)F)(F)F"
+
+
+# Heavy atoms of MMFF94 embeddings with an arylidene C=C (1.34 A) beside a
+# ring C=O (1.22 A): an aurone, an azlactone, a pyrazolone and a
+# thiazolone. Counted with the arylidene carbon's electron, each ring seemed
+# a sextet, and read as its aromatic enol with a flat CH2.
+@pytest.mark.parametrize("record, smiles", [
+    (0, "Cc1c(ccc2c1OC(=Cc3ccncc3)C2=O)OCc4ccccc4F"),
+    (1, "CC1=NC(=Cc2ccc(cc2OC)OC)C(=O)O1"),
+    (2, "CC1=NN(C(=O)C1=Cc2ccccc2O)c3ccccc3"),
+    (3, "c1ccc2c(c1)cccc2C=C3C(=O)N=C(S3)Nc4ccc(cc4C(=O)[O-])F"),
+])
+def test_exocyclic_double_bond_beside_a_ring_carbonyl(record, smiles):
+    mol = list(kxio.open_reader(data_path("bond_orders", "arylidene_ring_carbonyls_heavy.xyz")))[record]
+    assert kxio.mol_to_string(mol, "can").split()[0] == smiles
+
+
+REVIEW = data_path("..", "..", "..", "shared", "review-inputs", "w8-heavy-orders")
+
+
+def canonical(smiles):
+    mol = read_text(smiles, "smi")
+    return kxio.mol_to_string(mol, "can").split()[0]
+
+
+# Heavy atoms alone (XYZ, and PDB with CONECT records and no orders) whose
+# lengths settle what the graph leaves open: a nitrone's N-O (1.29 A) and
+# C=N (1.32 A) in two benzodiazepine N-oxides, read before as N-OH beside a
+# quinoid benzo ring or an sp3 CH; an azoxy group's N=N (1.28 A), read as
+# N-N(OH); a furoxan, whose N-oxide N holding its N=O was left without its
+# ring double bond as if it were an NH ([NH+]); a dihydroisoquinoline whose
+# CH2 (bonds of 1.49 A) a flat ring's test took for trigonal, left with its
+# double bond while its benzo ring kept an sp3 CH.
+@pytest.mark.parametrize("name, title, smiles", [
+    ("xyz_heavy_Demoxepam.xyz", None, "[O-][N+]1=C(c2ccccc2)c2cc(Cl)ccc2NC(=O)C1"),
+    ("xyz_heavy_Chlordiazepoxide.xyz", None, "CNC1=Nc2ccc(Cl)cc2C(c2ccccc2)=[N+]([O-])C1"),
+    ("azoxy_M0512_heavy.xyz", None, "[O-][N+](=Nc1ccc(Sc2ccccc2)cc1)c1ccc(Sc2ccccc2)cc1"),
+    ("regressions_heavy.xyz", "rcsb_4024", "O=c1[nH]c2cc3no[n+]([O-])c3cc2[nH]c1=O"),
+    ("regressions_heavy.pdb", "rcsb_4024", "O=c1[nH]c2cc3no[n+]([O-])c3cc2[nH]c1=O"),
+    ("benzo_M0295_heavy_etkdg.xyz", None, "CC(C(N)=O)C1=NC(C)(C)Cc2ccccc21"),
+])
+def test_n_oxides_and_flat_centres_follow_the_lengths(name, title, smiles):
+    path = os.path.join(REVIEW, name)
+    if not os.path.exists(path):
+        pytest.skip("the shared review inputs are absent")
+    mols = [m for m in kxio.open_reader(path) if title is None or m.GetTitle() == title]
+    assert len(mols) == 1
+    assert kxio.mol_to_string(mols[0], "can").split()[0] == canonical(smiles)

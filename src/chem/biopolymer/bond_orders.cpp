@@ -869,8 +869,9 @@ bool IsOpenForKekule(OrderState& s, const KxAtomBase* a) {
 // carbon of an aromatic ring (read back as an sp3 CH in a flat ring) as
 // readily as an amide NH or a CH2 that a flat ring's test took for trigonal.
 // Atoms are left out in turn, by `tier` (then one that may pair outside,
-// then a heteroatom, then one whose geometry lets it be tetrahedral, then
-// the plainer single bonds, then the atoms' own order in `cand`), the first
+// then one whose bonds are all plainly single, then a heteroatom, then one
+// whose geometry lets it be tetrahedral, then the plainer single bonds, then
+// the atoms' own order in `cand`), the first
 // whose leaving out lets every other atom of its set have a double bond;
 // a set of an even number of atoms leaves out a pair of them.
 // `orig` holds the molecule's bonds of `cand`; `copyIdx` the copy's atom of
@@ -887,7 +888,8 @@ void LeaveOutSingleBonded(const OrderState& s, const std::vector<KxBondBase*>& c
   std::vector<unsigned int> z(numAtoms, 6);
   std::vector<const KxAtomBase*> atomOf(numAtoms, nullptr);
   // Which atoms may be left out, in turn: 0, a nitrogen of three bonds,
-  // neutral without a double bond; 1, an atom outside the aromatic rings
+  // neutral without a double bond (a furoxan's N-oxide N, which holds its
+  // N=O, is no such one); 1, an atom outside the aromatic rings
   // the ring step found (an amide NH, a lactone's CH2), whose sextets so
   // stay; 2, a heteroatom of an aromatic ring (a lactam NH); 3, a carbon of
   // one whose bonds are all plainly single (a CH2 a flat ring's test took
@@ -917,7 +919,7 @@ void LeaveOutSingleBonded(const OrderState& s, const std::vector<KxBondBase*>& c
       atomOf[c] = x;
       like[c] = std::min(like[c], l);
       z[c] = s.Z(x);
-      tier[c] = s.Z(x) == 7 && s.Degree(x) == 3 ? 0 : !s.Aromatic(x) ? 1 : s.Z(x) == 6 ? 4 : 2;
+      tier[c] = s.Z(x) == 7 && s.Degree(x) == 3 && !HasMultipleBond(s, x) ? 0 : !s.Aromatic(x) ? 1 : s.Z(x) == 6 ? 4 : 2;
     }
   }
   // Atoms with an open neighbour outside every set, which may yet take
@@ -990,6 +992,10 @@ void LeaveOutSingleBonded(const OrderState& s, const std::vector<KxBondBase*>& c
     std::stable_sort(set.begin(), set.end(), [&](uint32_t x, uint32_t y) {
       if (tier[x] != tier[y]) return tier[x] < tier[y];
       if (outside[x] != outside[y]) return outside[x] > outside[y];
+      // A CH2 that a flat ring's test took for trigonal goes before the N of
+      // a C=N as short as a double bond beside it (left out, that N would
+      // move the C=N's double bond into a benzo ring, leaving a CH there).
+      if ((like[x] >= kPlainlySingle) != (like[y] >= kPlainlySingle)) return like[x] >= kPlainlySingle;
       if ((z[x] != 6) != (z[y] != 6)) return z[x] != 6;
       if (trigonal[x] != trigonal[y]) return trigonal[x] < trigonal[y];
       if (like[x] != like[y]) return like[x] > like[y];
@@ -1302,6 +1308,7 @@ void KxPerceiveBondOrders(KxMolBase& mol) {
     if (KxHasResidue(*a) && KxGetAminoAcidOneLetterCode(KxGetAtomResidueIndex(*a)) != 0) s.Hyb(a) = 3;
   }
   for (KxAtomBase* a : atoms) InitUnsaturation(s, a);
+  bond_orders_internal::KxAssignNOxides(s, atoms);
   for (const KxAtomBase* a : atoms) CheckUnsaturationPartner(s, a);
   bond_orders_internal::KxFindAromaticRings(s, atoms);
   AssignExocyclicDoubles(s, bonds);

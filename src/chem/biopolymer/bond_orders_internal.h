@@ -225,7 +225,23 @@ bool KxIsFlatThreeBondCentre(const KxMolBase& mol, const KxAtomBase* atom);
 // the group rules.
 void KxMarkShortRingDoubles(OrderState& s, const std::vector<KxBondBase*>& bonds);
 
+// Gives the N-oxide of an imine or azo compound (a nitrone, an azoxy group),
+// a trigonal nitrogen of three bonds whose one-bond oxygen and one C or N
+// neighbour are each as near as a double bond, its N=O (separated into
+// [N+][O-] by the valence pass) and its C=N or N=N; and an amine oxide, a
+// nitrogen of four bonds whose one-bond oxygen is nearer than an N-OH's,
+// its charges. After the per-atom rules, before the ring step.
+void KxAssignNOxides(OrderState& s, const std::vector<KxAtomBase*>& atoms);
+
 // The ring type of an atom, -1 when it cannot take part in an aromatic ring.
 int KxRingAtomType(const OrderState& s, const KxAtomBase& atom);
+
+// Whether a ring carbon's single bond to `partner`, a carbon in no ring that
+// is not tetrahedral, is as short as a C=C, its ring bonds to carbons are
+// plainly longer and one of those carbons is a ring carbonyl by its length:
+// the carbon's double bond lies outside the ring (an aurone's or a
+// Knoevenagel product's arylidene), so it gives the ring no electron, and
+// the ring is no sextet with an enol and a CH2 beside it.
+bool KxHoldsExocyclicAlkene(const OrderState& s, const KxAtomBase& ring, const KxAtomBase& partner);
 
 }  // namespace KxChem::bond_orders_internal

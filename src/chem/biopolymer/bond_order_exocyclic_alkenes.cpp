@@ -1,0 +1,65 @@
+// Whether a ring carbon's bond out of its rings is a C=C by its length.
+#include <cmath>
+
+#include "chem/biopolymer/bond_orders_internal.h"
+#include "chem/molecule/geometry.h"
+
+namespace KxChem::bond_orders_internal {
+
+namespace {
+
+// Length (angstrom) below which a carbon-carbon bond is a double one, as
+// the distance pass takes it. Of the bonds from a carbon of a five- or
+// six-membered ring with three heavy neighbours to a carbon outside every
+// ring, in some 10,800 MMFF-optimised records, every one below 1.40
+// angstrom is a double bond (1.31 to 1.37), and every single one is longer
+// (an aryl-alkyne's 1.43, a biaryl's 1.48).
+constexpr double kExocyclicDouble = 1.38;
+
+// How much longer than the exocyclic bond each of the carbon's ring bonds
+// to carbons is at least: the ring bonds beside an exocyclic double bond
+// are single ones (0.08 angstrom longer and more in those records), while
+// in an aromatic ring they are no longer than a bond out of it that a
+// crystal structure's coordinates have shortened by a few hundredths.
+constexpr double kRingBondsLonger = 0.06;
+
+// Squared lengths below which a carbon's bond to an O or S of one bond is
+// a double one, as the distance pass takes them (1.28 and 1.70 angstrom).
+constexpr double kCarbonyl2 = 1.6384;
+constexpr double kThiocarbonyl2 = 2.89;
+
+// A ring carbon with a one-bond O or S outside the ring as short as a
+// double bond to it.
+bool IsRingCarbonyl(const OrderState& s, const KxAtomBase* c) {
+  bool carbonyl = false;
+  s.ForEachBond(c, [&](const KxBondBase* bond) {
+    const KxAtomBase* x = s.Nbr(bond, c);
+    if (carbonyl || !x || s.InRing(bond) || s.Degree(x) != 1) return;
+    const unsigned int z = s.Z(x);
+    const double limit2 = z == 8 ? kCarbonyl2 : z == 16 ? kThiocarbonyl2 : 0.0;
+    carbonyl = KxGetDistance2(s.mol, c, x) < limit2;
+  });
+  return carbonyl;
+}
+
+}  // namespace
+
+bool KxHoldsExocyclicAlkene(const OrderState& s, const KxAtomBase& ring, const KxAtomBase& partner) {
+  // A partner in a ring of its own is left to the rings' own counts: a
+  // short bond between two ring systems (an indirubin's, a push-pull dye's
+  // between a pyridine and an aniline) may as well join two sextets.
+  if (s.Z(&ring) != 6 || s.Z(&partner) != 6 || s.InRing(&partner) || s.hyb[s.Idx(&partner)] == 3) return false;
+  const double exo = std::sqrt(KxGetDistance2(s.mol, &ring, &partner));
+  if (!(exo < kExocyclicDouble)) return false;
+  bool ringBondsSingle = true;
+  bool besideCarbonyl = false;
+  s.ForEachBond(&ring, [&](const KxBondBase* bond) {
+    const KxAtomBase* nbr = s.Nbr(bond, &ring);
+    if (!ringBondsSingle || !nbr || !s.InRing(bond) || s.Z(nbr) != 6) return;
+    ringBondsSingle = std::sqrt(KxGetDistance2(s.mol, &ring, nbr)) >= exo + kRingBondsLonger;
+    besideCarbonyl = besideCarbonyl || IsRingCarbonyl(s, nbr);
+  });
+  return ringBondsSingle && besideCarbonyl;
+}
+
+}  // namespace KxChem::bond_orders_internal
