@@ -281,10 +281,8 @@ bool KxMDLReadHeader(const KxMDLInput& input, KxMolBase& mol, std::string& count
     // fails on its own, and the next record starts after its "$$$$".
     if (!HeaderLine(input, line2)) return false;
     if (!StartsWith(line2, "$$$$")) break;
-    // An empty record of a molfile: start again after its "$$$$". It was a
-    // record of the file all the same.
+    // An empty record of a molfile: start again after its "$$$$".
     mol.SetTitle("");
-    ++input.records;
     if (!HeaderLine(input, line1)) return false;
   }
   {
