@@ -218,7 +218,10 @@ TEST(SDRecordEnds, UntitledRecordsAreNamedByTheirNumber) {
       titles.emplace_back(first->GetTitle());
       in.seek(std::stoll(at[2]));
     }
-    for (KxMol mol(1); KxReadMolecule(in, *mol); mol = KxMol(1)) titles.emplace_back(mol->GetTitle());
+    for (KxMol mol(1); KxReadMolecule(in, *mol); mol = KxMol(1)) {
+      titles.emplace_back(mol->GetTitle());
+      EXPECT_FALSE(mol->GetActive()->HasTitle());
+    }
     // The records read keep no title.
     EXPECT_EQ(titles, std::vector<std::string>(3, "")) << seek;
     std::vector<std::string> expected = seek ? warnings("at byte " + at[2], "at byte " + at[3], "at byte " + at[4])
