@@ -24,7 +24,7 @@ namespace fs = std::filesystem;
 using mdltest::ReadAll;
 using mdltest::SDPairs;
 
-fs::path ReviewInputs() { return fs::path(kxtest::DataPath("")) / "../../../shared/review-inputs/w7-writers"; }
+fs::path ReviewInputs() { return fs::path(kxtest::DataPath("")) / "../../../shared/review-inputs"; }
 
 struct FileRead {
   std::vector<std::string> titles;
@@ -41,7 +41,8 @@ FileRead ReadFile(const fs::path& path) {
   for (KxMol mol(1); KxReadMolecule(in, *mol); mol = KxMol(1)) {
     r.titles.emplace_back(mol->GetTitle());
     r.smiles.push_back(KxGenerateSmiles(*mol, KxSmilesFlavor::Canonical));
-    r.data.push_back(SDPairs(*mol));
+    // Read into a multi-conformer molecule, the items are the conformer's.
+    r.data.push_back(SDPairs(*mol->GetActive()));
   }
   r.warnings = err.Lines();
   return r;
@@ -62,23 +63,37 @@ TEST(SDRecordEnds, DamagedFilesLoseNoNeighbourAndNameTheRecord) {
     std::vector<std::string> warnings;  // exactly these lines
   };
   const Case cases[] = {
-      {"sd_missing_dollars.sdf", three,
+      // The next title follows the last value line straight away.
+      {"w8-writers/sd_no_dollars_no_blank.sdf",
+       {"Adinazolam", "Alprazolam", "Bromazepam", "Chlordiazepoxide"},
+       {"Warning: No \"$$$$\" line ends the SD record \"Alprazolam\": the next record, \"Bromazepam\", is "
+        "read on its own"}},
+      // Records without a title go by their number in the file.
+      {"w8-writers/sd_untitled_missing_dollars.sdf",
+       std::vector<std::string>(6, ""),
+       {"Warning: No \"$$$$\" line ends the SD record \"record 2\": the next record, \"record 3\", is read on "
+        "its own"}},
+      {"w8-writers/sd_untitled_bond_type0.sdf",
+       std::vector<std::string>(5, ""),
+       {"Warning: Invalid bond type \"  0\" on bond number 3 of \"record 2\"",
+        "Warning: Error reading molecule \"record 2\" in MDL SDF format."}},
+      {"w7-writers/sd_missing_dollars.sdf", three,
        {"Warning: No \"$$$$\" line ends the SD record \"2314340\": the next record, \"2311082\", is read on its own"}},
-      {"sd_missing_dollars_intact.sdf", three, {}},
-      {"sd_bond_order_zero.sdf",
+      {"w7-writers/sd_missing_dollars_intact.sdf", three, {}},
+      {"w7-writers/sd_bond_order_zero.sdf",
        {},
        {"Warning: Invalid bond type \"  0\" on bond number 20 of \"854732\"",
         "Warning: Error reading molecule \"854732\" in MDL SDF format."}},
-      {"sd_bond_order_space.sdf",
+      {"w7-writers/sd_bond_order_space.sdf",
        {},
        {"Warning: Invalid bond type \"   \" on bond number 20 of \"854732\"",
         "Warning: Error reading molecule \"854732\" in MDL SDF format."}},
       // The NUL is dropped by the line reader, which leaves the field blank.
-      {"sd_nul_bond_order.sdf",
+      {"w7-writers/sd_nul_bond_order.sdf",
        {},
        {"Warning: Invalid bond type \"   \" on bond number 20 of \"854732\"",
         "Warning: Error reading molecule \"854732\" in MDL SDF format."}},
-      {"sd_nul_bond_order_intact.sdf", {"854732"}, {}},
+      {"w7-writers/sd_nul_bond_order_intact.sdf", {"854732"}, {}},
   };
   for (const Case& c : cases) {
     const FileRead r = ReadFile(ReviewInputs() / c.file);
@@ -87,10 +102,16 @@ TEST(SDRecordEnds, DamagedFilesLoseNoNeighbourAndNameTheRecord) {
   }
   // The records around the missing "$$$$" read as in the intact file, data
   // items included.
-  const FileRead damaged = ReadFile(ReviewInputs() / "sd_missing_dollars.sdf");
-  const FileRead intact = ReadFile(ReviewInputs() / "sd_missing_dollars_intact.sdf");
+  const FileRead damaged = ReadFile(ReviewInputs() / "w7-writers/sd_missing_dollars.sdf");
+  const FileRead intact = ReadFile(ReviewInputs() / "w7-writers/sd_missing_dollars_intact.sdf");
   EXPECT_EQ(damaged.smiles, intact.smiles);
   EXPECT_EQ(damaged.data, intact.data);
+  // The value before the next title keeps its own line only.
+  const FileRead glued = ReadFile(ReviewInputs() / "w8-writers/sd_no_dollars_no_blank.sdf");
+  ASSERT_EQ(glued.data.size(), 4u);
+  EXPECT_EQ(glued.data[1], (std::vector<std::pair<std::string, std::string>>{{"ACTIVITY", "7.7"}}));
+  EXPECT_EQ(glued.data[2], (std::vector<std::pair<std::string, std::string>>{{"ACTIVITY", "7.74"}}));
+  EXPECT_EQ(glued.smiles[2], "c1ccnc(c1)C2=NCC(=O)Nc3c2cc(cc3)Br");
 }
 
 // Records built here: a V2000 table of one or two carbons, its data items
@@ -124,6 +145,12 @@ TEST(SDRecordEnds, ANextRecordIsFoundOnlyWhereAWholeTableFollows) {
       {Record("a", "> <A>\nx\n\n") + Record("b", "$$$$\n"), {"a", "b"}, "x", true},
       // Its title line is empty.
       {Record("a", "> <A>\nx\n\n") + Record("", "$$$$\n"), {"a", ""}, "x", true},
+      // The next title straight after a value line, of one line or more, or
+      // after an empty line that only ends the last line of an item.
+      {Record("a", "> <A>\nx\n") + Record("b", "$$$$\n"), {"a", "b"}, "x", true},
+      {Record("a", "> <A>\nx\ny\n") + Record("b", "$$$$\n"), {"a", "b"}, "x\ny", true},
+      {Record("a", "> <A>\nx\n\ny\n") + Record("b", "$$$$\n"), {"a", "b"}, "x\ny", true},
+      {Record("a", "> <A>\nx\n") + v3000, {"a", "v3"}, "x", true},
       // No data at all after "M  END", and a V3000 record next.
       {Record("a", "") + v3000, {"a", "v3"}, "-", true},
       // An empty value, then the next record.
@@ -157,6 +184,53 @@ TEST(SDRecordEnds, ANextRecordIsFoundOnlyWhereAWholeTableFollows) {
   }
 }
 
+// Warnings name a record without a title by its number in the file, counted
+// over every record ("$$$$" ends one even where it holds no table); where
+// the records before were not read (after a seek), by where it begins.
+TEST(SDRecordEnds, UntitledRecordsAreNamedByTheirNumber) {
+  // Record 1, 2 cut short by its "$$$$", 3 refused, 4 without its "$$$$",
+  // and 5.
+  const std::string records[] = {Record("", "$$$$\n"), "\n$$$$\n", Record("", "> <A>\n1\n\n$$$$\n", "  0"),
+                                 Record("", "> <A>\n1\n"), Record("", "$$$$\n")};
+  std::string text;
+  std::vector<std::string> at;  // where each begins
+  for (const std::string& r : records) {
+    at.push_back(std::to_string(text.size()));
+    text += r;
+  }
+  const auto warnings = [](const std::string& third, const std::string& fourth, const std::string& fifth) {
+    return std::vector<std::string>{
+        "Warning: Invalid bond type \"  0\" on bond number 1 of \"" + third + "\"",
+        "Warning: Error reading molecule \"" + third + "\" in MDL SDF format.",
+        "Warning: No \"$$$$\" line ends the SD record \"" + fourth + "\": the next record, \"" + fifth +
+            "\", is read on its own"};
+  };
+  for (const bool seek : {false, true}) {
+    kxtest::StderrCapture err;
+    kxmolistream in;
+    ASSERT_TRUE(in.SetFormat(8));
+    ASSERT_TRUE(in.openstring(text));
+    std::vector<std::string> titles;
+    // Record 1 read, then a seek past record 2.
+    if (seek) {
+      KxMol first(1);
+      ASSERT_TRUE(KxReadMolecule(in, *first));
+      titles.emplace_back(first->GetTitle());
+      in.seek(std::stoll(at[2]));
+    }
+    for (KxMol mol(1); KxReadMolecule(in, *mol); mol = KxMol(1)) {
+      titles.emplace_back(mol->GetTitle());
+      EXPECT_FALSE(mol->GetActive()->HasTitle());
+    }
+    // The records read keep no title.
+    EXPECT_EQ(titles, std::vector<std::string>(3, "")) << seek;
+    std::vector<std::string> expected = seek ? warnings("at byte " + at[2], "at byte " + at[3], "at byte " + at[4])
+                                             : warnings("record 3", "record 4", "record 5");
+    if (!seek) expected.insert(expected.begin(), "Warning: Error reading molecule \"record 2\" in MDL SDF format.");
+    EXPECT_EQ(err.Lines(), expected) << Lines(err.Lines());
+  }
+}
+
 TEST(SDRecordEnds, BondTypeFieldsThatNameNoBondRefuseTheRecordAlone) {
   struct Case {
     std::string type;
@@ -164,20 +238,22 @@ TEST(SDRecordEnds, BondTypeFieldsThatNameNoBondRefuseTheRecordAlone) {
   };
   const Case cases[] = {{"  0", false},  {"   ", false},   {"  \x80", false}, {" -1", false}, {"  9", false},
                         {"  x", false},  {"  1", true},    {"  2", true},     {"  4", true},  {"  8", true}};
-  // With its "$$$$" line and without: the next record reads either way.
-  for (const char* end : {"$$$$\n", ""}) {
+  // With its "$$$$" line and without, and without the empty line that ends
+  // the item: the next record reads either way.
+  for (const char* end : {"\n$$$$\n", "\n", ""}) {
     for (const Case& c : cases) {
       kxtest::StderrCapture err;
       int failures = 0;
       const std::vector<KxMol> mols =
-          ReadAll(Record("bad", "> <A>\n1\n\n" + std::string(end), c.type) + Record("next", "$$$$\n"), 8, &failures);
+          ReadAll(Record("bad", "> <A>\n1\n" + std::string(end), c.type) + Record("next", "$$$$\n"), 8, &failures);
       ASSERT_EQ(mols.size(), c.read ? 2u : 1u) << c.type << end;
       EXPECT_STREQ(mols.back()->GetTitle(), "next");
       EXPECT_EQ(failures, c.read ? 0 : 1) << c.type;
       const bool warned = err.Text().find("Invalid bond type \"") != std::string::npos &&
                           err.Text().find("on bond number 1 of \"bad\"") != std::string::npos;
       EXPECT_EQ(warned, !c.read) << c.type << err.Text();
-      EXPECT_EQ(err.Text().find("No \"$$$$\" line ends the SD record \"bad\"") != std::string::npos, !*end)
+      EXPECT_EQ(err.Text().find("No \"$$$$\" line ends the SD record \"bad\"") != std::string::npos,
+                std::string(end).find('$') == std::string::npos)
           << c.type << err.Text();
     }
   }

@@ -244,6 +244,7 @@ bool kxmolistream::openstring(const void* data, size_t length) {
 void kxmolistream::close() {
   ClearPending();
   line_mark_ = {};
+  record_mark_ = {};
   kxmolstreambase::close();
   if (gz_) gz_->Close();
   if (!OwnsFile()) {

@@ -187,6 +187,14 @@ class kxmolistream : public kxmolstreambase {
     uint64_t line = 0;
   };
   LineMark& GetLineMark() { return line_mark_; }
+  // The same for counted records (SD files): the offset after the last one
+  // read and the records up to it, while they are known.
+  struct RecordMark {
+    int64_t offset = 0;
+    uint64_t records = 0;
+    bool counted = false;
+  };
+  RecordMark& GetRecordMark() { return record_mark_; }
 
   // A length-framed stream (the binary formats) whose framing broke at a
   // record holds no next record that could be found in what follows: the
@@ -241,6 +249,7 @@ class kxmolistream : public kxmolstreambase {
   std::unique_ptr<KxConfTestBase> conf_test_;
   uint32_t error_count_ = 0;
   LineMark line_mark_;
+  RecordMark record_mark_;
   bool record_damaged_ = false;
   bool framing_lost_ = false;
   FailedRun failed_run_;

@@ -59,6 +59,12 @@ bool LooksLikeCountField(const std::string& line, size_t begin) {
   return true;
 }
 
+// An untitled SD record goes by its number in the file, or by where it
+// begins where the records before it were not counted (after a seek).
+std::string UntitledName(const KxMDLInput& input, uint64_t number, int64_t at) {
+  return input.counted ? "record " + std::to_string(number) : "at byte " + std::to_string(at);
+}
+
 // The data of an SD record ran into the next record (its "$$$$" line is
 // missing): the stream goes back to where that record begins, and the
 // record ends here. True when the stream could go back; where it cannot
@@ -66,15 +72,18 @@ bool LooksLikeCountField(const std::string& line, size_t begin) {
 // "$$$$", so that its data is not read as records.
 bool EndBeforeNextRecord(const KxMDLInput& input, const KxMolBase& mol, const KxSDRecordStartWatch& watch) {
   input.state.recordEnd = true;
+  const std::string next =
+      TrimBlanks(watch.Title()).empty() ? UntitledName(input, input.records + 1, watch.Start()) : watch.Title();
   if (KxUnreadTo(input.in, watch.Start())) {
     KxErrorHandler::Warning(KxGlobalErrorHandler,
                             "No \"$$$$\" line ends the SD record \"%s\": the next record, \"%s\", is read on its own",
-                            mol.GetTitle(), watch.Title().c_str());
+                            mol.GetTitle(), next.c_str());
     return true;
   }
   KxErrorHandler::Warning(KxGlobalErrorHandler,
                           "No \"$$$$\" line ends the SD record \"%s\": the next record, \"%s\", is lost",
-                          mol.GetTitle(), watch.Title().c_str());
+                          mol.GetTitle(), next.c_str());
+  ++input.records;
   std::string line;
   while (input.in.getline(line) && !StartsWith(line, "$$$$")) {
   }
@@ -93,9 +102,10 @@ ItemEnd ReadItem(const KxMDLInput& input, const std::string& header, KxMolBase& 
     value.clear();
     end = ItemEnd::RecordEnd;
   } else if (!value.empty()) {
-    // Only SD data can run into a next record, and only after an empty line
-    // that the value goes on after: the watch begins there. Until then the
-    // last empty lines are only noted (most items end at their first one).
+    // Only SD data can run into a next record, whose title may follow any
+    // line of the value but its first: the watch begins with the value's
+    // second line. Until then the empty lines are only noted (most items end
+    // at their first one).
     std::optional<KxSDRecordStartWatch> watch;
     int64_t emptyAt[4] = {};
     size_t empties = 0;
@@ -114,8 +124,9 @@ ItemEnd ReadItem(const KxMDLInput& input, const std::string& header, KxMolBase& 
         continue;
       }
       if (metEmpty && (c == '>' || c == '$')) break;
-      if (afterEmpty && !watch) {
+      if (sdFormat && !watch) {
         watch.emplace(false);
+        watch->Feed(value, -1, 0);
         for (size_t i = empties > 4 ? empties - 4 : 0; i < empties; ++i)
           watch->Feed(std::string(), emptyAt[i % 4], value.size());
       }
@@ -127,7 +138,12 @@ ItemEnd ReadItem(const KxMDLInput& input, const std::string& header, KxMolBase& 
         end = ItemEnd::RecordEnd;
         break;
       }
-      if (line.empty() && !afterEmpty) continue;
+      if (line.empty() && !afterEmpty) {
+        // A line that held only bytes the line reader drops is no value line,
+        // but a header line of a next record all the same.
+        if (watch) watch->Feed(line, at, value.size());
+        continue;
+      }
       afterEmpty = false;
       if (watch && watch->Feed(line, at, value.size())) {
         value.resize(watch->Kept());
@@ -380,21 +396,10 @@ bool KxMDLReadSDData(const KxMDLInput& input, KxMolBase& mol, bool sdFormat) {
   }
 }
 
-bool KxMDLReadMolfile(kxmolistream& in, KxMolBase& mol) {
-  const unsigned format = in.GetFormat();
-  const KxMDLInput input{in.GetStream(), format, KxMolStreamGetFlavor(in, format)};
-  const bool ok = KxMDLReadMolfile(input, mol);
-  // A record that failed after reading text is reported even when it was the
-  // last one (the dispatch is silent about failures at the end of input
-  // that read nothing).
-  if (!ok && (input.state.content || input.state.recordEnd)) in.NoteRecordDamaged();
-  return ok;
-}
+namespace {
 
-bool KxMDLReadMolfile(const KxMDLInput& input, KxMolBase& mol) {
-  input.state = {};
-  std::string countsOverride;
-  if (!KxMDLReadHeader(input, mol, countsOverride)) return false;
+// The counts line, the table and what follows it up to the record's end.
+bool ReadTable(const KxMDLInput& input, KxMolBase& mol, const std::string& countsOverride) {
   char line[kLineSize];
   std::memset(line, ' ', kLineSize - 1);
   line[kLineSize - 1] = '\0';
@@ -414,6 +419,44 @@ bool KxMDLReadMolfile(const KxMDLInput& input, KxMolBase& mol) {
   } else {
     KxMDLSkipToRecordEnd(input, mol);
   }
+  return ok;
+}
+
+}  // namespace
+
+bool KxMDLReadMolfile(kxmolistream& in, KxMolBase& mol) {
+  const unsigned format = in.GetFormat();
+  const KxMDLInput input{in.GetStream(), format, KxMolStreamGetFlavor(in, format)};
+  // The records are counted while the stream is read in order from its
+  // start.
+  kxmolistream::RecordMark& mark = in.GetRecordMark();
+  const int64_t at = in.LineOffset();
+  if (at == 0) mark = {0, 0, true};
+  input.counted = mark.counted && mark.offset == at;
+  input.records = mark.records;
+  const bool ok = KxMDLReadMolfile(input, mol);
+  mark = {in.LineOffset(), input.records, input.counted};
+  // A record that failed after reading text is reported even when it was the
+  // last one (the dispatch is silent about failures at the end of input
+  // that read nothing).
+  if (!ok && (input.state.content || input.state.recordEnd)) in.NoteRecordDamaged();
+  return ok;
+}
+
+bool KxMDLReadMolfile(const KxMDLInput& input, KxMolBase& mol) {
+  input.state = {};
+  const int64_t at = KxLineOffset(input.in);
+  ++input.records;
+  std::string countsOverride;
+  const bool header = KxMDLReadHeader(input, mol, countsOverride);
+  // Warnings about an untitled SD record, the read dispatch's about its
+  // failure included, name it by its number while it is read; it keeps no
+  // title once read.
+  const bool named = input.format == kFormatSDF && *mol.GetTitle() == '\0' &&
+                     (header || input.state.content || input.state.recordEnd);
+  if (named) mol.SetTitle(UntitledName(input, input.records, at));
+  const bool ok = header && ReadTable(input, mol, countsOverride);
+  if (ok && named) mol.SetTitle("");
   return ok;
 }
 

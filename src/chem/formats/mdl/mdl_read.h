@@ -32,6 +32,11 @@ struct KxMDLInput {
     bool content = false;    // a header or counts line held text
   };
   mutable RecordState state{};
+  // The SD records read so far, the current one included, while the input
+  // is read in order from its start (`counted`): an untitled record is named
+  // by its number in the file, else by where it begins.
+  mutable uint64_t records = 0;
+  mutable bool counted = true;
 };
 
 // Per-atom scratch of one connection table, in file order.

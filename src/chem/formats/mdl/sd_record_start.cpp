@@ -8,11 +8,6 @@ namespace KxChem {
 
 namespace {
 
-// What may stand before a record: an empty line, or the end of a table.
-bool IsBoundary(const std::string& line) {
-  return line.find_first_not_of(" \t\r") == std::string::npos || line.compare(0, 6, "M  END") == 0;
-}
-
 // A counts line of either table: "V2000" or "V3000" in columns 35-39; a
 // V2000 one with plain atom and bond counts, whose sum it gives in `lines`.
 bool IsCountsLine(const std::string& line, long& lines) {
@@ -29,19 +24,13 @@ bool IsCountsLine(const std::string& line, long& lines) {
 
 }  // namespace
 
-KxSDRecordStartWatch::KxSDRecordStartWatch(bool afterBoundary) {
-  if (afterBoundary) {
-    last_[0].boundary = true;
-    count_ = 1;
-  }
-}
+KxSDRecordStartWatch::KxSDRecordStartWatch(bool afterBoundary) : count_(afterBoundary ? 1 : 0) {}
 
 bool KxSDRecordStartWatch::Feed(const std::string& line, int64_t at, size_t kept) {
   // A later header begins a new candidate: one that never reached its
   // "M  END" (a counts-like line in damaged data) hides no record after it.
   long lines = 0;
-  if (count_ >= 4 && last_[(count_ - 4) % 4].boundary && last_[(count_ - 3) % 4].at >= 0 &&
-      IsCountsLine(line, lines)) {
+  if (count_ >= 4 && last_[(count_ - 3) % 4].at >= 0 && IsCountsLine(line, lines)) {
     const Line& title = last_[(count_ - 3) % 4];
     need_ = lines;
     open_ = true;
@@ -55,7 +44,6 @@ bool KxSDRecordStartWatch::Feed(const std::string& line, int64_t at, size_t kept
   Line& slot = last_[count_ % 4];
   slot.at = at;
   slot.kept = kept;
-  slot.boundary = IsBoundary(line);
   slot.text = line;
   ++count_;
   return false;
