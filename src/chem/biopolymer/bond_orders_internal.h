@@ -222,4 +222,21 @@ bool KxIsFlatThreeBondCentre(const KxMolBase& mol, const KxAtomBase* atom);
 // The ring type of an atom, -1 when it cannot take part in an aromatic ring.
 int KxRingAtomType(const OrderState& s, const KxAtomBase& atom);
 
+// Where between the double-bond (0) and the single-bond (1) length of its
+// elements a bond lies, below 0 or above 1 outside them; not a number for a
+// pair without both lengths (and for coordinates that are not numbers).
+double KxSingleLikeness(const KxMolBase& mol, const KxBondBase* b);
+
+// A carbon or nitrogen whose bonds to heavy atoms are all too long to be
+// multiple is tetrahedral whatever its angles say (two ring CH2 of a
+// strained ring, bent wide, read as trigonal took a C=C of 1.53 angstrom):
+// its geometry code becomes 3.
+void KxSettleSingleBondedAtoms(OrderState& s, const std::vector<KxAtomBase*>& atoms);
+
+// Double bonds on acyclic C-N bonds as short as a C=N and flat, between a
+// trigonal carbon still without its double bond and a neutral nitrogen of
+// one or two bonds (imines, hydrazones, azines, semicarbazones), each the
+// bond of its two atoms nearest its double length.
+void KxAssignImineDoubles(OrderState& s, const std::vector<KxBondBase*>& bonds);
+
 }  // namespace KxChem::bond_orders_internal

@@ -1,0 +1,72 @@
+// What a bond's length says of its order, and the atoms whose bonds are all
+// too long for any of them to be multiple.
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "chem/biopolymer/bond_orders_internal.h"
+#include "chem/molecule/geometry.h"
+
+namespace KxChem::bond_orders_internal {
+
+namespace {
+
+// The length (angstrom) from which a bond between the two elements is a
+// plain single bond: longer than their double bonds and the bonds of
+// aromatic and other conjugated systems ever are. Of the bonds that the
+// records of some 11,000 embedded and force-field-optimised molecules make
+// double, no atom has every bond this long; 0 for a pair not judged (C-S:
+// a thiocarbonyl's bond can be as long as a thioether's).
+double PlainlySingleFrom(unsigned int za, unsigned int zb) {
+  if (za > zb) std::swap(za, zb);
+  if (za == 6) return zb == 6 ? 1.47 : zb == 7 ? 1.44 : zb == 8 ? 1.39 : 0.0;
+  if (za == 7) return zb == 7 || zb == 8 ? 1.40 : 0.0;
+  return 0.0;
+}
+
+}  // namespace
+
+double KxSingleLikeness(const KxMolBase& mol, const KxBondBase* b) {
+  unsigned int za = b->GetBgn()->GetAtomicNum();
+  unsigned int zb = b->GetEnd()->GetAtomicNum();
+  if (za > zb) std::swap(za, zb);
+  double dbl = 0.0;
+  double sgl = 0.0;
+  if (za == 6 && zb == 6) {
+    dbl = 1.34, sgl = 1.50;
+  } else if (za == 6 && zb == 7) {
+    dbl = 1.28, sgl = 1.46;
+  } else if (za == 6 && zb == 8) {
+    dbl = 1.21, sgl = 1.41;
+  } else if (za == 6 && zb == 16) {
+    dbl = 1.61, sgl = 1.80;
+  } else if (za == 7 && zb == 7) {
+    dbl = 1.25, sgl = 1.44;
+  } else if (za == 7 && zb == 8) {
+    dbl = 1.22, sgl = 1.42;
+  } else {
+    return std::numeric_limits<double>::quiet_NaN();
+  }
+  return (std::sqrt(KxGetDistance2(mol, b->GetBgn(), b->GetEnd())) - dbl) / (sgl - dbl);
+}
+
+void KxSettleSingleBondedAtoms(OrderState& s, const std::vector<KxAtomBase*>& atoms) {
+  for (const KxAtomBase* a : atoms) {
+    uint8_t& hyb = s.Hyb(a);
+    const unsigned int z = s.Z(a);
+    if ((hyb != 1 && hyb != 2) || (z != 6 && z != 7)) continue;
+    // Bonds to hydrogens say nothing of the atom's own multiple bond.
+    unsigned int heavy = 0;
+    bool single = true;
+    s.ForEachBond(a, [&](const KxBondBase* bond) {
+      const KxAtomBase* nbr = s.Nbr(bond, a);
+      if (!single || !nbr || s.Z(nbr) == 1) return;
+      ++heavy;
+      const double from = PlainlySingleFrom(z, s.Z(nbr));
+      single = from > 0.0 && KxGetDistance2(s.mol, a, nbr) >= from * from;
+    });
+    if (single && heavy >= 2) hyb = 3;
+  }
+}
+
+}  // namespace KxChem::bond_orders_internal
