@@ -92,11 +92,16 @@ bool IsImineCarbon(const OrderState& s, const KxAtomBase* c, const KxBondBase* b
 }
 
 // The linear carbon of an isothiocyanate, isocyanate, ketenimine or
-// carbodiimide, whose other bond the group rules made double: N=C=S.
+// carbodiimide, whose other bond the group rules made double: N=C=S. Not a
+// nitrile's carbon, whose bond to its terminal nitrogen may still be double
+// here: the last pass makes it triple.
 bool IsCumuleneCarbon(const OrderState& s, const KxAtomBase* c, const KxBondBase* b) {
   if (s.Degree(c) != 2 || s.hyb[s.Idx(c)] != 1) return false;
   bool cumulated = false;
-  s.ForEachBond(c, [&](const KxBondBase* other) { cumulated |= other != b && s.Order(other) == 2; });
+  s.ForEachBond(c, [&](const KxBondBase* other) {
+    const KxAtomBase* x = s.Nbr(other, c);
+    cumulated |= other != b && x && s.Order(other) == 2 && !(s.Z(x) == 7 && s.Degree(x) == 1);
+  });
   return cumulated;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numbers>
 
 #include "chem/biopolymer/bond_orders_internal.h"
 #include "chem/molecule/geometry.h"
@@ -22,6 +23,31 @@ double PlainlySingleFrom(unsigned int za, unsigned int zb) {
   if (za == 6) return zb == 6 ? 1.47 : zb == 7 ? 1.44 : zb == 8 ? 1.39 : 0.0;
   if (za == 7) return zb == 7 || zb == 8 ? 1.40 : 0.0;
   return 0.0;
+}
+
+// A substituent torsion across one of a ring atom's ring bonds between
+// this and 180 less it (degrees) puts the atom out of its ring's plane: in
+// a flat ring system, whose bonds a poorly refined structure can stretch to
+// a single bond's length, all lie below it or above 180 less it.
+constexpr double kOutOfPlane = 30.0;
+
+bool IsOutOfRingPlane(const OrderState& s, const KxAtomBase* a) {
+  bool out = false;
+  s.ForEachBond(a, [&](const KxBondBase* ab) {
+    const KxAtomBase* b = s.Nbr(ab, a);
+    if (out || !b || !s.InRing(ab)) return;
+    s.ForEachBond(a, [&](const KxBondBase* ax) {
+      const KxAtomBase* x = s.Nbr(ax, a);
+      if (out || !x || x == b || s.Z(x) == 1) return;
+      s.ForEachBond(b, [&](const KxBondBase* by) {
+        const KxAtomBase* y = s.Nbr(by, b);
+        if (out || !y || y == a || y == x || s.Z(y) == 1) return;
+        const double t = KxGetAbsTorsion(s.mol, x, a, b, y) * (180.0 / std::numbers::pi);
+        out = t > kOutOfPlane && t < 180.0 - kOutOfPlane;
+      });
+    });
+  });
+  return out;
 }
 
 }  // namespace
@@ -54,7 +80,9 @@ void KxSettleSingleBondedAtoms(OrderState& s, const std::vector<KxAtomBase*>& at
   for (const KxAtomBase* a : atoms) {
     uint8_t& hyb = s.Hyb(a);
     const unsigned int z = s.Z(a);
-    if ((hyb != 1 && hyb != 2) || (z != 6 && z != 7)) continue;
+    // Only a ring bond takes a double bond without a length check (the
+    // Kekule step): an atom outside rings keeps what its angles say.
+    if ((hyb != 1 && hyb != 2) || (z != 6 && z != 7) || !s.InRing(a)) continue;
     // Bonds to hydrogens say nothing of the atom's own multiple bond.
     unsigned int heavy = 0;
     bool single = true;
@@ -65,7 +93,10 @@ void KxSettleSingleBondedAtoms(OrderState& s, const std::vector<KxAtomBase*>& at
       const double from = PlainlySingleFrom(z, s.Z(nbr));
       single = from > 0.0 && KxGetDistance2(s.mol, a, nbr) >= from * from;
     });
-    if (single && heavy >= 2) hyb = 3;
+    // A centre of three bonds that lies flat is trigonal however long its
+    // bonds: a structure refined with planarity restrained and lengths free
+    // stretches a ring's C=C so.
+    if (single && heavy >= 2 && IsOutOfRingPlane(s, a) && !KxIsFlatThreeBondCentre(s.mol, a)) hyb = 3;
   }
 }
 

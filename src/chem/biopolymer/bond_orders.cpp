@@ -1230,8 +1230,8 @@ void KxPerceiveBondOrders(KxMolBase& mol) {
   bond_orders_internal::KxFindAromaticRings(s, atoms);
   const std::vector<KxBondBase*> bonds = KxBondList(mol);
   AssignExocyclicDoubles(s, bonds);
-  bond_orders_internal::KxAssignImineDoubles(s, bonds);
   KekulizeUnsaturated(s, atoms, bonds);
+  bond_orders_internal::KxAssignImineDoubles(s, bonds);
   for (const KxAtomBase* a : atoms) {
     if (!s.Unsat(a) || s.Hyb(a) != 2) continue;
     if (AssignTerminalDouble(s, a, 8) || AssignTerminalDouble(s, a, 16) || AssignTerminalDouble(s, a, 7))

@@ -234,9 +234,11 @@ double KxSingleLikeness(const KxMolBase& mol, const KxBondBase* b);
 void KxSettleSingleBondedAtoms(OrderState& s, const std::vector<KxAtomBase*>& atoms);
 
 // Double bonds on acyclic C-N bonds as short as a C=N and flat, between a
-// trigonal carbon still without its double bond and a neutral nitrogen of
-// one or two bonds (imines, hydrazones, azines, semicarbazones), each the
-// bond of its two atoms nearest its double length.
+// trigonal carbon still without a multiple bond and a neutral nitrogen of
+// one or two bonds (imines, hydrazones, azines, semicarbazones, the C=N of
+// an isothiocyanate), where no other bond of either atom could be the
+// double one. After the Kekule step: a ring carbon whose ring partners
+// could pair with it is left to the ring.
 void KxAssignImineDoubles(OrderState& s, const std::vector<KxBondBase*>& bonds);
 
 }  // namespace KxChem::bond_orders_internal
