@@ -16,11 +16,12 @@ namespace {
 // plain single bond: longer than their double bonds and the bonds of
 // aromatic and other conjugated systems ever are. Of the bonds that the
 // records of some 11,000 embedded and force-field-optimised molecules make
-// double, no atom has every bond this long; 0 for a pair not judged (C-S:
-// a thiocarbonyl's bond can be as long as a thioether's).
+// double, no atom has every bond this long; a C-C from 1.50, as deposited
+// ligands hold ring C=C stretched to 1.49. 0 for a pair not judged (C-S: a
+// thiocarbonyl's bond can be as long as a thioether's).
 double PlainlySingleFrom(unsigned int za, unsigned int zb) {
   if (za > zb) std::swap(za, zb);
-  if (za == 6) return zb == 6 ? 1.47 : zb == 7 ? 1.44 : zb == 8 ? 1.39 : 0.0;
+  if (za == 6) return zb == 6 ? 1.50 : zb == 7 ? 1.44 : zb == 8 ? 1.39 : 0.0;
   if (za == 7) return zb == 7 || zb == 8 ? 1.40 : 0.0;
   return 0.0;
 }

@@ -717,7 +717,7 @@ TEST(BondOrdersRings, PuckeredRingOfSingleBondsStaysSaturated) {
     double edge, angle;  // bond length and bond angle (degrees)
     bool flat, aromatic;
   };
-  for (const Case c : {Case{1.53, 116.0, false, false}, Case{1.50, 117.0, false, false},
+  for (const Case c : {Case{1.53, 116.0, false, false}, Case{1.51, 117.0, false, false},
                        Case{1.40, 116.0, false, true}, Case{1.50, 120.0, true, true}}) {
     Builder b;
     // Atoms alternately above and below the mean plane: a bond spans a
