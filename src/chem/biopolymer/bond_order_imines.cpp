@@ -1,9 +1,7 @@
 // Imines, hydrazones, azines and their kin from heavy atoms: the C=N that no
 // group rule places.
-#include <array>
 #include <cmath>
 #include <numbers>
-#include <span>
 #include <utility>
 #include <vector>
 
@@ -78,16 +76,7 @@ bool IsImineCarbon(const OrderState& s, const KxAtomBase* c, const KxBondBase* b
   if (deg > 3 || KxAtomHasMultipleBond(*c)) return false;
   const KxAtomBase* n = s.Nbr(b, c);
   if (!OnlyDoubleCandidate(s, c, b) || !OnlyDoubleCandidate(s, n, b)) return false;
-  if (deg > 1 && s.hyb[s.Idx(c)] != 2) {
-    float at[3] = {}, p[3] = {};
-    s.mol.GetCoords(c, at);
-    KxSmallList<std::array<double, 3>, 4> vecs;
-    s.ForEachBond(c, [&](const KxBondBase* bond) {
-      s.mol.GetCoords(s.Nbr(bond, c), p);
-      vecs.push_back({double(p[0]) - at[0], double(p[1]) - at[1], double(p[2]) - at[2]});
-    });
-    if (KxBondAngleHyb(std::span<const std::array<double, 3>>(vecs.data(), vecs.size()), deg) != 2) return false;
-  }
+  if (deg > 1 && s.hyb[s.Idx(c)] != 2 && KxOwnAngleHyb(s, c) != 2) return false;
   return HoldsSubstituentsFlat(s, c, n);
 }
 

@@ -219,6 +219,11 @@ int KxCompareRingSites(const OrderState& s, const KxAtomBase* a, const KxAtomBas
 // centre.
 bool KxIsFlatThreeBondCentre(const KxMolBase& mol, const KxAtomBase* atom);
 
+// The geometry code of an atom from its own bond angles alone
+// (KxBondAngleHyb; 0 for fewer than two bonds): what the state's code was
+// before a flat ring or a partner check overruled it.
+uint8_t KxOwnAngleHyb(const OrderState& s, const KxAtomBase* atom);
+
 // The ring type of an atom, -1 when it cannot take part in an aromatic ring.
 int KxRingAtomType(const OrderState& s, const KxAtomBase& atom);
 
