@@ -33,6 +33,10 @@ TRIAZOLE = "c1cc(c(c(c1)F)C(=O)n2c(nc(n2)Nc3ccc(cc3)S(=O)(=O)N)N)F"
 # whose C=C ends at the flat carbon bearing CH2O (bonds of 1.49 angstrom
 # either way); 2HCD's BIV, a pyrrolinone whose sp3 CH is the pyramidal
 # carbon by the N, not the flat C-OH (ring bonds of 1.394 and 1.395).
+# As heavy-atom XYZ from force-field geometry: an acylhydrazone whose C=N
+# (1.30 A, flat, its N bent to 116 degrees) was read as the CH2-NH of two
+# hydrogens more; a cardenolide whose two ring CH2 of bond angles 116-119
+# degrees, bonded by 1.52 A, were read as a C=C.
 @pytest.mark.parametrize("name, smiles", [
     ("SKE_renamed.pdb", TRIAZOLE),
     ("1C9_renamed.pdb", TRIAZOLE),
@@ -40,6 +44,9 @@ TRIAZOLE = "c1cc(c(c(c1)F)C(=O)n2c(nc(n2)Nc3ccc(cc3)S(=O)(=O)N)N)F"
     ("5DI1_5DF_heavy.pdb", r"CC1=C[C@@H](OC1=O)O/C=C/2\[C@H]3Cc4ccccc4[C@H]3OC2=O"),
     ("3T4T_WA1_heavy.pdb", "c1cc(ccc1CC(=O)N(Cc2ccc(cc2)N)C[C@@H]3CC(=CC[NH2+]C3)COC(=O)c4ccc(cc4)Br)N"),
     ("2HCD_BIV_heavy.pdb", "c1ccc(c(c1)[C@H]2C(=C(C(=O)N2c3ccc(cc3)CC(=O)[O-])O)C(=O)c4ccccc4Cl)Cl"),
+    ("hydrazone_M0012_heavy.xyz", "Cc1cc(c(o1)C)C(=O)N/N=C/c2ccncc2"),
+    ("clean_zinc_99_heavy.xyz",
+     "C[C@@]12CC[C@@H]3[C@H]([C@]1(CC[C@H]2C4=CC(=O)OC4)O)CC[C@@]5([C@]3(CC[C@@H](C5)O)CO)O"),
 ])
 def test_ligand_chemistry_follows_its_geometry(name, smiles):
     assert read_smiles(name) == smiles
@@ -69,6 +76,7 @@ def test_ligand_chemistry_follows_its_geometry(name, smiles):
     ("bond_orders", "rcsb14k_4356_heavy.pdb", 0),
     ("bond_orders", "arylidene_ring_carbonyls_heavy.xyz", 0),
     ("bond_orders", "arylidene_ring_carbonyls_heavy.xyz", 3),
+    ("bond_orders", "hydrazone_M0012_heavy.xyz", 0),
 ])
 def test_kekule_choice_does_not_follow_the_atom_order(folder, name, record):
     mol = list(kxio.open_reader(data_path(folder, name)))[record]

@@ -1,5 +1,7 @@
 // Whether an atom's coordinates rule out a tetrahedral centre.
+#include <array>
 #include <numbers>
+#include <span>
 
 #include "chem/biopolymer/bond_orders_internal.h"
 #include "chem/molecule/geometry.h"
@@ -30,6 +32,19 @@ bool KxIsFlatThreeBondCentre(const KxMolBase& mol, const KxAtomBase* atom) {
   }
   const double sum = KxAngle(p[0], c, p[1]) + KxAngle(p[0], c, p[2]) + KxAngle(p[1], c, p[2]);
   return sum > kFlatAngleSum;
+}
+
+uint8_t KxOwnAngleHyb(const OrderState& s, const KxAtomBase* atom) {
+  const unsigned int deg = s.Degree(atom);
+  if (deg < 2) return 0;
+  float at[3] = {}, p[3] = {};
+  s.mol.GetCoords(atom, at);
+  KxSmallList<std::array<double, 3>, 8> vecs;
+  s.ForEachBond(atom, [&](const KxBondBase* bond) {
+    s.mol.GetCoords(s.Nbr(bond, atom), p);
+    vecs.push_back({double(p[0]) - at[0], double(p[1]) - at[1], double(p[2]) - at[2]});
+  });
+  return KxBondAngleHyb(std::span<const std::array<double, 3>>(vecs.data(), vecs.size()), deg);
 }
 
 }  // namespace KxChem::bond_orders_internal

@@ -29,6 +29,7 @@ namespace KxChem {
 using bond_orders_internal::KxAtomList;
 using bond_orders_internal::KxBondList;
 using bond_orders_internal::KxLiveBonds;
+using bond_orders_internal::KxSingleLikeness;
 using bond_orders_internal::OrderState;
 
 namespace {
@@ -728,33 +729,6 @@ void AssignExocyclicDoubles(OrderState& s, const std::vector<KxBondBase*>& bonds
   }
 }
 
-// Where between the double-bond (0) and the single-bond (1) length of its
-// elements a bond lies, below 0 or above 1 outside them; not a number for a
-// pair without both lengths (and for coordinates that are not numbers).
-double SingleLikeness(const KxMolBase& mol, const KxBondBase* b) {
-  unsigned int za = b->GetBgn()->GetAtomicNum();
-  unsigned int zb = b->GetEnd()->GetAtomicNum();
-  if (za > zb) std::swap(za, zb);
-  double dbl = 0.0;
-  double sgl = 0.0;
-  if (za == 6 && zb == 6) {
-    dbl = 1.34, sgl = 1.50;
-  } else if (za == 6 && zb == 7) {
-    dbl = 1.28, sgl = 1.46;
-  } else if (za == 6 && zb == 8) {
-    dbl = 1.21, sgl = 1.41;
-  } else if (za == 6 && zb == 16) {
-    dbl = 1.61, sgl = 1.80;
-  } else if (za == 7 && zb == 7) {
-    dbl = 1.25, sgl = 1.44;
-  } else if (za == 7 && zb == 8) {
-    dbl = 1.22, sgl = 1.42;
-  } else {
-    return std::numeric_limits<double>::quiet_NaN();
-  }
-  return (std::sqrt(Dist2(mol, b)) - dbl) / (sgl - dbl);
-}
-
 // The Kekule search decides between equal structures by bond index, not by
 // length: where an atom was left without a double bond, a double bond of
 // its neighbour may sit on a bond that is plainly single while the bond to
@@ -774,7 +748,7 @@ void PreferShortDoubles(OrderState& s, const std::vector<KxBondBase*>& chosen, s
   std::vector<Edge> edges;
   for (const KxBondBase* b : chosen) {
     if (b->IsAromatic()) continue;
-    const double like = SingleLikeness(s.mol, b);
+    const double like = KxSingleLikeness(s.mol, b);
     if (!std::isnan(like)) edges.push_back({b, b->GetIdx(), b->GetBgnIdx(), b->GetEndIdx(), like});
   }
   // A move needs two bonds; aromatic rings alone (most structures) have none.
@@ -911,7 +885,7 @@ void LeaveOutSingleBonded(const OrderState& s, const std::vector<KxBondBase*>& c
   }
   std::vector<double> bondLike(cand.size(), 0.5);
   for (size_t k = 0; k < cand.size(); ++k) {
-    double l = SingleLikeness(s.mol, orig[k]);
+    double l = KxSingleLikeness(s.mol, orig[k]);
     if (std::isnan(l)) l = 0.5;
     bondLike[k] = l;
     for (const KxAtomBase* x : {s.Bgn(orig[k]), s.End(orig[k])}) {
@@ -936,7 +910,7 @@ void LeaveOutSingleBonded(const OrderState& s, const std::vector<KxBondBase*>& c
         const KxAtomBase* nbr = s.Nbr(bond, x);
         o = o || (nbr && copyIdx[s.Idx(nbr)] == kOutside && s.unsat[s.Idx(nbr)] &&
                   (s.hyb[s.Idx(nbr)] == 0 || s.hyb[s.Idx(nbr)] == 2) &&
-                  !(SingleLikeness(s.mol, bond) >= kMayBeDouble));
+                  !(KxSingleLikeness(s.mol, bond) >= kMayBeDouble));
       });
     }
   }
@@ -1296,6 +1270,7 @@ void KxPerceiveBondOrders(KxMolBase& mol) {
     if (s.Idx(a) >= maxIdx) return;  // a molecule with broken indices is left alone
   }
   EstimateGeometryHyb(s, atoms);
+  bond_orders_internal::KxSettleSingleBondedAtoms(s, atoms);
   const std::vector<KxBondBase*> bonds = KxBondList(mol);
   bond_orders_internal::KxMarkShortRingDoubles(s, bonds);
   for (const KxAtomBase* a : atoms) {
@@ -1313,6 +1288,7 @@ void KxPerceiveBondOrders(KxMolBase& mol) {
   bond_orders_internal::KxFindAromaticRings(s, atoms);
   AssignExocyclicDoubles(s, bonds);
   KekulizeUnsaturated(s, atoms, bonds);
+  bond_orders_internal::KxAssignImineDoubles(s, bonds);
   for (const KxAtomBase* a : atoms) {
     if (!s.Unsat(a) || s.Hyb(a) != 2) continue;
     if (AssignTerminalDouble(s, a, 8) || AssignTerminalDouble(s, a, 16) || AssignTerminalDouble(s, a, 7))

@@ -233,6 +233,11 @@ void KxMarkShortRingDoubles(OrderState& s, const std::vector<KxBondBase*>& bonds
 // its charges. After the per-atom rules, before the ring step.
 void KxAssignNOxides(OrderState& s, const std::vector<KxAtomBase*>& atoms);
 
+// The geometry code of an atom from its own bond angles alone
+// (KxBondAngleHyb; 0 for fewer than two bonds): what the state's code was
+// before a flat ring or a partner check overruled it.
+uint8_t KxOwnAngleHyb(const OrderState& s, const KxAtomBase* atom);
+
 // The ring type of an atom, -1 when it cannot take part in an aromatic ring.
 int KxRingAtomType(const OrderState& s, const KxAtomBase& atom);
 
@@ -243,5 +248,24 @@ int KxRingAtomType(const OrderState& s, const KxAtomBase& atom);
 // Knoevenagel product's arylidene), so it gives the ring no electron, and
 // the ring is no sextet with an enol and a CH2 beside it.
 bool KxHoldsExocyclicAlkene(const OrderState& s, const KxAtomBase& ring, const KxAtomBase& partner);
+
+// Where between the double-bond (0) and the single-bond (1) length of its
+// elements a bond lies, below 0 or above 1 outside them; not a number for a
+// pair without both lengths (and for coordinates that are not numbers).
+double KxSingleLikeness(const KxMolBase& mol, const KxBondBase* b);
+
+// A carbon or nitrogen whose bonds to heavy atoms are all too long to be
+// multiple is tetrahedral whatever its angles say (two ring CH2 of a
+// strained ring, bent wide, read as trigonal took a C=C of 1.53 angstrom):
+// its geometry code becomes 3.
+void KxSettleSingleBondedAtoms(OrderState& s, const std::vector<KxAtomBase*>& atoms);
+
+// Double bonds on acyclic C-N bonds as short as a C=N and flat, between a
+// trigonal carbon still without a multiple bond and a neutral nitrogen of
+// one or two bonds (imines, hydrazones, azines, semicarbazones, the C=N of
+// an isothiocyanate), where no other bond of either atom could be the
+// double one. After the Kekule step: a ring carbon whose ring partners
+// could pair with it is left to the ring.
+void KxAssignImineDoubles(OrderState& s, const std::vector<KxBondBase*>& bonds);
 
 }  // namespace KxChem::bond_orders_internal

@@ -706,6 +706,64 @@ TEST(BondOrdersRings, PuckeredFiveRingAromaticOnlyWithConjugatedBonds) {
   }
 }
 
+// A six-ring puckered as a chair of single bonds, each bond angle opened to
+// 116 degrees (as force fields open the CH2 angles of strained fused rings;
+// ring torsions of 39 degrees): its angles alone make every atom trigonal,
+// its bond lengths make it cyclohexane. The same ring flat (a poorly refined
+// aromatic ring, its bonds stretched but its planarity restrained) keeps its
+// sextet.
+TEST(BondOrdersRings, PuckeredRingOfSingleBondsStaysSaturated) {
+  struct Case {
+    double edge, angle;  // bond length and bond angle (degrees)
+    bool flat, aromatic;
+  };
+  for (const Case c : {Case{1.53, 116.0, false, false}, Case{1.51, 117.0, false, false},
+                       Case{1.40, 116.0, false, true}, Case{1.50, 120.0, true, true}}) {
+    Builder b;
+    // Atoms alternately above and below the mean plane: a bond spans a
+    // chord r of the circle and a height 2h, and the bond angle fixes r/h.
+    const double cs = std::cos(c.angle * M_PI / 180.0);
+    const double r = std::sqrt(c.edge * c.edge * (1.0 - cs) / 1.5);
+    const double h = c.flat ? 0.0 : 0.5 * std::sqrt(std::max(0.0, c.edge * c.edge - r * r));
+    std::vector<unsigned int> ring;
+    for (int i = 0; i < 6; ++i)
+      ring.push_back(b.Add(6, r * std::cos(M_PI * i / 3), r * std::sin(M_PI * i / 3), i % 2 ? h : -h));
+    b.Perceive();
+    unsigned int doubles = 0;
+    for (const unsigned int a : ring) {
+      EXPECT_EQ(b.Atom(a)->IsAromatic(), c.aromatic) << c.edge << " " << c.angle;
+      doubles += b.Doubles(a);
+    }
+    EXPECT_EQ(doubles, c.aromatic ? 6u : 0u) << c.edge << " " << c.angle;
+  }
+}
+
+// CH3-CH=N-CH3 with its C=N of the given length, the angle at its N and the
+// torsion between the methyls: a C=N as short as one and flat is double
+// whether its nitrogen is bent as an imine's or as an amine's; a longer one
+// (a conjugated single bond's) or one twisted out of plane is single.
+TEST(BondOrdersGroups, ImineDoubleFromLengthAndFlatness) {
+  struct Case {
+    double length, nAngle, torsion;
+    int order;
+  };
+  for (const Case c : {Case{1.28, 118.0, 180.0, 2}, Case{1.29, 112.0, 180.0, 2}, Case{1.30, 118.0, 0.0, 2},
+                       Case{1.36, 118.0, 180.0, 1}, Case{1.28, 118.0, 90.0, 1}}) {
+    Builder b;
+    const double rad = M_PI / 180.0;
+    const unsigned int c2 = b.Add(6, 0, 0);
+    const unsigned int n = b.Add(7, c.length, 0);
+    const unsigned int c1 = b.Add(6, 1.50 * std::cos(122 * rad), 1.50 * std::sin(122 * rad));
+    const double a = c.nAngle * rad, t = c.torsion * rad;
+    const unsigned int c3 = b.Add(6, c.length - 1.46 * std::cos(a), 1.46 * std::sin(a) * std::cos(t),
+                                  1.46 * std::sin(a) * std::sin(t));
+    b.Perceive();
+    EXPECT_EQ(b.Order(c2, n), c.order) << c.length << " " << c.nAngle << " " << c.torsion;
+    EXPECT_EQ(b.Order(c1, c2), 1);
+    EXPECT_EQ(b.Order(n, c3), 1);
+  }
+}
+
 // 4uzh's JVE: the enaminone N26-C12=C13-C11=O15 of a ring that an sp3
 // carbon keeps from being aromatic. The Kekule step may pair C12 with N26
 // (1.49 angstrom) or with C13 (1.39): the shorter bond takes the double

@@ -55,7 +55,8 @@ TEST(CoordinateBonds, XYZFilesComeOutAsDrawn) {
 // orders perceived close the shells the listed hydrogens leave open, and no
 // hydrogen is added, with the charge columns read or not (where the file
 // does not say, an iminium's charge sits on its nitrogen). A file that lists
-// the nitrogen's hydrogen only is read as before.
+// the nitrogen's hydrogen only leaves its carbons to perception, whose C=N
+// follows the bond's length (1.30 A) as it does from heavy atoms alone.
 TEST(CoordinateBonds, PDBLigandsKeepTheirListedHydrogens) {
   struct Case {
     const char* file;
@@ -71,7 +72,7 @@ TEST(CoordinateBonds, PDBLigandsKeepTheirListedHydrogens) {
                        Case{"bond_orders/rdkit_azoxy_3dH.pdb", KxIFlavor::PDB::Default, "CCC[N+](=NCc1ccccc1)[O-]"},
                        Case{"bond_orders/rdkit_azoxy_3dH.pdb", charges, "CCC[N+](=NCc1ccccc1)[O-]"},
                        Case{"bond_orders/rdkit_hydrazone_polarH.pdb", KxIFlavor::PDB::Default,
-                            "CCOc1ccc(cc1)CNNC(=O)COc2ccc(cc2C)C"}}) {
+                            "CCOc1ccc(cc1)C=NNC(=O)COc2ccc(cc2C)C"}}) {
     kxmolistream in;
     ASSERT_TRUE(in.open(kxtest::DataPath(c.file).c_str())) << c.file;
     in.SetFlavor(KxFormat::PDB, c.flavor);

@@ -1,0 +1,104 @@
+// What a bond's length says of its order, and the atoms whose bonds are all
+// too long for any of them to be multiple.
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numbers>
+
+#include "chem/biopolymer/bond_orders_internal.h"
+#include "chem/molecule/geometry.h"
+
+namespace KxChem::bond_orders_internal {
+
+namespace {
+
+// The length (angstrom) from which a bond between the two elements is a
+// plain single bond: longer than their double bonds and the bonds of
+// aromatic and other conjugated systems ever are. Of the bonds that the
+// records of some 11,000 embedded and force-field-optimised molecules make
+// double, no atom has every bond this long; a C-C from 1.50, as deposited
+// ligands hold ring C=C stretched to 1.49. 0 for a pair not judged (C-S: a
+// thiocarbonyl's bond can be as long as a thioether's).
+double PlainlySingleFrom(unsigned int za, unsigned int zb) {
+  if (za > zb) std::swap(za, zb);
+  if (za == 6) return zb == 6 ? 1.50 : zb == 7 ? 1.44 : zb == 8 ? 1.39 : 0.0;
+  if (za == 7) return zb == 7 || zb == 8 ? 1.40 : 0.0;
+  return 0.0;
+}
+
+// A substituent torsion across one of a ring atom's ring bonds between
+// this and 180 less it (degrees) puts the atom out of its ring's plane: in
+// a flat ring system, whose bonds a poorly refined structure can stretch to
+// a single bond's length, all lie below it or above 180 less it.
+constexpr double kOutOfPlane = 30.0;
+
+bool IsOutOfRingPlane(const OrderState& s, const KxAtomBase* a) {
+  bool out = false;
+  s.ForEachBond(a, [&](const KxBondBase* ab) {
+    const KxAtomBase* b = s.Nbr(ab, a);
+    if (out || !b || !s.InRing(ab)) return;
+    s.ForEachBond(a, [&](const KxBondBase* ax) {
+      const KxAtomBase* x = s.Nbr(ax, a);
+      if (out || !x || x == b || s.Z(x) == 1) return;
+      s.ForEachBond(b, [&](const KxBondBase* by) {
+        const KxAtomBase* y = s.Nbr(by, b);
+        if (out || !y || y == a || y == x || s.Z(y) == 1) return;
+        const double t = KxGetAbsTorsion(s.mol, x, a, b, y) * (180.0 / std::numbers::pi);
+        out = t > kOutOfPlane && t < 180.0 - kOutOfPlane;
+      });
+    });
+  });
+  return out;
+}
+
+}  // namespace
+
+double KxSingleLikeness(const KxMolBase& mol, const KxBondBase* b) {
+  unsigned int za = b->GetBgn()->GetAtomicNum();
+  unsigned int zb = b->GetEnd()->GetAtomicNum();
+  if (za > zb) std::swap(za, zb);
+  double dbl = 0.0;
+  double sgl = 0.0;
+  if (za == 6 && zb == 6) {
+    dbl = 1.34, sgl = 1.50;
+  } else if (za == 6 && zb == 7) {
+    dbl = 1.28, sgl = 1.46;
+  } else if (za == 6 && zb == 8) {
+    dbl = 1.21, sgl = 1.41;
+  } else if (za == 6 && zb == 16) {
+    dbl = 1.61, sgl = 1.80;
+  } else if (za == 7 && zb == 7) {
+    dbl = 1.25, sgl = 1.44;
+  } else if (za == 7 && zb == 8) {
+    dbl = 1.22, sgl = 1.42;
+  } else {
+    return std::numeric_limits<double>::quiet_NaN();
+  }
+  return (std::sqrt(KxGetDistance2(mol, b->GetBgn(), b->GetEnd())) - dbl) / (sgl - dbl);
+}
+
+void KxSettleSingleBondedAtoms(OrderState& s, const std::vector<KxAtomBase*>& atoms) {
+  for (const KxAtomBase* a : atoms) {
+    uint8_t& hyb = s.Hyb(a);
+    const unsigned int z = s.Z(a);
+    // Only a ring bond takes a double bond without a length check (the
+    // Kekule step): an atom outside rings keeps what its angles say.
+    if ((hyb != 1 && hyb != 2) || (z != 6 && z != 7) || !s.InRing(a)) continue;
+    // Bonds to hydrogens say nothing of the atom's own multiple bond.
+    unsigned int heavy = 0;
+    bool single = true;
+    s.ForEachBond(a, [&](const KxBondBase* bond) {
+      const KxAtomBase* nbr = s.Nbr(bond, a);
+      if (!single || !nbr || s.Z(nbr) == 1) return;
+      ++heavy;
+      const double from = PlainlySingleFrom(z, s.Z(nbr));
+      single = from > 0.0 && KxGetDistance2(s.mol, a, nbr) >= from * from;
+    });
+    // A centre of three bonds that lies flat is trigonal however long its
+    // bonds: a structure refined with planarity restrained and lengths free
+    // stretches a ring's C=C so.
+    if (single && heavy >= 2 && IsOutOfRingPlane(s, a) && !KxIsFlatThreeBondCentre(s.mol, a)) hyb = 3;
+  }
+}
+
+}  // namespace KxChem::bond_orders_internal
