@@ -1295,6 +1295,7 @@ void KxPerceiveBondOrders(KxMolBase& mol) {
       s.Unsat(a) = 0;
   }
   AssignRemainingMultiples(s, bonds);
+  bond_orders_internal::KxAssignEnolDoubles(s, atoms);
 }
 
 namespace bond_orders_internal {

@@ -268,4 +268,10 @@ void KxSettleSingleBondedAtoms(OrderState& s, const std::vector<KxAtomBase*>& at
 // could pair with it is left to the ring.
 void KxAssignImineDoubles(OrderState& s, const std::vector<KxBondBase*>& bonds);
 
+// Gives a flat carbon left without a double bond (an enol's or enolate's
+// CH read as sp3) the C=C to a carbonyl carbon beside it, where that bond's
+// length says double more plainly than the C=O's, whose oxygen then holds a
+// single bond. After every other rule.
+void KxAssignEnolDoubles(OrderState& s, const std::vector<KxAtomBase*>& atoms);
+
 }  // namespace KxChem::bond_orders_internal

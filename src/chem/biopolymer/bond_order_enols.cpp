@@ -1,0 +1,95 @@
+// Enols and enolates whose C=C the earlier rules gave to the C-O: the carbon
+// beside it was left without a double bond, and would read as an sp3 CH
+// (or CH2) where its coordinates are flat.
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "chem/biopolymer/bond_orders_internal.h"
+#include "chem/molecule/geometry.h"
+
+namespace KxChem::bond_orders_internal {
+
+namespace {
+
+// Single-likeness (0 at the double, 1 at the single length of the pair)
+// below which a C-C bond is nearer its double length than its single one:
+// 1.42 angstrom. A carbon's bond to a flat carbon that holds no double bond
+// is at least 1.46 (a bond between two conjugated carbons); the enol and
+// enolate C=C the rules missed are 1.33 to 1.41.
+constexpr double kDoubleSide = 0.5;
+
+// A carbon of two or three bonds, neutral and without a multiple bond,
+// whose own angles rule out a tetrahedral centre: three neighbours flat
+// around it, or one bond angle wide enough for a trigonal atom.
+bool IsStrandedTrigonalCarbon(const OrderState& s, const KxAtomBase* a) {
+  if (s.Z(a) != 6 || a->GetFormalCharge() != 0) return false;
+  const unsigned int deg = s.Degree(a);
+  if (deg != 2 && deg != 3) return false;
+  bool multiple = false;
+  s.ForEachBond(a, [&](const KxBondBase* bond) { multiple = multiple || s.Order(bond) > 1; });
+  if (multiple) return false;
+  return deg == 3 ? KxIsFlatThreeBondCentre(s.mol, a) : KxOwnAngleHyb(s, a) == 2;
+}
+
+// The double bond of a carbon to a neutral oxygen of one bond, when that is
+// the carbon's only multiple bond; null otherwise.
+KxBondBase* SoleCarbonylBond(const OrderState& s, const KxAtomBase* x) {
+  if (s.Z(x) != 6) return nullptr;
+  KxBondBase* carbonyl = nullptr;
+  unsigned int multiple = 0;
+  s.ForEachBond(x, [&](KxBondBase* bond) {
+    const unsigned int order = s.Order(bond);
+    if (order <= 1) return;
+    ++multiple;
+    const KxAtomBase* o = s.Nbr(bond, x);
+    if (order == 2 && o && s.Z(o) == 8 && s.Degree(o) == 1 && o->GetFormalCharge() == 0) carbonyl = bond;
+  });
+  return multiple == 1 ? carbonyl : nullptr;
+}
+
+struct EnolMove {
+  KxAtomBase* stranded;
+  KxBondBase* alkene;    // stranded carbon to the carbonyl carbon, now single
+  KxBondBase* carbonyl;  // carbonyl carbon to its oxygen, now double
+  double alkeneLike;
+  double carbonylLike;
+};
+
+}  // namespace
+
+void KxAssignEnolDoubles(OrderState& s, const std::vector<KxAtomBase*>& atoms) {
+  std::vector<EnolMove> moves;
+  for (KxAtomBase* a : atoms) {
+    if (!IsStrandedTrigonalCarbon(s, a)) continue;
+    s.ForEachBond(a, [&](KxBondBase* bond) {
+      const KxAtomBase* x = s.Nbr(bond, a);
+      if (!x) return;
+      KxBondBase* carbonyl = SoleCarbonylBond(s, x);
+      if (!carbonyl) return;
+      const double alkeneLike = KxSingleLikeness(s.mol, bond);
+      const double carbonylLike = KxSingleLikeness(s.mol, carbonyl);
+      // The C-C must be the more double of the two by its length: an
+      // enolate's C-O (1.25 angstrom) is as short as a conjugated C=O, but
+      // its C=C (1.34) no single bond between trigonal carbons comes near.
+      if (alkeneLike < kDoubleSide && alkeneLike < carbonylLike)
+        moves.push_back({a, bond, carbonyl, alkeneLike, carbonylLike});
+    });
+  }
+  if (moves.empty()) return;
+  // Where two stranded carbons could take the same carbonyl carbon, or one
+  // could take either of two, the shortest C=C goes first; the lengths, not
+  // the order of the atoms in the file, decide.
+  std::stable_sort(moves.begin(), moves.end(), [](const EnolMove& p, const EnolMove& q) {
+    if (p.alkeneLike != q.alkeneLike) return p.alkeneLike < q.alkeneLike;
+    return p.carbonylLike > q.carbonylLike;
+  });
+  for (const EnolMove& m : moves) {
+    if (s.Order(m.carbonyl) != 2 || !IsStrandedTrigonalCarbon(s, m.stranded)) continue;
+    m.carbonyl->SetOrder(1);
+    m.alkene->SetOrder(2);
+    for (const KxBondBase* b : {m.alkene, m.carbonyl}) s.Unsat(s.Bgn(b)) = s.Unsat(s.End(b)) = 0;
+  }
+}
+
+}  // namespace KxChem::bond_orders_internal
