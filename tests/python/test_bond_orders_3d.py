@@ -372,3 +372,26 @@ def test_n_oxides_and_flat_centres_follow_the_lengths(name, title, smiles):
     mols = [m for m in kxio.open_reader(path) if title is None or m.GetTitle() == title]
     assert len(mols) == 1
     assert kxio.mol_to_string(mols[0], "can").split()[0] == canonical(smiles)
+
+
+# Heavy atoms of MMFF94 embeddings of enols and enolates whose C=C (1.33 to
+# 1.36 A) is as plainly double as no bond between two flat carbons without
+# one: a 6-hydroxyuracil and a tetramic acid, both enolates whose C-O (1.25
+# A) is as short as a conjugated C=O, a 1,3-diketone enol and a ring enediol
+# (C-O 1.37 A). Each read as the ketone or lactone, its CH or CH2 sp3 where
+# the coordinates hold it flat.
+@pytest.mark.parametrize("record, smiles", [
+    (0, "Cc1ccc(c(c1)n2c(=O)c(c([nH]c2=O)O)C3c4c(c5ccccc5[nH]4)CC[NH2+]3)C"),
+    (1, "Cc1ccc(o1)C(=O)C2=C(C(=O)N(C2c3ccc(c(c3)OC)O)CCOC)O"),
+    (2, "c1ccc(cc1)C(=CC(=O)c2ccccc2)O"),
+    (3, "C(C1C(C(=C(O1)O)O)O)O"),
+])
+def test_enol_carbon_takes_its_double_bond_from_the_carbonyl(record, smiles):
+    mol = list(kxio.open_reader(data_path("bond_orders", "clean3d_zinc_enols_heavy.xyz")))[record]
+    assert kxio.mol_to_string(mol, "can").split()[0] == smiles
+
+
+# The same 1,3-diketone enol as a PDB file whose CONECT records state the
+# enol's C-O as double: what the file states stands over the geometry.
+def test_stated_carbonyl_stays_beside_an_enol_carbon():
+    assert read_smiles("clean3d_zinc1531_stated_carbonyl_heavy.pdb") == "c1ccc(cc1)C(=O)CC(=O)c2ccccc2"

@@ -58,7 +58,16 @@ struct EnolMove {
 
 }  // namespace
 
-void KxAssignEnolDoubles(OrderState& s, const std::vector<KxAtomBase*>& atoms) {
+std::vector<const KxBondBase*> KxStatedMultipleBonds(const OrderState& s, const std::vector<KxBondBase*>& bonds) {
+  std::vector<const KxBondBase*> stated;
+  for (const KxBondBase* b : bonds)
+    if (s.Order(b) > 1) stated.push_back(b);
+  std::sort(stated.begin(), stated.end());
+  return stated;
+}
+
+void KxAssignEnolDoubles(OrderState& s, const std::vector<KxAtomBase*>& atoms,
+                         const std::vector<const KxBondBase*>& stated) {
   std::vector<EnolMove> moves;
   for (KxAtomBase* a : atoms) {
     if (!IsStrandedTrigonalCarbon(s, a)) continue;
@@ -66,7 +75,7 @@ void KxAssignEnolDoubles(OrderState& s, const std::vector<KxAtomBase*>& atoms) {
       const KxAtomBase* x = s.Nbr(bond, a);
       if (!x) return;
       KxBondBase* carbonyl = SoleCarbonylBond(s, x);
-      if (!carbonyl) return;
+      if (!carbonyl || std::binary_search(stated.begin(), stated.end(), carbonyl)) return;
       const double alkeneLike = KxSingleLikeness(s.mol, bond);
       const double carbonylLike = KxSingleLikeness(s.mol, carbonyl);
       // The C-C must be the more double of the two by its length: an

@@ -1272,6 +1272,7 @@ void KxPerceiveBondOrders(KxMolBase& mol) {
   EstimateGeometryHyb(s, atoms);
   bond_orders_internal::KxSettleSingleBondedAtoms(s, atoms);
   const std::vector<KxBondBase*> bonds = KxBondList(mol);
+  const std::vector<const KxBondBase*> stated = bond_orders_internal::KxStatedMultipleBonds(s, bonds);
   bond_orders_internal::KxMarkShortRingDoubles(s, bonds);
   for (const KxAtomBase* a : atoms) {
     // The name first: it rules out most atoms with one look. Only names
@@ -1295,7 +1296,7 @@ void KxPerceiveBondOrders(KxMolBase& mol) {
       s.Unsat(a) = 0;
   }
   AssignRemainingMultiples(s, bonds);
-  bond_orders_internal::KxAssignEnolDoubles(s, atoms);
+  bond_orders_internal::KxAssignEnolDoubles(s, atoms, stated);
 }
 
 namespace bond_orders_internal {

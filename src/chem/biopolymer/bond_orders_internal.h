@@ -268,10 +268,16 @@ void KxSettleSingleBondedAtoms(OrderState& s, const std::vector<KxAtomBase*>& at
 // could pair with it is left to the ring.
 void KxAssignImineDoubles(OrderState& s, const std::vector<KxBondBase*>& bonds);
 
+// The bonds of order above 1 before any rule ran, by address: what
+// the file states, which the rules that move a double bond leave alone.
+std::vector<const KxBondBase*> KxStatedMultipleBonds(const OrderState& s, const std::vector<KxBondBase*>& bonds);
+
 // Gives a flat carbon left without a double bond (an enol's or enolate's
 // CH read as sp3) the C=C to a carbonyl carbon beside it, where that bond's
 // length says double more plainly than the C=O's, whose oxygen then holds a
-// single bond. After every other rule.
-void KxAssignEnolDoubles(OrderState& s, const std::vector<KxAtomBase*>& atoms);
+// single bond; a C=O among `stated` (KxStatedMultipleBonds) stays. After
+// every other rule.
+void KxAssignEnolDoubles(OrderState& s, const std::vector<KxAtomBase*>& atoms,
+                         const std::vector<const KxBondBase*>& stated);
 
 }  // namespace KxChem::bond_orders_internal
