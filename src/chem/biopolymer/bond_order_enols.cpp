@@ -3,6 +3,7 @@
 // (or CH2) where its coordinates are flat.
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <vector>
 
 #include "chem/biopolymer/bond_orders_internal.h"
@@ -18,6 +19,17 @@ namespace {
 // is at least 1.46 (a bond between two conjugated carbons); the enol and
 // enolate C=C the rules missed are 1.33 to 1.41.
 constexpr double kDoubleSide = 0.5;
+
+// Length (angstrom) up to which a C-O is a plain C=O: a ketone's, an acid's
+// or an ester's, 1.20 to 1.23 angstrom, as deposited ligands hold them
+// beside a carbon that a poor refinement left flat on a short C-C. An
+// enolate's C-O is 1.244 and more, an enol's 1.33 to 1.37.
+constexpr double kPlainCarbonyl = 1.235;
+
+// A double bond holds the atoms on both its ends in one plane: every
+// substituent torsion across it lies within this of 0 or 180 degrees (those
+// of the enols missed stay within 16).
+constexpr double kOffPlane = 30.0 * std::numbers::pi / 180.0;
 
 // A carbon of two or three bonds, neutral and without a multiple bond,
 // whose own angles rule out a tetrahedral centre: three neighbours flat
@@ -46,6 +58,23 @@ KxBondBase* SoleCarbonylBond(const OrderState& s, const KxAtomBase* x) {
     if (order == 2 && o && s.Z(o) == 8 && s.Degree(o) == 1 && o->GetFormalCharge() == 0) carbonyl = bond;
   });
   return multiple == 1 ? carbonyl : nullptr;
+}
+
+// No substituent of `a` or `b` lies out of the plane a double bond between
+// them would hold them in.
+bool IsFlatAcross(const OrderState& s, const KxAtomBase* a, const KxAtomBase* b) {
+  bool flat = true;
+  s.ForEachBond(a, [&](const KxBondBase* ap) {
+    const KxAtomBase* p = s.Nbr(ap, a);
+    if (!flat || !p || p == b) return;
+    s.ForEachBond(b, [&](const KxBondBase* bq) {
+      const KxAtomBase* q = s.Nbr(bq, b);
+      if (!flat || !q || q == a || q == p) return;
+      const double t = KxGetAbsTorsion(s.mol, p, a, b, q);
+      flat = t < kOffPlane || t > std::numbers::pi - kOffPlane;
+    });
+  });
+  return flat;
 }
 
 struct EnolMove {
@@ -81,8 +110,10 @@ void KxAssignEnolDoubles(OrderState& s, const std::vector<KxAtomBase*>& atoms,
       // The C-C must be the more double of the two by its length: an
       // enolate's C-O (1.25 angstrom) is as short as a conjugated C=O, but
       // its C=C (1.34) no single bond between trigonal carbons comes near.
-      if (alkeneLike < kDoubleSide && alkeneLike < carbonylLike)
-        moves.push_back({a, bond, carbonyl, alkeneLike, carbonylLike});
+      if (!(alkeneLike < kDoubleSide && alkeneLike < carbonylLike)) return;
+      const KxAtomBase* o = s.Nbr(carbonyl, x);
+      if (!(KxGetDistance2(s.mol, x, o) > kPlainCarbonyl * kPlainCarbonyl) || !IsFlatAcross(s, a, x)) return;
+      moves.push_back({a, bond, carbonyl, alkeneLike, carbonylLike});
     });
   }
   if (moves.empty()) return;
