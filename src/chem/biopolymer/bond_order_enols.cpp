@@ -31,17 +31,22 @@ constexpr double kPlainCarbonyl = 1.235;
 // of the enols missed stay within 16).
 constexpr double kOffPlane = 30.0 * std::numbers::pi / 180.0;
 
-// A carbon of two or three bonds, neutral and without a multiple bond,
-// whose own angles rule out a tetrahedral centre: three neighbours flat
-// around it, or one bond angle wide enough for a trigonal atom.
-bool IsStrandedTrigonalCarbon(const OrderState& s, const KxAtomBase* a) {
-  if (s.Z(a) != 6 || a->GetFormalCharge() != 0) return false;
+// A neutral carbon of two or three bonds without a multiple bond: one that
+// the hydrogen count fills up.
+bool IsBareCarbon(const OrderState& s, const KxAtomBase* a) {
+  if (s.Z(a) != 6) return false;
   const unsigned int deg = s.Degree(a);
   if (deg != 2 && deg != 3) return false;
   bool multiple = false;
   s.ForEachBond(a, [&](const KxBondBase* bond) { multiple = multiple || s.Order(bond) > 1; });
-  if (multiple) return false;
-  return deg == 3 ? KxIsFlatThreeBondCentre(s.mol, a) : KxOwnAngleHyb(s, a) == 2;
+  return !multiple && a->GetFormalCharge() == 0;
+}
+
+// Whether a carbon's own angles rule out a tetrahedral centre: three
+// neighbours flat around it, or one bond angle wide enough for a trigonal
+// atom.
+bool HasTrigonalAngles(const OrderState& s, const KxAtomBase* a) {
+  return s.Degree(a) == 3 ? KxIsFlatThreeBondCentre(s.mol, a) : KxOwnAngleHyb(s, a) == 2;
 }
 
 // The double bond of a carbon to a neutral oxygen of one bond, when that is
@@ -99,12 +104,17 @@ void KxAssignEnolDoubles(OrderState& s, const std::vector<KxAtomBase*>& atoms,
                          const std::vector<const KxBondBase*>& stated) {
   std::vector<EnolMove> moves;
   for (KxAtomBase* a : atoms) {
-    if (!IsStrandedTrigonalCarbon(s, a)) continue;
+    if (!IsBareCarbon(s, a)) continue;
+    // The angles only where a neighbour holds a carbonyl: most bare carbons
+    // have none.
+    int trigonal = -1;
     s.ForEachBond(a, [&](KxBondBase* bond) {
       const KxAtomBase* x = s.Nbr(bond, a);
       if (!x) return;
       KxBondBase* carbonyl = SoleCarbonylBond(s, x);
       if (!carbonyl || std::binary_search(stated.begin(), stated.end(), carbonyl)) return;
+      if (trigonal < 0) trigonal = HasTrigonalAngles(s, a);
+      if (!trigonal) return;
       const double alkeneLike = KxSingleLikeness(s.mol, bond);
       const double carbonylLike = KxSingleLikeness(s.mol, carbonyl);
       // The C-C must be the more double of the two by its length: an
@@ -125,7 +135,7 @@ void KxAssignEnolDoubles(OrderState& s, const std::vector<KxAtomBase*>& atoms,
     return p.carbonylLike > q.carbonylLike;
   });
   for (const EnolMove& m : moves) {
-    if (s.Order(m.carbonyl) != 2 || !IsStrandedTrigonalCarbon(s, m.stranded)) continue;
+    if (s.Order(m.carbonyl) != 2 || !IsBareCarbon(s, m.stranded)) continue;
     m.carbonyl->SetOrder(1);
     m.alkene->SetOrder(2);
     for (const KxBondBase* b : {m.alkene, m.carbonyl}) s.Unsat(s.Bgn(b)) = s.Unsat(s.End(b)) = 0;
