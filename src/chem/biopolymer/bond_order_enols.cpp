@@ -84,8 +84,8 @@ bool IsFlatAcross(const OrderState& s, const KxAtomBase* a, const KxAtomBase* b)
 
 struct EnolMove {
   KxAtomBase* stranded;
-  KxBondBase* alkene;    // stranded carbon to the carbonyl carbon, now single
-  KxBondBase* carbonyl;  // carbonyl carbon to its oxygen, now double
+  KxBondBase* alkene;    // the bare carbon's single bond to the carbonyl carbon
+  KxBondBase* carbonyl;  // the C=O that gives its double bond to `alkene`
   double alkeneLike;
   double carbonylLike;
 };
