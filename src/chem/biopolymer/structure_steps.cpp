@@ -5,6 +5,7 @@
 
 #include "chem/biopolymer/bond_order_listed_hydrogens.h"
 #include "chem/biopolymer/bond_order_stated_charges.h"
+#include "chem/biopolymer/bond_order_sulfuranes.h"
 #include "chem/biopolymer/bond_order_valence.h"
 #include "chem/biopolymer/bond_orders.h"
 #include "chem/biopolymer/connectivity.h"
@@ -152,6 +153,10 @@ void KxRunStructureSteps(KxMolBase& mol, const KxStructureSteps& steps) {
       if (KxKeepRadicalsOfListedParts(mol, parts, radicals)) keep = &radicals;
     }
   }
+  std::vector<uint8_t> sulfuranes;
+  if (steps.carbanions && geometry && steps.bondOrders && anyHydrogen &&
+      KxKeepListedSulfuranesNeutral(mol, steps.everyHydrogenListed, *keep, sulfuranes))
+    keep = &sulfuranes;
   if (steps.carbanions) {
     KxMergeAdjacentCarbanions(mol, *keep);
     KxChargeAtomsThatCannotExist(UnstatedAtoms(mol, neutral));
