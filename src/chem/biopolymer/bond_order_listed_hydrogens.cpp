@@ -407,15 +407,12 @@ class Fitter {
 
 bool KxFitOrdersToListedHydrogens(KxMolBase& mol, const std::vector<const KxBondBase*>& stated,
                                   KxMolParts* found, bool everyHydrogenListed, std::span<const uint8_t> chargeStated) {
-  // Cheap way out for the usual file, which lists no hydrogen on carbon (or,
-  // where the file lists every hydrogen, none at all): one look at each
-  // atom's element.
+  // Cheap way out for the usual file, which lists no hydrogen on a heavy
+  // atom: one look at each atom's element.
   bool listed = false;
   KxWalkAtoms(mol, [&](const KxAtomBase& atom) {
     if (listed || !atom.IsHydrogen()) return;
-    KxWalkNbrs(atom, [&](const KxBondBase&, const KxAtomBase& nbr) {
-      listed |= nbr.IsCarbon() || (everyHydrogenListed && !nbr.IsHydrogen());
-    });
+    KxWalkNbrs(atom, [&](const KxBondBase&, const KxAtomBase& nbr) { listed |= !nbr.IsHydrogen(); });
   });
   if (!listed) return false;
   // Nor is there anything to fit where perception closed every shell and
@@ -433,11 +430,19 @@ bool KxFitOrdersToListedHydrogens(KxMolBase& mol, const std::vector<const KxBond
   kept.of.assign(bound, 0);
   const unsigned int n = kept.count = KxDetermineComponents(mol, kept.of.data());
   const std::span<const unsigned int> parts(kept.of);
+  // Per part: bit 0 a hydrogen atom on carbon (or anywhere, where the file
+  // lists them all), bit 1 one on a hetero atom, bit 2 a carbon, bit 3 a
+  // carbon that lacks hydrogens (KxListsEveryPolarHydrogen).
   const std::span<uint8_t> listsHydrogens = arena.Array<uint8_t>(n + 1, 0);
   KxWalkAtoms(mol, [&](const KxAtomBase& atom) {
-    if (atom.GetIdx() >= bound || atom.IsHydrogen() || atom.GetExplicitHCount() == 0) return;
-    if (atom.IsCarbon() || everyHydrogenListed) listsHydrogens[parts[atom.GetIdx()]] = 1;
+    if (atom.GetIdx() >= bound || atom.IsHydrogen()) return;
+    uint8_t& s = listsHydrogens[parts[atom.GetIdx()]];
+    if (atom.IsCarbon()) s |= KxCarbonLacksHydrogens(atom) ? 12 : 4;
+    if (atom.GetExplicitHCount() == 0) return;
+    s |= atom.IsCarbon() || everyHydrogenListed ? 1 : 2;
   });
+  for (uint8_t& s : listsHydrogens)
+    s = (s & 1) || KxListsEveryPolarHydrogen(s & 2, s & 4, s & 8, false) ? 1 : 0;
   Fitter fitter(mol, stated, parts);
   bool changed = false;
   std::vector<KxAtomBase*> shortAtoms;

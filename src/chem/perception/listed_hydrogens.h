@@ -21,6 +21,21 @@ namespace KxChem {
 // at the cost of one walk over its atoms.
 bool KxClearHydrogensOfListedParts(KxMolBase& mol);
 
+// Whether a carbon lacks hydrogens its file did not list: short of its
+// closed shell, but by one beside a short hetero atom only where the orders
+// came from the geometry (`ordersStated` false), as that is a C=N bond the
+// geometry did not show.
+bool KxCarbonLacksHydrogens(const KxAtomBase& carbon, bool ordersStated = false);
+
+// Whether a connected part whose hydrogen atoms sit on hetero atoms only
+// lists them all, from what KxClearHydrogensOfListedParts' walk found in
+// it: where orders come from the geometry and it has carbons that all hold
+// their closed shells, there is no hydrogen on carbon to list, and a file
+// of polar hydrogens lists every one.
+inline bool KxListsEveryPolarHydrogen(bool hydrogen, bool carbon, bool carbonLacking, bool ordersStated) {
+  return hydrogen && carbon && !carbonLacking && !ordersStated;
+}
+
 // The connected parts of a molecule as KxDetermineComponents numbers them,
 // kept from one step of a read to the next while no bond comes or goes.
 struct KxMolParts {
