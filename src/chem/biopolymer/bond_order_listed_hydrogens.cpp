@@ -207,7 +207,10 @@ class Fitter {
   void ChargeNitrogens(const std::vector<KxAtomBase*>& shortAtoms) {
     for (int rank = 0; rank < 3; ++rank)
       for (KxAtomBase* a : shortAtoms)
-        if (Rank(*a) == rank && Shortfall(*a) == 1) Walk(*a, rank == 0 ? Goal::Onium : Goal::NearOnium);
+        if (Rank(*a) == rank && Shortfall(*a) == 1) {
+          if (rank == 0) CloseCarbon(*a);
+          else Walk(*a, Goal::NearOnium);
+        }
     // A carbon still short gives its deficit to a hetero atom over such a
     // path, whose double bond it takes (a flavonol's enolate C=C-[O-]
     // rather than a carbocation beside a C=O).
@@ -254,7 +257,11 @@ class Fitter {
   // the shortest path and bond; for an anion the most electronegative
   // atom. Breadth first over the part: short atoms are few once the pairs
   // are made.
-  void Walk(KxAtomBase& start, Goal goal) {
+  void Walk(KxAtomBase& start, Goal goal) { Apply(Search(start, goal), goal); }
+
+  // The step that ends the best path from `start` for `goal` (Walk), -1
+  // for none; the path stays in steps_ until the next search.
+  int Search(KxAtomBase& start, Goal goal) {
     steps_.clear();
     seen_.assign(mol_.GetMaxAtomIdx(), 0);
     steps_.push_back({&start, nullptr, -1, 0});
@@ -273,8 +280,9 @@ class Fitter {
           if (Stated(b) || (b->GetOrder() != 1 && !(b->GetOrder() == 2 && TripleOnium(goal, here.depth, *here.atom, *b)))) continue;
           KxAtomBase* nbr = Open(b, *here.atom);
           if (!nbr || nbr->GetIdx() >= seen_.size() || seen_[nbr->GetIdx()]) continue;
-          const bool fits =
-              goal == Goal::Short ? Shortfall(*nbr) > 0 : goal != Goal::Anion && Chargeable(*nbr, here.depth == 0);
+          const bool fits = goal == Goal::Short ? Shortfall(*nbr) > 0
+                                                : goal != Goal::Anion && Chargeable(*nbr, here.depth == 0) &&
+                                                      !BentInRing(*b, *nbr);
           if (!fits) {
             if (Shortfall(*nbr) == 0) {
               seen_[nbr->GetIdx()] = 1;
@@ -325,6 +333,11 @@ class Fitter {
         }
       }
     }
+    return best;
+  }
+
+  // Makes the path to step `best` of the last search (none for -1).
+  void Apply(int best, Goal goal) {
     if (best < 0) return;
     if (goal == Goal::Onium || goal == Goal::NearOnium) {
       KxAtomBase* n = steps_[best].atom;
@@ -332,6 +345,33 @@ class Fitter {
       n->SetFormalCharge(1);
     }
     Flip(best);
+  }
+
+  // A carbon short by one closes its shell over a path to an onium or to an
+  // anion; the listed hydrogens are the same either way, and the bond
+  // lengths tell them apart: where the anion's path fits them clearly
+  // better (an enolate's C-O of 1.27 angstrom rather than a C=O, beside a
+  // C-N of an amine's length), the charge the file leaves unstated is the
+  // anion's (KxListedAnionFitsBetter).
+  void CloseCarbon(KxAtomBase& carbon) {
+    const int onium = Search(carbon, Goal::Onium);
+    if (onium >= 0) {
+      const double oniumMisfit = Misfit(onium);
+      const int anion = Search(carbon, Goal::Anion);
+      if (anion >= 0 && bond_orders_internal::KxListedAnionFitsBetter(Misfit(anion), oniumMisfit)) {
+        Apply(anion, Goal::Anion);
+        return;
+      }
+    }
+    Walk(carbon, Goal::Onium);
+  }
+
+  // How far the bond lengths along the path to step `at` disagree with the
+  // orders it would give them (KxPathMisfit).
+  double Misfit(int at) const {
+    bond_orders_internal::KxPathMisfit misfit(mol_);
+    for (int i = at; steps_[i].from >= 0; i = steps_[i].from) misfit.Add(steps_[i].bond, steps_[i].depth % 2 == 1);
+    return misfit.total;
   }
 
   // A short atom's own double bond to a nitrogen that holds one more bond
@@ -354,6 +394,14 @@ class Fitter {
         ++out;
     }
     return out;
+  }
+
+  // A nitrogen that holds a double bond already takes a second one only
+  // where it can be linear (a diazonium, an azide): over a ring bond the
+  // ring bends it, and an onium of two double bonds in a five-ring
+  // (C=[N+]=N) cannot exist.
+  static bool BentInRing(const KxBondBase& b, const KxAtomBase& n) {
+    return b.IsInRing() && n.GetExplicitValence() != n.GetExplicitDegree();
   }
 
   // Raises the odd bonds of the path to step `at` and lowers the even ones.
