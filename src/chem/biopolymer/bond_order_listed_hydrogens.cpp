@@ -193,9 +193,21 @@ class Fitter {
   // together: the perception's double bonds between them move along a path
   // that alternates single and double bonds (a quinone read as the phenolate
   // of an aromatic ring, O-C=C-C=C-O becoming O=C-C=C-C=O).
+  // Where the search that passes each atom once finds no such path, one
+  // that passes an atom once over a raised and once over a lowered bond
+  // may: around the rings of a porphyrin the first arrival can take the
+  // wrong turn. Only simple paths are taken.
   void Shift(const std::vector<KxAtomBase*>& shortAtoms) {
-    for (KxAtomBase* a : shortAtoms)
-      if (Shortfall(*a) > 0) Walk(*a, Goal::Short);
+    for (KxAtomBase* a : shortAtoms) {
+      if (Shortfall(*a) == 0) continue;
+      int best = Search(*a, Goal::Short);
+      if (best < 0) {
+        parity_ = true;
+        best = Search(*a, Goal::Short);
+        parity_ = false;
+      }
+      Apply(best, Goal::Short);
+    }
   }
 
   // An atom still short takes its missing bond from a nitrogen that can
@@ -265,7 +277,7 @@ class Fitter {
     steps_.clear();
     seen_.assign(mol_.GetMaxAtomIdx(), 0);
     steps_.push_back({&start, nullptr, -1, 0});
-    seen_[start.GetIdx()] = 1;
+    seen_[start.GetIdx()] = Seen(0);
     int best = -1;
     unsigned int bestOut = 0, bestH = 0;
     int bestPull = 0;
@@ -279,20 +291,21 @@ class Fitter {
         for (KxBondBase* b : KxLiveBonds(*here.atom)) {
           if (Stated(b) || (b->GetOrder() != 1 && !(b->GetOrder() == 2 && TripleOnium(goal, here.depth, *here.atom, *b)))) continue;
           KxAtomBase* nbr = Open(b, *here.atom);
-          if (!nbr || nbr->GetIdx() >= seen_.size() || seen_[nbr->GetIdx()]) continue;
+          if (!nbr || nbr->GetIdx() >= seen_.size() || (seen_[nbr->GetIdx()] & Seen(here.depth + 1))) continue;
           const bool fits = goal == Goal::Short ? Shortfall(*nbr) > 0
                                                 : goal != Goal::Anion && Chargeable(*nbr, here.depth == 0) &&
                                                       !BentInRing(*b, *nbr);
           if (!fits) {
             if (Shortfall(*nbr) == 0) {
-              seen_[nbr->GetIdx()] = 1;
+              seen_[nbr->GetIdx()] |= Seen(here.depth + 1);
               steps_.push_back({nbr, b, static_cast<int>(i), here.depth + 1});
             }
             continue;
           }
           const int at = static_cast<int>(steps_.size());
           steps_.push_back({nbr, b, static_cast<int>(i), here.depth + 1});
-          seen_[nbr->GetIdx()] = 1;
+          seen_[nbr->GetIdx()] |= Seen(here.depth + 1);
+          if (parity_ && !Simple(at)) continue;
           // A nitrogen of single bonds before one that would hold two
           // double bonds (an azide's middle N holds them by right).
           const unsigned int out = goal == Goal::Short ? 0 : OutOfAromaticRings(at) +
@@ -320,8 +333,9 @@ class Fitter {
         for (KxBondBase* b : KxLiveBonds(*here.atom)) {
           if (b->GetOrder() != 2 || Stated(b)) continue;
           KxAtomBase* nbr = b->GetNbr(here.atom);
-          if (!nbr || nbr->IsHydrogen() || nbr->GetIdx() >= seen_.size() || seen_[nbr->GetIdx()]) continue;
-          seen_[nbr->GetIdx()] = 1;
+          if (!nbr || nbr->IsHydrogen() || nbr->GetIdx() >= seen_.size() || (seen_[nbr->GetIdx()] & Seen(here.depth + 1)))
+            continue;
+          seen_[nbr->GetIdx()] |= Seen(here.depth + 1);
           const int at = static_cast<int>(steps_.size());
           steps_.push_back({nbr, b, static_cast<int>(i), here.depth + 1});
           const int pull = goal == Goal::Anion ? Electronegativity(*nbr) : 0;
@@ -404,6 +418,18 @@ class Fitter {
     return b.IsInRing() && n.GetExplicitValence() != n.GetExplicitDegree();
   }
 
+  // The mark of an atom reached at `depth`: one for every depth, or with
+  // parity_ one for the even and one for the odd depths.
+  uint8_t Seen(unsigned int depth) const { return parity_ && depth % 2 == 1 ? 2 : 1; }
+
+  // Whether the path to step `at` meets no atom twice.
+  bool Simple(int at) const {
+    for (int i = at; i >= 0; i = steps_[i].from)
+      for (int j = steps_[i].from; j >= 0; j = steps_[j].from)
+        if (steps_[j].atom == steps_[i].atom) return false;
+    return true;
+  }
+
   // Raises the odd bonds of the path to step `at` and lowers the even ones.
   void Flip(int at) {
     for (int i = at; steps_[i].from >= 0; i = steps_[i].from) {
@@ -442,6 +468,7 @@ class Fitter {
   std::vector<ChargeChange> charges_;
   std::vector<PathStep> steps_;
   std::vector<uint8_t> seen_;
+  bool parity_ = false;
   std::vector<KxAtomBase*> charged_;  // N and C charged +1 in listed parts
   std::vector<KxAtomBase*> carbocations_;
   struct Given {
