@@ -16,7 +16,6 @@
 
 #include "chem/biopolymer/bond_orders_internal.h"
 #include "chem/biopolymer/found_bond_caps.h"
-#include "chem/biopolymer/found_three_rings.h"
 #include "chem/biopolymer/monovalent_partners.h"
 #include "chem/biopolymer/nearest_nbrs.h"
 #include "chem/biopolymer/residue.h"
@@ -38,7 +37,6 @@ using bond_orders_internal::KxAtomList;
 using bond_orders_internal::KxBondList;
 using connectivity_internal::KxBondLength2;
 using connectivity_internal::KxDropFoundBondsPastValence;
-using connectivity_internal::KxDropWideThreeRingBonds;
 using connectivity_internal::KxKeepOneMonovalentBond;
 
 namespace {
@@ -144,19 +142,6 @@ template <class A, class B>
   return !(d2 > r * r);
 }
 
-// Set when the search made a bond that stands kWideBeyondRadii beyond its
-// radii (KxDropWideThreeRingBonds then runs); written only for bonds made.
-thread_local bool wideMet = false;
-
-void AddFoundBond(const Context& ctx, const Entry& a, const Entry& b) {
-  ctx.mol.NewBond(a.atom, b.atom, 1);
-  const double dx = static_cast<double>(a.x) - static_cast<double>(b.x);
-  const double dy = static_cast<double>(a.y) - static_cast<double>(b.y);
-  const double dz = static_cast<double>(a.z) - static_cast<double>(b.z);
-  const double r = static_cast<double>(a.radius + b.radius) + connectivity_internal::kWideBeyondRadii;
-  if (dx * dx + dy * dy + dz * dz > r * r) wideMet = true;
-}
-
 // Every check is a plain test without side effects, so their order changes
 // no answer: the distance comes first, the graph walks only for the few pairs
 // within bonding reach.
@@ -210,7 +195,7 @@ bool MayBond(const Context& ctx, const Entry& a, const Entry& b) {
 [[gnu::always_inline]] inline void TryBondFlat(const Context& ctx, const Entry& a, const Entry& b, double far,
                                                bool& twins) {
   if (WithinReachFlat(a, b, far, twins)) [[unlikely]] {
-    if (MayBond(ctx, a, b)) AddFoundBond(ctx, a, b);
+    if (MayBond(ctx, a, b)) ctx.mol.NewBond(a.atom, b.atom, 1);
   }
 }
 
@@ -472,7 +457,7 @@ void BondFound(const Context& ctx, Entry& e, Entry* entries, std::vector<Found>&
   std::sort(found.begin(), found.end(),
             [](const Found& a, const Found& b) { return a.probe != b.probe ? a.probe < b.probe : a.j > b.j; });
   for (const Found& f : found)
-    if (MayBond(ctx, e, entries[f.j])) AddFoundBond(ctx, e, entries[f.j]);
+    if (MayBond(ctx, e, entries[f.j])) ctx.mol.NewBond(e.atom, entries[f.j].atom, 1);
 }
 
 template <class Cells>
@@ -571,7 +556,7 @@ void DenseSearch(const Context& ctx, Entry* entries, size_t m, DenseCells& cells
     for (size_t b = 0; b < a; ++b)
       if (WithinReach(entries[wide[a]], entries[wide[b]])) meet(wide[a], wide[b]);
   for (const Met& p : OrderMet(met, m, cells.byEntry, cells.ordered))
-    if (MayBond(ctx, entries[p.i], entries[p.j])) AddFoundBond(ctx, entries[p.i], entries[p.j]);
+    if (MayBond(ctx, entries[p.i], entries[p.j])) ctx.mol.NewBond(entries[p.i].atom, entries[p.j].atom, 1);
 }
 
 // The arrays kept per thread. Reached through a call: a search that the
@@ -918,7 +903,6 @@ void KxDetermineConnectivity(KxMolBase& mol, bool altLocAware) {
   }
   const uint32_t firstNew = mol.GetMaxBondIdx();
   twinsMet = false;
-  wideMet = false;
   if (m >= 101) {
     HashSearch(ctx, entries.data(), m);
   } else if (m >= 13) {
@@ -931,7 +915,6 @@ void KxDetermineConnectivity(KxMolBase& mol, bool altLocAware) {
     twinsMet = twins;
   }
   if (twinsMet) SeparateTwins(mol, firstNew);
-  if (wideMet) KxDropWideThreeRingBonds(mol, firstNew);
   // The caps act only at an atom above its own: the entries hold every atom
   // when none was passed over, and their walk needs no list of the atoms.
   bool overCap = m != mol.NumAtoms();

@@ -10,6 +10,7 @@
 #include "chem/biopolymer/bond_orders.h"
 #include "chem/biopolymer/connectivity.h"
 #include "chem/biopolymer/drawing_coordinates.h"
+#include "chem/biopolymer/found_three_rings.h"
 #include "chem/molecule/graph_mol.h"
 #include "chem/molecule/live_items.h"
 #include "chem/perception/atom_walk_internal.h"
@@ -98,7 +99,11 @@ void KxRunStructureSteps(KxMolBase& mol, const KxStructureSteps& steps) {
   const bool geometry = steps.alwaysGeometry || ((mol.NumBonds() == 0 || !KxHasDrawingCoordinates(mol) ||
                                                   !KxListedBondsStand(mol)) &&
                                                  !KxAtomsInOnePlace(mol));
-  if (geometry && steps.connectivity) KxDetermineConnectivity(mol, true);
+  if (geometry && steps.connectivity) {
+    const uint32_t firstNew = mol.GetMaxBondIdx();
+    KxDetermineConnectivity(mol, true);
+    KxDropWideThreeRingBonds(mol, firstNew);
+  }
   if (steps.rings) KxFindRingAtomsAndBonds(mol);
   std::vector<KxGivenBondOrder> given;
   if (steps.takeGivenOrders) given = steps.takeGivenOrders(mol);
