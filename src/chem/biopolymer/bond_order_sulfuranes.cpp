@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "chem/perception/allowed_valence.h"
 #include "chem/perception/atom_walk_internal.h"
 
 namespace KxChem {
@@ -12,6 +13,17 @@ using perception_internal::KxWalkNbrs;
 
 namespace {
 
+// An uncharged atom at a closed shell, hydrogens included: no anion, nor
+// one that charges from valence would make one (an S(=NH)(=NH) read with
+// single bonds is the dication's, its [NH-] balancing it). Metals have no
+// shell to go by.
+bool Closed(const KxAtomBase& atom) {
+  if (atom.IsMetal()) return true;
+  const unsigned int v = atom.GetValence();
+  return atom.GetFormalCharge() == 0 && KxIsAllowedValence(atom.GetAtomicNum(), 0, v) &&
+         KxNextAllowedValence(atom.GetAtomicNum(), 0, v) == static_cast<int>(v);
+}
+
 // A chalcogen that charges from valence would read as [S+2] of four single
 // bonds, though it exists uncharged.
 bool FourSingleBonds(const KxAtomBase& atom) {
@@ -20,7 +32,7 @@ bool FourSingleBonds(const KxAtomBase& atom) {
   if (atom.GetExplicitDegree() != 4 || atom.GetValence() != 4) return false;
   bool fits = true;
   KxWalkNbrs(atom, [&](const KxBondBase& b, const KxAtomBase& nbr) {
-    fits = fits && b.GetOrder() == 1 && nbr.GetFormalCharge() >= 0;
+    fits = fits && b.GetOrder() == 1 && Closed(nbr);
   });
   return fits;
 }

@@ -4,8 +4,8 @@
 // ([S+2]) is, where its connected part lists its hydrogens, the neutral
 // sulfurane it can be: four bonds and a lone pair, S(IV). The hydrogens of
 // the part are all there is, so nothing the orders left open is hidden
-// behind its bonds, and a neighbour anion would be what balances a
-// dication: one beside it leaves it to the rule of charges.
+// behind its bonds; a neighbour short of its own closed shell would be the
+// anion that balances a dication, and leaves it to the rule of charges.
 //
 //   std::vector<uint8_t> keep;
 //   if (!KxKeepListedSulfuranesNeutral(mol, everyHydrogenListed, neutral, keep)) keep = neutral;
@@ -18,10 +18,11 @@
 namespace KxChem {
 
 // Leaves in `out` the flags of `keep` (by atom index, grown to the
-// molecule's atom bound) and flags there every uncharged chalcogen of four single bonds to explicit atoms,
-// no implicit hydrogen and no negative neighbour, in a connected part that
-// holds a hydrogen atom on carbon (with `everyHydrogenListed`, any
-// hydrogen atom). True when it flagged one; `out` is untouched otherwise.
+// molecule's atom bound) and flags there every uncharged chalcogen of four
+// single bonds to explicit atoms, no implicit hydrogen and every neighbour a
+// metal or uncharged at a closed shell, in a connected part that holds a
+// hydrogen atom on carbon (with `everyHydrogenListed`, any hydrogen atom).
+// True when it flagged one; `out` is untouched otherwise.
 bool KxKeepListedSulfuranesNeutral(const KxMolBase& mol, bool everyHydrogenListed, const std::vector<uint8_t>& keep,
                                    std::vector<uint8_t>& out);
 
