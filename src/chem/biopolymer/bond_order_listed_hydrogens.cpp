@@ -369,13 +369,12 @@ class Fitter {
   // anion's (KxListedAnionFitsBetter).
   void CloseCarbon(KxAtomBase& carbon) {
     const int onium = Search(carbon, Goal::Onium);
-    if (onium >= 0) {
-      const double oniumMisfit = Misfit(onium);
-      const int anion = Search(carbon, Goal::Anion);
-      if (anion >= 0 && bond_orders_internal::KxListedAnionFitsBetter(Misfit(anion), oniumMisfit)) {
-        Apply(anion, Goal::Anion);
-        return;
-      }
+    if (onium < 0) return;
+    const double oniumMisfit = Misfit(onium);
+    const int anion = Search(carbon, Goal::Anion);
+    if (anion >= 0 && bond_orders_internal::KxListedAnionFitsBetter(Misfit(anion), oniumMisfit)) {
+      Apply(anion, Goal::Anion);
+      return;
     }
     Walk(carbon, Goal::Onium);
   }

@@ -6,7 +6,10 @@
 // show), the file has listed every hydrogen of that part: none may be
 // added, and a tertiary amine or a phenolate the file gives without a
 // hydrogen stays so. A part with hydrogens on some atoms only (polar
-// hydrogens, or those of stereo centres) keeps the computed counts.
+// hydrogens, or those of stereo centres) keeps the computed counts; one
+// whose hydrogens are all on hetero atoms, with carbons that all close
+// their shells without any, has none on carbon to list: where its orders
+// come from the geometry, it lists them all.
 //
 //   KxAssignImplicitHydrogens(mol);
 //   KxClearHydrogensOfListedParts(mol);
