@@ -395,3 +395,55 @@ def test_enol_carbon_takes_its_double_bond_from_the_carbonyl(record, smiles):
 # enol's C-O as double: what the file states stands over the geometry.
 def test_stated_carbonyl_stays_beside_an_enol_carbon():
     assert read_smiles("clean3d_zinc1531_stated_carbonyl_heavy.pdb") == "c1ccc(cc1)C(=O)CC(=O)c2ccccc2"
+
+
+# Records of the clean sets with every hydrogen, as XYZ from their MMFF94
+# embeddings: a sulfurane of four single bonds, an aryl, an N and two OH
+# (read before as [S+2]), and one whose S bears three carbons and its listed
+# hydrogen ([SH+2] before); an imidodiphosphate whose P-N-P (103 degrees)
+# put its phosphorus atoms 2.52 A apart, within the reach of their radii
+# (read before with a P-P bond closing a three ring); an N-methyl
+# porphyrin whose two short ring nitrogens pair only over a path the first
+# search missed (two [n-] before); an indole-2-olate whose C-O of 1.27 A is
+# the enolate's, not an amide's C=O beside an [NH+] (as read before); a
+# triazole-3-thiolate and a pyrazolide read before with a ring nitrogen of
+# two double bonds (C=[N+]=N in a five ring). The azolates read as their
+# anions, the charge on the atom of either drawing.
+@pytest.mark.parametrize("title, smiles", [
+    ("clean3d_rcsb_611", "CC=1C=CC(=CC1)S(NC(CO)C(=O)O)(O)O"),
+    ("clean3d_rcsb_1984", "CS(C)CC1C(C(C(O1)N2C=NC=3C2=NC=NC3N)O)O"),
+    ("clean3d_rcsb_2927", "C1=NC(=C2C(=N1)N(C=N2)C3C(C(C(O3)COP(=O)(NP(=O)(O)OP(=O)(O)O)O)O)O)N"),
+    ("clean3d_rcsb_1611",
+     "CCC=1C(=C2C=C3N=C(C=C4C(=C(C(N4)=CC5=NC(=CC1N2C)C(=C5CC)C)C)CCC(=O)O)C(=C3C)CCC(=O)O)C"),
+    ("clean3d_zinc_1776", "C1=C2C(=C3C(=C1[N+](=O)[O-])CCCC3)NC(=C2N=O)[O-]"),
+    ("clean3d_zinc_2267", "CN(C)C1=CC=C(C=C1)C=NN2C(=N[N-]C2=S)C(F)(F)F"),
+    ("clean3d_zinc_3810", "CC(C=1C(=N[N-]C1S(=O)(=O)C2=CC=C(C=C2)Br)C(F)(F)F)O"),
+])
+def test_clean_records_with_every_hydrogen_read_as_the_record(title, smiles):
+    mols = [m for m in kxio.open_reader(data_path("bond_orders", "clean3d_listed_h_allH.xyz"))
+            if m.GetTitle() == title]
+    assert len(mols) == 1
+    expected = canonical(smiles)
+    assert kxio.mol_to_string(mols[0], "can").split()[0] == expected
+    records = xyz_records(data_path("bond_orders", "clean3d_listed_h_allH.xyz"))
+    lines = next(r for r in records if r[1] == title)
+    atoms = lines[2:]
+    for seed in range(4):
+        random.Random(seed).shuffle(atoms)
+        back = read_text("\n".join(lines[:2] + atoms) + "\n", "xyz")
+        assert kxio.mol_to_string(back, "can").split()[0] == expected, f"seed {seed}"
+
+
+# PDB records whose hydrogens sit on nitrogens only, as their carbons hold
+# none (an aminopurinetrione, a hydroperoxy spiro-triuret): a file of polar
+# hydrogens lists them all there, and none is added (read before with two
+# hydrogens more, the C=N of each a CH-NH). As XYZ they read the same.
+@pytest.mark.parametrize("record, smiles", [
+    (0, "C12=NC(=O)N=C1N=C(NC2=O)N"),
+    (1, "C12=NC(=O)NC1(C(=O)NC(=O)N2)OO"),
+])
+def test_parts_without_hydrogen_on_carbon_list_every_polar_one(record, smiles):
+    mol = list(kxio.open_reader(data_path("bond_orders", "clean3d_no_ch_allH.pdb")))[record]
+    assert kxio.mol_to_string(mol, "can").split()[0] == canonical(smiles)
+    back = read_text(kxio.mol_to_string(mol, "xyz"), "xyz")
+    assert kxio.mol_to_string(back, "can").split()[0] == canonical(smiles)

@@ -193,9 +193,21 @@ class Fitter {
   // together: the perception's double bonds between them move along a path
   // that alternates single and double bonds (a quinone read as the phenolate
   // of an aromatic ring, O-C=C-C=C-O becoming O=C-C=C-C=O).
+  // Where the search that passes each atom once finds no such path, one
+  // that passes an atom once over a raised and once over a lowered bond
+  // may: around the rings of a porphyrin the first arrival can take the
+  // wrong turn. Only simple paths are taken.
   void Shift(const std::vector<KxAtomBase*>& shortAtoms) {
-    for (KxAtomBase* a : shortAtoms)
-      if (Shortfall(*a) > 0) Walk(*a, Goal::Short);
+    for (KxAtomBase* a : shortAtoms) {
+      if (Shortfall(*a) == 0) continue;
+      int best = Search(*a, Goal::Short);
+      if (best < 0) {
+        parity_ = true;
+        best = Search(*a, Goal::Short);
+        parity_ = false;
+      }
+      Apply(best, Goal::Short);
+    }
   }
 
   // An atom still short takes its missing bond from a nitrogen that can
@@ -207,7 +219,10 @@ class Fitter {
   void ChargeNitrogens(const std::vector<KxAtomBase*>& shortAtoms) {
     for (int rank = 0; rank < 3; ++rank)
       for (KxAtomBase* a : shortAtoms)
-        if (Rank(*a) == rank && Shortfall(*a) == 1) Walk(*a, rank == 0 ? Goal::Onium : Goal::NearOnium);
+        if (Rank(*a) == rank && Shortfall(*a) == 1) {
+          if (rank == 0) CloseCarbon(*a);
+          else Walk(*a, Goal::NearOnium);
+        }
     // A carbon still short gives its deficit to a hetero atom over such a
     // path, whose double bond it takes (a flavonol's enolate C=C-[O-]
     // rather than a carbocation beside a C=O).
@@ -254,11 +269,15 @@ class Fitter {
   // the shortest path and bond; for an anion the most electronegative
   // atom. Breadth first over the part: short atoms are few once the pairs
   // are made.
-  void Walk(KxAtomBase& start, Goal goal) {
+  void Walk(KxAtomBase& start, Goal goal) { Apply(Search(start, goal), goal); }
+
+  // The step that ends the best path from `start` for `goal` (Walk), -1
+  // for none; the path stays in steps_ until the next search.
+  int Search(KxAtomBase& start, Goal goal) {
     steps_.clear();
     seen_.assign(mol_.GetMaxAtomIdx(), 0);
     steps_.push_back({&start, nullptr, -1, 0});
-    seen_[start.GetIdx()] = 1;
+    seen_[start.GetIdx()] = Seen(0);
     int best = -1;
     unsigned int bestOut = 0, bestH = 0;
     int bestPull = 0;
@@ -272,19 +291,21 @@ class Fitter {
         for (KxBondBase* b : KxLiveBonds(*here.atom)) {
           if (Stated(b) || (b->GetOrder() != 1 && !(b->GetOrder() == 2 && TripleOnium(goal, here.depth, *here.atom, *b)))) continue;
           KxAtomBase* nbr = Open(b, *here.atom);
-          if (!nbr || nbr->GetIdx() >= seen_.size() || seen_[nbr->GetIdx()]) continue;
-          const bool fits =
-              goal == Goal::Short ? Shortfall(*nbr) > 0 : goal != Goal::Anion && Chargeable(*nbr, here.depth == 0);
+          if (!nbr || nbr->GetIdx() >= seen_.size() || (seen_[nbr->GetIdx()] & Seen(here.depth + 1))) continue;
+          const bool fits = goal == Goal::Short ? Shortfall(*nbr) > 0
+                                                : goal != Goal::Anion && Chargeable(*nbr, here.depth == 0) &&
+                                                      !BentInRing(*b, *nbr);
           if (!fits) {
             if (Shortfall(*nbr) == 0) {
-              seen_[nbr->GetIdx()] = 1;
+              seen_[nbr->GetIdx()] |= Seen(here.depth + 1);
               steps_.push_back({nbr, b, static_cast<int>(i), here.depth + 1});
             }
             continue;
           }
           const int at = static_cast<int>(steps_.size());
           steps_.push_back({nbr, b, static_cast<int>(i), here.depth + 1});
-          seen_[nbr->GetIdx()] = 1;
+          seen_[nbr->GetIdx()] |= Seen(here.depth + 1);
+          if (parity_ && !Simple(at)) continue;
           // A nitrogen of single bonds before one that would hold two
           // double bonds (an azide's middle N holds them by right).
           const unsigned int out = goal == Goal::Short ? 0 : OutOfAromaticRings(at) +
@@ -312,8 +333,9 @@ class Fitter {
         for (KxBondBase* b : KxLiveBonds(*here.atom)) {
           if (b->GetOrder() != 2 || Stated(b)) continue;
           KxAtomBase* nbr = b->GetNbr(here.atom);
-          if (!nbr || nbr->IsHydrogen() || nbr->GetIdx() >= seen_.size() || seen_[nbr->GetIdx()]) continue;
-          seen_[nbr->GetIdx()] = 1;
+          if (!nbr || nbr->IsHydrogen() || nbr->GetIdx() >= seen_.size() || (seen_[nbr->GetIdx()] & Seen(here.depth + 1)))
+            continue;
+          seen_[nbr->GetIdx()] |= Seen(here.depth + 1);
           const int at = static_cast<int>(steps_.size());
           steps_.push_back({nbr, b, static_cast<int>(i), here.depth + 1});
           const int pull = goal == Goal::Anion ? Electronegativity(*nbr) : 0;
@@ -325,6 +347,11 @@ class Fitter {
         }
       }
     }
+    return best;
+  }
+
+  // Makes the path to step `best` of the last search (none for -1).
+  void Apply(int best, Goal goal) {
     if (best < 0) return;
     if (goal == Goal::Onium || goal == Goal::NearOnium) {
       KxAtomBase* n = steps_[best].atom;
@@ -332,6 +359,32 @@ class Fitter {
       n->SetFormalCharge(1);
     }
     Flip(best);
+  }
+
+  // A carbon short by one closes its shell over a path to an onium or to an
+  // anion; the listed hydrogens are the same either way, and the bond
+  // lengths tell them apart: where the anion's path fits them clearly
+  // better (an enolate's C-O of 1.27 angstrom rather than a C=O, beside a
+  // C-N of an amine's length), the charge the file leaves unstated is the
+  // anion's (KxListedAnionFitsBetter).
+  void CloseCarbon(KxAtomBase& carbon) {
+    const int onium = Search(carbon, Goal::Onium);
+    if (onium < 0) return;
+    const double oniumMisfit = Misfit(onium);
+    const int anion = Search(carbon, Goal::Anion);
+    if (anion >= 0 && bond_orders_internal::KxListedAnionFitsBetter(Misfit(anion), oniumMisfit)) {
+      Apply(anion, Goal::Anion);
+      return;
+    }
+    Walk(carbon, Goal::Onium);
+  }
+
+  // How far the bond lengths along the path to step `at` disagree with the
+  // orders it would give them (KxPathMisfit).
+  double Misfit(int at) const {
+    bond_orders_internal::KxPathMisfit misfit(mol_);
+    for (int i = at; steps_[i].from >= 0; i = steps_[i].from) misfit.Add(steps_[i].bond, steps_[i].depth % 2 == 1);
+    return misfit.total;
   }
 
   // A short atom's own double bond to a nitrogen that holds one more bond
@@ -354,6 +407,26 @@ class Fitter {
         ++out;
     }
     return out;
+  }
+
+  // A nitrogen that holds a double bond already takes a second one only
+  // where it can be linear (a diazonium, an azide): over a ring bond the
+  // ring bends it, and an onium of two double bonds in a five-ring
+  // (C=[N+]=N) cannot exist.
+  static bool BentInRing(const KxBondBase& b, const KxAtomBase& n) {
+    return b.IsInRing() && n.GetExplicitValence() != n.GetExplicitDegree();
+  }
+
+  // The mark of an atom reached at `depth`: one for every depth, or with
+  // parity_ one for the even and one for the odd depths.
+  uint8_t Seen(unsigned int depth) const { return parity_ && depth % 2 == 1 ? 2 : 1; }
+
+  // Whether the path to step `at` meets no atom twice.
+  bool Simple(int at) const {
+    for (int i = at; i >= 0; i = steps_[i].from)
+      for (int j = steps_[i].from; j >= 0; j = steps_[j].from)
+        if (steps_[j].atom == steps_[i].atom) return false;
+    return true;
   }
 
   // Raises the odd bonds of the path to step `at` and lowers the even ones.
@@ -394,6 +467,7 @@ class Fitter {
   std::vector<ChargeChange> charges_;
   std::vector<PathStep> steps_;
   std::vector<uint8_t> seen_;
+  bool parity_ = false;
   std::vector<KxAtomBase*> charged_;  // N and C charged +1 in listed parts
   std::vector<KxAtomBase*> carbocations_;
   struct Given {
@@ -407,15 +481,12 @@ class Fitter {
 
 bool KxFitOrdersToListedHydrogens(KxMolBase& mol, const std::vector<const KxBondBase*>& stated,
                                   KxMolParts* found, bool everyHydrogenListed, std::span<const uint8_t> chargeStated) {
-  // Cheap way out for the usual file, which lists no hydrogen on carbon (or,
-  // where the file lists every hydrogen, none at all): one look at each
-  // atom's element.
+  // Cheap way out for the usual file, which lists no hydrogen on a heavy
+  // atom: one look at each atom's element.
   bool listed = false;
   KxWalkAtoms(mol, [&](const KxAtomBase& atom) {
     if (listed || !atom.IsHydrogen()) return;
-    KxWalkNbrs(atom, [&](const KxBondBase&, const KxAtomBase& nbr) {
-      listed |= nbr.IsCarbon() || (everyHydrogenListed && !nbr.IsHydrogen());
-    });
+    KxWalkNbrs(atom, [&](const KxBondBase&, const KxAtomBase& nbr) { listed |= !nbr.IsHydrogen(); });
   });
   if (!listed) return false;
   // Nor is there anything to fit where perception closed every shell and
@@ -433,11 +504,19 @@ bool KxFitOrdersToListedHydrogens(KxMolBase& mol, const std::vector<const KxBond
   kept.of.assign(bound, 0);
   const unsigned int n = kept.count = KxDetermineComponents(mol, kept.of.data());
   const std::span<const unsigned int> parts(kept.of);
+  // Per part: bit 0 a hydrogen atom on carbon (or anywhere, where the file
+  // lists them all), bit 1 one on a hetero atom, bit 2 a carbon, bit 3 a
+  // carbon that lacks hydrogens (KxListsEveryPolarHydrogen).
   const std::span<uint8_t> listsHydrogens = arena.Array<uint8_t>(n + 1, 0);
   KxWalkAtoms(mol, [&](const KxAtomBase& atom) {
-    if (atom.GetIdx() >= bound || atom.IsHydrogen() || atom.GetExplicitHCount() == 0) return;
-    if (atom.IsCarbon() || everyHydrogenListed) listsHydrogens[parts[atom.GetIdx()]] = 1;
+    if (atom.GetIdx() >= bound || atom.IsHydrogen()) return;
+    uint8_t& s = listsHydrogens[parts[atom.GetIdx()]];
+    if (atom.IsCarbon()) s |= KxCarbonLacksHydrogens(atom) ? 12 : 4;
+    if (atom.GetExplicitHCount() == 0) return;
+    s |= atom.IsCarbon() || everyHydrogenListed ? 1 : 2;
   });
+  for (uint8_t& s : listsHydrogens)
+    s = (s & 1) || KxListsEveryPolarHydrogen(s & 2, s & 4, s & 8, false) ? 1 : 0;
   Fitter fitter(mol, stated, parts);
   bool changed = false;
   std::vector<KxAtomBase*> shortAtoms;

@@ -18,13 +18,18 @@
 //   - two short atoms apart share the double bonds of a path between them
 //     that alternates single and double bonds: the double bonds move along
 //     it (a quinone that the ring step read as an aromatic ring with two
-//     phenolate oxygens);
+//     phenolate oxygens; the two pyrrolenine N of a porphyrin, whose path
+//     may pass an atom once over each kind of bond on its search);
 //   - a carbon still short by one takes a double bond from an uncharged
 //     nitrogen of full valence, the nitrogen becoming +1, beside it or over
 //     such a path (a guanidinium, an amidinium, an iminium, a pyridinium),
 //     else gives its deficit to the oxygen, nitrogen or sulfur at the end of
 //     such a path (an enolate's [O-]): the charge the file leaves unstated
-//     sits on the heteroatom, never on the carbon. Where nitrogens compete,
+//     sits on the heteroatom, never on the carbon. Where the bond lengths
+//     along the anion's path fit clearly better than along the onium's (an
+//     enolate's C-O of 1.27 angstrom), the anion takes it. No nitrogen that
+//     holds a double bond takes a second one over a ring bond (C=[N+]=N
+//     cannot bend into a five ring). Where nitrogens compete,
 //     the one that keeps an aromatic ring whole, then over a clearly
 //     shorter bond, then the usual drawing's (C(=[NH2+])N, [n+](C)c[nH])
 //     takes it. An oxygen or nitrogen short by one takes it from a
@@ -33,7 +38,9 @@
 //
 // The part keeps the new orders only when no carbon in it is left short:
 // a part that lacks hydrogens on some carbons (polar or stereo hydrogens
-// only) lists them not, and its bonds stay as perceived. A file that lists
+// only) lists them not, and its bonds stay as perceived. A part with
+// hydrogens on hetero atoms only whose carbons all close their shells
+// (KxListsEveryPolarHydrogen) has none on carbon to list, and is fitted. A file that lists
 // every hydrogen (everyHydrogenListed) means its short carbons: its parts
 // keep what was fitted.
 //

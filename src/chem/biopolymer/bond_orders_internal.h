@@ -279,5 +279,20 @@ std::vector<const KxBondBase*> KxStatedMultipleBonds(const OrderState& s, const 
 // every other rule.
 void KxAssignEnolDoubles(OrderState& s, const std::vector<KxAtomBase*>& atoms,
                          const std::vector<const KxBondBase*>& stated);
+// How far the bond lengths along a path of the fit to listed hydrogens
+// disagree with the orders it would give them: a single bond it would raise
+// adds its place between the double-bond (0) and single-bond (1) length, a
+// double bond it would lower the rest (each clamped to 0..1; pairs without
+// lengths add nothing).
+struct KxPathMisfit {
+  const KxMolBase& mol;
+  double total = 0.0;
+  void Add(const KxBondBase* bond, bool raised);
+};
+
+// Whether a carbon short by one whose file lists every hydrogen takes the
+// anion's path (an enolate, an azolate) rather than the onium's, from the
+// two paths' KxPathMisfit.
+bool KxListedAnionFitsBetter(double anionMisfit, double oniumMisfit);
 
 }  // namespace KxChem::bond_orders_internal

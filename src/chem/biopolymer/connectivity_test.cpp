@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "chem/biopolymer/found_three_rings.h"
 #include "chem/biopolymer/nearest_nbrs.h"
 #include "chem/biopolymer/residue_test_support.h"
 #include "chem/molecule/mol_factory.h"
@@ -545,6 +546,32 @@ TEST(Connectivity, FoundBondsPastEveryValenceGo) {
     for (unsigned int i = 1; i <= c.given; ++i) mol->NewBond(atoms[0], atoms[i], 1);
     KxDetermineConnectivity(*mol, true);
     EXPECT_EQ(Bonds(*mol), c.bonds) << c.second << " given " << c.given;
+  }
+}
+
+TEST(Connectivity, WideThreeRingBondsGo) {
+  // Two phosphorus atoms 1.61 A from one nitrogen: at 103 degrees (an
+  // imidodiphosphate's P-N-P) they stand 2.52 A apart, within the reach of
+  // their radii, and the search's P-P bond goes; at 60 degrees (a three
+  // ring) and at 85 (no farther than a P-P bond may be) it stays. The file's
+  // P-P bond stands.
+  struct Case {
+    double degrees;
+    bool given;
+    bool bonded;
+  };
+  for (const Case c : {Case{103, false, false}, Case{60, false, true}, Case{85, false, true}, Case{103, true, true}}) {
+    const double half = c.degrees * M_PI / 360.0;
+    auto mol = Place({{7, 0, 0, 0}, {15, 1.61 * std::sin(half), 1.61 * std::cos(half), 0},
+                      {15, -1.61 * std::sin(half), 1.61 * std::cos(half), 0}});
+    const std::vector<KxAtomBase*> atoms = Atoms(*mol);
+    if (c.given) mol->NewBond(atoms[1], atoms[2], 1);
+    const uint32_t firstNew = mol->GetMaxBondIdx();
+    KxDetermineConnectivity(*mol, true);
+    EXPECT_EQ(KxDropWideThreeRingBonds(*mol, firstNew), !c.bonded) << c.degrees;
+    PairSet expected = {{0, 1}, {0, 2}};
+    if (c.bonded) expected.insert({1, 2});
+    EXPECT_EQ(Bonds(*mol), expected) << c.degrees << (c.given ? " given" : "");
   }
 }
 

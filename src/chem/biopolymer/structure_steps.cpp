@@ -5,10 +5,12 @@
 
 #include "chem/biopolymer/bond_order_listed_hydrogens.h"
 #include "chem/biopolymer/bond_order_stated_charges.h"
+#include "chem/biopolymer/bond_order_sulfuranes.h"
 #include "chem/biopolymer/bond_order_valence.h"
 #include "chem/biopolymer/bond_orders.h"
 #include "chem/biopolymer/connectivity.h"
 #include "chem/biopolymer/drawing_coordinates.h"
+#include "chem/biopolymer/found_three_rings.h"
 #include "chem/molecule/graph_mol.h"
 #include "chem/molecule/live_items.h"
 #include "chem/perception/atom_walk_internal.h"
@@ -97,7 +99,11 @@ void KxRunStructureSteps(KxMolBase& mol, const KxStructureSteps& steps) {
   const bool geometry = steps.alwaysGeometry || ((mol.NumBonds() == 0 || !KxHasDrawingCoordinates(mol) ||
                                                   !KxListedBondsStand(mol)) &&
                                                  !KxAtomsInOnePlace(mol));
-  if (geometry && steps.connectivity) KxDetermineConnectivity(mol, true);
+  if (geometry && steps.connectivity) {
+    const uint32_t firstNew = mol.GetMaxBondIdx();
+    KxDetermineConnectivity(mol, true);
+    KxDropWideThreeRingBonds(mol, firstNew);
+  }
   if (steps.rings) KxFindRingAtomsAndBonds(mol);
   std::vector<KxGivenBondOrder> given;
   if (steps.takeGivenOrders) given = steps.takeGivenOrders(mol);
@@ -152,6 +158,10 @@ void KxRunStructureSteps(KxMolBase& mol, const KxStructureSteps& steps) {
       if (KxKeepRadicalsOfListedParts(mol, parts, radicals)) keep = &radicals;
     }
   }
+  std::vector<uint8_t> sulfuranes;
+  if (steps.carbanions && geometry && steps.bondOrders && anyHydrogen &&
+      KxKeepListedSulfuranesNeutral(mol, steps.everyHydrogenListed, *keep, sulfuranes))
+    keep = &sulfuranes;
   if (steps.carbanions) {
     KxMergeAdjacentCarbanions(mol, *keep);
     KxChargeAtomsThatCannotExist(UnstatedAtoms(mol, neutral));

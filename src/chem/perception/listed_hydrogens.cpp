@@ -10,6 +10,7 @@
 
 namespace KxChem {
 
+using perception_internal::KxFindNbr;
 using perception_internal::KxScratchArena;
 using perception_internal::KxWalkAtoms;
 using perception_internal::KxWalkNbrs;
@@ -24,6 +25,17 @@ int Shortfall(const KxAtomBase& atom) {
 }
 
 }  // namespace
+
+bool KxCarbonLacksHydrogens(const KxAtomBase& carbon, bool ordersStated) {
+  const int shortBy = Shortfall(carbon);
+  if (shortBy == 0) return false;
+  if (shortBy > 1 || ordersStated) return true;
+  bool shortHetero = false;
+  KxWalkNbrs(carbon, [&](const KxBondBase&, const KxAtomBase& nbr) {
+    shortHetero = shortHetero || (!nbr.IsHydrogen() && !nbr.IsCarbon() && Shortfall(nbr) > 0);
+  });
+  return !shortHetero;
+}
 
 const KxMolParts& KxMolPartsOf(const KxMolBase& mol, const KxMolParts& found, KxMolParts& scratch) {
   const unsigned int bound = mol.GetMaxAtomIdx();
@@ -47,7 +59,7 @@ bool KxClearHydrogensOfListedParts(KxMolBase& mol, const KxMolParts& found, bool
   const unsigned int n = all.count;
   // Per part: bit 0 some hydrogen atom, bit 1 some carbon short of
   // hydrogens, bit 2 some carbon with a hydrogen atom (a file of polar
-  // hydrogens only lists none on carbon).
+  // hydrogens only lists none on carbon), bit 3 some carbon.
   const std::span<uint8_t> state = arena.Array<uint8_t>(n + 1, 0);
   KxWalkAtoms(mol, [&](const KxAtomBase& atom) {
     const unsigned int idx = atom.GetIdx();
@@ -56,23 +68,19 @@ bool KxClearHydrogensOfListedParts(KxMolBase& mol, const KxMolParts& found, bool
     if (atom.IsHydrogen()) {
       s |= 1;
     } else if (atom.IsCarbon()) {
-      // One short beside a short hetero atom is a double bond the geometry
-      // did not show (a ring C=N); otherwise the carbon lacks hydrogens.
-      const int shortBy = Shortfall(atom);
-      bool hydrogen = false;
-      bool shortHetero = false;
-      KxWalkNbrs(atom, [&](const KxBondBase&, const KxAtomBase& nbr) {
-        if (nbr.IsHydrogen()) hydrogen = true;
-        else if (shortBy == 1 && !ordersStated && !nbr.IsCarbon() && Shortfall(nbr) > 0) shortHetero = true;
-      });
-      if (hydrogen) s |= 4;
-      if (shortBy > 1 || (shortBy == 1 && !shortHetero)) s |= 2;
+      s |= 8;
+      if (KxFindNbr(atom, [](const KxBondBase&, const KxAtomBase& nbr) { return nbr.IsHydrogen(); })) s |= 4;
+      if (KxCarbonLacksHydrogens(atom, ordersStated)) s |= 2;
     }
   });
+  for (uint8_t& s : state) {
+    const bool listed = (s & 7) == 5 || KxListsEveryPolarHydrogen(s & 1, s & 8, s & 2, ordersStated);
+    s = listed ? 1 : 0;
+  }
   bool changed = false;
   KxWalkAtoms(mol, [&](KxAtomBase& atom) {
     const unsigned int idx = atom.GetIdx();
-    if (idx >= bound || state[parts[idx]] != 5 || atom.GetImplicitHCount() == 0) return;
+    if (idx >= bound || !state[parts[idx]] || atom.GetImplicitHCount() == 0) return;
     atom.SetImplicitHCount(0);
     changed = true;
   });

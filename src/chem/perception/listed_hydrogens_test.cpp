@@ -41,5 +41,27 @@ TEST(ListedHydrogens, PartialListsKeepTheComputedCounts) {
   EXPECT_EQ(AtomsOf(*bare)[1]->GetImplicitHCount(), 1u);
 }
 
+TEST(ListedHydrogens, PolarHydrogensAreAllWhereNoCarbonHoldsAny) {
+  // Only the hydroxyl hydrogen is an atom. Where no carbon lacks hydrogens
+  // there is none on carbon to list, and the amine the element rule
+  // protonates gets none; not where a methyl lacks its hydrogens, nor in a
+  // drawing, whose shown hydrogens are a choice.
+  struct Case {
+    const char* smiles;
+    bool ordersStated;
+    unsigned int nitrogenH;
+  };
+  for (const Case& c : {Case{"OC(F)(F)N(C(F)(F)F)C(F)(F)F", false, 0}, Case{"OC(F)(F)N(C(F)(F)F)C", false, 1},
+                        Case{"OC(F)(F)N(C(F)(F)F)C(F)(F)F", true, 1}}) {
+    const auto mol = BuildMol(c.smiles);
+    KxAddAtomHydrogens(*mol, *AtomsOf(*mol)[0]);
+    KxAssignImplicitHydrogens(*mol);
+    KxAtomBase* n = AtomsOf(*mol)[4];
+    ASSERT_EQ(n->GetImplicitHCount(), 1u) << c.smiles;
+    KxClearHydrogensOfListedParts(*mol, KxMolParts{}, c.ordersStated);
+    EXPECT_EQ(n->GetImplicitHCount(), c.nitrogenH) << c.smiles << (c.ordersStated ? " drawn" : "");
+  }
+}
+
 }  // namespace
 }  // namespace KxChem

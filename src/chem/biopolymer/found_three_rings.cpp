@@ -1,0 +1,66 @@
+#include "chem/biopolymer/found_three_rings.h"
+
+#include <memory>
+#include <vector>
+
+#include "chem/molecule/geometry.h"
+#include "chem/molecule/graph_mol.h"
+#include "chem/molecule/live_items.h"
+#include "chem/perception/atom_walk_internal.h"
+#include "chem/perception/element_data.h"
+
+namespace KxChem {
+
+using perception_internal::KxWalkNbrs;
+
+namespace {
+
+constexpr double kWideBeyondRadii = 0.3;
+
+// Atoms that bond by two centres: hydrogen (a bridging hydride), boron (a
+// borane's B-H-B) and metals (a bridged metal-metal bond) need not.
+bool TwoCentred(const KxAtomBase& atom) {
+  const unsigned int z = atom.GetAtomicNum();
+  return z != 0 && z != 1 && z != 5 && !atom.IsMetal();
+}
+
+// Whether `bond` is a found bond across a wide angle of a shared neighbour.
+bool Wide(const KxMolBase& mol, const KxBondBase& bond, uint32_t firstNew) {
+  if (bond.GetIdx() < firstNew) return false;
+  const KxAtomBase* a = bond.GetBgn();
+  const KxAtomBase* b = bond.GetEnd();
+  if (!a || !b || !TwoCentred(*a) || !TwoCentred(*b)) return false;
+  const double reach = KxGetCovalentRadius(static_cast<int>(a->GetAtomicNum())) +
+                       KxGetCovalentRadius(static_cast<int>(b->GetAtomicNum())) + kWideBeyondRadii;
+  const double ab2 = KxGetDistance2(mol, a, b);
+  if (!(ab2 > reach * reach)) return false;
+  bool wide = false;
+  KxWalkNbrs(*a, [&](const KxBondBase&, const KxAtomBase& x) {
+    if (wide || &x == b || !TwoCentred(x) || !x.IsConnected(b)) return;
+    // The angle at x is wider than a right angle where the far side is
+    // longer than the two legs' squares allow.
+    wide = ab2 > KxGetDistance2(mol, &x, a) + KxGetDistance2(mol, &x, b);
+  });
+  return wide;
+}
+
+}  // namespace
+
+bool KxDropWideThreeRingBonds(KxMolBase& mol, uint32_t firstNew) {
+  std::vector<KxBondBase*> drop;
+  if (const KxMolStorage* graph = KxGraphStorageOf(mol)) {
+    // The graph molecule's bond vector, without a heap iterator: the read
+    // of every structure file walks it.
+    const std::vector<KxBondBase*>& all = graph->GetBondVector();
+    for (KxBondBase* bond : all)
+      if (!bond->IsDeleted() && Wide(mol, *bond, firstNew)) drop.push_back(bond);
+  } else {
+    const std::unique_ptr<KxIterBase<KxBondBase>> it(mol.GetBonds());
+    for (; it->IsValid(); it->Next())
+      if (Wide(mol, it->Current(), firstNew)) drop.push_back(it->CurrentPtr());
+  }
+  for (KxBondBase* bond : drop) mol.DeleteBond(bond);
+  return !drop.empty();
+}
+
+}  // namespace KxChem
