@@ -254,6 +254,12 @@ bool KxHoldsExocyclicAlkene(const OrderState& s, const KxAtomBase& ring, const K
 // pair without both lengths (and for coordinates that are not numbers).
 double KxSingleLikeness(const KxMolBase& mol, const KxBondBase* b);
 
+// Whether `a` lies in a five-membered ring one of whose other bonds is
+// shorter than a single bond: its own single-length bonds then mark it
+// tetrahedral though the ring lies flat, as a five ring fused to a flat
+// system does around a CH2 (a dihydroimidazole, an indanone).
+bool KxFlatFiveRingHoldsSingleAtom(const OrderState& s, const KxAtomBase* a);
+
 // A carbon or nitrogen whose bonds to heavy atoms are all too long to be
 // multiple is tetrahedral whatever its angles say (two ring CH2 of a
 // strained ring, bent wide, read as trigonal took a C=C of 1.53 angstrom):
