@@ -182,6 +182,24 @@ def test_short_ring_bonds_of_two_connected_atoms_are_double(name, smiles):
     assert read_smiles(name) == smiles
 
 
+# A five-membered ring fused to a flat system lies flat around its CH2, so
+# the ring's plane cannot tell the CH2 from an aromatic CH: a CH2-CH2 of
+# 1.53 A beside a C-N of 1.47 A read as the aromatic CH=CH of an imidazole,
+# an indole or an indoxyl enol before. The last is a deposited indole whose
+# C3 bonds are stretched to 1.51 A: making C3 tetrahedral would leave C2
+# only its C=N to the ring nitrogen, so the ring stays aromatic.
+@pytest.mark.parametrize("name, smiles", [
+    ("clean3d_zinc816_dihydroimidazole_heavy.xyz",
+     "CC[C@@H](C)[C@H](C(=O)NCC(=O)[O-])NC(=O)N1CCn2c1nc3c2cccc3"),
+    ("clean3d_zinc4937_indoxyl_heavy.xyz", "CC(=O)N1CC(=O)c2c1cccc2"),
+    ("clean3d_zinc1889_indoline_heavy.pdb", "c1ccc2c(c1)CCN2C(=O)CNC(=O)N3CCc4c5ccccc5[nH]c4C3"),
+    ("rcsb_ligands6465_stretched_indole_heavy.pdb",
+     "CC(C)c1cc2c(cc(cc2n1Cc3ccc4ccc(cc4c3)C(=[NH2+])N)OC5CCN(CC5)C(=[NH2+])C)C(=O)[O-]"),
+])
+def test_single_length_carbons_of_flat_fused_five_rings_stay_saturated(name, smiles):
+    assert read_smiles(name) == smiles
+
+
 def through(mol, fmt, heavy=False):
     text = kxio.mol_to_string(mol, fmt)
     if heavy:

@@ -97,7 +97,8 @@ void KxSettleSingleBondedAtoms(OrderState& s, const std::vector<KxAtomBase*>& at
     // A centre of three bonds that lies flat is trigonal however long its
     // bonds: a structure refined with planarity restrained and lengths free
     // stretches a ring's C=C so.
-    if (single && heavy >= 2 && IsOutOfRingPlane(s, a) && !KxIsFlatThreeBondCentre(s.mol, a)) hyb = 3;
+    if (!single || heavy < 2 || KxIsFlatThreeBondCentre(s.mol, a)) continue;
+    if (IsOutOfRingPlane(s, a) || KxFlatFiveRingHoldsSingleAtom(s, a)) hyb = 3;
   }
 }
 

@@ -254,6 +254,14 @@ bool KxHoldsExocyclicAlkene(const OrderState& s, const KxAtomBase& ring, const K
 // pair without both lengths (and for coordinates that are not numbers).
 double KxSingleLikeness(const KxMolBase& mol, const KxBondBase* b);
 
+// Whether carbon `a`, every bond at least of single length, lies in a
+// five-membered ring fused to another whose bonds away from `a` include one
+// shorter than single, and leaves no ring neighbour with a double-bond
+// length and no partner: tetrahedral though the ring lies flat, as a five
+// ring fused to a flat system does around a CH2 (a dihydroimidazole, an
+// indoline).
+bool KxFlatFiveRingHoldsSingleAtom(const OrderState& s, const KxAtomBase* a);
+
 // A carbon or nitrogen whose bonds to heavy atoms are all too long to be
 // multiple is tetrahedral whatever its angles say (two ring CH2 of a
 // strained ring, bent wide, read as trigonal took a C=C of 1.53 angstrom):

@@ -1,0 +1,116 @@
+// Carbons of flat five-membered rings whose bonds are all of single length.
+//
+// A ring atom whose bonds are too long to be multiple stays tetrahedral only
+// where it sits out of its ring's plane (KxSettleSingleBondedAtoms): a
+// structure refined with planarity restrained and lengths free stretches an
+// aromatic ring's bonds while keeping it flat. A five-membered ring fused to
+// a flat system stays flat around its CH2 all the same (a dihydroimidazole
+// fused to a benzimidazole, an indoline, an indoxyl), so there flatness
+// tells nothing and the ring step took the CH2-CH2 of 1.53 angstrom for an
+// aromatic CH=CH. Lengths decide such a carbon when they stand out within
+// the ring: the carbon's own bonds at least as long as single bonds of their
+// elements (C-C 1.50, C-N 1.46, C-O 1.41) and another bond of the same ring
+// shorter than any single bond. A stretched aromatic ring stretches all its
+// bonds, not the two at one atom alone.
+#include "chem/biopolymer/bond_orders_internal.h"
+
+namespace KxChem::bond_orders_internal {
+
+namespace {
+
+// The single-likeness (KxSingleLikeness) below which a bond is shorter
+// than any plain single bond of its elements (C-C 1.48, C-N 1.43, C-O 1.38
+// angstrom): aromatic, conjugated or double.
+constexpr double kShorterThanSingle = 0.85;
+
+bool IsShorterThanSingle(const OrderState& s, const KxBondBase* bond) {
+  return KxSingleLikeness(s.mol, bond) < kShorterThanSingle;  // false for a pair without lengths
+}
+
+unsigned int RingBondCount(const OrderState& s, const KxAtomBase* x) {
+  unsigned int n = 0;
+  s.ForEachBond(x, [&](const KxBondBase* bond) { n += s.InRing(bond) ? 1 : 0; });
+  return n;
+}
+
+unsigned int HeavyDegree(const OrderState& s, const KxAtomBase* x) {
+  unsigned int n = 0;
+  s.ForEachBond(x, [&](const KxBondBase* bond) {
+    const KxAtomBase* y = s.Nbr(bond, x);
+    n += y && s.Z(y) != 1 ? 1 : 0;
+  });
+  return n;
+}
+
+// Every bond of `a` to a heavy atom at least as long as a single bond of its
+// elements; a pair without lengths (C-Cl) does not count as single.
+bool AllBondsAtSingleLength(const OrderState& s, const KxAtomBase* a) {
+  bool all = true;
+  s.ForEachBond(a, [&](const KxBondBase* bond) {
+    const KxAtomBase* nbr = s.Nbr(bond, a);
+    if (all && nbr && s.Z(nbr) != 1) all = KxSingleLikeness(s.mol, bond) >= 1.0;
+  });
+  return all;
+}
+
+// Whether carbon `b` has, besides its bond to `a`, bonds short enough to be
+// multiple, all of them to nitrogens of three heavy neighbours, which take
+// no double bond uncharged. Were `a` tetrahedral, `b` would be left with
+// a double-bond length and no partner: the ring's conjugation runs through
+// `a` (deposited coordinates of an indole whose C3 bonds are stretched).
+bool LeftWithoutPartner(const OrderState& s, const KxAtomBase* b, const KxAtomBase* a) {
+  bool shortBond = false;
+  bool partner = false;
+  s.ForEachBond(b, [&](const KxBondBase* bx) {
+    const KxAtomBase* x = s.Nbr(bx, b);
+    if (partner || !x || x == a || s.Z(x) == 1 || !IsShorterThanSingle(s, bx)) return;
+    shortBond = true;
+    partner = !(s.Z(x) == 7 && HeavyDegree(s, x) >= 3);
+  });
+  return shortBond && !partner;
+}
+
+}  // namespace
+
+bool KxFlatFiveRingHoldsSingleAtom(const OrderState& s, const KxAtomBase* a) {
+  if (s.Z(a) != 6 || !AllBondsAtSingleLength(s, a)) return false;
+  KxSmallList<const KxAtomBase*, 4> ringNbrs;
+  bool strands = false;
+  s.ForEachBond(a, [&](const KxBondBase* ab) {
+    const KxAtomBase* b = s.Nbr(ab, a);
+    if (!b || !s.InRing(ab)) return;
+    ringNbrs.push_back(b);
+    strands = strands || (s.Z(b) == 6 && LeftWithoutPartner(s, b, a));
+  });
+  if (strands) return false;
+  auto isRingNbr = [&](const KxAtomBase* x) {
+    for (const KxAtomBase* n : ringNbrs)
+      if (n == x) return true;
+    return false;
+  };
+  // Five rings a-b-c-d-e over ring bonds, b and e ring neighbours of `a`:
+  // fused to another ring (one of their atoms holds a third ring bond), with
+  // a bond away from `a` shorter than single.
+  bool found = false;
+  for (const KxAtomBase* b : ringNbrs) {
+    s.ForEachBond(b, [&](const KxBondBase* bc) {
+      const KxAtomBase* c = s.Nbr(bc, b);
+      if (found || !c || c == a || !s.InRing(bc)) return;
+      s.ForEachBond(c, [&](const KxBondBase* cd) {
+        const KxAtomBase* d = s.Nbr(cd, c);
+        if (found || !d || d == b || d == a || isRingNbr(d) || !s.InRing(cd)) return;
+        s.ForEachBond(d, [&](const KxBondBase* de) {
+          const KxAtomBase* e = s.Nbr(de, d);
+          if (found || !e || e == c || e == b || !isRingNbr(e) || !s.InRing(de)) return;
+          const bool fused = RingBondCount(s, a) > 2 || RingBondCount(s, b) > 2 || RingBondCount(s, c) > 2 ||
+                             RingBondCount(s, d) > 2 || RingBondCount(s, e) > 2;
+          found = fused && (IsShorterThanSingle(s, bc) || IsShorterThanSingle(s, cd) || IsShorterThanSingle(s, de));
+        });
+      });
+    });
+    if (found) break;
+  }
+  return found;
+}
+
+}  // namespace KxChem::bond_orders_internal
