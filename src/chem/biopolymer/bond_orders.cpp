@@ -1258,6 +1258,7 @@ void AssignRemainingMultiples(OrderState& s, const std::vector<KxBondBase*>& bon
 
 }  // namespace
 
+
 void KxPerceiveBondOrders(KxMolBase& mol) {
   const unsigned int maxIdx = mol.GetMaxAtomIdx();
   OrderState s{mol, std::vector<uint8_t>(maxIdx, 0), std::vector<uint8_t>(maxIdx, 0)};
@@ -1273,6 +1274,7 @@ void KxPerceiveBondOrders(KxMolBase& mol) {
   bond_orders_internal::KxSettleSingleBondedAtoms(s, atoms);
   const std::vector<KxBondBase*> bonds = KxBondList(mol);
   bond_orders_internal::KxMarkShortRingDoubles(s, bonds);
+  bond_orders_internal::KxMarkRingImines(s, bonds);
   for (const KxAtomBase* a : atoms) {
     // The name first: it rules out most atoms with one look. Only names
     // whose first four characters are these look up as the backbone

@@ -225,6 +225,13 @@ bool KxIsFlatThreeBondCentre(const KxMolBase& mol, const KxAtomBase* atom);
 // the group rules.
 void KxMarkShortRingDoubles(OrderState& s, const std::vector<KxBondBase*>& bonds);
 
+// Marks trigonal both atoms of every ring C=N or N=N (a two-connected
+// nitrogen's) as short as a double bond that stands out, against each
+// bond's own elements, among the bonds of its atoms: a 2-pyrazoline's, a
+// cyclic amidine's beside its exocyclic C-NH, a 3H-pyrazole's N=N. Beside
+// KxMarkShortRingDoubles, before the group rules.
+void KxMarkRingImines(OrderState& s, const std::vector<KxBondBase*>& bonds);
+
 // Gives the N-oxide of an imine or azo compound (a nitrone, an azoxy group),
 // a trigonal nitrogen of three bonds whose one-bond oxygen and one C or N
 // neighbour are each as near as a double bond, its N=O (separated into
