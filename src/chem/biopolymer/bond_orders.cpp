@@ -500,7 +500,9 @@ bool AssignCarbonylLike(OrderState& s, const KxAtomBase* c) {
     return false;
   }
   if (inRing) return true;
-  // Nitrogen: amidines, guanidines.
+  // Nitrogen: amidines, guanidines. Not a cyanamide's linear N-C#N, whose
+  // terminal N the triple pass takes: made double here, it read as N=C=NH.
+  if (s.Hyb(c) == 1 && nbrs.size() == 2 && (s.Degree(nbrs[0].atom) == 1 || s.Degree(nbrs[1].atom) == 1)) return true;
   cand = nullptr;
   bool two = false;
   for (const auto& [b, nbr, z] : nbrs) {
@@ -1257,7 +1259,6 @@ void AssignRemainingMultiples(OrderState& s, const std::vector<KxBondBase*>& bon
 }
 
 }  // namespace
-
 
 void KxPerceiveBondOrders(KxMolBase& mol) {
   const unsigned int maxIdx = mol.GetMaxAtomIdx();
