@@ -62,7 +62,31 @@ bool MayHoldRingDouble(const OrderState& s, const KxAtomBase* a) {
   return s.Degree(a) < 3 || KxOwnAngleHyb(s, a) != 3;
 }
 
+// An exocyclic C=N is 1.27-1.30 A; the C-N of an aminopyridine or an
+// aminopyrimidine, which gives its ring a lone pair, is 1.34-1.38 A. Below
+// this (A) the bond is the imine's double bond.
+constexpr double kExocyclicImine = 1.31;
+
+// How much longer than the exocyclic C=N each of the carbon's ring bonds is
+// at least: beside an exocyclic double bond they are single (1.37-1.47 A).
+constexpr double kRingBondsLonger = 0.06;
+
 }  // namespace
+
+bool KxHoldsExocyclicImine(const OrderState& s, const KxAtomBase& ring, const KxAtomBase& partner) {
+  if (s.Z(&ring) != 6 || s.Z(&partner) != 7 || s.InRing(&partner) || s.Degree(&partner) > 2 ||
+      partner.GetFormalCharge() != 0)
+    return false;
+  const double exo = std::sqrt(KxGetDistance2(s.mol, &ring, &partner));
+  if (!(exo < kExocyclicImine)) return false;
+  bool ringBondsSingle = true;
+  s.ForEachBond(&ring, [&](const KxBondBase* bond) {
+    const KxAtomBase* nbr = s.Nbr(bond, &ring);
+    if (!ringBondsSingle || !nbr || !s.InRing(bond)) return;
+    ringBondsSingle = std::sqrt(KxGetDistance2(s.mol, &ring, nbr)) >= exo + kRingBondsLonger;
+  });
+  return ringBondsSingle;
+}
 
 void KxMarkRingImines(OrderState& s, const std::vector<KxBondBase*>& bonds) {
   for (const KxBondBase* b : bonds) {

@@ -256,6 +256,13 @@ int KxRingAtomType(const OrderState& s, const KxAtomBase& atom);
 // the ring is no sextet with an enol and a CH2 beside it.
 bool KxHoldsExocyclicAlkene(const OrderState& s, const KxAtomBase& ring, const KxAtomBase& partner);
 
+// Whether a ring carbon's single bond to `partner`, a neutral nitrogen of
+// at most two bonds in no ring, is as short as a C=N and every ring bond of
+// the carbon plainly longer: the double bond lies outside the ring (an
+// iminopyridine's, an acylimino-thiadiazoline's), and the ring is no sextet
+// with an NH2 and a charge or an NH on it.
+bool KxHoldsExocyclicImine(const OrderState& s, const KxAtomBase& ring, const KxAtomBase& partner);
+
 // Where between the double-bond (0) and the single-bond (1) length of its
 // elements a bond lies, below 0 or above 1 outside them; not a number for a
 // pair without both lengths (and for coordinates that are not numbers).
