@@ -259,8 +259,9 @@ bool KxHoldsExocyclicAlkene(const OrderState& s, const KxAtomBase& ring, const K
 // Whether a ring carbon's single bond to `partner`, a neutral nitrogen of
 // at most two bonds in no ring, is as short as a C=N and every ring bond of
 // the carbon plainly longer: the double bond lies outside the ring (an
-// iminopyridine's, an acylimino-thiadiazoline's), and the ring is no sextet
-// with an NH2 and a charge or an NH on it.
+// iminopyridine's, an acylimino-thiadiazoline's), so the ring step takes the
+// carbon as it takes a ring carbonyl's, not as an aminopyridinium's with a
+// charge or an NH put into the ring.
 bool KxHoldsExocyclicImine(const OrderState& s, const KxAtomBase& ring, const KxAtomBase& partner);
 
 // Where between the double-bond (0) and the single-bond (1) length of its
