@@ -106,8 +106,9 @@ void KxMarkRingImines(OrderState& s, const std::vector<KxBondBase*>& bonds) {
     } else {
       continue;
     }
-    if (!MayHoldRingDouble(s, a) || !MayHoldRingDouble(s, c)) continue;
+    // The length first: it rules out most ring bonds with one look.
     if (KxGetDistance2(s.mol, a, c) >= limit * limit) continue;
+    if (!MayHoldRingDouble(s, a) || !MayHoldRingDouble(s, c)) continue;
     const double like = KxSingleLikeness(s.mol, b);
     if (!StandsOut(s, a, b, like, margin) || !StandsOut(s, c, b, like, margin)) continue;
     // Only ever from tetrahedral to trigonal: the bond stands out at both
