@@ -1,15 +1,19 @@
-// Ring C=N and N=N bonds told by their length where the ring's angles hide
-// them: a 2-pyrazoline's or an oxazoline's C=N, a cyclic amidine's or
-// isothiourea's ring C=N beside its exocyclic C-NH, a 3H-pyrazole's N=N. The
-// two-connected nitrogen of a five-membered ring is bent as a tetrahedral
-// one whatever it is, so the geometry codes leave the bond single.
+// Imines in and on rings told by their lengths.
 //
-// A raw length margin over every other bond of the two atoms misses them:
-// the bonds beside a ring imine are conjugated and short for their elements
-// (an amidine's C-NH 1.35-1.38 A against its C=N 1.27-1.30 A, a hydrazone's
-// N-N 1.36 A), and an N-N or C-O single bond is shorter than a C-N one. Each
-// bond is measured instead against its own elements' double and single
-// lengths (KxSingleLikeness).
+// Ring C=N and N=N bonds where the ring's angles hide them: a 2-pyrazoline's
+// or an oxazoline's C=N, a cyclic amidine's or isothiourea's ring C=N beside
+// its exocyclic C-NH, a bicyclic azo compound's N=N, and a ring C=C beside
+// an enamine's N or an enol ether's O. The two-connected nitrogen of a
+// five-membered ring is bent as a tetrahedral one whatever it is, so the
+// geometry codes leave the bond single. A raw length margin over every other
+// bond of the two atoms misses them: the bonds beside them are conjugated
+// and short for their elements (an amidine's C-NH 1.35-1.38 A against its
+// C=N 1.27-1.30 A, a hydrazone's N-N 1.36 A), and an N-N or C-O single bond
+// is shorter than a C-N one. Each bond is measured instead against its own
+// elements' double and single lengths (KxSingleLikeness).
+//
+// An exocyclic C=N on a ring carbon (an iminopyridine's), whose ring the
+// ring step would otherwise make a sextet with an NH2 and a charge on it.
 #include <cmath>
 
 #include "chem/biopolymer/bond_orders_internal.h"
