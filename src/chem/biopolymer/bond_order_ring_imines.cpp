@@ -43,8 +43,19 @@ constexpr double kStandOut = 0.22;
 // it (1.38 A) no longer hides it. Below this length (A) it is no single bond.
 constexpr double kStandOutCarbon = 0.44;
 constexpr double kRingAlkeneLength = 1.355;
+constexpr double kStandOutCarbonRaw = 0.07;
 
-bool StandsOut(const OrderState& s, const KxAtomBase* atom, const KxBondBase* bond, double like, double margin) {
+// Below these (A) a carbon's bond to an N or O is shortened by conjugation
+// with a double bond of the carbon (an enamine's C-N 1.38-1.42, an enol
+// ether's C-O 1.36-1.38 A). One as long as a plain single bond shows none:
+// beside a C=C candidate (a crystal's dioxolane CH2-CH2 of 1.35 A between
+// C-O bonds of 1.42 A) it is compared as a C-C bond would be, by length.
+constexpr double kConjugatedCarbonNitrogen = 1.44;
+constexpr double kConjugatedCarbonOxygen = 1.39;
+
+bool StandsOut(const OrderState& s, const KxAtomBase* atom, const KxBondBase* bond, double like, bool alkene) {
+  const double margin = alkene ? kStandOutCarbon : kStandOut;
+  const double length = alkene ? std::sqrt(KxGetDistance2(s.mol, s.Bgn(bond), s.End(bond))) : 0.0;
   bool stands = true;
   s.ForEachBond(atom, [&](const KxBondBase* other) {
     const KxAtomBase* nbr = s.Nbr(other, atom);
@@ -52,6 +63,11 @@ bool StandsOut(const OrderState& s, const KxAtomBase* atom, const KxBondBase* bo
     // A pair without a double length (C-Cl, N-S) holds no double bond here.
     const double o = KxSingleLikeness(s.mol, other);
     if (!std::isnan(o) && o < like + margin) stands = false;
+    const unsigned int z = s.Z(nbr);
+    if (!stands || !alkene || (z != 7 && z != 8) || s.Z(atom) != 6) return;
+    const double d = std::sqrt(KxGetDistance2(s.mol, atom, nbr));
+    if (d >= (z == 7 ? kConjugatedCarbonNitrogen : kConjugatedCarbonOxygen) && d < length + kStandOutCarbonRaw)
+      stands = false;
   });
   return stands;
 }
@@ -99,14 +115,15 @@ void KxMarkRingImines(OrderState& s, const std::vector<KxBondBase*>& bonds) {
     KxAtomBase* c = s.End(b);
     if (!a || !c || (s.Hyb(a) != 3 && s.Hyb(c) != 3)) continue;
     const unsigned int za = s.Z(a), zc = s.Z(c);
-    double limit = 0, margin = kStandOut;
+    double limit = 0;
+    bool alkene = false;
     if ((za == 6 && zc == 7) || (za == 7 && zc == 6)) {
       limit = kRingImineLength;
     } else if (za == 7 && zc == 7) {
       limit = kRingAzoLength;
     } else if (za == 6 && zc == 6) {
       limit = kRingAlkeneLength;
-      margin = kStandOutCarbon;
+      alkene = true;
     } else {
       continue;
     }
@@ -114,7 +131,7 @@ void KxMarkRingImines(OrderState& s, const std::vector<KxBondBase*>& bonds) {
     if (KxGetDistance2(s.mol, a, c) >= limit * limit) continue;
     if (!MayHoldRingDouble(s, a) || !MayHoldRingDouble(s, c)) continue;
     const double like = KxSingleLikeness(s.mol, b);
-    if (!StandsOut(s, a, b, like, margin) || !StandsOut(s, c, b, like, margin)) continue;
+    if (!StandsOut(s, a, b, like, alkene) || !StandsOut(s, c, b, like, alkene)) continue;
     // Only ever from tetrahedral to trigonal: the bond stands out at both
     // its atoms, so no other bond of either is marked, whatever the order.
     for (KxAtomBase* x : {a, c})
