@@ -77,6 +77,8 @@ def test_ligand_chemistry_follows_its_geometry(name, smiles):
     ("bond_orders", "arylidene_ring_carbonyls_heavy.xyz", 0),
     ("bond_orders", "arylidene_ring_carbonyls_heavy.xyz", 3),
     ("bond_orders", "hydrazone_M0012_heavy.xyz", 0),
+    ("bond_orders", "clean3d_rcsb1868_isothiourea_heavy.xyz", 0),
+    ("bond_orders", "clean3d_zinc2730_pyrazoline_heavy.xyz", 0),
 ])
 def test_kekule_choice_does_not_follow_the_atom_order(folder, name, record):
     mol = list(kxio.open_reader(data_path(folder, name)))[record]
@@ -197,6 +199,29 @@ def test_short_ring_bonds_of_two_connected_atoms_are_double(name, smiles):
      "CC(C)c1cc2c(cc(cc2n1Cc3ccc4ccc(cc4c3)C(=[NH2+])N)OC5CCN(CC5)C(=[NH2+])C)C(=O)[O-]"),
 ])
 def test_single_length_carbons_of_flat_fused_five_rings_stay_saturated(name, smiles):
+    assert read_smiles(name) == smiles
+
+
+# Ring double bonds beside bonds that are short for their own elements: an
+# oxazoline's and an isothiourea's ring C=N (1.29 A) beside an exocyclic
+# C-O or C-NH of 1.36 A, a pyrazoline's beside its N-N of 1.36 A, a bicyclic
+# azo compound's N=N (1.26 A), a dihydropyrrole's C=C beside its amide N
+# (1.40 A). Each read before with the ring saturated and two hydrogens more
+# (the isothiourea with [NH2+] in the ring). A cyanamide's N-C#N, bent only
+# at its imine N, read before as N=C=NH. An N-alkyl-4-iminopyridine's
+# exocyclic C=N (1.29 A, its ring bonds 1.45 A) read before as an
+# aminopyridinium.
+@pytest.mark.parametrize("name, smiles", [
+    ("clean3d_zinc4176_oxazoline_heavy.xyz", "c1ccc(cc1)[C@H]2CN=C(O2)c3ccccc3"),
+    ("clean3d_rcsb1868_isothiourea_heavy.xyz", "CCNC1=N[C@@H]2[C@H]([C@@H]([C@H](O[C@@H]2S1)CO)O)O"),
+    ("clean3d_zinc2730_pyrazoline_heavy.xyz", "COc1ccc(cc1OC)[C@@H]2CC(=NN2)c3cc(ccc3O)F"),
+    ("clean3d_rcsb4323_ring_azo_heavy.xyz",
+     "CCCCCC/C=C/[C@H]1[C@H]2C[C@@H]([C@@H]1C/C=C/CCCC(=O)[O-])N=N2"),
+    ("clean3d_zinc2333_enamide_heavy.xyz", "CCOC(=O)[C@@H]1CC=CN1C(=O)C"),
+    ("clean3d_rcsb1357_cyanamide_heavy.xyz", "c1cc(ncc1CN\\2CCS/C2=N\\C#N)Cl"),
+    ("clean3d_zinc3260_iminopyridine_heavy.xyz", "c1ccc(cc1)CN=c2ccn(cc2)CC(=O)c3ccc(cc3)[N+](=O)[O-]"),
+])
+def test_ring_double_bonds_beside_short_single_bonds(name, smiles):
     assert read_smiles(name) == smiles
 
 

@@ -726,6 +726,7 @@ int KxRingAtomType(const OrderState& s, const KxAtomBase& atom) {
     if (single == 2) return d == 1 && IsChalcogen3(doubleZ) ? 3 : 1;
     if (single == 3) {
       if (singleZ == 6) return KxHoldsExocyclicAlkene(s, atom, *exoSingle) ? -1 : 8;
+      if (singleZ == 7 && KxHoldsExocyclicImine(s, atom, *exoSingle)) return 2;
       if (IsChalcogen3(singleZ) && s.Degree(exoSingle) == 1) return 2;
       return 1;
     }

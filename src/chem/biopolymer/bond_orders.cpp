@@ -500,7 +500,9 @@ bool AssignCarbonylLike(OrderState& s, const KxAtomBase* c) {
     return false;
   }
   if (inRing) return true;
-  // Nitrogen: amidines, guanidines.
+  // Nitrogen: amidines, guanidines. Not a cyanamide's linear N-C#N, whose
+  // terminal N the triple pass takes: made double here, it read as N=C=NH.
+  if (s.Hyb(c) == 1 && nbrs.size() == 2 && (s.Degree(nbrs[0].atom) == 1 || s.Degree(nbrs[1].atom) == 1)) return true;
   cand = nullptr;
   bool two = false;
   for (const auto& [b, nbr, z] : nbrs) {
@@ -1274,6 +1276,7 @@ void KxPerceiveBondOrders(KxMolBase& mol) {
   const std::vector<KxBondBase*> bonds = KxBondList(mol);
   const std::vector<const KxBondBase*> stated = bond_orders_internal::KxStatedMultipleBonds(s, bonds);
   bond_orders_internal::KxMarkShortRingDoubles(s, bonds);
+  bond_orders_internal::KxMarkRingImines(s, bonds);
   for (const KxAtomBase* a : atoms) {
     // The name first: it rules out most atoms with one look. Only names
     // whose first four characters are these look up as the backbone

@@ -225,6 +225,13 @@ bool KxIsFlatThreeBondCentre(const KxMolBase& mol, const KxAtomBase* atom);
 // the group rules.
 void KxMarkShortRingDoubles(OrderState& s, const std::vector<KxBondBase*>& bonds);
 
+// Marks trigonal both atoms of every ring C=N or N=N (a two-connected
+// nitrogen's) as short as a double bond that stands out, against each
+// bond's own elements, among the bonds of its atoms: a 2-pyrazoline's, a
+// cyclic amidine's beside its exocyclic C-NH, a 3H-pyrazole's N=N. Beside
+// KxMarkShortRingDoubles, before the group rules.
+void KxMarkRingImines(OrderState& s, const std::vector<KxBondBase*>& bonds);
+
 // Gives the N-oxide of an imine or azo compound (a nitrone, an azoxy group),
 // a trigonal nitrogen of three bonds whose one-bond oxygen and one C or N
 // neighbour are each as near as a double bond, its N=O (separated into
@@ -248,6 +255,14 @@ int KxRingAtomType(const OrderState& s, const KxAtomBase& atom);
 // Knoevenagel product's arylidene), so it gives the ring no electron, and
 // the ring is no sextet with an enol and a CH2 beside it.
 bool KxHoldsExocyclicAlkene(const OrderState& s, const KxAtomBase& ring, const KxAtomBase& partner);
+
+// Whether a ring carbon's single bond to `partner`, a neutral nitrogen of
+// at most two bonds in no ring, is as short as a C=N and every ring bond of
+// the carbon plainly longer: the double bond lies outside the ring (an
+// iminopyridine's, an acylimino-thiadiazoline's), so the ring step takes the
+// carbon as it takes a ring carbonyl's, not as an aminopyridinium's with a
+// charge or an NH put into the ring.
+bool KxHoldsExocyclicImine(const OrderState& s, const KxAtomBase& ring, const KxAtomBase& partner);
 
 // Where between the double-bond (0) and the single-bond (1) length of its
 // elements a bond lies, below 0 or above 1 outside them; not a number for a
