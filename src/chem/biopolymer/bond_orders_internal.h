@@ -268,6 +268,11 @@ void KxSettleSingleBondedAtoms(OrderState& s, const std::vector<KxAtomBase*>& at
 // could pair with it is left to the ring.
 void KxAssignImineDoubles(OrderState& s, const std::vector<KxBondBase*>& bonds);
 
+// Both double bonds of an allene's centre, a linear carbon of two bonds
+// whose two bonds to carbons are longer than a triple and shorter than a
+// single one. Before the ring step.
+void KxAssignAllenes(OrderState& s, const std::vector<KxAtomBase*>& atoms);
+
 // Double bonds on bonds in no ring between two ring carbons, as short as a
 // C=C, where every ring bond of both carbons is single by its length
 // (indirubins, arylidene oxindoles). Before the ring step.
