@@ -23,21 +23,22 @@ constexpr double kShorterThanSingle = 1.345;
 
 void KxAssignAllenes(OrderState& s, const std::vector<KxAtomBase*>& atoms) {
   for (const KxAtomBase* c : atoms) {
-    if (s.Z(c) != 6 || s.Degree(c) != 2 || !s.unsat[s.Idx(c)] || KxHoldsMultipleBond(s, c)) continue;
-    if (KxOwnAngleHyb(s, c) != 1) continue;
+    // The geometric codes, before the partner check turns a linear centre
+    // with no linear neighbour trigonal.
+    if (s.hyb[s.Idx(c)] != 1 || s.Z(c) != 6 || s.Degree(c) != 2 || !s.unsat[s.Idx(c)] || KxHoldsMultipleBond(s, c))
+      continue;
     KxSmallList<KxBondBase*, 2> ends;
     bool fits = true;
     s.ForEachBond(c, [&](KxBondBase* bond) {
       const KxAtomBase* x = s.Nbr(bond, c);
-      if (!fits || !x) {
+      if (!fits || !x || s.Z(x) != 6 || !s.unsat[s.Idx(x)]) {
         fits = false;
         return;
       }
       const double d = std::sqrt(KxGetDistance2(s.mol, c, x));
       // An end that is itself linear belongs to a longer cumulene or an
       // alkyne, which the triple-bond pass reads.
-      fits = s.Z(x) == 6 && s.unsat[s.Idx(x)] && KxOwnAngleHyb(s, x) != 1 && !KxHoldsMultipleBond(s, x) &&
-             d > kLongerThanTriple && d < kShorterThanSingle;
+      fits = d > kLongerThanTriple && d < kShorterThanSingle && !KxHoldsMultipleBond(s, x) && s.hyb[s.Idx(x)] != 1;
       ends.push_back(bond);
     });
     if (!fits || ends.size() != 2) continue;

@@ -35,9 +35,15 @@ constexpr double kNearerDouble = 0.5;
 // The bond to the carbonyl oxygen of a ring carbon whose two ring bonds to
 // carbons are single by their lengths, or null.
 KxBondBase* CrossConjugatedCarbonyl(const OrderState& s, const KxAtomBase* c) {
-  if (s.Z(c) != 6 || s.Degree(c) != 3 || !s.InRing(c) || s.hyb[s.Idx(c)] != 2 || !s.unsat[s.Idx(c)] ||
-      KxHoldsMultipleBond(s, c))
-    return nullptr;
+  if (s.Z(c) != 6 || s.Degree(c) != 3 || !s.InRing(c) || s.hyb[s.Idx(c)] != 2 || !s.unsat[s.Idx(c)]) return nullptr;
+  // A one-bond oxygen out of the ring first: most ring carbons have none,
+  // and need no length measured.
+  bool oxygen = false;
+  s.ForEachBond(c, [&](const KxBondBase* bond) {
+    const KxAtomBase* x = s.Nbr(bond, c);
+    oxygen = oxygen || (x && !s.InRing(bond) && s.Z(x) == 8 && s.Degree(x) == 1);
+  });
+  if (!oxygen || KxHoldsMultipleBond(s, c)) return nullptr;
   KxBondBase* carbonyl = nullptr;
   unsigned int ringBonds = 0;
   bool fits = true;

@@ -56,7 +56,8 @@ void KxAssignDoublesBetweenRings(OrderState& s, const std::vector<KxBondBase*>& 
     if (s.InRing(b)) continue;
     KxAtomBase* p = s.Bgn(b);
     KxAtomBase* q = s.End(b);
-    if (!p || !q || !s.InRing(p) || !s.InRing(q)) continue;
+    if (!p || !q || !s.InRing(p) || !s.InRing(q) || s.Z(p) != 6 || s.Z(q) != 6) continue;
+    if (!s.unsat[s.Idx(p)] || !s.unsat[s.Idx(q)] || s.Degree(p) != 3 || s.Degree(q) != 3) continue;
     if (!(KxSingleLikeness(s.mol, b) <= kLinkDouble)) continue;
     if (!IsSingleBondedRingEnd(s, p, b) || !IsSingleBondedRingEnd(s, q, b)) continue;
     // Beside a carbonyl, as the arylidene oxindoles and the indirubins are:

@@ -270,7 +270,7 @@ void KxAssignImineDoubles(OrderState& s, const std::vector<KxBondBase*>& bonds);
 
 // Both double bonds of an allene's centre, a linear carbon of two bonds
 // whose two bonds to carbons are longer than a triple and shorter than a
-// single one. Before the ring step.
+// single one. On the geometric codes, before the partner check.
 void KxAssignAllenes(OrderState& s, const std::vector<KxAtomBase*>& atoms);
 
 // Double bonds on bonds in no ring between two ring carbons, as short as a
