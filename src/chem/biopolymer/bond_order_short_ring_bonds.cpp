@@ -20,6 +20,7 @@ namespace {
 // A, C=N 1.31 A.
 constexpr double kShortCarbonCarbon2 = 1.355 * 1.355;
 constexpr double kShortCarbonNitrogen2 = 1.31 * 1.31;
+constexpr double kStrainedCarbonCarbon2 = 1.37 * 1.37;
 
 // Crystal coordinates can shorten every bond of a saturated ring: the
 // double bond must stand out among its atom's bonds, each other one at least
@@ -69,7 +70,13 @@ void KxMarkShortRingDoubles(OrderState& s, const std::vector<KxBondBase*>& bonds
     // double bond whatever the lengths.
     if (s.Degree(a) > (za == 6 ? 3u : 2u) || s.Degree(c) > (zc == 6 ? 3u : 2u)) continue;
     const double d2 = KxGetDistance2(s.mol, a, c);
-    if (d2 >= limit2 || !StandsOut(s, a, b, d2) || !StandsOut(s, c, b, d2)) continue;
+    // A C=C strained to 1.36 A (a steroid's D-ring ene) is as long as a
+    // deposited saturated ring's shortest CH2-CH2: taken where its other
+    // carbon has three bonds lying flat, which no CH2 has.
+    const bool flatEnd = za == 6 && zc == 6 && d2 < kStrainedCarbonCarbon2 &&
+                         ((s.Degree(a) == 3 && KxIsFlatThreeBondCentre(s.mol, a)) ||
+                          (s.Degree(c) == 3 && KxIsFlatThreeBondCentre(s.mol, c)));
+    if ((d2 >= limit2 && !flatEnd) || !StandsOut(s, a, b, d2) || !StandsOut(s, c, b, d2)) continue;
     // Only a two-connected atom's angle is the ring's alone; a carbon of
     // three shows its own.
     if (s.Hyb(a) == 3 && s.Degree(a) == 3) continue;
