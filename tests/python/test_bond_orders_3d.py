@@ -10,6 +10,13 @@ from conftest import data_path
 from quorvel import kxchem, kxio
 
 
+def record_as(where, fmt):
+    """Record `where` = (file, index) of a bond_orders fixture, read and
+    written in format `fmt`, without its title."""
+    mol = list(kxio.open_reader(data_path("bond_orders", where[0])))[where[1]]
+    return kxio.mol_to_string(mol, fmt).split()[0]
+
+
 def read_smiles(name):
     with kxio.open_reader(data_path("bond_orders", name)) as reader:
         mols = list(reader)
@@ -76,6 +83,9 @@ def test_ligand_chemistry_follows_its_geometry(name, smiles):
     ("bond_orders", "rcsb14k_4356_heavy.pdb", 0),
     ("bond_orders", "arylidene_ring_carbonyls_heavy.xyz", 0),
     ("bond_orders", "arylidene_ring_carbonyls_heavy.xyz", 3),
+    ("bond_orders", "quinones_ring_links_allenes_heavy.xyz", 3),
+    ("bond_orders", "quinones_ring_links_allenes_heavy.xyz", 4),
+    ("bond_orders", "quinones_ring_links_allenes_heavy.xyz", 6),
     ("bond_orders", "hydrazone_M0012_heavy.xyz", 0),
     ("bond_orders", "clean3d_rcsb1868_isothiourea_heavy.xyz", 0),
     ("bond_orders", "clean3d_zinc2730_pyrazoline_heavy.xyz", 0),
@@ -380,8 +390,40 @@ def test_fluorines_of_a_drawing_keep_their_carbons():
     (3, "c1ccc2c(c1)cccc2C=C3C(=O)N=C(S3)Nc4ccc(cc4C(=O)[O-])F"),
 ])
 def test_exocyclic_double_bond_beside_a_ring_carbonyl(record, smiles):
-    mol = list(kxio.open_reader(data_path("bond_orders", "arylidene_ring_carbonyls_heavy.xyz")))[record]
-    assert kxio.mol_to_string(mol, "can").split()[0] == smiles
+    assert record_as(("arylidene_ring_carbonyls_heavy.xyz", record), "can") == smiles
+
+
+# Heavy atoms as XYZ from force-field geometry, whose lengths settle what
+# the ring step counted otherwise. Quinones (C=O 1.22 A between ring bonds
+# of 1.47 A), an ortho-quinone, a phenoxazinone and a quinone methide were
+# read as the hydroquinone, two hydrogens more; the C=C of 1.34 A joining
+# two rings of an indirubin, an arylidene imidazolone and a pyrazolylidene
+# quinone methide (its pyrazoline's C=C of 1.35 A beside a C-N of 1.38 A)
+# was left single; an allene's centre took one of its two C=C.
+@pytest.mark.parametrize("record, smiles", [
+    (0, "CC1=CC(=O)c2ccccc2C1=O"),
+    (1, "C1C(C2=CC(=O)C(=O)C=C2N1)O"),
+    (2, "c1cc2c(cc1O)oc-3cc(=O)ccc3n2"),
+    (3, "CC(C)C1=CC2=CC(=O)C3C(CCCC3(C2=C(C1=O)O)C)(C)C"),
+    (4, "c1ccc2c(c1)C(=O)C(=C3c4cc(ccc4NC3=O)S(=O)(=O)[O-])N2"),
+    (5, "c1c[nH]c2c1C(=C3C(=O)NC(=N3)N)CCNC2=O"),
+    (6, "CC1=C(C=CC(=C2C(=CNN2)c3ccc(cc3)OC)C1=O)OCC[NH+]4CCOCC4"),
+    (7, "CC(=O)C=C=C1C(CC(CC1(C)OC2C(C(C(C(O2)CO)O)O)O)O)(C)C"),
+    (8, "CC(=CCCC(=CCCC(=C=CC=C=C(C)CCC=C(C)CCC=C(C)C)C)C)C"),
+])
+def test_quinones_ring_links_and_allenes_follow_the_lengths(record, smiles):
+    assert record_as(("quinones_ring_links_allenes_heavy.xyz", record), "can") == smiles
+
+
+# Where a short ring C=O or a C=C between rings would leave a neighbour
+# without a partner for its own double bond, the read keeps the record's
+# hydrogen count: a 3-acyl-4-hydroxyquinolin-2-one drawn as its 2-olate,
+# whose C4=O sits by a C3 whose short bond goes to the C2 the amide rule
+# made the carbonyl; an indirubin oxime, whose oxime carbon's only short
+# bond is its C=N out of the ring.
+@pytest.mark.parametrize("record, formula", [(9, "C19H18N2O2"), (10, "C16H10BrN3O2")])
+def test_ring_carbonyls_and_ring_links_strand_no_neighbour(record, formula):
+    assert record_as(("quinones_ring_links_allenes_heavy.xyz", record), "mf") == formula
 
 
 REVIEW = data_path("..", "..", "..", "shared", "review-inputs", "w8-heavy-orders")

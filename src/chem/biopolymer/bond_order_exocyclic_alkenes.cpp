@@ -28,9 +28,9 @@ constexpr double kRingBondsLonger = 0.06;
 constexpr double kCarbonyl2 = 1.6384;
 constexpr double kThiocarbonyl2 = 2.89;
 
-// A ring carbon with a one-bond O or S outside the ring as short as a
-// double bond to it.
-bool IsRingCarbonyl(const OrderState& s, const KxAtomBase* c) {
+}  // namespace
+
+bool KxIsShortRingCarbonyl(const OrderState& s, const KxAtomBase* c) {
   bool carbonyl = false;
   s.ForEachBond(c, [&](const KxBondBase* bond) {
     const KxAtomBase* x = s.Nbr(bond, c);
@@ -41,8 +41,6 @@ bool IsRingCarbonyl(const OrderState& s, const KxAtomBase* c) {
   });
   return carbonyl;
 }
-
-}  // namespace
 
 bool KxHoldsExocyclicAlkene(const OrderState& s, const KxAtomBase& ring, const KxAtomBase& partner) {
   // A partner in a ring of its own is left to the rings' own counts: a
@@ -57,7 +55,7 @@ bool KxHoldsExocyclicAlkene(const OrderState& s, const KxAtomBase& ring, const K
     const KxAtomBase* nbr = s.Nbr(bond, &ring);
     if (!ringBondsSingle || !nbr || !s.InRing(bond) || s.Z(nbr) != 6) return;
     ringBondsSingle = std::sqrt(KxGetDistance2(s.mol, &ring, nbr)) >= exo + kRingBondsLonger;
-    besideCarbonyl = besideCarbonyl || IsRingCarbonyl(s, nbr);
+    besideCarbonyl = besideCarbonyl || KxIsShortRingCarbonyl(s, nbr);
   });
   return ringBondsSingle && besideCarbonyl;
 }

@@ -20,16 +20,32 @@ namespace {
 // A, C=N 1.31 A.
 constexpr double kShortCarbonCarbon2 = 1.355 * 1.355;
 constexpr double kShortCarbonNitrogen2 = 1.31 * 1.31;
+constexpr double kStrainedCarbonCarbon2 = 1.37 * 1.37;
 
 // Crystal coordinates can shorten every bond of a saturated ring: the
 // double bond must stand out among its atom's bonds, each other one at least
-// 0.07 A longer.
+// 0.07 A longer. Beside a C=C, a bond to N or O stands as much nearer its
+// own single length instead: those single bonds are shorter than a C-C, and
+// shorter still beside a double bond (a pyrazoline's C=C of 1.35 A lies
+// beside its C-N of 1.38 A, an enol ether's C=C of 1.33 A beside its C-O of
+// 1.37 A). Beside an O the C=C must be a plain one too: a deposited
+// dioxolane's CH2-CH2 can be as short as 1.354 A.
+constexpr double kStandOut = 0.07;
+constexpr double kStandOutLikeness = kStandOut / (1.50 - 1.34);  // on the C-C scale
+constexpr double kPlainAlkene = 1.345;
+
 bool StandsOut(OrderState& s, const KxAtomBase* atom, const KxBondBase* bond, double d2) {
   const double d = std::sqrt(d2);
+  const bool alkene = s.Z(s.Bgn(bond)) == 6 && s.Z(s.End(bond)) == 6;
   bool stands = true;
   s.ForEachBond(atom, [&](const KxBondBase* other) {
-    if (other == bond || s.Z(s.Nbr(other, atom)) == 1) return;
-    if (std::sqrt(KxGetDistance2(s.mol, atom, s.Nbr(other, atom))) < d + 0.07) stands = false;
+    const KxAtomBase* nbr = s.Nbr(other, atom);
+    if (other == bond || s.Z(nbr) == 1) return;
+    if (alkene && (s.Z(nbr) == 7 || (s.Z(nbr) == 8 && d < kPlainAlkene))) {
+      if (!(KxSingleLikeness(s.mol, other) >= KxSingleLikeness(s.mol, bond) + kStandOutLikeness)) stands = false;
+      return;
+    }
+    if (std::sqrt(KxGetDistance2(s.mol, atom, nbr)) < d + kStandOut) stands = false;
   });
   return stands;
 }
@@ -54,7 +70,13 @@ void KxMarkShortRingDoubles(OrderState& s, const std::vector<KxBondBase*>& bonds
     // double bond whatever the lengths.
     if (s.Degree(a) > (za == 6 ? 3u : 2u) || s.Degree(c) > (zc == 6 ? 3u : 2u)) continue;
     const double d2 = KxGetDistance2(s.mol, a, c);
-    if (d2 >= limit2 || !StandsOut(s, a, b, d2) || !StandsOut(s, c, b, d2)) continue;
+    // A C=C strained to 1.36 A (a steroid's D-ring ene) is as long as a
+    // deposited saturated ring's shortest CH2-CH2: taken where its other
+    // carbon has three bonds lying flat, which no CH2 has.
+    const bool flatEnd = za == 6 && zc == 6 && d2 < kStrainedCarbonCarbon2 &&
+                         ((s.Degree(a) == 3 && KxIsFlatThreeBondCentre(s.mol, a)) ||
+                          (s.Degree(c) == 3 && KxIsFlatThreeBondCentre(s.mol, c)));
+    if ((d2 >= limit2 && !flatEnd) || !StandsOut(s, a, b, d2) || !StandsOut(s, c, b, d2)) continue;
     // Only a two-connected atom's angle is the ring's alone; a carbon of
     // three shows its own.
     if (s.Hyb(a) == 3 && s.Degree(a) == 3) continue;

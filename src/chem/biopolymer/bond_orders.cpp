@@ -1288,7 +1288,10 @@ void KxPerceiveBondOrders(KxMolBase& mol) {
   }
   for (KxAtomBase* a : atoms) InitUnsaturation(s, a);
   bond_orders_internal::KxAssignNOxides(s, atoms);
+  bond_orders_internal::KxAssignAllenes(s, atoms);
   for (const KxAtomBase* a : atoms) CheckUnsaturationPartner(s, a);
+  bond_orders_internal::KxAssignDoublesBetweenRings(s, bonds);
+  bond_orders_internal::KxAssignCrossConjugatedCarbonyls(s, atoms);
   bond_orders_internal::KxFindAromaticRings(s, atoms);
   AssignExocyclicDoubles(s, bonds);
   KekulizeUnsaturated(s, atoms, bonds);

@@ -317,5 +317,37 @@ struct KxPathMisfit {
 // anion's path (an enolate, an azolate) rather than the onium's, from the
 // two paths' KxPathMisfit.
 bool KxListedAnionFitsBetter(double anionMisfit, double oniumMisfit);
+// Both double bonds of an allene's centre, a linear carbon of two bonds
+// whose two bonds to carbons are longer than a triple and shorter than a
+// single one. On the geometric codes, before the partner check.
+void KxAssignAllenes(OrderState& s, const std::vector<KxAtomBase*>& atoms);
+
+// Double bonds on bonds in no ring between two ring carbons, as short as a
+// C=C, where every ring bond of both carbons is single by its length
+// (indirubins, arylidene oxindoles). Before the ring step.
+void KxAssignDoublesBetweenRings(OrderState& s, const std::vector<KxBondBase*>& bonds);
+
+// Whether an atom holds a bond of order above 1.
+inline bool KxHoldsMultipleBond(const OrderState& s, const KxAtomBase* a) {
+  bool any = false;
+  s.ForEachBond(a, [&](const KxBondBase* bond) { any = any || s.Order(bond) > 1; });
+  return any;
+}
+
+// Whether `nbr`, a neighbour of `from` whose double bond goes elsewhere,
+// keeps a partner for its own: it is no carbon still needing one, holds
+// one, or another bond of it nearer a double than a single length leads to
+// an atom still without one.
+bool KxKeepsDoublePartner(const OrderState& s, const KxAtomBase* nbr, const KxAtomBase* from);
+
+// Whether a ring carbon has a one-bond O or S outside the ring as short as
+// a double bond to it.
+bool KxIsShortRingCarbonyl(const OrderState& s, const KxAtomBase* c);
+
+// Double bonds from ring carbons to one-bond oxygens as short as a C=O
+// where both the carbon's ring bonds to carbons are single by their length
+// (quinones, quinone methides): the ring step would count the carbon a
+// phenol's. Before the ring step.
+void KxAssignCrossConjugatedCarbonyls(OrderState& s, const std::vector<KxAtomBase*>& atoms);
 
 }  // namespace KxChem::bond_orders_internal
