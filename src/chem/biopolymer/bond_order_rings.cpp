@@ -85,8 +85,9 @@ void SetExocyclicDouble(KxAtomBase* atom) {
 // one over the system's ring bonds: a neutral Kekule structure exists, and
 // a charge there would be invented (a bridgehead N of two five-membered
 // rings counts its lone pair in both, so each ring alone seems one electron
-// over).
-bool NeutralPairingExists(RingWalk& w) {
+// over). `imineOutside`: a carbon whose bond out is a C=N by its length
+// (KxHoldsExocyclicImine) may pair there instead.
+bool NeutralPairingExists(RingWalk& w, bool imineOutside = false) {
   OrderState& s = w.s;
   constexpr uint32_t kUnranked = std::numeric_limits<uint32_t>::max();
   auto open = [&](const KxAtomBase* x) {
@@ -103,7 +104,7 @@ bool NeutralPairingExists(RingWalk& w) {
   // counts as needing its double bond within: paired outside, it would
   // carry the charge there.
   for (const KxAtomBase* x : *w.ranked)
-    if (open(x)) need[s.Idx(x)] = 0;
+    if (open(x) && !(imineOutside && KxHoldsExocyclicImine(s, *x))) need[s.Idx(x)] = 0;
   for (const auto& [nbr, bond] : w.arcs) {
     const unsigned int i = bond->GetIdx();
     if (i >= numBonds || need[s.Idx(s.Bgn(bond))] || need[s.Idx(s.End(bond))]) continue;
@@ -263,7 +264,7 @@ void AssignRingAromaticity(RingWalk& w, KxAtomBase** a, KxBondBase** b, int n) {
     if (e % 4 == 3 && chargeable) {
       if (!w.charges) {
         w.chargeWanted = true;
-      } else if (!NeutralPairingExists(w)) {
+      } else if (!NeutralPairingExists(w) && !NeutralPairingExists(w, true)) {
         if ((i = pick([&](int j) { return type[j] == 6 && !a[j]->IsAromatic(); })) >= 0) {
           a[i]->SetFormalCharge(1);
           type[i] = 4;

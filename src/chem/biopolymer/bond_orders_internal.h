@@ -268,4 +268,10 @@ void KxSettleSingleBondedAtoms(OrderState& s, const std::vector<KxAtomBase*>& at
 // could pair with it is left to the ring.
 void KxAssignImineDoubles(OrderState& s, const std::vector<KxBondBase*>& bonds);
 
+// Whether a ring carbon's one bond out of its rings goes to a neutral
+// nitrogen of one or two bonds that still needs its double bond, and is as
+// short as a C=N: the ring can close without a charge, the carbon pairing
+// outside (an iminopyridine, an N1-substituted adenine's 6-imine).
+bool KxHoldsExocyclicImine(const OrderState& s, const KxAtomBase& ring);
+
 }  // namespace KxChem::bond_orders_internal
