@@ -244,10 +244,11 @@ void AssignRingAromaticity(RingWalk& w, KxAtomBase** a, KxBondBase** b, int n) {
       type[j] = 6;
       ++e;
     };
+    auto mayTakeH = [&](int j) { return type[j] == 5 && !KxHoldsFusionImine(s, *a[j]); };
     if (e % 4 == 1 &&
-        (i = pick([&](int j) { return type[j] == 5 && (type[prev(j)] == 3 || type[next(j)] == 3); })) >= 0)
+        (i = pick([&](int j) { return mayTakeH(j) && (type[prev(j)] == 3 || type[next(j)] == 3); })) >= 0)
       makeNH(i);
-    if (e % 4 == 1 && (i = pick([&](int j) { return type[j] == 5; })) >= 0) makeNH(i);
+    if (e % 4 == 1 && (i = pick(mayTakeH)) >= 0) makeNH(i);
     if (e % 4 == 3 && (i = pickCarbonyl()) >= 0) {
       s.Unsat(a[i]) = 0;
       SetExocyclicDouble(a[i]);
