@@ -40,15 +40,15 @@ bool KxHoldsExocyclicImine(const OrderState& s, const KxAtomBase& ring) {
   return IsImineLength(s, exo);
 }
 
-bool KxHoldsFusionImine(const OrderState& s, const KxAtomBase& n) {
+bool KxHoldsRingImine(const OrderState& s, const KxAtomBase& n, bool toFusion) {
   if (s.Z(&n) != 7 || s.Degree(&n) != 2) return false;
   bool held = false;
   s.ForEachBond(&n, [&](const KxBondBase* bond) {
     const KxAtomBase* c = s.Nbr(bond, &n);
     if (held || !c || s.Z(c) != 6 || !s.InRing(bond)) return;
     unsigned int ringBonds = 0;
-    s.ForEachBond(c, [&](const KxBondBase* cb) { ringBonds += s.InRing(cb) ? 1 : 0; });
-    held = ringBonds == 3 && IsImineLength(s, bond);
+    if (toFusion) s.ForEachBond(c, [&](const KxBondBase* cb) { ringBonds += s.InRing(cb) ? 1 : 0; });
+    held = (!toFusion || ringBonds == 3) && IsImineLength(s, bond);
   });
   return held;
 }

@@ -244,7 +244,16 @@ void AssignRingAromaticity(RingWalk& w, KxAtomBase** a, KxBondBase** b, int n) {
       type[j] = 6;
       ++e;
     };
-    auto mayTakeH = [&](int j) { return type[j] == 5 && !KxHoldsFusionImine(s, *a[j]); };
+    // A nitrogen whose C=N to a fusion carbon its length holds takes no H;
+    // beside it, neither does another whose own C=N is as short (an
+    // N3-substituted purine's N7, its imidazole no sextet). Only where the
+    // system's open atoms can then all pair without a charge: otherwise the
+    // NH keeps a flat carbon from being read as tetrahedral.
+    bool fusionImine = false;
+    for (int j = 0; j < n && !fusionImine && e % 4 == 1; ++j)
+      fusionImine = type[j] == 5 && KxHoldsRingImine(s, *a[j], true);
+    fusionImine = fusionImine && NeutralPairingExists(w);
+    auto mayTakeH = [&](int j) { return type[j] == 5 && !(fusionImine && KxHoldsRingImine(s, *a[j], false)); };
     if (e % 4 == 1 &&
         (i = pick([&](int j) { return mayTakeH(j) && (type[prev(j)] == 3 || type[next(j)] == 3); })) >= 0)
       makeNH(i);

@@ -274,10 +274,11 @@ void KxAssignImineDoubles(OrderState& s, const std::vector<KxBondBase*>& bonds);
 // outside (an iminopyridine, an N1-substituted adenine's 6-imine).
 bool KxHoldsExocyclicImine(const OrderState& s, const KxAtomBase& ring);
 
-// Whether a ring nitrogen of two bonds has a bond as short as a C=N to a
-// carbon that a fused ring shares: its double bond is that one, and made an
-// NH to close its own ring's sextet it would leave the fused ring a charge
-// (a flavin's N1, an N3-substituted purine's N9).
-bool KxHoldsFusionImine(const OrderState& s, const KxAtomBase& n);
+// Whether a ring nitrogen of two bonds has a ring bond as short as a C=N
+// (`toFusion`: to a carbon that a fused ring shares). Such a bond to a
+// fusion carbon is the nitrogen's double bond, and made an NH to close its
+// own ring's sextet the nitrogen would leave the fused ring a charge (a
+// flavin's N1, an N3-substituted purine's N9).
+bool KxHoldsRingImine(const OrderState& s, const KxAtomBase& n, bool toFusion);
 
 }  // namespace KxChem::bond_orders_internal
