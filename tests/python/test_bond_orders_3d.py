@@ -182,6 +182,21 @@ def test_short_ring_bonds_of_two_connected_atoms_are_double(name, smiles):
     assert read_smiles(name) == smiles
 
 
+# A ring N whose C=N to a carbon of the fused ring is 1.30 A long (a
+# flavin's N1, a 3-substituted purine's N9) holds that double bond: made an
+# NH to close its own ring, it left the fused ring one electron short, and
+# the ring N of three bonds there took a charge (read before as the
+# protonated, reduced-looking cation). The dimethylaminopyridinium of the
+# purine's record, whose amino N of three bonds cannot take the double
+# bond, keeps its charge.
+@pytest.mark.parametrize("name, smiles", [
+    ("clean3d_rcsb4270_flavin_heavy.xyz", "Cc1cc2c(cc1C)n(c-3nc(=O)[nH]c(=O)c3n2)CCCCNC(=O)[O-]"),
+    ("clean3d_rcsb2185_purine_heavy.xyz", "CN(C)c1cc[n+](cc1)Cc2ccc(cc2)c3ccc(cc3)Cn4cnc(c-5ncnc45)N"),
+])
+def test_a_short_c_n_to_a_fusion_carbon_keeps_its_double_bond(name, smiles):
+    assert read_smiles(name) == smiles
+
+
 def through(mol, fmt, heavy=False):
     text = kxio.mol_to_string(mol, fmt)
     if heavy:
