@@ -168,6 +168,21 @@ void AssignRingAromaticity(RingWalk& w, KxAtomBase** a, KxBondBase** b, int n) {
       aromatic = true;
     }
   }
+  // Two ring N of one electron each joined by a single-length N-N: each
+  // holds an H (a phthalhydrazide, an indazolone), the ring a sextet.
+  for (int st = 0; st < n && !aromatic && e % 4 == 0; ++st) {
+    KxAtomBase* n1 = a[st];
+    KxAtomBase* n2 = a[next(st)];
+    if (type[st] != 5 || type[next(st)] != 5 || !s.Unsat(n1) || !s.Unsat(n2) || !KxIsRingHydrazine(s, *n1, *n2))
+      continue;
+    for (KxAtomBase* nh : {n1, n2}) {
+      s.Unsat(nh) = 0;
+      nh->SetImplicitHCount(1);
+    }
+    type[st] = type[next(st)] = 6;
+    e += 2;
+    aromatic = true;
+  }
   if (!aromatic && n == 6 && e == 6 && k == 8) {
     static constexpr int kPattern[6] = {2, 1, 1, 2, 1, 1};
     for (int st = 0; st < 6; ++st) {
@@ -437,6 +452,10 @@ bool SettleInAnyOrder(RingWalk& w, const std::vector<KxAtomBase*>& system) {
     } else {
       if (len == 5 && e == 4 && k == 15 && has[5]) return false;
       if (e % 4 == 1 && has[5]) return false;
+      for (int i = 0; i < len && e % 4 == 0; ++i) {
+        const int j = (i + 1) % len;
+        if (type[a[i]] == 5 && type[a[j]] == 5 && KxIsRingHydrazine(s, *system[a[i]], *system[a[j]])) return false;
+      }
       if (e % 4 == 3 && (has[2] || has[6] || has[7] || has[8])) return false;
     }
   }

@@ -281,4 +281,9 @@ bool KxHoldsExocyclicImine(const OrderState& s, const KxAtomBase& ring);
 // flavin's N1, an N3-substituted purine's N9).
 bool KxHoldsRingImine(const OrderState& s, const KxAtomBase& n, bool toFusion);
 
+// Whether two ring nitrogens of two bonds each are bonded by an N-N as long
+// as a single bond: both hold a hydrogen (a cyclic diacylhydrazine's NH-NH),
+// where the ring step would otherwise leave them N=N.
+bool KxIsRingHydrazine(const OrderState& s, const KxAtomBase& a, const KxAtomBase& b);
+
 }  // namespace KxChem::bond_orders_internal
