@@ -197,6 +197,16 @@ def test_a_short_c_n_to_a_fusion_carbon_keeps_its_double_bond(name, smiles):
     assert read_smiles(name) == smiles
 
 
+# A ring N-N of 1.38 A between two nitrogens that each still need a double
+# bond is a cyclic diacylhydrazine's NH-NH (read before as the N=N of a
+# phthalazinedione); beside a pyrazolone's 1.29 A ring C=N the same single
+# N-N takes no second H (an arylhydrazono-pyrazolone keeps its ring C=N or
+# its azo-enol tautomer, never the 2H more of an NH-NH ring).
+def test_a_single_length_ring_n_n_is_a_hydrazide():
+    assert read_smiles("clean3d_rcsb830_phthalhydrazide_heavy.xyz") == "c1c(cc(c2c1c(=O)[nH][nH]c2=O)N)N"
+    assert "[nH][nH]" not in read_smiles("clean3d_zinc5351_pyrazolone_hydrazone_heavy.xyz")
+
+
 def through(mol, fmt, heavy=False):
     text = kxio.mol_to_string(mol, fmt)
     if heavy:
