@@ -77,6 +77,9 @@ def test_ligand_chemistry_follows_its_geometry(name, smiles):
     ("bond_orders", "arylidene_ring_carbonyls_heavy.xyz", 0),
     ("bond_orders", "arylidene_ring_carbonyls_heavy.xyz", 3),
     ("bond_orders", "hydrazone_M0012_heavy.xyz", 0),
+    ("bond_orders", "clean3d_rcsb4270_flavin_heavy.xyz", 0),
+    ("bond_orders", "clean3d_rcsb2185_purine_heavy.xyz", 0),
+    ("bond_orders", "clean3d_rcsb830_phthalhydrazide_heavy.xyz", 0),
 ])
 def test_kekule_choice_does_not_follow_the_atom_order(folder, name, record):
     mol = list(kxio.open_reader(data_path(folder, name)))[record]

@@ -169,12 +169,18 @@ void AssignRingAromaticity(RingWalk& w, KxAtomBase** a, KxBondBase** b, int n) {
     }
   }
   // Two ring N of one electron each joined by a single-length N-N: each
-  // holds an H (a phthalhydrazide, an indazolone), the ring a sextet.
-  for (int st = 0; st < n && !aromatic && e % 4 == 0; ++st) {
+  // holds an H (a phthalhydrazide, an indazolone), the ring a sextet. Only
+  // where the ring has one such pair, which no start of the walk changes.
+  int hydrazine = -1;
+  for (int st = 0; st < n && hydrazine != -2 && !aromatic && e % 4 == 0; ++st) {
+    if (type[st] == 5 && type[next(st)] == 5 && s.Unsat(a[st]) && s.Unsat(a[next(st)]) &&
+        KxIsRingHydrazine(s, *a[st], *a[next(st)]))
+      hydrazine = hydrazine == -1 ? st : -2;
+  }
+  if (hydrazine >= 0) {
+    const int st = hydrazine;
     KxAtomBase* n1 = a[st];
     KxAtomBase* n2 = a[next(st)];
-    if (type[st] != 5 || type[next(st)] != 5 || !s.Unsat(n1) || !s.Unsat(n2) || !KxIsRingHydrazine(s, *n1, *n2))
-      continue;
     for (KxAtomBase* nh : {n1, n2}) {
       s.Unsat(nh) = 0;
       nh->SetImplicitHCount(1);
