@@ -286,4 +286,10 @@ bool KxHoldsRingImine(const OrderState& s, const KxAtomBase& n, bool toFusion);
 // where the ring step would otherwise leave them N=N.
 bool KxIsRingHydrazine(const OrderState& s, const KxAtomBase& a, const KxAtomBase& b);
 
+// Gives a neutral sulfur of three or four bonds whose orders so far sum to
+// 3 or 5 (a sulfilimine's S(C)(C)N, a sulfoximine's S(=O)(C)(C)N) its S=N
+// to the nearest nitrogen of at most two bonds within 1.62 angstrom. From
+// the per-atom rules, after the sulfur's own S=O.
+void KxAssignSulfurImine(OrderState& s, const KxAtomBase* sulfur);
+
 }  // namespace KxChem::bond_orders_internal
