@@ -80,6 +80,7 @@ def test_ligand_chemistry_follows_its_geometry(name, smiles):
     ("bond_orders", "clean3d_rcsb4270_flavin_heavy.xyz", 0),
     ("bond_orders", "clean3d_rcsb2185_purine_heavy.xyz", 0),
     ("bond_orders", "clean3d_rcsb830_phthalhydrazide_heavy.xyz", 0),
+    ("bond_orders", "clean3d_rcsb4432_sulfoximine_heavy.xyz", 0),
 ])
 def test_kekule_choice_does_not_follow_the_atom_order(folder, name, record):
     mol = list(kxio.open_reader(data_path(folder, name)))[record]
@@ -208,6 +209,19 @@ def test_a_short_c_n_to_a_fusion_carbon_keeps_its_double_bond(name, smiles):
 def test_a_single_length_ring_n_n_is_a_hydrazide():
     assert read_smiles("clean3d_rcsb830_phthalhydrazide_heavy.xyz") == "c1c(cc(c2c1c(=O)[nH][nH]c2=O)N)N"
     assert "[nH][nH]" not in read_smiles("clean3d_zinc5351_pyrazolone_hydrazone_heavy.xyz")
+
+
+# A sulfur of three or four bonds whose bonds leave it an odd valence (the
+# S(C)(C)N of a sulfilimine, the S(=O)(C)(C)N of a sulfoximine) takes its
+# S=N to the nitrogen 1.53-1.61 A away (read before as [S+]-NH and as an
+# [S-] with an NH).
+@pytest.mark.parametrize("name, smiles", [
+    ("clean3d_rcsb4432_sulfoximine_heavy.xyz",
+     "CCCC[S@](=NP(=O)([O-])[O-])(=O)CC[C@@H](C(=O)[O-])[NH3+]"),
+    ("clean3d_rcsb2715_sulfilimine_heavy.xyz", "Cc1ccc(cc1)S(=O)(=O)N=[S@@](C)c2ccc(cc2)OCc3ccccc3"),
+])
+def test_a_short_s_n_of_an_odd_valent_sulfur_is_double(name, smiles):
+    assert read_smiles(name) == smiles
 
 
 def through(mol, fmt, heavy=False):
