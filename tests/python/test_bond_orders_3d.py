@@ -174,13 +174,16 @@ def test_lengths_decide_saturated_carbons_and_nitroso_groups(name, smiles):
 
 
 # A two-connected ring atom's angle is the ring's, 105-112 degrees whether
-# it is trigonal or not: a cyclopentene's 1.34 A C=C and a pyrazoline's
-# 1.29 A C=N, which no single bond comes near, read as single before.
+# it is trigonal or not: a cyclopentene's 1.34 A C=C, a pyrazoline's
+# 1.29 A C=N and a cyclic azo N=N, which no single bond comes near, read as
+# single before.
 @pytest.mark.parametrize("name, smiles", [
     ("clean3d_zinc150_cyclopentene_heavy.xyz", "Cc1c(c(n(n1)c2ccc(cc2)C(C)(C)C)C)[C@H]3C[C@@H](C=C3)NC(=O)COC"),
     ("clean3d_zinc270_pyrazoline_heavy.xyz",
      "COc1ccc(cc1OC)C2=N[N@@]3[C@H](C2)c4ccccc4O[C@@H]3c5ccc(c(c5C(=O)[O-])OC)OC"),
     ("clean3d_zinc299_pyrazoline_heavy.xyz", "CC1=NN([C@]2([C@@H]1[C@@H]3[C@@H](C2)C3(C)C)O)C(=S)NC(C)(C)C"),
+    # a 2,3-diazabicyclo[2.2.1]heptene's 1.25 A N=N, read before as NH-NH
+    ("clean3d_rcsb4323_cyclic_azo_heavy.xyz", "CCCCCC/C=C/[C@H]1[C@H]2C[C@@H]([C@@H]1C/C=C/CCCC(=O)[O-])N=N2"),
 ])
 def test_short_ring_bonds_of_two_connected_atoms_are_double(name, smiles):
     assert read_smiles(name) == smiles
