@@ -89,6 +89,10 @@ def test_ligand_chemistry_follows_its_geometry(name, smiles):
     ("bond_orders", "hydrazone_M0012_heavy.xyz", 0),
     ("bond_orders", "clean3d_rcsb1868_isothiourea_heavy.xyz", 0),
     ("bond_orders", "clean3d_zinc2730_pyrazoline_heavy.xyz", 0),
+    ("bond_orders", "clean3d_rcsb4270_flavin_heavy.xyz", 0),
+    ("bond_orders", "clean3d_rcsb2185_purine_heavy.xyz", 0),
+    ("bond_orders", "clean3d_rcsb830_phthalhydrazide_heavy.xyz", 0),
+    ("bond_orders", "clean3d_rcsb4432_sulfoximine_heavy.xyz", 0),
 ])
 def test_kekule_choice_does_not_follow_the_atom_order(folder, name, record):
     mol = list(kxio.open_reader(data_path(folder, name)))[record]
@@ -182,13 +186,16 @@ def test_lengths_decide_saturated_carbons_and_nitroso_groups(name, smiles):
 
 
 # A two-connected ring atom's angle is the ring's, 105-112 degrees whether
-# it is trigonal or not: a cyclopentene's 1.34 A C=C and a pyrazoline's
-# 1.29 A C=N, which no single bond comes near, read as single before.
+# it is trigonal or not: a cyclopentene's 1.34 A C=C, a pyrazoline's
+# 1.29 A C=N and a cyclic azo N=N, which no single bond comes near, read as
+# single before.
 @pytest.mark.parametrize("name, smiles", [
     ("clean3d_zinc150_cyclopentene_heavy.xyz", "Cc1c(c(n(n1)c2ccc(cc2)C(C)(C)C)C)[C@H]3C[C@@H](C=C3)NC(=O)COC"),
     ("clean3d_zinc270_pyrazoline_heavy.xyz",
      "COc1ccc(cc1OC)C2=N[N@@]3[C@H](C2)c4ccccc4O[C@@H]3c5ccc(c(c5C(=O)[O-])OC)OC"),
     ("clean3d_zinc299_pyrazoline_heavy.xyz", "CC1=NN([C@]2([C@@H]1[C@@H]3[C@@H](C2)C3(C)C)O)C(=S)NC(C)(C)C"),
+    # a 2,3-diazabicyclo[2.2.1]heptene's 1.25 A N=N, read before as NH-NH
+    ("clean3d_rcsb4323_cyclic_azo_heavy.xyz", "CCCCCC/C=C/[C@H]1[C@H]2C[C@@H]([C@@H]1C/C=C/CCCC(=O)[O-])N=N2"),
 ])
 def test_short_ring_bonds_of_two_connected_atoms_are_double(name, smiles):
     assert read_smiles(name) == smiles
@@ -232,6 +239,44 @@ def test_single_length_carbons_of_flat_fused_five_rings_stay_saturated(name, smi
     ("clean3d_zinc3260_iminopyridine_heavy.xyz", "c1ccc(cc1)CN=c2ccn(cc2)CC(=O)c3ccc(cc3)[N+](=O)[O-]"),
 ])
 def test_ring_double_bonds_beside_short_single_bonds(name, smiles):
+    assert read_smiles(name) == smiles
+
+
+# A ring N whose C=N to a carbon of the fused ring is 1.30 A long (a
+# flavin's N1, a 3-substituted purine's N9) holds that double bond: made an
+# NH to close its own ring, it left the fused ring one electron short, and
+# the ring N of three bonds there took a charge (read before as the
+# protonated, reduced-looking cation). The dimethylaminopyridinium of the
+# purine's record, whose amino N of three bonds cannot take the double
+# bond, keeps its charge.
+@pytest.mark.parametrize("name, smiles", [
+    ("clean3d_rcsb4270_flavin_heavy.xyz", "Cc1cc2c(cc1C)n(c-3nc(=O)[nH]c(=O)c3n2)CCCCNC(=O)[O-]"),
+    ("clean3d_rcsb2185_purine_heavy.xyz", "CN(C)c1cc[n+](cc1)Cc2ccc(cc2)c3ccc(cc3)Cn4cnc(c-5ncnc45)N"),
+])
+def test_a_short_c_n_to_a_fusion_carbon_keeps_its_double_bond(name, smiles):
+    assert read_smiles(name) == smiles
+
+
+# A ring N-N of 1.38 A between two nitrogens that each still need a double
+# bond is a cyclic diacylhydrazine's NH-NH (read before as the N=N of a
+# phthalazinedione); beside a pyrazolone's 1.29 A ring C=N the same single
+# N-N takes no second H (an arylhydrazono-pyrazolone keeps its ring C=N or
+# its azo-enol tautomer, never the 2H more of an NH-NH ring).
+def test_a_single_length_ring_n_n_is_a_hydrazide():
+    assert read_smiles("clean3d_rcsb830_phthalhydrazide_heavy.xyz") == "c1c(cc(c2c1c(=O)[nH][nH]c2=O)N)N"
+    assert "[nH][nH]" not in read_smiles("clean3d_zinc5351_pyrazolone_hydrazone_heavy.xyz")
+
+
+# A sulfur of three or four bonds whose bonds leave it an odd valence (the
+# S(C)(C)N of a sulfilimine, the S(=O)(C)(C)N of a sulfoximine) takes its
+# S=N to the nitrogen 1.53-1.61 A away (read before as [S+]-NH and as an
+# [S-] with an NH).
+@pytest.mark.parametrize("name, smiles", [
+    ("clean3d_rcsb4432_sulfoximine_heavy.xyz",
+     "CCCC[S@](=NP(=O)([O-])[O-])(=O)CC[C@@H](C(=O)[O-])[NH3+]"),
+    ("clean3d_rcsb2715_sulfilimine_heavy.xyz", "Cc1ccc(cc1)S(=O)(=O)N=[S@@](C)c2ccc(cc2)OCc3ccccc3"),
+])
+def test_a_short_s_n_of_an_odd_valent_sulfur_is_double(name, smiles):
     assert read_smiles(name) == smiles
 
 

@@ -85,8 +85,9 @@ void SetExocyclicDouble(KxAtomBase* atom) {
 // one over the system's ring bonds: a neutral Kekule structure exists, and
 // a charge there would be invented (a bridgehead N of two five-membered
 // rings counts its lone pair in both, so each ring alone seems one electron
-// over).
-bool NeutralPairingExists(RingWalk& w) {
+// over). `imineOutside`: a carbon whose bond out is a C=N by its length
+// (KxHoldsExocyclicImine) may pair there instead.
+bool NeutralPairingExists(RingWalk& w, bool imineOutside = false) {
   OrderState& s = w.s;
   constexpr uint32_t kUnranked = std::numeric_limits<uint32_t>::max();
   auto open = [&](const KxAtomBase* x) {
@@ -103,7 +104,7 @@ bool NeutralPairingExists(RingWalk& w) {
   // counts as needing its double bond within: paired outside, it would
   // carry the charge there.
   for (const KxAtomBase* x : *w.ranked)
-    if (open(x)) need[s.Idx(x)] = 0;
+    if (open(x) && !(imineOutside && KxHoldsExocyclicImine(s, *x))) need[s.Idx(x)] = 0;
   for (const auto& [nbr, bond] : w.arcs) {
     const unsigned int i = bond->GetIdx();
     if (i >= numBonds || need[s.Idx(s.Bgn(bond))] || need[s.Idx(s.End(bond))]) continue;
@@ -166,6 +167,27 @@ void AssignRingAromaticity(RingWalk& w, KxAtomBase** a, KxBondBase** b, int n) {
       e = 6;
       aromatic = true;
     }
+  }
+  // Two ring N of one electron each joined by a single-length N-N: each
+  // holds an H (a phthalhydrazide, an indazolone), the ring a sextet. Only
+  // where the ring has one such pair, which no start of the walk changes.
+  int hydrazine = -1;
+  for (int st = 0; st < n && hydrazine != -2 && !aromatic && e % 4 == 0; ++st) {
+    if (type[st] == 5 && type[next(st)] == 5 && s.Unsat(a[st]) && s.Unsat(a[next(st)]) &&
+        KxIsRingHydrazine(s, *a[st], *a[next(st)]))
+      hydrazine = hydrazine == -1 ? st : -2;
+  }
+  if (hydrazine >= 0) {
+    const int st = hydrazine;
+    KxAtomBase* n1 = a[st];
+    KxAtomBase* n2 = a[next(st)];
+    for (KxAtomBase* nh : {n1, n2}) {
+      s.Unsat(nh) = 0;
+      nh->SetImplicitHCount(1);
+    }
+    type[st] = type[next(st)] = 6;
+    e += 2;
+    aromatic = true;
   }
   if (!aromatic && n == 6 && e == 6 && k == 8) {
     static constexpr int kPattern[6] = {2, 1, 1, 2, 1, 1};
@@ -243,10 +265,20 @@ void AssignRingAromaticity(RingWalk& w, KxAtomBase** a, KxBondBase** b, int n) {
       type[j] = 6;
       ++e;
     };
+    // A nitrogen whose C=N to a fusion carbon its length holds takes no H;
+    // beside it, neither does another whose own C=N is as short (an
+    // N3-substituted purine's N7, its imidazole no sextet). Only where the
+    // system's open atoms can then all pair without a charge: otherwise the
+    // NH keeps a flat carbon from being read as tetrahedral.
+    bool fusionImine = false;
+    for (int j = 0; j < n && !fusionImine && e % 4 == 1; ++j)
+      fusionImine = type[j] == 5 && KxHoldsRingImine(s, *a[j], true);
+    fusionImine = fusionImine && NeutralPairingExists(w);
+    auto mayTakeH = [&](int j) { return type[j] == 5 && !(fusionImine && KxHoldsRingImine(s, *a[j], false)); };
     if (e % 4 == 1 &&
-        (i = pick([&](int j) { return type[j] == 5 && (type[prev(j)] == 3 || type[next(j)] == 3); })) >= 0)
+        (i = pick([&](int j) { return mayTakeH(j) && (type[prev(j)] == 3 || type[next(j)] == 3); })) >= 0)
       makeNH(i);
-    if (e % 4 == 1 && (i = pick([&](int j) { return type[j] == 5; })) >= 0) makeNH(i);
+    if (e % 4 == 1 && (i = pick(mayTakeH)) >= 0) makeNH(i);
     if (e % 4 == 3 && (i = pickCarbonyl()) >= 0) {
       s.Unsat(a[i]) = 0;
       SetExocyclicDouble(a[i]);
@@ -263,7 +295,7 @@ void AssignRingAromaticity(RingWalk& w, KxAtomBase** a, KxBondBase** b, int n) {
     if (e % 4 == 3 && chargeable) {
       if (!w.charges) {
         w.chargeWanted = true;
-      } else if (!NeutralPairingExists(w)) {
+      } else if (!NeutralPairingExists(w) && !NeutralPairingExists(w, true)) {
         if ((i = pick([&](int j) { return type[j] == 6 && !a[j]->IsAromatic(); })) >= 0) {
           a[i]->SetFormalCharge(1);
           type[i] = 4;
@@ -426,6 +458,10 @@ bool SettleInAnyOrder(RingWalk& w, const std::vector<KxAtomBase*>& system) {
     } else {
       if (len == 5 && e == 4 && k == 15 && has[5]) return false;
       if (e % 4 == 1 && has[5]) return false;
+      for (int i = 0; i < len && e % 4 == 0; ++i) {
+        const int j = (i + 1) % len;
+        if (type[a[i]] == 5 && type[a[j]] == 5 && KxIsRingHydrazine(s, *system[a[i]], *system[a[j]])) return false;
+      }
       if (e % 4 == 3 && (has[2] || has[6] || has[7] || has[8])) return false;
     }
   }

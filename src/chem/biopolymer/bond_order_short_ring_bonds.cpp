@@ -2,8 +2,8 @@
 // tell them. A carbon of two heavy neighbours in a five-membered ring, or a
 // nitrogen of two anywhere in a small ring, has a ring angle of 105 to 112
 // degrees whether it is trigonal or tetrahedral: the ring, not the centre,
-// sets it. A cyclopentene's C=C (1.34 A) or a pyrazoline's or oxazoline's
-// C=N (1.28 A) then read as single. No single bond between these elements
+// sets it. A cyclopentene's C=C (1.34 A), a pyrazoline's or oxazoline's
+// C=N (1.28 A) or a cyclic azo N=N (1.25 A) then read as single. No single bond between these elements
 // comes near those lengths (C-C 1.50-1.54 A, C-N 1.45-1.47 A, and a
 // conjugated single bond no shorter than 1.40 A), so the bond marks both
 // its atoms trigonal; the later steps place the double bond.
@@ -21,6 +21,9 @@ namespace {
 constexpr double kShortCarbonCarbon2 = 1.355 * 1.355;
 constexpr double kShortCarbonNitrogen2 = 1.31 * 1.31;
 constexpr double kStrainedCarbonCarbon2 = 1.37 * 1.37;
+// A ring N=N (a pyrazoline's or a diazabicycloheptene's, 1.24-1.27 A) next
+// to the 1.40 A and more of a ring N-N single bond: 1.30 A.
+constexpr double kShortNitrogenNitrogen2 = 1.30 * 1.30;
 
 // Crystal coordinates can shorten every bond of a saturated ring: the
 // double bond must stand out among its atom's bonds, each other one at least
@@ -64,6 +67,8 @@ void KxMarkShortRingDoubles(OrderState& s, const std::vector<KxBondBase*>& bonds
       limit2 = kShortCarbonCarbon2;
     else if ((za == 6 && zc == 7) || (za == 7 && zc == 6))
       limit2 = kShortCarbonNitrogen2;
+    else if (za == 7 && zc == 7)
+      limit2 = kShortNitrogenNitrogen2;
     else
       continue;
     // A carbon of four, or a nitrogen of three heavy neighbours, holds no

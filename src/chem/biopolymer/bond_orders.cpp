@@ -663,6 +663,7 @@ void InitUnsaturation(OrderState& s, KxAtomBase* a) {
       } else if (d == 4) {
         AssignSulfonyl(a);
       }
+      if (d == 3 || d == 4) bond_orders_internal::KxAssignSulfurImine(s, a);
       break;
     case 33:
       // The double bond makes the valence one more than the bonds: an As of

@@ -349,5 +349,28 @@ bool KxIsShortRingCarbonyl(const OrderState& s, const KxAtomBase* c);
 // (quinones, quinone methides): the ring step would count the carbon a
 // phenol's. Before the ring step.
 void KxAssignCrossConjugatedCarbonyls(OrderState& s, const std::vector<KxAtomBase*>& atoms);
+// Whether a ring carbon's one bond out of its rings goes to a neutral
+// nitrogen of one or two bonds that still needs its double bond, and is as
+// short as a C=N: the ring can close without a charge, the carbon pairing
+// outside (an iminopyridine, an N1-substituted adenine's 6-imine).
+bool KxHoldsExocyclicImine(const OrderState& s, const KxAtomBase& ring);
+
+// Whether a ring nitrogen of two bonds has a ring bond as short as a C=N
+// (`toFusion`: to a carbon that a fused ring shares). Such a bond to a
+// fusion carbon is the nitrogen's double bond, and made an NH to close its
+// own ring's sextet the nitrogen would leave the fused ring a charge (a
+// flavin's N1, an N3-substituted purine's N9).
+bool KxHoldsRingImine(const OrderState& s, const KxAtomBase& n, bool toFusion);
+
+// Whether two ring nitrogens of two bonds each are bonded by an N-N as long
+// as a single bond: both hold a hydrogen (a cyclic diacylhydrazine's NH-NH),
+// where the ring step would otherwise leave them N=N.
+bool KxIsRingHydrazine(const OrderState& s, const KxAtomBase& a, const KxAtomBase& b);
+
+// Gives a neutral sulfur of three or four bonds whose orders so far sum to
+// 3 or 5 (a sulfilimine's S(C)(C)N, a sulfoximine's S(=O)(C)(C)N) its S=N
+// to the nearest nitrogen of at most two bonds within 1.62 angstrom. From
+// the per-atom rules, after the sulfur's own S=O.
+void KxAssignSulfurImine(OrderState& s, const KxAtomBase* sulfur);
 
 }  // namespace KxChem::bond_orders_internal

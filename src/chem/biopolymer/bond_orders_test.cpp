@@ -764,6 +764,36 @@ TEST(BondOrdersGroups, ImineDoubleFromLengthAndFlatness) {
   }
 }
 
+// 1-Methylpyridine with an NH or NMe2 on C4 at the given length: a C=N as
+// short as an imine's (1.28-1.30 angstrom) is the double bond, and the ring
+// closes without a charge as 4-imino-1,4-dihydropyridine; the longer C-N
+// of an aminopyridinium (1.34 and more), or a nitrogen of three bonds,
+// leaves the ring its sextet and its nitrogen the charge.
+TEST(BondOrdersRings, ExocyclicImineByLengthSparesTheRingACharge) {
+  struct Case {
+    double cn;
+    bool dimethyl, imine;
+  };
+  for (const Case c : {Case{1.28, false, true}, Case{1.30, false, true}, Case{1.34, false, false},
+                       Case{1.36, false, false}, Case{1.29, true, false}}) {
+    Builder b;
+    const auto ring = b.Ring({7, 6, 6, 6, 6, 6}, 1.39);
+    b.Outward(6, ring[0], 1.47);
+    const unsigned int n = b.Outward(7, ring[3], c.cn);
+    if (c.dimethyl) {
+      // Ring[3] lies on the -x axis: the methyls point further out.
+      double p[3];
+      b.mol->GetCoords(b.Atom(n), p);
+      b.Add(6, p[0] - 0.73, p[1] + 1.27);
+      b.Add(6, p[0] - 0.73, p[1] - 1.27);
+    }
+    b.Perceive();
+    EXPECT_EQ(b.Order(ring[3], n), c.imine ? 2 : 1) << c.cn << c.dimethyl;
+    EXPECT_EQ(b.Atom(ring[0])->GetFormalCharge(), c.imine ? 0 : 1) << c.cn << c.dimethyl;
+    EXPECT_EQ(b.Atom(ring[0])->IsAromatic(), !c.imine) << c.cn << c.dimethyl;
+  }
+}
+
 // 4uzh's JVE: the enaminone N26-C12=C13-C11=O15 of a ring that an sp3
 // carbon keeps from being aromatic. The Kekule step may pair C12 with N26
 // (1.49 angstrom) or with C13 (1.39): the shorter bond takes the double
