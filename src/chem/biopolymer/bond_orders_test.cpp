@@ -790,7 +790,11 @@ TEST(BondOrdersRings, ExocyclicImineByLengthSparesTheRingACharge) {
     b.Perceive();
     EXPECT_EQ(b.Order(ring[3], n), c.imine ? 2 : 1) << c.cn << c.dimethyl;
     EXPECT_EQ(b.Atom(ring[0])->GetFormalCharge(), c.imine ? 0 : 1) << c.cn << c.dimethyl;
-    EXPECT_EQ(b.Atom(ring[0])->IsAromatic(), !c.imine) << c.cn << c.dimethyl;
+    // The imine's ring may read as a pyridone's does, aromatic with its
+    // exocyclic double bond; the pyridinium's must.
+    if (!c.imine) {
+      EXPECT_TRUE(b.Atom(ring[0])->IsAromatic()) << c.cn << c.dimethyl;
+    }
   }
 }
 

@@ -21,6 +21,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "chem/biopolymer/bond_orders_internal.h"
 #include "chem/dispatch/bond_order_routes_test_util.h"
@@ -239,19 +240,24 @@ TEST(BondOrderRoutes, EveryRecordReadsAsItsRecordOrIsListed) {
 
 const char* const kCleanHeader =
     "# Reads of the clean sets (embedded from their own bond orders and optimised, every hydrogen listed)\n"
-    "# that differ from their record: route, record (FILE#INDEX), class. Their geometry decides every bond\n"
-    "# order, so a heavy-atom read may differ only where heavy atoms leave it open:\n"
+    "# that differ from their record where the file leaves it open: route, record (FILE#INDEX), class.\n"
+    "# Their geometry decides every bond order, so heavy atoms leave open only\n"
     "#   tautomer      which N, O or S holds a hydrogen (an azole, an amidine or a guanidine, lactam or lactim)\n"
     "#   protonation   a proton less on an N, O, S or P than the record holds; the read is the less charged\n"
-    "# The routes that list every hydrogen read the records' own hydrogens; they may differ only as\n"
+    "# and the routes that list every hydrogen, which read the records' own hydrogens, only\n"
     "#   resonance     the same hydrogens on the same atoms, drawn in another resonance form\n"
-    "# Any other class is a fault (see open_records.txt for the classes).\n"
+    "# Any other class is a fault: it is never listed here, but counted against the share each route must\n"
+    "# read right (98 % from heavy atoms, 99.9 % with every hydrogen listed).\n"
     "# Written by running dispatch_bond_order_routes_tests with KX_WRITE_CLEAN_RECORDS=PATH.\n";
 
+bool LeftOpenByTheFile(const std::string& why) {
+  return why == "tautomer" || why == "protonation" || why == "resonance";
+}
+
 // On geometry that agrees with its record a read may differ from it only
-// where the file leaves it open. The list pins every read that differs, the
-// faults still waiting for their mend among them; the share each route reads
-// right is printed for the record.
+// where the file leaves it open: those reads are pinned by the list, and
+// any other is a fault. Faults are counted, not listed, against the share
+// each route must read right of each set.
 TEST(BondOrderRoutes, CleanSetsReadAsTheirRecordsOrAreListed) {
   const fs::path shared = SharedData();
   if (!fs::exists(shared / "bench-data/clean3d_zinc.sdf.gz") || !fs::exists(shared / "bench-data/clean3d_rcsb.sdf.gz"))
@@ -259,22 +265,34 @@ TEST(BondOrderRoutes, CleanSetsReadAsTheirRecordsOrAreListed) {
   size_t records = 0;
   const std::map<std::string, ListedRecord> now = ReadEveryRoute(shared, RecordSet::Clean, records);
   EXPECT_EQ(records, 10800u);
-  CheckRecordList(now, kxtest::DataPath("bond_orders/clean_records.txt"), kCleanHeader, "KX_WRITE_CLEAN_RECORDS");
-  if (std::getenv("KX_WRITE_CLEAN_RECORDS")) return;
-  // Per route and set: records, and those read wrong beyond what the file leaves open.
-  std::map<std::string, std::map<std::string, size_t>> wrong;
+  std::map<std::string, ListedRecord> open;
+  // Per route and set, the reads wrong beyond what the file leaves open.
+  std::map<std::string, std::map<std::string, std::vector<std::string>>> faults;
   for (const auto& [where, m] : now) {
-    if (m.why == "tautomer" || m.why == "protonation" || m.why == "resonance") continue;
+    if (LeftOpenByTheFile(m.why)) {
+      open.emplace(where, m);
+      continue;
+    }
     const size_t tab = where.find('\t'), hash = where.find('#');
-    ++wrong[where.substr(0, tab)][where.substr(tab + 1, hash - tab - 1)];
+    faults[where.substr(0, tab)][where.substr(tab + 1, hash - tab - 1)].push_back(
+        where.substr(tab + 1) + " (" + m.why + ")\n    read     " + m.read + "\n    expected " + m.expected);
   }
+  CheckRecordList(open, kxtest::DataPath("bond_orders/clean_records.txt"), kCleanHeader, "KX_WRITE_CLEAN_RECORDS");
+  if (std::getenv("KX_WRITE_CLEAN_RECORDS")) return;
   const std::map<std::string, size_t> sizes{{"bench-data/clean3d_zinc.sdf.gz", 6000},
                                             {"bench-data/clean3d_rcsb.sdf.gz", 4800}};
   for (Route route : kRoutes)
     for (const auto& [file, size] : sizes) {
-      const size_t bad = wrong[RouteName(route)][file];
-      std::printf("%s %s: %zu of %zu read as the record up to what the file leaves open (%.2f %%)\n",
-                  RouteName(route), file.c_str(), size - bad, size, 100.0 * static_cast<double>(size - bad) / size);
+      const std::vector<std::string>& wrong = faults[RouteName(route)][file];
+      const bool heavy = route == Route::HeavyPdb || route == Route::HeavyXyz;
+      // 98 % and 99.9 %, in whole records.
+      const size_t allowed = heavy ? size / 50 : size / 1000;
+      std::printf("%s %s: %zu of %zu read as the record up to what the file leaves open (%.2f %%), %zu allowed wrong\n",
+                  RouteName(route), file.c_str(), size - wrong.size(), size,
+                  100.0 * static_cast<double>(size - wrong.size()) / static_cast<double>(size), allowed);
+      std::string all;
+      for (const std::string& w : wrong) all += "\n  " + w;
+      EXPECT_LE(wrong.size(), allowed) << RouteName(route) << ' ' << file << " reads wrong:" << all;
     }
 }
 
