@@ -191,7 +191,9 @@ def test_short_ring_bonds_of_two_connected_atoms_are_double(name, smiles):
 # deposited rings where one CH of a CH=CH is stretched to single lengths
 # and its neighbour almost: read before with a ring-fusion N+ paired to
 # the neighbour (an imidazothiazole, a pyrazolopyrimidine whose ring N=N
-# would be left so, a pyrroloquinoxaline).
+# would be left so, a pyrroloquinoxaline), and a pyrrole whose substituted
+# carbon is held 1.35 A from its CH2 (read before as a CH2-CH2 ring with an
+# exocyclic C=C).
 @pytest.mark.parametrize("name, smiles", [
     ("clean3d_zinc816_dihydroimidazole_heavy.xyz",
      "CC[C@@H](C)[C@H](C(=O)NCC(=O)[O-])NC(=O)N1CCn2c1nc3c2cccc3"),
@@ -203,6 +205,7 @@ def test_short_ring_bonds_of_two_connected_atoms_are_double(name, smiles):
     ("rcsb_ligands3864_pyrazolopyrimidine_heavy.xyz",
      "CCOc1ccc(cc1)Nc2c(c(nc3n2ncc3)N[C@H]4CCC[NH2+]C4)C"),
     ("rcsb_ligands12881_pyrroloquinoxaline_heavy.xyz", "c1ccc2c(c1)nc(c3n2ccc3)c4cccnc4"),
+    ("rcsb_ligands11848_pyrroloquinazolinone_heavy.xyz", "C[NH+](C)Cc1ccn2c1[nH]c(=O)c3c2cccc3Cl"),
 ])
 def test_single_length_carbons_of_flat_fused_five_rings_stay_saturated(name, smiles):
     assert read_smiles(name) == smiles

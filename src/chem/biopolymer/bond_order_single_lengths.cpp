@@ -78,24 +78,26 @@ bool IsTwoConnectedNitrogen(const OrderState& s, const KxAtomBase* x) {
 // bond shorter than single may stay saturated beside it only as a ring CH2
 // is found: every other neighbour one that takes no double bond (a nitrogen
 // of three bonds, a thioether sulphur) or a fusion atom whose other ring
-// holds its double bond, and the ring's imine nitrogen, if any, not beside
-// `a` (an imidazole's CH=CH-N= stretched reads as CH2-CH2-N= otherwise).
+// holds its double bond (not a ring carbon with an exocyclic double bond,
+// which a stretched pyrrole's substituted carbon seems to hold), and the
+// ring's imine nitrogen, if any, not beside `a` (an imidazole's CH=CH-N=
+// stretched reads as CH2-CH2-N= otherwise).
 bool LeftWithoutPartner(const OrderState& s, const KxAtomBase* b, const KxAtomBase* a, const KxAtomBase* e) {
   const unsigned int z = s.Z(b);
   if ((z != 6 && z != 7) || (z == 7 && HeavyDegree(s, b) >= 3) || AllBondsAtSingleLength(s, b)) return false;
   bool partner = false;
   bool shortBond = false;
-  bool branchedNbrs = true;
+  bool saturatedNbrs = true;
   s.ForEachBond(b, [&](const KxBondBase* bx) {
     const KxAtomBase* x = s.Nbr(bx, b);
     if (partner || !x || x == a || s.Z(x) == 1) return;
-    branchedNbrs = branchedNbrs && (HeavyDegree(s, x) >= 3 || TakesNoDoubleBond(s, x));
+    saturatedNbrs = saturatedNbrs && (RingBondCount(s, x) >= 3 || TakesNoDoubleBond(s, x));
     if (!IsShorterThanSingle(s, bx)) return;
     shortBond = true;
     partner = !TakesNoDoubleBond(s, x);
   });
   if (partner) return false;
-  if (z == 7 || shortBond || !branchedNbrs) return true;
+  if (z == 7 || shortBond || !saturatedNbrs) return true;
   return e && IsTwoConnectedNitrogen(s, e);
 }
 
