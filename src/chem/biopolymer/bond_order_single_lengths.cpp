@@ -53,8 +53,8 @@ bool AllBondsAtSingleLength(const OrderState& s, const KxAtomBase* a) {
   return all;
 }
 
-// Whether an atom of two or more heavy neighbours other than `x` can take no
-// double bond uncharged: a nitrogen of three, an oxygen or sulphur of two.
+// Whether `x` takes no double bond uncharged: a nitrogen of three heavy
+// neighbours, an oxygen or sulphur of two.
 bool TakesNoDoubleBond(const OrderState& s, const KxAtomBase* x) {
   const unsigned int z = s.Z(x);
   const unsigned int degree = HeavyDegree(s, x);
@@ -111,8 +111,8 @@ bool KxFlatFiveRingHoldsSingleAtom(const OrderState& s, const KxAtomBase* a) {
     const KxAtomBase* b = s.Nbr(ab, a);
     if (b && s.InRing(ab)) ringNbrs.push_back(b);
   });
-  // A ring carbon of this kind has two ring neighbours; each is the other's
-  // partner across `a`.
+  // Each ring neighbour is judged with the other beside it (a carbon of two
+  // ring bonds); a third ring bond leaves no one other.
   for (const KxAtomBase* b : ringNbrs) {
     const KxAtomBase* e = nullptr;
     for (const KxAtomBase* n : ringNbrs)
