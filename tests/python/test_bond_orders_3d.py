@@ -206,7 +206,13 @@ def test_short_ring_bonds_of_two_connected_atoms_are_double(name, smiles):
 # 1.53 A beside a C-N of 1.47 A read as the aromatic CH=CH of an imidazole,
 # an indole or an indoxyl enol before. The last is a deposited indole whose
 # C3 bonds are stretched to 1.51 A: making C3 tetrahedral would leave C2
-# only its C=N to the ring nitrogen, so the ring stays aromatic.
+# only its C=N to the ring nitrogen, so the ring stays aromatic. So do
+# deposited rings where one CH of a CH=CH is stretched to single lengths
+# and its neighbour almost: read before with a ring-fusion N+ paired to
+# the neighbour (an imidazothiazole, a pyrazolopyrimidine whose ring N=N
+# would be left so, a pyrroloquinoxaline), and a pyrrole whose substituted
+# carbon is held 1.35 A from its CH2 (read before as a CH2-CH2 ring with an
+# exocyclic C=C).
 @pytest.mark.parametrize("name, smiles", [
     ("clean3d_zinc816_dihydroimidazole_heavy.xyz",
      "CC[C@@H](C)[C@H](C(=O)NCC(=O)[O-])NC(=O)N1CCn2c1nc3c2cccc3"),
@@ -214,6 +220,11 @@ def test_short_ring_bonds_of_two_connected_atoms_are_double(name, smiles):
     ("clean3d_zinc1889_indoline_heavy.pdb", "c1ccc2c(c1)CCN2C(=O)CNC(=O)N3CCc4c5ccccc5[nH]c4C3"),
     ("rcsb_ligands6465_stretched_indole_heavy.pdb",
      "CC(C)c1cc2c(cc(cc2n1Cc3ccc4ccc(cc4c3)C(=[NH2+])N)OC5CCN(CC5)C(=[NH2+])C)C(=O)[O-]"),
+    ("rcsb_ligands5022_imidazothiazole_heavy.xyz", "CCOC(=O)c1c(n2ccnc2s1)C"),
+    ("rcsb_ligands3864_pyrazolopyrimidine_heavy.xyz",
+     "CCOc1ccc(cc1)Nc2c(c(nc3n2ncc3)N[C@H]4CCC[NH2+]C4)C"),
+    ("rcsb_ligands12881_pyrroloquinoxaline_heavy.xyz", "c1ccc2c(c1)nc(c3n2ccc3)c4cccnc4"),
+    ("rcsb_ligands11848_pyrroloquinazolinone_heavy.xyz", "C[NH+](C)Cc1ccn2c1[nH]c(=O)c3c2cccc3Cl"),
 ])
 def test_single_length_carbons_of_flat_fused_five_rings_stay_saturated(name, smiles):
     assert read_smiles(name) == smiles

@@ -53,21 +53,52 @@ bool AllBondsAtSingleLength(const OrderState& s, const KxAtomBase* a) {
   return all;
 }
 
-// Whether carbon `b` has, besides its bond to `a`, bonds short enough to be
-// multiple, all of them to nitrogens of three heavy neighbours, which take
-// no double bond uncharged. Were `a` tetrahedral, `b` would be left with
-// a double-bond length and no partner: the ring's conjugation runs through
-// `a` (deposited coordinates of an indole whose C3 bonds are stretched).
-bool LeftWithoutPartner(const OrderState& s, const KxAtomBase* b, const KxAtomBase* a) {
-  bool shortBond = false;
+// Whether `x` takes no double bond uncharged: a nitrogen of three heavy
+// neighbours, an oxygen or sulphur of two.
+bool TakesNoDoubleBond(const OrderState& s, const KxAtomBase* x) {
+  const unsigned int z = s.Z(x);
+  const unsigned int degree = HeavyDegree(s, x);
+  return (z == 7 && degree >= 3) || ((z == 8 || z == 16) && degree >= 2);
+}
+
+bool IsTwoConnectedNitrogen(const OrderState& s, const KxAtomBase* x) {
+  return s.Z(x) == 7 && HeavyDegree(s, x) == 2;
+}
+
+// Whether ring neighbour `b` would be left without a partner for a double
+// bond were `a` tetrahedral; `e` is the other ring neighbour of `a`. A
+// carbon, or a nitrogen of two heavy neighbours, needs one unless its own
+// bonds are all of single length; its partner is an atom it holds at a
+// length shorter than single that takes a double bond uncharged.
+//
+// In deposited coordinates one CH of an aromatic CH=CH or CH=N can stretch
+// to single lengths while its neighbour stays a little short of them; made
+// tetrahedral, it leaves that neighbour to pair with a ring-fusion nitrogen
+// of three bonds, which takes a charge no record holds. A carbon with no
+// bond shorter than single may stay saturated beside it only as a ring CH2
+// is found: every other neighbour one that takes no double bond (a nitrogen
+// of three bonds, a thioether sulphur) or a fusion atom whose other ring
+// holds its double bond (not a ring carbon with an exocyclic double bond,
+// which a stretched pyrrole's substituted carbon seems to hold), and the
+// ring's imine nitrogen, if any, not beside `a` (an imidazole's CH=CH-N=
+// stretched reads as CH2-CH2-N= otherwise).
+bool LeftWithoutPartner(const OrderState& s, const KxAtomBase* b, const KxAtomBase* a, const KxAtomBase* e) {
+  const unsigned int z = s.Z(b);
+  if ((z != 6 && z != 7) || (z == 7 && HeavyDegree(s, b) >= 3) || AllBondsAtSingleLength(s, b)) return false;
   bool partner = false;
+  bool shortBond = false;
+  bool saturatedNbrs = true;
   s.ForEachBond(b, [&](const KxBondBase* bx) {
     const KxAtomBase* x = s.Nbr(bx, b);
-    if (partner || !x || x == a || s.Z(x) == 1 || !IsShorterThanSingle(s, bx)) return;
+    if (partner || !x || x == a || s.Z(x) == 1) return;
+    saturatedNbrs = saturatedNbrs && (RingBondCount(s, x) >= 3 || TakesNoDoubleBond(s, x));
+    if (!IsShorterThanSingle(s, bx)) return;
     shortBond = true;
-    partner = !(s.Z(x) == 7 && HeavyDegree(s, x) >= 3);
+    partner = !TakesNoDoubleBond(s, x);
   });
-  return shortBond && !partner;
+  if (partner) return false;
+  if (z == 7 || shortBond || !saturatedNbrs) return true;
+  return e && IsTwoConnectedNitrogen(s, e);
 }
 
 }  // namespace
@@ -78,10 +109,16 @@ bool KxFlatFiveRingHoldsSingleAtom(const OrderState& s, const KxAtomBase* a) {
   bool strands = false;
   s.ForEachBond(a, [&](const KxBondBase* ab) {
     const KxAtomBase* b = s.Nbr(ab, a);
-    if (!b || !s.InRing(ab)) return;
-    ringNbrs.push_back(b);
-    strands = strands || (s.Z(b) == 6 && LeftWithoutPartner(s, b, a));
+    if (b && s.InRing(ab)) ringNbrs.push_back(b);
   });
+  // Each ring neighbour is judged with the other beside it (a carbon of two
+  // ring bonds); a third ring bond leaves no one other.
+  for (const KxAtomBase* b : ringNbrs) {
+    const KxAtomBase* e = nullptr;
+    for (const KxAtomBase* n : ringNbrs)
+      if (n != b) e = n;
+    strands = strands || LeftWithoutPartner(s, b, a, ringNbrs.size() == 2 ? e : nullptr);
+  }
   if (strands) return false;
   auto isRingNbr = [&](const KxAtomBase* x) {
     for (const KxAtomBase* n : ringNbrs)
