@@ -382,7 +382,7 @@ class Fitter {
   // How far the bond lengths along the path to step `at` disagree with the
   // orders it would give them (KxPathMisfit).
   double Misfit(int at) const {
-    bond_orders_internal::KxPathMisfit misfit(mol_);
+    bond_orders_internal::KxPathMisfit misfit{mol_};
     for (int i = at; steps_[i].from >= 0; i = steps_[i].from) misfit.Add(steps_[i].bond, steps_[i].depth % 2 == 1);
     return misfit.total;
   }

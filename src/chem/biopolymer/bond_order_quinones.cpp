@@ -110,7 +110,9 @@ void KxAssignCrossConjugatedCarbonyls(OrderState& s, const std::vector<KxAtomBas
   for (const auto& f : found) candidate[s.Idx(f.first)] = 1;
   for (bool changed = true; changed;) {
     changed = false;
-    for (const auto& [c, carbonyl] : found) {
+    for (const auto& f : found) {
+      const KxAtomBase* c = f.first;
+      const KxBondBase* carbonyl = f.second;
       if (!candidate[s.Idx(c)]) continue;
       // A ring neighbour that the group rules made a lactam's or lactone's
       // carbonyl carbon (a 3-hydroxypyridazin-4-one's, whose ring C=N a
