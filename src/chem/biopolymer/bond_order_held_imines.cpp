@@ -21,7 +21,7 @@ bool IsImineLength(const OrderState& s, const KxBondBase* bond) {
 
 }  // namespace
 
-bool KxHoldsExocyclicImine(const OrderState& s, const KxAtomBase& ring) {
+bool KxClosesOnExocyclicImine(const OrderState& s, const KxAtomBase& ring) {
   // A carbon a sextet already took keeps its ring's double bonds.
   if (s.Z(&ring) != 6 || !s.InRing(&ring) || s.Aromatic(&ring)) return false;
   const KxBondBase* exo = nullptr;

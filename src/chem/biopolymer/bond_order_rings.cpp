@@ -86,7 +86,7 @@ void SetExocyclicDouble(KxAtomBase* atom) {
 // a charge there would be invented (a bridgehead N of two five-membered
 // rings counts its lone pair in both, so each ring alone seems one electron
 // over). `imineOutside`: a carbon whose bond out is a C=N by its length
-// (KxHoldsExocyclicImine) may pair there instead.
+// (KxClosesOnExocyclicImine) may pair there instead.
 bool NeutralPairingExists(RingWalk& w, bool imineOutside = false) {
   OrderState& s = w.s;
   constexpr uint32_t kUnranked = std::numeric_limits<uint32_t>::max();
@@ -104,7 +104,7 @@ bool NeutralPairingExists(RingWalk& w, bool imineOutside = false) {
   // counts as needing its double bond within: paired outside, it would
   // carry the charge there.
   for (const KxAtomBase* x : *w.ranked)
-    if (open(x) && !(imineOutside && KxHoldsExocyclicImine(s, *x))) need[s.Idx(x)] = 0;
+    if (open(x) && !(imineOutside && KxClosesOnExocyclicImine(s, *x))) need[s.Idx(x)] = 0;
   for (const auto& [nbr, bond] : w.arcs) {
     const unsigned int i = bond->GetIdx();
     if (i >= numBonds || need[s.Idx(s.Bgn(bond))] || need[s.Idx(s.End(bond))]) continue;

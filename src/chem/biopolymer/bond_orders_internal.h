@@ -353,7 +353,7 @@ void KxAssignCrossConjugatedCarbonyls(OrderState& s, const std::vector<KxAtomBas
 // nitrogen of one or two bonds that still needs its double bond, and is as
 // short as a C=N: the ring can close without a charge, the carbon pairing
 // outside (an iminopyridine, an N1-substituted adenine's 6-imine).
-bool KxHoldsExocyclicImine(const OrderState& s, const KxAtomBase& ring);
+bool KxClosesOnExocyclicImine(const OrderState& s, const KxAtomBase& ring);
 
 // Whether a ring nitrogen of two bonds has a ring bond as short as a C=N
 // (`toFusion`: to a carbon that a fused ring shares). Such a bond to a
