@@ -17,36 +17,68 @@ read right. DIR is the shared data the route inputs were generated from
 (default: ../shared beside this tree), read again for the records'
 coordinates. --clean: ROUTEDIR was generated from the two clean sets
 (`kx_bond_order_routes generate SHARED OUTDIR clean`).
+
+The builds read side by side, each on its own core. A build's reads are
+kept and used again while they are newer than its library and than the
+route files (so a reference build reads once). Beside the records wrong
+now, the report lists, per build, the reads that give the record
+("right"), those that differ in a class the file leaves open, and faults;
+and every record that an earlier build read right and the last reads
+otherwise, open classes too, with what the bond lengths say (for the
+"coordinates" class the bonds whose length lies in the read's order's
+range). A ROUTEDIR with an `indices` file (bench/bond_order_routes_rdkit.py)
+holds only those records of its records.tsv.
 """
 import os
 import subprocess
 import sys
 import tempfile
+from concurrent.futures import ThreadPoolExecutor
 
 ROUTES = ["heavy.pdb", "heavy.xyz", "hydrogens.xyz", "hydrogens.pdb"]
 OPEN = {"tautomer", "protonation", "bonds", "resonance", "record cannot exist", "coordinates"}
 HERE = os.path.dirname(os.path.abspath(__file__))
 
 
+def reads_current(reads, tree, routedir):
+    if not os.path.exists(reads):
+        return False
+    inputs = [os.path.join(tree, "build", "libkxtoolkit.so"), os.path.join(HERE, "bond_orders_read.cpp")]
+    inputs += [os.path.join(routedir, name) for name in ROUTES + ["indices"]]
+    made = os.path.getmtime(reads)
+    return all(made > os.path.getmtime(path) for path in inputs if os.path.exists(path))
+
+
 def read_with(tree, label, routedir, tool, shared, clean):
     reads = os.path.join(routedir, "reads", f"{label}.tsv")
     mismatches = os.path.join(routedir, "reads", f"{label}.mismatches.tsv")
-    with tempfile.TemporaryDirectory() as tmp:
-        reader = os.path.join(tmp, "bond_orders_read")
-        subprocess.run(["g++", "-std=c++20", "-O2", "-DNDEBUG", f"-I{tree}/src",
-                        os.path.join(HERE, "bond_orders_read.cpp"), "-o", reader, f"-L{tree}/build",
-                        f"-Wl,-rpath,{tree}/build", "-lkxtoolkit"], check=True)
-        with open(os.devnull, "w") as quiet:
-            subprocess.run([reader, routedir, reads], check=True, stderr=quiet)
+    if not reads_current(reads, tree, routedir):
+        read_build(tree, reads, routedir)
     with open(mismatches, "w") as out:
         summary = subprocess.run([tool, "compare", routedir, reads, shared] + (["clean"] if clean else []), stdout=out, stderr=subprocess.PIPE,
                                  text=True, check=True).stderr
+    # The tallies, without what the readers of the shared data warn of.
+    summary = "\n".join(line for line in summary.splitlines() if line.split(":")[0] in ROUTES)
     wrong = {route: {} for route in ROUTES}
     with open(mismatches) as f:
         for line in f:
             route, name, why, read, expected, *lengths = line.rstrip("\n").split("\t")
             wrong[route][name] = (why, read, expected, lengths[0] if lengths else "")
     return wrong, summary
+
+
+def read_build(tree, reads, routedir):
+    # Written aside and moved into place, so that an interrupted read is
+    # never taken for a finished one.
+    partial = reads + ".partial"
+    with tempfile.TemporaryDirectory() as tmp:
+        reader = os.path.join(tmp, "bond_orders_read")
+        subprocess.run(["g++", "-std=c++20", "-O2", "-DNDEBUG", f"-I{tree}/src",
+                        os.path.join(HERE, "bond_orders_read.cpp"), "-o", reader, f"-L{tree}/build",
+                        f"-Wl,-rpath,{tree}/build", "-lkxtoolkit"], check=True)
+        with open(os.devnull, "w") as quiet:
+            subprocess.run([reader, routedir, partial], check=True, stderr=quiet)
+    os.replace(partial, reads)
 
 
 def main(argv):
@@ -65,12 +97,15 @@ def main(argv):
     routedir, tool = argv[0], os.path.abspath(argv[1])
     builds = [(label, os.path.abspath(tree)) for label, tree in (arg.split("=", 1) for arg in argv[2:])]
     os.makedirs(os.path.join(routedir, "reads"), exist_ok=True)
-    with open(os.path.join(routedir, "records.tsv")) as f:
+    indices = os.path.join(routedir, "indices")
+    with open(indices if os.path.exists(indices) else os.path.join(routedir, "records.tsv")) as f:
         total = sum(1 for _ in f)
     results = {}
     lines = [f"{total} records per route; builds: " + ", ".join(f"{l}={d}" for l, d in builds), ""]
-    for label, build in builds:
-        results[label], summary = read_with(build, label, routedir, tool, shared, clean)
+    with ThreadPoolExecutor(max_workers=len(builds)) as pool:
+        done = {label: pool.submit(read_with, build, label, routedir, tool, shared, clean) for label, build in builds}
+    for label, _ in builds:
+        results[label], summary = done[label].result()
         lines.append(f"[{label}] " + summary.strip().replace("\n", f"\n[{label}] "))
     now = builds[-1][0]
     before = [label for label, _ in builds[:-1]]
@@ -102,9 +137,32 @@ def main(argv):
             detail.append(f"{route}\t{n}\t{why}\tright in {'+'.join(right_in)}\tread {read}\texpected {expected}"
                           + (f"\t{lengths}" if lengths else ""))
     lines.append("")
+    lines.append("per route and build: reads right (the record's key), open (a class the file leaves open), faults")
+    for route in ROUTES:
+        lines.append(f"{route}: " + "; ".join(
+            f"{label} right {total - len(results[label][route])}, open "
+            f"{len(results[label][route]) - len(bad(label, route))}, faults {len(bad(label, route))}"
+            for label, _ in builds))
+    otherwise = []
+    for route in ROUTES:
+        for n in sorted(results[now][route]):
+            right_in = [b for b in before if n not in results[b][route]]
+            if not right_in:
+                continue
+            why, read, expected, lengths = results[now][route][n]
+            kind = "open" if why in OPEN else "fault"
+            contradicted = why == "coordinates" and "read's range" in lengths
+            otherwise.append(f"{route}\t{n}\t{why}\t{kind}{' (coordinates contradict the record)' if contradicted else ''}"
+                             f"\tright in {'+'.join(right_in)}\tread {read}\texpected {expected}"
+                             + (f"\t{lengths}" if lengths else ""))
+    lines.append("")
     lines.append(f"records right in an earlier build and wrong in {now} (route, record, class, builds (the open class "
                  "where the read was open there), read, expected, what the bond lengths say):")
     lines.extend(detail)
+    lines.append("")
+    lines.append(f"records right in an earlier build and read otherwise by {now}, open classes too (route, record, "
+                 "class, open or fault, builds, read, expected, what the bond lengths say):")
+    lines.extend(otherwise)
     text = "\n".join(lines) + "\n"
     if out_path:
         with open(out_path, "w") as f:

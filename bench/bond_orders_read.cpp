@@ -6,7 +6,10 @@
 // file's order as "Z:charge:hydrogens"; the bonds between them as
 // "a-b:order" (positions from 0, Kekule orders), each list separated by
 // spaces. From the atoms and bonds kx_bond_order_routes rebuilds the read
-// on the record's coordinates. bench/bond_orders_builds.py builds it
+// on the record's coordinates. A route folder that holds only some of the
+// records of its records.tsv (bench/bond_order_routes_rdkit.py skips those
+// RDKit cannot take) lists in ROUTEDIR/indices each record's index there,
+// one a line in the files' order. bench/bond_orders_builds.py builds it
 // against the headers and library of each build it compares, so it keeps
 // to calls every one of them has.
 //
@@ -89,11 +92,17 @@ int main(int argc, char** argv) {
   for (int i = 3; i < argc; ++i) routes.emplace_back(argv[i]);
   if (routes.empty()) routes = {"heavy.pdb", "heavy.xyz", "hydrogens.xyz", "hydrogens.pdb"};
   std::ofstream out(argv[2], std::ios::binary);
+  std::vector<size_t> indices;
+  for (const std::string& line : Lines(std::string(argv[1]) + "/indices")) indices.push_back(std::stoul(line));
   KxChem::KxGraphMol mol;
   for (const std::string& route : routes) {
     const bool pdb = route.size() > 4 && route.compare(route.size() - 4, 4, ".pdb") == 0;
     const unsigned int format = pdb ? KxChem::KxFormat::PDB : KxChem::KxFormat::XYZ;
     const std::vector<std::string> records = Records(Lines(std::string(argv[1]) + "/" + route), pdb);
+    if (!indices.empty() && indices.size() != records.size()) {
+      std::fprintf(stderr, "%s: %zu records, %zu indices\n", route.c_str(), records.size(), indices.size());
+      return 1;
+    }
     for (size_t index = 0; index < records.size(); ++index) {
       std::string raw, atoms;
       if (KxChem::KxReadMolFromBuffer(*mol, format, KxChem::KxDefaultIFlavor(format), false, records[index]) &&
@@ -101,7 +110,7 @@ int main(int argc, char** argv) {
         KxChem::KxGenerateSmiles(raw, *mol, 0x40 | 0x80);
         AppendAtoms(atoms, *mol);
       }
-      out << route << '\t' << index << '\t' << raw << atoms << '\n';
+      out << route << '\t' << (indices.empty() ? index : indices[index]) << '\t' << raw << atoms << '\n';
     }
   }
   return 0;

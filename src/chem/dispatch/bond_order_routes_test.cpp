@@ -188,6 +188,27 @@ TEST(BondOrderRoutes, CoordinatesJudgeAReadThatDiffersInSaturation) {
   EXPECT_FALSE(CoordinatesFitRead(*record, ring));
 }
 
+// The verdict names each bond whose order differs and says which order's
+// standard length its own is nearer: where the read's, the record's own
+// coordinates contradict its order.
+TEST(BondOrderRoutes, LengthsVerdictNamesTheBondsThatDiffer) {
+  const std::vector<Point> favourRead = Chain({0, 0, 0}, {1.50, 1.34, 1.53});
+  const std::unique_ptr<KxMolBase> record = At("C=CCC", favourRead);
+  const std::string text = Describe(JudgeLengths(*record, HeavyAtomsOf(*At("CC=CC", favourRead))));
+  EXPECT_NE(text.find("; bond C1-C2 1.500 A double/single, read's range"), std::string::npos) << text;
+  EXPECT_NE(text.find("; bond C2-C3 1.340 A single/double, read's range"), std::string::npos) << text;
+
+  const std::vector<Point> favourRecord = Chain({0, 0, 0}, {1.34, 1.50, 1.53});
+  const std::unique_ptr<KxMolBase> stated = At("C=CCC", favourRecord);
+  const LengthsVerdict v = JudgeLengths(*stated, HeavyAtomsOf(*At("CC=CC", favourRecord)));
+  ASSERT_EQ(v.bonds.size(), 2u);
+  for (const LengthsVerdict::Bond& b : v.bonds) EXPECT_EQ(b.nearer, b.recordOrder) << Describe(v);
+  // A read on other atoms is not judged, and names no bond.
+  ReadAtoms other = HeavyAtomsOf(*At("CC=CC", favourRecord));
+  other.atoms[0].element = 8;
+  EXPECT_EQ(Describe(JudgeLengths(*stated, other)), "lengths not comparable");
+}
+
 // A read with its hydrogens on other atoms is a tautomer only where every
 // atom of it can exist.
 TEST(BondOrderRoutes, AReadHoldingAnAtomThatCannotExistIsAFault) {

@@ -493,9 +493,15 @@ LengthsVerdict JudgeLengths(const KxMolBase& record, const ReadAtoms& read) {
     ++differ;
     const unsigned int z1 = stated.atoms[key.first].element, z2 = stated.atoms[key.second].element;
     const double sIdeal = Ideal(z1, z2, sOrder), rIdeal = Ideal(z1, z2, it->second);
+    const double length = Distance(xyz[key.first], xyz[key.second]);
+    LengthsVerdict::Bond named;
+    named.a = key.first, named.b = key.second, named.za = z1, named.zb = z2;
+    named.recordOrder = sOrder, named.readOrder = it->second, named.length = length;
+    if (sIdeal != 0 && rIdeal != 0)
+      named.nearer = std::abs(length - rIdeal) < std::abs(length - sIdeal) ? it->second : sOrder;
+    v.bonds.push_back(named);
     if (sIdeal == 0 || rIdeal == 0) continue;
     ++scored;
-    const double length = Distance(xyz[key.first], xyz[key.second]);
     v.record += std::abs(length - sIdeal);
     v.read += std::abs(length - rIdeal);
   }
@@ -536,7 +542,16 @@ std::string Describe(const LengthsVerdict& v) {
   char text[160];
   std::snprintf(text, sizeof text, "lengths %s: read %.3f, record %.3f A off; flat-ring sp3 carbons %+d", verdict,
                 v.read, v.record, v.flatSp3);
-  return text;
+  std::string out = text;
+  static constexpr const char* kOrderNames[] = {"none", "single", "double", "triple", "aromatic"};
+  const auto orderName = [](unsigned int order) { return order < 5 ? kOrderNames[order] : "other"; };
+  for (const LengthsVerdict::Bond& b : v.bonds) {
+    const char* range = b.nearer == 0 ? "unscored" : b.nearer == b.readOrder ? "read's range" : "record's range";
+    std::snprintf(text, sizeof text, "; bond %s%u-%s%u %.3f A %s/%s, %s", KxGetAtomicSymbol(b.za), b.a + 1,
+                  KxGetAtomicSymbol(b.zb), b.b + 1, b.length, orderName(b.recordOrder), orderName(b.readOrder), range);
+    out += text;
+  }
+  return out;
 }
 
 std::string Classify(const std::string& read, const std::string& expected, Route route, const KxMolBase& record,

@@ -127,8 +127,23 @@ struct LengthsVerdict {
   bool comparable = false;  // same skeleton, a difference the table scores
   double read = 0, record = 0;  // summed |length - standard length| (A)
   int flatSp3 = 0;  // sp3 carbons the coordinates hold flat, the read's less the record's
+  // Each bond whose order differs once both are aromatised: heavy-atom
+  // positions (from 0), its length, and the record's and the read's order
+  // (4 aromatic); `nearer` the one of the two whose standard length is the
+  // nearer, 0 where the table has no length for either.
+  struct Bond {
+    unsigned int a = 0, b = 0, za = 0, zb = 0, recordOrder = 0, readOrder = 0, nearer = 0;
+    double length = 0;
+  };
+  std::vector<Bond> bonds;
 };
 LengthsVerdict JudgeLengths(const KxMolBase& record, const ReadAtoms& read);
+// The verdict and, for a comparable one, each bond whose order differs, as
+// "; bond C3-N4 1.312 A single/double, read's range": the elements with heavy-atom
+// numbers from 1, the record's order then the read's, and whose standard
+// length the bond's is nearer ("record's range", "read's range",
+// "unscored"): a bond in the read's range is one where the record's own
+// coordinates contradict its order.
 std::string Describe(const LengthsVerdict& verdict);
 
 // Classify with the record and the read's atoms: a heavy-atom read that
