@@ -23,10 +23,10 @@ kept and used again while they are newer than its library and than the
 route files (so a reference build reads once). Beside the records wrong
 now, the report lists, per build, the reads that give the record
 ("right"), those that differ in a class the file leaves open, and faults;
-and every record that an earlier build read right and the last reads
-otherwise, open classes too, with what the bond lengths say (for the
-"coordinates" class the bonds whose length lies in the read's order's
-range). A ROUTEDIR with an `indices` file (bench/bond_order_routes_rdkit.py)
+and every record that an earlier build read better than the last: right
+there and otherwise now (open classes too), or open there and a fault
+now, with what the bond lengths say and the bonds whose length lies in
+the range of the read's order rather than the record's. A ROUTEDIR with an `indices` file (bench/bond_order_routes_rdkit.py)
 holds only those records of its records.tsv.
 """
 import os
@@ -143,25 +143,42 @@ def main(argv):
             f"{label} right {total - len(results[label][route])}, open "
             f"{len(results[label][route]) - len(bad(label, route))}, faults {len(bad(label, route))}"
             for label, _ in builds))
+    # A read gives the record (2), differs where the file leaves it open (1)
+    # or is a fault (0); listed: every record some earlier build read at a
+    # higher level than the last.
+    def level(label, route, n):
+        if n not in results[label][route]:
+            return 2
+        return 1 if results[label][route][n][0] in OPEN else 0
+
     otherwise = []
     for route in ROUTES:
         for n in sorted(results[now][route]):
-            right_in = [b for b in before if n not in results[b][route]]
-            if not right_in:
+            was = {b: level(b, route, n) for b in before}
+            best = max(was.values())
+            if best <= level(now, route, n):
                 continue
             why, read, expected, lengths = results[now][route][n]
             kind = "open" if why in OPEN else "fault"
-            contradicted = why == "coordinates" and "read's range" in lengths
-            otherwise.append(f"{route}\t{n}\t{why}\t{kind}{' (coordinates contradict the record)' if contradicted else ''}"
-                             f"\tright in {'+'.join(right_in)}\tread {read}\texpected {expected}"
+            # The bonds whose length lies in the range of the read's order:
+            # there the record's own coordinates contradict its orders.
+            contradicting = [part[len("bond "):] for part in lengths.split("; ")
+                             if part.startswith("bond ") and part.endswith("read's range")]
+            if contradicting:
+                kind += ", coordinates contradict the record: " + "; ".join(
+                    c[:-len(", read's range")] for c in contradicting)
+            right_in = [b if was[b] == 2 else f"{b} ({results[b][route][n][0]})" for b in before if was[b] == best]
+            otherwise.append(f"{route}\t{n}\t{why}\t{kind}\t{'right' if best == 2 else 'open'} in "
+                             f"{'+'.join(right_in)}\tread {read}\texpected {expected}"
                              + (f"\t{lengths}" if lengths else ""))
     lines.append("")
     lines.append(f"records right in an earlier build and wrong in {now} (route, record, class, builds (the open class "
                  "where the read was open there), read, expected, what the bond lengths say):")
     lines.extend(detail)
     lines.append("")
-    lines.append(f"records right in an earlier build and read otherwise by {now}, open classes too (route, record, "
-                 "class, open or fault, builds, read, expected, what the bond lengths say):")
+    lines.append(f"records an earlier build read better than {now}: right there and otherwise now, or open there "
+                 "and a fault now (route, record, class now, open or fault and the bonds whose length lies in the "
+                 "read's order's range, builds, read, expected, what the bond lengths say):")
     lines.extend(otherwise)
     text = "\n".join(lines) + "\n"
     if out_path:

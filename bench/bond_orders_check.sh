@@ -12,12 +12,13 @@
 # TREE is a source tree with its optimised build in TREE/build, the library
 # and kx_bond_order_routes built. Prints per set and route the reads each
 # build gets right, open and wrong, and every record an earlier build read
-# right that TREE reads otherwise (its class; for "coordinates", the bonds
-# whose length lies in the read's order's range). The route inputs are
-# written once and kept under ROUTES (the reference builds' reads too);
-# the reports go to ROUTES/report.LABEL/SET.txt and the records read
-# otherwise, every set, to ROUTES/LABEL_regressions.txt, LABEL being TREE's
-# folder name.
+# better than TREE (right there and otherwise now, or open there and a
+# fault now): its class and, where the record's own coordinates contradict
+# its orders, the bonds whose length lies in the range of the read's order.
+# The route inputs are written once and kept under ROUTES (the reference
+# builds' reads too); the reports go to ROUTES/report.LABEL/SET.txt and the
+# records read worse, every set, to ROUTES/LABEL_regressions.txt, LABEL
+# being TREE's folder name.
 #
 # Environment: KX_ROUTES (default /work/routes), KX_SHARED (the shared data,
 # default /work/shared), KX_BEFORE (the earlier builds as LABEL=TREE words,
@@ -79,12 +80,12 @@ for set in ours_ligands ours_clean rdkit_ligands rdkit_clean; do
   python3 "$here/bond_orders_builds.py" "$routes/$set" "$judge" "${builds[@]}" --shared "$shared" \
       --out "$report/$set.txt" "${clean[@]}" > /dev/null
   echo "=== $set ($(head -1 "$report/$set.txt"))"
-  # The counts, then the records read otherwise; the full report keeps the
+  # The counts, then the records read worse; the full report keeps the
   # per-class tallies and the list of faults.
   sed -n '/^per route and build:/,/^$/p' "$report/$set.txt"
   sed -n '/^per route: wrong now/,/^$/p' "$report/$set.txt"
-  otherwise=$(sed -n '/^records right in an earlier build and read otherwise/,$p' "$report/$set.txt" | tail -n +2)
-  echo "records right in an earlier build and read otherwise by $label: $(grep -c . <<< "$otherwise" || true)"
+  otherwise=$(sed -n '/^records an earlier build read better than/,$p' "$report/$set.txt" | tail -n +2)
+  echo "records an earlier build read better than $label: $(grep -c . <<< "$otherwise" || true)"
   if [ -n "$otherwise" ]; then
     echo "$otherwise"
     sed "s|^|$set\t|" <<< "$otherwise" >> "$regressions"
@@ -93,4 +94,4 @@ for set in ours_ligands ours_clean rdkit_ligands rdkit_clean; do
       "(listed in $routes/$set/skipped.tsv)"
   echo
 done
-echo "records read otherwise: $regressions; reports: $report/"
+echo "records read worse: $regressions; reports: $report/"
