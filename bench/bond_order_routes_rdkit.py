@@ -112,12 +112,7 @@ def with_placed_hydrogens(record, ours_atoms, ours_bonds):
     for i in range(n, mol.GetNumAtoms()):
         if mol.GetAtomWithIdx(i).GetDegree() != 1:
             return None, f"placed hydrogen {i + 1} not bonded once in our hydrogens.pdb"
-    out = mol.GetMol()
-    # An atom that got a placed hydrogen as a neighbour holds it explicitly
-    # now: its implicit count is what the sanitiser works out again.
-    for atom in out.GetAtoms():
-        atom.SetNoImplicit(False)
-    return out, None
+    return mol.GetMol(), None
 
 
 def heavy_matches(mol, ours_heavy):

@@ -26,8 +26,9 @@ now, the report lists, per build, the reads that give the record
 and every record that an earlier build read better than the last: right
 there and otherwise now (open classes too), or open there and a fault
 now, with what the bond lengths say and the bonds whose length lies in
-the range of the read's order rather than the record's. A ROUTEDIR with an `indices` file (bench/bond_order_routes_rdkit.py)
-holds only those records of its records.tsv.
+the range of the read's order rather than the record's. A ROUTEDIR with
+an `indices` file (bench/bond_order_routes_rdkit.py) holds only those
+records of its records.tsv.
 """
 import os
 import subprocess
@@ -141,7 +142,8 @@ def main(argv):
     for route in ROUTES:
         lines.append(f"{route}: " + "; ".join(
             f"{label} right {total - len(results[label][route])}, open "
-            f"{len(results[label][route]) - len(bad(label, route))}, faults {len(bad(label, route))}"
+            f"{len(results[label][route]) - len(bad(label, route))}, faults {len(bad(label, route))} "
+            f"({1 - len(bad(label, route)) / max(total, 1):.1%} right or open)"
             for label, _ in builds))
     # A read gives the record (2), differs where the file leaves it open (1)
     # or is a fault (0); listed: every record some earlier build read at a

@@ -35,7 +35,7 @@ label=$(basename "$tree")
 routes=${KX_ROUTES:-/work/routes}
 shared=${KX_SHARED:-/work/shared}
 before=${KX_BEFORE:-"1a3a62f=/work/trees/1a3a62f d8a48fe=/work/trees/d8a48fe"}
-judge=${KX_JUDGE:-$tree/build/kx_bond_order_routes}
+judge=${KX_JUDGE:-$tree/build/bench/kx_bond_order_routes}
 for need in "$judge" "$tree/build/libkxtoolkit.so"; do
   [ -x "$need" ] || [ -f "$need" ] || { echo "missing $need (build it first)" >&2; exit 1; }
 done
