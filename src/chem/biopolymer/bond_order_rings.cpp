@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "chem/biopolymer/bond_orders_internal.h"
+#include "chem/biopolymer/ring_pairing_check.h"
 #include "chem/molecule/atom_bond.h"
 #include "chem/molecule/geometry.h"
 #include "chem/molecule/graph_mol.h"
@@ -118,18 +119,16 @@ void SetExocyclicDouble(RingWalk& w, KxAtomBase* atom) {
   Changed(w, atom);
 }
 
-// Whether the system's atoms that still need a double bond can all have
-// one over the system's ring bonds: a neutral Kekule structure exists, and
-// a charge there would be invented (a bridgehead N of two five-membered
-// rings counts its lone pair in both, so each ring alone seems one electron
-// over). `imineOutside`: a carbon whose bond out is a C=N by its length
-// (KxClosesOnExocyclicImine) may pair there instead.
-bool NeutralPairingExists(RingWalk& w, bool imineOutside = false) {
+// Whether an atom of the system walked still needs a double bond within it.
+bool NeedsPairing(OrderState& s, const KxAtomBase* x) {
+  return s.Unsat(x) && (s.Hyb(x) == 0 || s.Hyb(x) == 2) && !(s.Z(x) == 7 && s.Degree(x) == 3 && !s.Aromatic(x));
+}
+
+// NeutralPairingExists's answer from the kept matching, mended first where
+// the walk wrote since the last question.
+bool KeptPairing(RingWalk& w, bool imineOutside) {
   OrderState& s = w.s;
   const std::vector<KxAtomBase*>& ranked = *w.ranked;
-  auto open = [&](const KxAtomBase* x) {
-    return s.Unsat(x) && (s.Hyb(x) == 0 || s.Hyb(x) == 2) && !(s.Z(x) == 7 && s.Degree(x) == 3 && !s.Aromatic(x));
-  };
   PairingTest& t = *w.pairing;
   KxDynamicMatching& pairing = t.matching;
   auto noteCloser = [&](uint32_t at) {
@@ -148,7 +147,7 @@ bool NeutralPairingExists(RingWalk& w, bool imineOutside = false) {
       }
     }
     t.present.resize(n);
-    for (uint32_t at = 0; at < n; ++at) t.present[at] = open(ranked[at]) ? 1 : 0;
+    for (uint32_t at = 0; at < n; ++at) t.present[at] = NeedsPairing(s, ranked[at]) ? 1 : 0;
     pairing.Assign(n, t.edges, t.present);
     t.closes.assign(n, 0);
     t.closers.clear();
@@ -156,8 +155,13 @@ bool NeutralPairingExists(RingWalk& w, bool imineOutside = false) {
     t.made = true;
   } else {
     for (const uint32_t at : t.changed) {
-      pairing.Set(at, open(ranked[at]));
+      pairing.Set(at, NeedsPairing(s, ranked[at]));
       noteCloser(at);
+    }
+    KxRingPairingCheck& check = KxRingPairingChecks();
+    if (check.afresh) {
+      ++check.asked;
+      check.mended += !t.changed.empty();
     }
   }
   t.changed.clear();
@@ -178,6 +182,28 @@ bool NeutralPairingExists(RingWalk& w, bool imineOutside = false) {
   const bool perfect = pairing.Perfect();
   for (const uint32_t at : t.outside) pairing.Set(at, true);
   return perfect;
+}
+
+// Whether the system's atoms that still need a double bond can all have
+// one over the system's ring bonds: a neutral Kekule structure exists, and
+// a charge there would be invented (a bridgehead N of two five-membered
+// rings counts its lone pair in both, so each ring alone seems one electron
+// over). `imineOutside`: a carbon whose bond out is a C=N by its length
+// (KxClosesOnExocyclicImine) may pair there instead.
+bool NeutralPairingExists(RingWalk& w, bool imineOutside = false) {
+  const bool kept = KeptPairing(w, imineOutside);
+  if (KxRingPairingCheck& check = KxRingPairingChecks(); check.afresh) {
+    // The same question over a matching made anew from the state as it is.
+    OrderState& s = w.s;
+    const std::vector<KxAtomBase*>& ranked = *w.ranked;
+    std::vector<uint8_t> present(ranked.size());
+    for (uint32_t at = 0; at < ranked.size(); ++at)
+      present[at] = NeedsPairing(s, ranked[at]) && !(imineOutside && KxClosesOnExocyclicImine(s, *ranked[at]));
+    KxDynamicMatching fresh;
+    fresh.Assign(static_cast<uint32_t>(ranked.size()), w.pairing->edges, present);
+    check.wrong += fresh.Perfect() != kept;
+  }
+  return kept;
 }
 
 void AssignRingAromaticity(RingWalk& w, KxAtomBase** a, KxBondBase** b, int n) {
@@ -840,6 +866,11 @@ int KxRingAtomType(const OrderState& s, const KxAtomBase& atom) {
     return -1;
   }
   return charge == 0 && single == 2 && d == 0 ? 0 : -1;
+}
+
+KxRingPairingCheck& KxRingPairingChecks() {
+  thread_local KxRingPairingCheck check;
+  return check;
 }
 
 bool& KxSettleRingSystemsDirectly() {
