@@ -28,10 +28,7 @@ class KxDynamicMatching {
   bool Present(uint32_t v) const { return present_[v] != 0; }
   // Whether every vertex present is paired.
   bool Perfect() const { return single_ == 0; }
-  uint32_t NumVertices() const { return static_cast<uint32_t>(present_.size()); }
-
-  // The memory a large graph took is let go.
-  void Release() { *this = KxDynamicMatching(); }
+  // The edge entries the kept buffers hold room for.
   size_t Capacity() const { return nbrs_.capacity(); }
 
  private:
