@@ -5,6 +5,7 @@
 #include <limits>
 #include <numbers>
 
+#include "chem/biopolymer/atom_coords.h"
 #include "chem/biopolymer/bond_orders_internal.h"
 #include "chem/molecule/geometry.h"
 
@@ -78,6 +79,7 @@ double KxSingleLikeness(const KxMolBase& mol, const KxBondBase* b) {
 }
 
 void KxSettleSingleBondedAtoms(OrderState& s, const std::vector<KxAtomBase*>& atoms) {
+  KxAtomCoords coords(s.mol);
   for (const KxAtomBase* a : atoms) {
     uint8_t& hyb = s.Hyb(a);
     const unsigned int z = s.Z(a);
@@ -92,7 +94,7 @@ void KxSettleSingleBondedAtoms(OrderState& s, const std::vector<KxAtomBase*>& at
       if (!single || !nbr || s.Z(nbr) == 1) return;
       ++heavy;
       const double from = PlainlySingleFrom(z, s.Z(nbr));
-      single = from > 0.0 && KxGetDistance2(s.mol, a, nbr) >= from * from;
+      single = from > 0.0 && coords.Distance2(a, nbr) >= from * from;
     });
     // A centre of three bonds that lies flat is trigonal however long its
     // bonds: a structure refined with planarity restrained and lengths free

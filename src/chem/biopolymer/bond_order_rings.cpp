@@ -11,11 +11,12 @@
 #include <memory>
 
 #include "chem/biopolymer/bond_orders_internal.h"
+#include "chem/biopolymer/ring_pairing_check.h"
 #include "chem/molecule/atom_bond.h"
 #include "chem/molecule/geometry.h"
 #include "chem/molecule/graph_mol.h"
 #include "chem/molecule/live_items.h"
-#include "chem/perception/kekule.h"
+#include "chem/perception/dynamic_matching.h"
 
 namespace KxChem::bond_orders_internal {
 
@@ -24,6 +25,25 @@ namespace {
 constexpr int kElectrons[11] = {2, 1, 1, 0, 1, 1, 2, 2, 1, 0, 1};
 
 bool IsChalcogen3(unsigned int z) { return z == 8 || z == 16 || z == 34; }
+
+// The pairing test's matching over the places of the system walked, made
+// at its first question in the system and kept while the walk goes on;
+// `changed` lists the places whose unsat or aromatic state or exocyclic
+// bond was written since it last heard. The walk writes only the system's
+// own atoms and their exocyclic bonds, so what the test reads of an atom
+// changes only where it is listed there.
+struct PairingTest {
+  KxDynamicMatching matching;
+  bool made = false;
+  std::vector<uint32_t> changed;
+  std::vector<std::pair<uint32_t, uint32_t>> edges;
+  std::vector<uint8_t> present;
+  // By place, whether the atom closes on an exocyclic imine; `closers`
+  // lists those places (and some that no longer close, dropped as met).
+  std::vector<uint8_t> closes;
+  std::vector<uint32_t> closers;
+  std::vector<uint32_t> outside;
+};
 
 struct RingWalk {
   OrderState& s;
@@ -51,20 +71,37 @@ struct RingWalk {
   // or a hybridisation.
   std::vector<uint8_t> near{};
   bool pruned = false;  // `near` is kept (the system is no single cycle)
+  PairingTest* pairing = nullptr;
 };
+
+constexpr uint32_t kUnranked = std::numeric_limits<uint32_t>::max();
+
+// Every write to what the pairing test reads goes through these two, so
+// that its kept matching hears of it.
+void Changed(RingWalk& w, const KxAtomBase* x) {
+  if (!w.pairing->made) return;
+  const uint32_t at = w.rank[w.s.Idx(x)];
+  if (at != kUnranked) w.pairing->changed.push_back(at);
+}
+
+void SetUnsat(RingWalk& w, KxAtomBase* x, uint8_t unsat) {
+  w.s.Unsat(x) = unsat;
+  Changed(w, x);
+}
 
 // The ring step's buffers, RingWalk's among them; a large molecule's are
 // let go.
 struct RingBuffers {
   bool busy = false;
   std::vector<uint8_t> visited, seen, side, near;
-  std::vector<uint32_t> rank, first, queue;
+  std::vector<uint32_t> rank, first, queue, changed;
   std::vector<std::pair<KxAtomBase*, KxBondBase*>> arcs;
   std::vector<KxAtomBase*> system, ranked;
+  PairingTest pairing;
 
   void Keep(RingWalk& w) {
     busy = false;
-    if (w.visited.capacity() > kKeptAtoms) {
+    if (w.visited.capacity() > kKeptAtoms || pairing.matching.Capacity() > 4 * kKeptAtoms) {
       *this = RingBuffers();
       return;
     }
@@ -77,8 +114,74 @@ struct RingBuffers {
   static constexpr size_t kKeptAtoms = size_t{1} << 16;
 };
 
-void SetExocyclicDouble(KxAtomBase* atom) {
+void SetExocyclicDouble(RingWalk& w, KxAtomBase* atom) {
   if (KxBondBase* exo = KxGetExocyclicBond(*atom)) exo->SetOrder(2);
+  Changed(w, atom);
+}
+
+// Whether an atom of the system walked still needs a double bond within it.
+bool NeedsPairing(OrderState& s, const KxAtomBase* x) {
+  return s.Unsat(x) && (s.Hyb(x) == 0 || s.Hyb(x) == 2) && !(s.Z(x) == 7 && s.Degree(x) == 3 && !s.Aromatic(x));
+}
+
+// NeutralPairingExists's answer from the kept matching, mended first where
+// the walk wrote since the last question.
+bool KeptPairing(RingWalk& w, bool imineOutside) {
+  OrderState& s = w.s;
+  const std::vector<KxAtomBase*>& ranked = *w.ranked;
+  PairingTest& t = *w.pairing;
+  KxDynamicMatching& pairing = t.matching;
+  auto noteCloser = [&](uint32_t at) {
+    const bool closes = KxClosesOnExocyclicImine(s, *ranked[at]);
+    if (closes && !t.closes[at]) t.closers.push_back(at);
+    t.closes[at] = closes ? 1 : 0;
+  };
+  if (!t.made) {
+    // The system's ring bonds, each once, between places.
+    t.edges.clear();
+    const auto n = static_cast<uint32_t>(ranked.size());
+    for (uint32_t at = 0; at < n; ++at) {
+      for (uint32_t k = w.first[at]; k < w.first[at + 1]; ++k) {
+        const uint32_t to = w.rank[s.Idx(w.arcs[k].first)];
+        if (to > at) t.edges.emplace_back(at, to);
+      }
+    }
+    t.present.resize(n);
+    for (uint32_t at = 0; at < n; ++at) t.present[at] = NeedsPairing(s, ranked[at]) ? 1 : 0;
+    pairing.Assign(n, t.edges, t.present);
+    t.closes.assign(n, 0);
+    t.closers.clear();
+    for (uint32_t at = 0; at < n; ++at) noteCloser(at);
+    t.made = true;
+  } else {
+    for (const uint32_t at : t.changed) {
+      pairing.Set(at, NeedsPairing(s, ranked[at]));
+      noteCloser(at);
+    }
+    KxRingPairingCheck& check = KxRingPairingChecks();
+    if (check.afresh) {
+      ++check.asked;
+      check.mended += !t.changed.empty();
+    }
+  }
+  t.changed.clear();
+  if (!imineOutside) return pairing.Perfect();
+  // An atom that could pair outside the system (with an exocyclic amino N)
+  // counts as needing its double bond within: paired outside, it would
+  // carry the charge there. Taken out for the question, then put back.
+  t.outside.clear();
+  size_t kept = 0;
+  for (const uint32_t at : t.closers) {
+    if (!t.closes[at]) continue;
+    t.closers[kept++] = at;
+    if (!pairing.Present(at)) continue;
+    t.outside.push_back(at);
+    pairing.Set(at, false);
+  }
+  t.closers.resize(kept);
+  const bool perfect = pairing.Perfect();
+  for (const uint32_t at : t.outside) pairing.Set(at, true);
+  return perfect;
 }
 
 // Whether the system's atoms that still need a double bond can all have
@@ -88,36 +191,19 @@ void SetExocyclicDouble(KxAtomBase* atom) {
 // over). `imineOutside`: a carbon whose bond out is a C=N by its length
 // (KxClosesOnExocyclicImine) may pair there instead.
 bool NeutralPairingExists(RingWalk& w, bool imineOutside = false) {
-  OrderState& s = w.s;
-  constexpr uint32_t kUnranked = std::numeric_limits<uint32_t>::max();
-  auto open = [&](const KxAtomBase* x) {
-    return w.rank[s.Idx(x)] != kUnranked && s.Unsat(x) && (s.Hyb(x) == 0 || s.Hyb(x) == 2) &&
-           !(s.Z(x) == 7 && s.Degree(x) == 3 && !s.Aromatic(x));
-  };
-  const unsigned int numAtoms = s.mol.GetMaxAtomIdx();
-  const unsigned int numBonds = s.mol.GetMaxBondIdx();
-  std::vector<unsigned int> need(numAtoms, 1);
-  std::vector<unsigned int> fixed(numBonds, 1);
-  std::vector<KxBondBase*> cand(numBonds, nullptr);
-  std::vector<unsigned char> order(numBonds, 1);
-  // An atom that could pair outside the system (with an exocyclic amino N)
-  // counts as needing its double bond within: paired outside, it would
-  // carry the charge there.
-  for (const KxAtomBase* x : *w.ranked)
-    if (open(x) && !(imineOutside && KxClosesOnExocyclicImine(s, *x))) need[s.Idx(x)] = 0;
-  for (const auto& [nbr, bond] : w.arcs) {
-    const unsigned int i = bond->GetIdx();
-    if (i >= numBonds || need[s.Idx(s.Bgn(bond))] || need[s.Idx(s.End(bond))]) continue;
-    cand[i] = bond;
-    fixed[i] = 0;
+  const bool kept = KeptPairing(w, imineOutside);
+  if (KxRingPairingCheck& check = KxRingPairingChecks(); check.afresh) {
+    // The same question over a matching made anew from the state as it is.
+    OrderState& s = w.s;
+    const std::vector<KxAtomBase*>& ranked = *w.ranked;
+    std::vector<uint8_t> present(ranked.size());
+    for (uint32_t at = 0; at < ranked.size(); ++at)
+      present[at] = NeedsPairing(s, ranked[at]) && !(imineOutside && KxClosesOnExocyclicImine(s, *ranked[at]));
+    KxDynamicMatching fresh;
+    fresh.Assign(static_cast<uint32_t>(ranked.size()), w.pairing->edges, present);
+    check.wrong += fresh.Perfect() != kept;
   }
-  if (!KxKekuleSearch(cand.data(), need.data(), numAtoms, fixed.data(), numBonds, order.data())) return false;
-  std::vector<uint8_t> paired(numAtoms, 0);
-  for (const auto& [nbr, bond] : w.arcs) {
-    if (cand[bond->GetIdx()] && order[bond->GetIdx()] == 2) paired[s.Idx(s.Bgn(bond))] = paired[s.Idx(s.End(bond))] = 1;
-  }
-  return std::all_of(w.ranked->begin(), w.ranked->end(),
-                     [&](const KxAtomBase* x) { return need[s.Idx(x)] != 0 || paired[s.Idx(x)]; });
+  return kept;
 }
 
 void AssignRingAromaticity(RingWalk& w, KxAtomBase** a, KxBondBase** b, int n) {
@@ -132,15 +218,15 @@ void AssignRingAromaticity(RingWalk& w, KxAtomBase** a, KxBondBase** b, int n) {
   for (int i = 0; i < n; ++i) {
     if (s.Unsat(a[prev(i)]) || s.Unsat(a[next(i)])) continue;
     if (type[i] == 2) {
-      s.Unsat(a[i]) = 0;
-      SetExocyclicDouble(a[i]);
+      SetUnsat(w, a[i], 0);
+      SetExocyclicDouble(w, a[i]);
       type[i] = 3;
     } else if (type[i] == 5) {
-      s.Unsat(a[i]) = 0;
+      SetUnsat(w, a[i], 0);
       a[i]->SetImplicitHCount(1);
       type[i] = 6;
     } else if (type[i] == 7) {
-      s.Unsat(a[i]) = 0;
+      SetUnsat(w, a[i], 0);
       type[i] = 6;
     }
   }
@@ -160,7 +246,7 @@ void AssignRingAromaticity(RingWalk& w, KxAtomBase** a, KxBondBase** b, int n) {
       KxAtomBase* n2 = a[(st + 2) % 5];
       if (!match || !s.Unsat(n1) || !s.Unsat(n2)) continue;
       for (KxAtomBase* nh : {n1, n2}) {
-        s.Unsat(nh) = 0;
+        SetUnsat(w, nh, 0);
         nh->SetImplicitHCount(1);
       }
       type[st] = type[(st + 2) % 5] = 6;
@@ -182,7 +268,7 @@ void AssignRingAromaticity(RingWalk& w, KxAtomBase** a, KxBondBase** b, int n) {
     KxAtomBase* n1 = a[st];
     KxAtomBase* n2 = a[next(st)];
     for (KxAtomBase* nh : {n1, n2}) {
-      s.Unsat(nh) = 0;
+      SetUnsat(w, nh, 0);
       nh->SetImplicitHCount(1);
     }
     type[st] = type[next(st)] = 6;
@@ -203,7 +289,8 @@ void AssignRingAromaticity(RingWalk& w, KxAtomBase** a, KxBondBase** b, int n) {
       if (!(KxGetDistance2(s.mol, x1->GetBgn(), x1->GetEnd()) < 1.65) ||
           !(KxGetDistance2(s.mol, x2->GetBgn(), x2->GetEnd()) < 1.65))
         continue;
-      s.Unsat(c1) = s.Unsat(c2) = 0;
+      SetUnsat(w, c1, 0);
+      SetUnsat(w, c2, 0);
       x1->SetOrder(2);
       x2->SetOrder(2);
       return;  // a quinone: not aromatic
@@ -244,9 +331,9 @@ void AssignRingAromaticity(RingWalk& w, KxAtomBase** a, KxBondBase** b, int n) {
         for (int j = 0; j < n; ++j) {
           if (!alike[j]) continue;
           const uint8_t unsat = s.Unsat(a[j]);
-          s.Unsat(a[j]) = 0;
+          SetUnsat(w, a[j], 0);
           pairing += pairs[j] = NeutralPairingExists(w);
-          s.Unsat(a[j]) = unsat;
+          SetUnsat(w, a[j], unsat);
         }
         if (pairing != 0 && pairing != count)
           for (int j = 0; j < n; ++j) alike[j] = alike[j] && pairs[j];
@@ -255,12 +342,12 @@ void AssignRingAromaticity(RingWalk& w, KxAtomBase** a, KxBondBase** b, int n) {
     };
     int i = -1;
     if (e % 4 == 3 && (i = pick([&](int j) { return type[j] == 7; })) >= 0) {
-      SetExocyclicDouble(a[i]);
+      SetExocyclicDouble(w, a[i]);
       type[i] = 10;
       --e;
     }
     auto makeNH = [&](int j) {
-      s.Unsat(a[j]) = 0;
+      SetUnsat(w, a[j], 0);
       a[j]->SetImplicitHCount(1);
       type[j] = 6;
       ++e;
@@ -280,8 +367,8 @@ void AssignRingAromaticity(RingWalk& w, KxAtomBase** a, KxBondBase** b, int n) {
       makeNH(i);
     if (e % 4 == 1 && (i = pick(mayTakeH)) >= 0) makeNH(i);
     if (e % 4 == 3 && (i = pickCarbonyl()) >= 0) {
-      s.Unsat(a[i]) = 0;
-      SetExocyclicDouble(a[i]);
+      SetUnsat(w, a[i], 0);
+      SetExocyclicDouble(w, a[i]);
       type[i] = 3;
       --e;
     }
@@ -311,8 +398,9 @@ void AssignRingAromaticity(RingWalk& w, KxAtomBase** a, KxBondBase** b, int n) {
   }
   if (e % 4 != 2) return;
   for (int i = 0; i < n; ++i) {
-    if (type[i] == 0 || type[i] == 3 || type[i] == 6) s.Unsat(a[i]) = 0;
+    if (type[i] == 0 || type[i] == 3 || type[i] == 6) SetUnsat(w, a[i], 0);
     a[i]->SetAromatic(true);
+    Changed(w, a[i]);
     b[i]->SetAromatic(true);
   }
 }
@@ -488,8 +576,9 @@ bool SettleInAnyOrder(RingWalk& w, const std::vector<KxAtomBase*>& system) {
       uint32_t k = w.first[at];
       while (k + 1 < w.first[at + 1] && to[k] != next) ++k;
       KxAtomBase* atom = system[at];
-      if (type[at] == 0 || type[at] == 3 || type[at] == 6) s.Unsat(atom) = 0;
+      if (type[at] == 0 || type[at] == 3 || type[at] == 6) SetUnsat(w, atom, 0);
       atom->SetAromatic(true);
+      Changed(w, atom);
       w.arcs[k].second->SetAromatic(true);
     }
   }
@@ -779,6 +868,11 @@ int KxRingAtomType(const OrderState& s, const KxAtomBase& atom) {
   return charge == 0 && single == 2 && d == 0 ? 0 : -1;
 }
 
+KxRingPairingCheck& KxRingPairingChecks() {
+  thread_local KxRingPairingCheck check;
+  return check;
+}
+
 bool& KxSettleRingSystemsDirectly() {
   thread_local bool on = true;
   return on;
@@ -792,7 +886,6 @@ void KxFindAromaticRings(OrderState& s, const std::vector<KxAtomBase*>& atoms) {
   };
   if (std::none_of(atoms.begin(), atoms.end(), starts)) return;
   const bool settle = KxSettleRingSystemsDirectly();
-  constexpr uint32_t kUnranked = std::numeric_limits<uint32_t>::max();
   // The buffers are kept per thread from one molecule to the next, where
   // fresh ones cost an allocation each and several more as they grow.
   thread_local RingBuffers kept;
@@ -803,6 +896,7 @@ void KxFindAromaticRings(OrderState& s, const std::vector<KxAtomBase*>& atoms) {
   w.visited.assign(s.hyb.size(), 0);
   w.rank.assign(s.hyb.size(), kUnranked);
   w.near = std::move(buf.near);
+  w.pairing = &buf.pairing;
   // The systems of trigonal ring atoms joined by ring bonds: a ring the walk
   // finds lies in one, and what it changes is read by no other, so each is
   // walked on its own. `seen` marks the atoms gathered (the walk's own marks
@@ -906,7 +1000,9 @@ void KxFindAromaticRings(OrderState& s, const std::vector<KxAtomBase*>& atoms) {
       }
     }
     w.ranked = &ranked;
+    w.pairing->made = false;
     w.pruned = w.arcs.size() > 2 * ranked.size();
+    if (w.pruned) w.near.assign(ranked.size(), 0);
     w.chargeWanted = false;
     for (const bool charges : {false, true}) {
       if (charges && !w.chargeWanted) break;
@@ -916,9 +1012,8 @@ void KxFindAromaticRings(OrderState& s, const std::vector<KxAtomBase*>& atoms) {
         w.size = size;
         for (KxAtomBase* atom : ranked) {
           if (!starts(atom)) continue;
+          const uint32_t at = w.rank[s.Idx(atom)];
           if (w.pruned) {
-            w.near.assign(ranked.size(), 0);
-            const uint32_t at = w.rank[s.Idx(atom)];
             for (uint32_t k = w.first[at]; k < w.first[at + 1]; ++k) w.near[w.rank[s.Idx(w.arcs[k].first)]] = 1;
             for (uint32_t k = w.first[at]; k < w.first[at + 1]; ++k) {
               const uint32_t by = w.rank[s.Idx(w.arcs[k].first)];
@@ -932,6 +1027,16 @@ void KxFindAromaticRings(OrderState& s, const std::vector<KxAtomBase*>& atoms) {
           w.atoms[0] = atom;
           ExtendRingPath(w, 1);
           w.visited[s.Idx(atom)] = 0;
+          if (w.pruned) {
+            // Clear again where set, not over the whole system: a start
+            // in a large sheet would otherwise cost the sheet's size.
+            w.near[at] = 0;
+            for (uint32_t k = w.first[at]; k < w.first[at + 1]; ++k) {
+              const uint32_t by = w.rank[s.Idx(w.arcs[k].first)];
+              w.near[by] = 0;
+              for (uint32_t m = w.first[by]; m < w.first[by + 1]; ++m) w.near[w.rank[s.Idx(w.arcs[m].first)]] = 0;
+            }
+          }
         }
       }
     }

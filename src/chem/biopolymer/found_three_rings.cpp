@@ -3,7 +3,7 @@
 #include <memory>
 #include <vector>
 
-#include "chem/molecule/geometry.h"
+#include "chem/biopolymer/atom_coords.h"
 #include "chem/molecule/graph_mol.h"
 #include "chem/molecule/live_items.h"
 #include "chem/perception/atom_walk_internal.h"
@@ -25,21 +25,23 @@ bool TwoCentred(const KxAtomBase& atom) {
 }
 
 // Whether `bond` is a found bond across a wide angle of a shared neighbour.
-bool Wide(const KxMolBase& mol, const KxBondBase& bond, uint32_t firstNew) {
+bool Wide(KxAtomCoords& coords, const KxBondBase& bond, uint32_t firstNew) {
   if (bond.GetIdx() < firstNew) return false;
   const KxAtomBase* a = bond.GetBgn();
   const KxAtomBase* b = bond.GetEnd();
-  if (!a || !b || !TwoCentred(*a) || !TwoCentred(*b)) return false;
+  if (!a || !b) return false;
+  // The length first: few found bonds are this long, and the element tests
+  // cost more than the distance.
   const double reach = KxGetCovalentRadius(static_cast<int>(a->GetAtomicNum())) +
                        KxGetCovalentRadius(static_cast<int>(b->GetAtomicNum())) + kWideBeyondRadii;
-  const double ab2 = KxGetDistance2(mol, a, b);
-  if (!(ab2 > reach * reach)) return false;
+  const double ab2 = coords.Distance2(a, b);
+  if (!(ab2 > reach * reach) || !TwoCentred(*a) || !TwoCentred(*b)) return false;
   bool wide = false;
   KxWalkNbrs(*a, [&](const KxBondBase&, const KxAtomBase& x) {
     if (wide || &x == b || !TwoCentred(x) || !x.IsConnected(b)) return;
     // The angle at x is wider than a right angle where the far side is
     // longer than the two legs' squares allow.
-    wide = ab2 > KxGetDistance2(mol, &x, a) + KxGetDistance2(mol, &x, b);
+    wide = ab2 > coords.Distance2(&x, a) + coords.Distance2(&x, b);
   });
   return wide;
 }
@@ -48,16 +50,17 @@ bool Wide(const KxMolBase& mol, const KxBondBase& bond, uint32_t firstNew) {
 
 bool KxDropWideThreeRingBonds(KxMolBase& mol, uint32_t firstNew) {
   std::vector<KxBondBase*> drop;
+  KxAtomCoords coords(mol);
   if (const KxMolStorage* graph = KxGraphStorageOf(mol)) {
     // The graph molecule's bond vector, without a heap iterator: the read
     // of every structure file walks it.
     const std::vector<KxBondBase*>& all = graph->GetBondVector();
     for (KxBondBase* bond : all)
-      if (!bond->IsDeleted() && Wide(mol, *bond, firstNew)) drop.push_back(bond);
+      if (!bond->IsDeleted() && Wide(coords, *bond, firstNew)) drop.push_back(bond);
   } else {
     const std::unique_ptr<KxIterBase<KxBondBase>> it(mol.GetBonds());
     for (; it->IsValid(); it->Next())
-      if (Wide(mol, it->Current(), firstNew)) drop.push_back(it->CurrentPtr());
+      if (Wide(coords, it->Current(), firstNew)) drop.push_back(it->CurrentPtr());
   }
   for (KxBondBase* bond : drop) mol.DeleteBond(bond);
   return !drop.empty();

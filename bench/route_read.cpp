@@ -1,11 +1,13 @@
-// The default read of a multi-record PDB file (the heavy-atom route input
-// of bench/bond_order_routes.cpp: 14,079 ligands with CONECT records), timed
-// in thread CPU time, best of N passes, the file held in memory.
+// The default read of a multi-record PDB or XYZ file (a route input of
+// bench/bond_order_routes.cpp, such as the heavy-atom PDB one: 14,079
+// ligands with CONECT records), timed in thread CPU time, best of N
+// passes, the file held in memory. A name ending in .xyz is read as XYZ,
+// any other as PDB.
 //
-//   kx_pdb_route_read FILE [REPEAT]
+//   kx_route_read FILE [REPEAT]
 //
-// Built with the bench programs, and by bench/pdb_route_read.sh against
-// any build's library, so that builds are timed in one sitting.
+// Built with the bench programs, and by bench/route_read.sh against any
+// build's library, so that builds are timed in one sitting.
 #include <time.h>
 
 #include <cstdio>
@@ -31,10 +33,13 @@ double ThreadSeconds() {
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: kx_pdb_route_read FILE [REPEAT]\n");
+    std::fprintf(stderr, "usage: kx_route_read FILE [REPEAT]\n");
     return 2;
   }
   const int repeat = argc > 2 ? std::atoi(argv[2]) : 7;
+  const std::string name = argv[1];
+  const bool xyz = name.size() > 4 && name.compare(name.size() - 4, 4, ".xyz") == 0;
+  const unsigned int format = xyz ? KxChem::KxFormat::XYZ : KxChem::KxFormat::PDB;
   std::ifstream file(argv[1], std::ios::binary);
   std::ostringstream bytes;
   bytes << file.rdbuf();
@@ -43,7 +48,7 @@ int main(int argc, char** argv) {
   size_t records = 0, atoms = 0;
   for (int pass = 0; pass < repeat; ++pass) {
     KxChem::kxmolistream in;
-    in.SetFormat(KxChem::KxFormat::PDB);
+    in.SetFormat(format);
     in.openstring(text.data(), text.size());
     KxChem::KxGraphMol mol;
     records = atoms = 0;

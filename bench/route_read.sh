@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# bench/pdb_route_read.cpp built against the library of each build given
+# bench/route_read.cpp built against the library of each build given
 # and run on FILE, one build after another, so that they are timed in one
 # sitting. A build is a source tree with its optimised build in build/.
-# Usage: bench/pdb_route_read.sh FILE REPEAT TREE...
+# Usage: bench/route_read.sh FILE REPEAT TREE...
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 file=$1 repeat=$2
@@ -11,7 +11,7 @@ out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 for tree in "$@"; do
   tree=$(cd "$tree" && pwd)
-  g++ -std=c++20 -O2 -DNDEBUG -I"$tree/src" "$here/pdb_route_read.cpp" -o "$out/read" \
+  g++ -std=c++20 -O2 -DNDEBUG -I"$tree/src" "$here/route_read.cpp" -o "$out/read" \
       -L"$tree/build" -Wl,-rpath,"$tree/build" -lkxtoolkit
   printf '%s: ' "$tree"
   "$out/read" "$file" "$repeat" 2>/dev/null
