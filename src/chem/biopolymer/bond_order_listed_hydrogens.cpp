@@ -234,17 +234,24 @@ class Fitter {
   }
 
   // A carbon short by two that no partner or path closed is a carbene the
-  // listed hydrogens cannot mean: its double bond to a nitrogen that holds
-  // one more bond as +1 becomes that onium's triple bond, and the carbon
-  // keeps its lone pair as the anion ([C-]#[N+], an isocyanide).
+  // listed hydrogens cannot mean: its double bond to an uncharged atom that
+  // holds one more bond as +1 becomes that onium's triple bond, and the
+  // carbon keeps its lone pair as the anion ([C-]#[N+], an isocyanide).
   void CloseCarbenes(const std::vector<KxAtomBase*>& shortAtoms) {
     for (KxAtomBase* c : shortAtoms) {
       if (!c->IsCarbon() || c->GetFormalCharge() != 0 || Shortfall(*c) != 2) continue;
-      const int onium = Search(*c, Goal::Onium);
-      if (onium < 0 || steps_[onium].depth != 1 || steps_[onium].bond->GetOrder() != 2) continue;
-      Apply(onium, Goal::Onium);
-      charges_.push_back({c, 0});
-      c->SetFormalCharge(-1);
+      for (KxBondBase* b : KxLiveBonds(*c)) {
+        KxAtomBase* nbr = b->GetNbr(c);
+        if (b->GetOrder() != 2 || Stated(b) || !nbr || nbr->GetFormalCharge() != 0 || Shortfall(*nbr) != 0 ||
+            !ClosesAt(*nbr, 1, nbr->GetExplicitValence() + 1))
+          continue;
+        Raise(*b);
+        charges_.push_back({nbr, 0});
+        nbr->SetFormalCharge(1);
+        charges_.push_back({c, 0});
+        c->SetFormalCharge(-1);
+        break;
+      }
     }
   }
 
