@@ -269,11 +269,11 @@ class Fitter {
   }
 
   // The listed hydrogens allow the form with fewest charges: an anion and
-  // a cation that perception charged both close their shells uncharged
-  // where a path that alternates single and double bonds joins them, the
-  // anion taking one more bond and the cation giving one up (an enamine's
-  // [nH+] ring and a nitroso group's [O-]). The cation nearest over the
-  // bonds first.
+  // a cation that perception charged both close their shells a charge
+  // nearer to neutral where a path that alternates single and double bonds
+  // joins them, the anion taking one more bond and the cation one more or
+  // one less (an enamine's [nH+] ring and a nitroso group's [O-]; the
+  // [NH-] beside an [S+2]). The cation nearest over the bonds first.
   void Neutralise() {
     for (KxAtomBase* a : ions_)
       if (a->GetFormalCharge() == -1 && !ChargeStated(*a) && Shortfall(*a) == 0 &&
@@ -310,11 +310,13 @@ class Fitter {
     return KxNextAllowedValence(a.GetAtomicNum(), charge, v) == static_cast<int>(v);
   }
 
-  // A cation perception charged that closes its shell uncharged with one
-  // bond less.
-  bool NeutralCation(const KxAtomBase& a) const {
+  // A cation perception charged that closes its shell one charge nearer
+  // to neutral with one bond more (`raised`: the S+ of [S+][O-], the S+2 of
+  // [S+2]([N-])[N-]) or one bond less (an iminium's N+).
+  bool EasedCation(const KxAtomBase& a, bool raised) const {
+    const int q = a.GetFormalCharge();
     const unsigned int v = a.GetExplicitValence();
-    return a.GetFormalCharge() == 1 && !ChargeStated(a) && v > 0 && ClosesAt(a, 0, v - 1);
+    return q > 0 && !ChargeStated(a) && (raised || v > 0) && ClosesAt(a, q - 1, raised ? v + 1 : v - 1);
   }
 
   // The neighbour over `b` when the bond may take a higher order.
@@ -360,6 +362,12 @@ class Fitter {
           if (Stated(b) || (b->GetOrder() != 1 && !(b->GetOrder() == 2 && TripleOnium(goal, here.depth, *here.atom, *b)))) continue;
           KxAtomBase* nbr = Open(b, *here.atom);
           if (!nbr || nbr->GetIdx() >= seen_.size() || (seen_[nbr->GetIdx()] & Seen(here.depth + 1))) continue;
+          if (goal == Goal::Cation && EasedCation(*nbr, true)) {
+            seen_[nbr->GetIdx()] |= Seen(here.depth + 1);
+            best = static_cast<int>(steps_.size());
+            steps_.push_back({nbr, b, static_cast<int>(i), here.depth + 1});
+            break;
+          }
           const bool fits = goal == Goal::Short ? Shortfall(*nbr) > 0
                                                 : goal != Goal::Anion && goal != Goal::Cation &&
                                                       Chargeable(*nbr, here.depth == 0) &&
@@ -408,7 +416,7 @@ class Fitter {
           const int at = static_cast<int>(steps_.size());
           steps_.push_back({nbr, b, static_cast<int>(i), here.depth + 1});
           if (goal == Goal::Cation) {
-            if (best < 0 && NeutralCation(*nbr)) best = at;
+            if (best < 0 && EasedCation(*nbr, false)) best = at;
             continue;
           }
           const int pull = goal == Goal::Anion ? Electronegativity(*nbr) : 0;
@@ -433,7 +441,7 @@ class Fitter {
     } else if (goal == Goal::Cation) {
       for (KxAtomBase* ion : {steps_[0].atom, steps_[best].atom}) {
         charges_.push_back({ion, ion->GetFormalCharge()});
-        ion->SetFormalCharge(0);
+        ion->SetFormalCharge(ion->GetFormalCharge() + (ion == steps_[0].atom ? 1 : -1));
       }
     }
     Flip(best);
