@@ -213,6 +213,34 @@ class Fitter {
     }
   }
 
+  // Two atoms still short beside an uncharged atom whose next closed shell
+  // is two bonds up (an S of four single bonds, a P of three) both take a
+  // double bond from it: the two =NH of a sulfonimidamide's S(=N)(=N), not
+  // [S+2]([NH-])[NH-].
+  void PairOverHypervalent(const std::vector<KxAtomBase*>& shortAtoms) {
+    for (KxAtomBase* a : shortAtoms) {
+      if (Shortfall(*a) == 0) continue;
+      for (KxBondBase* b : KxLiveBonds(*a)) {
+        KxAtomBase* x = b->GetOrder() == 1 ? Open(b, *a) : nullptr;
+        if (!x || x->GetFormalCharge() != 0 || Shortfall(*x) != 0) continue;
+        const unsigned int v = x->GetExplicitValence();
+        if (ClosesAt(*x, 0, v + 1) || !ClosesAt(*x, 0, v + 2)) continue;
+        KxBondBase* other = nullptr;
+        for (KxBondBase* c : KxLiveBonds(*x)) {
+          const KxAtomBase* y = c != b && c->GetOrder() == 1 ? Open(c, *x) : nullptr;
+          if (y && Shortfall(*y) > 0) {
+            other = c;
+            break;
+          }
+        }
+        if (!other) continue;
+        Raise(*b);
+        Raise(*other);
+        break;
+      }
+    }
+  }
+
   // An atom still short takes its missing bond from a nitrogen that can
   // hold it as +1, next to it or at the end of such a path (a guanidinium,
   // an amidinium, an iminium, a pyridinium of a flat ring), before a charge
@@ -626,6 +654,7 @@ bool KxFitOrdersToListedHydrogens(KxMolBase& mol, const std::vector<const KxBond
   }
   fitter.Pair(shortAtoms);
   fitter.Shift(shortAtoms);
+  fitter.PairOverHypervalent(shortAtoms);
   fitter.Restore();
   fitter.ChargeNitrogens(shortAtoms);
   fitter.CloseCarbenes(shortAtoms);
