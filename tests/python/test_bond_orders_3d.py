@@ -409,6 +409,29 @@ def test_listed_hydrogens_close_a_triple_bond_onium(name, smiles):
         assert can(read_text("\n".join(rest[:1] + atoms + rest[1:]) + "\n", "pdb")) == smiles, f"seed {seed}"
 
 
+# Files with every hydrogen (force-field geometry), read as their record
+# with none added, none left a radical and the fewest charges those
+# hydrogens allow: an aryl isocyanide needs its [N+]#[C-] (read before as a
+# carbene N=[C] from XYZ, as N=CH2 from PDB), a nitroso-enamine needs none
+# (read before as a nitrone beside a thiadiazolium, one charge up; the
+# dication as a trication).
+ISOCYANIDE = "CCCOC(=O)c1cccc(c1)[N+]#[C-]"
+NITROSO_ENAMINE = "c1cc(c(cc1NC(=C2C(=NSN2)SCCNc3c(c(=O)c3=O)NCC4CC4)N=O)Br)F"
+
+
+@pytest.mark.parametrize("name, smiles", [
+    ("isocyanide_allH.xyz", ISOCYANIDE),
+    ("isocyanide_allH.pdb", ISOCYANIDE),
+    ("nitroso_enamine_allH.xyz", NITROSO_ENAMINE),
+    ("nitroso_enamine_allH.pdb", NITROSO_ENAMINE),
+    ("nitroso_enamine_dication_allH.xyz",
+     "c1ccc(cc1)C2OCC(O2)C[NH2+]CCCNC(=C(NCCC[NH2+]CC3COC(O3)c4ccccc4)N=O)NO"),
+])
+def test_listed_hydrogens_take_the_fewest_charges(name, smiles):
+    mol = list(kxio.open_reader(data_path("bond_orders", name)))[0]
+    assert kxio.mol_to_string(mol, "can").split()[0] == smiles
+
+
 # The choice of the onium's nitrogen and of the moved double bonds follows
 # the molecule, not the order of the file's atoms.
 @pytest.mark.parametrize("name, record", [
@@ -417,6 +440,9 @@ def test_listed_hydrogens_close_a_triple_bond_onium(name, smiles):
     ("arg_allH_from_protein.xyz", 0),
     ("toluquinone_3d.xyz", 0),
     ("xyz_hydrazone_ZINC03814444.xyz", 0),
+    ("isocyanide_allH.xyz", 0),
+    ("nitroso_enamine_allH.xyz", 0),
+    ("nitroso_enamine_dication_allH.xyz", 0),
 ])
 def test_listed_hydrogen_fit_does_not_follow_the_atom_order(name, record):
     lines = xyz_records(data_path("bond_orders", name))[record]

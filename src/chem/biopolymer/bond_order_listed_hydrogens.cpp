@@ -76,8 +76,10 @@ unsigned int OniumPreference(const KxAtomBase& n) {
 
 class Fitter {
  public:
-  Fitter(KxMolBase& mol, const std::vector<const KxBondBase*>& stated, std::span<const unsigned int> parts)
-      : mol_(mol), stated_(mol.GetMaxBondIdx(), 0), parts_(parts) {
+  // `chargeStated` flags (by index) the atoms whose charge the file states.
+  Fitter(KxMolBase& mol, const std::vector<const KxBondBase*>& stated, std::span<const unsigned int> parts,
+         std::span<const uint8_t> chargeStated)
+      : mol_(mol), stated_(mol.GetMaxBondIdx(), 0), parts_(parts), chargeStated_(chargeStated) {
     for (const KxBondBase* b : stated)
       if (b && b->GetIdx() < stated_.size()) stated_[b->GetIdx()] = 1;
   }
@@ -89,9 +91,9 @@ class Fitter {
   // hydrogens force no charge there, and the double bond's partner is
   // paired anew with the others. A nitrogen beside an anion (nitro, azide,
   // N-oxide) keeps the charge its partner balances.
-  void Uncharge(std::vector<KxAtomBase*>& shortAtoms, std::span<const uint8_t> chargeStated) {
+  void Uncharge(std::vector<KxAtomBase*>& shortAtoms) {
     for (KxAtomBase* n : charged_) {
-      if (n->GetFormalCharge() != 1 || (n->GetIdx() < chargeStated.size() && chargeStated[n->GetIdx()])) continue;
+      if (n->GetFormalCharge() != 1 || ChargeStated(*n)) continue;
       if (n->IsCarbon()) {
         // A ring carbon the ring step charged is short uncharged: paired
         // anew if it can be, else charged again (a tropylium).
@@ -144,6 +146,7 @@ class Fitter {
   }
 
   void NoteCharged(KxAtomBase& a) { charged_.push_back(&a); }
+  void NoteIon(KxAtomBase& a) { ions_.push_back(&a); }
 
   // The carbons uncharged above that nothing paired take their charge back.
   void Recharge() {
@@ -210,6 +213,34 @@ class Fitter {
     }
   }
 
+  // Two atoms still short beside an uncharged atom whose next closed shell
+  // is two bonds up (an S of four single bonds, a P of three) both take a
+  // double bond from it: the two =NH of a sulfonimidamide's S(=N)(=N), not
+  // [S+2]([NH-])[NH-].
+  void PairOverHypervalent(const std::vector<KxAtomBase*>& shortAtoms) {
+    for (KxAtomBase* a : shortAtoms) {
+      if (Shortfall(*a) == 0) continue;
+      for (KxBondBase* b : KxLiveBonds(*a)) {
+        KxAtomBase* x = b->GetOrder() == 1 ? Open(b, *a) : nullptr;
+        if (!x || x->GetFormalCharge() != 0 || Shortfall(*x) != 0) continue;
+        const unsigned int v = x->GetExplicitValence();
+        if (ClosesAt(*x, 0, v + 1) || !ClosesAt(*x, 0, v + 2)) continue;
+        KxBondBase* other = nullptr;
+        for (KxBondBase* c : KxLiveBonds(*x)) {
+          const KxAtomBase* y = c != b && c->GetOrder() == 1 ? Open(c, *x) : nullptr;
+          if (y && Shortfall(*y) > 0) {
+            other = c;
+            break;
+          }
+        }
+        if (!other) continue;
+        Raise(*b);
+        Raise(*other);
+        break;
+      }
+    }
+  }
+
   // An atom still short takes its missing bond from a nitrogen that can
   // hold it as +1, next to it or at the end of such a path (a guanidinium,
   // an amidinium, an iminium, a pyridinium of a flat ring), before a charge
@@ -230,6 +261,54 @@ class Fitter {
       if (a->IsCarbon() && Shortfall(*a) == 1) Walk(*a, Goal::Anion);
   }
 
+  // A carbon short by two that no partner or path closed is a carbene the
+  // listed hydrogens cannot mean: its double bond to an uncharged atom that
+  // holds one more bond as +1 becomes that onium's triple bond, and the
+  // carbon keeps its lone pair as the anion ([C-]#[N+], an isocyanide).
+  void CloseCarbenes(const std::vector<KxAtomBase*>& shortAtoms) {
+    for (KxAtomBase* c : shortAtoms) {
+      if (!c->IsCarbon() || c->GetFormalCharge() != 0 || Shortfall(*c) != 2) continue;
+      for (KxBondBase* b : KxLiveBonds(*c)) {
+        KxAtomBase* nbr = b->GetNbr(c);
+        if (b->GetOrder() != 2 || Stated(b) || !nbr || nbr->GetFormalCharge() != 0 || Shortfall(*nbr) != 0 ||
+            !ClosesAt(*nbr, 1, nbr->GetExplicitValence() + 1))
+          continue;
+        Raise(*b);
+        charges_.push_back({nbr, 0});
+        nbr->SetFormalCharge(1);
+        charges_.push_back({c, 0});
+        c->SetFormalCharge(-1);
+        break;
+      }
+    }
+  }
+
+  // An ion perception charged that its charge leaves short of a closed
+  // shell, where it closes one uncharged at the bonds it holds (an N+ of a
+  // C=N and an N-[O-], the nitroso group split the wrong way): the charge
+  // made a radical of it, and goes.
+  void DropStrayCharges() {
+    for (KxAtomBase* a : ions_) {
+      if (a->GetFormalCharge() == 0 || ChargeStated(*a) || Shortfall(*a) == 0 || !ClosesAt(*a, 0, a->GetExplicitValence()))
+        continue;
+      charges_.push_back({a, a->GetFormalCharge()});
+      a->SetFormalCharge(0);
+    }
+  }
+
+  // The listed hydrogens allow the form with fewest charges: an anion and
+  // a cation that perception charged both close their shells a charge
+  // nearer to neutral where a path that alternates single and double bonds
+  // joins them, the anion taking one more bond and the cation one more or
+  // one less (an enamine's [nH+] ring and a nitroso group's [O-]; the
+  // [NH-] beside an [S+2]). The cation nearest over the bonds first.
+  void Neutralise() {
+    for (KxAtomBase* a : ions_)
+      if (a->GetFormalCharge() == -1 && !ChargeStated(*a) && Shortfall(*a) == 0 &&
+          ClosesAt(*a, 0, a->GetExplicitValence() + 1))
+        Walk(*a, Goal::Cation);
+  }
+
   // Undoes every change made in a part marked in `failed`; true when some
   // change stays.
   bool Keep(std::span<const uint8_t> failed) {
@@ -248,7 +327,25 @@ class Fitter {
   unsigned int Part(const KxAtomBase& a) const { return parts_[a.GetIdx()]; }
 
  private:
-  enum class Goal { Short, Onium, NearOnium, Anion };
+  enum class Goal { Short, Onium, NearOnium, Anion, Cation };
+
+  bool ChargeStated(const KxAtomBase& a) const {
+    return a.GetIdx() < chargeStated_.size() && chargeStated_[a.GetIdx()];
+  }
+
+  // Whether the atom at charge `charge` has a closed shell at valence `v`.
+  static bool ClosesAt(const KxAtomBase& a, int charge, unsigned int v) {
+    return KxNextAllowedValence(a.GetAtomicNum(), charge, v) == static_cast<int>(v);
+  }
+
+  // A cation perception charged that closes its shell one charge nearer
+  // to neutral with one bond more (`raised`: the S+ of [S+][O-], the S+2 of
+  // [S+2]([N-])[N-]) or one bond less (an iminium's N+).
+  bool EasedCation(const KxAtomBase& a, bool raised) const {
+    const int q = a.GetFormalCharge();
+    const unsigned int v = a.GetExplicitValence();
+    return q > 0 && !ChargeStated(a) && (raised || v > 0) && ClosesAt(a, q - 1, raised ? v + 1 : v - 1);
+  }
 
   // The neighbour over `b` when the bond may take a higher order.
   KxAtomBase* Open(KxBondBase* b, const KxAtomBase& a) const {
@@ -287,13 +384,21 @@ class Fitter {
       if (goal == Goal::NearOnium && here.depth > 0) break;
       // A shorter path to a short atom is always the better one.
       if (goal == Goal::Short && best >= 0 && here.depth >= steps_[best].depth) break;
+      if (goal == Goal::Cation && best >= 0) break;
       if (here.depth % 2 == 0) {
         for (KxBondBase* b : KxLiveBonds(*here.atom)) {
           if (Stated(b) || (b->GetOrder() != 1 && !(b->GetOrder() == 2 && TripleOnium(goal, here.depth, *here.atom, *b)))) continue;
           KxAtomBase* nbr = Open(b, *here.atom);
           if (!nbr || nbr->GetIdx() >= seen_.size() || (seen_[nbr->GetIdx()] & Seen(here.depth + 1))) continue;
+          if (goal == Goal::Cation && EasedCation(*nbr, true)) {
+            seen_[nbr->GetIdx()] |= Seen(here.depth + 1);
+            best = static_cast<int>(steps_.size());
+            steps_.push_back({nbr, b, static_cast<int>(i), here.depth + 1});
+            break;
+          }
           const bool fits = goal == Goal::Short ? Shortfall(*nbr) > 0
-                                                : goal != Goal::Anion && Chargeable(*nbr, here.depth == 0) &&
+                                                : goal != Goal::Anion && goal != Goal::Cation &&
+                                                      Chargeable(*nbr, here.depth == 0) &&
                                                       !BentInRing(*b, *nbr);
           if (!fits) {
             if (Shortfall(*nbr) == 0) {
@@ -338,6 +443,10 @@ class Fitter {
           seen_[nbr->GetIdx()] |= Seen(here.depth + 1);
           const int at = static_cast<int>(steps_.size());
           steps_.push_back({nbr, b, static_cast<int>(i), here.depth + 1});
+          if (goal == Goal::Cation) {
+            if (best < 0 && EasedCation(*nbr, false)) best = at;
+            continue;
+          }
           const int pull = goal == Goal::Anion ? Electronegativity(*nbr) : 0;
           if (pull > 0 && nbr->GetFormalCharge() == 0 &&
               (best < 0 || pull > bestPull || (pull == bestPull && steps_[at].depth < steps_[best].depth))) {
@@ -357,6 +466,11 @@ class Fitter {
       KxAtomBase* n = steps_[best].atom;
       charges_.push_back({n, n->GetFormalCharge()});
       n->SetFormalCharge(1);
+    } else if (goal == Goal::Cation) {
+      for (KxAtomBase* ion : {steps_[0].atom, steps_[best].atom}) {
+        charges_.push_back({ion, ion->GetFormalCharge()});
+        ion->SetFormalCharge(ion->GetFormalCharge() + (ion == steps_[0].atom ? 1 : -1));
+      }
     }
     Flip(best);
   }
@@ -463,6 +577,7 @@ class Fitter {
   KxMolBase& mol_;
   std::vector<uint8_t> stated_;
   std::span<const unsigned int> parts_;
+  std::span<const uint8_t> chargeStated_;
   std::vector<OrderChange> orders_;
   std::vector<ChargeChange> charges_;
   std::vector<PathStep> steps_;
@@ -470,6 +585,7 @@ class Fitter {
   bool parity_ = false;
   std::vector<KxAtomBase*> charged_;  // N and C charged +1 in listed parts
   std::vector<KxAtomBase*> carbocations_;
+  std::vector<KxAtomBase*> ions_;  // charged atoms in listed parts
   struct Given {
     KxAtomBase* n;
     KxBondBase* bond;
@@ -517,7 +633,7 @@ bool KxFitOrdersToListedHydrogens(KxMolBase& mol, const std::vector<const KxBond
   });
   for (uint8_t& s : listsHydrogens)
     s = (s & 1) || KxListsEveryPolarHydrogen(s & 2, s & 4, s & 8, false) ? 1 : 0;
-  Fitter fitter(mol, stated, parts);
+  Fitter fitter(mol, stated, parts, chargeStated);
   bool changed = false;
   std::vector<KxAtomBase*> shortAtoms;
   KxWalkAtoms(mol, [&](KxAtomBase& atom) {
@@ -528,15 +644,23 @@ bool KxFitOrdersToListedHydrogens(KxMolBase& mol, const std::vector<const KxBond
       changed = true;
     }
     if ((atom.IsNitrogen() || atom.IsCarbon()) && atom.GetFormalCharge() == 1) fitter.NoteCharged(atom);
+    if (atom.GetFormalCharge() != 0) fitter.NoteIon(atom);
     if (Shortfall(atom) > 0) shortAtoms.push_back(&atom);
   });
-  fitter.Uncharge(shortAtoms, chargeStated);
-  if (shortAtoms.empty()) return fitter.Keep(arena.Array<uint8_t>(n + 1, 0)) || changed;
+  fitter.Uncharge(shortAtoms);
+  if (shortAtoms.empty()) {
+    fitter.Neutralise();
+    return fitter.Keep(arena.Array<uint8_t>(n + 1, 0)) || changed;
+  }
   fitter.Pair(shortAtoms);
   fitter.Shift(shortAtoms);
+  fitter.PairOverHypervalent(shortAtoms);
   fitter.Restore();
   fitter.ChargeNitrogens(shortAtoms);
+  fitter.CloseCarbenes(shortAtoms);
   fitter.Recharge();
+  fitter.DropStrayCharges();
+  fitter.Neutralise();
   // A file that lists every hydrogen means its short carbons; elsewhere a
   // short carbon says the part lists some hydrogens only.
   const std::span<uint8_t> failed = arena.Array<uint8_t>(n + 1, 0);

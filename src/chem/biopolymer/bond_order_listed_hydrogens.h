@@ -34,7 +34,21 @@
 //     shorter bond, then the usual drawing's (C(=[NH2+])N, [n+](C)c[nH])
 //     takes it. An oxygen or nitrogen short by one takes it from a
 //     neighbour only (an azoxy group's N=[N+][O-]); otherwise it is the
-//     anion that the charges from valence make of it.
+//     anion that the charges from valence make of it;
+//   - two atoms still short beside an uncharged atom whose next closed
+//     shell is two bonds up both take a double bond from it (a
+//     sulfonimidamide's S(=N)(=N), not [S+2]([NH-])[NH-]);
+//   - a carbon short by two (a carbene) takes the triple bond of an atom
+//     beside it that holds it as +1, and is the anion ([N+]#[C-], an
+//     isocyanide);
+//   - of the forms those hydrogens allow, the one with fewest charges: an
+//     ion perception charged that its charge leaves short, but that closes
+//     its shell uncharged, is uncharged (an N+ of C=N and N-[O-]); an anion
+//     and a cation it charged that a path of alternating single and double
+//     bonds joins both move a charge nearer to neutral, the double bonds
+//     moving along it (a nitroso-enamine read as a nitrone beside an [nH+]
+//     ring). A nitro group, an N-oxide or an isocyanide keeps the charges
+//     it needs: no such path joins its two ions.
 //
 // The part keeps the new orders only when no carbon in it is left short:
 // a part that lacks hydrogens on some carbons (polar or stereo hydrogens

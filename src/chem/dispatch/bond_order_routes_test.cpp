@@ -29,6 +29,7 @@
 #include "chem/dispatch/record_list_check.h"
 #include "chem/dispatch/read_dispatch.h"
 #include "chem/molecule/mol_factory.h"
+#include "chem/perception/allowed_valence.h"
 #include "chem/streams/format_table.h"
 #include "system/error_handler.h"
 #include "test_support.h"
@@ -217,9 +218,61 @@ TEST(BondOrderRoutes, AReadHoldingAnAtomThatCannotExistIsAFault) {
   EXPECT_EQ(Classify("O[Mo]1O[As](=O)S1", "O[As]1O[Mo](=O)S1", Route::HydrogenXyz), "fault: valence");
 }
 
+// Where a file lists every hydrogen, what a read may not do whatever its
+// orders: add a hydrogen or move one to another atom, leave an atom with an
+// unpaired electron (but one where the molecule's electrons are odd) or at
+// a valence its element cannot hold, or charge more atoms than the record,
+// which is a form those hydrogens allow. "" for a read that does none.
+std::string ListedHydrogenFault(const KxMolBase& record, const KxMolBase& read) {
+  const ReadAtoms want = HeavyAtomsOf(record), got = HeavyAtomsOf(read);
+  if (want.atoms.size() != got.atoms.size()) return "other atoms";
+  size_t charged[2] = {0, 0};
+  for (size_t i = 0; i < want.atoms.size(); ++i) {
+    if (want.atoms[i].hydrogens != got.atoms[i].hydrogens) return "hydrogens of atom " + std::to_string(i);
+    charged[0] += want.atoms[i].charge != 0;
+    charged[1] += got.atoms[i].charge != 0;
+  }
+  if (charged[1] > charged[0]) return "more charges";
+  unsigned int electrons = 0, unpaired = 0;
+  std::string wrong;
+  for (std::unique_ptr<KxIterBase<KxAtomBase>> it(read.GetAtoms()); it->IsValid(); it->Next()) {
+    const KxAtomBase& a = it->Current();
+    electrons += a.GetAtomicNum() + a.GetImplicitHCount() - a.GetFormalCharge();
+    if (!KxHasAllowedValence(a)) wrong = "valence of atom " + std::to_string(a.GetIdx());
+    const unsigned int v = a.GetValence();
+    const int next = KxNextAllowedValence(a.GetAtomicNum(), a.GetFormalCharge(), v);
+    if (next > static_cast<int>(v)) unpaired += static_cast<unsigned int>(next) - v;
+  }
+  if (!wrong.empty()) return wrong;
+  return unpaired > electrons % 2 ? "unpaired electrons" : "";
+}
+
+// What a read with every hydrogen listed may not do, against its record.
+TEST(BondOrderRoutes, ListedHydrogensBindTheRead) {
+  const struct {
+    const char* record;
+    const char* read;
+    const char* fault;
+  } cases[] = {
+      {"[C-]#[N+]c1ccccc1", "[C-]#[N+]c1ccccc1", ""},
+      {"[C-]#[N+]c1ccccc1", "[C]=Nc1ccccc1", "unpaired electrons"},
+      {"[C-]#[N+]c1ccccc1", "C=Nc1ccccc1", "hydrogens of atom 0"},
+      {"O=NC(N)=C1NSN=C1", "[O-][N+]=C(N)c1[nH+]snc1", "more charges"},
+      {"CC[N+](=O)[O-]", "CCN(=O)=O", "valence of atom 2"},
+      {"C[CH2]", "C[CH2]", ""},  // an odd electron count leaves one unpaired
+  };
+  for (const auto& c : cases) {
+    const std::unique_ptr<KxMolBase> record = At(c.record, {}), read = At(c.read, {});
+    EXPECT_EQ(ListedHydrogenFault(*record, *read), c.fault) << c.record << " read as " << c.read;
+  }
+}
+
 // Every record of `set` through every route: the reads that differ from
-// their record, keyed "route\tname", and the records read per route.
-std::map<std::string, ListedRecord> ReadEveryRoute(const fs::path& shared, RecordSet set, size_t& records) {
+// their record, keyed "route\tname", and the records read per route. With
+// `listedFaults`, the reads of the routes that list every hydrogen that
+// break what those hydrogens bind (ListedHydrogenFault), as "route name: why".
+std::map<std::string, ListedRecord> ReadEveryRoute(const fs::path& shared, RecordSet set, size_t& records,
+                                                   std::vector<std::string>* listedFaults = nullptr) {
   KxSystem::KxErrorLevelScope quiet(KxSystem::KxGlobalErrorHandler, KxSystem::KxErrorLevel::Error);
   std::map<std::string, ListedRecord> now;
   records = 0;
@@ -234,6 +287,11 @@ std::map<std::string, ListedRecord> ReadEveryRoute(const fs::path& shared, Recor
           const bool ok =
               KxReadMolFromBuffer(*back, format, KxDefaultIFlavor(format), false, RouteText(record, route));
           const std::string raw = ok ? RawSmiles(*back) : std::string();
+          if (listedFaults && ok && RouteHasHydrogens(route)) {
+            const std::string fault = ListedHydrogenFault(record, *back);
+            if (!fault.empty())
+              listedFaults->push_back(std::string(RouteName(route)) + ' ' + name + ": " + fault + "\n    read " + raw);
+          }
           const std::string read = Key(raw, route), expected = Key(expectedRaw, route);
           if (!raw.empty() && read == expected) continue;
           // Where geometry and record agree, the record's own lengths cannot
@@ -284,8 +342,14 @@ TEST(BondOrderRoutes, CleanSetsReadAsTheirRecordsOrAreListed) {
   if (!fs::exists(shared / "bench-data/clean3d_zinc.sdf.gz") || !fs::exists(shared / "bench-data/clean3d_rcsb.sdf.gz"))
     GTEST_SKIP() << "no shared clean sets";
   size_t records = 0;
-  const std::map<std::string, ListedRecord> now = ReadEveryRoute(shared, RecordSet::Clean, records);
+  std::vector<std::string> listedFaults;
+  const std::map<std::string, ListedRecord> now = ReadEveryRoute(shared, RecordSet::Clean, records, &listedFaults);
   EXPECT_EQ(records, 10800u);
+  // Every hydrogen listed: no read adds or moves one, leaves a radical or
+  // an impossible valence, or takes more charges than it needs.
+  std::string faultList;
+  for (const std::string& f : listedFaults) faultList += "\n  " + f;
+  EXPECT_EQ(listedFaults.size(), 0u) << "reads that break their listed hydrogens:" << faultList;
   std::map<std::string, ListedRecord> open;
   // Per route and set, the reads wrong beyond what the file leaves open.
   std::map<std::string, std::map<std::string, std::vector<std::string>>> faults;
