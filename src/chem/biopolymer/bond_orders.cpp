@@ -1205,12 +1205,13 @@ void SearchInOwnOrder(const OrderState& s, std::vector<KxBondBase*>& chosen, std
 // ring the ring step took for a sextet (a crystal's benzene ring, bonds
 // stretched to 1.52 angstrom).
 bool AgainstItsLength(const OrderState& s, const KxBondBase* b) {
-  if (KxOrderByLength(s.mol, b) != bond_orders_internal::KxLengthSays::Single) return false;
+  // The atoms first: most candidates are bonds of sextets, which need no length.
   const auto mustPair = [&](const KxAtomBase* a) { return (s.Z(a) == 6 && s.Degree(a) == 3) || s.Aromatic(a); };
-  return !mustPair(s.Bgn(b)) && !mustPair(s.End(b));
+  return !mustPair(s.Bgn(b)) && !mustPair(s.End(b)) &&
+         KxOrderByLength(s.mol, b) == bond_orders_internal::KxLengthSays::Single;
 }
 
-// A nitrogen of two bonds that no sextet took, whose every partner for a
+// A nitrogen of two bonds that no sextet took, whose one partner for a
 // double bond is a carbon of a ring the ring step took for a sextet and
 // bonded within it as short as an aromatic bond, both the nitrogen's bonds
 // as long as an enamine's or an amide's C-N (1.37 angstrom and more; a C=N
@@ -1231,13 +1232,19 @@ bool HoldsNoImine(OrderState& s, const KxAtomBase* a) {
     });
     return pairs;
   };
+  // One partner, the sextet's carbon; the other holds its double bond
+  // already (an amide's carbonyl carbon): a nitrogen between two carbons of
+  // sextets is one of a ring system's own, which the search pairs.
   bool amine = true;
+  unsigned int partners = 0;
   s.ForEachBond(a, [&](const KxBondBase* b) {
     const KxAtomBase* c = s.Nbr(b, a);
     if (!amine || !c) return;
-    amine = KxSingleLikeness(s.mol, b) >= kAmineLike && (!IsOpenForKekule(s, c) || pairsInItsSextet(c));
+    const bool open = IsOpenForKekule(s, c);
+    partners += open ? 1 : 0;
+    amine = KxSingleLikeness(s.mol, b) >= kAmineLike && (!open || pairsInItsSextet(c));
   });
-  return amine;
+  return amine && partners == 1;
 }
 
 void KekulizeUnsaturated(OrderState& s, const std::vector<KxAtomBase*>& atoms, const std::vector<KxBondBase*>& bonds) {
