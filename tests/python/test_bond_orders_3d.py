@@ -93,6 +93,10 @@ def test_ligand_chemistry_follows_its_geometry(name, smiles):
     ("bond_orders", "clean3d_rcsb2185_purine_heavy.xyz", 0),
     ("bond_orders", "clean3d_rcsb830_phthalhydrazide_heavy.xyz", 0),
     ("bond_orders", "clean3d_rcsb4432_sulfoximine_heavy.xyz", 0),
+    ("bond_orders", "w9_succinimide_heavy.xyz", 0),
+    ("bond_orders", "w9_nitroso_enamine_heavy.xyz", 0),
+    ("bond_orders", "w9_nitroso_enamine_dication_heavy.xyz", 0),
+    ("bond_orders", "w9_dihydroquinoxalinone_heavy.xyz", 0),
 ])
 def test_kekule_choice_does_not_follow_the_atom_order(folder, name, record):
     mol = list(kxio.open_reader(data_path(folder, name)))[record]
@@ -142,7 +146,9 @@ def test_flat_ring_systems_keep_their_sextets(name, smiles):
 #   whose leaving out gives a structure (before, a search that found none
 #   was taken with a carbon of two double bonds);
 # - of the atoms that could be left out, the lactam NH would put a C=C of
-#   1.57 A on a CH2 of a flat ring: the CH2 is left out;
+#   1.57 A on a CH2 of a flat ring: the CH2 is left out, and the lactam's
+#   C=N, whose coordinates make it 1.45 A, a single bond's length, is no
+#   candidate either: the lactam reads as the CH2-NH its lengths say;
 # - the two CH2 of a flat 4,6-dihydropyrrolo[3,4-c]pyrazole (C-N 1.50 A) go
 #   together and the pyrazole keeps its sextet (read before with an sp3 CH
 #   on its C=N of 1.28 A);
@@ -157,7 +163,7 @@ def test_flat_ring_systems_keep_their_sextets(name, smiles):
 @pytest.mark.parametrize("name, smiles", [
     ("rcsb14k_5017_heavy.pdb", "c1ccc2c(c1)-c3ccnc4c3c(c[nH]4)[C@@H](C(=O)N2)c5ccc(cc5)O"),
     ("rcsb14k_8865_heavy.pdb", "CC[C@](c1cc-2n(c(=O)c1CO)Cc3c2nc4ccccc4c3)(C(=O)[O-])O"),
-    ("rcsb14k_5205_heavy.pdb", "CC(C)n1c2ccc(cc2c3c1c4c(c5c3C=NC5=O)-c6cn(nc6CC4)C)[C@@H]7CCCCO7"),
+    ("rcsb14k_5205_heavy.pdb", "CC(C)n1c2ccc(cc2c3c1c4c(c5c3CNC5=O)-c6cn(nc6CC4)C)[C@@H]7CCCCO7"),
     ("rcsb14k_2748_heavy.pdb", "C[NH+]1CCN(CC1)c2ccc(cc2)C(=O)Nc3c4c(n[nH]3)CN(C4)C(=O)Cc5cccs5"),
     ("rcsb14k_9807_heavy.pdb",
      "C[C@@]12Cc3c(c([nH]n3)C(=O)Nc4cnn(c4)[C@H](c5ccccc5)[C@H]6CCCCS6(=O)=O)C[C@@H]1C2(F)F"),
@@ -182,6 +188,26 @@ def test_atoms_left_without_a_double_bond_follow_the_geometry(name, smiles):
     ("clean3d_zinc3812_nitroso_heavy.xyz", "c1ccc(cc1)c2cc3ccccn3c2N=O"),
 ])
 def test_lengths_decide_saturated_carbons_and_nitroso_groups(name, smiles):
+    assert read_smiles(name) == smiles
+
+
+# Heavy atoms of records embedded and optimised from their own bond orders,
+# where rules placed a double bond beyond what the lengths say: a
+# succinimide's ring CH2-CH2 (1.52 A) read as a maleimide's CH=CH; a
+# nitroso enamine's N=O (1.24 A) beside its C=C (1.35-1.38 A) read as a
+# zwitterionic oxime or nitrone, its C=C given to the ring or the amidine
+# rule; a dihydroquinoxalinone's two NH (C-N 1.37-1.40 A) read as a
+# quinone diimine, its benzo ring quinoid.
+@pytest.mark.parametrize("name, smiles", [
+    ("w9_succinimide_heavy.xyz", "c1cc(ccc1C(=O)CN2C(=O)CCC2=O)F"),
+    ("w9_succinimide_carbonate_heavy.xyz", "CC(C)(C)S(=O)(=O)C(=C)COC(=O)ON1C(=O)CCC1=O"),
+    ("w9_nitroso_enamine_heavy.xyz",
+     "c1cc(c(cc1N/C(=C\\2/C(=NSN2)SCCNc3c(c(=O)c3=O)NCC4CC4)/N=O)Br)F"),
+    ("w9_nitroso_enamine_dication_heavy.xyz",
+     "c1ccc(cc1)[C@@H]2OC[C@@H](O2)C[NH2+]CCCN/C(=C(\\NCCC[NH2+]C[C@@H]3CO[C@H](O3)c4ccccc4)/N=O)/NO"),
+    ("w9_dihydroquinoxalinone_heavy.xyz", "Cc1cc(sc1C(=O)/C=C/2\\C(=O)Nc3ccccc3N2)c4ccccc4"),
+])
+def test_no_double_bond_beyond_what_the_lengths_say(name, smiles):
     assert read_smiles(name) == smiles
 
 

@@ -8,19 +8,12 @@ namespace KxChem::bond_orders_internal {
 
 namespace {
 
-// Length (angstrom) below which a carbon-carbon bond is a double one, as
-// the distance pass takes it. Of the bonds from a carbon of a five- or
-// six-membered ring with three heavy neighbours to a carbon outside every
-// ring, in some 10,800 MMFF-optimised records, every one below 1.40
-// angstrom is a double bond (1.31 to 1.37), and every single one is longer
-// (an aryl-alkyne's 1.43, a biaryl's 1.48).
-constexpr double kExocyclicDouble = 1.38;
-
 // How much longer than the exocyclic bond each of the carbon's ring bonds
 // to carbons is at least: the ring bonds beside an exocyclic double bond
-// are single ones (0.08 angstrom longer and more in those records), while
-// in an aromatic ring they are no longer than a bond out of it that a
-// crystal structure's coordinates have shortened by a few hundredths.
+// are single ones (0.08 angstrom longer and more in some 10,800
+// MMFF-optimised records), while in an aromatic ring they are no longer
+// than a bond out of it that a crystal structure's coordinates have
+// shortened by a few hundredths.
 constexpr double kRingBondsLonger = 0.06;
 
 // Squared lengths below which a carbon's bond to an O or S of one bond is
@@ -48,7 +41,7 @@ bool KxHoldsExocyclicAlkene(const OrderState& s, const KxAtomBase& ring, const K
   // between a pyridine and an aniline) may as well join two sextets.
   if (s.Z(&ring) != 6 || s.Z(&partner) != 6 || s.InRing(&partner) || s.hyb[s.Idx(&partner)] == 3) return false;
   const double exo = std::sqrt(KxGetDistance2(s.mol, &ring, &partner));
-  if (!(exo < kExocyclicDouble)) return false;
+  if (KxOrderByLength(6, 6, exo) != KxLengthSays::Double) return false;
   bool ringBondsSingle = true;
   bool besideCarbonyl = false;
   s.ForEachBond(&ring, [&](const KxBondBase* bond) {
@@ -57,7 +50,21 @@ bool KxHoldsExocyclicAlkene(const OrderState& s, const KxAtomBase& ring, const K
     ringBondsSingle = std::sqrt(KxGetDistance2(s.mol, &ring, nbr)) >= exo + kRingBondsLonger;
     besideCarbonyl = besideCarbonyl || KxIsShortRingCarbonyl(s, nbr);
   });
-  return ringBondsSingle && besideCarbonyl;
+  if (!ringBondsSingle) return false;
+  if (besideCarbonyl) return true;
+  // Beside no carbonyl, where the partner must hold a double bond, a carbon
+  // of three bonds lying flat, and no other bond of it lies in the double
+  // range (a nitroso enamine's C=C to a thiadiazoline, its partner's bonds
+  // to N 1.43 angstrom). One of fewer bonds (a methyl or a benzyl CH2 that
+  // a crystal's coordinates shortened) may be saturated instead.
+  if (s.Degree(&partner) != 3 || !KxIsFlatThreeBondCentre(s.mol, &partner)) return false;
+  bool partnerElsewhere = false;
+  s.ForEachBond(&partner, [&](const KxBondBase* bond) {
+    const KxAtomBase* nbr = s.Nbr(bond, &partner);
+    if (!partnerElsewhere && nbr && nbr != &ring && s.Z(nbr) != 1)
+      partnerElsewhere = s.Order(bond) > 1 || KxOrderByLength(s.mol, bond) == KxLengthSays::Double;
+  });
+  return !partnerElsewhere;
 }
 
 }  // namespace KxChem::bond_orders_internal

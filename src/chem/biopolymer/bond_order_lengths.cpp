@@ -13,19 +13,9 @@ namespace KxChem::bond_orders_internal {
 
 namespace {
 
-// The length (angstrom) from which a bond between the two elements is a
-// plain single bond: longer than their double bonds and the bonds of
-// aromatic and other conjugated systems ever are. Of the bonds that the
-// records of some 11,000 embedded and force-field-optimised molecules make
-// double, no atom has every bond this long; a C-C from 1.50, as deposited
-// ligands hold ring C=C stretched to 1.49. 0 for a pair not judged (C-S: a
-// thiocarbonyl's bond can be as long as a thioether's).
-double PlainlySingleFrom(unsigned int za, unsigned int zb) {
-  if (za > zb) std::swap(za, zb);
-  if (za == 6) return zb == 6 ? 1.50 : zb == 7 ? 1.44 : zb == 8 ? 1.39 : 0.0;
-  if (za == 7) return zb == 7 || zb == 8 ? 1.40 : 0.0;
-  return 0.0;
-}
+// The length from which a bond between the two elements is a plain single
+// bond (KxOrderLengthRange); 0 for a pair not judged.
+double PlainlySingleFrom(unsigned int za, unsigned int zb) { return KxOrderLengthRange(za, zb).singleFrom; }
 
 // A substituent torsion across one of a ring atom's ring bonds between
 // this and 180 less it (degrees) puts the atom out of its ring's plane: in
@@ -53,6 +43,37 @@ bool IsOutOfRingPlane(const OrderState& s, const KxAtomBase* a) {
 }
 
 }  // namespace
+
+// Of the bonds that the records of some 11,000 embedded and force-field-
+// optimised molecules state, in the Kekule form the toolkit reads them in,
+// none is double at or beyond its pair's singleFrom, and none outside
+// aromatic rings single at or below its doubleTo; a C-C single from 1.50
+// still, as deposited ligands hold ring C=C stretched to 1.49. The double
+// ranges end below the single bonds that conjugation shortens most (an
+// amidine's C-N 1.30, an ester's C-O 1.26 beside its C=O) and the single
+// ranges above the bonds of aromatic rings (a furan's C-O 1.37, a pyrrole's
+// C-N 1.38) and of the delocalised ones beside them.
+KxLengthRange KxOrderLengthRange(unsigned int za, unsigned int zb) {
+  if (za > zb) std::swap(za, zb);
+  if (za == 6 && zb == 6) return {1.38, 1.50};
+  if (za == 6 && zb == 7) return {1.30, 1.44};
+  if (za == 6 && zb == 8) return {1.24, 1.39};
+  if (za == 7 && zb == 7) return {1.28, 1.40};
+  if (za == 7 && zb == 8) return {1.30, 1.40};
+  return {};
+}
+
+KxLengthSays KxOrderByLength(unsigned int za, unsigned int zb, double length) {
+  const KxLengthRange r = KxOrderLengthRange(za, zb);
+  if (r.singleFrom == 0.0) return KxLengthSays::Open;
+  if (length >= r.singleFrom) return KxLengthSays::Single;
+  return length <= r.doubleTo ? KxLengthSays::Double : KxLengthSays::Open;
+}
+
+KxLengthSays KxOrderByLength(const KxMolBase& mol, const KxBondBase* b) {
+  return KxOrderByLength(b->GetBgn()->GetAtomicNum(), b->GetEnd()->GetAtomicNum(),
+                         std::sqrt(KxGetDistance2(mol, b->GetBgn(), b->GetEnd())));
+}
 
 double KxSingleLikeness(const KxMolBase& mol, const KxBondBase* b) {
   unsigned int za = b->GetBgn()->GetAtomicNum();

@@ -29,6 +29,7 @@ namespace KxChem {
 using bond_orders_internal::KxAtomList;
 using bond_orders_internal::KxBondList;
 using bond_orders_internal::KxLiveBonds;
+using bond_orders_internal::KxOrderByLength;
 using bond_orders_internal::KxSingleLikeness;
 using bond_orders_internal::OrderState;
 
@@ -506,7 +507,11 @@ bool AssignCarbonylLike(OrderState& s, const KxAtomBase* c) {
   cand = nullptr;
   bool two = false;
   for (const auto& [b, nbr, z] : nbrs) {
-    if (z != 7) continue;
+    // Not a nitrogen that holds its double bond already (a nitroso
+    // enamine's N=O: a C=N beside it would need charges no file states).
+    // The lengths choose among the others, however long: the carbon's
+    // valence wants one of them.
+    if (z != 7 || HasMultipleBond(s, nbr)) continue;
     if (!cand) {
       cand = b;
       continue;
@@ -521,6 +526,19 @@ bool AssignCarbonylLike(OrderState& s, const KxAtomBase* c) {
     }
   }
   if (two) {
+    // A C=C to a carbon outside rings still without a double bond, of
+    // three bonds lying flat (it must hold one), that is nearer its double
+    // length than the C=N is to its own: an enediamine's, a nitroso
+    // enamine's (1.38 angstrom beside C-N of 1.40 and 1.42).
+    const double imineLike = KxSingleLikeness(s.mol, cand);
+    for (const auto& [b, nbr, z] : nbrs) {
+      if (z != 6 || s.Hyb(nbr) != 2 || s.InRing(nbr) || s.Degree(nbr) != 3 || HasMultipleBond(s, nbr) ||
+          !(KxSingleLikeness(s.mol, b) < imineLike) || !bond_orders_internal::KxIsFlatThreeBondCentre(s.mol, nbr))
+        continue;
+      cand = b;
+      s.Unsat(nbr) = 0;
+      break;
+    }
     cand->SetOrder(2);
     return false;
   }
@@ -529,7 +547,7 @@ bool AssignCarbonylLike(OrderState& s, const KxAtomBase* c) {
   bool valid = true;
   for (const auto& [b, nbr, z] : nbrs) {
     if (z == 6 || z == 1) continue;
-    if (z != 7 || cand || nbr->IsInRing()) {
+    if (z != 7 || cand || nbr->IsInRing() || HasMultipleBond(s, nbr)) {
       valid = false;
       break;
     }
@@ -1178,6 +1196,57 @@ void SearchInOwnOrder(const OrderState& s, std::vector<KxBondBase*>& chosen, std
   for (size_t k = 0; k < numCopyBonds; ++k) order[chosen[numSettled + k]->GetIdx()] = found[k];
 }
 
+// A ring bond the search may not make double: its length lies in the
+// single range of its elements (a succinimide's CH2-CH2, a triazinane's
+// CH2-N, whose ring a flat pose left trigonal), unless an atom of it must
+// hold a double bond whatever the lengths say: a carbon of three bonds
+// whose angles are trigonal, which no hydrogen can saturate (the long bond
+// of a porphyrin's or an indolocarbazole's stretched ring), or an atom of a
+// ring the ring step took for a sextet (a crystal's benzene ring, bonds
+// stretched to 1.52 angstrom).
+bool AgainstItsLength(const OrderState& s, const KxBondBase* b) {
+  // The atoms first: most candidates are bonds of sextets, which need no length.
+  const auto mustPair = [&](const KxAtomBase* a) { return (s.Z(a) == 6 && s.Degree(a) == 3) || s.Aromatic(a); };
+  return !mustPair(s.Bgn(b)) && !mustPair(s.End(b)) &&
+         KxOrderByLength(s.mol, b) == bond_orders_internal::KxLengthSays::Single;
+}
+
+// A nitrogen of two bonds that no sextet took, whose one partner for a
+// double bond is a carbon of a ring the ring step took for a sextet and
+// bonded within it as short as an aromatic bond, both the nitrogen's bonds
+// as long as an enamine's or an amide's C-N (1.37 angstrom and more; a C=N
+// is 1.27 to 1.31, one a ring shares 1.34): an NH. Paired, it would take
+// its carbon's double bond out of the sextet, reading a
+// dihydroquinoxalinone's benzo ring as a quinone diimine.
+bool HoldsNoImine(OrderState& s, const KxAtomBase* a) {
+  constexpr double kAmineLike = 0.5;     // KxSingleLikeness, C-N 1.37 angstrom
+  constexpr double kAromaticLike = 0.5;  // C-C 1.42 angstrom
+  if (s.Z(a) != 7 || s.Degree(a) != 2 || s.Aromatic(a) || a->GetFormalCharge() != 0) return false;
+  const auto pairsInItsSextet = [&](const KxAtomBase* c) {
+    if (s.Z(c) != 6 || !s.Aromatic(c)) return false;
+    bool pairs = false;
+    s.ForEachBond(c, [&](const KxBondBase* cb) {
+      const KxAtomBase* x = s.Nbr(cb, c);
+      pairs = pairs || (x && x != a && s.Aromatic(x) && IsOpenForKekule(s, x) &&
+                        KxSingleLikeness(s.mol, cb) < kAromaticLike);
+    });
+    return pairs;
+  };
+  // One partner, the sextet's carbon; the other holds its double bond
+  // already (an amide's carbonyl carbon): a nitrogen between two carbons of
+  // sextets is one of a ring system's own, which the search pairs.
+  bool amine = true;
+  unsigned int partners = 0;
+  s.ForEachBond(a, [&](const KxBondBase* b) {
+    const KxAtomBase* c = s.Nbr(b, a);
+    if (!amine || !c) return;
+    const bool open = IsOpenForKekule(s, c);
+    partners += open ? 1 : 0;
+    amine = KxSingleLikeness(s.mol, b) >= kAmineLike && (!open || pairsInItsSextet(c));
+  });
+  return amine && partners == 1;
+}
+
 void KekulizeUnsaturated(OrderState& s, const std::vector<KxAtomBase*>& atoms, const std::vector<KxBondBase*>& bonds) {
   // Nothing is chosen below unless some ring bond joins two open atoms: a
   // structure without one needs no tables.
@@ -1187,21 +1256,30 @@ void KekulizeUnsaturated(OrderState& s, const std::vector<KxAtomBase*>& atoms, c
     return;
   const unsigned int numAtoms = s.mol.GetMaxAtomIdx();
   const unsigned int numBonds = s.mol.GetMaxBondIdx();
-  std::vector<unsigned int> closed(numAtoms, 1);
-  std::vector<unsigned char> order(numBonds, 1);
-  for (const KxAtomBase* a : atoms) {
-    if (IsOpenForKekule(s, a)) closed[a->GetIdx()] = 0;
-  }
+  std::vector<unsigned int> closed;
+  std::vector<unsigned char> order;
   std::vector<KxBondBase*> chosen;
-  for (KxBondBase* b : bonds) {
-    const unsigned int i = b->GetIdx();
-    const unsigned int p = b->GetBgnIdx();
-    const unsigned int q = b->GetEndIdx();
-    if (i >= numBonds || p >= numAtoms || q >= numAtoms) continue;
-    if (b->IsInRing() && !closed[p] && !closed[q]) chosen.push_back(b);
-  }
-  if (chosen.empty()) return;
-  {
+  bool heldNH = false;
+  const auto search = [&](bool holdNH) {
+    closed.assign(numAtoms, 1);
+    order.assign(numBonds, 1);
+    chosen.clear();
+    for (const KxAtomBase* a : atoms) {
+      if (!IsOpenForKekule(s, a)) continue;
+      if (holdNH && HoldsNoImine(s, a)) {
+        heldNH = true;
+      } else {
+        closed[a->GetIdx()] = 0;
+      }
+    }
+    for (KxBondBase* b : bonds) {
+      const unsigned int i = b->GetIdx();
+      const unsigned int p = b->GetBgnIdx();
+      const unsigned int q = b->GetEndIdx();
+      if (i >= numBonds || p >= numAtoms || q >= numAtoms) continue;
+      if (b->IsInRing() && !closed[p] && !closed[q] && !AgainstItsLength(s, b)) chosen.push_back(b);
+    }
+    if (chosen.empty()) return;
     std::vector<KxBondBase*> cand(numBonds, nullptr);
     std::vector<unsigned int> fixed(numBonds, 1);
     for (KxBondBase* b : chosen) {
@@ -1209,7 +1287,22 @@ void KekulizeUnsaturated(OrderState& s, const std::vector<KxAtomBase*>& atoms, c
       fixed[b->GetIdx()] = 0;
     }
     KxKekuleSearch(cand.data(), closed.data(), numAtoms, fixed.data(), numBonds, order.data());
+  };
+  search(true);
+  // An NH held out that leaves a carbon of three bonds without a double
+  // bond in its ring (an oxindole's C3, whose exocyclic C=C a crystal's
+  // coordinates stretched) was no NH: the search runs again with it.
+  if (heldNH) {
+    std::vector<unsigned char> paired(numAtoms, 0);
+    for (const KxBondBase* b : chosen)
+      if (order[b->GetIdx()] == 2) paired[b->GetBgnIdx()] = paired[b->GetEndIdx()] = 1;
+    bool stranded = false;
+    for (const KxBondBase* b : chosen)
+      for (const KxAtomBase* a : {b->GetBgn(), b->GetEnd()})
+        stranded = stranded || (!paired[a->GetIdx()] && s.Z(a) == 6 && s.Degree(a) == 3);
+    if (stranded) search(false);
   }
+  if (chosen.empty()) return;
   SearchInOwnOrder(s, chosen, order);
   PreferShortDoubles(s, chosen, order);
   for (KxBondBase* b : chosen) {
@@ -1287,6 +1380,11 @@ void KxPerceiveBondOrders(KxMolBase& mol) {
     if (!name || (std::strncmp(name, " N  ", 4) != 0 && std::strncmp(name, " CA ", 4) != 0)) continue;
     if (KxHasResidue(*a) && KxGetAminoAcidOneLetterCode(KxGetAtomResidueIndex(*a)) != 0) s.Hyb(a) = 3;
   }
+  // A nitroso group's N=O first, whatever the order of the atoms: the rules
+  // of a carbon before it in the file would else give its nitrogen a C=N
+  // (a nitroso enamine read as an oxime).
+  for (const KxAtomBase* a : atoms)
+    if (s.Z(a) == 7 && s.Degree(a) == 2) AssignShortNitroso(s, a);
   for (KxAtomBase* a : atoms) InitUnsaturation(s, a);
   bond_orders_internal::KxAssignNOxides(s, atoms);
   bond_orders_internal::KxAssignAllenes(s, atoms);

@@ -264,6 +264,21 @@ bool KxHoldsExocyclicAlkene(const OrderState& s, const KxAtomBase& ring, const K
 // charge or an NH put into the ring.
 bool KxHoldsExocyclicImine(const OrderState& s, const KxAtomBase& ring, const KxAtomBase& partner);
 
+// What a bond's length alone says of its order, by its pair of elements:
+// Single from `singleFrom` (angstrom), longer than the pair's double bonds
+// and the bonds of aromatic rings ever are; Double up to `doubleTo`,
+// shorter than its single bonds ever are; Open between the two, and for a
+// pair not judged (a C-S: a thiocarbonyl's bond can be as long as a
+// thioether's). The one statement of these ranges: the rules that place a
+// double bond, and the check that no read places one against them, ask it.
+enum class KxLengthSays { Open, Single, Double };
+struct KxLengthRange {
+  double doubleTo = 0.0, singleFrom = 0.0;  // both 0 for a pair not judged
+};
+KxLengthRange KxOrderLengthRange(unsigned int za, unsigned int zb);
+KxLengthSays KxOrderByLength(unsigned int za, unsigned int zb, double length);
+KxLengthSays KxOrderByLength(const KxMolBase& mol, const KxBondBase* b);
+
 // Where between the double-bond (0) and the single-bond (1) length of its
 // elements a bond lies, below 0 or above 1 outside them; not a number for a
 // pair without both lengths (and for coordinates that are not numbers).

@@ -11,10 +11,14 @@
 // still waiting for their mend. A read that enters or leaves the list, or
 // changes class, fails; so the list only shrinks on purpose. To write the
 // list as the build reads now, run this program with the environment
-// variable KX_WRITE_OPEN_RECORDS set to the list's path.
+// variable KX_WRITE_OPEN_RECORDS set to the list's path. The clean sets'
+// check keeps two more lists alike: clean_records.txt, and
+// length_records.txt, the heavy-atom reads that place a bond against what
+// its length says.
 // Runs in optimised builds only: it reads some 56,000 records.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cmath>
@@ -218,6 +222,67 @@ TEST(BondOrderRoutes, AReadHoldingAnAtomThatCannotExistIsAFault) {
   EXPECT_EQ(Classify("O[Mo]1O[As](=O)S1", "O[As]1O[Mo](=O)S1", Route::HydrogenXyz), "fault: valence");
 }
 
+using bond_orders_internal::KxLengthSays;
+using bond_orders_internal::KxOrderByLength;
+
+// The bonds of `mol` that its coordinates put in one order's length range
+// (KxOrderByLength) and the read gives the other: a double bond of its
+// Kekule form in the single range, a single one outside aromatic rings in
+// the double range; one line each. An aromatic flag alone says nothing of
+// length: the aromatic model takes pyridones, pyranones and tropones, whose
+// ring bonds beside the carbonyl are single in every Kekule form. Not those where
+// an atom's valence leaves no reading within the ranges: a flat carbon of
+// three heavy bonds and no hydrogen must hold a multiple bond, so where
+// all three lie in the single range its double goes against one of them;
+// an atom whose bonds to heavy atoms take its whole valence holds no
+// further double bond, so where its multiple bonds all lie out of the
+// single range a single one beside them in the double range has no other
+// reading.
+std::vector<std::string> AgainstTheLengths(const KxMolBase& mol) {
+  std::vector<std::string> out;
+  const auto says = [&](const KxBondBase* b) { return KxOrderByLength(mol, b); };
+  const auto bondsOf = [](const KxAtomBase* a) {
+    std::vector<const KxBondBase*> bonds;
+    for (std::unique_ptr<KxIterBase<KxBondBase>> it(a->GetBonds()); it->IsValid(); it->Next())
+      if (it->Current().GetNbr(a)->GetAtomicNum() != 1) bonds.push_back(it->CurrentPtr());
+    return bonds;
+  };
+  const auto mustHoldAMultipleBondAgainstTheLengths = [&](const KxAtomBase* a) {
+    const std::vector<const KxBondBase*> bonds = bondsOf(a);
+    if (a->GetAtomicNum() != 6 || a->GetFormalCharge() != 0 || a->GetTotalHCount() != 0 || bonds.size() != 3 ||
+        !bond_orders_internal::KxIsFlatThreeBondCentre(mol, a))
+      return false;
+    for (const KxBondBase* b : bonds)
+      if (says(b) != KxLengthSays::Single) return false;
+    return true;
+  };
+  const auto holdsNoFurtherDouble = [&](const KxAtomBase* a) {
+    const unsigned int z = a->GetAtomicNum();
+    const int q = a->GetFormalCharge();
+    const int full = z == 6 && q == 0 ? 4 : z == 7 ? 3 + q : z == 8 ? 2 + q : -1;
+    if (a->GetTotalHCount() != 0 || static_cast<int>(a->GetHvyValence()) != full) return false;
+    for (const KxBondBase* b : bondsOf(a))
+      if (b->GetOrder() > 1 && says(b) == KxLengthSays::Single) return false;
+    return true;
+  };
+  for (std::unique_ptr<KxIterBase<KxBondBase>> it(mol.GetBonds()); it->IsValid(); it->Next()) {
+    const KxBondBase* b = it->CurrentPtr();
+    const KxAtomBase *p = b->GetBgn(), *q = b->GetEnd();
+    const KxLengthSays length = says(b);
+    if (length == KxLengthSays::Single && b->GetOrder() > 1) {
+      if (mustHoldAMultipleBondAgainstTheLengths(p) || mustHoldAMultipleBondAgainstTheLengths(q)) continue;
+    } else if (length == KxLengthSays::Double && b->GetOrder() == 1 && !b->IsAromatic()) {
+      if (holdsNoFurtherDouble(p) || holdsNoFurtherDouble(q)) continue;
+    } else {
+      continue;
+    }
+    char line[160];
+    std::snprintf(line, sizeof line, "%u-%u %s", p->GetIdx(), q->GetIdx(), b->GetOrder() > 1 ? "double" : "single");
+    out.push_back(line);
+  }
+  return out;
+}
+
 // Where a file lists every hydrogen, what a read may not do whatever its
 // orders: add a hydrogen or move one to another atom, leave an atom with an
 // unpaired electron (but one where the molecule's electrons are odd) or at
@@ -271,8 +336,11 @@ TEST(BondOrderRoutes, ListedHydrogensBindTheRead) {
 // their record, keyed "route\tname", and the records read per route. With
 // `listedFaults`, the reads of the routes that list every hydrogen that
 // break what those hydrogens bind (ListedHydrogenFault), as "route name: why".
+// With `against`, also the clean set's heavy-atom reads that place a bond
+// against its length (AgainstTheLengths), keyed alike, the bonds as class.
 std::map<std::string, ListedRecord> ReadEveryRoute(const fs::path& shared, RecordSet set, size_t& records,
-                                                   std::vector<std::string>* listedFaults = nullptr) {
+                                                   std::vector<std::string>* listedFaults = nullptr,
+                                                   std::map<std::string, ListedRecord>* against = nullptr) {
   KxSystem::KxErrorLevelScope quiet(KxSystem::KxGlobalErrorHandler, KxSystem::KxErrorLevel::Error);
   std::map<std::string, ListedRecord> now;
   records = 0;
@@ -293,6 +361,13 @@ std::map<std::string, ListedRecord> ReadEveryRoute(const fs::path& shared, Recor
               listedFaults->push_back(std::string(RouteName(route)) + ' ' + name + ": " + fault + "\n    read " + raw);
           }
           const std::string read = Key(raw, route), expected = Key(expectedRaw, route);
+          if (against && ok && !RouteHasHydrogens(route)) {
+            std::string bonds;
+            for (const std::string& bond : AgainstTheLengths(*back)) bonds += (bonds.empty() ? "" : ", ") + bond;
+            if (!bonds.empty())
+              (*against)[std::string(RouteName(route)) + "\t" + name] = {
+                  bonds, record.GetTitle() ? record.GetTitle() : "", raw, expectedRaw};
+          }
           if (!raw.empty() && read == expected) continue;
           // Where geometry and record agree, the record's own lengths cannot
           // excuse a read: no "coordinates" class there.
@@ -329,6 +404,13 @@ const char* const kCleanHeader =
     "# read right (98 % from heavy atoms, 99.9 % with every hydrogen listed).\n"
     "# Written by running dispatch_bond_order_routes_tests with KX_WRITE_CLEAN_RECORDS=PATH.\n";
 
+const char* const kLengthHeader =
+    "# Heavy-atom reads of the clean sets that place a bond against what its length says (a double bond\n"
+    "# in the single range of its elements, a single one outside aromatic rings in the double range;\n"
+    "# KxOrderLengthRange): route, record (FILE#INDEX), the bonds as atom positions in the file. Each is\n"
+    "# a fault waiting for its mend; the list may only shrink.\n"
+    "# Written by running dispatch_bond_order_routes_tests with KX_WRITE_LENGTH_RECORDS=PATH.\n";
+
 bool LeftOpenByTheFile(const std::string& why) {
   return why == "tautomer" || why == "protonation" || why == "resonance";
 }
@@ -343,13 +425,23 @@ TEST(BondOrderRoutes, CleanSetsReadAsTheirRecordsOrAreListed) {
     GTEST_SKIP() << "no shared clean sets";
   size_t records = 0;
   std::vector<std::string> listedFaults;
-  const std::map<std::string, ListedRecord> now = ReadEveryRoute(shared, RecordSet::Clean, records, &listedFaults);
+  std::map<std::string, ListedRecord> against;
+  const std::map<std::string, ListedRecord> now =
+      ReadEveryRoute(shared, RecordSet::Clean, records, &listedFaults, &against);
   EXPECT_EQ(records, 10800u);
   // Every hydrogen listed: no read adds or moves one, leaves a radical or
   // an impossible valence, or takes more charges than it needs.
   std::string faultList;
   for (const std::string& f : listedFaults) faultList += "\n  " + f;
   EXPECT_EQ(listedFaults.size(), 0u) << "reads that break their listed hydrogens:" << faultList;
+  // No heavy-atom read places a bond against what its length says: the
+  // reads that still do are pinned, each with its bonds, so that none
+  // enters and the list only shrinks.
+  size_t bonds = 0;
+  for (const auto& [where, m] : against) bonds += 1 + static_cast<size_t>(std::count(m.why.begin(), m.why.end(), ','));
+  std::printf("heavy-atom reads placing a bond against its length: %zu bonds in %zu reads\n", bonds, against.size());
+  CheckRecordList(against, kxtest::DataPath("bond_orders/length_records.txt"), kLengthHeader,
+                  "KX_WRITE_LENGTH_RECORDS");
   std::map<std::string, ListedRecord> open;
   // Per route and set, the reads wrong beyond what the file leaves open.
   std::map<std::string, std::map<std::string, std::vector<std::string>>> faults;
