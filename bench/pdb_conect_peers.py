@@ -1,0 +1,282 @@
+"""Our PDB as other programs read it: every 3D record of the bench data
+(rcsb_ligands_14k, clean3d_zinc, clean3d_rcsb) and of the SD and MOL2 files
+of the shared test data, and the records of a review folder, written as PDB
+by each build given (default writer flavour, through
+bench/pdb_conect_write.cpp built against that build's headers and library)
+and by RDKit (Chem.MolToPDBBlock), each file read by RDKit
+(Chem.MolFromPDBBlock, hydrogens kept, proximity bonding as by default) and
+by Open Babel, and judged against the record as that program reads it: the
+canonical SMILES of the heavy atoms, charges and hydrogen counts included,
+stereo and isotopes left out. Our own read (the default PDB read) of each
+build's file is judged against that build's read of the record.
+
+Per reader it prints how many records each writer's file reads as the
+molecule, and names every record whose file from the last build reads
+wrong where an earlier build's read right (and, for our read, where the
+first build's read right).
+
+  /usr/bin/python3 bench/pdb_conect_peers.py LABEL=TREE... [--shared DIR] [--review DIR] [--out FILE] [--jobs N]
+
+A TREE is a source tree with its optimised build in TREE/build; the last is
+the build judged. DIR defaults to ../shared beside this tree; the review
+folder to DIR/review-inputs/w9-pdb-conect (its .sdf records).
+"""
+import glob
+import gzip
+import hashlib
+import multiprocessing
+import os
+import subprocess
+import sys
+import tempfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+BENCH_SETS = ["rcsb_ligands_14k.sdf.gz", "clean3d_zinc.sdf.gz", "clean3d_rcsb.sdf.gz"]
+
+
+def open_text(path):
+    raw = gzip.open(path, "rb").read() if path.endswith(".gz") else open(path, "rb").read()
+    return raw.decode("latin-1")
+
+
+def sd_records(text):
+    out, lines = [], []
+    for line in text.splitlines(keepends=True):
+        lines.append(line)
+        if line.startswith("$$$$"):
+            out.append("".join(lines))
+            lines = []
+    if any(l.strip() for l in lines):
+        out.append("".join(lines))
+    return out
+
+
+def mol2_records(text):
+    parts = text.split("@<TRIPOS>MOLECULE")
+    return ["@<TRIPOS>MOLECULE" + p for p in parts[1:]]
+
+
+def has_depth(record, fmt):
+    """Whether a record holds 3D coordinates: some atom off the z = 0 plane."""
+    lines = record.splitlines()
+    if fmt == "mol2":
+        try:
+            start = next(i for i, l in enumerate(lines) if l.startswith("@<TRIPOS>ATOM")) + 1
+        except StopIteration:
+            return False
+        for l in lines[start:]:
+            if l.startswith("@"):
+                break
+            f = l.split()
+            if len(f) >= 5:
+                try:
+                    if abs(float(f[4])) > 1e-4:
+                        return True
+                except ValueError:
+                    pass
+        return False
+    if len(lines) < 4:
+        return False
+    if "V3000" in lines[3]:
+        for l in lines:
+            if l.startswith("M  V30 ") and len(l.split()) >= 7 and l.split()[2].isdigit():
+                try:
+                    if abs(float(l.split()[6])) > 1e-4:
+                        return True
+                except ValueError:
+                    pass
+        return False
+    try:
+        n = int(lines[3][0:3])
+    except ValueError:
+        return False
+    for l in lines[4:4 + n]:
+        try:
+            if abs(float(l[20:30])) > 1e-4:
+                return True
+        except ValueError:
+            pass
+    return False
+
+
+def collect(shared, review):
+    """(name, format, record text) of every record measured."""
+    out = []
+    for name in BENCH_SETS:
+        for i, r in enumerate(sd_records(open_text(os.path.join(shared, "bench-data", name)))):
+            out.append((f"{name}#{i}", "sdf", r))
+    files = sorted(glob.glob(os.path.join(shared, "testdata", "sdf", "*")) +
+                   glob.glob(os.path.join(shared, "testdata", "mol2", "*")))
+    for path in files:
+        if path.endswith(".txt"):
+            continue
+        fmt = "mol2" if "/mol2/" in path else "sdf"
+        records = (mol2_records if fmt == "mol2" else sd_records)(open_text(path))
+        for i, r in enumerate(records):
+            if has_depth(r, fmt):
+                out.append((f"testdata/{os.path.basename(path)}#{i}", fmt, r))
+    for path in sorted(glob.glob(os.path.join(review, "*.sdf"))):
+        for i, r in enumerate(sd_records(open_text(path))):
+            out.append((f"review/{os.path.basename(path)}#{i}", "sdf", r))
+    return out
+
+
+def write_with(tree, records, tmp, label):
+    """Per record (record SMILES, our read SMILES, PDB text) by the build in tree."""
+    tool = os.path.join(tmp, f"write_{label}")
+    subprocess.run(["g++", "-std=c++20", "-O2", "-DNDEBUG", f"-I{tree}/src", os.path.join(HERE, "pdb_conect_write.cpp"),
+                    "-o", tool, f"-L{tree}/build", f"-Wl,-rpath,{tree}/build", "-lkxtoolkit"], check=True)
+    results = [None] * len(records)
+    for fmt in ("sdf", "mol2"):
+        at = [i for i, r in enumerate(records) if r[1] == fmt]
+        if not at:
+            continue
+        src, dst = os.path.join(tmp, f"in_{fmt}"), os.path.join(tmp, f"out_{label}_{fmt}")
+        with open(src, "wb") as f:
+            for i in at:
+                data = records[i][2].encode("latin-1")
+                f.write(f"{len(data)}\n".encode() + data)
+        with open(os.devnull, "w") as quiet:
+            subprocess.run([tool, fmt, src, dst], check=True, stderr=quiet)
+        with open(dst, "rb") as f:
+            for i in at:
+                smiles, read, size = f.readline().decode("latin-1").rstrip("\n").split("\t")
+                results[i] = (smiles, read, f.read(int(size)).decode("latin-1"))
+    return results
+
+
+_rd = _pb = None
+
+
+def _init():
+    global _rd, _pb
+    from rdkit import Chem, RDLogger
+    from openbabel import pybel
+    RDLogger.DisableLog("rdApp.*")
+    pybel.ob.obErrorLog.SetOutputLevel(0)
+    _rd, _pb = Chem, pybel
+
+
+def rdkit_smiles(mol):
+    if mol is None:
+        return None
+    try:
+        return _rd.MolToSmiles(_rd.RemoveHs(mol), isomericSmiles=False)
+    except Exception:
+        return None
+
+
+def babel_smiles(fmt, text):
+    try:
+        mol = _pb.readstring(fmt, text)
+        return mol.write("can", opt={"i": None}).split("\t")[0].strip()
+    except Exception:
+        return None
+
+
+def judge(job):
+    """For one record: the record as each program reads it, RDKit's PDB of
+    it, and each distinct PDB text as each program reads it."""
+    fmt, record, texts = job
+    rd = (_rd.MolFromMolBlock(record, removeHs=False) if fmt == "sdf" else _rd.MolFromMol2Block(record, removeHs=False))
+    ref = {"rdkit": rdkit_smiles(rd), "obabel": babel_smiles(fmt, record)}
+    texts = dict(texts)
+    if rd is not None:
+        try:
+            texts["rdkit"] = _rd.MolToPDBBlock(rd)
+        except Exception:
+            pass
+    reads = {}
+    for key, text in texts.items():
+        reads[key] = {"rdkit": rdkit_smiles(_rd.MolFromPDBBlock(text, removeHs=False)) if text else None,
+                      "obabel": babel_smiles("pdb", text) if text else None}
+    return ref, reads
+
+
+def main(argv):
+    options = {"--shared": os.path.join(HERE, "..", "..", "shared"), "--review": None, "--out": None, "--jobs": "4"}
+    for option in list(options):
+        if option in argv:
+            at = argv.index(option)
+            options[option] = argv[at + 1]
+            argv = argv[:at] + argv[at + 2:]
+    if not argv:
+        print(__doc__, file=sys.stderr)
+        return 2
+    shared = os.path.abspath(options["--shared"])
+    review = options["--review"] or os.path.join(shared, "review-inputs", "w9-pdb-conect")
+    builds = [(label, os.path.abspath(tree)) for label, tree in (a.split("=", 1) for a in argv)]
+    records = collect(shared, review)
+    with tempfile.TemporaryDirectory() as tmp:
+        ours = {label: write_with(tree, records, tmp, label) for label, tree in builds}
+    jobs = []
+    for i, (name, fmt, record) in enumerate(records):
+        texts, seen = [], {}
+        for label, _ in builds:
+            text = ours[label][i][2]
+            digest = hashlib.sha1(text.encode("latin-1")).hexdigest()
+            if digest not in seen:
+                seen[digest] = label
+                texts.append((label, text))
+        jobs.append((fmt, record, texts))
+    with multiprocessing.Pool(int(options["--jobs"]), initializer=_init) as pool:
+        judged = pool.map(judge, jobs, chunksize=64)
+
+    writers = [label for label, _ in builds] + ["rdkit"]
+    now, before = builds[-1][0], [label for label, _ in builds[:-1]]
+    lines = [f"{len(records)} records; builds: " + ", ".join(f"{l}={d}" for l, d in builds)]
+    detail = []
+    for reader in ("rdkit", "obabel"):
+        right = {w: 0 for w in writers}
+        counted = 0
+        for i, (ref, reads) in enumerate(judged):
+            if ref[reader] is None:
+                continue
+            counted += 1
+            ok = {}
+            for w in writers:
+                key = w
+                if w != "rdkit":  # the build whose text this one repeats
+                    text = ours[w][i][2]
+                    key = next(l for l, _ in builds if ours[l][i][2] == text)
+                ok[w] = key in reads and reads[key][reader] == ref[reader]
+                right[w] += ok[w]
+            for b in before + ["rdkit"]:
+                if ok[b] and not ok[now]:
+                    detail.append(f"{reader}\t{records[i][0]}\tright with {b}'s file, wrong with {now}'s\t"
+                                  f"record {ref[reader]}\tread {reads.get(now, reads.get(next(l for l, _ in builds if ours[l][i][2] == ours[now][i][2]), {})).get(reader)}")
+        lines.append(f"{reader}: {counted} records it reads; read as the molecule: " +
+                     ", ".join(f"{w} {right[w]}" for w in writers))
+    # Our own read of our PDB.
+    right = {label: 0 for label, _ in builds}
+    for i in range(len(records)):
+        for label, _ in builds:
+            smiles, read, _ = ours[label][i]
+            right[label] += bool(smiles) and read == smiles
+        for b in before:
+            smiles, read, _ = ours[b][i]
+            s_now, r_now, _ = ours[now][i]
+            if smiles and read == smiles and not (s_now and r_now == s_now):
+                detail.append(f"ours\t{records[i][0]}\tright with {b}'s file, wrong with {now}'s\t"
+                              f"record {s_now}\tread {r_now}")
+    lines.append("ours (default PDB read): read as the molecule: " + ", ".join(f"{l} {right[l]}" for l, _ in builds))
+    review_lines = []
+    for i, (name, _, _) in enumerate(records):
+        if name.startswith("review/"):
+            ref, reads = judged[i]
+            key = next(l for l, _ in builds if ours[l][i][2] == ours[now][i][2])
+            for reader in ("rdkit", "obabel"):
+                review_lines.append(f"review {name} {reader}: "
+                                    f"{'as the record' if reads[key][reader] == ref[reader] else 'WRONG'} "
+                                    f"({reads[key][reader]} / {ref[reader]})")
+    text = "\n".join(lines + [""] + review_lines + ["", f"records read worse with {now}'s file ({len(detail)}):"] +
+                     sorted(detail)) + "\n"
+    if options["--out"]:
+        with open(options["--out"], "w") as f:
+            f.write(text)
+    sys.stdout.write(text)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
