@@ -18,7 +18,7 @@ first build's read right).
   /usr/bin/python3 bench/pdb_conect_peers.py LABEL=TREE... [--shared DIR] [--review DIR] [--out FILE] [--jobs N]
 
 A TREE is a source tree with its optimised build in TREE/build; the last is
-the build judged. DIR defaults to ../shared beside this tree; the review
+the build judged. DIR defaults to the shared folder beside the trees (../../shared from the tree); the review
 folder to DIR/review-inputs/w9-pdb-conect (its .sdf records).
 """
 import glob
@@ -193,8 +193,29 @@ def judge(job):
     return ref, reads
 
 
+def open_class(record, expected, read, ours):
+    """'standard residue' where our file wrote the record as one (ATOM
+    records only, which get no CONECT record), 'hydrogens open' where the
+    record lists no hydrogen atom and the read has the record's formula
+    (a tautomer a file without hydrogens leaves open), else empty."""
+    from rdkit import Chem
+    from rdkit.Chem import rdMolDescriptors
+    if not any(line.startswith("HETATM") for line in ours.splitlines()):
+        return "standard residue"
+    name, fmt, text = record
+    mol = Chem.MolFromMolBlock(text, removeHs=False, sanitize=False) if fmt == "sdf" else \
+        Chem.MolFromMol2Block(text, removeHs=False, sanitize=False)
+    if mol is None or any(a.GetAtomicNum() == 1 for a in mol.GetAtoms()) or not read:
+        return ""
+    a, b = Chem.MolFromSmiles(expected), Chem.MolFromSmiles(read)
+    if a is None or b is None:
+        return ""
+    same = rdMolDescriptors.CalcMolFormula(a) == rdMolDescriptors.CalcMolFormula(b)
+    return "hydrogens open" if same else ""
+
+
 def main(argv):
-    options = {"--shared": os.path.join(HERE, "..", "..", "shared"), "--review": None, "--out": None, "--jobs": "4"}
+    options = {"--shared": os.path.join(HERE, "..", "..", "..", "shared"), "--review": None, "--out": None, "--jobs": "4"}
     for option in list(options):
         if option in argv:
             at = argv.index(option)
@@ -224,8 +245,13 @@ def main(argv):
 
     writers = [label for label, _ in builds] + ["rdkit"]
     now, before = builds[-1][0], [label for label, _ in builds[:-1]]
+
+    def key(label, i):
+        """The first build whose file of record i is the one `label` wrote."""
+        return next(l for l, _ in builds if ours[l][i][2] == ours[label][i][2])
+
     lines = [f"{len(records)} records; builds: " + ", ".join(f"{l}={d}" for l, d in builds)]
-    detail = []
+    worse, behind = [], []  # read worse than with an earlier build's file; than with RDKit's
     for reader in ("rdkit", "obabel"):
         right = {w: 0 for w in writers}
         counted = 0
@@ -233,18 +259,19 @@ def main(argv):
             if ref[reader] is None:
                 continue
             counted += 1
-            ok = {}
+            ok = {w: (k in reads and reads[k][reader] == ref[reader])
+                  for w, k in ((w, w if w == "rdkit" else key(w, i)) for w in writers)}
             for w in writers:
-                key = w
-                if w != "rdkit":  # the build whose text this one repeats
-                    text = ours[w][i][2]
-                    key = next(l for l, _ in builds if ours[l][i][2] == text)
-                ok[w] = key in reads and reads[key][reader] == ref[reader]
                 right[w] += ok[w]
-            for b in before + ["rdkit"]:
-                if ok[b] and not ok[now]:
-                    detail.append(f"{reader}\t{records[i][0]}\tright with {b}'s file, wrong with {now}'s\t"
-                                  f"record {ref[reader]}\tread {reads.get(now, reads.get(next(l for l, _ in builds if ours[l][i][2] == ours[now][i][2]), {})).get(reader)}")
+            if ok[now]:
+                continue
+            read = reads[key(now, i)][reader]
+            why = open_class(records[i], ref[reader], read, ours[now][i][2])
+            for b in before:
+                if ok[b]:
+                    worse.append(f"{reader}\t{records[i][0]}\tright with {b}'s file\t{why}\trecord {ref[reader]}\tread {read}")
+            if ok["rdkit"]:
+                behind.append(f"{reader}\t{records[i][0]}\t{why}\trecord {ref[reader]}\tread {read}")
         lines.append(f"{reader}: {counted} records it reads; read as the molecule: " +
                      ", ".join(f"{w} {right[w]}" for w in writers))
     # Our own read of our PDB.
@@ -253,24 +280,25 @@ def main(argv):
         for label, _ in builds:
             smiles, read, _ = ours[label][i]
             right[label] += bool(smiles) and read == smiles
+        s_now, r_now, _ = ours[now][i]
         for b in before:
             smiles, read, _ = ours[b][i]
-            s_now, r_now, _ = ours[now][i]
             if smiles and read == smiles and not (s_now and r_now == s_now):
-                detail.append(f"ours\t{records[i][0]}\tright with {b}'s file, wrong with {now}'s\t"
-                              f"record {s_now}\tread {r_now}")
+                worse.append(f"ours\t{records[i][0]}\tright with {b}'s file\t\trecord {s_now}\tread {r_now}")
     lines.append("ours (default PDB read): read as the molecule: " + ", ".join(f"{l} {right[l]}" for l, _ in builds))
     review_lines = []
     for i, (name, _, _) in enumerate(records):
         if name.startswith("review/"):
             ref, reads = judged[i]
-            key = next(l for l, _ in builds if ours[l][i][2] == ours[now][i][2])
             for reader in ("rdkit", "obabel"):
-                review_lines.append(f"review {name} {reader}: "
-                                    f"{'as the record' if reads[key][reader] == ref[reader] else 'WRONG'} "
-                                    f"({reads[key][reader]} / {ref[reader]})")
-    text = "\n".join(lines + [""] + review_lines + ["", f"records read worse with {now}'s file ({len(detail)}):"] +
-                     sorted(detail)) + "\n"
+                read = reads[key(now, i)][reader]
+                review_lines.append(f"review {name} {reader}: {'as the record' if read == ref[reader] else 'WRONG'} "
+                                    f"({read} / {ref[reader]})")
+    text = "\n".join(lines + [""] + review_lines +
+                     ["", f"records read worse with {now}'s file than with an earlier build's ({len(worse)}):"] +
+                     sorted(worse) +
+                     ["", f"records read right from RDKit's file and wrong from {now}'s ({len(behind)}):"] +
+                     sorted(behind)) + "\n"
     if options["--out"]:
         with open(options["--out"], "w") as f:
             f.write(text)

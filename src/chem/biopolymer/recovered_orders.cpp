@@ -67,6 +67,16 @@ void PerceiveAsRead(KxMolBase& copy, bool chargesRead) {
   KxRunStructureSteps(copy, steps);
 }
 
+// Our default read as the read dispatch runs it: the charge columns
+// unread, bonds by distance beside those listed, and a stated cation's
+// group as the file gives it.
+void PerceiveAsOurDefaultRead(KxMolBase& copy) {
+  KxStructureSteps steps;
+  steps.connectivity = steps.rings = steps.bondOrders = steps.hydrogens = steps.carbanions = true;
+  steps.alwaysGeometry = true;
+  KxRunStructureSteps(copy, steps);
+}
+
 bool HoldsWrittenCharge(const KxMolBase& mol) {
   for (IterPtr<KxAtomBase> a(mol.GetAtoms()); a->IsValid(); a->Next()) {
     const int q = a->Current().GetFormalCharge();
@@ -107,6 +117,28 @@ struct ReadReplay {
     return out;
   }
 
+  // What the default read (charge columns unread) of the file that states
+  // `state` gives each atom, by the molecule's atom index: its charge,
+  // hydrogens, sum of bond orders and aromatic flag.
+  struct ReadAtom {
+    int charge = 0;
+    unsigned int hydrogens = 0, valence = 0;
+    bool aromatic = false;
+    bool operator==(const ReadAtom&) const = default;
+  };
+  std::vector<ReadAtom> Outcome(const std::vector<uint8_t>& state) {
+    KxCopyMolWithMaps(copy, mol, atomMap.data(), bondMap.data());
+    AsWritten(copy, false, state, bondMap, mol);
+    PerceiveAsOurDefaultRead(copy);
+    std::vector<ReadAtom> out(mol.GetMaxAtomIdx());
+    for (IterPtr<KxAtomBase> a(mol.GetAtoms()); a->IsValid(); a->Next()) {
+      const unsigned int i = a->Current().GetIdx();
+      if (const KxAtomBase* read = atomMap[i])
+        out[i] = {read->GetFormalCharge(), read->GetImplicitHCount(), read->GetExplicitValence(), read->IsAromatic()};
+    }
+    return out;
+  }
+
   // States the multiple bonds of the atoms that the read gets wrong, round
   // after round while it adds any (a ring whose hydrogen moved needs its
   // second double bond once the first is stated); returns the atoms still
@@ -135,14 +167,38 @@ struct ReadReplay {
   }
 };
 
+// Whether the default read of a file stating `both` gives the molecule the
+// read of one stating `state` gives.
+bool SameMoleculeRead(const KxMolBase& mol, const std::vector<uint8_t>& state, const std::vector<uint8_t>& both) {
+  ReadReplay replay(mol);
+  const std::vector<ReadReplay::ReadAtom> before = replay.Outcome(state);
+  const std::vector<ReadReplay::ReadAtom> after = replay.Outcome(both);
+  // An atom may take the molecule's own charge and orders in place of the
+  // resonance form the read gave it (a nitro group's charge on the oxygen
+  // the file names), but every hydrogen stays where it was and the net
+  // charge stays as it was: the same molecule.
+  int netBefore = 0, netAfter = 0;
+  for (IterPtr<KxAtomBase> a(mol.GetAtoms()); a->IsValid(); a->Next()) {
+    const KxAtomBase& atom = a->Current();
+    const ReadReplay::ReadAtom& x = before[atom.GetIdx()];
+    const ReadReplay::ReadAtom& y = after[atom.GetIdx()];
+    netBefore += x.charge;
+    netAfter += y.charge;
+    if (x == y) continue;
+    if (x.hydrogens != y.hydrogens || y.charge != atom.GetFormalCharge() ||
+        y.hydrogens != atom.GetImplicitHCount() || y.valence != atom.GetExplicitValence())
+      return false;
+  }
+  return netBefore == netAfter;
+}
+
 }  // namespace
 
-std::vector<uint8_t> KxBondOrdersToState(const KxMolBase& mol, bool chargesWritten, std::vector<uint8_t> stated) {
+std::vector<uint8_t> KxBondOrdersToState(const KxMolBase& mol, bool chargesWritten) {
   bool any = false;
   for (IterPtr<KxBondBase> b(mol.GetBonds()); b->IsValid() && !any; b->Next()) any = Stateable(b->Current());
-  if (!any) return stated;
-  std::vector<uint8_t> state = std::move(stated);
-  state.resize(mol.GetMaxBondIdx(), 0);
+  if (!any) return {};
+  std::vector<uint8_t> state(mol.GetMaxBondIdx(), 0);
   ReadReplay replay(mol);
   // A file with charge columns is read with them and without (our default
   // read leaves them unread). The read without them settles first, so that
@@ -159,6 +215,29 @@ std::vector<uint8_t> KxBondOrdersToState(const KxMolBase& mol, bool chargesWritt
   std::sort(wrong.begin(), wrong.end());
   std::sort(now.begin(), now.end());
   return std::includes(wrong.begin(), wrong.end(), now.begin(), now.end()) ? both : state;
+}
+
+bool KxStateWhereTheReadStays(const KxMolBase& mol, std::vector<uint8_t>& state, const std::vector<uint8_t>& more) {
+  std::vector<uint8_t> both = state;
+  both.resize(std::max(both.size(), more.size()), 0);
+  for (size_t i = 0; i < more.size(); ++i) both[i] = both[i] || more[i];
+  if (both == state) return true;
+  if (!SameMoleculeRead(mol, state, both)) return false;
+  state = std::move(both);
+  return true;
+}
+
+bool KxReadGivesTheMolecule(const KxMolBase& mol, const std::vector<uint8_t>& state) {
+  ReadReplay replay(mol);
+  const std::vector<ReadReplay::ReadAtom> read = replay.Outcome(state);
+  for (IterPtr<KxAtomBase> a(mol.GetAtoms()); a->IsValid(); a->Next()) {
+    const KxAtomBase& atom = a->Current();
+    const ReadReplay::ReadAtom& x = read[atom.GetIdx()];
+    if (x.charge != atom.GetFormalCharge() || x.hydrogens != atom.GetImplicitHCount() ||
+        x.valence != atom.GetExplicitValence())
+      return false;
+  }
+  return true;
 }
 
 }  // namespace KxChem

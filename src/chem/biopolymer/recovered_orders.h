@@ -8,7 +8,7 @@
 // states those bonds, and only those, so that files whose orders perception
 // recovers anyway stay as they are.
 //
-//   std::vector<uint8_t> state = KxBondOrdersToState(mol, false, {});
+//   std::vector<uint8_t> state = KxBondOrdersToState(mol, false);
 //   if (bond.GetIdx() < state.size() && state[bond.GetIdx()]) ...  // repeat its partner
 #include <cstdint>
 #include <vector>
@@ -18,19 +18,34 @@
 namespace KxChem {
 
 // One entry per bond index (GetMaxBondIdx), 1 for a bond of order 2 to 4
-// that the file must state. `stated` holds the bonds (same indexing) the
-// file states in any case; they are stated in every read played, and kept.
-// The read is played on a copy as a reader sees the written file: the same
-// bonds, all of order 1 but those stated, coordinates to the 0.001 angstrom
-// of the written columns, no charges, then the orders, valences, hydrogens
-// and charges perceived from 3D. Where an atom comes back with another sum
-// of bond orders, its multiple bonds are chosen, and the read is played
-// again until no atom that has one differs. With `chargesWritten` the read
-// of the charge columns (charges as written, N and O without one stated
-// neutral) is played next, and the bonds it needs are added where the read
-// without the columns then gets no atom wrong that it got right. `stated`
-// as given when the molecule has no multiple bond (nothing could be
-// stated).
-std::vector<uint8_t> KxBondOrdersToState(const KxMolBase& mol, bool chargesWritten, std::vector<uint8_t> stated = {});
+// that the file must state. The read is played on a copy as a reader sees
+// the written file: the same bonds, all of order 1, coordinates to the
+// 0.001 angstrom of the written columns, no charges, then the orders,
+// valences, hydrogens and charges perceived from 3D, with the bonds chosen
+// so far stated. Where an atom comes back with another sum of bond orders,
+// its multiple bonds are chosen, and the read is played again until no atom
+// that has one differs. With `chargesWritten` the read of the charge
+// columns (charges as written, N and O without one stated neutral) is
+// played next, and the bonds it needs are added where the read without the
+// columns then gets no atom wrong that it got right. Empty when the
+// molecule has no multiple bond (nothing could be stated).
+std::vector<uint8_t> KxBondOrdersToState(const KxMolBase& mol, bool chargesWritten);
+
+// Adds the bonds of `more` to `state` (both by bond index, as above) when a
+// file that states them too reads back by our default read (charge columns
+// unread, bonds by distance beside those listed) as the same molecule as
+// the file that states `state` alone: every atom with the hydrogens it had
+// and the net charge as it was, and each atom whose charge or orders change
+// taking the molecule's own (a nitro group's charge on the oxygen the file
+// names; a ring's Kekule form changes no atom). Orders a file states are
+// kept by the read's perception and steer what it does around them, so
+// bonds stated for other readers must be checked against ours. Returns
+// whether `state` now holds them.
+bool KxStateWhereTheReadStays(const KxMolBase& mol, std::vector<uint8_t>& state, const std::vector<uint8_t>& more);
+
+// Whether our default read (as for KxStateWhereTheReadStays) of a file
+// that states `state` gives every atom the molecule's own charge, hydrogen
+// count and sum of bond orders.
+bool KxReadGivesTheMolecule(const KxMolBase& mol, const std::vector<uint8_t>& state);
 
 }  // namespace KxChem

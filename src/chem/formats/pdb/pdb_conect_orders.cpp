@@ -1,7 +1,6 @@
 #include "chem/formats/pdb/pdb_conect_orders.h"
 
 #include <memory>
-#include <utility>
 
 #include "chem/biopolymer/recovered_orders.h"
 #include "chem/biopolymer/residue.h"
@@ -18,7 +17,7 @@ bool MultipleBond(const KxBondBase& b) { return b.GetOrder() >= 2 && b.GetOrder(
 }  // namespace
 
 std::vector<uint8_t> KxPDBOrdersToState(const KxMolBase& mol, bool chargesWritten) {
-  std::vector<uint8_t> state;
+  std::vector<uint8_t> hetero;
   bool standard = false;  // a multiple bond between atoms of standard residues
   for (IterPtr<KxBondBase> b(mol.GetBonds()); b->IsValid(); b->Next()) {
     const KxBondBase& bond = b->Current();
@@ -30,14 +29,20 @@ std::vector<uint8_t> KxPDBOrdersToState(const KxMolBase& mol, bool chargesWritte
       standard = true;
       continue;
     }
-    if (state.empty()) state.assign(mol.GetMaxBondIdx(), 0);
-    if (bond.GetIdx() < state.size()) state[bond.GetIdx()] = 1;
+    if (hetero.empty()) hetero.assign(mol.GetMaxBondIdx(), 0);
+    if (bond.GetIdx() < hetero.size()) hetero[bond.GetIdx()] = 1;
   }
-  // Most molecules written are ligands: no read is played for them. The
-  // bonds of HETATM atoms are stated in the read played for the standard
-  // residues, as the file states them.
-  if (!standard) return state;
-  return KxBondOrdersToState(mol, chargesWritten, std::move(state));
+  // Most molecules written are ligands whose every stated order our read
+  // keeps, with the molecule's charges and hydrogens: one read played.
+  if (!standard && (hetero.empty() || KxReadGivesTheMolecule(mol, hetero))) return hetero;
+  // Orders a file states steer the perception around them: an N-oxide
+  // whose ring is stated reads as a hydroxypyridinium. Such a molecule, and
+  // one with standard residues, states what our read needs, and the
+  // HETATM atoms' orders beside them where our read stays the molecule it
+  // was.
+  std::vector<uint8_t> state = KxBondOrdersToState(mol, chargesWritten);
+  if (!hetero.empty()) KxStateWhereTheReadStays(mol, state, hetero);
+  return state;
 }
 
 }  // namespace KxChem

@@ -6,13 +6,20 @@
 // what RDKit and Open Babel write, RDKit's reader takes orders from CONECT
 // alone, and what other programs read of our files must not hang on what
 // our own reader happens to perceive. Our reader takes a partner named
-// twice as a double bond, so it keeps them too.
+// twice as a double bond and keeps it.
+//
+// Stated orders steer our reader's perception of the atoms around them
+// (the charges columns it leaves unread): a pyridine N-oxide whose ring
+// is stated reads as a hydroxypyridinium. Where our read of the file
+// stating them all would not give the molecule, the file states the orders
+// our read needs (KxBondOrdersToState) and the others beside them only
+// where our read stays as it was (KxStateWhereTheReadStays).
 //
 // Standard residues are read by their names and geometry; a bond between
 // their atoms is stated only where perception from the coordinates would
-// not give its order back (a carboxylate's double bond on the other oxygen:
-// KxBondOrdersToState), so that a protein whose orders perception finds
-// again writes no CONECT record.
+// not give its order back (a carboxylate's double bond on the other
+// oxygen), so that a protein whose orders perception finds again writes no
+// CONECT record.
 //
 //   std::vector<uint8_t> state = KxPDBOrdersToState(mol, chargesWritten);
 //   if (bond.GetIdx() < state.size() && state[bond.GetIdx()]) ...  // repeat its partner
