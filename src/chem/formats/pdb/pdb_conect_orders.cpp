@@ -32,17 +32,10 @@ std::vector<uint8_t> KxPDBOrdersToState(const KxMolBase& mol, bool chargesWritte
     if (hetero.empty()) hetero.assign(mol.GetMaxBondIdx(), 0);
     if (bond.GetIdx() < hetero.size()) hetero[bond.GetIdx()] = 1;
   }
+  if (!standard && hetero.empty()) return hetero;
   // Most molecules written are ligands whose every stated order our read
-  // keeps, with the molecule's charges and hydrogens: one read played.
-  if (!standard && (hetero.empty() || KxReadGivesTheMolecule(mol, hetero))) return hetero;
-  // Orders a file states steer the perception around them: an N-oxide
-  // whose ring is stated reads as a hydroxypyridinium. Such a molecule, and
-  // one with standard residues, states what our read needs, and the
-  // HETATM atoms' orders beside them where our read stays the molecule it
-  // was.
-  std::vector<uint8_t> state = KxBondOrdersToState(mol, chargesWritten);
-  if (!hetero.empty()) KxStateWhereTheReadStays(mol, state, hetero);
-  return state;
+  // keeps, with the molecule's charges and hydrogens: one read is played.
+  return KxOrdersToStateForEveryReader(mol, chargesWritten, hetero, standard);
 }
 
 }  // namespace KxChem

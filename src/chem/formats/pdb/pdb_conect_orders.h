@@ -9,11 +9,11 @@
 // twice as a double bond and keeps it.
 //
 // Stated orders steer our reader's perception of the atoms around them
-// (the charges columns it leaves unread): a pyridine N-oxide whose ring
+// (it leaves the charge columns unread): a pyridine N-oxide whose ring
 // is stated reads as a hydroxypyridinium. Where our read of the file
 // stating them all would not give the molecule, the file states the orders
 // our read needs (KxBondOrdersToState) and the others beside them only
-// where our read stays as it was (KxStateWhereTheReadStays).
+// where our read stays as it was (KxOrdersToStateForEveryReader).
 //
 // Standard residues are read by their names and geometry; a bond between
 // their atoms is stated only where perception from the coordinates would
