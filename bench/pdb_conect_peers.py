@@ -193,6 +193,46 @@ def judge(job):
     return ref, reads
 
 
+def judge_chunk(chunk):
+    return [judge(job) for job in chunk]
+
+
+def judge_isolated(job):
+    """judge() in a forked process: the programs measured crash on some
+    damaged files of the test data; such a record reads as nothing."""
+    reader, writer = multiprocessing.Pipe(False)
+    child = multiprocessing.get_context("fork").Process(target=lambda: writer.send(judge(job)))
+    child.start()
+    writer.close()
+    try:
+        result = reader.recv()
+    except EOFError:
+        result = None
+    child.join()
+    if result is None:
+        texts = dict(job[2])
+        result = ({"rdkit": None, "obabel": None}, {k: {"rdkit": None, "obabel": None} for k in texts})
+    return result
+
+
+def judge_all(jobs, clean, processes):
+    """judge() of every job: the bench sets in a pool, in chunks; the other
+    files one forked process each."""
+    from concurrent.futures import ProcessPoolExecutor
+    out = [None] * len(jobs)
+    bench = [i for i in range(len(jobs)) if clean[i]]
+    chunks = [bench[k:k + 64] for k in range(0, len(bench), 64)]
+    with ProcessPoolExecutor(processes, initializer=_init) as pool:
+        for chunk, results in zip(chunks, pool.map(judge_chunk, [[jobs[i] for i in c] for c in chunks])):
+            for i, r in zip(chunk, results):
+                out[i] = r
+    _init()
+    for i in range(len(jobs)):
+        if out[i] is None:
+            out[i] = judge_isolated(jobs[i])
+    return out
+
+
 def open_class(record, expected, read, ours):
     """'standard residue' where our file wrote the record as one (ATOM
     records only, which get no CONECT record), 'hydrogens open' where the
@@ -240,8 +280,7 @@ def main(argv):
                 seen[digest] = label
                 texts.append((label, text))
         jobs.append((fmt, record, texts))
-    with multiprocessing.Pool(int(options["--jobs"]), initializer=_init) as pool:
-        judged = pool.map(judge, jobs, chunksize=64)
+    judged = judge_all(jobs, [r[0].split("#")[0] in BENCH_SETS for r in records], int(options["--jobs"]))
 
     writers = [label for label, _ in builds] + ["rdkit"]
     now, before = builds[-1][0], [label for label, _ in builds[:-1]]

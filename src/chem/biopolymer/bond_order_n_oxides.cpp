@@ -112,4 +112,39 @@ void KxAssignNOxides(OrderState& s, const std::vector<KxAtomBase*>& atoms) {
   }
 }
 
+void KxAssignStatedNOxides(OrderState& s, const std::vector<const KxBondBase*>& stated) {
+  for (const KxBondBase* bond : stated) {
+    if (s.Order(bond) != 2) continue;
+    for (KxAtomBase* n : {bond->GetBgn(), bond->GetEnd()}) {
+      const KxAtomBase* partner = s.Nbr(bond, n);
+      if (!n || !partner || s.Z(n) != 7 || s.Degree(n) != 3 || n->GetFormalCharge() != 0) continue;
+      if (s.Z(partner) != 6 && s.Z(partner) != 7) continue;
+      KxAtomBase* oxide = nullptr;
+      unsigned int oxygens = 0;
+      bool others = true;  // the bonds beside the stated one are single
+      bool aromatic = false;
+      s.ForEachBond(n, [&](const KxBondBase* b) {
+        if (b == bond) return;
+        KxAtomBase* x = s.Nbr(b, n);
+        others = others && x && s.Order(b) == 1;
+        if (!x) return;
+        if (s.Z(x) == 8 && s.Degree(x) == 1) {
+          ++oxygens;
+          oxide = x;
+        } else if (s.InRing(b)) {
+          s.ForEachBond(x, [&](const KxBondBase* c) { aromatic = aromatic || (s.InRing(c) && s.Order(c) > 1); });
+        }
+      });
+      // A ring whose double bonds run on past the nitrogen is an aromatic
+      // one (a pyridine N-oxide's): unstated, the ring step judges it, and
+      // stated, it reads as files written before stating it did.
+      if (!others || aromatic || oxygens != 1 || oxide->GetFormalCharge() != 0) continue;
+      if (!(KxGetDistance2(s.mol, n, oxide) < kNOxide * kNOxide)) continue;
+      n->SetFormalCharge(1);
+      oxide->SetFormalCharge(-1);
+      s.Unsat(n) = s.Unsat(oxide) = 0;
+    }
+  }
+}
+
 }  // namespace KxChem::bond_orders_internal
