@@ -235,13 +235,16 @@ def judge_all(jobs, clean, processes):
 
 def open_class(record, expected, read, ours):
     """'standard residue' where our file wrote the record as one (ATOM
-    records only, which get no CONECT record), 'hydrogens open' where the
+    records only, which get no CONECT record), 'beside standard residues'
+    where it wrote some of its atoms as one, 'hydrogens open' where the
     record lists no hydrogen atom and the read has the record's formula
     (a tautomer a file without hydrogens leaves open), else empty."""
     from rdkit import Chem
     from rdkit.Chem import rdMolDescriptors
     if not any(line.startswith("HETATM") for line in ours.splitlines()):
         return "standard residue"
+    if any(line.startswith("ATOM  ") for line in ours.splitlines()):
+        return "beside standard residues"
     name, fmt, text = record
     mol = Chem.MolFromMolBlock(text, removeHs=False, sanitize=False) if fmt == "sdf" else \
         Chem.MolFromMol2Block(text, removeHs=False, sanitize=False)

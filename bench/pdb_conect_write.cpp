@@ -4,7 +4,7 @@
 // format, written as PDB with the default flavour, and that PDB read back
 // with the default PDB read. Per record the output holds a line
 // "record SMILES<TAB>read SMILES<TAB>byte count", then the PDB bytes; each
-// SMILES is the canonical one without stereo and isotopes, empty when
+// SMILES is the canonical (aromatic) one without stereo and isotopes, empty when
 // nothing was read. bench/pdb_conect_peers.py builds it against the
 // headers and library of each build it compares, so it keeps to calls
 // every one of them has.
@@ -38,10 +38,10 @@ int main(int argc, char** argv) {
     std::string smiles, read, text;
     if (KxChem::KxReadMolFromBuffer(*mol, format, KxChem::KxDefaultIFlavor(format), false, record) &&
         mol->NumAtoms() != 0) {
-      KxChem::KxGenerateSmiles(smiles, *mol, 0x40 | 0x80);
+      KxChem::KxGenerateSmiles(smiles, *mol, 0x40);
       text = KxChem::KxWriteMolToBuffer(pdb, KxChem::KxDefaultOFlavor(pdb), false, *mol);
       if (KxChem::KxReadMolFromBuffer(*back, pdb, KxChem::KxDefaultIFlavor(pdb), false, text))
-        KxChem::KxGenerateSmiles(read, *back, 0x40 | 0x80);
+        KxChem::KxGenerateSmiles(read, *back, 0x40);
     }
     out << smiles << '\t' << read << '\t' << text.size() << '\n' << text;
   }

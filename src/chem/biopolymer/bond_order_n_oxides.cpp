@@ -131,13 +131,14 @@ void KxAssignStatedNOxides(OrderState& s, const std::vector<const KxBondBase*>& 
         if (s.Z(x) == 8 && s.Degree(x) == 1) {
           ++oxygens;
           oxide = x;
-        } else if (s.InRing(b)) {
-          s.ForEachBond(x, [&](const KxBondBase* c) { aromatic = aromatic || (s.InRing(c) && s.Order(c) > 1); });
+        } else {
+          aromatic = aromatic || (s.InRing(b) && s.Hyb(x) == 2);
         }
       });
-      // A ring whose double bonds run on past the nitrogen is an aromatic
-      // one (a pyridine N-oxide's): unstated, the ring step judges it, and
-      // stated, it reads as files written before stating it did.
+      // A ring that runs on past the nitrogen through a trigonal atom may
+      // be an aromatic one (a pyridine N-oxide's): the ring step judges it
+      // unstated, and stated, it reads as files written before stating it
+      // did. The geometry decides, not what the file happens to state.
       if (!others || aromatic || oxygens != 1 || oxide->GetFormalCharge() != 0) continue;
       if (!(KxGetDistance2(s.mol, n, oxide) < kNOxide * kNOxide)) continue;
       n->SetFormalCharge(1);

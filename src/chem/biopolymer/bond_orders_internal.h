@@ -244,8 +244,8 @@ void KxAssignNOxides(OrderState& s, const std::vector<KxAtomBase*>& atoms);
 // C=N, an azoxy N=N, the C=N of a benzodiazepine N-oxide's ring): a
 // nitrogen of three bonds, that one double to a C or N and the others
 // single, one of them to a one-bond oxygen as near as an N-oxide's, and
-// none in a ring whose double bonds run on past it (an aromatic N-oxide's,
-// which the ring step judges). The charges are
+// none a ring bond to a trigonal atom (an aromatic N-oxide's ring, which
+// the ring step judges). The charges are
 // separated ([N+][O-]) where the oxygen would otherwise take a hydrogen
 // beside a nitrogen charged for its four bonds. Beside KxAssignNOxides.
 void KxAssignStatedNOxides(OrderState& s, const std::vector<const KxBondBase*>& stated);

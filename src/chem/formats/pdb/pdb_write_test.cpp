@@ -274,6 +274,9 @@ TEST(PDBWrite, DefaultConectStatesEveryMultipleBondOfLigands) {
         "CONECT    4    3    5   10   11", "CONECT    5    4    6   12   13", "CONECT    6    2    5",
         "CONECT    7    1", "CONECT    8    1", "CONECT    9    1", "CONECT   10    4", "CONECT   11    4",
         "CONECT   12    5", "CONECT   13    5"}},
+      {"nitrone heavy atoms",  // no hydrogen atom: our read keeps the charges apart, not C=[N+]O
+       {"CONECT    1    2", "CONECT    2    1    3    3", "CONECT    3    2    2    4    5", "CONECT    4    3",
+        "CONECT    5    3"}},
   };
   const std::string sdf = kxtest::ReadFileBytes(kxtest::DataPath("pdb/conect_orders.sdf"));
   size_t at = 0;
