@@ -112,4 +112,40 @@ void KxAssignNOxides(OrderState& s, const std::vector<KxAtomBase*>& atoms) {
   }
 }
 
+void KxAssignStatedNOxides(OrderState& s, const std::vector<const KxBondBase*>& stated) {
+  for (const KxBondBase* bond : stated) {
+    if (s.Order(bond) != 2) continue;
+    for (KxAtomBase* n : {bond->GetBgn(), bond->GetEnd()}) {
+      const KxAtomBase* partner = s.Nbr(bond, n);
+      if (!n || !partner || s.Z(n) != 7 || s.Degree(n) != 3 || n->GetFormalCharge() != 0) continue;
+      if (s.Z(partner) != 6 && s.Z(partner) != 7) continue;
+      KxAtomBase* oxide = nullptr;
+      unsigned int oxygens = 0;
+      bool others = true;  // the bonds beside the stated one are single
+      bool aromatic = false;
+      s.ForEachBond(n, [&](const KxBondBase* b) {
+        if (b == bond) return;
+        KxAtomBase* x = s.Nbr(b, n);
+        others = others && x && s.Order(b) == 1;
+        if (!x) return;
+        if (s.Z(x) == 8 && s.Degree(x) == 1) {
+          ++oxygens;
+          oxide = x;
+        } else {
+          aromatic = aromatic || (s.InRing(b) && s.Hyb(x) == 2);
+        }
+      });
+      // A ring that runs on past the nitrogen through a trigonal atom may
+      // be an aromatic one (a pyridine N-oxide's): the ring step judges it
+      // unstated, and stated, it reads as files written before stating it
+      // did. The geometry decides, not what the file happens to state.
+      if (!others || aromatic || oxygens != 1 || oxide->GetFormalCharge() != 0) continue;
+      if (!(KxGetDistance2(s.mol, n, oxide) < kNOxide * kNOxide)) continue;
+      n->SetFormalCharge(1);
+      oxide->SetFormalCharge(-1);
+      s.Unsat(n) = s.Unsat(oxide) = 0;
+    }
+  }
+}
+
 }  // namespace KxChem::bond_orders_internal

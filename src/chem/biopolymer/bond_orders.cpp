@@ -1387,6 +1387,7 @@ void KxPerceiveBondOrders(KxMolBase& mol) {
     if (s.Z(a) == 7 && s.Degree(a) == 2) AssignShortNitroso(s, a);
   for (KxAtomBase* a : atoms) InitUnsaturation(s, a);
   bond_orders_internal::KxAssignNOxides(s, atoms);
+  bond_orders_internal::KxAssignStatedNOxides(s, stated);
   bond_orders_internal::KxAssignAllenes(s, atoms);
   for (const KxAtomBase* a : atoms) CheckUnsaturationPartner(s, a);
   bond_orders_internal::KxAssignDoublesBetweenRings(s, bonds);

@@ -240,6 +240,16 @@ void KxMarkRingImines(OrderState& s, const std::vector<KxBondBase*>& bonds);
 // its charges. After the per-atom rules, before the ring step.
 void KxAssignNOxides(OrderState& s, const std::vector<KxAtomBase*>& atoms);
 
+// The N-oxide whose double bond the file states (`stated`: a nitrone's
+// C=N, an azoxy N=N, the C=N of a benzodiazepine N-oxide's ring): a
+// nitrogen of three bonds, that one double to a C or N and the others
+// single, one of them to a one-bond oxygen as near as an N-oxide's, and
+// none a ring bond to a trigonal atom (an aromatic N-oxide's ring, which
+// the ring step judges). The charges are
+// separated ([N+][O-]) where the oxygen would otherwise take a hydrogen
+// beside a nitrogen charged for its four bonds. Beside KxAssignNOxides.
+void KxAssignStatedNOxides(OrderState& s, const std::vector<const KxBondBase*>& stated);
+
 // The geometry code of an atom from its own bond angles alone
 // (KxBondAngleHyb; 0 for fewer than two bonds): what the state's code was
 // before a flat ring or a partner check overruled it.

@@ -167,12 +167,11 @@ struct ReadReplay {
   }
 };
 
-// Whether the default read of a file stating `both` gives the molecule the
-// read of one stating `state` gives.
-bool SameMoleculeRead(const KxMolBase& mol, const std::vector<uint8_t>& state, const std::vector<uint8_t>& both) {
-  ReadReplay replay(mol);
-  const std::vector<ReadReplay::ReadAtom> before = replay.Outcome(state);
-  const std::vector<ReadReplay::ReadAtom> after = replay.Outcome(both);
+using ReadAtoms = std::vector<ReadReplay::ReadAtom>;
+
+// Whether the default read `after` (of a file stating more bonds) gives the
+// molecule that the read `before` gives.
+bool SameMoleculeRead(const KxMolBase& mol, const ReadAtoms& before, const ReadAtoms& after) {
   // An atom may take the molecule's own charge and orders in place of the
   // resonance form the read gave it (a nitro group's charge on the oxygen
   // the file names), but every hydrogen stays where it was and the net
@@ -190,6 +189,19 @@ bool SameMoleculeRead(const KxMolBase& mol, const std::vector<uint8_t>& state, c
       return false;
   }
   return netBefore == netAfter;
+}
+
+// Whether the default read gives every atom the molecule's own charge,
+// hydrogens and sum of bond orders.
+bool GivesTheMolecule(const KxMolBase& mol, const ReadAtoms& read) {
+  for (IterPtr<KxAtomBase> a(mol.GetAtoms()); a->IsValid(); a->Next()) {
+    const KxAtomBase& atom = a->Current();
+    const ReadReplay::ReadAtom& x = read[atom.GetIdx()];
+    if (x.charge != atom.GetFormalCharge() || x.hydrogens != atom.GetImplicitHCount() ||
+        x.valence != atom.GetExplicitValence())
+      return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -217,14 +229,23 @@ std::vector<uint8_t> KxBondOrdersToState(const KxMolBase& mol, bool chargesWritt
   return std::includes(wrong.begin(), wrong.end(), now.begin(), now.end()) ? both : state;
 }
 
-bool KxStateWhereTheReadStays(const KxMolBase& mol, std::vector<uint8_t>& state, const std::vector<uint8_t>& more) {
+std::vector<uint8_t> KxOrdersToStateForEveryReader(const KxMolBase& mol, bool chargesWritten,
+                                                  const std::vector<uint8_t>& more, bool ownOrders) {
+  ReadReplay replay(mol);
+  ReadAtoms withMore;
+  if (!ownOrders) {
+    withMore = replay.Outcome(more);
+    if (GivesTheMolecule(mol, withMore)) return more;
+  }
+  std::vector<uint8_t> state = KxBondOrdersToState(mol, chargesWritten);
   std::vector<uint8_t> both = state;
   both.resize(std::max(both.size(), more.size()), 0);
   for (size_t i = 0; i < more.size(); ++i) both[i] = both[i] || more[i];
-  if (both == state) return true;
-  if (!SameMoleculeRead(mol, state, both)) return false;
-  state = std::move(both);
-  return true;
+  if (both == state) return state;
+  // Without our own orders to state, `both` is `more` (our read needs no
+  // order the others do not get): its read is played already.
+  if (ownOrders || both != more) withMore = replay.Outcome(both);
+  return SameMoleculeRead(mol, replay.Outcome(state), withMore) ? both : state;
 }
 
 }  // namespace KxChem

@@ -8,12 +8,11 @@
 #include <string_view>
 #include <utility>
 
-#include "chem/biopolymer/recovered_orders.h"
 #include "chem/biopolymer/residue.h"
 #include "chem/formats/cif/cif_block_update.h"
 #include "chem/formats/cif/pdb_cif_data.h"
 #include "chem/formats/mdl/unwritten_values.h"
-#include "chem/formats/pdb/pdb_peer_orders.h"
+#include "chem/formats/pdb/pdb_conect_orders.h"
 #include "chem/molecule/geometry.h"
 #include "chem/perception/element_data.h"
 #include "chem/streams/mol_stream.h"
@@ -424,21 +423,14 @@ uint32_t KxWritePDBAtoms(kxostream& out, const KxMolBase& mol, KxPDBSerialTable&
 
 uint32_t KxWritePDBConect(kxostream& out, const KxMolBase& mol, const KxPDBSerialTable& serials, unsigned int flavor) {
   uint32_t count = 0;
-  // The default 3D flavour leaves orders to the reader's perception from
-  // the coordinates: those it would not give back are stated, however
-  // standard their residues (a flavour that names its CONECT entries gets
-  // just those). With the charges written, the orders other readers need
-  // beside them are stated too, where our read stays as it was.
+  // The default 3D flavour states the multiple bonds of HETATM atoms, and
+  // those of standard residues that the reader's perception would not give
+  // back (KxPDBOrdersToState); a flavour that names its CONECT entries gets
+  // just those.
   std::vector<uint8_t> state;
   if ((flavor & (KxOFlavor::PDB::ConectAll | KxOFlavor::PDB::ConectOrders | KxOFlavor::PDB::ConectHetero)) ==
-      KxOFlavor::PDB::ConectHetero) {
-    const bool charges = (flavor & KxOFlavor::PDB::ChargeColumns) != 0;
-    state = KxBondOrdersToState(mol, charges);
-    if (charges) {
-      const std::vector<uint8_t> peers = KxPDBOrdersForOtherReaders(mol);
-      if (!peers.empty()) KxStateWhereTheReadStays(mol, state, peers);
-    }
-  }
+      KxOFlavor::PDB::ConectHetero)
+    state = KxPDBOrdersToState(mol, (flavor & KxOFlavor::PDB::ChargeColumns) != 0);
   auto stated = [&state](const KxBondBase& b) { return b.GetIdx() < state.size() && state[b.GetIdx()]; };
   std::vector<std::pair<int32_t, unsigned>> entries;
   auto serialOf = [&serials](const KxAtomBase& a) { return a.GetIdx() < serials.size() ? serials[a.GetIdx()] : 0; };
