@@ -97,6 +97,9 @@ def test_ligand_chemistry_follows_its_geometry(name, smiles):
     ("bond_orders", "w9_nitroso_enamine_heavy.xyz", 0),
     ("bond_orders", "w9_nitroso_enamine_dication_heavy.xyz", 0),
     ("bond_orders", "w9_dihydroquinoxalinone_heavy.xyz", 0),
+    ("bond_orders", "clean3d_six_ring_ch2_heavy.xyz", 0),
+    ("bond_orders", "clean3d_six_ring_ch2_heavy.xyz", 1),
+    ("bond_orders", "clean3d_six_ring_ch2_heavy.xyz", 2),
 ])
 def test_kekule_choice_does_not_follow_the_atom_order(folder, name, record):
     mol = list(kxio.open_reader(data_path(folder, name)))[record]
@@ -209,6 +212,20 @@ def test_lengths_decide_saturated_carbons_and_nitroso_groups(name, smiles):
 ])
 def test_no_double_bond_beyond_what_the_lengths_say(name, smiles):
     assert read_smiles(name) == smiles
+
+
+# A six ring's CH2 whose angle (111-114 degrees) and bond lengths (C-C
+# 1.48-1.53 A, one of them in the single range) both say tetrahedral, in a
+# ring as flat as an aromatic one: taken into a sextet before, a C-C of
+# 1.50-1.53 A read double. A dihydropyridinone, a dihydropyrimidinone and
+# a dihydropyridone.
+@pytest.mark.parametrize("record, smiles", [
+    (0, "c1ccc(cc1)C2=NC(=O)C(=CC2)O"),
+    (1, "Cc1cc(ccc1O)C2=NC(=O)N=C(C2)c3ccccc3"),
+    (2, "c1cc(c(c(c1)Cl)C(=O)NC2=CC(=O)N=CC2)Cl"),
+])
+def test_a_flat_six_ring_keeps_a_ch2_its_angle_and_lengths_call_tetrahedral(record, smiles):
+    assert record_as(("clean3d_six_ring_ch2_heavy.xyz", record), "smi") == smiles
 
 
 # A two-connected ring atom's angle is the ring's, 105-112 degrees whether

@@ -99,6 +99,36 @@ double KxSingleLikeness(const KxMolBase& mol, const KxBondBase* b) {
   return (std::sqrt(KxGetDistance2(mol, b->GetBgn(), b->GetEnd())) - dbl) / (sgl - dbl);
 }
 
+bool KxTetrahedralByLength(const OrderState& s, const KxAtomBase* a) {
+  if (s.Z(a) != 6) return false;
+  // Both bonds most of the way to single too: an aromatic ring poorly
+  // refined stretches one bond of an atom to a single bond's length and
+  // leaves the other between (a thiophene's C-C of 1.53 beside one of 1.43).
+  constexpr double kNearSingle = 0.75;
+  bool single = false;
+  bool near = true;
+  s.ForEachBond(a, [&](const KxBondBase* bond) {
+    single = single || KxOrderByLength(s.mol, bond) == KxLengthSays::Single;
+    near = near && KxSingleLikeness(s.mol, bond) >= kNearSingle;
+  });
+  if (!single || !near) return false;
+  // And each neighbour has its double bond elsewhere, by its length: the
+  // ring holds its unsaturation without the CH2. A ring CH of an aromatic
+  // system that a poorly refined structure bends and stretches alike has
+  // neighbours of aromatic bonds, none that short.
+  bool partnered = true;
+  s.ForEachBond(a, [&](const KxBondBase* ab) {
+    const KxAtomBase* b = s.Nbr(ab, a);
+    if (!partnered || !b) return;
+    bool dbl = false;
+    s.ForEachBond(b, [&](const KxBondBase* bx) {
+      dbl = dbl || (bx != ab && KxOrderByLength(s.mol, bx) == KxLengthSays::Double);
+    });
+    partnered = dbl;
+  });
+  return partnered;
+}
+
 void KxSettleSingleBondedAtoms(OrderState& s, const std::vector<KxAtomBase*>& atoms) {
   KxAtomCoords coords(s.mol);
   for (const KxAtomBase* a : atoms) {

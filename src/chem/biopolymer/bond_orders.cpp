@@ -208,6 +208,16 @@ constexpr double kFlatFiveRing = 0.6544984687;
 constexpr double kFlatSixRing = 1.25663706;
 constexpr double kConjugatedRingSlack = 2.0;
 
+// Whether an atom of the ring has a bond out of it in the double range.
+bool HoldsDoubleBondOut(const OrderState& s, const std::vector<KxAtomBase*>& ring) {
+  bool out = false;
+  for (const KxAtomBase* r : ring)
+    s.ForEachBond(r, [&](const KxBondBase* b) {
+      out = out || (!s.InRing(b) && KxOrderByLength(s.mol, b) == bond_orders_internal::KxLengthSays::Double);
+    });
+  return out;
+}
+
 bool IsPlanarHeteroFiveRing(OrderState& s, const AtomPoints& points, const std::vector<KxAtomBase*>& r) {
   const double sum = RingTorsionSum(points, r);
   if (!(sum < kConjugatedRingSlack * kFlatFiveRing)) return false;
@@ -264,9 +274,25 @@ void EstimateGeometryHyb(OrderState& s, const std::vector<KxAtomBase*>& atoms) {
         const double sum = RingTorsionSum(points, ring);
         if (sum < kFlatSixRing ||
             (sum < kConjugatedRingSlack * kFlatSixRing && HasConjugatedRingBonds(s.mol, ring))) {
-          // As for a flat five-membered ring (IsPlanarHeteroFiveRing).
-          for (const KxAtomBase* r : ring)
-            if (s.Hyb(r) != 3 || s.Degree(r) < 3) s.Hyb(r) = 2;
+          // As for a flat five-membered ring (IsPlanarHeteroFiveRing), but
+          // for an atom of two bonds whose lengths say tetrahedral as its
+          // angle does: in a six ring its angle tells (111-114 degrees
+          // against 120), in a five ring it cannot, and a poorly refined
+          // azole stretches its bonds as far. And only where the ring has a
+          // double bond out by its length (a C=O, a C=N): with the CH2 out,
+          // its five other atoms pair up only so. Without one, a benzene's,
+          // a pyridine's or a pyridinium's ring that a poorly refined
+          // structure bends and stretches so locally is by far the likelier.
+          int out = -1;  // asked once, where an atom needs it
+          const auto holdsDoubleOut = [&] {
+            if (out < 0) out = HoldsDoubleBondOut(s, ring) ? 1 : 0;
+            return out == 1;
+          };
+          for (const KxAtomBase* r : ring) {
+            const bool keep = s.Hyb(r) == 3 && (s.Degree(r) >= 3 || (bond_orders_internal::KxTetrahedralByLength(s, r) &&
+                                                                     holdsDoubleOut()));
+            if (!keep) s.Hyb(r) = 2;
+          }
         }
       } else {
         IsPlanarHeteroFiveRing(s, points, ring);

@@ -302,6 +302,16 @@ double KxSingleLikeness(const KxMolBase& mol, const KxBondBase* b);
 // indoline).
 bool KxFlatFiveRingHoldsSingleAtom(const OrderState& s, const KxAtomBase* a);
 
+// Whether a carbon of two bonds, which its angle takes for tetrahedral, has
+// the lengths of one too: a bond in the single range and both most of the
+// way from a double bond's length to a single one's (KxSingleLikeness),
+// and each neighbour a bond elsewhere in the double range. A flat six ring
+// then does not make it trigonal: a dihydropyridine's CH2 lies in a ring as
+// flat as an aromatic one, its angle 111-114 degrees. Not a nitrogen: a
+// pyrrole's NH gives its ring a lone pair over two single bonds, which a
+// poorly refined structure stretches and bends alike.
+bool KxTetrahedralByLength(const OrderState& s, const KxAtomBase* a);
+
 // A carbon or nitrogen whose bonds to heavy atoms are all too long to be
 // multiple is tetrahedral whatever its angles say (two ring CH2 of a
 // strained ring, bent wide, read as trigonal took a C=C of 1.53 angstrom):
