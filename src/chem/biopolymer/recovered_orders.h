@@ -43,9 +43,9 @@ std::vector<uint8_t> KxBondOrdersToState(const KxMolBase& mol, bool chargesWritt
 // change taking the molecule's own (a nitro group's charge on the oxygen
 // the file names; a ring's Kekule form changes no atom). Orders a file
 // states are kept by the read's perception and steer what it does around
-// them (a pyridine N-oxide whose ring is stated reads as a
-// hydroxypyridinium), so bonds stated for other readers must be checked
-// against ours.
+// them (a flat ring amide beside a stated C=O reads as an aromatic
+// pyridinium), so bonds stated for other readers must be checked against
+// ours.
 std::vector<uint8_t> KxOrdersToStateForEveryReader(const KxMolBase& mol, bool chargesWritten,
                                                   const std::vector<uint8_t>& more, bool ownOrders);
 
