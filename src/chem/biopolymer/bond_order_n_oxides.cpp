@@ -135,12 +135,14 @@ void KxAssignStatedNOxides(OrderState& s, const std::vector<const KxBondBase*>& 
           aromatic = aromatic || (s.InRing(b) && s.Hyb(x) == 2);
         }
       });
-      // A ring that runs on past the nitrogen through a trigonal atom may
-      // be an aromatic one (a pyridine N-oxide's): the ring step judges it
-      // unstated, and stated, it reads as files written before stating it
-      // did. The geometry decides, not what the file happens to state.
-      if (!others || aromatic || oxygens != 1 || oxide->GetFormalCharge() != 0) continue;
-      if (!(KxGetDistance2(s.mol, n, oxide) < kNOxide * kNOxide)) continue;
+      // With its double bond stated, the nitrogen holds four bonds whatever
+      // the oxygen holds: the N-O length alone tells an oxide from an N-OH.
+      // An aromatic ring's (a pyridine N-oxide's) is longer than a
+      // nitrone's, up to an amine oxide's, while an N-hydroxypyridinium's
+      // lies with the hydroxylammoniums' at 1.39 and longer.
+      if (!others || oxygens != 1 || oxide->GetFormalCharge() != 0) continue;
+      const double limit = aromatic ? kAmineOxide : kNOxide;
+      if (!(KxGetDistance2(s.mol, n, oxide) < limit * limit)) continue;
       n->SetFormalCharge(1);
       oxide->SetFormalCharge(-1);
       s.Unsat(n) = s.Unsat(oxide) = 0;

@@ -1,6 +1,7 @@
 #include "chem/biopolymer/recovered_orders.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cmath>
 #include <memory>
 #include <utility>
@@ -245,7 +246,38 @@ std::vector<uint8_t> KxOrdersToStateForEveryReader(const KxMolBase& mol, bool ch
   // Without our own orders to state, `both` is `more` (our read needs no
   // order the others do not get): its read is played already.
   if (ownOrders || both != more) withMore = replay.Outcome(both);
-  return SameMoleculeRead(mol, replay.Outcome(state), withMore) ? both : state;
+  const ReadAtoms base = replay.Outcome(state);
+  if (SameMoleculeRead(mol, base, withMore)) return both;
+  // Else each conjugated system of `more` (multiple bonds joined by their
+  // atoms and by the bonds between those: a ring system's Kekule form, an
+  // amide's carbonyl) is added where our read stays as it was, so that
+  // readers that take orders from CONECT alone get those.
+  const auto added = [&](uint32_t i) { return i < more.size() && more[i] && !(i < state.size() && state[i]); };
+  std::vector<uint32_t> root(mol.GetMaxAtomIdx());
+  for (uint32_t k = 0; k < root.size(); ++k) root[k] = k;
+  const auto find = [&](uint32_t k) {
+    while (root[k] != k) k = root[k] = root[root[k]];
+    return k;
+  };
+  std::vector<uint8_t> carries(mol.GetMaxAtomIdx(), 0);
+  for (IterPtr<KxBondBase> b(mol.GetBonds()); b->IsValid(); b->Next())
+    if (added(b->Current().GetIdx())) carries[b->Current().GetBgnIdx()] = carries[b->Current().GetEndIdx()] = 1;
+  for (IterPtr<KxBondBase> b(mol.GetBonds()); b->IsValid(); b->Next()) {
+    const uint32_t x = b->Current().GetBgnIdx(), y = b->Current().GetEndIdx();
+    if (carries[x] && carries[y]) root[find(x)] = find(y);
+  }
+  std::vector<std::vector<uint32_t>> groups(root.size());
+  for (IterPtr<KxBondBase> b(mol.GetBonds()); b->IsValid(); b->Next())
+    if (added(b->Current().GetIdx())) groups[find(b->Current().GetBgnIdx())].push_back(b->Current().GetIdx());
+  std::vector<uint8_t> out = state;
+  out.resize(both.size(), 0);
+  for (const std::vector<uint32_t>& bonds : groups) {
+    if (bonds.empty()) continue;
+    std::vector<uint8_t> trial = out;
+    for (const uint32_t i : bonds) trial[i] = 1;
+    if (SameMoleculeRead(mol, base, replay.Outcome(trial))) out.swap(trial);
+  }
+  return out;
 }
 
 }  // namespace KxChem

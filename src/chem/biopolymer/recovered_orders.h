@@ -38,14 +38,15 @@ std::vector<uint8_t> KxBondOrdersToState(const KxMolBase& mol, bool chargesWritt
 // sum of bond orders, unless `ownOrders` (the molecule holds bonds our
 // read may need that `more` leaves out). Otherwise KxBondOrdersToState,
 // with `more` added where a file that states them too reads back as the
-// same molecule as the file without them: every atom with the hydrogens it
+// same molecule as the file without them, all at once or else one
+// conjugated system of them at a time (a ring system, a carbonyl): every atom with the hydrogens it
 // had and the net charge as it was, and each atom whose charge or orders
 // change taking the molecule's own (a nitro group's charge on the oxygen
 // the file names; a ring's Kekule form changes no atom). Orders a file
 // states are kept by the read's perception and steer what it does around
-// them (a pyridine N-oxide whose ring is stated reads as a
-// hydroxypyridinium), so bonds stated for other readers must be checked
-// against ours.
+// them (a flat ring amide beside a stated C=O reads as an aromatic
+// pyridinium), so bonds stated for other readers must be checked against
+// ours.
 std::vector<uint8_t> KxOrdersToStateForEveryReader(const KxMolBase& mol, bool chargesWritten,
                                                   const std::vector<uint8_t>& more, bool ownOrders);
 

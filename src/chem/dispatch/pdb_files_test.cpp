@@ -8,10 +8,13 @@
 #include <set>
 #include <tuple>
 
+#include "chem/dispatch/buffer_conversion.h"
 #include "chem/dispatch/read_dispatch.h"
 #include "chem/dispatch/write_dispatch.h"
 #include "chem/formats/cif/pdb_cif_data.h"
 #include "chem/formats/pdb/pdb_test_util.h"
+#include "chem/molecule/mol_factory.h"
+#include "chem/smiles/smiles_writer.h"
 #include "chem/streams/mol_stream.h"
 #include "system/error_handler.h"
 #include "test_support.h"
@@ -247,6 +250,35 @@ TEST(PDBFiles, StructuresRoundTripThroughTheBinaryFormat) {
     EXPECT_EQ(WriteBinary(back), first);
   }
   EXPECT_GE(withResidues, shared.empty() ? 5u : 15u) << files.size();
+}
+
+// A pyridine N-oxide whose ring's Kekule orders the CONECT records state
+// (as RDKit, Open Babel and our writer give them), without hydrogen atoms,
+// read by default (charge columns unread): the stated ring double bond at
+// the nitrogen leaves the N-O length to tell an oxide from an N-OH. A
+// crystal ligand's N-oxide bond may be as long as 1.36 angstrom; an
+// N-hydroxypyridinium's is 1.39 and longer. Read before as
+// hydroxypyridinium whatever the length.
+TEST(PDBFiles, StatedPyridineNOxideRingKeepsTheOxide) {
+  const std::vector<std::string> expected = {
+      "c1cc[n+](cc1)[O-]",  // N-O 1.25 angstrom
+      "CC(C(Cc1cccc(c1)C(=[NH2+])N)C(=O)OC)NC(=O)c2ccc(cc2)c3cc[n+](cc3)[O-]",  // 1.36
+      "c1cc[n+](cc1)O",  // 1.42: an N-hydroxypyridinium
+  };
+  const std::string text = kxtest::ReadFileBytes(kxtest::DataPath("stated_orders/pyridine_n_oxides.pdb"));
+  size_t at = 0;
+  for (const std::string& smiles : expected) {
+    SCOPED_TRACE(smiles);
+    const size_t end = text.find("END\n", at);
+    ASSERT_NE(end, std::string::npos);
+    KxGraphMol mol;
+    ASSERT_TRUE(KxReadMolFromBuffer(*mol, KxFormat::PDB, KxDefaultIFlavor(KxFormat::PDB), false,
+                                    text.substr(at, end + 4 - at)));
+    at = end + 4;
+    std::string read;
+    KxGenerateSmiles(read, *mol, 0x40);
+    EXPECT_EQ(read, smiles);
+  }
 }
 
 }  // namespace

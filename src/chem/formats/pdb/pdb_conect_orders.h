@@ -9,11 +9,12 @@
 // twice as a double bond and keeps it.
 //
 // Stated orders steer our reader's perception of the atoms around them
-// (it leaves the charge columns unread): a pyridine N-oxide whose ring
-// is stated reads as a hydroxypyridinium. Where our read of the file
-// stating them all would not give the molecule, the file states the orders
-// our read needs (KxBondOrdersToState) and the others beside them only
-// where our read stays as it was (KxOrdersToStateForEveryReader).
+// (it leaves the charge columns unread): a crystal ligand's ring amide
+// beside a stated C=O or C=N, flat enough, reads as an aromatic
+// pyridinium. Where our read of the file stating them all would not give
+// the molecule, the file states the orders our read needs
+// (KxBondOrdersToState) and the others beside them only where our read
+// stays as it was (KxOrdersToStateForEveryReader).
 //
 // Standard residues are read by their names and geometry; a bond between
 // their atoms is stated only where perception from the coordinates would

@@ -10,6 +10,7 @@
 #include "chem/formats/cif/pdb_cif_data.h"
 #include "chem/formats/pdb/pdb_test_util.h"
 #include "chem/formats/pdb/pdb_write.h"
+#include "chem/smiles/smiles_writer.h"
 #include "chem/streams/format_table.h"
 #include "chem/streams/mol_stream.h"
 #include "test_support.h"
@@ -314,6 +315,39 @@ TEST(PDBWrite, DefaultConectStatesEveryMultipleBondOfLigands) {
       EXPECT_EQ(read->GetOrder(), bond.GetOrder()) << x << "-" << y;
     }
   }
+}
+
+// A crystal ligand (5VP0's 9GJ, heavy atoms only) whose flat ring amide
+// our read takes for an aromatic pyridinium once the fused pyridine ring's
+// Kekule form is stated: the file states each other conjugated system (the
+// benzene ring, both carbonyls) for readers that take orders from CONECT
+// alone, and leaves that ring to the geometry, so that our read still gives
+// the molecule.
+TEST(PDBWrite, DefaultConectStatesTheSystemsOurReadKeeps) {
+  KxGraphMolecule mol;
+  ASSERT_TRUE(KxReadMolFromBuffer(mol, KxFormat::SDF, KxDefaultIFlavor(KxFormat::SDF), false,
+                                  kxtest::ReadFileBytes(kxtest::DataPath("stated_orders/ring_amide.sdf"))));
+  const std::string text = KxWriteMolToBuffer(KxFormat::PDB, KxDefaultOFlavor(KxFormat::PDB), false, mol);
+  std::vector<std::pair<int, int>> doubles;  // serial pairs named twice, lower first
+  for (const std::string& line : Lines(text)) {
+    if (!line.starts_with("CONECT")) continue;
+    const int from = std::stoi(line.substr(6, 5));
+    std::vector<int> to;
+    for (size_t at = 11; at + 5 <= line.size(); at += 5) to.push_back(std::stoi(line.substr(at, 5)));
+    for (const int t : to)
+      if (from < t && std::count(to.begin(), to.end(), t) == 2 &&
+          std::find(doubles.begin(), doubles.end(), std::make_pair(from, t)) == doubles.end())
+        doubles.emplace_back(from, t);
+  }
+  std::sort(doubles.begin(), doubles.end());
+  const std::vector<std::pair<int, int>> expected = {{5, 12}, {7, 13}, {8, 14}, {9, 25}, {17, 24}};
+  EXPECT_EQ(doubles, expected);
+  KxGraphMolecule back;
+  ASSERT_TRUE(KxReadMolFromBuffer(back, KxFormat::PDB, KxDefaultIFlavor(KxFormat::PDB), false, text));
+  std::string was, now;
+  KxGenerateSmiles(was, mol, 0x40);
+  KxGenerateSmiles(now, back, 0x40);
+  EXPECT_EQ(now, was);
 }
 
 // A bond by the names of its atoms, in order.
