@@ -77,6 +77,27 @@ bool ParseReal(std::string_view field, double& out) {
   return KxSystem::KxStringToDouble(std::string(field), out);
 }
 
+bool IsControlByte(char c) { return static_cast<unsigned char>(c) < 32 && c != '\t'; }
+
+// Whether [b, e) holds a byte below 32 other than TAB. Eight bytes at a time:
+// a word with no byte below 32 (nearly every word of a line) passes on one
+// test, exact for "some byte below 32" though not for which one, so a word
+// that fails it is looked at byte by byte.
+bool HoldsControlByte(const unsigned char* b, const unsigned char* e) {
+  constexpr uint64_t kOnes = 0x0101010101010101u;
+  constexpr uint64_t kHigh = 0x8080808080808080u;
+  for (; e - b >= 8; b += 8) {
+    uint64_t w;
+    std::memcpy(&w, b, sizeof w);
+    if (((w - kOnes * 32) & ~w & kHigh) == 0) continue;
+    for (int i = 0; i < 8; ++i)
+      if (IsControlByte(static_cast<char>(b[i]))) return true;
+  }
+  for (; b < e; ++b)
+    if (IsControlByte(static_cast<char>(*b))) return true;
+  return false;
+}
+
 // One line as written: it ends where the stream's line reader ends it (LF,
 // CR, CR LF, a run of CRs before an LF), but the other control bytes, which
 // that reader drops, are kept. `control`: the line holds some. False only
@@ -93,9 +114,7 @@ bool GetLineAsWritten(KxPlatform::kxistream& in, std::string& line, bool& contro
     const void* lf = std::memchr(p, '\n', static_cast<size_t>(end - p));
     if (lf) {
       const unsigned char* e = static_cast<const unsigned char*>(lf);
-      unsigned low = 0;
-      for (const unsigned char* b = p; b < e; ++b) low |= static_cast<unsigned>(*b < 32) & (*b != '\t');
-      if (low == 0) {
+      if (!HoldsControlByte(p, e)) {
         line.append(reinterpret_cast<const char*>(p), static_cast<size_t>(e - p));
         in.SetBufferCursor(e + 1);
         return true;
@@ -118,8 +137,6 @@ bool GetLineAsWritten(KxPlatform::kxistream& in, std::string& line, bool& contro
     return true;
   }
 }
-
-bool IsControlByte(char c) { return static_cast<unsigned char>(c) < 32 && c != '\t'; }
 
 // `line` without its control bytes: as the stream's line reader gives it.
 void DropControlBytes(std::string& line) {
