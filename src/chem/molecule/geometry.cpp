@@ -7,8 +7,11 @@
 #include <deque>
 #include <memory>
 #include <numbers>
+#include <typeinfo>
 #include <vector>
 
+#include "chem/molecule/graph_mol.h"
+#include "chem/molecule/live_items.h"
 #include "system/byte_stream.h"
 #include "system/iterator_kinds.h"
 #include "system/error_handler.h"
@@ -274,10 +277,30 @@ double KxGetAngle(const KxMolBase& mol, const KxAtomBase* a, const KxAtomBase* b
   return KxAngle(p[0], p[1], p[2]);
 }
 
+namespace {
+
+// A graph molecule's own atom's stored coordinates (the origin past the
+// stored ones), read in place as the molecule's GetCoords reads them; false,
+// with `xyz` untouched, where that call must answer. The rules measure
+// bonds by the thousand, each through two virtual calls per atom otherwise.
+bool GraphAtomCoords(const KxMolStorage& graph, const KxAtomBase* atom, float* xyz) {
+  using GraphAtom = KxAtomTmplt<KxAtomBaseImpl>;
+  if (!atom || &typeid(*atom) != &typeid(GraphAtom)) return false;
+  const KxAtomBaseImpl& own = static_cast<const GraphAtom*>(atom)->GetImpl();
+  if (own.parent != graph.GetOwner()) return false;
+  const float* stored = graph.GetCoordArray();
+  if (stored && own.idx < graph.GetCoordCapacity()) std::memcpy(xyz, stored + size_t{own.idx} * 3, 3 * sizeof(float));
+  else std::fill_n(xyz, 3, 0.0f);
+  return true;
+}
+
+}  // namespace
+
 double KxGetDistance2(const KxMolBase& mol, const KxAtomBase* a, const KxAtomBase* b) {
   float p[2][3] = {};
-  mol.GetCoords(a, p[0]);
-  mol.GetCoords(b, p[1]);
+  const KxMolStorage* graph = KxGraphStorageOf(mol);
+  if (!graph || !GraphAtomCoords(*graph, a, p[0])) mol.GetCoords(a, p[0]);
+  if (!graph || !GraphAtomCoords(*graph, b, p[1])) mol.GetCoords(b, p[1]);
   const Vec3 d = Sub(Load(p[0]), Load(p[1]));
   return Dot(d, d);
 }

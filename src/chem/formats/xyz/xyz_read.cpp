@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -23,26 +24,78 @@ constexpr bool IsSeparator(char c) { return c == ' ' || c == '\t'; }
 // stops counting at `max`.
 size_t SplitFields(std::string_view line, std::string_view* fields, size_t max) {
   size_t n = 0;
-  size_t i = 0;
-  const size_t size = line.size();
+  const char* p = line.data();
+  const char* const end = p + line.size();
   while (n < max) {
-    while (i < size && IsSeparator(line[i])) ++i;
-    if (i == size) break;
-    const size_t start = i;
-    while (i < size && !IsSeparator(line[i])) ++i;
-    fields[n++] = line.substr(start, i - start);
+    while (p != end && IsSeparator(*p)) ++p;
+    if (p == end) break;
+    const char* const start = p;
+    while (p != end && !IsSeparator(*p)) ++p;
+    fields[n++] = std::string_view(start, static_cast<size_t>(p - start));
   }
   return n;
+}
+
+// A plain decimal ("-7.10990", the form of nearly every coordinate) whose
+// digits make an integer of at most 2^53: the double holds that integer and
+// the power of ten exactly, so one division rounds as the full conversion
+// does. False, with `out` untouched, for any other form.
+bool ParsePlainDecimal(std::string_view field, double& out) {
+  static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                      1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  const char* p = field.data();
+  const char* const end = p + field.size();
+  const bool negative = p != end && *p == '-';
+  p += negative;
+  const auto digit = [](char c) { return static_cast<unsigned int>(static_cast<unsigned char>(c)) - unsigned{'0'}; };
+  // Past 19 digits the sum may wrap; such a field is refused below.
+  uint64_t value = 0;
+  const char* const whole = p;
+  for (; p != end && digit(*p) <= 9; ++p) value = value * 10 + digit(*p);
+  size_t digits = static_cast<size_t>(p - whole);
+  size_t fraction = 0;
+  if (p != end && *p == '.') {
+    const char* const first = ++p;
+    for (; p != end && digit(*p) <= 9; ++p) value = value * 10 + digit(*p);
+    fraction = static_cast<size_t>(p - first);
+    digits += fraction;
+  }
+  if (p != end || digits == 0 || digits > 19 || value > (uint64_t{1} << 53)) return false;
+  const double magnitude = static_cast<double>(static_cast<int64_t>(value)) / kPow10[fraction];
+  out = negative ? -magnitude : magnitude;
+  return true;
 }
 
 // A real as strtod reads it, the whole field. The common decimal forms go
 // through from_chars; anything it leaves over ('+', hexadecimal, "infinity")
 // gets the full conversion.
 bool ParseReal(std::string_view field, double& out) {
+  if (ParsePlainDecimal(field, out)) return true;
   const char* end = field.data() + field.size();
   const auto r = std::from_chars(field.data(), end, out);
   if (r.ec == std::errc() && r.ptr == end) return true;
   return KxSystem::KxStringToDouble(std::string(field), out);
+}
+
+bool IsControlByte(char c) { return static_cast<unsigned char>(c) < 32 && c != '\t'; }
+
+// Whether [b, e) holds a byte below 32 other than TAB. Eight bytes at a time:
+// a word with no byte below 32 (nearly every word of a line) passes on one
+// test, exact for "some byte below 32" though not for which one, so a word
+// that fails it is looked at byte by byte.
+bool HoldsControlByte(const unsigned char* b, const unsigned char* e) {
+  constexpr uint64_t kOnes = 0x0101010101010101u;
+  constexpr uint64_t kHigh = 0x8080808080808080u;
+  for (; e - b >= 8; b += 8) {
+    uint64_t w;
+    std::memcpy(&w, b, sizeof w);
+    if (((w - kOnes * 32) & ~w & kHigh) == 0) continue;
+    for (int i = 0; i < 8; ++i)
+      if (IsControlByte(static_cast<char>(b[i]))) return true;
+  }
+  for (; b < e; ++b)
+    if (IsControlByte(static_cast<char>(*b))) return true;
+  return false;
 }
 
 // One line as written: it ends where the stream's line reader ends it (LF,
@@ -61,9 +114,7 @@ bool GetLineAsWritten(KxPlatform::kxistream& in, std::string& line, bool& contro
     const void* lf = std::memchr(p, '\n', static_cast<size_t>(end - p));
     if (lf) {
       const unsigned char* e = static_cast<const unsigned char*>(lf);
-      unsigned low = 0;
-      for (const unsigned char* b = p; b < e; ++b) low |= static_cast<unsigned>(*b < 32) & (*b != '\t');
-      if (low == 0) {
+      if (!HoldsControlByte(p, e)) {
         line.append(reinterpret_cast<const char*>(p), static_cast<size_t>(e - p));
         in.SetBufferCursor(e + 1);
         return true;
@@ -86,8 +137,6 @@ bool GetLineAsWritten(KxPlatform::kxistream& in, std::string& line, bool& contro
     return true;
   }
 }
-
-bool IsControlByte(char c) { return static_cast<unsigned char>(c) < 32 && c != '\t'; }
 
 // `line` without its control bytes: as the stream's line reader gives it.
 void DropControlBytes(std::string& line) {

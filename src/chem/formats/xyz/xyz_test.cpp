@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <utility>
@@ -94,6 +96,28 @@ TEST(XYZRead, CoordinatesAndPartialCharges) {
   EXPECT_DOUBLE_EQ(xyz[2], 0.25);
   EXPECT_EQ(atoms[1]->GetPartialCharge(), 0.0);
   EXPECT_DOUBLE_EQ(atoms[2]->GetPartialCharge(), -0.5);
+}
+
+// A number field reads as strtod reads it, the plain decimals the reader
+// converts itself included: their digits at the edge of what a double holds
+// exactly, a sign on zero, a point at either end, and forms past that edge,
+// which take the full conversion. Coordinates go through the same
+// conversion as the charge column, whose value the atom keeps as it keeps a
+// value set.
+TEST(XYZRead, NumbersReadAsStrtodReadsThem) {
+  const char* const fields[] = {"-7.10990", "0.1", "-0.0", ".5", "5.", "0.30000000000000004", "2.675",
+                                "9007199254740992", "9007199254740993", "900719925474099.3", "1234567890123456789",
+                                "12345678901234567890", "-0.00000000000000000001", "1e-3", "+2.5"};
+  for (const char* field : fields) {
+    SCOPED_TRACE(field);
+    KxMol mol(1);
+    ASSERT_TRUE(ReadOne(std::string("1\n\nC 0 0 0 ") + field + "\n", *mol));
+    const auto atoms = AtomsOf(*mol);
+    const double read = atoms[0]->GetPartialCharge();
+    atoms[0]->SetPartialCharge(std::strtod(field, nullptr));
+    const double expected = atoms[0]->GetPartialCharge();
+    EXPECT_EQ(std::memcmp(&read, &expected, sizeof read), 0) << read << " vs " << expected;
+  }
 }
 
 // The line reader drops control bytes: a coordinate or count that held one
