@@ -97,6 +97,8 @@ def test_ligand_chemistry_follows_its_geometry(name, smiles):
     ("bond_orders", "w9_nitroso_enamine_heavy.xyz", 0),
     ("bond_orders", "w9_nitroso_enamine_dication_heavy.xyz", 0),
     ("bond_orders", "w9_dihydroquinoxalinone_heavy.xyz", 0),
+    ("bond_orders", "clean3d_ring_carbonyls_heavy.xyz", 0),
+    ("bond_orders", "clean3d_ring_carbonyls_heavy.xyz", 1),
     ("bond_orders", "clean3d_six_ring_ch2_heavy.xyz", 0),
     ("bond_orders", "clean3d_six_ring_ch2_heavy.xyz", 1),
     ("bond_orders", "clean3d_six_ring_ch2_heavy.xyz", 2),
@@ -212,6 +214,18 @@ def test_lengths_decide_saturated_carbons_and_nitroso_groups(name, smiles):
 ])
 def test_no_double_bond_beyond_what_the_lengths_say(name, smiles):
     assert read_smiles(name) == smiles
+
+
+# A ring carbonyl whose C=O (1.22-1.23 A) its length holds, beside a ring
+# C-C of 1.50 A: read before as an enol whose ring took the double bond and
+# a sextet, an H moved onto the O (an N-methylphenazin-1-one read as a
+# hydroxyphenazinium, a 2-aryl-indol-3-one as a 3-hydroxyindole).
+@pytest.mark.parametrize("record, smiles", [
+    (0, "Cn1c2ccccc2nc-3c(=O)cccc13"),
+    (1, "c1ccc2c(c1)[C@@H](c3c(ccc(c3O)C4=Nc5ccccc5C4=O)C2=O)O"),
+])
+def test_a_ring_carbonyl_its_length_holds_stays_a_carbonyl(record, smiles):
+    assert record_as(("clean3d_ring_carbonyls_heavy.xyz", record), "smi") == smiles
 
 
 # A six ring's CH2 whose angle (111-114 degrees) and bond lengths (C-C

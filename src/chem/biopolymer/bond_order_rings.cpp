@@ -119,6 +119,16 @@ void SetExocyclicDouble(RingWalk& w, KxAtomBase* atom) {
   Changed(w, atom);
 }
 
+// Whether a ring carbon of type 2 has a C-O out of the ring in the double
+// range: it is a carbonyl carbon, and the ring gets no sextet by reading it
+// as an enol (an indol-3-one read as a 3-hydroxyindole would move its H and
+// lengthen a C=O of 1.22). An exocyclic C-N is left to the imine rules,
+// which weigh its length against the ring's.
+bool ExocyclicSaysDouble(const OrderState& s, const KxAtomBase& atom) {
+  const KxBondBase* exo = KxGetExocyclicBond(atom);
+  return exo && s.Z(s.Nbr(exo, &atom)) == 8 && KxOrderByLength(s.mol, exo) == KxLengthSays::Double;
+}
+
 // Whether an atom of the system walked still needs a double bond within it.
 bool NeedsPairing(OrderState& s, const KxAtomBase* x) {
   return s.Unsat(x) && (s.Hyb(x) == 0 || s.Hyb(x) == 2) && !(s.Z(x) == 7 && s.Degree(x) == 3 && !s.Aromatic(x));
@@ -229,6 +239,20 @@ void AssignRingAromaticity(RingWalk& w, KxAtomBase** a, KxBondBase** b, int n) {
       SetUnsat(w, a[i], 0);
       type[i] = 6;
     }
+  }
+  // Only where the rest of the system can still pair without a charge: a
+  // phenol's C-O that a poor structure shortens into the double range would
+  // otherwise leave a ring carbon with no partner for its double bond.
+  for (int i = 0; i < n; ++i) {
+    if (type[i] != 2 || !ExocyclicSaysDouble(s, *a[i])) continue;
+    const uint8_t unsat = s.Unsat(a[i]);
+    SetUnsat(w, a[i], 0);
+    if (!NeutralPairingExists(w)) {
+      SetUnsat(w, a[i], unsat);
+      continue;
+    }
+    SetExocyclicDouble(w, a[i]);
+    type[i] = 3;
   }
   int e = 0;
   int k = 0;
@@ -562,6 +586,7 @@ bool SettleInAnyOrder(RingWalk& w, const std::vector<KxAtomBase*>& system) {
       own = own || (flaggedBy[a[i]] == 1 && unsat[a[i]] && !s.Aromatic(system[a[i]]));
       const int t = type[a[i]];
       if (t != 2 && t != 5 && t != 7) continue;
+      if (t == 2 && ExocyclicSaysDouble(s, *system[a[i]])) return false;
       const uint8_t p = a[(i + len - 1) % len], q = a[(i + 1) % len];
       if (!(unsat[p] && !cleared[p]) && !(unsat[q] && !cleared[q])) return false;
     }
