@@ -1,14 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
+#include <memory>
 #include <random>
-#include <string>
 
+#include "chem/biopolymer/bond_orders.h"
+#include "chem/biopolymer/connectivity.h"
 #include "chem/biopolymer/ring_pairing_check.h"
-#include "chem/dispatch/buffer_conversion.h"
 #include "chem/molecule/mol_factory.h"
-#include "chem/streams/format_table.h"
+#include "chem/perception/rings.h"
 #include "system/error_handler.h"
 
 namespace KxChem::bond_orders_internal {
@@ -18,20 +18,25 @@ namespace {
 // with `others`, oxygens and sulfurs) in place of carbons at random: one
 // ring system in which the ring step asks its pairing test again and again
 // while it clears atoms and flags rings between the questions.
-std::string Sheet(unsigned int side, bool others, unsigned int seed) {
+// The bonds are found from the distances, as a coordinate file's read finds
+// them, and the orders perceived.
+void PerceiveSheet(unsigned int side, bool others, unsigned int seed) {
   std::mt19937 random(seed);
-  std::string text = std::to_string(side * side) + "\nsheet\n";
-  char line[80];
+  std::unique_ptr<KxMolBase> mol(KxNewMolBase(KxMolBaseType::Graph));
+  mol->SetDimension(3);
   for (unsigned int r = 0; r < side; ++r) {
     for (unsigned int c = 0; c < side; ++c) {
       const unsigned int u = random() % 20;
-      const char* element = u < 2 ? "N" : !others ? "C" : u == 2 ? "O" : u == 3 ? "S" : "C";
-      std::snprintf(line, sizeof line, "%s %.4f %.4f 0\n", element, c * 1.42 * std::sqrt(3.0) / 2,
-                    r * 2.13 + ((r + c) % 2 != 0 ? 0.71 : 0.0));
-      text += line;
+      const unsigned int z = u < 2 ? 7 : !others ? 6 : u == 2 ? 8 : u == 3 ? 16 : 6;
+      // Rounded as a file's four decimals would hold them.
+      const double xyz[3] = {std::round(c * 1.42 * std::sqrt(3.0) / 2 * 1e4) / 1e4,
+                             r * 2.13 + ((r + c) % 2 != 0 ? 0.71 : 0.0), 0.0};
+      mol->SetCoords(mol->NewAtom(z), xyz);
     }
   }
-  return text;
+  KxDetermineConnectivity(*mol, true);
+  KxFindRingAtomsAndBonds(*mol);
+  KxPerceiveBondOrders(*mol);
 }
 
 // The kept matching is mended only where the walk wrote; a write it did
@@ -41,13 +46,8 @@ TEST(RingPairingTest, KeptAnswersAgreeWithFreshOnes) {
   KxRingPairingCheck& check = KxRingPairingChecks();
   check = KxRingPairingCheck();
   check.afresh = true;
-  KxGraphMol mol;
-  for (unsigned int seed = 1; seed <= 4; ++seed) {
-    for (const bool others : {true, false}) {
-      ASSERT_TRUE(KxReadMolFromBuffer(*mol, KxFormat::XYZ, KxDefaultIFlavor(KxFormat::XYZ), false,
-                                      Sheet(24, others, seed)));
-    }
-  }
+  for (unsigned int seed = 1; seed <= 4; ++seed)
+    for (const bool others : {true, false}) PerceiveSheet(24, others, seed);
   const KxRingPairingCheck seen = check;
   check = KxRingPairingCheck();
   EXPECT_EQ(seen.wrong, 0u);

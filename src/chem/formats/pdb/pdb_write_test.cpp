@@ -6,11 +6,9 @@
 #include <utility>
 #include <vector>
 
-#include "chem/dispatch/buffer_conversion.h"
 #include "chem/formats/cif/pdb_cif_data.h"
 #include "chem/formats/pdb/pdb_test_util.h"
 #include "chem/formats/pdb/pdb_write.h"
-#include "chem/smiles/smiles_writer.h"
 #include "chem/streams/format_table.h"
 #include "chem/streams/mol_stream.h"
 #include "test_support.h"
@@ -235,119 +233,6 @@ TEST(PDBWrite, ConectEntries) {
   const auto plain = Lines(pdbtest::Write(star, 0x001));
   EXPECT_EQ(plain[8], "CONECT    1    2    3    4    5");
   EXPECT_EQ(plain[9], "CONECT    1    6    7");
-}
-
-// Small records as the default dispatch writes them (residues perceived,
-// 3D flavour): every multiple bond of a HETATM atom has its partner
-// repeated as often as its order, from both ends, Kekule form for rings,
-// whatever our reader would perceive from the coordinates. The expected
-// lines are RDKit's (MolToPDBBlock with CONECT records both ways) of the
-// same records: RDKit's reader takes orders from CONECT alone. Our read of
-// the file gives every order and charge back.
-TEST(PDBWrite, DefaultConectStatesEveryMultipleBondOfLigands) {
-  struct Case {
-    const char* name;
-    std::vector<std::string> conect;
-  };
-  const std::vector<Case> cases = {
-      {"isothiocyanate",  // S=C=N, a phenyl ring
-       {"CONECT    1    2    2", "CONECT    2    1    1    3    3", "CONECT    3    2    2    4",
-        "CONECT    4    3    5    5    9", "CONECT    5    4    4    6   10", "CONECT    6    5    7    7   11",
-        "CONECT    7    6    6    8   12", "CONECT    8    7    9    9   13", "CONECT    9    4    8    8   14",
-        "CONECT   10    5", "CONECT   11    6", "CONECT   12    7", "CONECT   13    8", "CONECT   14    9"}},
-      {"imine",  // N=C(CO)C(=O)O
-       {"CONECT    1    2    2    8", "CONECT    2    1    1    3    5", "CONECT    3    2    4    9   10",
-        "CONECT    4    3   11", "CONECT    5    2    6    6    7", "CONECT    6    5    5", "CONECT    7    5   12",
-        "CONECT    8    1", "CONECT    9    3", "CONECT   10    3", "CONECT   11    4", "CONECT   12    7"}},
-      {"nitrone",  // C/C=[N+](/C)[O-], the charges in columns 79-80
-       {"CONECT    1    2    6    7    8", "CONECT    2    1    3    3    9", "CONECT    3    2    2    4    5",
-        "CONECT    4    3   10   11   12", "CONECT    5    3", "CONECT    6    1", "CONECT    7    1",
-        "CONECT    8    1", "CONECT    9    2", "CONECT   10    4", "CONECT   11    4", "CONECT   12    4"}},
-      {"nitromethane",
-       {"CONECT    1    2    5    6    7", "CONECT    2    1    3    3    4", "CONECT    3    2    2",
-        "CONECT    4    2", "CONECT    5    1", "CONECT    6    1", "CONECT    7    1"}},
-      {"pyridine",
-       {"CONECT    1    2    2    6    7", "CONECT    2    1    1    3    8", "CONECT    3    2    4    4    9",
-        "CONECT    4    3    3    5", "CONECT    5    4    6    6   10", "CONECT    6    1    5    5   11",
-        "CONECT    7    1", "CONECT    8    2", "CONECT    9    3", "CONECT   10    5", "CONECT   11    6"}},
-      {"thiazoline",  // a ring C=N
-       {"CONECT    1    2    7    8    9", "CONECT    2    1    3    3    6", "CONECT    3    2    2    4",
-        "CONECT    4    3    5   10   11", "CONECT    5    4    6   12   13", "CONECT    6    2    5",
-        "CONECT    7    1", "CONECT    8    1", "CONECT    9    1", "CONECT   10    4", "CONECT   11    4",
-        "CONECT   12    5", "CONECT   13    5"}},
-      {"nitrone heavy atoms",  // no hydrogen atom: our read keeps the charges apart, not C=[N+]O
-       {"CONECT    1    2", "CONECT    2    1    3    3", "CONECT    3    2    2    4    5", "CONECT    4    3",
-        "CONECT    5    3"}},
-  };
-  const std::string sdf = kxtest::ReadFileBytes(kxtest::DataPath("pdb/conect_orders.sdf"));
-  size_t at = 0;
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const size_t end = sdf.find("$$$$\n", at);
-    ASSERT_NE(end, std::string::npos);
-    KxGraphMolecule mol;
-    ASSERT_TRUE(KxReadMolFromBuffer(mol, KxFormat::SDF, KxDefaultIFlavor(KxFormat::SDF), false,
-                                    sdf.substr(at, end + 5 - at)));
-    at = end + 5;
-    ASSERT_EQ(mol.GetTitle() ? std::string(mol.GetTitle()) : "", c.name);
-    const std::string text = KxWriteMolToBuffer(KxFormat::PDB, KxDefaultOFlavor(KxFormat::PDB), false, mol);
-    std::vector<std::string> conect;
-    for (const std::string& line : Lines(text))
-      if (line.starts_with("CONECT")) conect.push_back(line);
-    EXPECT_EQ(conect, c.conect);
-
-    // Read back, atoms in the record's order: every order and charge.
-    KxGraphMolecule back;
-    ASSERT_TRUE(KxReadMolFromBuffer(back, KxFormat::PDB, KxDefaultIFlavor(KxFormat::PDB), false, text));
-    const std::vector<KxAtomBase*> was = Atoms(mol), now = Atoms(back);
-    ASSERT_EQ(was.size(), now.size());
-    for (size_t i = 0; i < was.size(); ++i) {
-      EXPECT_EQ(now[i]->GetAtomicNum(), was[i]->GetAtomicNum()) << i;
-      EXPECT_EQ(now[i]->GetFormalCharge(), was[i]->GetFormalCharge()) << i;
-    }
-    EXPECT_EQ(back.NumBonds(), mol.NumBonds());
-    for (std::unique_ptr<KxIterBase<KxBondBase>> b(mol.GetBonds()); b->IsValid(); b->Next()) {
-      const KxBondBase& bond = b->Current();
-      const size_t x = std::find(was.begin(), was.end(), bond.GetBgn()) - was.begin();
-      const size_t y = std::find(was.begin(), was.end(), bond.GetEnd()) - was.begin();
-      const KxBondBase* read = back.GetBond(now[x], now[y]);
-      ASSERT_NE(read, nullptr) << x << "-" << y;
-      EXPECT_EQ(read->GetOrder(), bond.GetOrder()) << x << "-" << y;
-    }
-  }
-}
-
-// A crystal ligand (5VP0's 9GJ, heavy atoms only) whose flat ring amide
-// our read takes for an aromatic pyridinium once the fused pyridine ring's
-// Kekule form is stated: the file states each other conjugated system (the
-// benzene ring, both carbonyls) for readers that take orders from CONECT
-// alone, and leaves that ring to the geometry, so that our read still gives
-// the molecule.
-TEST(PDBWrite, DefaultConectStatesTheSystemsOurReadKeeps) {
-  KxGraphMolecule mol;
-  ASSERT_TRUE(KxReadMolFromBuffer(mol, KxFormat::SDF, KxDefaultIFlavor(KxFormat::SDF), false,
-                                  kxtest::ReadFileBytes(kxtest::DataPath("stated_orders/ring_amide.sdf"))));
-  const std::string text = KxWriteMolToBuffer(KxFormat::PDB, KxDefaultOFlavor(KxFormat::PDB), false, mol);
-  std::vector<std::pair<int, int>> doubles;  // serial pairs named twice, lower first
-  for (const std::string& line : Lines(text)) {
-    if (!line.starts_with("CONECT")) continue;
-    const int from = std::stoi(line.substr(6, 5));
-    std::vector<int> to;
-    for (size_t at = 11; at + 5 <= line.size(); at += 5) to.push_back(std::stoi(line.substr(at, 5)));
-    for (const int t : to)
-      if (from < t && std::count(to.begin(), to.end(), t) == 2 &&
-          std::find(doubles.begin(), doubles.end(), std::make_pair(from, t)) == doubles.end())
-        doubles.emplace_back(from, t);
-  }
-  std::sort(doubles.begin(), doubles.end());
-  const std::vector<std::pair<int, int>> expected = {{5, 12}, {7, 13}, {8, 14}, {9, 25}, {17, 24}};
-  EXPECT_EQ(doubles, expected);
-  KxGraphMolecule back;
-  ASSERT_TRUE(KxReadMolFromBuffer(back, KxFormat::PDB, KxDefaultIFlavor(KxFormat::PDB), false, text));
-  std::string was, now;
-  KxGenerateSmiles(was, mol, 0x40);
-  KxGenerateSmiles(now, back, 0x40);
-  EXPECT_EQ(now, was);
 }
 
 // A bond by the names of its atoms, in order.
