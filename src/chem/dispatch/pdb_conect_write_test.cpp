@@ -133,5 +133,44 @@ TEST(PDBWrite, DefaultConectStatesTheSystemsOurReadKeeps) {
   EXPECT_EQ(now, was);
 }
 
+
+// A benzodiazepine N-oxide with its charges (chlordiazepoxide, from Debian's
+// data): other readers that take the C=N+ from CONECT alone read it only
+// when the file repeats the partner, whatever our own read would perceive.
+TEST(PDBWrite, DefaultConectStatesAnNOxidesDoubleBond) {
+  KxGraphMolecule mol;
+  ASSERT_TRUE(KxReadMolFromBuffer(mol, KxFormat::SDF, KxDefaultIFlavor(KxFormat::SDF), false,
+                                  kxtest::ReadFileBytes(kxtest::DataPath("pdb/chlordiazepoxide_noxide.sdf"))));
+  const std::string text = KxWriteMolToBuffer(KxFormat::PDB, KxDefaultOFlavor(KxFormat::PDB), false, mol);
+  // Serials follow the atom order: the N+ and the carbon it is double bonded to.
+  const std::vector<KxAtomBase*> atoms = Atoms(mol);
+  int nPlus = 0, carbon = 0;
+  for (size_t i = 0; i < atoms.size(); ++i) {
+    if (atoms[i]->GetAtomicNum() != 7 || atoms[i]->GetFormalCharge() != 1) continue;
+    nPlus = static_cast<int>(i) + 1;
+    for (std::unique_ptr<KxIterBase<KxBondBase>> b(atoms[i]->GetBonds()); b->IsValid(); b->Next())
+      if (b->Current().GetOrder() == 2)
+        carbon = static_cast<int>(std::find(atoms.begin(), atoms.end(), b->Current().GetNbr(atoms[i])) - atoms.begin()) + 1;
+  }
+  ASSERT_NE(nPlus, 0);
+  ASSERT_NE(carbon, 0);
+  int named = 0;  // times the carbon names the N+ and the N+ the carbon
+  for (const std::string& line : Lines(text)) {
+    if (!line.starts_with("CONECT")) continue;
+    const int from = std::stoi(line.substr(6, 5));
+    for (size_t at = 11; at + 5 <= line.size(); at += 5) {
+      const int to = std::stoi(line.substr(at, 5));
+      named += (from == nPlus && to == carbon) || (from == carbon && to == nPlus);
+    }
+  }
+  EXPECT_EQ(named, 4);
+  KxGraphMolecule back;
+  ASSERT_TRUE(KxReadMolFromBuffer(back, KxFormat::PDB, KxDefaultIFlavor(KxFormat::PDB), false, text));
+  std::string was, now;
+  KxGenerateSmiles(was, mol, 0x40);
+  KxGenerateSmiles(now, back, 0x40);
+  EXPECT_EQ(now, was);
+}
+
 }  // namespace
 }  // namespace KxChem
