@@ -20,6 +20,18 @@ namespace {
 using pdbtest::Atoms;
 using pdbtest::Lines;
 
+std::string Smiles(const KxMolBase& mol) {
+  std::string smiles;
+  KxGenerateSmiles(smiles, mol, 0x40);
+  return smiles;
+}
+
+// Our default read of a PDB text, as SMILES; "" where it reads nothing.
+std::string ReadBack(const std::string& text) {
+  KxGraphMolecule back;
+  return KxReadMolFromBuffer(back, KxFormat::PDB, KxDefaultIFlavor(KxFormat::PDB), false, text) ? Smiles(back) : "";
+}
+
 // Small records as the default dispatch writes them (residues perceived,
 // 3D flavour): every multiple bond of a HETATM atom has its partner
 // repeated as often as its order, from both ends, Kekule form for rings,
@@ -125,12 +137,7 @@ TEST(PDBWrite, DefaultConectStatesTheSystemsOurReadKeeps) {
   std::sort(doubles.begin(), doubles.end());
   const std::vector<std::pair<int, int>> expected = {{5, 12}, {7, 13}, {8, 14}, {9, 25}, {17, 24}};
   EXPECT_EQ(doubles, expected);
-  KxGraphMolecule back;
-  ASSERT_TRUE(KxReadMolFromBuffer(back, KxFormat::PDB, KxDefaultIFlavor(KxFormat::PDB), false, text));
-  std::string was, now;
-  KxGenerateSmiles(was, mol, 0x40);
-  KxGenerateSmiles(now, back, 0x40);
-  EXPECT_EQ(now, was);
+  EXPECT_EQ(ReadBack(text), Smiles(mol));
 }
 
 
@@ -164,12 +171,7 @@ TEST(PDBWrite, DefaultConectStatesAnNOxidesDoubleBond) {
     }
   }
   EXPECT_EQ(named, 4);
-  KxGraphMolecule back;
-  ASSERT_TRUE(KxReadMolFromBuffer(back, KxFormat::PDB, KxDefaultIFlavor(KxFormat::PDB), false, text));
-  std::string was, now;
-  KxGenerateSmiles(was, mol, 0x40);
-  KxGenerateSmiles(now, back, 0x40);
-  EXPECT_EQ(now, was);
+  EXPECT_EQ(ReadBack(text), Smiles(mol));
 }
 
 }  // namespace
