@@ -15,11 +15,17 @@ molecule, and names every record whose file from the last build reads
 wrong where an earlier build's read right (and, for our read, where the
 first build's read right).
 
-  /usr/bin/python3 bench/pdb_conect_peers.py LABEL=TREE... [--shared DIR] [--review DIR] [--out FILE] [--jobs N]
+  /usr/bin/python3 bench/pdb_conect_peers.py LABEL=TREE... [--set SET] [--shared DIR] [--review DIR] [--out FILE]
+                                           [--jobs N]
 
 A TREE is a source tree with its optimised build in TREE/build; the last is
 the build judged. DIR defaults to the shared folder beside the trees (../../shared from the tree); the review
-folder to DIR/review-inputs/w9-pdb-conect (its .sdf records).
+folder to DIR/review-inputs/w9-pdb-conect (its .sdf records). SET picks the
+records measured:
+  3d        (default) the 3D bench sets, the 3D SD/MOL2 files of the test data and the review folder;
+  charged   the records of the 3D bench sets that carry a formal charge;
+  rcsb_2d   rcsb_ligands_2d.sdf.gz (2D: our writer states every bond there);
+  zinc_2d   zinc50k_2d.sdf.gz (50,000 records: judged in N processes, N at most 4).
 """
 import glob
 import gzip
@@ -32,6 +38,7 @@ import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 BENCH_SETS = ["rcsb_ligands_14k.sdf.gz", "clean3d_zinc.sdf.gz", "clean3d_rcsb.sdf.gz"]
+SETS_2D = {"rcsb_2d": "rcsb_ligands_2d.sdf.gz", "zinc_2d": "zinc50k_2d.sdf.gz"}
 
 
 def open_text(path):
@@ -99,12 +106,36 @@ def has_depth(record, fmt):
     return False
 
 
-def collect(shared, review):
+def charged(record):
+    """Whether an SD record carries a formal charge (a CHG property, an
+    atom block charge code or a V3000 CHG field)."""
+    lines = record.splitlines()
+    if len(lines) < 4:
+        return False
+    if "V3000" in lines[3]:
+        return any(l.startswith("M  V30 ") and " CHG=" in l and " CHG=0" not in l for l in lines)
+    if any(l.startswith("M  CHG") for l in lines):
+        return True
+    try:
+        n = int(lines[3][0:3])
+    except ValueError:
+        return False
+    return any(l[36:39].strip() not in ("", "0") for l in lines[4:4 + n])
+
+
+def collect_set(shared, names, keep=lambda r: True):
+    return [(f"{name}#{i}", "sdf", r)
+            for name in names
+            for i, r in enumerate(sd_records(open_text(os.path.join(shared, "bench-data", name)))) if keep(r)]
+
+
+def collect(shared, review, which="3d"):
     """(name, format, record text) of every record measured."""
-    out = []
-    for name in BENCH_SETS:
-        for i, r in enumerate(sd_records(open_text(os.path.join(shared, "bench-data", name)))):
-            out.append((f"{name}#{i}", "sdf", r))
+    if which == "charged":
+        return collect_set(shared, BENCH_SETS, charged)
+    if which in SETS_2D:
+        return collect_set(shared, [SETS_2D[which]])
+    out = collect_set(shared, BENCH_SETS)
     files = sorted(glob.glob(os.path.join(shared, "testdata", "sdf", "*")) +
                    glob.glob(os.path.join(shared, "testdata", "mol2", "*")))
     for path in files:
@@ -234,31 +265,31 @@ def judge_all(jobs, clean, processes):
 
 
 def open_class(record, expected, read, ours):
-    """'standard residue' where our file wrote the record as one (ATOM
-    records only, which get no CONECT record), 'beside standard residues'
-    where it wrote some of its atoms as one, 'hydrogens open' where the
-    record lists no hydrogen atom and the read has the record's formula
-    (a tautomer a file without hydrogens leaves open), else empty."""
+    """'hydrogens open' where the record lists no hydrogen atom and the read
+    has the record's formula (a tautomer a file without hydrogens leaves
+    open); else 'standard residue' where our file wrote the record as one
+    (ATOM records only, which get no CONECT record), 'beside standard
+    residues' where it wrote some of its atoms as one; else empty."""
     from rdkit import Chem
     from rdkit.Chem import rdMolDescriptors
+    name, fmt, text = record
+    mol = Chem.MolFromMolBlock(text, removeHs=False, sanitize=False) if fmt == "sdf" else \
+        Chem.MolFromMol2Block(text, removeHs=False, sanitize=False)
+    if mol is not None and not any(a.GetAtomicNum() == 1 for a in mol.GetAtoms()) and read and expected:
+        a, b = Chem.MolFromSmiles(expected), Chem.MolFromSmiles(read)
+        if a is not None and b is not None and \
+                rdMolDescriptors.CalcMolFormula(a) == rdMolDescriptors.CalcMolFormula(b):
+            return "hydrogens open"
     if not any(line.startswith("HETATM") for line in ours.splitlines()):
         return "standard residue"
     if any(line.startswith("ATOM  ") for line in ours.splitlines()):
         return "beside standard residues"
-    name, fmt, text = record
-    mol = Chem.MolFromMolBlock(text, removeHs=False, sanitize=False) if fmt == "sdf" else \
-        Chem.MolFromMol2Block(text, removeHs=False, sanitize=False)
-    if mol is None or any(a.GetAtomicNum() == 1 for a in mol.GetAtoms()) or not read:
-        return ""
-    a, b = Chem.MolFromSmiles(expected), Chem.MolFromSmiles(read)
-    if a is None or b is None:
-        return ""
-    same = rdMolDescriptors.CalcMolFormula(a) == rdMolDescriptors.CalcMolFormula(b)
-    return "hydrogens open" if same else ""
+    return ""
 
 
 def main(argv):
-    options = {"--shared": os.path.join(HERE, "..", "..", "..", "shared"), "--review": None, "--out": None, "--jobs": "4"}
+    options = {"--shared": os.path.join(HERE, "..", "..", "..", "shared"), "--review": None, "--out": None, "--jobs": "4",
+               "--set": "3d"}
     for option in list(options):
         if option in argv:
             at = argv.index(option)
@@ -270,7 +301,10 @@ def main(argv):
     shared = os.path.abspath(options["--shared"])
     review = options["--review"] or os.path.join(shared, "review-inputs", "w9-pdb-conect")
     builds = [(label, os.path.abspath(tree)) for label, tree in (a.split("=", 1) for a in argv)]
-    records = collect(shared, review)
+    if options["--set"] not in ("3d", "charged") and options["--set"] not in SETS_2D:
+        print(f"unknown set {options['--set']}", file=sys.stderr)
+        return 2
+    records = collect(shared, review, options["--set"])
     with tempfile.TemporaryDirectory() as tmp:
         ours = {label: write_with(tree, records, tmp, label) for label, tree in builds}
     jobs = []
@@ -283,7 +317,8 @@ def main(argv):
                 seen[digest] = label
                 texts.append((label, text))
         jobs.append((fmt, record, texts))
-    judged = judge_all(jobs, [r[0].split("#")[0] in BENCH_SETS for r in records], int(options["--jobs"]))
+    bench = set(BENCH_SETS) | set(SETS_2D.values())
+    judged = judge_all(jobs, [r[0].split("#")[0] in bench for r in records], min(4, int(options["--jobs"])))
 
     writers = [label for label, _ in builds] + ["rdkit"]
     now, before = builds[-1][0], [label for label, _ in builds[:-1]]
@@ -292,13 +327,13 @@ def main(argv):
         """The first build whose file of record i is the one `label` wrote."""
         return next(l for l, _ in builds if ours[l][i][2] == ours[label][i][2])
 
-    lines = [f"{len(records)} records; builds: " + ", ".join(f"{l}={d}" for l, d in builds)]
+    lines = [f"set {options['--set']}: {len(records)} records; builds: " + ", ".join(f"{l}={d}" for l, d in builds)]
     worse, behind = [], []  # read worse than with an earlier build's file; than with RDKit's
     for reader in ("rdkit", "obabel"):
         right = {w: 0 for w in writers}
         counted = 0
         for i, (ref, reads) in enumerate(judged):
-            if ref[reader] is None:
+            if not ref[reader]:  # unreadable, or a record without atoms
                 continue
             counted += 1
             ok = {w: (k in reads and reads[k][reader] == ref[reader])

@@ -189,7 +189,7 @@ def test_residue_atom_names_keep_their_elements_through_pdb():
     glutamate = [m for m in kxio.open_reader(data_path("mol2", "carboxylates.obabel.mol2"))
                  if m.GetTitle() == "glutamate"][0]
     pdb = kxio.mol_to_string(glutamate, "pdb")
-    names = {line[12:16] for line in pdb.splitlines() if line.startswith("ATOM")}
+    names = {line[12:16] for line in pdb.splitlines() if line.startswith(("ATOM", "HETATM"))}
     assert {" CA ", " CD ", " OE1", " N  "} <= names
     back = kxchem.KxMolBase()
     assert kxio.mol_from_string(back, pdb, "pdb")

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -30,6 +32,15 @@ std::string Smiles(const KxMolBase& mol) {
 std::string ReadBack(const std::string& text) {
   KxGraphMolecule back;
   return KxReadMolFromBuffer(back, KxFormat::PDB, KxDefaultIFlavor(KxFormat::PDB), false, text) ? Smiles(back) : "";
+}
+
+// The records of an SD fixture, each with its "$$$$" line.
+std::vector<std::string> SDRecords(const char* path) {
+  const std::string sdf = kxtest::ReadFileBytes(kxtest::DataPath(path));
+  std::vector<std::string> records;
+  for (size_t at = 0, end; (end = sdf.find("$$$$\n", at)) != std::string::npos; at = end + 5)
+    records.push_back(sdf.substr(at, end + 5 - at));
+  return records;
 }
 
 // Small records as the default dispatch writes them (residues perceived,
@@ -74,16 +85,13 @@ TEST(PDBWrite, DefaultConectStatesEveryMultipleBondOfLigands) {
        {"CONECT    1    2", "CONECT    2    1    3    3", "CONECT    3    2    2    4    5", "CONECT    4    3",
         "CONECT    5    3"}},
   };
-  const std::string sdf = kxtest::ReadFileBytes(kxtest::DataPath("pdb/conect_orders.sdf"));
-  size_t at = 0;
-  for (const Case& c : cases) {
+  const std::vector<std::string> records = SDRecords("pdb/conect_orders.sdf");
+  ASSERT_EQ(records.size(), cases.size());
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
     SCOPED_TRACE(c.name);
-    const size_t end = sdf.find("$$$$\n", at);
-    ASSERT_NE(end, std::string::npos);
     KxGraphMolecule mol;
-    ASSERT_TRUE(KxReadMolFromBuffer(mol, KxFormat::SDF, KxDefaultIFlavor(KxFormat::SDF), false,
-                                    sdf.substr(at, end + 5 - at)));
-    at = end + 5;
+    ASSERT_TRUE(KxReadMolFromBuffer(mol, KxFormat::SDF, KxDefaultIFlavor(KxFormat::SDF), false, records[i]));
     ASSERT_EQ(mol.GetTitle() ? std::string(mol.GetTitle()) : "", c.name);
     const std::string text = KxWriteMolToBuffer(KxFormat::PDB, KxDefaultOFlavor(KxFormat::PDB), false, mol);
     std::vector<std::string> conect;
@@ -172,6 +180,63 @@ TEST(PDBWrite, DefaultConectStatesAnNOxidesDoubleBond) {
   }
   EXPECT_EQ(named, 4);
   EXPECT_EQ(ReadBack(text), Smiles(mol));
+}
+
+// Records whose residues the write perceives: a standard residue goes out
+// as ATOM (its bonds out of CONECT) only as part of a polymer, bonded to
+// another standard residue. One that shares its number with atoms
+// perception left unnamed (an alanine whose side chain carries a catechol)
+// is a modified residue, and one bonded to no other standard residue (the
+// tyrosine beside that alanine, a free tryptophan) is a ligand: HETATM,
+// every multiple bond stated from both ends, as for any ligand. Open Babel
+// read the catechol cumulated where part of the molecule stated its rings
+// and part left them to the residue templates.
+TEST(PDBWrite, PerceivedResiduesOutsideAPolymerAreHetero) {
+  struct Case {
+    const char* title;
+    bool polymer;   // written as ATOM records without CONECT
+    bool readsBack;  // our read gives the record (the tryptophan's hydrogens are open)
+  };
+  const Case cases[] = {
+      {"4IPW_1G7_A_406", false, true},
+      {"1DDO_DTR_E_350", false, false},
+      {"1W1T_CHQ_A_1513", true, true},
+  };
+  const std::vector<std::string> records = SDRecords("stated_orders/ligand_residues.sdf");
+  ASSERT_EQ(records.size(), std::size(cases));
+  for (size_t i = 0; i < records.size(); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.title);
+    KxGraphMolecule mol;
+    ASSERT_TRUE(KxReadMolFromBuffer(mol, KxFormat::SDF, KxDefaultIFlavor(KxFormat::SDF), false, records[i]));
+    ASSERT_EQ(mol.GetTitle() ? std::string(mol.GetTitle()) : "", c.title);
+    const std::string text = KxWriteMolToBuffer(KxFormat::PDB, KxDefaultOFlavor(KxFormat::PDB), false, mol);
+    size_t atom = 0, hetatm = 0;
+    std::map<std::pair<int, int>, int> named;  // (origin, partner) serials -> times
+    for (const std::string& line : Lines(text)) {
+      atom += line.starts_with("ATOM  ");
+      hetatm += line.starts_with("HETATM");
+      if (!line.starts_with("CONECT")) continue;
+      const int from = std::stoi(line.substr(6, 5));
+      for (size_t k = 11; k + 5 <= line.size(); k += 5) ++named[{from, std::stoi(line.substr(k, 5))}];
+    }
+    size_t multiple = 0, stated = 0;
+    for (std::unique_ptr<KxIterBase<KxBondBase>> b(mol.GetBonds()); b->IsValid(); b->Next())
+      multiple += b->Current().GetOrder() >= 2;
+    for (const auto& entry : named) stated += entry.second >= 2;
+    if (c.polymer) {
+      EXPECT_EQ(hetatm, 0u);
+      EXPECT_TRUE(named.empty());
+    } else {
+      EXPECT_EQ(atom, 0u);
+      EXPECT_EQ(hetatm, mol.NumAtoms());
+      EXPECT_GT(multiple, 0u);
+      EXPECT_EQ(stated, 2 * multiple);
+    }
+    if (c.readsBack) {
+      EXPECT_EQ(ReadBack(text), Smiles(mol));
+    }
+  }
 }
 
 }  // namespace

@@ -690,7 +690,7 @@ TEST(ResiduePerception, WriterReviewInputsKeepTheirCarbonyls) {
       out.GetString(text);
       std::istringstream lines(text);
       while (std::getline(lines, line)) {
-        if (line.rfind("ATOM  ", 0) != 0 || line.size() < 80) continue;
+        if ((line.rfind("ATOM  ", 0) != 0 && line.rfind("HETATM", 0) != 0) || line.size() < 80) continue;
         const std::string name = line.substr(12, 4);
         if (name == " O  " || name == " OD1" || name == " OE1") {
           EXPECT_EQ(line.substr(78, 2), "  ") << mol->GetTitle() << ": " << line;

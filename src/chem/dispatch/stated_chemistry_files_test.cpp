@@ -432,10 +432,6 @@ constexpr KnownFault kKnownFaults[] = {
     {"sdf/obabel_SamplesTechMan.sdf", "pdb molecule",
      "radicals, which PDB cannot carry; neutral [NH4] atoms that cannot exist"},
     {"sdf/rdkit_github1251.mol", "pdb molecule", "a neutral nitrogen with four bonds and a hydrogen, which cannot exist"},
-    // Not the file's to leave open, but the geometry's: bonds of 1.8 A
-    // within standard residues, which the read's distances do not bond and
-    // no CONECT record states.
-    {"w6-formats/one3d.sdf", "pdb molecule", "CYS CA-C and CA-CB bonds of 1.8 A come back as no bonds"},
     {"sdf/obabel_Samples.sdf", "inchi",
      "record 28, two +2 cations: the InChI library decodes one of them as a +1 carbocation (its log: "
      "\"Charge(s): Do not match\")"},

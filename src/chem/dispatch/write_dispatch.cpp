@@ -18,6 +18,7 @@
 #include "chem/dispatch/read_dispatch.h"
 #include "chem/dispatch/sd_data_write.h"
 #include "chem/dispatch/write_dispatch_internal.h"
+#include "chem/formats/pdb/pdb_ligand_residues.h"
 #include "chem/formats/pdb/pdb_names.h"
 #include "chem/molecule/conformer.h"
 #include "chem/molecule/mc_mol.h"
@@ -104,17 +105,24 @@ constexpr unsigned int kPDBDrawingFlags = 0x2747 | KxOFlavor::PDB::ChargeColumns
 // and the bonds stated suit both reads (KxPDBOrdersToState).
 constexpr unsigned int kPDB3DFlags = 0x2744 | KxOFlavor::PDB::ChargeColumns;
 
+// A molecule without residue records gets them perceived; the residues
+// that are no part of a polymer go out as HETATM, as ligands.
+void PerceivePDBResidues(KxMolBase& mol) {
+  KxPerceiveResidues(mol, 0xFFF);
+  KxPDBMarkLigandResidues(mol);
+}
+
 int WritePDB(kxmolostream& os, KxMolBase& mol, unsigned int f) {
   unsigned int pdbFlags;
   if ((f & 0x3FFF) == 0x2744) {
     if (KxHasResidues(mol))
       KxOrderAtomsByResidue(mol, false);
     else
-      KxPerceiveResidues(mol, 0xFFF);
+      PerceivePDBResidues(mol);
     pdbFlags = KxWritesAsDrawing(mol) ? kPDBDrawingFlags : kPDB3DFlags;
   } else {
     if ((f & 0x400) != 0 && !KxHasResidues(mol))
-      KxPerceiveResidues(mol, 0xFFF);
+      PerceivePDBResidues(mol);
     else if ((f & 0x800) != 0)
       KxClearResidues(mol);
     if ((f & 0x2000) != 0) KxOrderAtomsByResidue(mol, false);
