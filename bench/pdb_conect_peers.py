@@ -269,7 +269,10 @@ def open_class(record, expected, read, ours):
     has the record's formula (a tautomer a file without hydrogens leaves
     open); else 'standard residue' where our file wrote the record as one
     (ATOM records only, which get no CONECT record), 'beside standard
-    residues' where it wrote some of its atoms as one; else empty."""
+    residues' where it wrote some of its atoms as one, 'orders left
+    unstated' where its CONECT records state fewer multiple bonds than the
+    record holds (the writer left them to our reader's perception); else
+    empty."""
     from rdkit import Chem
     from rdkit.Chem import rdMolDescriptors
     name, fmt, text = record
@@ -284,7 +287,34 @@ def open_class(record, expected, read, ours):
         return "standard residue"
     if any(line.startswith("ATOM  ") for line in ours.splitlines()):
         return "beside standard residues"
+    if mol is not None and stated_pairs(ours) < multiple_bonds(mol):
+        return "orders left unstated"
     return ""
+
+
+def stated_pairs(text):
+    """The bonds a PDB text states as multiple: atom pairs whose CONECT
+    records name the partner more than once."""
+    named = {}
+    for line in text.splitlines():
+        if line.startswith("CONECT"):
+            origin = line[6:11]
+            for k in range(11, len(line.rstrip()), 5):
+                key = (origin, line[k:k + 5])
+                named[key] = named.get(key, 0) + 1
+    return len({tuple(sorted(k)) for k, n in named.items() if n > 1})
+
+
+def multiple_bonds(mol):
+    """Bonds of order 2 or 3 in a Kekule form of the record."""
+    from rdkit import Chem
+    try:
+        m = Chem.Mol(mol)
+        m.UpdatePropertyCache(False)
+        Chem.Kekulize(m, clearAromaticFlags=True)
+    except Exception:
+        return 0
+    return sum(b.GetBondTypeAsDouble() in (2.0, 3.0) for b in m.GetBonds())
 
 
 def main(argv):

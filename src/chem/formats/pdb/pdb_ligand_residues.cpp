@@ -37,14 +37,23 @@ size_t KxPDBMarkLigandResidues(KxMolBase& mol) {
   std::vector<ResidueState> residues;
   std::vector<uint32_t> of(static_cast<size_t>(mol.GetMaxAtomIdx()) + 1, UINT32_MAX);
   bool anyStandard = false;
+  ResidueKey lastKey;
+  uint32_t last = 0;
   for (IterPtr<KxAtomBase> it(mol.GetAtoms()); it->IsValid(); it->Next()) {
     const KxAtomBase& atom = it->Current();
     if (!KxHasResidue(atom) || atom.GetIdx() >= of.size()) continue;
     const KxResidue& r = KxAtomGetResidue(atom);
-    const auto [at, added] = index.try_emplace(KeyOf(r), static_cast<uint32_t>(residues.size()));
-    if (added) residues.emplace_back();
-    of[atom.GetIdx()] = at->second;
-    (r.hetero ? residues[at->second].hetero : residues[at->second].standard) = true;
+    // Perception orders the atoms by residue: most atoms are of the last
+    // residue looked up.
+    ResidueKey key = KeyOf(r);
+    if (residues.empty() || key != lastKey) {
+      const auto found = index.try_emplace(key, static_cast<uint32_t>(residues.size()));
+      if (found.second) residues.emplace_back();
+      last = found.first->second;
+      lastKey = std::move(key);
+    }
+    of[atom.GetIdx()] = last;
+    (r.hetero ? residues[last].hetero : residues[last].standard) = true;
     anyStandard = anyStandard || !r.hetero;
   }
   if (!anyStandard) return 0;
