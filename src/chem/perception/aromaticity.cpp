@@ -207,12 +207,13 @@ class AroSearch {
         atomFound_(arena.Array<uint8_t>(g.AtomBound(), 0)),
         bondFound_(arena.Array<uint8_t>(g.BondBound(), 0)),
         state_(arena.Array<uint8_t>(g.AtomBound(), 0)),
-        toStart_(arena.Uninit<uint32_t>(g.AtomBound())),
+        toStart_(arena.Uninit<uint32_t>(g.AtomBound() * size_t{4})),
         scan_(arena.Uninit<AroScanFrame>(g.AtomBound())),
         partSeen_(arena.Uninit<uint8_t>(g.AtomBound())),
         partStack_(arena.Uninit<uint32_t>(g.AtomBound())),
-        reached_(arena.Uninit<uint32_t>(g.AtomBound())),
-        walk_(arena.Uninit<WalkFrame>(g.AtomBound())) {
+        reached_(arena.Uninit<uint32_t>(g.AtomBound() * size_t{4})),
+        walk_(arena.Uninit<WalkFrame>(g.AtomBound())),
+        noRingUpTo_(arena.Uninit<uint32_t>(g.BondBound())) {
     for (const uint32_t b : g.BondIdxs()) ringBond_[b] = g.BondIsInRing(b) ? 1 : 0;
     if (exocyclic)
       for (const uint32_t b : g.BondIdxs()) doubleBond_[b] = g.BondOrder(b) == 2 ? 1 : 0;
@@ -260,6 +261,7 @@ class AroSearch {
     for (const uint32_t a : g_.AtomIdxs())
       if (state_[a] == 2) SmallRingsFrom(a);
     if (limit_ <= 6 || !UndecidedPartReaches(7)) return;
+    std::fill(noRingUpTo_.begin(), noRingUpTo_.end(), 0);
     if (limit_ >= 11) {
       for (;;) {
         if (!SelectStarts()) return;
@@ -553,10 +555,16 @@ class AroSearch {
     return any;
   }
 
-  // Distances from `s` over ring bonds between allowed atoms, up to
-  // `steps`: a walk standing `k` steps from its end at an atom further away
-  // cannot close, so it is cut there without changing which ring is found
-  // first. Entries of the previous start are reset first.
+  // Distances to `s` over ring bonds between allowed atoms, up to `steps`,
+  // one for each sum modulo 4 of the electrons of the atoms passed between
+  // (entry 4 x + r: the fewest steps from x to s passing r electrons, modulo
+  // 4; walks may turn back, so these are bounds below those of the rings'
+  // paths). A walk standing `k` steps from its end at an atom from which no
+  // path of at most `k` steps brings its sum to 2 modulo 4 cannot close a
+  // qualifying ring, so it is cut there without changing which ring is
+  // found first: a walk that finds nothing, in a sheet of allowed atoms,
+  // spent most of its steps on such paths. Entries of the previous start
+  // are reset first.
   void DistancesTo(uint32_t s, unsigned int steps) {
     if (!toStartReady_) {
       std::fill(toStart_.begin(), toStart_.end(), kAroFar);
@@ -564,15 +572,22 @@ class AroSearch {
     }
     for (size_t i = 0; i < numReached_; ++i) toStart_[reached_[i]] = kAroFar;
     numReached_ = 0;
-    toStart_[s] = 0;
-    reached_[numReached_++] = s;
+    toStart_[size_t{s} * 4] = 0;
+    reached_[numReached_++] = s * 4;
     for (size_t head = 0; head < numReached_; ++head) {
-      const uint32_t x = reached_[head];
-      if (toStart_[x] >= steps) continue;
+      const uint32_t st = reached_[head];
+      const uint32_t x = st / 4;
+      const uint32_t d = toStart_[st];
+      if (d >= steps) continue;
+      // The sum an atom one step further on passes: x's electrons are
+      // added, but for s's own, counted at the walk's outset.
+      const uint32_t r = x == s ? 0 : ((st & 3) + e_[x]) & 3;
       for (const KxArc& arc : g_.Arcs(x)) {
-        if (!ringBond_[arc.bond] || e_[arc.nbr] == kAroExcluded || toStart_[arc.nbr] != kAroFar) continue;
-        toStart_[arc.nbr] = toStart_[x] + 1;
-        reached_[numReached_++] = arc.nbr;
+        if (!ringBond_[arc.bond] || e_[arc.nbr] == kAroExcluded || arc.nbr == s) continue;
+        const uint32_t t = arc.nbr * 4 + r;
+        if (toStart_[t] != kAroFar) continue;
+        toStart_[t] = d + 1;
+        reached_[numReached_++] = t;
       }
     }
   }
@@ -581,7 +596,19 @@ class AroSearch {
   // ring; its on-path mark (4) lets it pass other starts (3). A limit is
   // only bounded for molecules with many rings, so a large macrocycle can
   // ask for a walk around the whole ring: the path lives in `walk_`.
+  //
+  // Within one search the walk reads nothing that changes (atoms are
+  // allowed or not, the on-path marks are its own), so it fails exactly
+  // when no qualifying ring of up to steps + 1 atoms passes through `via`,
+  // whichever end it starts from. Such a bond is noted: a later walk with
+  // a bound no larger fails at once through it, and any walk with such a
+  // bound leaves it out, as no ring it could close through it qualifies;
+  // which ring is found first is unchanged. Where a ring nitrogen sits in
+  // a large sheet with no qualifying ring around it, the exhaustive walks
+  // into it were repeated from each neighbour and in every pass.
   bool FirstRingWalk(uint32_t x, uint32_t via, uint32_t s, unsigned int sum, unsigned int steps) {
+    const uint32_t bound = steps + 1;
+    if (noRingUpTo_[via] >= bound) return false;
     numWalk_ = 0;
     int entry = EnterFirstRing(x, via, s, sum, steps);
     if (entry >= 0) return entry == 1;
@@ -593,6 +620,7 @@ class AroSearch {
         --numWalk_;
         continue;
       }
+      if (noRingUpTo_[arc.bond] >= bound) continue;
       entry = EnterFirstRing(arc.nbr, arc.bond, s, f.sum, f.steps - 1);
       if (entry != 1) continue;
       // Closed: mark the ring back along the path.
@@ -605,13 +633,16 @@ class AroSearch {
       numWalk_ = 0;
       return true;
     }
+    noRingUpTo_[via] = bound;
     return false;
   }
 
   // 1: closed at once; 0: failed at once; -1: a frame was pushed.
   int EnterFirstRing(uint32_t x, uint32_t via, uint32_t s, unsigned int sum, unsigned int steps) {
     if (x == s) return sum % 4 == 2 ? 1 : 0;
-    if (steps == 0 || e_[x] == kAroExcluded || state_[x] == 4 || toStart_[x] > steps) return 0;
+    if (steps == 0 || e_[x] == kAroExcluded || state_[x] == 4) return 0;
+    // From x on, the sum (x's electrons in) must gain 2 - sum modulo 4.
+    if (toStart_[size_t{x} * 4 + ((2u - sum - e_[x]) & 3u)] > steps) return 0;
     walk_[numWalk_++] = {x, via, sum + e_[x], steps, 0, state_[x]};
     state_[x] = 4;
     return -1;
@@ -632,13 +663,17 @@ class AroSearch {
   std::span<uint8_t> atomFound_;
   std::span<uint8_t> bondFound_;
   std::span<uint8_t> state_;
-  std::span<uint32_t> toStart_;
+  std::span<uint32_t> toStart_;  // four entries per atom, by electron sum
   std::span<AroScanFrame> scan_;  // the closure scan's path: each atom once
   std::span<uint8_t> partSeen_;
   std::span<uint32_t> partStack_;  // each atom pushed once
-  // Each atom is reached once per start and on the walk's path once.
+  // Each atom is reached once per start and sum (entries 4 x + r), and on
+  // the walk's path once.
   std::span<uint32_t> reached_;
   std::span<WalkFrame> walk_;
+  // Per bond: no qualifying ring of up to this many atoms passes through
+  // it (0: not known), for the search under way.
+  std::span<uint32_t> noRingUpTo_;
   size_t numReached_ = 0;
   size_t numWalk_ = 0;
   bool toStartReady_ = false;
