@@ -27,18 +27,28 @@ bool PerfectByHand(const Edges& edges, uint32_t present) {
 }
 
 // Fused rings of odd size (blossoms), a vertex that leaves and comes back,
-// and the answer after each change against the exhaustive one: a mended
-// matching that missed a path, or kept one through a vertex gone, shows
-// here.
+// and the answer against the exhaustive one, asked after some changes
+// only: a mended matching that missed a path, kept one through a vertex
+// gone, or a change left unmended, shows here. Every other graph has even
+// rings only, where the colour counts answer without a search; some have
+// two parts.
 TEST(DynamicMatching, AnswersAsAFreshSearchAfterEveryChange) {
   std::mt19937 random(7);
-  for (int trial = 0; trial < 400; ++trial) {
+  for (int trial = 0; trial < 800; ++trial) {
     const uint32_t n = 4 + random() % 11;
+    const bool evenRings = trial % 2 != 0;
+    const uint32_t cut = trial % 3 == 0 ? n / 2 : 0;  // no chain bond there
     Edges edges;
-    // A chain through every vertex with chords, so odd cycles abound.
-    for (uint32_t v = 1; v < n; ++v) edges.emplace_back(v - 1, v);
+    // A chain through every vertex with chords, so odd cycles abound, or
+    // chords between places of unlike parity only.
+    for (uint32_t v = 1; v < n; ++v)
+      if (v != cut) edges.emplace_back(v - 1, v);
     const uint32_t chords = random() % (n + 1);
-    for (uint32_t c = 0; c < chords; ++c) edges.emplace_back(random() % n, random() % n);
+    for (uint32_t c = 0; c < chords; ++c) {
+      const uint32_t a = random() % n, b = random() % n;
+      if (evenRings && a % 2 == b % 2) continue;
+      edges.emplace_back(a, b);
+    }
     uint32_t mask = 0;
     std::vector<uint8_t> present(n);
     for (uint32_t v = 0; v < n; ++v) {
@@ -54,7 +64,9 @@ TEST(DynamicMatching, AnswersAsAFreshSearchAfterEveryChange) {
       matching.Set(v, on);
       mask = on ? mask | 1u << v : mask & ~(1u << v);
       ASSERT_EQ(matching.Present(v), on);
-      ASSERT_EQ(matching.Perfect(), PerfectByHand(edges, mask)) << "trial " << trial << " step " << step;
+      if (step % 3 == 2 || random() % 2 != 0) {
+        ASSERT_EQ(matching.Perfect(), PerfectByHand(edges, mask)) << "trial " << trial << " step " << step;
+      }
     }
   }
 }
