@@ -200,6 +200,7 @@ class AroSearch {
   // `exocyclic`: Exclude will be asked, so the double bonds are noted.
   AroSearch(const KxMolGraph& g, KxScratchArena& arena, unsigned int model, uint32_t limit, bool exocyclic)
       : g_(g),
+        arena_(arena),
         limit_(limit),
         e_(arena.Array<uint8_t>(g.AtomBound(), kAroExcluded)),
         ringBond_(arena.Array<uint8_t>(g.BondBound(), 0)),
@@ -207,13 +208,12 @@ class AroSearch {
         atomFound_(arena.Array<uint8_t>(g.AtomBound(), 0)),
         bondFound_(arena.Array<uint8_t>(g.BondBound(), 0)),
         state_(arena.Array<uint8_t>(g.AtomBound(), 0)),
-        toStart_(arena.Uninit<uint32_t>(g.AtomBound() * size_t{4})),
+        toStart_(arena.Uninit<uint32_t>(g.AtomBound())),
         scan_(arena.Uninit<AroScanFrame>(g.AtomBound())),
         partSeen_(arena.Uninit<uint8_t>(g.AtomBound())),
         partStack_(arena.Uninit<uint32_t>(g.AtomBound())),
-        reached_(arena.Uninit<uint32_t>(g.AtomBound() * size_t{4})),
-        walk_(arena.Uninit<WalkFrame>(g.AtomBound())),
-        noRingUpTo_(arena.Uninit<uint32_t>(g.BondBound())) {
+        reached_(arena.Uninit<uint32_t>(g.AtomBound())),
+        walk_(arena.Uninit<WalkFrame>(g.AtomBound())) {
     for (const uint32_t b : g.BondIdxs()) ringBond_[b] = g.BondIsInRing(b) ? 1 : 0;
     if (exocyclic)
       for (const uint32_t b : g.BondIdxs()) doubleBond_[b] = g.BondOrder(b) == 2 ? 1 : 0;
@@ -261,7 +261,8 @@ class AroSearch {
     for (const uint32_t a : g_.AtomIdxs())
       if (state_[a] == 2) SmallRingsFrom(a);
     if (limit_ <= 6 || !UndecidedPartReaches(7)) return;
-    std::fill(noRingUpTo_.begin(), noRingUpTo_.end(), 0);
+    if (noRingUpTo_.empty()) noRingUpTo_ = arena_.Array<uint32_t>(g_.BondBound(), 0);
+    else std::fill(noRingUpTo_.begin(), noRingUpTo_.end(), 0);
     if (limit_ >= 11) {
       for (;;) {
         if (!SelectStarts()) return;
@@ -555,29 +556,57 @@ class AroSearch {
     return any;
   }
 
-  // Distances to `s` over ring bonds between allowed atoms, up to `steps`,
-  // one for each sum modulo 4 of the electrons of the atoms passed between
-  // (entry 4 x + r: the fewest steps from x to s passing r electrons, modulo
-  // 4; walks may turn back, so these are bounds below those of the rings'
-  // paths). A walk standing `k` steps from its end at an atom from which no
-  // path of at most `k` steps brings its sum to 2 modulo 4 cannot close a
-  // qualifying ring, so it is cut there without changing which ring is
-  // found first: a walk that finds nothing, in a sheet of allowed atoms,
-  // spent most of its steps on such paths. Entries of the previous start
-  // are reset first.
+  // Distances from `s` over ring bonds between allowed atoms, up to
+  // `steps`: a walk standing `k` steps from its end at an atom further away
+  // cannot close, so it is cut there without changing which ring is found
+  // first. Walks of more than 9 steps have them by electron sum (below).
+  // Entries of the previous start are reset first.
   void DistancesTo(uint32_t s, unsigned int steps) {
+    bySum_ = steps > 9;
+    if (bySum_) {
+      DistancesBySumTo(s, steps);
+      return;
+    }
     if (!toStartReady_) {
       std::fill(toStart_.begin(), toStart_.end(), kAroFar);
       toStartReady_ = true;
     }
     for (size_t i = 0; i < numReached_; ++i) toStart_[reached_[i]] = kAroFar;
     numReached_ = 0;
-    toStart_[size_t{s} * 4] = 0;
-    reached_[numReached_++] = s * 4;
+    toStart_[s] = 0;
+    reached_[numReached_++] = s;
     for (size_t head = 0; head < numReached_; ++head) {
-      const uint32_t st = reached_[head];
+      const uint32_t x = reached_[head];
+      if (toStart_[x] >= steps) continue;
+      for (const KxArc& arc : g_.Arcs(x)) {
+        if (!ringBond_[arc.bond] || e_[arc.nbr] == kAroExcluded || toStart_[arc.nbr] != kAroFar) continue;
+        toStart_[arc.nbr] = toStart_[x] + 1;
+        reached_[numReached_++] = arc.nbr;
+      }
+    }
+  }
+
+  // The distances to `s` by the sum modulo 4 of the electrons of the atoms
+  // passed between (entry 4 x + r: the fewest steps from x to s passing r
+  // electrons, modulo 4; walks may turn back, so these are bounds below
+  // those of the rings' paths). A walk standing `k` steps from its end at
+  // an atom from which no path of at most `k` steps brings its sum to 2
+  // modulo 4 cannot close a qualifying ring either: a long walk that finds
+  // nothing, in a sheet of allowed atoms, spent most of its steps on such
+  // paths.
+  void DistancesBySumTo(uint32_t s, unsigned int steps) {
+    if (toStartBySum_.empty()) {
+      toStartBySum_ = arena_.Array<uint32_t>(g_.AtomBound() * size_t{4}, kAroFar);
+      reachedBySum_ = arena_.Uninit<uint32_t>(g_.AtomBound() * size_t{4});
+    }
+    for (size_t i = 0; i < numReachedBySum_; ++i) toStartBySum_[reachedBySum_[i]] = kAroFar;
+    numReachedBySum_ = 0;
+    toStartBySum_[size_t{s} * 4] = 0;
+    reachedBySum_[numReachedBySum_++] = s * 4;
+    for (size_t head = 0; head < numReachedBySum_; ++head) {
+      const uint32_t st = reachedBySum_[head];
       const uint32_t x = st / 4;
-      const uint32_t d = toStart_[st];
+      const uint32_t d = toStartBySum_[st];
       if (d >= steps) continue;
       // The sum an atom one step further on passes: x's electrons are
       // added, but for s's own, counted at the walk's outset.
@@ -585,9 +614,9 @@ class AroSearch {
       for (const KxArc& arc : g_.Arcs(x)) {
         if (!ringBond_[arc.bond] || e_[arc.nbr] == kAroExcluded || arc.nbr == s) continue;
         const uint32_t t = arc.nbr * 4 + r;
-        if (toStart_[t] != kAroFar) continue;
-        toStart_[t] = d + 1;
-        reached_[numReached_++] = t;
+        if (toStartBySum_[t] != kAroFar) continue;
+        toStartBySum_[t] = d + 1;
+        reachedBySum_[numReachedBySum_++] = t;
       }
     }
   }
@@ -642,7 +671,7 @@ class AroSearch {
     if (x == s) return sum % 4 == 2 ? 1 : 0;
     if (steps == 0 || e_[x] == kAroExcluded || state_[x] == 4) return 0;
     // From x on, the sum (x's electrons in) must gain 2 - sum modulo 4.
-    if (toStart_[size_t{x} * 4 + ((2u - sum - e_[x]) & 3u)] > steps) return 0;
+    if (bySum_ ? toStartBySum_[size_t{x} * 4 + ((2u - sum - e_[x]) & 3u)] > steps : toStart_[x] > steps) return 0;
     walk_[numWalk_++] = {x, via, sum + e_[x], steps, 0, state_[x]};
     state_[x] = 4;
     return -1;
@@ -656,6 +685,7 @@ class AroSearch {
   };
 
   const KxMolGraph& g_;
+  KxScratchArena& arena_;
   uint32_t limit_;
   std::span<uint8_t> e_;
   std::span<uint8_t> ringBond_;
@@ -663,21 +693,26 @@ class AroSearch {
   std::span<uint8_t> atomFound_;
   std::span<uint8_t> bondFound_;
   std::span<uint8_t> state_;
-  std::span<uint32_t> toStart_;  // four entries per atom, by electron sum
+  std::span<uint32_t> toStart_;
   std::span<AroScanFrame> scan_;  // the closure scan's path: each atom once
   std::span<uint8_t> partSeen_;
   std::span<uint32_t> partStack_;  // each atom pushed once
-  // Each atom is reached once per start and sum (entries 4 x + r), and on
-  // the walk's path once.
+  // Each atom is reached once per start and on the walk's path once.
   std::span<uint32_t> reached_;
   std::span<WalkFrame> walk_;
   // Per bond: no qualifying ring of up to this many atoms passes through
   // it (0: not known), for the search under way.
   std::span<uint32_t> noRingUpTo_;
+  // Made at the first walk of more than 9 steps: four entries per atom,
+  // each reached once per start.
+  std::span<uint32_t> toStartBySum_;
+  std::span<uint32_t> reachedBySum_;
+  size_t numReachedBySum_ = 0;
   size_t numReached_ = 0;
   size_t numWalk_ = 0;
   bool toStartReady_ = false;
   bool searched_ = false;
+  bool bySum_ = false;  // the walks of this start cut by toStartBySum_
 };
 
 uint32_t AroCountRingAtoms(const KxMolBase& mol) {

@@ -39,38 +39,9 @@ void KxDynamicMatching::Assign(uint32_t numVertices, std::span<const std::pair<u
   leftOut_.assign(numVertices, 0);
   changes_.clear();
   numChanged_ = 0;
-  // The parts, coloured breadth first.
-  part_.assign(numVertices, kNone);
-  colour_.assign(numVertices, 1);
-  colourSum_.clear();
-  partCount_.clear();
-  oddCycle_.clear();
-  for (uint32_t r = 0; r < numVertices; ++r) {
-    if (part_[r] != kNone) continue;
-    const auto p = static_cast<uint32_t>(oddCycle_.size());
-    oddCycle_.push_back(0);
-    part_[r] = p;
-    queue_.assign(1, r);
-    for (size_t head = 0; head < queue_.size(); ++head) {
-      const uint32_t v = queue_[head];
-      for (uint32_t k = first_[v]; k < first_[v + 1]; ++k) {
-        const uint32_t to = nbrs_[k];
-        if (part_[to] == kNone) {
-          part_[to] = p;
-          colour_[to] = static_cast<int8_t>(-colour_[v]);
-          queue_.push_back(to);
-        } else if (colour_[to] == colour_[v]) {
-          oddCycle_[p] = 1;
-        }
-      }
-    }
-  }
-  queue_.clear();
-  colourSum_.assign(oddCycle_.size(), 0);
-  partCount_.assign(oddCycle_.size(), 0);
+  wait_ = numVertices >= kWaitFrom;
   unpairable_ = 0;
-  for (uint32_t v = 0; v < numVertices; ++v)
-    if (present_[v]) Count(v, true);
+  if (wait_) MakeParts();
   // Greedy first.
   for (uint32_t v = 0; v < numVertices; ++v) {
     if (!present_[v] || mate_[v] != kNone) continue;
@@ -111,6 +82,42 @@ void KxDynamicMatching::MendAll() {
   left_.clear();
 }
 
+// The parts, coloured breadth first, and their counts of the vertices
+// present.
+void KxDynamicMatching::MakeParts() {
+  const auto n = static_cast<uint32_t>(present_.size());
+  part_.assign(n, kNone);
+  colour_.assign(n, 1);
+  colourSum_.clear();
+  partCount_.clear();
+  oddCycle_.clear();
+  for (uint32_t r = 0; r < n; ++r) {
+    if (part_[r] != kNone) continue;
+    const auto p = static_cast<uint32_t>(oddCycle_.size());
+    oddCycle_.push_back(0);
+    part_[r] = p;
+    queue_.assign(1, r);
+    for (size_t head = 0; head < queue_.size(); ++head) {
+      const uint32_t v = queue_[head];
+      for (uint32_t k = first_[v]; k < first_[v + 1]; ++k) {
+        const uint32_t to = nbrs_[k];
+        if (part_[to] == kNone) {
+          part_[to] = p;
+          colour_[to] = static_cast<int8_t>(-colour_[v]);
+          queue_.push_back(to);
+        } else if (colour_[to] == colour_[v]) {
+          oddCycle_[p] = 1;
+        }
+      }
+    }
+  }
+  queue_.clear();
+  colourSum_.assign(oddCycle_.size(), 0);
+  partCount_.assign(oddCycle_.size(), 0);
+  for (uint32_t v = 0; v < n; ++v)
+    if (present_[v]) Count(v, true);
+}
+
 void KxDynamicMatching::Count(uint32_t v, bool present) {
   const uint32_t p = part_[v];
   const bool before = oddCycle_[p] ? partCount_[p] % 2 != 0 : colourSum_[p] != 0;
@@ -123,6 +130,24 @@ void KxDynamicMatching::Count(uint32_t v, bool present) {
 void KxDynamicMatching::Set(uint32_t v, bool present) {
   if ((present_[v] != 0) == present) return;
   present_[v] = present ? 1 : 0;
+  if (!wait_) {
+    if (present) {
+      ++single_;
+      Mend(v);
+      return;
+    }
+    const uint32_t mate = mate_[v];
+    if (mate == kNone) {
+      --single_;
+      return;
+    }
+    // The matching without v is one short of maximum at most, and any path
+    // that would lengthen it ends at v's partner.
+    mate_[v] = mate_[mate] = kNone;
+    ++single_;
+    Mend(mate);
+    return;
+  }
   Count(v, present);
   changed_[v] ^= 1;
   numChanged_ += (changed_[v] & 1) != 0 ? 1 : -1;
@@ -132,8 +157,7 @@ void KxDynamicMatching::Set(uint32_t v, bool present) {
   }
 }
 
-bool KxDynamicMatching::Perfect() {
-  if (numChanged_ == 0) return single_ == 0;
+bool KxDynamicMatching::Mended() {
   if (unpairable_ != 0) return false;
   // The pairs of the vertices gone are undone; what is left is a matching
   // of the vertices present, made maximum.
@@ -148,6 +172,14 @@ bool KxDynamicMatching::Perfect() {
   numChanged_ = 0;
   MendAll();
   return single_ == 0;
+}
+
+void KxDynamicMatching::Mend(uint32_t v) {
+  if (mate_[v] != kNone) return;
+  const uint32_t end = Search(v);
+  if (end == kNone) return;
+  Augment(end);
+  single_ -= 2;
 }
 
 void KxDynamicMatching::Reach(uint32_t x) {

@@ -2,7 +2,9 @@
 // A maximum matching of a fixed graph whose vertices come and go, for
 // asking again and again whether the vertices present can all be paired
 // (a Kekule structure exists) while a few of them change between the
-// questions. Changes wait for a question that needs them: one that the
+// questions. In a small graph a change is mended at once, by a search from
+// the vertex it leaves single. In a large one changes wait for a question
+// that needs them: one that the
 // graph's own counts answer does not (a connected part, of all the
 // vertices present or not, with an odd number of vertices present, or,
 // with no odd cycle, more of one colour than of the other, cannot pair
@@ -27,13 +29,16 @@ class KxDynamicMatching {
   void Assign(uint32_t numVertices, std::span<const std::pair<uint32_t, uint32_t>> edges,
               std::span<const uint8_t> present);
 
-  // Adds or removes a vertex; the matching is mended when a question needs
-  // it.
+  // Adds or removes a vertex; the matching is mended at once, or in a large
+  // graph when a question needs it.
   void Set(uint32_t v, bool present);
 
   bool Present(uint32_t v) const { return present_[v] != 0; }
   // Whether every vertex present can be paired.
-  bool Perfect();
+  bool Perfect() { return numChanged_ == 0 ? single_ == 0 : Mended(); }
+
+  // Graphs of this many vertices or more wait for the questions.
+  static constexpr uint32_t kWaitFrom = 64;
   // The edge entries the kept buffers hold room for.
   size_t Capacity() const { return nbrs_.capacity(); }
 
@@ -47,9 +52,14 @@ class KxDynamicMatching {
   void MarkBlossom(uint32_t v, uint32_t base, uint32_t child);
   void Augment(uint32_t end);
   void Reach(uint32_t x);
+  // Mends the matching from a vertex left single.
+  void Mend(uint32_t v);
   // Makes the matching maximum: a search from every vertex left single.
   void MendAll();
+  // Perfect() after changes that waited.
+  bool Mended();
 
+  void MakeParts();
   // Counts of the part of `v` with `v` present or not.
   void Count(uint32_t v, bool present);
 
@@ -76,6 +86,7 @@ class KxDynamicMatching {
   std::vector<uint32_t> partCount_;
   std::vector<uint8_t> oddCycle_;
   uint32_t unpairable_ = 0;  // parts whose counts alone rule pairing out
+  bool wait_ = false;         // changes wait for the questions
   // The search's state; only the entries of `reached_` are reset.
   std::vector<uint32_t> parent_, base_, queue_, reached_, path_;
   std::vector<uint8_t> inQueue_, inBlossom_, onPath_, wasReached_;

@@ -29,9 +29,8 @@ bool PerfectByHand(const Edges& edges, uint32_t present) {
 // Fused rings of odd size (blossoms), a vertex that leaves and comes back,
 // and the answer against the exhaustive one, asked after some changes
 // only: a mended matching that missed a path, kept one through a vertex
-// gone, or a change left unmended, shows here. Every other graph has even
-// rings only, where the colour counts answer without a search; some have
-// two parts.
+// gone, shows here. Every other graph has even rings only; some have two
+// parts.
 TEST(DynamicMatching, AnswersAsAFreshSearchAfterEveryChange) {
   std::mt19937 random(7);
   for (int trial = 0; trial < 800; ++trial) {
@@ -69,6 +68,47 @@ TEST(DynamicMatching, AnswersAsAFreshSearchAfterEveryChange) {
       }
     }
   }
+}
+
+// Graphs large enough that changes wait for the questions: sheets of even
+// rings (a ladder with rungs), some with odd rings across, some cut in
+// two, vertices leaving and coming back in runs between the questions; the
+// answer against a matching made afresh.
+TEST(DynamicMatching, LargeGraphsAnswerAsAFreshMatching) {
+  std::mt19937 random(11);
+  unsigned perfect = 0, questions = 0;
+  for (int trial = 0; trial < 60; ++trial) {
+    const uint32_t n = 2 * (KxDynamicMatching::kWaitFrom / 2 + random() % 40);
+    const bool oddRings = trial % 3 == 1;
+    const bool cut = trial % 4 == 3;
+    Edges edges;
+    // Two rails, 2k and 2k + 1, with rungs between them.
+    for (uint32_t v = 0; v + 2 < n; ++v)
+      if (!(cut && v / 2 == n / 4)) edges.emplace_back(v, v + 2);
+    for (uint32_t v = 0; v + 1 < n; v += 2)
+      if (random() % 3 == 0 || v == 0) edges.emplace_back(v, v + 1);
+    if (oddRings)
+      for (int k = 0; k < 3; ++k) edges.emplace_back(random() % n, random() % n);
+    std::vector<uint8_t> present(n, 1);
+    KxDynamicMatching matching;
+    matching.Assign(n, edges, present);
+    for (int step = 0; step < 150; ++step) {
+      const uint32_t v = random() % n;
+      const bool on = present[v] == 0 || random() % 3 == 0;
+      matching.Set(v, on);
+      present[v] = on ? 1 : 0;
+      if (random() % 4 != 0) continue;
+      KxDynamicMatching fresh;
+      fresh.Assign(n, edges, present);
+      const bool expected = fresh.Perfect();
+      ASSERT_EQ(matching.Perfect(), expected) << "trial " << trial << " step " << step;
+      ++questions;
+      perfect += expected ? 1 : 0;
+    }
+  }
+  // Both answers come up, the mended ones among them.
+  EXPECT_GE(perfect, 20u);
+  EXPECT_GE(questions - perfect, 20u);
 }
 
 TEST(DynamicMatching, CasesByHand) {
