@@ -71,9 +71,12 @@ void KxDynamicMatching::MendAll() {
         Augment(end);
         continue;
       }
-      for (const uint32_t x : reached_) {
-        leftOut_[x] = 1;
-        left_.push_back(x);
+      // In a small graph the searches cost less than the marks.
+      if (wait_) {
+        for (const uint32_t x : reached_) {
+          leftOut_[x] = 1;
+          left_.push_back(x);
+        }
       }
     }
     ++single_;
