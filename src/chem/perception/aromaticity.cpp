@@ -200,6 +200,7 @@ class AroSearch {
   // `exocyclic`: Exclude will be asked, so the double bonds are noted.
   AroSearch(const KxMolGraph& g, KxScratchArena& arena, unsigned int model, uint32_t limit, bool exocyclic)
       : g_(g),
+        arena_(arena),
         limit_(limit),
         e_(arena.Array<uint8_t>(g.AtomBound(), kAroExcluded)),
         ringBond_(arena.Array<uint8_t>(g.BondBound(), 0)),
@@ -260,6 +261,8 @@ class AroSearch {
     for (const uint32_t a : g_.AtomIdxs())
       if (state_[a] == 2) SmallRingsFrom(a);
     if (limit_ <= 6 || !UndecidedPartReaches(7)) return;
+    if (noRingUpTo_.empty()) noRingUpTo_ = arena_.Array<uint32_t>(g_.BondBound(), 0);
+    else std::fill(noRingUpTo_.begin(), noRingUpTo_.end(), 0);
     if (limit_ >= 11) {
       for (;;) {
         if (!SelectStarts()) return;
@@ -556,8 +559,14 @@ class AroSearch {
   // Distances from `s` over ring bonds between allowed atoms, up to
   // `steps`: a walk standing `k` steps from its end at an atom further away
   // cannot close, so it is cut there without changing which ring is found
-  // first. Entries of the previous start are reset first.
+  // first. Walks of more than 9 steps have them by electron sum (below).
+  // Entries of the previous start are reset first.
   void DistancesTo(uint32_t s, unsigned int steps) {
+    bySum_ = steps > 9;
+    if (bySum_) {
+      DistancesBySumTo(s, steps);
+      return;
+    }
     if (!toStartReady_) {
       std::fill(toStart_.begin(), toStart_.end(), kAroFar);
       toStartReady_ = true;
@@ -577,11 +586,58 @@ class AroSearch {
     }
   }
 
+  // The distances to `s` by the sum modulo 4 of the electrons of the atoms
+  // passed between (entry 4 x + r: the fewest steps from x to s passing r
+  // electrons, modulo 4; walks may turn back, so these are bounds below
+  // those of the rings' paths). A walk standing `k` steps from its end at
+  // an atom from which no path of at most `k` steps brings its sum to 2
+  // modulo 4 cannot close a qualifying ring either: a long walk that finds
+  // nothing, in a sheet of allowed atoms, spent most of its steps on such
+  // paths.
+  void DistancesBySumTo(uint32_t s, unsigned int steps) {
+    if (toStartBySum_.empty()) {
+      toStartBySum_ = arena_.Array<uint32_t>(g_.AtomBound() * size_t{4}, kAroFar);
+      reachedBySum_ = arena_.Uninit<uint32_t>(g_.AtomBound() * size_t{4});
+    }
+    for (size_t i = 0; i < numReachedBySum_; ++i) toStartBySum_[reachedBySum_[i]] = kAroFar;
+    numReachedBySum_ = 0;
+    toStartBySum_[size_t{s} * 4] = 0;
+    reachedBySum_[numReachedBySum_++] = s * 4;
+    for (size_t head = 0; head < numReachedBySum_; ++head) {
+      const uint32_t st = reachedBySum_[head];
+      const uint32_t x = st / 4;
+      const uint32_t d = toStartBySum_[st];
+      if (d >= steps) continue;
+      // The sum an atom one step further on passes: x's electrons are
+      // added, but for s's own, counted at the walk's outset.
+      const uint32_t r = x == s ? 0 : ((st & 3) + e_[x]) & 3;
+      for (const KxArc& arc : g_.Arcs(x)) {
+        if (!ringBond_[arc.bond] || e_[arc.nbr] == kAroExcluded || arc.nbr == s) continue;
+        const uint32_t t = arc.nbr * 4 + r;
+        if (toStartBySum_[t] != kAroFar) continue;
+        toStartBySum_[t] = d + 1;
+        reachedBySum_[numReachedBySum_++] = t;
+      }
+    }
+  }
+
   // The small-ring walk that stops at its first success and marks only that
   // ring; its on-path mark (4) lets it pass other starts (3). A limit is
   // only bounded for molecules with many rings, so a large macrocycle can
   // ask for a walk around the whole ring: the path lives in `walk_`.
+  //
+  // Within one search the walk reads nothing that changes (atoms are
+  // allowed or not, the on-path marks are its own), so it fails exactly
+  // when no qualifying ring of up to steps + 1 atoms passes through `via`,
+  // whichever end it starts from. Such a bond is noted: a later walk with
+  // a bound no larger fails at once through it, and any walk with such a
+  // bound leaves it out, as no ring it could close through it qualifies;
+  // which ring is found first is unchanged. Where a ring nitrogen sits in
+  // a large sheet with no qualifying ring around it, the exhaustive walks
+  // into it were repeated from each neighbour and in every pass.
   bool FirstRingWalk(uint32_t x, uint32_t via, uint32_t s, unsigned int sum, unsigned int steps) {
+    const uint32_t bound = steps + 1;
+    if (noRingUpTo_[via] >= bound) return false;
     numWalk_ = 0;
     int entry = EnterFirstRing(x, via, s, sum, steps);
     if (entry >= 0) return entry == 1;
@@ -593,6 +649,7 @@ class AroSearch {
         --numWalk_;
         continue;
       }
+      if (noRingUpTo_[arc.bond] >= bound) continue;
       entry = EnterFirstRing(arc.nbr, arc.bond, s, f.sum, f.steps - 1);
       if (entry != 1) continue;
       // Closed: mark the ring back along the path.
@@ -605,13 +662,16 @@ class AroSearch {
       numWalk_ = 0;
       return true;
     }
+    noRingUpTo_[via] = bound;
     return false;
   }
 
   // 1: closed at once; 0: failed at once; -1: a frame was pushed.
   int EnterFirstRing(uint32_t x, uint32_t via, uint32_t s, unsigned int sum, unsigned int steps) {
     if (x == s) return sum % 4 == 2 ? 1 : 0;
-    if (steps == 0 || e_[x] == kAroExcluded || state_[x] == 4 || toStart_[x] > steps) return 0;
+    if (steps == 0 || e_[x] == kAroExcluded || state_[x] == 4) return 0;
+    // From x on, the sum (x's electrons in) must gain 2 - sum modulo 4.
+    if (bySum_ ? toStartBySum_[size_t{x} * 4 + ((2u - sum - e_[x]) & 3u)] > steps : toStart_[x] > steps) return 0;
     walk_[numWalk_++] = {x, via, sum + e_[x], steps, 0, state_[x]};
     state_[x] = 4;
     return -1;
@@ -625,6 +685,7 @@ class AroSearch {
   };
 
   const KxMolGraph& g_;
+  KxScratchArena& arena_;
   uint32_t limit_;
   std::span<uint8_t> e_;
   std::span<uint8_t> ringBond_;
@@ -639,10 +700,19 @@ class AroSearch {
   // Each atom is reached once per start and on the walk's path once.
   std::span<uint32_t> reached_;
   std::span<WalkFrame> walk_;
+  // Per bond: no qualifying ring of up to this many atoms passes through
+  // it (0: not known), for the search under way.
+  std::span<uint32_t> noRingUpTo_;
+  // Made at the first walk of more than 9 steps: four entries per atom,
+  // each reached once per start.
+  std::span<uint32_t> toStartBySum_;
+  std::span<uint32_t> reachedBySum_;
+  size_t numReachedBySum_ = 0;
   size_t numReached_ = 0;
   size_t numWalk_ = 0;
   bool toStartReady_ = false;
   bool searched_ = false;
+  bool bySum_ = false;  // the walks of this start cut by toStartBySum_
 };
 
 uint32_t AroCountRingAtoms(const KxMolBase& mol) {

@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "chem/molecule/mol_factory.h"
 #include "chem/perception/mol_builder_test_util.h"
 #include "chem/perception/rings.h"
+#include "chem/smiles/smiles_parser.h"
 #include "test_support.h"
 
 namespace KxChem {
@@ -293,6 +295,28 @@ TEST(AromaticityScale, LargeRingsAndGridsFinish) {
   const Mol grid = CarbonGrid(11, 11);
   KxAssignAromaticFlags(*grid, KxAroModel::Quorvel, true, 0, false);
   EXPECT_FALSE(RingsAromatic(*grid, "saturated grid"));
+}
+
+TEST(AromaticityScale, NitrogenSheetsKeepTheRingsOfTheFullWalk) {
+  // Two honeycomb sheets of 896 atoms, a tenth of them nitrogens placed at
+  // random, as the XYZ read gave their bond orders. Their large-ring passes
+  // (limit 30) walk into nitrogens that no qualifying ring passes, where
+  // the walks are cut short by the electron sums and by the bonds found
+  // without a ring; the patterns are those of the exhaustive walk.
+  std::istringstream lines(kxtest::ReadFileBytes(kxtest::DataPath("aromaticity/nitrogen_sheets.txt")));
+  unsigned sheets = 0;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.empty() || line[0] == '#') continue;
+    const size_t tab = line.find('\t');
+    ASSERT_NE(tab, std::string::npos);
+    const Mol mol(KxNewMolBase(KxMolBaseType::Graph));
+    ASSERT_TRUE(KxParseSmiles(*mol, line.substr(0, tab), false, false));
+    KxClearAromaticFlags(*mol);
+    KxAssignAromaticFlags(*mol, KxAroModel::Quorvel, true, 0, false);
+    EXPECT_EQ(AromaticPattern(*mol), line.substr(tab + 1)) << "sheet " << sheets;
+    ++sheets;
+  }
+  EXPECT_EQ(sheets, 2u);
 }
 
 TEST(AromaticityModels, SameResultOnEveryMoleculeClass) {

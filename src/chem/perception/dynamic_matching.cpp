@@ -35,9 +35,14 @@ void KxDynamicMatching::Assign(uint32_t numVertices, std::span<const std::pair<u
   wasReached_.assign(numVertices, 0);
   reached_.clear();
   queue_.clear();
-  // Greedy first, then one search from each vertex left single: a search
-  // that fails finds nothing after later augmentations either.
-  single_ = 0;
+  changed_.assign(numVertices, 0);
+  leftOut_.assign(numVertices, 0);
+  changes_.clear();
+  numChanged_ = 0;
+  wait_ = numVertices >= kWaitFrom;
+  unpairable_ = 0;
+  if (wait_) MakeParts();
+  // Greedy first.
   for (uint32_t v = 0; v < numVertices; ++v) {
     if (!present_[v] || mate_[v] != kNone) continue;
     for (uint32_t k = first_[v]; k < first_[v + 1]; ++k) {
@@ -48,30 +53,128 @@ void KxDynamicMatching::Assign(uint32_t numVertices, std::span<const std::pair<u
       break;
     }
   }
-  for (uint32_t v = 0; v < numVertices; ++v)
-    if (present_[v] && mate_[v] == kNone) ++single_;
-  for (uint32_t v = 0; v < numVertices; ++v)
-    if (present_[v] && mate_[v] == kNone) Mend(v);
+  MendAll();
+}
+
+// Edmonds: where the search from a single vertex fails, no augmenting path
+// ever passes through the vertices it reached, so they are left out of
+// the searches after it, and each vertex is searched through by one failed
+// search at most. Its root stays single.
+void KxDynamicMatching::MendAll() {
+  const auto n = static_cast<uint32_t>(mate_.size());
+  single_ = 0;
+  for (uint32_t v = 0; v < n; ++v) {
+    if (!present_[v] || mate_[v] != kNone) continue;
+    if (!leftOut_[v]) {
+      const uint32_t end = Search(v);
+      if (end != kNone) {
+        Augment(end);
+        continue;
+      }
+      // In a small graph the searches cost less than the marks.
+      if (wait_) {
+        for (const uint32_t x : reached_) {
+          leftOut_[x] = 1;
+          left_.push_back(x);
+        }
+      }
+    }
+    ++single_;
+  }
+  for (const uint32_t x : left_) leftOut_[x] = 0;
+  left_.clear();
+}
+
+// The parts, coloured breadth first, and their counts of the vertices
+// present.
+void KxDynamicMatching::MakeParts() {
+  const auto n = static_cast<uint32_t>(present_.size());
+  part_.assign(n, kNone);
+  colour_.assign(n, 1);
+  colourSum_.clear();
+  partCount_.clear();
+  oddCycle_.clear();
+  for (uint32_t r = 0; r < n; ++r) {
+    if (part_[r] != kNone) continue;
+    const auto p = static_cast<uint32_t>(oddCycle_.size());
+    oddCycle_.push_back(0);
+    part_[r] = p;
+    queue_.assign(1, r);
+    for (size_t head = 0; head < queue_.size(); ++head) {
+      const uint32_t v = queue_[head];
+      for (uint32_t k = first_[v]; k < first_[v + 1]; ++k) {
+        const uint32_t to = nbrs_[k];
+        if (part_[to] == kNone) {
+          part_[to] = p;
+          colour_[to] = static_cast<int8_t>(-colour_[v]);
+          queue_.push_back(to);
+        } else if (colour_[to] == colour_[v]) {
+          oddCycle_[p] = 1;
+        }
+      }
+    }
+  }
+  queue_.clear();
+  colourSum_.assign(oddCycle_.size(), 0);
+  partCount_.assign(oddCycle_.size(), 0);
+  for (uint32_t v = 0; v < n; ++v)
+    if (present_[v]) Count(v, true);
+}
+
+void KxDynamicMatching::Count(uint32_t v, bool present) {
+  const uint32_t p = part_[v];
+  const bool before = oddCycle_[p] ? partCount_[p] % 2 != 0 : colourSum_[p] != 0;
+  partCount_[p] += present ? 1 : -1;
+  colourSum_[p] += present ? colour_[v] : -colour_[v];
+  const bool after = oddCycle_[p] ? partCount_[p] % 2 != 0 : colourSum_[p] != 0;
+  unpairable_ += static_cast<uint32_t>(after) - static_cast<uint32_t>(before);
 }
 
 void KxDynamicMatching::Set(uint32_t v, bool present) {
   if ((present_[v] != 0) == present) return;
   present_[v] = present ? 1 : 0;
-  if (present) {
+  if (!wait_) {
+    if (present) {
+      ++single_;
+      Mend(v);
+      return;
+    }
+    const uint32_t mate = mate_[v];
+    if (mate == kNone) {
+      --single_;
+      return;
+    }
+    // The matching without v is one short of maximum at most, and any path
+    // that would lengthen it ends at v's partner.
+    mate_[v] = mate_[mate] = kNone;
     ++single_;
-    Mend(v);
+    Mend(mate);
     return;
   }
-  const uint32_t mate = mate_[v];
-  if (mate == kNone) {
-    --single_;
-    return;
+  Count(v, present);
+  changed_[v] ^= 1;
+  numChanged_ += (changed_[v] & 1) != 0 ? 1 : -1;
+  if ((changed_[v] & 2) == 0) {
+    changed_[v] |= 2;
+    changes_.push_back(v);
   }
-  // The matching without v is one short of maximum at most, and any path
-  // that would lengthen it ends at v's partner.
-  mate_[v] = mate_[mate] = kNone;
-  ++single_;
-  Mend(mate);
+}
+
+bool KxDynamicMatching::Mended() {
+  if (unpairable_ != 0) return false;
+  // The pairs of the vertices gone are undone; what is left is a matching
+  // of the vertices present, made maximum.
+  for (const uint32_t v : changes_) {
+    const uint8_t changed = changed_[v];
+    changed_[v] = 0;
+    if ((changed & 1) == 0 || present_[v] || mate_[v] == kNone) continue;
+    mate_[mate_[v]] = kNone;
+    mate_[v] = kNone;
+  }
+  changes_.clear();
+  numChanged_ = 0;
+  MendAll();
+  return single_ == 0;
 }
 
 void KxDynamicMatching::Mend(uint32_t v) {
@@ -131,7 +234,7 @@ uint32_t KxDynamicMatching::Search(uint32_t root) {
     const uint32_t v = queue_[head];
     for (uint32_t k = first_[v]; k < first_[v + 1]; ++k) {
       const uint32_t to = nbrs_[k];
-      if (!present_[to] || base_[v] == base_[to] || mate_[v] == to) continue;
+      if (!present_[to] || leftOut_[to] || base_[v] == base_[to] || mate_[v] == to) continue;
       if (to == root || (mate_[to] != kNone && parent_[mate_[to]] != kNone)) {
         const uint32_t base = CommonBase(v, to);
         for (const uint32_t x : reached_) inBlossom_[x] = 0;

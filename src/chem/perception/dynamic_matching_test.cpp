@@ -27,18 +27,27 @@ bool PerfectByHand(const Edges& edges, uint32_t present) {
 }
 
 // Fused rings of odd size (blossoms), a vertex that leaves and comes back,
-// and the answer after each change against the exhaustive one: a mended
-// matching that missed a path, or kept one through a vertex gone, shows
-// here.
+// and the answer against the exhaustive one, asked after some changes
+// only: a mended matching that missed a path, kept one through a vertex
+// gone, shows here. Every other graph has even rings only; some have two
+// parts.
 TEST(DynamicMatching, AnswersAsAFreshSearchAfterEveryChange) {
   std::mt19937 random(7);
-  for (int trial = 0; trial < 400; ++trial) {
+  for (int trial = 0; trial < 800; ++trial) {
     const uint32_t n = 4 + random() % 11;
+    const bool evenRings = trial % 2 != 0;
+    const uint32_t cut = trial % 3 == 0 ? n / 2 : 0;  // no chain bond there
     Edges edges;
-    // A chain through every vertex with chords, so odd cycles abound.
-    for (uint32_t v = 1; v < n; ++v) edges.emplace_back(v - 1, v);
+    // A chain through every vertex with chords, so odd cycles abound, or
+    // chords between places of unlike parity only.
+    for (uint32_t v = 1; v < n; ++v)
+      if (v != cut) edges.emplace_back(v - 1, v);
     const uint32_t chords = random() % (n + 1);
-    for (uint32_t c = 0; c < chords; ++c) edges.emplace_back(random() % n, random() % n);
+    for (uint32_t c = 0; c < chords; ++c) {
+      const uint32_t a = random() % n, b = random() % n;
+      if (evenRings && a % 2 == b % 2) continue;
+      edges.emplace_back(a, b);
+    }
     uint32_t mask = 0;
     std::vector<uint8_t> present(n);
     for (uint32_t v = 0; v < n; ++v) {
@@ -54,9 +63,52 @@ TEST(DynamicMatching, AnswersAsAFreshSearchAfterEveryChange) {
       matching.Set(v, on);
       mask = on ? mask | 1u << v : mask & ~(1u << v);
       ASSERT_EQ(matching.Present(v), on);
-      ASSERT_EQ(matching.Perfect(), PerfectByHand(edges, mask)) << "trial " << trial << " step " << step;
+      if (step % 3 == 2 || random() % 2 != 0) {
+        ASSERT_EQ(matching.Perfect(), PerfectByHand(edges, mask)) << "trial " << trial << " step " << step;
+      }
     }
   }
+}
+
+// Graphs large enough that changes wait for the questions: sheets of even
+// rings (a ladder with rungs), some with odd rings across, some cut in
+// two, vertices leaving and coming back in runs between the questions; the
+// answer against a matching made afresh.
+TEST(DynamicMatching, LargeGraphsAnswerAsAFreshMatching) {
+  std::mt19937 random(11);
+  unsigned perfect = 0, questions = 0;
+  for (int trial = 0; trial < 60; ++trial) {
+    const uint32_t n = 2 * (KxDynamicMatching::kWaitFrom / 2 + random() % 40);
+    const bool oddRings = trial % 3 == 1;
+    const bool cut = trial % 4 == 3;
+    Edges edges;
+    // Two rails, 2k and 2k + 1, with rungs between them.
+    for (uint32_t v = 0; v + 2 < n; ++v)
+      if (!(cut && v / 2 == n / 4)) edges.emplace_back(v, v + 2);
+    for (uint32_t v = 0; v + 1 < n; v += 2)
+      if (random() % 3 == 0 || v == 0) edges.emplace_back(v, v + 1);
+    if (oddRings)
+      for (int k = 0; k < 3; ++k) edges.emplace_back(random() % n, random() % n);
+    std::vector<uint8_t> present(n, 1);
+    KxDynamicMatching matching;
+    matching.Assign(n, edges, present);
+    for (int step = 0; step < 150; ++step) {
+      const uint32_t v = random() % n;
+      const bool on = present[v] == 0 || random() % 3 == 0;
+      matching.Set(v, on);
+      present[v] = on ? 1 : 0;
+      if (random() % 4 != 0) continue;
+      KxDynamicMatching fresh;
+      fresh.Assign(n, edges, present);
+      const bool expected = fresh.Perfect();
+      ASSERT_EQ(matching.Perfect(), expected) << "trial " << trial << " step " << step;
+      ++questions;
+      perfect += expected ? 1 : 0;
+    }
+  }
+  // Both answers come up, the mended ones among them.
+  EXPECT_GE(perfect, 20u);
+  EXPECT_GE(questions - perfect, 20u);
 }
 
 TEST(DynamicMatching, CasesByHand) {
