@@ -228,6 +228,22 @@ def test_a_ring_carbonyl_its_length_holds_stays_a_carbonyl(record, smiles):
     assert record_as(("clean3d_ring_carbonyls_heavy.xyz", record), "smi") == smiles
 
 
+# An exocyclic C=N (1.28-1.29 A) or a ring C=O (1.23 A) its length holds,
+# beside a ring C-C of 1.50-1.53 A: read before as an amine or an enol whose
+# ring took that C-C as its double bond, or whose sextet needed the ring NH
+# its pairing had no room for (a pyrazol-3-imine read as an aminopyrazole,
+# an indirubin oxime as a hydroxylamine, a 4-quinolone-2-olate as a
+# 4-hydroxy-2-quinolone, a xanthene imine as a xanthylium).
+@pytest.mark.parametrize("record, smiles", [
+    (0, "c1cc(cc(c1)n2/c(=N/C(=O)Nc3cccc(c3Cl)Cl)/cc([nH]2)c4cccs4)CC(=O)N"),
+    (1, "c1ccc2c(c1)/C(=N\\O)/C(=C/3\\c4ccc(cc4NC3=O)Br)/N2"),
+    (2, "CNC(=O)c1c(=O)c2cc(c(cc2[nH]c1O)OC)OC"),
+    (3, "CCNc1cc2c(cc1C)c(c-3cc(/c(=N\\CC)/cc3o2)C)c4ccccc4C(=O)OCC"),
+])
+def test_an_exocyclic_double_bond_its_length_holds_stays_out_of_the_ring(record, smiles):
+    assert record_as(("clean3d_ring_imines_by_length_heavy.xyz", record), "smi") == smiles
+
+
 # A six ring's CH2 whose angle (111-114 degrees) and bond lengths (C-C
 # 1.48-1.53 A, one of them in the single range) both say tetrahedral, in a
 # ring as flat as an aromatic one: taken into a sextet before, a C-C of

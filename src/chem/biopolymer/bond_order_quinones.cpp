@@ -76,16 +76,19 @@ bool HoldsHeteroDouble(const OrderState& s, const KxAtomBase* a) {
 
 }  // namespace
 
-// A 4-hydroxyquinolin-2-one drawn as its 2-olate has a short C4=O beside a
-// C3 whose only short bond goes to the C2 that its amide rule gave the C=O:
-// that C4=O would leave C3 to be read as a CH. Only a carbon partner over a
+// A ring C4=O beside a C3 whose only short bond goes to a C2 that the amide
+// rule gave the C=O would leave C3 to be read as a CH (the amide rule gives
+// way where its own C-O is the longer and not in the double range, as a
+// 4-quinolone-2-olate's is). Only a carbon partner over a
 // ring bond, or over a bond to an atom in no ring, counts: the Kekule step
 // and the exocyclic rule place those, while a C=N out of a ring is placed
 // after the rings and only where they leave the carbon unpaired, and a
 // C=C between two rings only by KxAssignDoublesBetweenRings, which runs
-// first.
+// first. An exocyclic C=N by its length (KxHoldsImineByLength) is placed
+// by the ring step, and counts as a carbonyl does (an indirubin oxime's).
 bool KxKeepsDoublePartner(const OrderState& s, const KxAtomBase* nbr, const KxAtomBase* from) {
-  if (s.Z(nbr) != 6 || !s.unsat[s.Idx(nbr)] || KxHoldsMultipleBond(s, nbr) || KxIsShortRingCarbonyl(s, nbr))
+  if (s.Z(nbr) != 6 || !s.unsat[s.Idx(nbr)] || KxHoldsMultipleBond(s, nbr) || KxIsShortRingCarbonyl(s, nbr) ||
+      KxHoldsImineByLength(s, *nbr))
     return true;
   bool partner = false;
   s.ForEachBond(nbr, [&](const KxBondBase* bond) {

@@ -108,6 +108,21 @@ bool KxHoldsExocyclicImine(const OrderState& s, const KxAtomBase& ring, const Kx
   return ringBondsSingle;
 }
 
+bool KxHoldsImineByLength(const OrderState& s, const KxAtomBase& ring) {
+  const KxBondBase* exo = nullptr;
+  bool single = false;
+  s.ForEachBond(&ring, [&](const KxBondBase* bond) {
+    if (!s.InRing(bond)) {
+      exo = exo ? exo : bond;
+    } else {
+      single = single || KxOrderByLength(s.mol, bond) == KxLengthSays::Single;
+    }
+  });
+  if (!exo || !single || KxOrderByLength(s.mol, exo) != KxLengthSays::Double) return false;
+  const KxAtomBase* out = s.Nbr(exo, &ring);
+  return out && s.Degree(out) == 2 && KxHoldsExocyclicImine(s, ring, *out);
+}
+
 void KxMarkRingImines(OrderState& s, const std::vector<KxBondBase*>& bonds) {
   for (const KxBondBase* b : bonds) {
     if (!s.InRing(b)) continue;

@@ -122,11 +122,26 @@ void SetExocyclicDouble(RingWalk& w, KxAtomBase* atom) {
 // Whether a ring carbon of type 2 has a C-O out of the ring in the double
 // range: it is a carbonyl carbon, and the ring gets no sextet by reading it
 // as an enol (an indol-3-one read as a 3-hydroxyindole would move its H and
-// lengthen a C=O of 1.22). An exocyclic C-N is left to the imine rules,
-// which weigh its length against the ring's.
+// lengthen a C=O of 1.22). So too an imine's C=N by its length
+// (KxHoldsImineByLength): read as an aminopyrazole's C-NH the ring would
+// take a C=C of single length. Not beside a carbon still unpaired whose
+// bond out of the ring is a C=C by its length (an indirubin oxime's link
+// that the rule for bonds between rings left): the ring step pairs over
+// ring bonds only, so that carbon would take a ring double bond instead.
 bool ExocyclicSaysDouble(const OrderState& s, const KxAtomBase& atom) {
   const KxBondBase* exo = KxGetExocyclicBond(atom);
-  return exo && s.Z(s.Nbr(exo, &atom)) == 8 && KxOrderByLength(s.mol, exo) == KxLengthSays::Double;
+  if (!exo) return false;
+  if (s.Z(s.Nbr(exo, &atom)) == 8) return KxOrderByLength(s.mol, exo) == KxLengthSays::Double;
+  if (s.Z(s.Nbr(exo, &atom)) != 7 || !KxHoldsImineByLength(s, atom)) return false;
+  bool linked = false;
+  s.ForEachBond(&atom, [&](const KxBondBase* ring) {
+    const KxAtomBase* nbr = s.Nbr(ring, &atom);
+    if (linked || ring == exo || !nbr || s.Z(nbr) != 6 || !s.unsat[s.Idx(nbr)]) return;
+    const KxBondBase* out = KxGetExocyclicBond(*nbr);
+    linked = out && s.Z(s.Nbr(out, nbr)) == 6 && s.Order(out) == 1 &&
+             KxOrderByLength(s.mol, out) == KxLengthSays::Double;
+  });
+  return !linked;
 }
 
 // Whether an atom of the system walked still needs a double bond within it.
@@ -216,6 +231,22 @@ bool NeutralPairingExists(RingWalk& w, bool imineOutside = false) {
   return kept;
 }
 
+// With a ring carbonyl taken out, the place of a nitrogen of the ring that
+// could hold an H (type 5) with which held so the system pairs, -1 for
+// none: the ring's lone pair then comes from that NH, as a 4-quinolone's
+// or a pyrazol-3-imine's does.
+int PairsWithRingNH(RingWalk& w, KxAtomBase** a, const int* type, int n) {
+  for (int j = 0; j < n; ++j) {
+    if (type[j] != 5 || !w.s.Unsat(a[j])) continue;
+    const uint8_t unsat = w.s.Unsat(a[j]);
+    SetUnsat(w, a[j], 0);
+    const bool pairs = NeutralPairingExists(w);
+    SetUnsat(w, a[j], unsat);
+    if (pairs) return j;
+  }
+  return -1;
+}
+
 void AssignRingAromaticity(RingWalk& w, KxAtomBase** a, KxBondBase** b, int n) {
   OrderState& s = w.s;
   int type[6];
@@ -247,12 +278,19 @@ void AssignRingAromaticity(RingWalk& w, KxAtomBase** a, KxBondBase** b, int n) {
     if (type[i] != 2 || !ExocyclicSaysDouble(s, *a[i])) continue;
     const uint8_t unsat = s.Unsat(a[i]);
     SetUnsat(w, a[i], 0);
-    if (!NeutralPairingExists(w)) {
+    const int nh = NeutralPairingExists(w) ? n : PairsWithRingNH(w, a, type, n);
+    if (nh < 0) {
       SetUnsat(w, a[i], unsat);
       continue;
     }
     SetExocyclicDouble(w, a[i]);
     type[i] = 3;
+    if (nh == n) continue;
+    // That NH now: the count this ring adds up to could otherwise ask a
+    // charge of it, or leave the H to a ring N the pairing has no room for.
+    SetUnsat(w, a[nh], 0);
+    a[nh]->SetImplicitHCount(1);
+    type[nh] = 6;
   }
   int e = 0;
   int k = 0;
@@ -349,19 +387,25 @@ void AssignRingAromaticity(RingWalk& w, KxAtomBase** a, KxBondBase** b, int n) {
       bool alike[6] = {};
       int count = 0;
       for (int j = 0; j < n; ++j) count += alike[j] = type[j] == 2 && !(len[j] > shortest + kAlike);
-      if (count > 1) {
-        bool pairs[6] = {};
-        int pairing = 0;
-        for (int j = 0; j < n; ++j) {
-          if (!alike[j]) continue;
-          const uint8_t unsat = s.Unsat(a[j]);
-          SetUnsat(w, a[j], 0);
-          pairing += pairs[j] = NeutralPairingExists(w);
-          SetUnsat(w, a[j], unsat);
-        }
-        if (pairing != 0 && pairing != count)
-          for (int j = 0; j < n; ++j) alike[j] = alike[j] && pairs[j];
+      // None of them where each would leave an atom of the system without
+      // a partner even once a ring N holds an H, and the system pairs as it
+      // stands: the flat carbon left over would be read as a CH2 (a
+      // chromen-4-ol's C4-O of 1.38 beside a ring imine out by its length,
+      // read as a chromone).
+      bool pairs[6] = {};
+      int pairing = 0;
+      bool withNH = false;
+      for (int j = 0; j < n; ++j) {
+        if (!alike[j]) continue;
+        const uint8_t unsat = s.Unsat(a[j]);
+        SetUnsat(w, a[j], 0);
+        pairing += pairs[j] = NeutralPairingExists(w);
+        withNH = withNH || (!pairs[j] && PairsWithRingNH(w, a, type, n) >= 0);
+        SetUnsat(w, a[j], unsat);
       }
+      if (pairing == 0 && !withNH && NeutralPairingExists(w)) return -1;
+      if (pairing != 0 && pairing != count)
+        for (int j = 0; j < n; ++j) alike[j] = alike[j] && pairs[j];
       return pick([&](int j) { return alike[j]; });
     };
     int i = -1;
@@ -873,7 +917,12 @@ int KxRingAtomType(const OrderState& s, const KxAtomBase& atom) {
   if (z == 6) {
     if (charge != 0) return -1;
     if (single == 1) return d == 1 ? 1 : -1;
-    if (single == 2) return d == 1 && IsChalcogen3(doubleZ) ? 3 : 1;
+    // An exocyclic C=N that its length holds (KxHoldsImineByLength) gives
+    // the ring no electron, as a carbonyl's C=O does: counted as one, a
+    // ring it leaves with an odd count takes an H on a ring N and a sextet
+    // the carbon beside it has no partner in.
+    if (single == 2)
+      return d == 1 && (IsChalcogen3(doubleZ) || (doubleZ == 7 && KxHoldsImineByLength(s, atom))) ? 3 : 1;
     if (single == 3) {
       if (singleZ == 6) return KxHoldsExocyclicAlkene(s, atom, *exoSingle) ? -1 : 8;
       if (singleZ == 7 && KxHoldsExocyclicImine(s, atom, *exoSingle)) return 2;

@@ -274,6 +274,15 @@ bool KxHoldsExocyclicAlkene(const OrderState& s, const KxAtomBase& ring, const K
 // charge or an NH put into the ring.
 bool KxHoldsExocyclicImine(const OrderState& s, const KxAtomBase& ring, const KxAtomBase& partner);
 
+// Whether ring carbon `ring` holds an exocyclic imine (KxHoldsExocyclicImine)
+// to a nitrogen of two bonds whose C-N lies in the double range, with one of
+// its ring bonds in the single range: the ring step places that C=N as it
+// places a ring carbonyl by its length. An aminopyrimidine's C-NHAr, which
+// a poorly refined structure shortens as far, has ring bonds of aromatic
+// length; a nitrogen of one bond is left to the imine rules, which weigh
+// its length against the ring's.
+bool KxHoldsImineByLength(const OrderState& s, const KxAtomBase& ring);
+
 // What a bond's length alone says of its order, by its pair of elements:
 // Single from `singleFrom` (angstrom), longer than the pair's double bonds
 // and the bonds of aromatic rings ever are; Double up to `doubleTo`,
