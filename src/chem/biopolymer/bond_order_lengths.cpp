@@ -99,6 +99,17 @@ double KxSingleLikeness(const KxMolBase& mol, const KxBondBase* b) {
   return (std::sqrt(KxGetDistance2(mol, b->GetBgn(), b->GetEnd())) - dbl) / (sgl - dbl);
 }
 
+bool KxIsRingEther(const OrderState& s, const KxAtomBase* x) {
+  const unsigned int z = s.Z(x);
+  if ((z != 8 && z != 16) || !s.InRing(x)) return false;
+  unsigned int heavy = 0;
+  s.ForEachBond(x, [&](const KxBondBase* bond) {
+    const KxAtomBase* y = s.Nbr(bond, x);
+    heavy += y && s.Z(y) != 1 ? 1 : 0;
+  });
+  return heavy == 2;
+}
+
 bool KxTetrahedralByLength(const OrderState& s, const KxAtomBase* a) {
   if (s.Z(a) != 6) return false;
   // Both bonds most of the way to single too: an aromatic ring poorly
@@ -116,10 +127,12 @@ bool KxTetrahedralByLength(const OrderState& s, const KxAtomBase* a) {
   // ring holds its unsaturation without the CH2. A ring CH of an aromatic
   // system that a poorly refined structure bends and stretches alike has
   // neighbours of aromatic bonds, none that short.
+  // An ether's O or S neighbour needs no double bond (a 2H-chromene's
+  // OCH2).
   bool partnered = true;
   s.ForEachBond(a, [&](const KxBondBase* ab) {
     const KxAtomBase* b = s.Nbr(ab, a);
-    if (!partnered || !b) return;
+    if (!partnered || !b || KxIsRingEther(s, b)) return;
     bool dbl = false;
     s.ForEachBond(b, [&](const KxBondBase* bx) {
       dbl = dbl || (bx != ab && KxOrderByLength(s.mol, bx) == KxLengthSays::Double);
@@ -139,18 +152,24 @@ void KxSettleSingleBondedAtoms(OrderState& s, const std::vector<KxAtomBase*>& at
     if ((hyb != 1 && hyb != 2) || (z != 6 && z != 7) || !s.InRing(a)) continue;
     // Bonds to hydrogens say nothing of the atom's own multiple bond.
     unsigned int heavy = 0;
-    bool single = true;
+    unsigned int singles = 0;
     s.ForEachBond(a, [&](const KxBondBase* bond) {
       const KxAtomBase* nbr = s.Nbr(bond, a);
-      if (!single || !nbr || s.Z(nbr) == 1) return;
+      if (!nbr || s.Z(nbr) == 1) return;
       ++heavy;
       const double from = PlainlySingleFrom(z, s.Z(nbr));
-      single = from > 0.0 && coords.Distance2(a, nbr) >= from * from;
+      singles += from > 0.0 && coords.Distance2(a, nbr) >= from * from ? 1 : 0;
     });
+    // A five ring's CH2 need not have both bonds in the single range (a
+    // pyrazoline's beside its C=C, 1.49 angstrom): its ring tells.
+    if (z == 6 && heavy == 2 && singles > 0 && KxFiveRingHoldsSaturatedCarbon(s, a)) {
+      hyb = 3;
+      continue;
+    }
     // A centre of three bonds that lies flat is trigonal however long its
     // bonds: a structure refined with planarity restrained and lengths free
     // stretches a ring's C=C so.
-    if (!single || heavy < 2 || KxIsFlatThreeBondCentre(s.mol, a)) continue;
+    if (singles != heavy || heavy < 2 || KxIsFlatThreeBondCentre(s.mol, a)) continue;
     if (IsOutOfRingPlane(s, a) || KxFlatFiveRingHoldsSingleAtom(s, a)) hyb = 3;
   }
 }

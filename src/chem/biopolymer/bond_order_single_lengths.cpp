@@ -12,6 +12,8 @@
 // elements (C-C 1.50, C-N 1.46, C-O 1.41) and another bond of the same ring
 // shorter than any single bond. A stretched aromatic ring stretches all its
 // bonds, not the two at one atom alone.
+#include <array>
+
 #include "chem/biopolymer/bond_orders_internal.h"
 
 namespace KxChem::bond_orders_internal {
@@ -101,6 +103,68 @@ bool LeftWithoutPartner(const OrderState& s, const KxAtomBase* b, const KxAtomBa
   return e && IsTwoConnectedNitrogen(s, e);
 }
 
+// The single-likeness from which a carbon's bond counts as nearly single
+// (C-C 1.48, C-N 1.44 angstrom) where another bond of the carbon lies in the
+// single range: a pyrazoline's CH2 beside its ring C=C of 1.50.
+constexpr double kNearlySingle = 0.9;
+// Most of the way from a double bond's length to a single one's, as for a
+// six ring's CH2 (KxTetrahedralByLength).
+constexpr double kMostlySingle = 0.75;
+
+// A carbon of two heavy bonds, both ring bonds, one in the single range
+// (KxOrderLengthRange) and the other at least `near` single-like.
+bool IsTwoBondSingleCarbon(const OrderState& s, const KxAtomBase* x, double near) {
+  if (s.Z(x) != 6 || HeavyDegree(s, x) != 2) return false;
+  bool ring = true;
+  bool single = false;
+  bool nearly = true;
+  s.ForEachBond(x, [&](const KxBondBase* bond) {
+    const KxAtomBase* y = s.Nbr(bond, x);
+    if (!y || s.Z(y) == 1) return;
+    ring = ring && s.InRing(bond);
+    single = single || KxOrderByLength(s.mol, bond) == KxLengthSays::Single;
+    nearly = nearly && KxSingleLikeness(s.mol, bond) >= near;  // false for a pair without lengths
+  });
+  return ring && single && nearly;
+}
+
+// The five-membered ring a-r[1]-r[2]-r[3]-r[4] over ring bonds through a
+// carbon of two ring bonds, in `r` (r[0] = a); false where there is none.
+bool FiveRingThrough(const OrderState& s, const KxAtomBase* a, std::array<const KxAtomBase*, 5>& r) {
+  KxSmallList<const KxAtomBase*, 2> ends;
+  s.ForEachBond(a, [&](const KxBondBase* bond) {
+    const KxAtomBase* b = s.Nbr(bond, a);
+    if (b && s.Z(b) != 1 && s.InRing(bond)) ends.push_back(b);
+  });
+  if (ends.size() != 2) return false;
+  const KxAtomBase* b = ends[0];
+  const KxAtomBase* e = ends[1];
+  bool found = false;
+  s.ForEachBond(b, [&](const KxBondBase* bc) {
+    const KxAtomBase* c = s.Nbr(bc, b);
+    if (found || !c || c == a || c == e || !s.InRing(bc)) return;
+    s.ForEachBond(e, [&](const KxBondBase* ed) {
+      const KxAtomBase* d = s.Nbr(ed, e);
+      if (found || !d || d == a || d == b || d == c || !s.InRing(ed)) return;
+      s.ForEachBond(c, [&](const KxBondBase* cd) {
+        if (!found && s.Nbr(cd, c) == d && s.InRing(cd)) {
+          r = {a, b, c, d, e};
+          found = true;
+        }
+      });
+    });
+  });
+  return found;
+}
+
+const KxBondBase* BondBetween(const OrderState& s, const KxAtomBase* x, const KxAtomBase* y) {
+  const KxBondBase* found = nullptr;
+  s.ForEachBond(x, [&](const KxBondBase* bond) {
+    if (s.Nbr(bond, x) == y) found = bond;
+  });
+  return found;
+}
+
 }  // namespace
 
 bool KxFlatFiveRingHoldsSingleAtom(const OrderState& s, const KxAtomBase* a) {
@@ -148,6 +212,80 @@ bool KxFlatFiveRingHoldsSingleAtom(const OrderState& s, const KxAtomBase* a) {
     if (found) break;
   }
   return found;
+}
+
+bool KxFiveRingHoldsSaturatedCarbon(const OrderState& s, const KxAtomBase* a) {
+  // Hydrogens the file lists tell for themselves.
+  if (s.Degree(a) != 2 || !IsTwoBondSingleCarbon(s, a, kMostlySingle)) return false;
+  std::array<const KxAtomBase*, 5> r{};
+  if (!FiveRingThrough(s, a, r)) return false;
+  // The saturated run: `a`, and a ring neighbour of two bonds joined to it
+  // in the single range (an imidazoline's CH2-CH2); one of each two so
+  // joined nearly single at both bonds, the other most of the way at its
+  // bond away (a CH2 beside a ring amide's nitrogen).
+  const bool aNearly = IsTwoBondSingleCarbon(s, a, kNearlySingle);
+  std::array<bool, 5> saturated{true, false, false, false, false};
+  unsigned int run = 1;
+  for (const size_t i : {size_t{1}, size_t{4}}) {
+    const KxBondBase* bond = BondBetween(s, a, r[i]);
+    if (!bond || KxOrderByLength(s.mol, bond) != KxLengthSays::Single) continue;
+    if (aNearly ? IsTwoBondSingleCarbon(s, r[i], kMostlySingle) : IsTwoBondSingleCarbon(s, r[i], kNearlySingle)) {
+      saturated[i] = true;
+      ++run;
+    }
+  }
+  if (!aNearly && run == 1) return false;
+  // A stretched aromatic ring does not say so: the rest of the ring holds a
+  // bond in the double range (a pyrazoline's C=C, a 4H-pyrazole's N=N), or
+  // the run is two carbons whose ring neighbours have two heavy bonds each
+  // (an imidazoline's NH and N=, its amidine as long as an aromatic ring's
+  // bonds). Beside a fusion atom the run may be a fused azole's CH=CH that
+  // a poorly refined structure stretched (an imidazothiazole's, an
+  // imidazopyrimidinium's), whose other ring would then lose its sextet.
+  size_t fwd = 1;
+  size_t bwd = 4;
+  while (fwd < 4 && saturated[fwd]) ++fwd;
+  while (bwd > 1 && saturated[bwd]) --bwd;
+  bool evidence = run > 1 && HeavyDegree(s, r[fwd]) == 2 && HeavyDegree(s, r[bwd]) == 2;
+  // A bond that two fused rings share says nothing of this one (a fused
+  // benzene's, as short in an indole stretched as in an indoline).
+  for (size_t i = 1; !evidence && i + 1 < 5; ++i) {
+    if (saturated[i] || saturated[i + 1] || (RingBondCount(s, r[i]) > 2 && RingBondCount(s, r[i + 1]) > 2)) continue;
+    const KxBondBase* bond = BondBetween(s, r[i], r[i + 1]);
+    evidence = bond && KxOrderByLength(s.mol, bond) == KxLengthSays::Double;
+  }
+  if (!evidence) return false;
+  // And the rest of the ring pairs without it: every carbon of it that is
+  // not tetrahedral has a partner for its double bond, over a bond shorter
+  // than single, out of the ring or along the ring's remaining path
+  // (matched along the path in order: an atom left unmatched before the
+  // current one serves no later one).
+  std::array<bool, 5> matched{};
+  const auto canPair = [&](const KxAtomBase* x, const KxAtomBase* y) {
+    const KxBondBase* bond = BondBetween(s, x, y);
+    return bond && IsShorterThanSingle(s, bond) && !TakesNoDoubleBond(s, y) && !TakesNoDoubleBond(s, x);
+  };
+  for (size_t i = 1; i < 5; ++i) {
+    const KxAtomBase* x = r[i];
+    if (saturated[i] || matched[i] || s.Z(x) != 6 || s.hyb[s.Idx(x)] == 3) continue;
+    bool outside = false;
+    s.ForEachBond(x, [&](const KxBondBase* bond) {
+      const KxAtomBase* y = s.Nbr(bond, x);
+      if (outside || !y || s.Z(y) == 1) return;
+      for (const KxAtomBase* q : r)
+        if (q == y) return;
+      outside = IsShorterThanSingle(s, bond) && !TakesNoDoubleBond(s, y);
+    });
+    if (outside) continue;
+    if (i > 1 && !saturated[i - 1] && !matched[i - 1] && canPair(x, r[i - 1])) {
+      matched[i - 1] = matched[i] = true;
+    } else if (i + 1 < 5 && !saturated[i + 1] && canPair(x, r[i + 1])) {
+      matched[i + 1] = matched[i] = true;
+    } else {
+      return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace KxChem::bond_orders_internal

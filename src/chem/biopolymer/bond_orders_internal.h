@@ -302,6 +302,15 @@ double KxSingleLikeness(const KxMolBase& mol, const KxBondBase* b);
 // indoline).
 bool KxFlatFiveRingHoldsSingleAtom(const OrderState& s, const KxAtomBase* a);
 
+// Whether carbon `a` of two ring bonds, one in the single range and both
+// most of the way to single (KxSingleLikeness), is the CH2 of a five ring
+// that is no sextet: beside a CH2 whose bonds are nearly single (or nearly
+// single itself beside such a CH2), with the ring's other bonds holding one
+// in the double range or a second CH2 joined to it by a single bond, and
+// the ring's other carbons pairing without it (a pyrazoline, a 4H-pyrazole,
+// a 4,5-dihydroimidazole, flat as their conjugation holds them).
+bool KxFiveRingHoldsSaturatedCarbon(const OrderState& s, const KxAtomBase* a);
+
 // Whether a carbon of two bonds, which its angle takes for tetrahedral, has
 // the lengths of one too: a bond in the single range and both most of the
 // way from a double bond's length to a single one's (KxSingleLikeness),
@@ -311,6 +320,11 @@ bool KxFlatFiveRingHoldsSingleAtom(const OrderState& s, const KxAtomBase* a);
 // pyrrole's NH gives its ring a lone pair over two single bonds, which a
 // poorly refined structure stretches and bends alike.
 bool KxTetrahedralByLength(const OrderState& s, const KxAtomBase* a);
+
+// Whether a ring O or S has two heavy neighbours: it takes no double bond
+// uncharged, so a six ring that holds one is no benzene, pyridine or
+// pyridinium that a poorly refined structure stretched.
+bool KxIsRingEther(const OrderState& s, const KxAtomBase* x);
 
 // A carbon or nitrogen whose bonds to heavy atoms are all too long to be
 // multiple is tetrahedral whatever its angles say (two ring CH2 of a
