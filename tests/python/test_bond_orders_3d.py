@@ -287,6 +287,39 @@ def test_single_length_carbons_of_flat_fused_five_rings_stay_saturated(name, smi
     assert read_smiles(name) == smiles
 
 
+# A five ring's CH2 whose bonds lie in (or within a few hundredths of) the
+# single range, in a ring as flat as an aromatic one, where the rest of the
+# ring pairs without it: a 2,3-dihydropyrazole's CH2 beside its C=C (C-C
+# 1.50 A), a 4H-pyrazole's beside its N=N (1.27 A), a fused imidazoline's
+# CH2-CH2 beside an amide N and its C=N (1.30 A), and a 2-arylamino-
+# imidazoline's CH2-CH2 (1.54 A) between its NH and N=. Each read before
+# as an aromatic pyrazole or imidazole, a C-C or C-N of 1.49-1.54 A double.
+@pytest.mark.parametrize("record, smiles", [
+    (0, "Cc1cccc(n1)C2=C(CNN2)c3ccc4c(n3)cccn4"),
+    (1, "c1[nH]c(=O)c2c(n1)CN=N2"),
+    (2, "CN1c2ccccc2C(=O)N3C1=NCC3"),
+    (3, "c1cc(ccc1NC2=NCCN2)Cl"),
+])
+def test_a_flat_five_ring_keeps_a_ch2_its_lengths_call_tetrahedral(record, smiles):
+    assert record_as(("clean3d_five_ring_ch2_heavy.xyz", record), "smi") == smiles
+
+
+# Double bonds out of rings that the lengths hold: a diazonium's N#N
+# (1.09 A, read before as a hydrazine's N-N), an N-hydroxy enamine's C=C
+# (1.35 A, read before as an oxime beside its C-N of 1.38 A), and the
+# exocyclic C=C (1.34 A) of a pyranylidene and a benzothiazolylidene
+# acetone, whose CH beside the C=O read before as a CH2 (leaving a ring
+# carbocation or an N+).
+@pytest.mark.parametrize("record, smiles", [
+    (0, "CC(=O)O[C@H]1CC[C@@]2([C@H](C1)CC[C@H]3[C@H]2CC[C@]4([C@@H]3CC[C@@H]4C(=O)C[N+]#N)C)C"),
+    (1, "c1ccc(cc1)/C(=C/NO)/C=N/NC(=O)N"),
+    (2, "CC(=O)/C=C\\1/C=C2c3c(cc4cccc(c4c3O1)O)C[C@H](O2)CC(=O)OC"),
+    (3, "CCN\\1c2cc(ccc2S/C1=C\\C(=O)C)O"),
+])
+def test_double_bonds_out_of_rings_follow_their_lengths(record, smiles):
+    assert record_as(("clean3d_double_bonds_out_of_rings_heavy.xyz", record), "smi") == smiles
+
+
 # Ring double bonds beside bonds that are short for their own elements: an
 # oxazoline's and an isothiourea's ring C=N (1.29 A) beside an exocyclic
 # C-O or C-NH of 1.36 A, a pyrazoline's beside its N-N of 1.36 A, a bicyclic

@@ -151,18 +151,21 @@ void KxSettleSingleBondedAtoms(OrderState& s, const std::vector<KxAtomBase*>& at
     // Kekule step): an atom outside rings keeps what its angles say.
     if ((hyb != 1 && hyb != 2) || (z != 6 && z != 7) || !s.InRing(a)) continue;
     // Bonds to hydrogens say nothing of the atom's own multiple bond.
+    // Past a bond that is not single only a carbon of two bonds, which may
+    // be a five ring's CH2, needs the rest.
+    const bool twoBondCarbon = z == 6 && s.Degree(a) == 2;
     unsigned int heavy = 0;
     unsigned int singles = 0;
     s.ForEachBond(a, [&](const KxBondBase* bond) {
       const KxAtomBase* nbr = s.Nbr(bond, a);
-      if (!nbr || s.Z(nbr) == 1) return;
+      if (!nbr || s.Z(nbr) == 1 || (singles != heavy && !twoBondCarbon)) return;
       ++heavy;
       const double from = PlainlySingleFrom(z, s.Z(nbr));
       singles += from > 0.0 && coords.Distance2(a, nbr) >= from * from ? 1 : 0;
     });
     // A five ring's CH2 need not have both bonds in the single range (a
     // pyrazoline's beside its C=C, 1.49 angstrom): its ring tells.
-    if (z == 6 && heavy == 2 && singles > 0 && KxFiveRingHoldsSaturatedCarbon(s, a)) {
+    if (twoBondCarbon && heavy == 2 && singles > 0 && KxFiveRingHoldsSaturatedCarbon(s, a)) {
       hyb = 3;
       continue;
     }

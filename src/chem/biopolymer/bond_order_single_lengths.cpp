@@ -110,9 +110,12 @@ constexpr double kNearlySingle = 0.9;
 // Most of the way from a double bond's length to a single one's, as for a
 // six ring's CH2 (KxTetrahedralByLength).
 constexpr double kMostlySingle = 0.75;
+// Beyond this single-likeness (C-C 1.58, C-N 1.55 angstrom) a bond is none
+// that a refinement held, and says nothing of the atom's order.
+constexpr double kPlausiblySingle = 1.5;
 
 // A carbon of two heavy bonds, both ring bonds, one in the single range
-// (KxOrderLengthRange) and the other at least `near` single-like.
+// (KxOrderLengthRange) and both at least `near` single-like.
 bool IsTwoBondSingleCarbon(const OrderState& s, const KxAtomBase* x, double near) {
   if (s.Z(x) != 6 || HeavyDegree(s, x) != 2) return false;
   bool ring = true;
@@ -123,7 +126,8 @@ bool IsTwoBondSingleCarbon(const OrderState& s, const KxAtomBase* x, double near
     if (!y || s.Z(y) == 1) return;
     ring = ring && s.InRing(bond);
     single = single || KxOrderByLength(s.mol, bond) == KxLengthSays::Single;
-    nearly = nearly && KxSingleLikeness(s.mol, bond) >= near;  // false for a pair without lengths
+    const double likeness = KxSingleLikeness(s.mol, bond);
+    nearly = nearly && likeness >= near && likeness <= kPlausiblySingle;  // false for a pair without lengths
   });
   return ring && single && nearly;
 }
@@ -235,22 +239,33 @@ bool KxFiveRingHoldsSaturatedCarbon(const OrderState& s, const KxAtomBase* a) {
     }
   }
   if (!aNearly && run == 1) return false;
-  // A stretched aromatic ring does not say so: the rest of the ring holds a
-  // bond in the double range (a pyrazoline's C=C, a 4H-pyrazole's N=N), or
-  // the run is two carbons whose ring neighbours have two heavy bonds each
-  // (an imidazoline's NH and N=, its amidine as long as an aromatic ring's
-  // bonds). Beside a fusion atom the run may be a fused azole's CH=CH that
-  // a poorly refined structure stretched (an imidazothiazole's, an
-  // imidazopyrimidinium's), whose other ring would then lose its sextet.
+  // A stretched aromatic ring does not say so: the run is two carbons
+  // whose ring neighbours have two heavy bonds each or are an amide's N (an
+  // imidazoline's NH and N=, its amidine as long as an aromatic ring's
+  // bonds), or the rest of the ring holds a bond in the double range (a
+  // pyrazoline's C=C, a 4H-pyrazole's N=N) away from the ring's fusion
+  // atoms. Beside a fusion atom, the run or the lone CH2 may be a fused
+  // azole's CH=CH that a poorly refined structure stretched (an
+  // imidazothiazole's, a pyrroloquinoxaline's, a pyrazolopyrimidine's,
+  // whose short bond is its fused ring's), the other ring then losing its
+  // sextet.
+  const auto closesRun = [&](const KxAtomBase* x) {
+    if (HeavyDegree(s, x) == 2) return true;
+    bool amide = false;
+    if (s.Z(x) == 7)
+      s.ForEachBond(x, [&](const KxBondBase* bond) {
+        const KxAtomBase* y = s.Nbr(bond, x);
+        amide = amide || (y && s.Z(y) == 6 && KxIsShortRingCarbonyl(s, y));
+      });
+    return amide;
+  };
   size_t fwd = 1;
   size_t bwd = 4;
   while (fwd < 4 && saturated[fwd]) ++fwd;
   while (bwd > 1 && saturated[bwd]) --bwd;
-  bool evidence = run > 1 && HeavyDegree(s, r[fwd]) == 2 && HeavyDegree(s, r[bwd]) == 2;
-  // A bond that two fused rings share says nothing of this one (a fused
-  // benzene's, as short in an indole stretched as in an indoline).
+  bool evidence = run > 1 && closesRun(r[fwd]) && closesRun(r[bwd]);
   for (size_t i = 1; !evidence && i + 1 < 5; ++i) {
-    if (saturated[i] || saturated[i + 1] || (RingBondCount(s, r[i]) > 2 && RingBondCount(s, r[i + 1]) > 2)) continue;
+    if (saturated[i] || saturated[i + 1] || RingBondCount(s, r[i]) > 2 || RingBondCount(s, r[i + 1]) > 2) continue;
     const KxBondBase* bond = BondBetween(s, r[i], r[i + 1]);
     evidence = bond && KxOrderByLength(s.mol, bond) == KxLengthSays::Double;
   }
