@@ -309,12 +309,14 @@ def test_a_flat_five_ring_keeps_a_ch2_its_lengths_call_tetrahedral(record, smile
 # (1.35 A, read before as an oxime beside its C-N of 1.38 A), and the
 # exocyclic C=C (1.34 A) of a pyranylidene and a benzothiazolylidene
 # acetone, whose CH beside the C=O read before as a CH2 (leaving a ring
-# carbocation or an N+).
+# carbocation or an N+), and a dibenzosuberylidene's C=C (1.36 A) to the
+# piperidine beside it, read before with both carbons saturated.
 @pytest.mark.parametrize("record, smiles", [
     (0, "CC(=O)O[C@H]1CC[C@@]2([C@H](C1)CC[C@H]3[C@H]2CC[C@]4([C@@H]3CC[C@@H]4C(=O)C[N+]#N)C)C"),
     (1, "c1ccc(cc1)/C(=C/NO)/C=N/NC(=O)N"),
     (2, "CC(=O)/C=C\\1/C=C2c3c(cc4cccc(c4c3O1)O)C[C@H](O2)CC(=O)OC"),
     (3, "CCN\\1c2cc(ccc2S/C1=C\\C(=O)C)O"),
+    (4, "CC[N@@H+]1CCC(=C2c3ccccc3CCc4c2cccc4)[C@@H]1C"),
 ])
 def test_double_bonds_out_of_rings_follow_their_lengths(record, smiles):
     assert record_as(("clean3d_double_bonds_out_of_rings_heavy.xyz", record), "smi") == smiles
