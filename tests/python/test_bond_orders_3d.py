@@ -232,11 +232,13 @@ def test_a_ring_carbonyl_its_length_holds_stays_a_carbonyl(record, smiles):
 # 1.48-1.53 A, one of them in the single range) both say tetrahedral, in a
 # ring as flat as an aromatic one: taken into a sextet before, a C-C of
 # 1.50-1.53 A read double. A dihydropyridinone, a dihydropyrimidinone and
-# a dihydropyridone.
+# a dihydropyridone; and a 2H-chromene's OCH2, bent to 117 degrees, read
+# before as a benzopyran with a ring carbocation.
 @pytest.mark.parametrize("record, smiles", [
     (0, "c1ccc(cc1)C2=NC(=O)C(=CC2)O"),
     (1, "Cc1cc(ccc1O)C2=NC(=O)N=C(C2)c3ccccc3"),
     (2, "c1cc(c(c(c1)Cl)C(=O)NC2=CC(=O)N=CC2)Cl"),
+    (3, "c1ccc2c(c1)C=C(CO2)C[NH+]3CCN(CC3)C(=O)c4cccc(c4)c5ccn[nH]5"),
 ])
 def test_a_flat_six_ring_keeps_a_ch2_its_angle_and_lengths_call_tetrahedral(record, smiles):
     assert record_as(("clean3d_six_ring_ch2_heavy.xyz", record), "smi") == smiles

@@ -42,6 +42,19 @@ bool IsOutOfRingPlane(const OrderState& s, const KxAtomBase* a) {
   return out;
 }
 
+// A ring carbon of two bonds beside a ring ether's O or S, whose lengths
+// call it tetrahedral (KxTetrahedralByLength): a 2H-chromene's OCH2, bent
+// to 117 degrees in a ring as flat as a benzopyrylium's, which a ring that
+// holds an ether's O cannot be uncharged.
+bool IsEtherRingCh2(const OrderState& s, const KxAtomBase* a) {
+  bool ether = false;
+  s.ForEachBond(a, [&](const KxBondBase* ab) {
+    const KxAtomBase* b = s.Nbr(ab, a);
+    ether = ether || (b && s.InRing(ab) && KxIsRingEther(s, b));
+  });
+  return ether && s.Degree(a) == 2 && KxTetrahedralByLength(s, a);
+}
+
 }  // namespace
 
 // Of the bonds that the records of some 11,000 embedded and force-field-
@@ -173,7 +186,7 @@ void KxSettleSingleBondedAtoms(OrderState& s, const std::vector<KxAtomBase*>& at
     // bonds: a structure refined with planarity restrained and lengths free
     // stretches a ring's C=C so.
     if (singles != heavy || heavy < 2 || KxIsFlatThreeBondCentre(s.mol, a)) continue;
-    if (IsOutOfRingPlane(s, a) || KxFlatFiveRingHoldsSingleAtom(s, a)) hyb = 3;
+    if (IsOutOfRingPlane(s, a) || KxFlatFiveRingHoldsSingleAtom(s, a) || IsEtherRingCh2(s, a)) hyb = 3;
   }
 }
 
