@@ -255,6 +255,9 @@ def test_a_flat_six_ring_keeps_a_ch2_its_angle_and_lengths_call_tetrahedral(reco
     ("clean3d_zinc299_pyrazoline_heavy.xyz", "CC1=NN([C@]2([C@@H]1[C@@H]3[C@@H](C2)C3(C)C)O)C(=S)NC(C)(C)C"),
     # a 2,3-diazabicyclo[2.2.1]heptene's 1.25 A N=N, read before as NH-NH
     ("clean3d_rcsb4323_cyclic_azo_heavy.xyz", "CCCCCC/C=C/[C@H]1[C@H]2C[C@@H]([C@@H]1C/C=C/CCCC(=O)[O-])N=N2"),
+    # a carene's 1.35 A C=C at its cyclopropane carbon, whose 60 degree
+    # angle makes its mean a tetrahedral one's: read before as saturated
+    ("clean3d_zinc2380_carene_heavy.xyz", "CC1=C2[C@H](C2(C)C)CC[C@@H]1NC3=CC(=O)CCC3"),
 ])
 def test_short_ring_bonds_of_two_connected_atoms_are_double(name, smiles):
     assert read_smiles(name) == smiles
