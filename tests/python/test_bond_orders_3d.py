@@ -327,6 +327,19 @@ def test_double_bonds_out_of_rings_follow_their_lengths(record, smiles):
     assert record_as(("clean3d_double_bonds_out_of_rings_heavy.xyz", record), "smi") == smiles
 
 
+# Aldiminium ions, whose C=N+ (1.29 A) beside the nitrogen's two C-N of
+# 1.49-1.51 A no neutral reading fits: a dimethyl aldiminium, a
+# dihydroisoquinolinium and a galantamine iminium, read before as
+# protonated amines with a CH2 each.
+@pytest.mark.parametrize("record, smiles", [
+    (0, "C[N+](=CCCC(=O)c1c(c(c2c(c1OC)cco2)OC)O)C"),
+    (1, "COc1cc2c(cc1OC)C=[N+](CC2)CC(=O)OC"),
+    (2, "COc1ccc2c3c1O[C@@H]4[C@@]3(CC[N+](=C2)CCCCCCCCN5C(=O)c6ccccc6C5=O)C=C[C@@H](C4)O"),
+])
+def test_an_aldiminium_keeps_its_c_n_double_bond_and_charge(record, smiles):
+    assert record_as(("clean3d_iminiums_heavy.xyz", record), "smi") == smiles
+
+
 # Ring double bonds beside bonds that are short for their own elements: an
 # oxazoline's and an isothiourea's ring C=N (1.29 A) beside an exocyclic
 # C-O or C-NH of 1.36 A, a pyrazoline's beside its N-N of 1.36 A, a bicyclic

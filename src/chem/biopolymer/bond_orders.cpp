@@ -1450,6 +1450,7 @@ void KxPerceiveBondOrders(KxMolBase& mol) {
   for (KxAtomBase* a : atoms) InitUnsaturation(s, a);
   bond_orders_internal::KxAssignNOxides(s, atoms);
   bond_orders_internal::KxAssignStatedNOxides(s, stated);
+  bond_orders_internal::KxAssignIminiums(s, atoms);
   bond_orders_internal::KxAssignAllenes(s, atoms);
   for (const KxAtomBase* a : atoms) CheckUnsaturationPartner(s, a);
   bond_orders_internal::KxAssignDoublesBetweenRings(s, bonds);

@@ -232,6 +232,13 @@ void KxMarkShortRingDoubles(OrderState& s, const std::vector<KxBondBase*>& bonds
 // KxMarkShortRingDoubles, before the group rules.
 void KxMarkRingImines(OrderState& s, const std::vector<KxBondBase*>& bonds);
 
+// Gives a flat nitrogen of three bonds (none to hydrogen listed), whose bond
+// to a trigonal carbon of two heavy bonds lies in the double range and whose
+// other two lie in the single range, its C=N and a charge: an aldiminium
+// ion, which no neutral reading of those lengths fits. After the per-atom rules, before the ring
+// step.
+void KxAssignIminiums(OrderState& s, const std::vector<KxAtomBase*>& atoms);
+
 // Gives the N-oxide of an imine or azo compound (a nitrone, an azoxy group),
 // a trigonal nitrogen of three bonds whose one-bond oxygen and one C or N
 // neighbour are each as near as a double bond, its N=O (separated into
