@@ -11,19 +11,10 @@ namespace KxChem::bond_orders_internal {
 
 namespace {
 
-unsigned int HeavyBonds(const OrderState& s, const KxAtomBase* x) {
-  unsigned int n = 0;
-  s.ForEachBond(x, [&](const KxBondBase* bond) {
-    const KxAtomBase* y = s.Nbr(bond, x);
-    n += y && s.Z(y) != 1 ? 1 : 0;
-  });
-  return n;
-}
-
 // The nitrogen's one bond in the double range, to a carbon, where its
 // other two lie in the single range; null otherwise.
 KxBondBase* IminiumBond(OrderState& s, const KxAtomBase* n) {
-  if (s.Z(n) != 7 || s.Degree(n) != 3 || HeavyBonds(s, n) != 3 || n->GetFormalCharge() != 0 ||
+  if (s.Z(n) != 7 || s.Degree(n) != 3 || KxHeavyDegree(s, n) != 3 || n->GetFormalCharge() != 0 ||
       KxHoldsMultipleBond(s, n))
     return nullptr;
   KxBondBase* imine = nullptr;
@@ -51,7 +42,7 @@ void KxAssignIminiums(OrderState& s, const std::vector<KxAtomBase*>& atoms) {
     // double bond to take: nothing else of it in the double range. A ring
     // carbon of three bonds, an aromatic ring's, takes an N-aryl amine's
     // short C-N into its sextet instead.
-    if (s.Hyb(c) != 2 || HeavyBonds(s, c) != 2 || KxHoldsMultipleBond(s, c)) continue;
+    if (s.Hyb(c) != 2 || KxHeavyDegree(s, c) != 2 || KxHoldsMultipleBond(s, c)) continue;
     bool other = false;
     s.ForEachBond(c, [&](const KxBondBase* bond) {
       other = other || (bond != found && KxOrderByLength(s.mol, bond) == KxLengthSays::Double);

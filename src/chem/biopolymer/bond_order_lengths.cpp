@@ -114,13 +114,7 @@ double KxSingleLikeness(const KxMolBase& mol, const KxBondBase* b) {
 
 bool KxIsRingEther(const OrderState& s, const KxAtomBase* x) {
   const unsigned int z = s.Z(x);
-  if ((z != 8 && z != 16) || !s.InRing(x)) return false;
-  unsigned int heavy = 0;
-  s.ForEachBond(x, [&](const KxBondBase* bond) {
-    const KxAtomBase* y = s.Nbr(bond, x);
-    heavy += y && s.Z(y) != 1 ? 1 : 0;
-  });
-  return heavy == 2;
+  return (z == 8 || z == 16) && s.InRing(x) && KxHeavyDegree(s, x) == 2;
 }
 
 bool KxTetrahedralByLength(const OrderState& s, const KxAtomBase* a) {

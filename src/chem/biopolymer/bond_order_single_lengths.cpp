@@ -35,15 +35,6 @@ unsigned int RingBondCount(const OrderState& s, const KxAtomBase* x) {
   return n;
 }
 
-unsigned int HeavyDegree(const OrderState& s, const KxAtomBase* x) {
-  unsigned int n = 0;
-  s.ForEachBond(x, [&](const KxBondBase* bond) {
-    const KxAtomBase* y = s.Nbr(bond, x);
-    n += y && s.Z(y) != 1 ? 1 : 0;
-  });
-  return n;
-}
-
 // Every bond of `a` to a heavy atom at least as long as a single bond of its
 // elements; a pair without lengths (C-Cl) does not count as single.
 bool AllBondsAtSingleLength(const OrderState& s, const KxAtomBase* a) {
@@ -59,12 +50,12 @@ bool AllBondsAtSingleLength(const OrderState& s, const KxAtomBase* a) {
 // neighbours, an oxygen or sulphur of two.
 bool TakesNoDoubleBond(const OrderState& s, const KxAtomBase* x) {
   const unsigned int z = s.Z(x);
-  const unsigned int degree = HeavyDegree(s, x);
+  const unsigned int degree = KxHeavyDegree(s, x);
   return (z == 7 && degree >= 3) || ((z == 8 || z == 16) && degree >= 2);
 }
 
 bool IsTwoConnectedNitrogen(const OrderState& s, const KxAtomBase* x) {
-  return s.Z(x) == 7 && HeavyDegree(s, x) == 2;
+  return s.Z(x) == 7 && KxHeavyDegree(s, x) == 2;
 }
 
 // Whether ring neighbour `b` would be left without a partner for a double
@@ -86,7 +77,7 @@ bool IsTwoConnectedNitrogen(const OrderState& s, const KxAtomBase* x) {
 // stretched reads as CH2-CH2-N= otherwise).
 bool LeftWithoutPartner(const OrderState& s, const KxAtomBase* b, const KxAtomBase* a, const KxAtomBase* e) {
   const unsigned int z = s.Z(b);
-  if ((z != 6 && z != 7) || (z == 7 && HeavyDegree(s, b) >= 3) || AllBondsAtSingleLength(s, b)) return false;
+  if ((z != 6 && z != 7) || (z == 7 && KxHeavyDegree(s, b) >= 3) || AllBondsAtSingleLength(s, b)) return false;
   bool partner = false;
   bool shortBond = false;
   bool saturatedNbrs = true;
@@ -117,7 +108,7 @@ constexpr double kPlausiblySingle = 1.5;
 // A carbon of two heavy bonds, both ring bonds, one in the single range
 // (KxOrderLengthRange) and both at least `near` single-like.
 bool IsTwoBondSingleCarbon(const OrderState& s, const KxAtomBase* x, double near) {
-  if (s.Z(x) != 6 || HeavyDegree(s, x) != 2) return false;
+  if (s.Z(x) != 6 || KxHeavyDegree(s, x) != 2) return false;
   bool ring = true;
   bool single = false;
   bool nearly = true;
@@ -250,7 +241,7 @@ bool KxFiveRingHoldsSaturatedCarbon(const OrderState& s, const KxAtomBase* a) {
   // whose short bond is its fused ring's), the other ring then losing its
   // sextet.
   const auto closesRun = [&](const KxAtomBase* x) {
-    if (HeavyDegree(s, x) == 2) return true;
+    if (KxHeavyDegree(s, x) == 2) return true;
     bool amide = false;
     if (s.Z(x) == 7)
       s.ForEachBond(x, [&](const KxBondBase* bond) {

@@ -383,6 +383,16 @@ void KxAssignAllenes(OrderState& s, const std::vector<KxAtomBase*>& atoms);
 // (indirubins, arylidene oxindoles). Before the ring step.
 void KxAssignDoublesBetweenRings(OrderState& s, const std::vector<KxBondBase*>& bonds);
 
+// The number of an atom's bonds to atoms other than hydrogen.
+inline unsigned int KxHeavyDegree(const OrderState& s, const KxAtomBase* a) {
+  unsigned int n = 0;
+  s.ForEachBond(a, [&](const KxBondBase* bond) {
+    const KxAtomBase* x = s.Nbr(bond, a);
+    n += x && s.Z(x) != 1 ? 1 : 0;
+  });
+  return n;
+}
+
 // Whether an atom holds a bond of order above 1.
 inline bool KxHoldsMultipleBond(const OrderState& s, const KxAtomBase* a) {
   bool any = false;
