@@ -35,6 +35,19 @@ bool KxIsShortRingCarbonyl(const OrderState& s, const KxAtomBase* c) {
   return carbonyl;
 }
 
+bool KxPairsOutOfRings(const OrderState& s, const KxAtomBase* a) {
+  // As near a double bond's length as a single one's, or nearer.
+  constexpr double kDoubleLike = 0.5;
+  if (KxHoldsMultipleBond(s, a)) return false;
+  bool outside = false;
+  s.ForEachBond(a, [&](const KxBondBase* ax) {
+    const KxAtomBase* x = s.Nbr(ax, a);
+    outside = outside || (x && !s.InRing(ax) && s.unsat[s.Idx(x)] && (s.hyb[s.Idx(x)] == 0 || s.hyb[s.Idx(x)] == 2) &&
+                          s.Order(ax) == 1 && KxSingleLikeness(s.mol, ax) < kDoubleLike);
+  });
+  return outside;
+}
+
 bool KxHoldsExocyclicAlkene(const OrderState& s, const KxAtomBase& ring, const KxAtomBase& partner) {
   // A partner in a ring of its own is left to the rings' own counts: a
   // short bond between two ring systems (an indirubin's, a push-pull dye's

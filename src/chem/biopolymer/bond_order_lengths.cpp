@@ -112,6 +112,15 @@ double KxSingleLikeness(const KxMolBase& mol, const KxBondBase* b) {
   return (std::sqrt(KxGetDistance2(mol, b->GetBgn(), b->GetEnd())) - dbl) / (sgl - dbl);
 }
 
+unsigned int KxHeavyDegree(const OrderState& s, const KxAtomBase* a) {
+  unsigned int n = 0;
+  s.ForEachBond(a, [&](const KxBondBase* bond) {
+    const KxAtomBase* x = s.Nbr(bond, a);
+    n += x && s.Z(x) != 1 ? 1 : 0;
+  });
+  return n;
+}
+
 bool KxIsRingEther(const OrderState& s, const KxAtomBase* x) {
   const unsigned int z = s.Z(x);
   return (z == 8 || z == 16) && s.InRing(x) && KxHeavyDegree(s, x) == 2;

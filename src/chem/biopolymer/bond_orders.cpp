@@ -1340,22 +1340,10 @@ void KekulizeUnsaturated(OrderState& s, const std::vector<KxAtomBase*>& atoms, c
   PreferShortDoubles(s, chosen, order);
   for (KxBondBase* b : chosen) b->SetOrder(order[b->GetIdx()]);
   // An atom the search left without a double bond keeps its open state
-  // where a bond out of the search as short as a double one leads to an
-  // open atom (a dibenzosuberylidene's C=C to the ring beside it), for the
-  // passes after to pair it there.
-  constexpr double kDoubleLike = 0.5;
+  // where it may still pair out of the rings (KxPairsOutOfRings).
   for (KxBondBase* b : chosen)
-    for (KxAtomBase* a : {b->GetBgn(), b->GetEnd()}) {
-      if (!s.Unsat(a)) continue;
-      bool outside = false;
-      if (!bond_orders_internal::KxHoldsMultipleBond(s, a))
-        s.ForEachBond(a, [&](const KxBondBase* ax) {
-          const KxAtomBase* x = s.Nbr(ax, a);
-          outside = outside || (x && !s.InRing(ax) && s.Unsat(x) && (s.Hyb(x) == 0 || s.Hyb(x) == 2) &&
-                                s.Order(ax) == 1 && KxSingleLikeness(s.mol, ax) < kDoubleLike);
-        });
-      if (!outside) s.Unsat(a) = 0;
-    }
+    for (KxAtomBase* a : {b->GetBgn(), b->GetEnd()})
+      if (s.Unsat(a) && !bond_orders_internal::KxPairsOutOfRings(s, a)) s.Unsat(a) = 0;
 }
 
 bool AssignTerminalDouble(OrderState& s, const KxAtomBase* a, unsigned int z) {

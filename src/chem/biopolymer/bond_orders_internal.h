@@ -265,6 +265,13 @@ uint8_t KxOwnAngleHyb(const OrderState& s, const KxAtomBase* atom);
 // The ring type of an atom, -1 when it cannot take part in an aromatic ring.
 int KxRingAtomType(const OrderState& s, const KxAtomBase& atom);
 
+// Whether an atom without a multiple bond has a single bond out of the
+// rings, as near a double bond's length as a single one's, to an atom
+// still open for one (trigonal or of one bond): a dibenzosuberylidene's
+// ring carbon, which the ring search leaves without a double bond, may
+// still pair there.
+bool KxPairsOutOfRings(const OrderState& s, const KxAtomBase* a);
+
 // Whether a ring carbon's single bond to `partner`, a carbon in no ring that
 // is not tetrahedral, is as short as a C=C, its ring bonds to carbons are
 // plainly longer and one of those carbons is a ring carbonyl by its length:
@@ -384,14 +391,7 @@ void KxAssignAllenes(OrderState& s, const std::vector<KxAtomBase*>& atoms);
 void KxAssignDoublesBetweenRings(OrderState& s, const std::vector<KxBondBase*>& bonds);
 
 // The number of an atom's bonds to atoms other than hydrogen.
-inline unsigned int KxHeavyDegree(const OrderState& s, const KxAtomBase* a) {
-  unsigned int n = 0;
-  s.ForEachBond(a, [&](const KxBondBase* bond) {
-    const KxAtomBase* x = s.Nbr(bond, a);
-    n += x && s.Z(x) != 1 ? 1 : 0;
-  });
-  return n;
-}
+unsigned int KxHeavyDegree(const OrderState& s, const KxAtomBase* a);
 
 // Whether an atom holds a bond of order above 1.
 inline bool KxHoldsMultipleBond(const OrderState& s, const KxAtomBase* a) {
