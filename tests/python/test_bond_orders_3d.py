@@ -248,11 +248,13 @@ def test_an_exocyclic_double_bond_its_length_holds_stays_out_of_the_ring(record,
 # 1.48-1.53 A, one of them in the single range) both say tetrahedral, in a
 # ring as flat as an aromatic one: taken into a sextet before, a C-C of
 # 1.50-1.53 A read double. A dihydropyridinone, a dihydropyrimidinone and
-# a dihydropyridone.
+# a dihydropyridone; and a 2H-chromene's OCH2, bent to 117 degrees, read
+# before as a benzopyran with a ring carbocation.
 @pytest.mark.parametrize("record, smiles", [
     (0, "c1ccc(cc1)C2=NC(=O)C(=CC2)O"),
     (1, "Cc1cc(ccc1O)C2=NC(=O)N=C(C2)c3ccccc3"),
     (2, "c1cc(c(c(c1)Cl)C(=O)NC2=CC(=O)N=CC2)Cl"),
+    (3, "c1ccc2c(c1)C=C(CO2)C[NH+]3CCN(CC3)C(=O)c4cccc(c4)c5ccn[nH]5"),
 ])
 def test_a_flat_six_ring_keeps_a_ch2_its_angle_and_lengths_call_tetrahedral(record, smiles):
     assert record_as(("clean3d_six_ring_ch2_heavy.xyz", record), "smi") == smiles
@@ -269,6 +271,9 @@ def test_a_flat_six_ring_keeps_a_ch2_its_angle_and_lengths_call_tetrahedral(reco
     ("clean3d_zinc299_pyrazoline_heavy.xyz", "CC1=NN([C@]2([C@@H]1[C@@H]3[C@@H](C2)C3(C)C)O)C(=S)NC(C)(C)C"),
     # a 2,3-diazabicyclo[2.2.1]heptene's 1.25 A N=N, read before as NH-NH
     ("clean3d_rcsb4323_cyclic_azo_heavy.xyz", "CCCCCC/C=C/[C@H]1[C@H]2C[C@@H]([C@@H]1C/C=C/CCCC(=O)[O-])N=N2"),
+    # a carene's 1.35 A C=C at its cyclopropane carbon, whose 60 degree
+    # angle makes its mean a tetrahedral one's: read before as saturated
+    ("clean3d_zinc2380_carene_heavy.xyz", "CC1=C2[C@H](C2(C)C)CC[C@@H]1NC3=CC(=O)CCC3"),
 ])
 def test_short_ring_bonds_of_two_connected_atoms_are_double(name, smiles):
     assert read_smiles(name) == smiles
@@ -301,6 +306,54 @@ def test_short_ring_bonds_of_two_connected_atoms_are_double(name, smiles):
 ])
 def test_single_length_carbons_of_flat_fused_five_rings_stay_saturated(name, smiles):
     assert read_smiles(name) == smiles
+
+
+# A five ring's CH2 whose bonds lie in (or within a few hundredths of) the
+# single range, in a ring as flat as an aromatic one, where the rest of the
+# ring pairs without it: a 2,3-dihydropyrazole's CH2 beside its C=C (C-C
+# 1.50 A), a 4H-pyrazole's beside its N=N (1.27 A), a fused imidazoline's
+# CH2-CH2 beside an amide N and its C=N (1.30 A), and a 2-arylamino-
+# imidazoline's CH2-CH2 (1.54 A) between its NH and N=. Each read before
+# as an aromatic pyrazole or imidazole, a C-C or C-N of 1.49-1.54 A double.
+@pytest.mark.parametrize("record, smiles", [
+    (0, "Cc1cccc(n1)C2=C(CNN2)c3ccc4c(n3)cccn4"),
+    (1, "c1[nH]c(=O)c2c(n1)CN=N2"),
+    (2, "CN1c2ccccc2C(=O)N3C1=NCC3"),
+    (3, "c1cc(ccc1NC2=NCCN2)Cl"),
+])
+def test_a_flat_five_ring_keeps_a_ch2_its_lengths_call_tetrahedral(record, smiles):
+    assert record_as(("clean3d_five_ring_ch2_heavy.xyz", record), "smi") == smiles
+
+
+# Double bonds out of rings that the lengths hold: a diazonium's N#N
+# (1.09 A, read before as a hydrazine's N-N), an N-hydroxy enamine's C=C
+# (1.35 A, read before as an oxime beside its C-N of 1.38 A), and the
+# exocyclic C=C (1.34 A) of a pyranylidene and a benzothiazolylidene
+# acetone, whose CH beside the C=O read before as a CH2 (leaving a ring
+# carbocation or an N+), and a dibenzosuberylidene's C=C (1.36 A) to the
+# piperidine beside it, read before with both carbons saturated.
+@pytest.mark.parametrize("record, smiles", [
+    (0, "CC(=O)O[C@H]1CC[C@@]2([C@H](C1)CC[C@H]3[C@H]2CC[C@]4([C@@H]3CC[C@@H]4C(=O)C[N+]#N)C)C"),
+    (1, "c1ccc(cc1)/C(=C/NO)/C=N/NC(=O)N"),
+    (2, "CC(=O)/C=C\\1/C=C2c3c(cc4cccc(c4c3O1)O)C[C@H](O2)CC(=O)OC"),
+    (3, "CCN\\1c2cc(ccc2S/C1=C\\C(=O)C)O"),
+    (4, "CC[N@@H+]1CCC(=C2c3ccccc3CCc4c2cccc4)[C@@H]1C"),
+])
+def test_double_bonds_out_of_rings_follow_their_lengths(record, smiles):
+    assert record_as(("clean3d_double_bonds_out_of_rings_heavy.xyz", record), "smi") == smiles
+
+
+# Aldiminium ions, whose C=N+ (1.29 A) beside the nitrogen's two C-N of
+# 1.49-1.51 A no neutral reading fits: a dimethyl aldiminium, a
+# dihydroisoquinolinium and a galantamine iminium, read before as
+# protonated amines with a CH2 each.
+@pytest.mark.parametrize("record, smiles", [
+    (0, "C[N+](=CCCC(=O)c1c(c(c2c(c1OC)cco2)OC)O)C"),
+    (1, "COc1cc2c(cc1OC)C=[N+](CC2)CC(=O)OC"),
+    (2, "COc1ccc2c3c1O[C@@H]4[C@@]3(CC[N+](=C2)CCCCCCCCN5C(=O)c6ccccc6C5=O)C=C[C@@H](C4)O"),
+])
+def test_an_aldiminium_keeps_its_c_n_double_bond_and_charge(record, smiles):
+    assert record_as(("clean3d_iminiums_heavy.xyz", record), "smi") == smiles
 
 
 # Ring double bonds beside bonds that are short for their own elements: an

@@ -35,6 +35,19 @@ bool KxIsShortRingCarbonyl(const OrderState& s, const KxAtomBase* c) {
   return carbonyl;
 }
 
+bool KxPairsOutOfRings(const OrderState& s, const KxAtomBase* a) {
+  // As near a double bond's length as a single one's, or nearer.
+  constexpr double kDoubleLike = 0.5;
+  if (KxHoldsMultipleBond(s, a)) return false;
+  bool outside = false;
+  s.ForEachBond(a, [&](const KxBondBase* ax) {
+    const KxAtomBase* x = s.Nbr(ax, a);
+    outside = outside || (x && !s.InRing(ax) && s.unsat[s.Idx(x)] && (s.hyb[s.Idx(x)] == 0 || s.hyb[s.Idx(x)] == 2) &&
+                          s.Order(ax) == 1 && KxSingleLikeness(s.mol, ax) < kDoubleLike);
+  });
+  return outside;
+}
+
 bool KxHoldsExocyclicAlkene(const OrderState& s, const KxAtomBase& ring, const KxAtomBase& partner) {
   // A partner in a ring of its own is left to the rings' own counts: a
   // short bond between two ring systems (an indirubin's, a push-pull dye's
@@ -56,8 +69,28 @@ bool KxHoldsExocyclicAlkene(const OrderState& s, const KxAtomBase& ring, const K
   // of three bonds lying flat, and no other bond of it lies in the double
   // range (a nitroso enamine's C=C to a thiadiazoline, its partner's bonds
   // to N 1.43 angstrom). One of fewer bonds (a methyl or a benzyl CH2 that
-  // a crystal's coordinates shortened) may be saturated instead.
-  if (s.Degree(&partner) != 3 || !KxIsFlatThreeBondCentre(s.mol, &partner)) return false;
+  // a crystal's coordinates shortened) may be saturated instead, but not
+  // the CH of an enone, trigonal by its angle, whose other neighbour is a
+  // carbonyl carbon by its C=O, on a ring carbon beside a ring N, O or S
+  // whose lone pair the ylidene's push-pull takes (a pyranylidene or
+  // benzothiazolylidene acetone's); on a benzene ring's carbon it is an
+  // aryl acetamide's CH2.
+  if (s.Degree(&partner) == 2) {
+    bool hetero = false;
+    s.ForEachBond(&ring, [&](const KxBondBase* bond) {
+      const KxAtomBase* nbr = s.Nbr(bond, &ring);
+      const unsigned int z = nbr ? s.Z(nbr) : 0;
+      hetero = hetero || (s.InRing(bond) && (z == 7 || z == 8 || z == 16));
+    });
+    bool enone = false;
+    s.ForEachBond(&partner, [&](const KxBondBase* bond) {
+      const KxAtomBase* nbr = s.Nbr(bond, &partner);
+      if (!enone && nbr && nbr != &ring && s.Z(nbr) == 6) enone = KxIsShortRingCarbonyl(s, nbr);
+    });
+    if (!hetero || !enone || s.hyb[s.Idx(&partner)] != 2) return false;
+  } else if (s.Degree(&partner) != 3 || !KxIsFlatThreeBondCentre(s.mol, &partner)) {
+    return false;
+  }
   bool partnerElsewhere = false;
   s.ForEachBond(&partner, [&](const KxBondBase* bond) {
     const KxAtomBase* nbr = s.Nbr(bond, &partner);

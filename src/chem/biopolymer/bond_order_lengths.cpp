@@ -42,6 +42,19 @@ bool IsOutOfRingPlane(const OrderState& s, const KxAtomBase* a) {
   return out;
 }
 
+// A ring carbon of two bonds beside a ring ether's O or S, whose lengths
+// call it tetrahedral (KxTetrahedralByLength): a 2H-chromene's OCH2, bent
+// to 117 degrees in a ring as flat as a benzopyrylium's, which a ring that
+// holds an ether's O cannot be uncharged.
+bool IsEtherRingCh2(const OrderState& s, const KxAtomBase* a) {
+  bool ether = false;
+  s.ForEachBond(a, [&](const KxBondBase* ab) {
+    const KxAtomBase* b = s.Nbr(ab, a);
+    ether = ether || (b && s.InRing(ab) && KxIsRingEther(s, b));
+  });
+  return ether && s.Degree(a) == 2 && KxTetrahedralByLength(s, a);
+}
+
 }  // namespace
 
 // Of the bonds that the records of some 11,000 embedded and force-field-
@@ -99,6 +112,20 @@ double KxSingleLikeness(const KxMolBase& mol, const KxBondBase* b) {
   return (std::sqrt(KxGetDistance2(mol, b->GetBgn(), b->GetEnd())) - dbl) / (sgl - dbl);
 }
 
+unsigned int KxHeavyDegree(const OrderState& s, const KxAtomBase* a) {
+  unsigned int n = 0;
+  s.ForEachBond(a, [&](const KxBondBase* bond) {
+    const KxAtomBase* x = s.Nbr(bond, a);
+    n += x && s.Z(x) != 1 ? 1 : 0;
+  });
+  return n;
+}
+
+bool KxIsRingEther(const OrderState& s, const KxAtomBase* x) {
+  const unsigned int z = s.Z(x);
+  return (z == 8 || z == 16) && s.InRing(x) && KxHeavyDegree(s, x) == 2;
+}
+
 bool KxTetrahedralByLength(const OrderState& s, const KxAtomBase* a) {
   if (s.Z(a) != 6) return false;
   // Both bonds most of the way to single too: an aromatic ring poorly
@@ -116,10 +143,12 @@ bool KxTetrahedralByLength(const OrderState& s, const KxAtomBase* a) {
   // ring holds its unsaturation without the CH2. A ring CH of an aromatic
   // system that a poorly refined structure bends and stretches alike has
   // neighbours of aromatic bonds, none that short.
+  // An ether's O or S neighbour needs no double bond (a 2H-chromene's
+  // OCH2).
   bool partnered = true;
   s.ForEachBond(a, [&](const KxBondBase* ab) {
     const KxAtomBase* b = s.Nbr(ab, a);
-    if (!partnered || !b) return;
+    if (!partnered || !b || KxIsRingEther(s, b)) return;
     bool dbl = false;
     s.ForEachBond(b, [&](const KxBondBase* bx) {
       dbl = dbl || (bx != ab && KxOrderByLength(s.mol, bx) == KxLengthSays::Double);
@@ -138,20 +167,29 @@ void KxSettleSingleBondedAtoms(OrderState& s, const std::vector<KxAtomBase*>& at
     // Kekule step): an atom outside rings keeps what its angles say.
     if ((hyb != 1 && hyb != 2) || (z != 6 && z != 7) || !s.InRing(a)) continue;
     // Bonds to hydrogens say nothing of the atom's own multiple bond.
+    // Past a bond that is not single only a carbon of two bonds, which may
+    // be a five ring's CH2, needs the rest.
+    const bool twoBondCarbon = z == 6 && s.Degree(a) == 2;
     unsigned int heavy = 0;
-    bool single = true;
+    unsigned int singles = 0;
     s.ForEachBond(a, [&](const KxBondBase* bond) {
       const KxAtomBase* nbr = s.Nbr(bond, a);
-      if (!single || !nbr || s.Z(nbr) == 1) return;
+      if (!nbr || s.Z(nbr) == 1 || (singles != heavy && !twoBondCarbon)) return;
       ++heavy;
       const double from = PlainlySingleFrom(z, s.Z(nbr));
-      single = from > 0.0 && coords.Distance2(a, nbr) >= from * from;
+      singles += from > 0.0 && coords.Distance2(a, nbr) >= from * from ? 1 : 0;
     });
+    // A five ring's CH2 need not have both bonds in the single range (a
+    // pyrazoline's beside its C=C, 1.49 angstrom): its ring tells.
+    if (twoBondCarbon && heavy == 2 && singles > 0 && KxFiveRingHoldsSaturatedCarbon(s, a)) {
+      hyb = 3;
+      continue;
+    }
     // A centre of three bonds that lies flat is trigonal however long its
     // bonds: a structure refined with planarity restrained and lengths free
     // stretches a ring's C=C so.
-    if (!single || heavy < 2 || KxIsFlatThreeBondCentre(s.mol, a)) continue;
-    if (IsOutOfRingPlane(s, a) || KxFlatFiveRingHoldsSingleAtom(s, a)) hyb = 3;
+    if (singles != heavy || heavy < 2 || KxIsFlatThreeBondCentre(s.mol, a)) continue;
+    if (IsOutOfRingPlane(s, a) || KxFlatFiveRingHoldsSingleAtom(s, a) || IsEtherRingCh2(s, a)) hyb = 3;
   }
 }
 

@@ -53,6 +53,21 @@ bool StandsOut(OrderState& s, const KxAtomBase* atom, const KxBondBase* bond, do
   return stands;
 }
 
+// Whether two carbon neighbours of `a` are bonded to each other.
+bool InCyclopropane(const OrderState& s, const KxAtomBase* a) {
+  bool found = false;
+  s.ForEachBond(a, [&](const KxBondBase* ax) {
+    const KxAtomBase* x = s.Nbr(ax, a);
+    if (found || !x || s.Z(x) != 6 || !s.InRing(ax)) return;
+    s.ForEachBond(x, [&](const KxBondBase* xy) {
+      const KxAtomBase* y = s.Nbr(xy, x);
+      if (found || !y || y == a || s.Z(y) != 6 || !s.InRing(xy)) return;
+      s.ForEachBond(y, [&](const KxBondBase* ya) { found = found || s.Nbr(ya, y) == a; });
+    });
+  });
+  return found;
+}
+
 }  // namespace
 
 void KxMarkShortRingDoubles(OrderState& s, const std::vector<KxBondBase*>& bonds) {
@@ -83,9 +98,11 @@ void KxMarkShortRingDoubles(OrderState& s, const std::vector<KxBondBase*>& bonds
                           (s.Degree(c) == 3 && KxIsFlatThreeBondCentre(s.mol, c)));
     if ((d2 >= limit2 && !flatEnd) || !StandsOut(s, a, b, d2) || !StandsOut(s, c, b, d2)) continue;
     // Only a two-connected atom's angle is the ring's alone; a carbon of
-    // three shows its own.
-    if (s.Hyb(a) == 3 && s.Degree(a) == 3) continue;
-    if (s.Hyb(c) == 3 && s.Degree(c) == 3) continue;
+    // three shows its own, but for one of a cyclopropane whose 60 degrees
+    // pull the mean down, beside a partner its own angles call trigonal (a
+    // carene's C=C at its cyclopropane).
+    if (s.Hyb(a) == 3 && s.Degree(a) == 3 && !(InCyclopropane(s, a) && s.Hyb(c) != 3)) continue;
+    if (s.Hyb(c) == 3 && s.Degree(c) == 3 && !(InCyclopropane(s, c) && s.Hyb(a) != 3)) continue;
     s.Hyb(a) = 2;
     s.Hyb(c) = 2;
   }

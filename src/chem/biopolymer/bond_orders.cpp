@@ -282,10 +282,14 @@ void EstimateGeometryHyb(OrderState& s, const std::vector<KxAtomBase*>& atoms) {
           // double bond out by its length (a C=O, a C=N): with the CH2 out,
           // its five other atoms pair up only so. Without one, a benzene's,
           // a pyridine's or a pyridinium's ring that a poorly refined
-          // structure bends and stretches so locally is by far the likelier.
+          // structure bends and stretches so locally is by far the likelier,
+          // unless the ring holds an ether's O or S (a 2H-chromene).
           int out = -1;  // asked once, where an atom needs it
           const auto holdsDoubleOut = [&] {
-            if (out < 0) out = HoldsDoubleBondOut(s, ring) ? 1 : 0;
+            if (out < 0) {
+              out = HoldsDoubleBondOut(s, ring) ? 1 : 0;
+              for (const KxAtomBase* r : ring) out = out || bond_orders_internal::KxIsRingEther(s, r) ? 1 : 0;
+            }
             return out == 1;
           };
           for (const KxAtomBase* r : ring) {
@@ -580,21 +584,24 @@ bool AssignCarbonylLike(OrderState& s, const KxAtomBase* c) {
       cand = PickShorterBond(s.mol, c, cand, b);
     }
   }
-  if (two) {
-    // A C=C to a carbon outside rings still without a double bond, of
-    // three bonds lying flat (it must hold one), that is nearer its double
-    // length than the C=N is to its own: an enediamine's, a nitroso
-    // enamine's (1.38 angstrom beside C-N of 1.40 and 1.42).
-    const double imineLike = KxSingleLikeness(s.mol, cand);
+  // A C=C to a carbon outside rings still without a double bond, of three
+  // bonds lying flat (it must hold one), that is nearer its double length
+  // than the C=N is to its own: an enediamine's, a nitroso enamine's (1.38
+  // angstrom beside C-N of 1.40 and 1.42), an N-hydroxy enamine's beside
+  // its C-N of 1.38.
+  const auto preferAlkene = [&](KxBondBase* imine) {
+    const double imineLike = KxSingleLikeness(s.mol, imine);
     for (const auto& [b, nbr, z] : nbrs) {
       if (z != 6 || s.Hyb(nbr) != 2 || s.InRing(nbr) || s.Degree(nbr) != 3 || HasMultipleBond(s, nbr) ||
           !(KxSingleLikeness(s.mol, b) < imineLike) || !bond_orders_internal::KxIsFlatThreeBondCentre(s.mol, nbr))
         continue;
-      cand = b;
       s.Unsat(nbr) = 0;
-      break;
+      return b;
     }
-    cand->SetOrder(2);
+    return imine;
+  };
+  if (two) {
+    preferAlkene(cand)->SetOrder(2);
     return false;
   }
   // Oximes.
@@ -620,7 +627,7 @@ bool AssignCarbonylLike(OrderState& s, const KxAtomBase* c) {
     cand = b;
   }
   if (valid && cand) {
-    cand->SetOrder(2);
+    preferAlkene(cand)->SetOrder(2);
     return false;
   }
   return true;
@@ -1360,10 +1367,12 @@ void KekulizeUnsaturated(OrderState& s, const std::vector<KxAtomBase*>& atoms, c
   if (chosen.empty()) return;
   SearchInOwnOrder(s, chosen, order);
   PreferShortDoubles(s, chosen, order);
-  for (KxBondBase* b : chosen) {
-    s.Unsat(b->GetBgn()) = s.Unsat(b->GetEnd()) = 0;
-    b->SetOrder(order[b->GetIdx()]);
-  }
+  for (KxBondBase* b : chosen) b->SetOrder(order[b->GetIdx()]);
+  // An atom the search left without a double bond keeps its open state
+  // where it may still pair out of the rings (KxPairsOutOfRings).
+  for (KxBondBase* b : chosen)
+    for (KxAtomBase* a : {b->GetBgn(), b->GetEnd()})
+      if (s.Unsat(a) && !bond_orders_internal::KxPairsOutOfRings(s, a)) s.Unsat(a) = 0;
 }
 
 bool AssignTerminalDouble(OrderState& s, const KxAtomBase* a, unsigned int z) {
@@ -1377,6 +1386,10 @@ bool AssignTerminalDouble(OrderState& s, const KxAtomBase* a, unsigned int z) {
   }
   return false;
 }
+
+// The single-likeness (KxSingleLikeness) from which a diazonium's bond to
+// carbon is no diazo compound's C=N (1.37 angstrom for a C-N).
+constexpr double kDiazoniumSingleOut = 0.5;
 
 void AssignRemainingMultiples(OrderState& s, const std::vector<KxBondBase*>& bonds) {
   for (KxBondBase* b : bonds) {
@@ -1398,6 +1411,17 @@ void AssignRemainingMultiples(OrderState& s, const std::vector<KxBondBase*>& bon
         triple = d2 < (hp == 1 && hq == 1 ? 2.1025 : 1.5625);
       } else if ((zp == 6 && zq == 7) || (zp == 7 && zq == 6)) {
         triple = d2 < 1.4884;
+      } else if (zp == 7 && zq == 7) {
+        // A diazonium's N#N, 1.10 angstrom, its inner nitrogen's other bond
+        // a single one (1.39-1.43); a diazo compound's N=N to its end is
+        // as short, but beside its C=N of 1.30.
+        KxAtomBase* inner = s.Degree(p) == 2 ? p : q;
+        bool singleOut = false;
+        s.ForEachBond(inner, [&](const KxBondBase* out) {
+          if (out != b) singleOut = KxSingleLikeness(s.mol, out) >= kDiazoniumSingleOut;
+        });
+        triple = d2 < 1.3225 && s.Degree(inner == p ? q : p) == 1 && singleOut;
+        if (triple) inner->SetFormalCharge(1);
       }
       if (triple) {
         b->SetOrder(3);
@@ -1443,6 +1467,7 @@ void KxPerceiveBondOrders(KxMolBase& mol) {
   for (KxAtomBase* a : atoms) InitUnsaturation(s, a);
   bond_orders_internal::KxAssignNOxides(s, atoms);
   bond_orders_internal::KxAssignStatedNOxides(s, stated);
+  bond_orders_internal::KxAssignIminiums(s, atoms);
   bond_orders_internal::KxAssignAllenes(s, atoms);
   for (const KxAtomBase* a : atoms) CheckUnsaturationPartner(s, a);
   bond_orders_internal::KxAssignDoublesBetweenRings(s, bonds);

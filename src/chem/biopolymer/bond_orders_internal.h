@@ -232,6 +232,13 @@ void KxMarkShortRingDoubles(OrderState& s, const std::vector<KxBondBase*>& bonds
 // KxMarkShortRingDoubles, before the group rules.
 void KxMarkRingImines(OrderState& s, const std::vector<KxBondBase*>& bonds);
 
+// Gives a flat nitrogen of three bonds (none to hydrogen listed), whose bond
+// to a trigonal carbon of two heavy bonds lies in the double range and whose
+// other two lie in the single range, its C=N and a charge: an aldiminium
+// ion, which no neutral reading of those lengths fits. After the per-atom rules, before the ring
+// step.
+void KxAssignIminiums(OrderState& s, const std::vector<KxAtomBase*>& atoms);
+
 // Gives the N-oxide of an imine or azo compound (a nitrone, an azoxy group),
 // a trigonal nitrogen of three bonds whose one-bond oxygen and one C or N
 // neighbour are each as near as a double bond, its N=O (separated into
@@ -257,6 +264,13 @@ uint8_t KxOwnAngleHyb(const OrderState& s, const KxAtomBase* atom);
 
 // The ring type of an atom, -1 when it cannot take part in an aromatic ring.
 int KxRingAtomType(const OrderState& s, const KxAtomBase& atom);
+
+// Whether an atom without a multiple bond has a single bond out of the
+// rings, as near a double bond's length as a single one's, to an atom
+// still open for one (trigonal or of one bond): a dibenzosuberylidene's
+// ring carbon, which the ring search leaves without a double bond, may
+// still pair there.
+bool KxPairsOutOfRings(const OrderState& s, const KxAtomBase* a);
 
 // Whether a ring carbon's single bond to `partner`, a carbon in no ring that
 // is not tetrahedral, is as short as a C=C, its ring bonds to carbons are
@@ -311,6 +325,15 @@ double KxSingleLikeness(const KxMolBase& mol, const KxBondBase* b);
 // indoline).
 bool KxFlatFiveRingHoldsSingleAtom(const OrderState& s, const KxAtomBase* a);
 
+// Whether carbon `a` of two ring bonds, one in the single range and both
+// most of the way to single (KxSingleLikeness), is the CH2 of a five ring
+// that is no sextet: beside a CH2 whose bonds are nearly single (or nearly
+// single itself beside such a CH2), with the ring's other bonds holding one
+// in the double range or a second CH2 joined to it by a single bond, and
+// the ring's other carbons pairing without it (a pyrazoline, a 4H-pyrazole,
+// a 4,5-dihydroimidazole, flat as their conjugation holds them).
+bool KxFiveRingHoldsSaturatedCarbon(const OrderState& s, const KxAtomBase* a);
+
 // Whether a carbon of two bonds, which its angle takes for tetrahedral, has
 // the lengths of one too: a bond in the single range and both most of the
 // way from a double bond's length to a single one's (KxSingleLikeness),
@@ -320,6 +343,11 @@ bool KxFlatFiveRingHoldsSingleAtom(const OrderState& s, const KxAtomBase* a);
 // pyrrole's NH gives its ring a lone pair over two single bonds, which a
 // poorly refined structure stretches and bends alike.
 bool KxTetrahedralByLength(const OrderState& s, const KxAtomBase* a);
+
+// Whether a ring O or S has two heavy neighbours: it takes no double bond
+// uncharged, so a six ring that holds one is no benzene, pyridine or
+// pyridinium that a poorly refined structure stretched.
+bool KxIsRingEther(const OrderState& s, const KxAtomBase* x);
 
 // A carbon or nitrogen whose bonds to heavy atoms are all too long to be
 // multiple is tetrahedral whatever its angles say (two ring CH2 of a
@@ -370,6 +398,9 @@ void KxAssignAllenes(OrderState& s, const std::vector<KxAtomBase*>& atoms);
 // C=C, where every ring bond of both carbons is single by its length
 // (indirubins, arylidene oxindoles). Before the ring step.
 void KxAssignDoublesBetweenRings(OrderState& s, const std::vector<KxBondBase*>& bonds);
+
+// The number of an atom's bonds to atoms other than hydrogen.
+unsigned int KxHeavyDegree(const OrderState& s, const KxAtomBase* a);
 
 // Whether an atom holds a bond of order above 1.
 inline bool KxHoldsMultipleBond(const OrderState& s, const KxAtomBase* a) {
