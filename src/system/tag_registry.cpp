@@ -1,8 +1,11 @@
 #include "system/tag_registry.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <memory>
+#include <new>
 
 #include "system/error_handler.h"
 
@@ -37,6 +40,13 @@ uint32_t NameHash(std::string_view name) {
   return static_cast<uint32_t>(h ^ (h >> 32));
 }
 
+// A page's storage. Its names are made only as their ids are issued (and the
+// reserved ones of page 0 with the page): 32768 made and destroyed strings
+// would cost the start and end of every process more than a small read.
+std::string* NewPage() {
+  return static_cast<std::string*>(::operator new(sizeof(std::string) * KxTagRegistry::kPageSize));
+}
+
 struct GlobalRegistry {
   KxTagRegistry registry;
   ~GlobalRegistry() { g_global_gone.store(true, std::memory_order_release); }
@@ -44,20 +54,39 @@ struct GlobalRegistry {
 
 }  // namespace
 
+// The page table comes zeroed from calloc, which leaves the pages of memory
+// it maps untouched: most of the table is never read.
 KxTagRegistry::KxTagRegistry(uint32_t page_limit)
-    : pages_(new std::atomic<std::string*>[kPageCount]),
+    : pages_(static_cast<std::string**>(std::calloc(kPageCount, sizeof(std::string*)))),
       page_limit_(std::clamp<uint32_t>(page_limit, 1, kPageCount)),
       serial_(g_next_serial.fetch_add(1, std::memory_order_relaxed)) {
-  for (uint32_t i = 0; i < kPageCount; ++i) pages_[i].store(nullptr, std::memory_order_relaxed);
-  std::string* page0 = new std::string[kPageSize];
+  if (!pages_) throw std::bad_alloc();
+  std::string* page0;
+  try {
+    page0 = NewPage();
+  } catch (...) {
+    std::free(pages_);
+    throw;
+  }
+  std::uninitialized_value_construct_n(page0, kFirstFreeId);
   page0[kBondStereoId] = "KxBondStereo";
-  pages_[0].store(page0, std::memory_order_release);
+  Page(0).store(page0, std::memory_order_release);
   ids_.Insert(0, NameHash({}));
   ids_.Insert(kBondStereoId, NameHash("KxBondStereo"));
 }
 
+// Every page before the counter's is full; the counter's holds its slots
+// below the counter (page 0 at least the reserved ones, which it starts at).
 KxTagRegistry::~KxTagRegistry() {
-  for (uint32_t i = 0; i < kPageCount; ++i) delete[] pages_[i].load(std::memory_order_acquire);
+  const uint32_t counter = next_id_.load(std::memory_order_acquire);
+  const uint32_t last = counter >> 16;
+  for (uint32_t i = 0; i <= last; ++i) {
+    std::string* p = Page(i).load(std::memory_order_acquire);
+    if (p == nullptr) continue;
+    std::destroy_n(p, i < last ? kPageSize : (counter & kSlotMask));
+    ::operator delete(p);
+  }
+  std::free(pages_);
 }
 
 KxTagRegistry& KxTagRegistry::Instance() {
@@ -72,7 +101,7 @@ std::string_view KxTagRegistry::NameView(uint32_t id) const {
   const uint32_t page = id >> 16, slot = id & kSlotMask;
   if (slot >= kPageSize) return {};
   if (id >= kFirstFreeId && id >= next_id_.load(std::memory_order_acquire)) return {};
-  const std::string* p = pages_[page].load(std::memory_order_acquire);
+  const std::string* p = Page(page).load(std::memory_order_acquire);
   if (p == nullptr) return {};
   return p[slot];
 }
@@ -81,7 +110,7 @@ const char* KxTagRegistry::GetName(uint32_t id) const {
   const uint32_t page = id >> 16, slot = id & kSlotMask;
   if (slot >= kPageSize) return "";
   if (id >= kFirstFreeId && id >= next_id_.load(std::memory_order_acquire)) return "";
-  const std::string* p = pages_[page].load(std::memory_order_acquire);
+  const std::string* p = Page(page).load(std::memory_order_acquire);
   return p ? p[slot].c_str() : "";
 }
 
@@ -164,14 +193,19 @@ uint32_t KxTagRegistry::LookupLocked(std::string_view name, uint32_t hash, Threa
       const uint32_t counter = next_id_.load(std::memory_order_relaxed);
       const uint32_t page = counter >> 16;
       if ((counter & kSlotMask) < kPageSize) {
-        std::string* p = pages_[page].load(std::memory_order_relaxed);
-        p[counter & kSlotMask].assign(name.data(), name.size());
+        std::string* p = Page(page).load(std::memory_order_relaxed);
+        new (p + (counter & kSlotMask)) std::string(name);
         id = counter;
         next_id_.store(counter + 1, std::memory_order_release);
       } else if (page + 1 < page_limit_) {
-        std::string* p = new std::string[kPageSize];
-        p[0].assign(name.data(), name.size());
-        pages_[page + 1].store(p, std::memory_order_release);
+        std::string* p = NewPage();
+        try {
+          new (p) std::string(name);
+        } catch (...) {
+          ::operator delete(p);
+          throw;
+        }
+        Page(page + 1).store(p, std::memory_order_release);
         id = (page + 1) << 16;
         next_id_.store(id | 1, std::memory_order_release);
       } else {

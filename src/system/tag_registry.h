@@ -91,9 +91,13 @@ class KxTagRegistry {
  private:
   uint32_t LookupLocked(std::string_view name, uint32_t hash, ThreadCache* cache);
 
-  // Published with release after the page's slots are filled; read with
-  // acquire without the lock.
-  std::unique_ptr<std::atomic<std::string*>[]> pages_;
+  // Page `page` (of kPageCount), null until opened: published with release
+  // after the page's first slot is filled, read with acquire without the
+  // lock. A page holds made strings only in its issued slots (and page 0 in
+  // its reserved ones): see the destructor.
+  std::atomic_ref<std::string*> Page(uint32_t page) const { return std::atomic_ref<std::string*>(pages_[page]); }
+
+  std::string** const pages_;  // from calloc
   IdTable ids_;                     // guarded by mutex_
   std::atomic<uint32_t> next_id_{kFirstFreeId};
   const uint32_t page_limit_;
