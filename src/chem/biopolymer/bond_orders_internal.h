@@ -258,6 +258,11 @@ void KxAssignNOxides(OrderState& s, const std::vector<KxAtomBase*>& atoms);
 // beside a nitrogen charged for its four bonds. Beside KxAssignNOxides.
 void KxAssignStatedNOxides(OrderState& s, const std::vector<const KxBondBase*>& stated);
 
+// The longest N-O (angstrom) that KxAssignStatedNOxides takes for an
+// N-oxide's, beside a stated double bond of an aromatic ring's nitrogen or
+// of another's; a longer one is an N-OH.
+double KxStatedNOxideLongest(bool aromatic);
+
 // The geometry code of an atom from its own bond angles alone
 // (KxBondAngleHyb; 0 for fewer than two bonds): what the state's code was
 // before a flat ring or a partner check overruled it.

@@ -152,6 +152,20 @@ TEST(PDBWrite, DefaultConectStatesEveryMultipleBondOfARingAmide) {
   EXPECT_EQ(ReadBack(text), Smiles(mol));
 }
 
+// A furoxan whose N-oxide a crystal refined as long as an N-OH (3BKI's
+// FQX, N-O 1.43 angstrom, heavy atoms only): our read, the charge columns
+// unread, takes a stated C=N+ beside it for an N-hydroxy cation, so the
+// file leaves what our read needs to the coordinates, and our read gives
+// the oxide back.
+TEST(PDBWrite, DefaultConectLeavesALongNOxideToOurRead) {
+  KxGraphMolecule mol;
+  ASSERT_TRUE(KxReadMolFromBuffer(mol, KxFormat::SDF, KxDefaultIFlavor(KxFormat::SDF), false,
+                                  kxtest::ReadFileBytes(kxtest::DataPath("stated_orders/long_n_oxide.sdf"))));
+  const std::string text = KxWriteMolToBuffer(KxFormat::PDB, KxDefaultOFlavor(KxFormat::PDB), false, mol);
+  EXPECT_EQ(ReadBack(text), Smiles(mol));
+  EXPECT_EQ(ReadBack(text), "c1c2c(cc3c1no[n+]3[O-])[nH]c(=O)c(=O)[nH]2");
+}
+
 // A benzodiazepine N-oxide with its charges (chlordiazepoxide, from Debian's
 // data): other readers that take the C=N+ from CONECT alone read it only
 // when the file repeats the partner, whatever our own read would perceive.
