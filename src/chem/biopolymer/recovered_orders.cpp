@@ -238,21 +238,25 @@ bool KxHoldsLongStatedNOxide(const KxMolBase& mol) {
   for (IterPtr<KxAtomBase> a(mol.GetAtoms()); a->IsValid(); a->Next()) {
     const KxAtomBase& n = a->Current();
     if (!n.IsNitrogen() || n.GetFormalCharge() != 1 || n.GetExplicitDegree() != 3) continue;
-    // As our read takes it (KxAssignStatedNOxides): one double bond, to a
-    // carbon or a nitrogen (a nitro group's N=O is another read's), and one
-    // one-bond oxygen.
-    unsigned int doubles = 0, oxygens = 0;
+    // As our read takes it (KxAssignStatedNOxides): a ring double bond to
+    // a carbon, the other bond to a ring carbon too (a pyridine's N-oxide,
+    // whose ring our read left to the coordinates takes for a sextet with
+    // the oxide), and one one-bond oxygen.
+    unsigned int ringDoubles = 0, carbons = 0, oxygens = 0;
     const KxAtomBase* oxide = nullptr;
     for (IterPtr<KxBondBase> b(n.GetBonds()); b->IsValid(); b->Next()) {
       const KxAtomBase* x = b->Current().GetNbr(&n);
       if (!x) continue;
-      if (b->Current().GetOrder() == 2 && (x->IsCarbon() || x->IsNitrogen())) ++doubles;
+      if (x->IsCarbon() && b->Current().IsInRing()) {
+        ++carbons;
+        ringDoubles += b->Current().GetOrder() == 2;
+      }
       if (x->IsOxygen() && x->GetExplicitDegree() == 1) {
         ++oxygens;
         oxide = x;
       }
     }
-    if (doubles == 1 && oxygens == 1 && oxide->GetFormalCharge() == -1 &&
+    if (ringDoubles == 1 && carbons == 2 && oxygens == 1 && oxide->GetFormalCharge() == -1 &&
         !(KxGetDistance2(mol, &n, oxide) < longest * longest))
       return true;
   }

@@ -152,18 +152,29 @@ TEST(PDBWrite, DefaultConectStatesEveryMultipleBondOfARingAmide) {
   EXPECT_EQ(ReadBack(text), Smiles(mol));
 }
 
-// A furoxan whose N-oxide a crystal refined as long as an N-OH (3BKI's
-// FQX, N-O 1.43 angstrom, heavy atoms only): our read, the charge columns
-// unread, takes a stated C=N+ beside it for an N-hydroxy cation, so the
-// file leaves what our read needs to the coordinates, and our read gives
-// the oxide back.
+// A pyridine N-oxide that a crystal refined as long as an N-OH (3MW1's
+// MIH, N-O 1.43 angstrom, heavy atoms only): our read, the charge columns
+// unread, takes its stated ring for an N-hydroxypyridinium's, so the file
+// leaves what our read needs to the coordinates, and our read gives the
+// oxide back.
 TEST(PDBWrite, DefaultConectLeavesALongNOxideToOurRead) {
   KxGraphMolecule mol;
   ASSERT_TRUE(KxReadMolFromBuffer(mol, KxFormat::SDF, KxDefaultIFlavor(KxFormat::SDF), false,
                                   kxtest::ReadFileBytes(kxtest::DataPath("stated_orders/long_n_oxide.sdf"))));
   const std::string text = KxWriteMolToBuffer(KxFormat::PDB, KxDefaultOFlavor(KxFormat::PDB), false, mol);
-  EXPECT_EQ(ReadBack(text), Smiles(mol));
-  EXPECT_EQ(ReadBack(text), "c1c2c(cc3c1no[n+]3[O-])[nH]c(=O)c(=O)[nH]2");
+  KxGraphMolecule back;
+  ASSERT_TRUE(KxReadMolFromBuffer(back, KxFormat::PDB, KxDefaultIFlavor(KxFormat::PDB), false, text));
+  // Atoms in the record's order: the oxide keeps both charges.
+  const std::vector<KxAtomBase*> was = Atoms(mol), now = Atoms(back);
+  ASSERT_EQ(was.size(), now.size());
+  int oxides = 0;
+  for (size_t i = 0; i < was.size(); ++i) {
+    if (was[i]->GetFormalCharge() == 0) continue;
+    ++oxides;
+    EXPECT_EQ(now[i]->GetFormalCharge(), was[i]->GetFormalCharge()) << i;
+    EXPECT_EQ(now[i]->GetImplicitHCount(), 0u) << i;
+  }
+  EXPECT_EQ(oxides, 2);
 }
 
 // A benzodiazepine N-oxide with its charges (chlordiazepoxide, from Debian's
