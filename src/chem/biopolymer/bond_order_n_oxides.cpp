@@ -112,6 +112,8 @@ void KxAssignNOxides(OrderState& s, const std::vector<KxAtomBase*>& atoms) {
   }
 }
 
+double KxStatedNOxideLongest(bool aromatic) { return aromatic ? kAmineOxide : kNOxide; }
+
 void KxAssignStatedNOxides(OrderState& s, const std::vector<const KxBondBase*>& stated) {
   for (const KxBondBase* bond : stated) {
     if (s.Order(bond) != 2) continue;
@@ -141,7 +143,7 @@ void KxAssignStatedNOxides(OrderState& s, const std::vector<const KxBondBase*>& 
       // nitrone's, up to an amine oxide's, while an N-hydroxypyridinium's
       // lies with the hydroxylammoniums' at 1.39 and longer.
       if (!others || oxygens != 1 || oxide->GetFormalCharge() != 0) continue;
-      const double limit = aromatic ? kAmineOxide : kNOxide;
+      const double limit = KxStatedNOxideLongest(aromatic);
       if (!(KxGetDistance2(s.mol, n, oxide) < limit * limit)) continue;
       n->SetFormalCharge(1);
       oxide->SetFormalCharge(-1);

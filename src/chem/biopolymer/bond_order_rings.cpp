@@ -992,7 +992,7 @@ void KxFindAromaticRings(OrderState& s, const std::vector<KxAtomBase*>& atoms) {
     w.arcs.clear();
     for (size_t i = 0; i < system.size(); ++i) {
       s.ForEachBond(system[i], [&](KxBondBase* bond) {
-        if (!s.InRing(bond)) return;
+        if (!s.InRing(bond) || s.HeldSingle(bond)) return;
         KxAtomBase* nbr = s.Nbr(bond, system[i]);
         if (!nbr) return;
         const unsigned int x = s.Idx(nbr);
@@ -1030,7 +1030,7 @@ void KxFindAromaticRings(OrderState& s, const std::vector<KxAtomBase*>& atoms) {
       for (KxAtomBase* atom : buf.ranked) {
         const size_t from = w.arcs.size();
         s.ForEachBond(atom, [&](KxBondBase* bond) {
-          if (!s.InRing(bond)) return;
+          if (!s.InRing(bond) || s.HeldSingle(bond)) return;
           KxAtomBase* nbr = s.Nbr(bond, atom);
           if (nbr && w.rank[s.Idx(nbr)] != kUnranked) w.arcs.emplace_back(nbr, bond);
         });

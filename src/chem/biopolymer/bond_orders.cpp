@@ -1267,6 +1267,7 @@ void SearchInOwnOrder(const OrderState& s, std::vector<KxBondBase*>& chosen, std
 // ring the ring step took for a sextet (a crystal's benzene ring, bonds
 // stretched to 1.52 angstrom).
 bool AgainstItsLength(const OrderState& s, const KxBondBase* b) {
+  if (s.HeldSingle(b)) return true;
   // The atoms first: most candidates are bonds of sextets, which need no length.
   const auto mustPair = [&](const KxAtomBase* a) { return (s.Z(a) == 6 && s.Degree(a) == 3) || s.Aromatic(a); };
   return !mustPair(s.Bgn(b)) && !mustPair(s.End(b)) &&
@@ -1448,6 +1449,7 @@ void KxPerceiveBondOrders(KxMolBase& mol) {
   bond_orders_internal::KxSettleSingleBondedAtoms(s, atoms);
   const std::vector<KxBondBase*> bonds = KxBondList(mol);
   const std::vector<const KxBondBase*> stated = bond_orders_internal::KxStatedMultipleBonds(s, bonds);
+  bond_orders_internal::KxMarkHeldSingles(s, atoms, stated);
   bond_orders_internal::KxMarkShortRingDoubles(s, bonds);
   bond_orders_internal::KxMarkRingImines(s, bonds);
   for (const KxAtomBase* a : atoms) {

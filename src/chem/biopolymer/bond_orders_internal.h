@@ -79,6 +79,9 @@ struct OrderState {
   std::vector<uint8_t> hyb;
   std::vector<uint8_t> unsat;
   bool graph = KxIsGraphMol(mol);
+  // By bond index, 1 for a ring bond that the file holds single
+  // (KxMarkHeldSingles); empty where it holds none.
+  std::vector<uint8_t> heldSingle = {};
 
   [[gnu::always_inline]] uint8_t& Hyb(const KxAtomBase* a) { return hyb[Idx(a)]; }
   [[gnu::always_inline]] uint8_t& Unsat(const KxAtomBase* a) { return unsat[Idx(a)]; }
@@ -100,6 +103,11 @@ struct OrderState {
   [[gnu::always_inline]] KxAtomBase* End(const KxBondBase* b) const { return graph ? Own(b).end : b->GetEnd(); }
   [[gnu::always_inline]] unsigned int Order(const KxBondBase* b) const { return graph ? Own(b).order : b->GetOrder(); }
   [[gnu::always_inline]] bool InRing(const KxBondBase* b) const { return graph ? Own(b).inRing != 0 : b->IsInRing(); }
+  bool HeldSingle(const KxBondBase* b) const {
+    if (heldSingle.empty()) return false;
+    const unsigned int i = graph ? Own(b).idx : b->GetIdx();
+    return i < heldSingle.size() && heldSingle[i];
+  }
   // KxForEachLiveBond, with `fn` inlined into each of its loops (called from
   // three places, a rule's lambda was otherwise called once per bond).
   template <class Fn>
@@ -257,6 +265,11 @@ void KxAssignNOxides(OrderState& s, const std::vector<KxAtomBase*>& atoms);
 // beside a nitrogen charged for its four bonds. Beside KxAssignNOxides.
 void KxAssignStatedNOxides(OrderState& s, const std::vector<const KxBondBase*>& stated);
 
+// The longest N-O (angstrom) that KxAssignStatedNOxides takes for an
+// N-oxide's, beside a stated double bond of an aromatic ring's nitrogen or
+// of another's; a longer one is an N-OH.
+double KxStatedNOxideLongest(bool aromatic);
+
 // The geometry code of an atom from its own bond angles alone
 // (KxBondAngleHyb; 0 for fewer than two bonds): what the state's code was
 // before a flat ring or a partner check overruled it.
@@ -366,6 +379,21 @@ void KxAssignImineDoubles(OrderState& s, const std::vector<KxBondBase*>& bonds);
 // The bonds of order above 1 before any rule ran, by address: what
 // the file states, which the rules that move a double bond leave alone.
 std::vector<const KxBondBase*> KxStatedMultipleBonds(const OrderState& s, const std::vector<KxBondBase*>& bonds);
+
+// Marks in `s.heldSingle` the ring bonds of a ring carbon that the file
+// leaves without a multiple bond while it states one beside it (`stated`,
+// KxStatedMultipleBonds), every neighbour an atom that takes no double bond
+// from it (one with a stated multiple bond, a nitrogen of three bonds, a
+// chalcogen of two, a hydrogen), where the bond's length says single
+// (KxOrderByLength): a file that states the orders around the carbon would
+// have stated its double bond, so the ring step and the Kekule step make
+// none of these aromatic or double. A flat ring amide's CH2 between a
+// stated C=O and its nitrogen, taken for trigonal by its ring's flatness,
+// would else give the ring a sextet with a charged nitrogen. A file that
+// states some orders and leaves a ring to the coordinates leaves the
+// carbon a neighbour without one. Nothing where `stated` is empty.
+void KxMarkHeldSingles(OrderState& s, const std::vector<KxAtomBase*>& atoms,
+                       const std::vector<const KxBondBase*>& stated);
 
 // Gives a flat carbon left without a double bond (an enol's or enolate's
 // CH read as sp3) the C=C to a carbonyl carbon beside it, where that bond's

@@ -6,7 +6,9 @@
 #include <memory>
 #include <utility>
 
+#include "chem/biopolymer/bond_orders_internal.h"
 #include "chem/biopolymer/structure_steps.h"
+#include "chem/molecule/geometry.h"
 #include "chem/molecule/mol_copy.h"
 #include "chem/molecule/mol_factory.h"
 #include "chem/perception/aromaticity.h"
@@ -228,6 +230,37 @@ std::vector<uint8_t> KxBondOrdersToState(const KxMolBase& mol, bool chargesWritt
   std::sort(wrong.begin(), wrong.end());
   std::sort(now.begin(), now.end());
   return std::includes(wrong.begin(), wrong.end(), now.begin(), now.end()) ? both : state;
+}
+
+bool KxHoldsLongStatedNOxide(const KxMolBase& mol) {
+  const double longest = std::min(bond_orders_internal::KxStatedNOxideLongest(true),
+                                  bond_orders_internal::KxStatedNOxideLongest(false));
+  for (IterPtr<KxAtomBase> a(mol.GetAtoms()); a->IsValid(); a->Next()) {
+    const KxAtomBase& n = a->Current();
+    if (!n.IsNitrogen() || n.GetFormalCharge() != 1 || n.GetExplicitDegree() != 3) continue;
+    // As our read takes it (KxAssignStatedNOxides): a ring double bond to
+    // a carbon, the other bond to a ring carbon too (a pyridine's N-oxide,
+    // whose ring our read left to the coordinates takes for a sextet with
+    // the oxide), and one one-bond oxygen.
+    unsigned int ringDoubles = 0, carbons = 0, oxygens = 0;
+    const KxAtomBase* oxide = nullptr;
+    for (IterPtr<KxBondBase> b(n.GetBonds()); b->IsValid(); b->Next()) {
+      const KxAtomBase* x = b->Current().GetNbr(&n);
+      if (!x) continue;
+      if (x->IsCarbon() && b->Current().IsInRing()) {
+        ++carbons;
+        ringDoubles += b->Current().GetOrder() == 2;
+      }
+      if (x->IsOxygen() && x->GetExplicitDegree() == 1) {
+        ++oxygens;
+        oxide = x;
+      }
+    }
+    if (ringDoubles == 1 && carbons == 2 && oxygens == 1 && oxide->GetFormalCharge() == -1 &&
+        !(KxGetDistance2(mol, &n, oxide) < longest * longest))
+      return true;
+  }
+  return false;
 }
 
 std::vector<uint8_t> KxOrdersToStateForEveryReader(const KxMolBase& mol, bool chargesWritten,

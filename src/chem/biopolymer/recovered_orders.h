@@ -47,6 +47,16 @@ std::vector<uint8_t> KxBondOrdersToState(const KxMolBase& mol, bool chargesWritt
 // them (a flat ring amide beside a stated C=O reads as an aromatic
 // pyridinium), so bonds stated for other readers must be checked against
 // ours.
+// Whether the molecule holds a pyridine-type N-oxide (a ring nitrogen
+// charged +1 between two ring carbons, one double bonded, and a one-bond
+// oxygen charged -1) that our read of a file stating its ring takes for an
+// N-OH: the N-O as long as an N-OH (a crystal's, refined to 1.42
+// angstrom). Our default read leaves the charge columns unread, and an
+// N-hydroxypyridinium's ring states the same orders: only a file that
+// leaves the ring to the coordinates reads as the oxide. The writer plays
+// our read (KxOrdersToStateForEveryReader) for these alone.
+bool KxHoldsLongStatedNOxide(const KxMolBase& mol);
+
 std::vector<uint8_t> KxOrdersToStateForEveryReader(const KxMolBase& mol, bool chargesWritten,
                                                   const std::vector<uint8_t>& more, bool ownOrders);
 

@@ -120,34 +120,70 @@ TEST(PDBWrite, DefaultConectStatesEveryMultipleBondOfLigands) {
   }
 }
 
-// A crystal ligand (5VP0's 9GJ, heavy atoms only) whose flat ring amide
-// our read takes for an aromatic pyridinium once the fused pyridine ring's
-// Kekule form is stated: the file states each other conjugated system (the
-// benzene ring, both carbonyls) for readers that take orders from CONECT
-// alone, and leaves that ring to the geometry, so that our read still gives
-// the molecule.
-TEST(PDBWrite, DefaultConectStatesTheSystemsOurReadKeeps) {
+// A crystal ligand (5VP0's 9GJ, heavy atoms only) with a flat ring amide
+// beside a fused pyridine ring: every multiple bond is stated from both
+// ends, whatever our reader would perceive from the coordinates (the ring's
+// flatness once had it read the amide ring as an aromatic pyridinium when
+// the pyridine's Kekule form was stated, and the writer left that ring
+// out), and our read gives the molecule back.
+TEST(PDBWrite, DefaultConectStatesEveryMultipleBondOfARingAmide) {
   KxGraphMolecule mol;
   ASSERT_TRUE(KxReadMolFromBuffer(mol, KxFormat::SDF, KxDefaultIFlavor(KxFormat::SDF), false,
                                   kxtest::ReadFileBytes(kxtest::DataPath("stated_orders/ring_amide.sdf"))));
   const std::string text = KxWriteMolToBuffer(KxFormat::PDB, KxDefaultOFlavor(KxFormat::PDB), false, mol);
-  std::vector<std::pair<int, int>> doubles;  // serial pairs named twice, lower first
+  // Serial pairs named twice from both ends, lower first.
+  std::vector<std::pair<int, int>> named;
   for (const std::string& line : Lines(text)) {
     if (!line.starts_with("CONECT")) continue;
     const int from = std::stoi(line.substr(6, 5));
     std::vector<int> to;
     for (size_t at = 11; at + 5 <= line.size(); at += 5) to.push_back(std::stoi(line.substr(at, 5)));
     for (const int t : to)
-      if (from < t && std::count(to.begin(), to.end(), t) == 2 &&
-          std::find(doubles.begin(), doubles.end(), std::make_pair(from, t)) == doubles.end())
-        doubles.emplace_back(from, t);
+      if (std::count(to.begin(), to.end(), t) == 2) named.emplace_back(std::min(from, t), std::max(from, t));
+  }
+  std::sort(named.begin(), named.end());
+  // Serials follow the atom order.
+  const std::vector<KxAtomBase*> atoms = Atoms(mol);
+  const auto serial = [&](const KxAtomBase* a) {
+    return static_cast<int>(std::find(atoms.begin(), atoms.end(), a) - atoms.begin()) + 1;
+  };
+  std::vector<std::pair<int, int>> doubles;
+  for (std::unique_ptr<KxIterBase<KxBondBase>> b(mol.GetBonds()); b->IsValid(); b->Next()) {
+    if (b->Current().GetOrder() != 2) continue;
+    const int x = serial(b->Current().GetBgn()), y = serial(b->Current().GetEnd());
+    // Named twice by each end: each end's line lists the pair twice.
+    for (int k = 0; k < 4; ++k) doubles.emplace_back(std::min(x, y), std::max(x, y));
   }
   std::sort(doubles.begin(), doubles.end());
-  const std::vector<std::pair<int, int>> expected = {{5, 12}, {7, 13}, {8, 14}, {9, 25}, {17, 24}};
-  EXPECT_EQ(doubles, expected);
+  EXPECT_EQ(doubles.size(), 8u * 4u);  // the urea's and the amide's C=O, both aromatic rings' Kekule bonds
+  EXPECT_EQ(named, doubles);
   EXPECT_EQ(ReadBack(text), Smiles(mol));
 }
 
+// A pyridine N-oxide that a crystal refined as long as an N-OH (3MW1's
+// MIH, N-O 1.43 angstrom, heavy atoms only): our read, the charge columns
+// unread, takes its stated ring for an N-hydroxypyridinium's, so the file
+// leaves what our read needs to the coordinates, and our read gives the
+// oxide back.
+TEST(PDBWrite, DefaultConectLeavesALongNOxideToOurRead) {
+  KxGraphMolecule mol;
+  ASSERT_TRUE(KxReadMolFromBuffer(mol, KxFormat::SDF, KxDefaultIFlavor(KxFormat::SDF), false,
+                                  kxtest::ReadFileBytes(kxtest::DataPath("stated_orders/long_n_oxide.sdf"))));
+  const std::string text = KxWriteMolToBuffer(KxFormat::PDB, KxDefaultOFlavor(KxFormat::PDB), false, mol);
+  KxGraphMolecule back;
+  ASSERT_TRUE(KxReadMolFromBuffer(back, KxFormat::PDB, KxDefaultIFlavor(KxFormat::PDB), false, text));
+  // Atoms in the record's order: the oxide keeps both charges.
+  const std::vector<KxAtomBase*> was = Atoms(mol), now = Atoms(back);
+  ASSERT_EQ(was.size(), now.size());
+  int oxides = 0;
+  for (size_t i = 0; i < was.size(); ++i) {
+    if (was[i]->GetFormalCharge() == 0) continue;
+    ++oxides;
+    EXPECT_EQ(now[i]->GetFormalCharge(), was[i]->GetFormalCharge()) << i;
+    EXPECT_EQ(now[i]->GetImplicitHCount(), 0u) << i;
+  }
+  EXPECT_EQ(oxides, 2);
+}
 
 // A benzodiazepine N-oxide with its charges (chlordiazepoxide, from Debian's
 // data): other readers that take the C=N+ from CONECT alone read it only

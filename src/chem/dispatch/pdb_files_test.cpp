@@ -6,7 +6,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <set>
+#include <string>
 #include <tuple>
+#include <vector>
 
 #include "chem/dispatch/buffer_conversion.h"
 #include "chem/dispatch/read_dispatch.h"
@@ -252,20 +254,10 @@ TEST(PDBFiles, StructuresRoundTripThroughTheBinaryFormat) {
   EXPECT_GE(withResidues, shared.empty() ? 5u : 15u) << files.size();
 }
 
-// A pyridine N-oxide whose ring's Kekule orders the CONECT records state
-// (as RDKit, Open Babel and our writer give them), without hydrogen atoms,
-// read by default (charge columns unread): the stated ring double bond at
-// the nitrogen leaves the N-O length to tell an oxide from an N-OH. A
-// crystal ligand's N-oxide bond may be as long as 1.36 angstrom; an
-// N-hydroxypyridinium's is 1.39 and longer. Read before as
-// hydroxypyridinium whatever the length.
-TEST(PDBFiles, StatedPyridineNOxideRingKeepsTheOxide) {
-  const std::vector<std::string> expected = {
-      "c1cc[n+](cc1)[O-]",  // N-O 1.25 angstrom
-      "CC(C(Cc1cccc(c1)C(=[NH2+])N)C(=O)OC)NC(=O)c2ccc(cc2)c3cc[n+](cc3)[O-]",  // 1.36
-      "c1cc[n+](cc1)O",  // 1.42: an N-hydroxypyridinium
-  };
-  const std::string text = kxtest::ReadFileBytes(kxtest::DataPath("stated_orders/pyridine_n_oxides.pdb"));
+// Reads the records of a PDB fixture (each closed by END) by default and
+// checks each against its SMILES, in order.
+void ExpectRecordsRead(const char* fixture, const std::vector<std::string>& expected) {
+  const std::string text = kxtest::ReadFileBytes(kxtest::DataPath(fixture));
   size_t at = 0;
   for (const std::string& smiles : expected) {
     SCOPED_TRACE(smiles);
@@ -279,6 +271,37 @@ TEST(PDBFiles, StatedPyridineNOxideRingKeepsTheOxide) {
     KxGenerateSmiles(read, *mol, 0x40);
     EXPECT_EQ(read, smiles);
   }
+}
+
+// A pyridine N-oxide whose ring's Kekule orders the CONECT records state
+// (as RDKit, Open Babel and our writer give them), without hydrogen atoms,
+// read by default (charge columns unread): the stated ring double bond at
+// the nitrogen leaves the N-O length to tell an oxide from an N-OH. A
+// crystal ligand's N-oxide bond may be as long as 1.36 angstrom; an
+// N-hydroxypyridinium's is 1.39 and longer. Read before as
+// hydroxypyridinium whatever the length.
+TEST(PDBFiles, StatedPyridineNOxideRingKeepsTheOxide) {
+  ExpectRecordsRead("stated_orders/pyridine_n_oxides.pdb",
+                    {
+                        "c1cc[n+](cc1)[O-]",  // N-O 1.25 angstrom
+                        "CC(C(Cc1cccc(c1)C(=[NH2+])N)C(=O)OC)NC(=O)c2ccc(cc2)c3cc[n+](cc3)[O-]",  // 1.36
+                        "c1cc[n+](cc1)O",  // 1.42: an N-hydroxypyridinium
+                    });
+}
+
+// Crystal ligands whose flat ring amide holds a CH2 between a stated C=O
+// and a nitrogen, every multiple bond stated in CONECT (as our writer, RDKit
+// and Open Babel give them), heavy atoms only. The ring lies as flat as an
+// aromatic one, but the file states every multiple bond of the ligand and
+// the CH2's bonds are as long as single bonds: read before as an aromatic
+// pyridinium, the CH2 an aromatic CH.
+TEST(PDBFiles, StatedRingAmideKeepsItsSingleBonds) {
+  ExpectRecordsRead("stated_orders/ring_amides.pdb",
+                    {
+                        "c1ccc2c(c1)N3CC(=O)NN=C3CO2",
+                        "c1ccc(cc1)Cn2cc3c(cc2=O)NC(=O)N(C3)c4cccc(c4)OCc5ccccc5",
+                        "COCC(c1ccc(c(c1)F)OC(F)(F)F)NC(=O)N2CC(=O)Nc3c2ncc(c3)OC",
+                    });
 }
 
 }  // namespace

@@ -33,9 +33,16 @@ std::vector<uint8_t> KxPDBOrdersToState(const KxMolBase& mol, bool chargesWritte
     if (bond.GetIdx() < hetero.size()) hetero[bond.GetIdx()] = 1;
   }
   if (!standard && hetero.empty()) return hetero;
-  // Most molecules written are ligands whose every stated order our read
-  // keeps, with the molecule's charges and hydrogens: one read is played.
-  return KxOrdersToStateForEveryReader(mol, chargesWritten, hetero, standard);
+  // An N-oxide whose stated double bond our read would take with an N-OH
+  // is left to the coordinates where our read needs it so.
+  if (KxHoldsLongStatedNOxide(mol)) return KxOrdersToStateForEveryReader(mol, chargesWritten, hetero, standard);
+  if (!standard) return hetero;
+  // Standard residues state only what perception from their coordinates
+  // would not give back.
+  std::vector<uint8_t> state = KxBondOrdersToState(mol, chargesWritten);
+  if (state.size() < hetero.size()) state.resize(hetero.size(), 0);
+  for (size_t i = 0; i < hetero.size(); ++i) state[i] = state[i] || hetero[i];
+  return state;
 }
 
 }  // namespace KxChem

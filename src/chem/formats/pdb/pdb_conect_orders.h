@@ -8,13 +8,14 @@
 // our own reader happens to perceive. Our reader takes a partner named
 // twice as a double bond and keeps it.
 //
-// Stated orders steer our reader's perception of the atoms around them
-// (it leaves the charge columns unread): a crystal ligand's ring amide
-// beside a stated C=O or C=N, flat enough, reads as an aromatic
-// pyridinium. Where our read of the file stating them all would not give
-// the molecule, the file states the orders our read needs
-// (KxBondOrdersToState) and the others beside them only where our read
-// stays as it was (KxOrdersToStateForEveryReader).
+// No read of our own is played to choose among them: our reader holds a
+// ring bond of single length single where the file states the orders
+// around it, so a crystal ligand's flat ring amide beside a stated C=O
+// reads back as it was. One class alone is left where our read needs it:
+// an N-oxide whose N-O is as long as an N-OH (KxHoldsLongStatedNOxide),
+// which our read (the charge columns unread) takes for an N-OH once its
+// double bond is stated; there the file states what our read keeps
+// (KxOrdersToStateForEveryReader).
 //
 // Standard residues are read by their names and geometry; a bond between
 // their atoms is stated only where perception from the coordinates would
