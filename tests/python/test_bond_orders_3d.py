@@ -740,3 +740,26 @@ def test_parts_without_hydrogen_on_carbon_list_every_polar_one(record, smiles):
     assert kxio.mol_to_string(mol, "can").split()[0] == canonical(smiles)
     back = read_text(kxio.mol_to_string(mol, "xyz"), "xyz")
     assert kxio.mol_to_string(back, "can").split()[0] == canonical(smiles)
+
+
+# Bonds that embedding left as long as single ones. An N(OH)2 whose N-O
+# are 1.44 A (read before as a nitro group) and a triazane's N-N of 1.46 A
+# (read before as an azide) keep them single. An indolocarbazole's central
+# C-C of 1.56 A stays aromatic but takes no double bond in the Kekule form:
+# the bonds around it take the other structure's (read before with C8=C9).
+@pytest.mark.parametrize("record, smiles", [
+    (0, "c1ccc(cc1)C[C@H](C(=O)N[C@H](CCCNC(=[NH2+])NN(O)O)C(=O)N)[NH3+]"),
+    (1, "CC(=O)OC[C@@H]1[C@H]([C@H]([C@@H]([C@H](O1)NNN)OC(=O)C)OC(=O)C)OC(=O)C"),
+])
+def test_single_length_n_o_and_n_n_stay_single(record, smiles):
+    assert record_as(("clean3d_long_bonds_heavy.xyz", record), "smi") == smiles
+
+
+def test_a_long_aromatic_bond_takes_no_kekule_double_bond():
+    mol = list(kxio.open_reader(data_path("bond_orders", "clean3d_long_bonds_heavy.xyz")))[2]
+    lines = kxio.mol_to_string(mol, "sdf").split("\n")
+    atoms, bonds = int(lines[3][:3]), int(lines[3][3:6])
+    orders = {frozenset((int(l[:3]), int(l[3:6]))): int(l[6:9]) for l in lines[4 + atoms:4 + atoms + bonds]}
+    assert orders[frozenset((9, 10))] == 1
+    # Every atom of the ring system still holds one double bond.
+    assert orders[frozenset((9, 14))] == 2 and orders[frozenset((10, 11))] == 2

@@ -641,6 +641,11 @@ bool AssignNitrogenDouble(OrderState& s, KxAtomBase* n) {
   if (n1->IsNitrogen() && n2->IsNitrogen()) {
     KxAtomBase* end = n1->GetExplicitDegree() == 1 ? n1 : (n2->GetExplicitDegree() == 1 ? n2 : nullptr);
     if (!end) return true;
+    // An azide's N-N are 1.13 to 1.25 angstrom; a triazane's, as long as
+    // any single N-N, hold no double bond.
+    if (KxOrderByLength(s.mol, bonds[0]) == bond_orders_internal::KxLengthSays::Single ||
+        KxOrderByLength(s.mol, bonds[1]) == bond_orders_internal::KxLengthSays::Single)
+      return true;
     n->SetFormalCharge(1);
     end->SetFormalCharge(-1);
     bonds[0]->SetOrder(2);
@@ -678,7 +683,10 @@ bool AssignShortNitroso(OrderState& s, const KxAtomBase* n) {
   return true;
 }
 
-// Nitro groups stay N(=O)=O, without charges.
+// Nitro groups stay N(=O)=O, without charges. A pyramidal nitrogen whose
+// two oxygens are both bonded as long as a single N-O (a hydroxylamine's
+// 1.40 and more, a nitro group's N-O 1.22) holds an N(OH)2; one short N-O,
+// or a flat nitrogen (a crystal's nitro group stretched), rules that out.
 uint8_t NitroRule(OrderState& s, const KxAtomBase* n) {
   if (HasMultipleBond(s, n)) return 0;
   KxBondBase* first = nullptr;
@@ -689,6 +697,9 @@ uint8_t NitroRule(OrderState& s, const KxAtomBase* n) {
       first = b;
       continue;
     }
+    if (s.Hyb(n) == 3 && KxOrderByLength(s.mol, first) == bond_orders_internal::KxLengthSays::Single &&
+        KxOrderByLength(s.mol, b) == bond_orders_internal::KxLengthSays::Single)
+      break;
     first->SetOrder(2);
     b->SetOrder(2);
     return 0;
@@ -1368,6 +1379,7 @@ void KekulizeUnsaturated(OrderState& s, const std::vector<KxAtomBase*>& atoms, c
   if (chosen.empty()) return;
   SearchInOwnOrder(s, chosen, order);
   PreferShortDoubles(s, chosen, order);
+  bond_orders_internal::KxMoveDoublesOffLongAromaticBonds(s, chosen, order);
   for (KxBondBase* b : chosen) b->SetOrder(order[b->GetIdx()]);
   // An atom the search left without a double bond keeps its open state
   // where it may still pair out of the rings (KxPairsOutOfRings).

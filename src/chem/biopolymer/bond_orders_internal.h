@@ -476,4 +476,11 @@ bool KxIsRingHydrazine(const OrderState& s, const KxAtomBase& a, const KxAtomBas
 // the per-atom rules, after the sulfur's own S=O.
 void KxAssignSulfurImine(OrderState& s, const KxAtomBase* sulfur);
 
+// After the Kekule search (`order` by bond index, `chosen` its bonds):
+// switches, in aromatic systems, each double bond as long as a single one
+// onto the other structure of a cycle through it, where one keeps every
+// bond it gives a double bond shorter than a single one.
+void KxMoveDoublesOffLongAromaticBonds(const OrderState& s, const std::vector<KxBondBase*>& chosen,
+                                       std::vector<unsigned char>& order);
+
 }  // namespace KxChem::bond_orders_internal
