@@ -683,10 +683,7 @@ bool AssignShortNitroso(OrderState& s, const KxAtomBase* n) {
   return true;
 }
 
-// Nitro groups stay N(=O)=O, without charges. A pyramidal nitrogen whose
-// two oxygens are both bonded as long as a single N-O (a hydroxylamine's
-// 1.40 and more, a nitro group's N-O 1.22) holds an N(OH)2; one short N-O,
-// or a flat nitrogen (a crystal's nitro group stretched), rules that out.
+// Nitro groups stay N(=O)=O, without charges.
 uint8_t NitroRule(OrderState& s, const KxAtomBase* n) {
   if (HasMultipleBond(s, n)) return 0;
   KxBondBase* first = nullptr;
@@ -697,9 +694,6 @@ uint8_t NitroRule(OrderState& s, const KxAtomBase* n) {
       first = b;
       continue;
     }
-    if (s.Hyb(n) == 3 && KxOrderByLength(s.mol, first) == bond_orders_internal::KxLengthSays::Single &&
-        KxOrderByLength(s.mol, b) == bond_orders_internal::KxLengthSays::Single)
-      break;
     first->SetOrder(2);
     b->SetOrder(2);
     return 0;
