@@ -1456,6 +1456,7 @@ void KxPerceiveBondOrders(KxMolBase& mol) {
   const std::vector<KxBondBase*> bonds = KxBondList(mol);
   const std::vector<const KxBondBase*> stated = bond_orders_internal::KxStatedMultipleBonds(s, bonds);
   bond_orders_internal::KxMarkHeldSingles(s, atoms, stated);
+  if (stated.empty()) bond_orders_internal::KxHoldLongRingLinks(s, bonds);
   bond_orders_internal::KxMarkShortRingDoubles(s, bonds);
   bond_orders_internal::KxMarkRingImines(s, bonds);
   for (const KxAtomBase* a : atoms) {

@@ -363,6 +363,10 @@ bool KxBondsSayTetrahedral(const OrderState& s, const KxAtomBase* a);
 // its carbons of two bonds out whose bonds and angles say tetrahedral
 // (bond_order_ring_ch2.cpp); false where it holds none.
 bool KxSixRingPairsWithoutCh2(const OrderState& s, const std::vector<KxAtomBase*>& ring);
+// Marks in `s.heldSingle` the ring C-C bonds of single length between two
+// carbons that each hold a plain C=N elsewhere
+// (bond_order_long_ring_links.cpp).
+void KxHoldLongRingLinks(OrderState& s, const std::vector<KxBondBase*>& bonds);
 // The ring bonds of `a`: three or more make it a fusion atom.
 unsigned int KxRingBondCount(const OrderState& s, const KxAtomBase* a);
 
