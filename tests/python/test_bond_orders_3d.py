@@ -260,6 +260,23 @@ def test_a_flat_six_ring_keeps_a_ch2_its_angle_and_lengths_call_tetrahedral(reco
     assert record_as(("clean3d_six_ring_ch2_heavy.xyz", record), "smi") == smiles
 
 
+# The same CH2 where its ring holds no C=O or C=N out of it but lies between
+# two fused rings whose fusion bonds pair up: a benzocyclobutene's
+# tetrahydronaphthalene ring between benzene and a maleic anhydride (CH2 at
+# 112 degrees, C-C 1.48 and 1.52 A), read before as an anthracene with its
+# two CH-C of 1.52 A aromatic.
+def test_a_ch2_between_fused_rings_stays_tetrahedral():
+    assert read_smiles("clean3d_zinc3058_fused_ring_ch2_heavy.xyz") == "c1c2c(cc3c1CC4=C(C3)C(=O)OC4=O)CC2"
+
+
+# A ring C-C of 1.51 A between two carbons that each hold a C=N of 1.30 A:
+# a 7-hydroxylumazine, whose second Kekule form put the double bond on that
+# C-C with a C=O and an NH beside it, read before as the 6,7-dioxo form.
+def test_a_long_c_c_between_two_imine_carbons_stays_single():
+    assert read_smiles("clean3d_rcsb1680_lumazine_heavy.xyz") == (
+        "C(CC(=O)[O-])c1c(n(c-2nc(=O)[nH]c(=O)c2n1)C[C@@H]([C@@H]([C@@H](CO)O)O)O)O")
+
+
 # A two-connected ring atom's angle is the ring's, 105-112 degrees whether
 # it is trigonal or not: a cyclopentene's 1.34 A C=C, a pyrazoline's
 # 1.29 A C=N and a cyclic azo N=N, which no single bond comes near, read as

@@ -126,7 +126,7 @@ bool KxIsRingEther(const OrderState& s, const KxAtomBase* x) {
   return (z == 8 || z == 16) && s.InRing(x) && KxHeavyDegree(s, x) == 2;
 }
 
-bool KxTetrahedralByLength(const OrderState& s, const KxAtomBase* a) {
+bool KxBondsSayTetrahedral(const OrderState& s, const KxAtomBase* a) {
   if (s.Z(a) != 6) return false;
   // Both bonds most of the way to single too: an aromatic ring poorly
   // refined stretches one bond of an atom to a single bond's length and
@@ -138,7 +138,11 @@ bool KxTetrahedralByLength(const OrderState& s, const KxAtomBase* a) {
     single = single || KxOrderByLength(s.mol, bond) == KxLengthSays::Single;
     near = near && KxSingleLikeness(s.mol, bond) >= kNearSingle;
   });
-  if (!single || !near) return false;
+  return single && near;
+}
+
+bool KxTetrahedralByLength(const OrderState& s, const KxAtomBase* a) {
+  if (!KxBondsSayTetrahedral(s, a)) return false;
   // And each neighbour has its double bond elsewhere, by its length: the
   // ring holds its unsaturation without the CH2. A ring CH of an aromatic
   // system that a poorly refined structure bends and stretches alike has

@@ -292,9 +292,15 @@ void EstimateGeometryHyb(OrderState& s, const std::vector<KxAtomBase*>& atoms) {
             }
             return out == 1;
           };
+          int paired = -1;  // as above
+          const auto pairsWithout = [&] {
+            if (paired < 0) paired = bond_orders_internal::KxSixRingPairsWithoutCh2(s, ring) ? 1 : 0;
+            return paired == 1;
+          };
           for (const KxAtomBase* r : ring) {
             const bool keep = s.Hyb(r) == 3 && (s.Degree(r) >= 3 || (bond_orders_internal::KxTetrahedralByLength(s, r) &&
-                                                                     holdsDoubleOut()));
+                                                                     holdsDoubleOut()) ||
+                                                 (bond_orders_internal::KxBondsSayTetrahedral(s, r) && pairsWithout()));
             if (!keep) s.Hyb(r) = 2;
           }
         }
@@ -1456,6 +1462,7 @@ void KxPerceiveBondOrders(KxMolBase& mol) {
   const std::vector<KxBondBase*> bonds = KxBondList(mol);
   const std::vector<const KxBondBase*> stated = bond_orders_internal::KxStatedMultipleBonds(s, bonds);
   bond_orders_internal::KxMarkHeldSingles(s, atoms, stated);
+  if (stated.empty()) bond_orders_internal::KxHoldLongRingLinks(s, bonds);
   bond_orders_internal::KxMarkShortRingDoubles(s, bonds);
   bond_orders_internal::KxMarkRingImines(s, bonds);
   for (const KxAtomBase* a : atoms) {

@@ -356,6 +356,19 @@ bool KxFiveRingHoldsSaturatedCarbon(const OrderState& s, const KxAtomBase* a);
 // pyrrole's NH gives its ring a lone pair over two single bonds, which a
 // poorly refined structure stretches and bends alike.
 bool KxTetrahedralByLength(const OrderState& s, const KxAtomBase* a);
+// Its first half: a carbon's bonds alone say tetrahedral.
+bool KxBondsSayTetrahedral(const OrderState& s, const KxAtomBase* a);
+
+// Whether a six ring, ordered along its bonds, pairs up within itself with
+// its carbons of two bonds out whose bonds and angles say tetrahedral
+// (bond_order_ring_ch2.cpp); false where it holds none.
+bool KxSixRingPairsWithoutCh2(const OrderState& s, const std::vector<KxAtomBase*>& ring);
+// Marks in `s.heldSingle` the ring C-C bonds of single length between two
+// carbons that each hold a plain C=N elsewhere
+// (bond_order_long_ring_links.cpp).
+void KxHoldLongRingLinks(OrderState& s, const std::vector<KxBondBase*>& bonds);
+// The ring bonds of `a`: three or more make it a fusion atom.
+unsigned int KxRingBondCount(const OrderState& s, const KxAtomBase* a);
 
 // Whether a ring O or S has two heavy neighbours: it takes no double bond
 // uncharged, so a six ring that holds one is no benzene, pyridine or
