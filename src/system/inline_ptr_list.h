@@ -50,8 +50,10 @@ class KxInlinePtrList {
   T* front() const { return data()[0]; }
   T* back() const { return data()[size_ - 1]; }
 
-  void push_back(T* p) {
-    if (size_ == capacity_) Grow(uint64_t{size_} + 1);
+  // Inlined into the loops that build bond lists, with the rare growth kept
+  // out of line: the call cost more than the store.
+  [[gnu::always_inline]] void push_back(T* p) {
+    if (size_ == capacity_) [[unlikely]] Grow(uint64_t{size_} + 1);
     data()[size_++] = p;
   }
   // Keeps the capacity.
@@ -73,7 +75,7 @@ class KxInlinePtrList {
   bool OnHeap() const { return capacity_ > kInline; }
   // Moves to a heap array of at least `atLeast` elements (twice the old
   // capacity when that is more). std::bad_alloc leaves the list unchanged.
-  void Grow(uint64_t atLeast) {
+  [[gnu::noinline]] void Grow(uint64_t atLeast) {
     uint64_t capacity = std::max<uint64_t>(atLeast, uint64_t{capacity_} * 2);
     if (capacity > UINT32_MAX) capacity = UINT32_MAX;
     if (atLeast > capacity) throw std::bad_alloc();

@@ -30,25 +30,34 @@ bool PlainImineElsewhere(const OrderState& s, const KxAtomBase* c, const KxBondB
   return imine;
 }
 
-bool HasNitrogen(const OrderState& s, const KxAtomBase* c) {
-  bool n = false;
-  s.ForEachBond(c, [&](const KxBondBase* bond) {
-    const KxAtomBase* x = s.Nbr(bond, c);
-    n = n || (x && s.Z(x) == 7);
-  });
-  return n;
-}
-
 }  // namespace
 
 void KxHoldLongRingLinks(OrderState& s, const std::vector<KxBondBase*>& bonds) {
+  // Carbons beside a nitrogen, by atom index, from one pass over the bonds:
+  // asking each ring C-C's ends for their neighbours cost more than the
+  // rest of the rule, and most molecules have no such carbon pair at all.
+  std::vector<uint8_t> besideN(s.hyb.size(), 0);
+  bool any = false;
+  for (const KxBondBase* b : bonds) {
+    const KxAtomBase* p = s.Bgn(b);
+    const KxAtomBase* q = s.End(b);
+    if (!p || !q) continue;
+    const unsigned int zp = s.Z(p), zq = s.Z(q);
+    const KxAtomBase* c = zp == 6 && zq == 7 ? p : (zp == 7 && zq == 6 ? q : nullptr);
+    if (!c || s.Idx(c) >= besideN.size()) continue;
+    besideN[s.Idx(c)] = 1;
+    any = true;
+  }
+  if (!any) return;
   for (const KxBondBase* b : bonds) {
     if (!s.InRing(b) || s.Order(b) != 1) continue;
     const KxAtomBase* p = s.Bgn(b);
     const KxAtomBase* q = s.End(b);
     if (!p || !q || s.Z(p) != 6 || s.Z(q) != 6 || s.Degree(p) > 3 || s.Degree(q) > 3) continue;
     // Elements first, lengths only where both ends have a nitrogen.
-    if (!HasNitrogen(s, p) || !HasNitrogen(s, q) || KxOrderByLength(s.mol, b) != KxLengthSays::Single) continue;
+    if (s.Idx(p) >= besideN.size() || s.Idx(q) >= besideN.size() || !besideN[s.Idx(p)] || !besideN[s.Idx(q)] ||
+        KxOrderByLength(s.mol, b) != KxLengthSays::Single)
+      continue;
     if (!PlainImineElsewhere(s, p, b) || !PlainImineElsewhere(s, q, b)) continue;
     if (s.heldSingle.empty()) s.heldSingle.assign(s.mol.GetMaxBondIdx(), 0);
     if (b->GetIdx() < s.heldSingle.size()) s.heldSingle[b->GetIdx()] = 1;
