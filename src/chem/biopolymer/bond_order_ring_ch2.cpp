@@ -54,12 +54,6 @@ bool PairsOverBond(const OrderState& s, const KxAtomBase* a, const KxAtomBase* b
 
 }  // namespace
 
-unsigned int KxRingBondCount(const OrderState& s, const KxAtomBase* a) {
-  unsigned int n = 0;
-  s.ForEachBond(a, [&](const KxBondBase* bond) { n += s.InRing(bond) ? 1 : 0; });
-  return n;
-}
-
 bool KxSixRingPairsWithoutCh2(const OrderState& s, const std::vector<KxAtomBase*>& ring) {
   const size_t n = ring.size();
   std::array<Pairing, 6> kind{};

@@ -29,12 +29,6 @@ bool IsShorterThanSingle(const OrderState& s, const KxBondBase* bond) {
   return KxSingleLikeness(s.mol, bond) < kShorterThanSingle;  // false for a pair without lengths
 }
 
-unsigned int RingBondCount(const OrderState& s, const KxAtomBase* x) {
-  unsigned int n = 0;
-  s.ForEachBond(x, [&](const KxBondBase* bond) { n += s.InRing(bond) ? 1 : 0; });
-  return n;
-}
-
 // Every bond of `a` to a heavy atom at least as long as a single bond of its
 // elements; a pair without lengths (C-Cl) does not count as single.
 bool AllBondsAtSingleLength(const OrderState& s, const KxAtomBase* a) {
@@ -84,7 +78,7 @@ bool LeftWithoutPartner(const OrderState& s, const KxAtomBase* b, const KxAtomBa
   s.ForEachBond(b, [&](const KxBondBase* bx) {
     const KxAtomBase* x = s.Nbr(bx, b);
     if (partner || !x || x == a || s.Z(x) == 1) return;
-    saturatedNbrs = saturatedNbrs && (RingBondCount(s, x) >= 3 || TakesNoDoubleBond(s, x));
+    saturatedNbrs = saturatedNbrs && (KxRingBondCount(s, x) >= 3 || TakesNoDoubleBond(s, x));
     if (!IsShorterThanSingle(s, bx)) return;
     shortBond = true;
     partner = !TakesNoDoubleBond(s, x);
@@ -198,8 +192,8 @@ bool KxFlatFiveRingHoldsSingleAtom(const OrderState& s, const KxAtomBase* a) {
         s.ForEachBond(d, [&](const KxBondBase* de) {
           const KxAtomBase* e = s.Nbr(de, d);
           if (found || !e || e == c || e == b || !isRingNbr(e) || !s.InRing(de)) return;
-          const bool fused = RingBondCount(s, a) > 2 || RingBondCount(s, b) > 2 || RingBondCount(s, c) > 2 ||
-                             RingBondCount(s, d) > 2 || RingBondCount(s, e) > 2;
+          const bool fused = KxRingBondCount(s, a) > 2 || KxRingBondCount(s, b) > 2 || KxRingBondCount(s, c) > 2 ||
+                             KxRingBondCount(s, d) > 2 || KxRingBondCount(s, e) > 2;
           found = fused && (IsShorterThanSingle(s, bc) || IsShorterThanSingle(s, cd) || IsShorterThanSingle(s, de));
         });
       });
@@ -256,7 +250,7 @@ bool KxFiveRingHoldsSaturatedCarbon(const OrderState& s, const KxAtomBase* a) {
   while (bwd > 1 && saturated[bwd]) --bwd;
   bool evidence = run > 1 && closesRun(r[fwd]) && closesRun(r[bwd]);
   for (size_t i = 1; !evidence && i + 1 < 5; ++i) {
-    if (saturated[i] || saturated[i + 1] || RingBondCount(s, r[i]) > 2 || RingBondCount(s, r[i + 1]) > 2) continue;
+    if (saturated[i] || saturated[i + 1] || KxRingBondCount(s, r[i]) > 2 || KxRingBondCount(s, r[i + 1]) > 2) continue;
     const KxBondBase* bond = BondBetween(s, r[i], r[i + 1]);
     evidence = bond && KxOrderByLength(s.mol, bond) == KxLengthSays::Double;
   }

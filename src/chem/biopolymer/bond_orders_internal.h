@@ -368,7 +368,11 @@ bool KxSixRingPairsWithoutCh2(const OrderState& s, const std::vector<KxAtomBase*
 // (bond_order_long_ring_links.cpp).
 void KxHoldLongRingLinks(OrderState& s, const std::vector<KxBondBase*>& bonds);
 // The ring bonds of `a`: three or more make it a fusion atom.
-unsigned int KxRingBondCount(const OrderState& s, const KxAtomBase* a);
+inline unsigned int KxRingBondCount(const OrderState& s, const KxAtomBase* a) {
+  unsigned int n = 0;
+  s.ForEachBond(a, [&](const KxBondBase* bond) { n += s.InRing(bond) ? 1 : 0; });
+  return n;
+}
 
 // Whether a ring O or S has two heavy neighbours: it takes no double bond
 // uncharged, so a six ring that holds one is no benzene, pyridine or
