@@ -100,27 +100,54 @@ std::vector<const KxBondBase*> KxStatedMultipleBonds(const OrderState& s, const 
   return stated;
 }
 
-void KxAssignEnolDoubles(OrderState& s, const std::vector<KxAtomBase*>& atoms,
+void KxAssignEnolDoubles(OrderState& s, const std::vector<KxAtomBase*>& atoms, const std::vector<KxBondBase*>& bonds,
                          const std::vector<const KxBondBase*>& stated) {
+  // Nothing changes an order before the moves are made: the carbons whose
+  // one multiple bond is a C=O the file does not state (2), and their
+  // neighbours (1, where not such a carbon too), are found from the double
+  // bonds once. Most molecules hold none, and most atoms are no neighbour.
+  const size_t numAtoms = s.hyb.size();
+  std::vector<uint8_t> near;
+  for (const KxBondBase* b : bonds) {
+    if (s.Order(b) != 2) continue;
+    // The elements first: most double bonds are a ring's C=C.
+    const KxAtomBase* p = s.Bgn(b);
+    const KxAtomBase* q = s.End(b);
+    if (!p || !q) continue;
+    const KxAtomBase* x = s.Z(p) == 6 && s.Z(q) == 8 ? p : s.Z(q) == 6 && s.Z(p) == 8 ? q : nullptr;
+    if (!x || SoleCarbonylBond(s, x) != b) continue;
+    if (std::binary_search(stated.begin(), stated.end(), b) || s.Idx(x) >= numAtoms) continue;
+    if (near.empty()) near.assign(numAtoms, 0);
+    near[s.Idx(x)] = 2;
+    s.ForEachBond(x, [&](const KxBondBase* bond) {
+      const KxAtomBase* a = s.Nbr(bond, x);
+      if (a && s.Idx(a) < numAtoms && near[s.Idx(a)] == 0) near[s.Idx(a)] = 1;
+    });
+  }
+  if (near.empty()) return;
   std::vector<EnolMove> moves;
   for (KxAtomBase* a : atoms) {
-    if (!IsBareCarbon(s, a)) continue;
-    // The angles only where a neighbour holds a carbonyl: most bare carbons
-    // have none.
+    if (near[s.Idx(a)] == 0 || !IsBareCarbon(s, a)) continue;
+    // The angles only where a neighbour holds a carbonyl at a length that
+    // could be a C=C: most bare carbons have none.
     int trigonal = -1;
     s.ForEachBond(a, [&](KxBondBase* bond) {
       const KxAtomBase* x = s.Nbr(bond, a);
-      if (!x) return;
+      if (!x || s.Idx(x) >= numAtoms || near[s.Idx(x)] != 2) return;
       KxBondBase* carbonyl = SoleCarbonylBond(s, x);
       if (!carbonyl || std::binary_search(stated.begin(), stated.end(), carbonyl)) return;
-      if (trigonal < 0) trigonal = HasTrigonalAngles(s, a);
-      if (!trigonal) return;
-      const double alkeneLike = KxSingleLikeness(s.mol, bond);
-      const double carbonylLike = KxSingleLikeness(s.mol, carbonyl);
       // The C-C must be the more double of the two by its length: an
       // enolate's C-O (1.25 angstrom) is as short as a conjugated C=O, but
       // its C=C (1.34) no single bond between trigonal carbons comes near.
-      if (!(alkeneLike < kDoubleSide && alkeneLike < carbonylLike)) return;
+      // The lengths before the angles: every test here is plain, and most
+      // carbons beside a carbonyl are an amide's or ketone's CH2, whose C-C
+      // is plainly single.
+      const double alkeneLike = KxSingleLikeness(s, bond);
+      if (!(alkeneLike < kDoubleSide)) return;
+      const double carbonylLike = KxSingleLikeness(s, carbonyl);
+      if (!(alkeneLike < carbonylLike)) return;
+      if (trigonal < 0) trigonal = HasTrigonalAngles(s, a);
+      if (!trigonal) return;
       const KxAtomBase* o = s.Nbr(carbonyl, x);
       if (!(KxGetDistance2(s.mol, x, o) > kPlainCarbonyl * kPlainCarbonyl) || !IsFlatAcross(s, a, x)) return;
       moves.push_back({a, bond, carbonyl, alkeneLike, carbonylLike});

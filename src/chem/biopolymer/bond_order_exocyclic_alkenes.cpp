@@ -43,7 +43,7 @@ bool KxPairsOutOfRings(const OrderState& s, const KxAtomBase* a) {
   s.ForEachBond(a, [&](const KxBondBase* ax) {
     const KxAtomBase* x = s.Nbr(ax, a);
     outside = outside || (x && !s.InRing(ax) && s.unsat[s.Idx(x)] && (s.hyb[s.Idx(x)] == 0 || s.hyb[s.Idx(x)] == 2) &&
-                          s.Order(ax) == 1 && KxSingleLikeness(s.mol, ax) < kDoubleLike);
+                          s.Order(ax) == 1 && KxSingleLikeness(s, ax) < kDoubleLike);
   });
   return outside;
 }
@@ -95,7 +95,7 @@ bool KxHoldsExocyclicAlkene(const OrderState& s, const KxAtomBase& ring, const K
   s.ForEachBond(&partner, [&](const KxBondBase* bond) {
     const KxAtomBase* nbr = s.Nbr(bond, &partner);
     if (!partnerElsewhere && nbr && nbr != &ring && s.Z(nbr) != 1)
-      partnerElsewhere = s.Order(bond) > 1 || KxOrderByLength(s.mol, bond) == KxLengthSays::Double;
+      partnerElsewhere = s.Order(bond) > 1 || KxOrderByLength(s, bond) == KxLengthSays::Double;
   });
   return !partnerElsewhere;
 }

@@ -16,7 +16,7 @@ namespace {
 constexpr double kImineLikeness = 0.17;
 
 bool IsImineLength(const OrderState& s, const KxBondBase* bond) {
-  return KxSingleLikeness(s.mol, bond) <= kImineLikeness;
+  return KxSingleLikeness(s, bond) <= kImineLikeness;
 }
 
 }  // namespace

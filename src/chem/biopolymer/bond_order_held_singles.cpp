@@ -34,7 +34,7 @@ void KxMarkHeldSingles(OrderState& s, const std::vector<KxAtomBase*>& atoms,
     });
     if (!alone || !beside) continue;
     s.ForEachBond(c, [&](const KxBondBase* b) {
-      if (!s.InRing(b) || s.Order(b) != 1 || KxOrderByLength(s.mol, b) != KxLengthSays::Single) return;
+      if (!s.InRing(b) || s.Order(b) != 1 || KxOrderByLength(s, b) != KxLengthSays::Single) return;
       if (s.heldSingle.empty()) s.heldSingle.assign(s.mol.GetMaxBondIdx(), 0);
       if (b->GetIdx() < s.heldSingle.size()) s.heldSingle[b->GetIdx()] = 1;
     });

@@ -59,7 +59,7 @@ constexpr double kMayBeDouble = 0.3;
 bool OnlyDoubleCandidate(const OrderState& s, const KxAtomBase* a, const KxBondBase* b) {
   bool only = true;
   s.ForEachBond(a, [&](const KxBondBase* other) {
-    if (only && other != b && KxSingleLikeness(s.mol, other) < kMayBeDouble) only = false;
+    if (only && other != b && KxSingleLikeness(s, other) < kMayBeDouble) only = false;
   });
   return only;
 }

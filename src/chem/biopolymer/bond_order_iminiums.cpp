@@ -21,7 +21,7 @@ KxBondBase* IminiumBond(OrderState& s, const KxAtomBase* n) {
   unsigned int singles = 0;
   s.ForEachBond(n, [&](KxBondBase* bond) {
     const KxAtomBase* x = s.Nbr(bond, n);
-    const KxLengthSays says = KxOrderByLength(s.mol, bond);
+    const KxLengthSays says = KxOrderByLength(s, bond);
     if (says == KxLengthSays::Double && s.Z(x) == 6 && !imine)
       imine = bond;
     else if (says == KxLengthSays::Single)
@@ -45,7 +45,7 @@ void KxAssignIminiums(OrderState& s, const std::vector<KxAtomBase*>& atoms) {
     if (s.Hyb(c) != 2 || KxHeavyDegree(s, c) != 2 || KxHoldsMultipleBond(s, c)) continue;
     bool other = false;
     s.ForEachBond(c, [&](const KxBondBase* bond) {
-      other = other || (bond != found && KxOrderByLength(s.mol, bond) == KxLengthSays::Double);
+      other = other || (bond != found && KxOrderByLength(s, bond) == KxLengthSays::Double);
     });
     if (other) continue;
     found->SetOrder(2);

@@ -88,9 +88,17 @@ KxLengthSays KxOrderByLength(const KxMolBase& mol, const KxBondBase* b) {
                          std::sqrt(KxGetDistance2(mol, b->GetBgn(), b->GetEnd())));
 }
 
-double KxSingleLikeness(const KxMolBase& mol, const KxBondBase* b) {
-  unsigned int za = b->GetBgn()->GetAtomicNum();
-  unsigned int zb = b->GetEnd()->GetAtomicNum();
+KxLengthSays KxOrderByLength(const OrderState& s, const KxBondBase* b) {
+  const KxAtomBase* p = s.Bgn(b);
+  const KxAtomBase* q = s.End(b);
+  return KxOrderByLength(s.Z(p), s.Z(q), std::sqrt(KxGetDistance2(s.mol, p, q)));
+}
+
+namespace {
+
+// KxSingleLikeness of a bond between `p` and `q`, of elements `za` and `zb`.
+double SingleLikeness(const KxMolBase& mol, const KxAtomBase* p, const KxAtomBase* q, unsigned int za,
+                      unsigned int zb) {
   if (za > zb) std::swap(za, zb);
   double dbl = 0.0;
   double sgl = 0.0;
@@ -109,7 +117,19 @@ double KxSingleLikeness(const KxMolBase& mol, const KxBondBase* b) {
   } else {
     return std::numeric_limits<double>::quiet_NaN();
   }
-  return (std::sqrt(KxGetDistance2(mol, b->GetBgn(), b->GetEnd())) - dbl) / (sgl - dbl);
+  return (std::sqrt(KxGetDistance2(mol, p, q)) - dbl) / (sgl - dbl);
+}
+
+}  // namespace
+
+double KxSingleLikeness(const KxMolBase& mol, const KxBondBase* b) {
+  return SingleLikeness(mol, b->GetBgn(), b->GetEnd(), b->GetBgn()->GetAtomicNum(), b->GetEnd()->GetAtomicNum());
+}
+
+double KxSingleLikeness(const OrderState& s, const KxBondBase* b) {
+  const KxAtomBase* p = s.Bgn(b);
+  const KxAtomBase* q = s.End(b);
+  return SingleLikeness(s.mol, p, q, s.Z(p), s.Z(q));
 }
 
 unsigned int KxHeavyDegree(const OrderState& s, const KxAtomBase* a) {
@@ -135,8 +155,8 @@ bool KxBondsSayTetrahedral(const OrderState& s, const KxAtomBase* a) {
   bool single = false;
   bool near = true;
   s.ForEachBond(a, [&](const KxBondBase* bond) {
-    single = single || KxOrderByLength(s.mol, bond) == KxLengthSays::Single;
-    near = near && KxSingleLikeness(s.mol, bond) >= kNearSingle;
+    single = single || KxOrderByLength(s, bond) == KxLengthSays::Single;
+    near = near && KxSingleLikeness(s, bond) >= kNearSingle;
   });
   return single && near;
 }
@@ -155,7 +175,7 @@ bool KxTetrahedralByLength(const OrderState& s, const KxAtomBase* a) {
     if (!partnered || !b || KxIsRingEther(s, b)) return;
     bool dbl = false;
     s.ForEachBond(b, [&](const KxBondBase* bx) {
-      dbl = dbl || (bx != ab && KxOrderByLength(s.mol, bx) == KxLengthSays::Double);
+      dbl = dbl || (bx != ab && KxOrderByLength(s, bx) == KxLengthSays::Double);
     });
     partnered = dbl;
   });

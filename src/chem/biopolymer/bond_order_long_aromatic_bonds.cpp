@@ -13,7 +13,7 @@ namespace KxChem::bond_orders_internal {
 void KxMoveDoublesOffLongAromaticBonds(const OrderState& s, const std::vector<KxBondBase*>& chosen,
                                        std::vector<unsigned char>& order) {
   const auto longAndDouble = [&](const KxBondBase* b) {
-    return b->IsAromatic() && order[b->GetIdx()] == 2 && KxOrderByLength(s.mol, b) == KxLengthSays::Single;
+    return s.Aromatic(b) && order[s.BondIdx(b)] == 2 && KxOrderByLength(s, b) == KxLengthSays::Single;
   };
   // Most systems have none: nothing below is made for them.
   if (std::none_of(chosen.begin(), chosen.end(), longAndDouble)) return;
@@ -30,7 +30,7 @@ void KxMoveDoublesOffLongAromaticBonds(const OrderState& s, const std::vector<Kx
   // now and not itself as long as a single bond.
   const auto mayTake = [&](const KxBondBase* b) {
     return b->GetIdx() < numBonds && inSystem[b->GetIdx()] && order[b->GetIdx()] == 1 &&
-           KxOrderByLength(s.mol, b) != KxLengthSays::Single;
+           KxOrderByLength(s, b) != KxLengthSays::Single;
   };
   std::vector<int> seen(numAtoms, -1);  // the long bond whose search reached the atom
   std::vector<const KxBondBase*> viaSingle(numAtoms, nullptr), viaDouble(numAtoms, nullptr);

@@ -25,7 +25,7 @@ bool PlainImineElsewhere(const OrderState& s, const KxAtomBase* c, const KxBondB
   bool imine = false;
   s.ForEachBond(c, [&](const KxBondBase* bond) {
     const KxAtomBase* x = s.Nbr(bond, c);
-    imine = imine || (bond != skip && x && s.Z(x) == 7 && KxSingleLikeness(s.mol, bond) <= kPlainDouble);
+    imine = imine || (bond != skip && x && s.Z(x) == 7 && KxSingleLikeness(s, bond) <= kPlainDouble);
   });
   return imine;
 }
@@ -56,7 +56,7 @@ void KxHoldLongRingLinks(OrderState& s, const std::vector<KxBondBase*>& bonds) {
     if (!p || !q || s.Z(p) != 6 || s.Z(q) != 6 || s.Degree(p) > 3 || s.Degree(q) > 3) continue;
     // Elements first, lengths only where both ends have a nitrogen.
     if (s.Idx(p) >= besideN.size() || s.Idx(q) >= besideN.size() || !besideN[s.Idx(p)] || !besideN[s.Idx(q)] ||
-        KxOrderByLength(s.mol, b) != KxLengthSays::Single)
+        KxOrderByLength(s, b) != KxLengthSays::Single)
       continue;
     if (!PlainImineElsewhere(s, p, b) || !PlainImineElsewhere(s, q, b)) continue;
     if (s.heldSingle.empty()) s.heldSingle.assign(s.mol.GetMaxBondIdx(), 0);

@@ -95,7 +95,7 @@ bool KxKeepsDoublePartner(const OrderState& s, const KxAtomBase* nbr, const KxAt
     const KxAtomBase* x = s.Nbr(bond, nbr);
     if (partner || !x || x == from || s.Z(x) != 6 || !s.unsat[s.Idx(x)] || KxHoldsMultipleBond(s, x)) return;
     if (!s.InRing(bond) && s.InRing(x)) return;
-    partner = KxSingleLikeness(s.mol, bond) < kNearerDouble;
+    partner = KxSingleLikeness(s, bond) < kNearerDouble;
   });
   return partner;
 }

@@ -23,7 +23,7 @@ enum class Pairing : uint8_t { Out, Needs, Free, Fails };
 bool HoldsDoubleOutOfRings(const OrderState& s, const KxAtomBase* a) {
   bool out = false;
   s.ForEachBond(a, [&](const KxBondBase* b) {
-    out = out || (!s.InRing(b) && KxOrderByLength(s.mol, b) == KxLengthSays::Double);
+    out = out || (!s.InRing(b) && KxOrderByLength(s, b) == KxLengthSays::Double);
   });
   return out;
 }
@@ -47,7 +47,7 @@ Pairing PairingOf(const OrderState& s, const KxAtomBase* a) {
 bool PairsOverBond(const OrderState& s, const KxAtomBase* a, const KxAtomBase* b) {
   bool pairs = false;
   s.ForEachBond(a, [&](const KxBondBase* bond) {
-    pairs = pairs || (s.Nbr(bond, a) == b && KxOrderByLength(s.mol, bond) != KxLengthSays::Single);
+    pairs = pairs || (s.Nbr(bond, a) == b && KxOrderByLength(s, bond) != KxLengthSays::Single);
   });
   return pairs;
 }

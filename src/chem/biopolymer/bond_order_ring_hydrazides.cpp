@@ -21,7 +21,7 @@ bool KxIsRingHydrazine(const OrderState& s, const KxAtomBase& a, const KxAtomBas
   s.ForEachBond(&a, [&](const KxBondBase* bond) {
     if (s.Nbr(bond, &a) == &b) nn = bond;
   });
-  if (!nn || !s.InRing(nn) || !(KxSingleLikeness(s.mol, nn) >= kSingleLikeness)) return false;
+  if (!nn || !s.InRing(nn) || !(KxSingleLikeness(s, nn) >= kSingleLikeness)) return false;
   // A nitrogen with a C=N as short as an imine's holds that double bond (a
   // pyrazolone's N2=C3): the N-N is single beside it without a second NH.
   return !KxHoldsRingImine(s, a, false) && !KxHoldsRingImine(s, b, false);

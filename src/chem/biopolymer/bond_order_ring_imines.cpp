@@ -61,7 +61,7 @@ bool StandsOut(const OrderState& s, const KxAtomBase* atom, const KxBondBase* bo
     const KxAtomBase* nbr = s.Nbr(other, atom);
     if (!stands || other == bond || !nbr || s.Z(nbr) == 1) return;
     // A pair without a double length (C-Cl, N-S) holds no double bond here.
-    const double o = KxSingleLikeness(s.mol, other);
+    const double o = KxSingleLikeness(s, other);
     if (!std::isnan(o) && o < like + margin) stands = false;
     const unsigned int z = s.Z(nbr);
     if (!stands || !alkene || (z != 7 && z != 8) || s.Z(atom) != 6) return;
@@ -115,10 +115,10 @@ bool KxHoldsImineByLength(const OrderState& s, const KxAtomBase& ring) {
     if (!s.InRing(bond)) {
       exo = exo ? exo : bond;
     } else {
-      single = single || KxOrderByLength(s.mol, bond) == KxLengthSays::Single;
+      single = single || KxOrderByLength(s, bond) == KxLengthSays::Single;
     }
   });
-  if (!exo || !single || KxOrderByLength(s.mol, exo) != KxLengthSays::Double) return false;
+  if (!exo || !single || KxOrderByLength(s, exo) != KxLengthSays::Double) return false;
   const KxAtomBase* out = s.Nbr(exo, &ring);
   return out && s.Degree(out) == 2 && KxHoldsExocyclicImine(s, ring, *out);
 }
@@ -145,7 +145,7 @@ void KxMarkRingImines(OrderState& s, const std::vector<KxBondBase*>& bonds) {
     // The length first: it rules out most ring bonds with one look.
     if (KxGetDistance2(s.mol, a, c) >= limit * limit) continue;
     if (!MayHoldRingDouble(s, a) || !MayHoldRingDouble(s, c)) continue;
-    const double like = KxSingleLikeness(s.mol, b);
+    const double like = KxSingleLikeness(s, b);
     if (!StandsOut(s, a, b, like, alkene) || !StandsOut(s, c, b, like, alkene)) continue;
     // Only ever from tetrahedral to trigonal: the bond stands out at both
     // its atoms, so no other bond of either is marked, whatever the order.

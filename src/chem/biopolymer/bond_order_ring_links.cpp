@@ -29,7 +29,7 @@ bool IsSingleBondedRingEnd(const OrderState& s, const KxAtomBase* c, const KxBon
   bool single = true;
   s.ForEachBond(c, [&](const KxBondBase* bond) {
     if (!single || bond == link) return;
-    single = s.InRing(bond) && KxSingleLikeness(s.mol, bond) >= kRingSingle;
+    single = s.InRing(bond) && KxSingleLikeness(s, bond) >= kRingSingle;
   });
   return single;
 }
@@ -58,7 +58,7 @@ void KxAssignDoublesBetweenRings(OrderState& s, const std::vector<KxBondBase*>& 
     KxAtomBase* q = s.End(b);
     if (!p || !q || !s.InRing(p) || !s.InRing(q) || s.Z(p) != 6 || s.Z(q) != 6) continue;
     if (!s.unsat[s.Idx(p)] || !s.unsat[s.Idx(q)] || s.Degree(p) != 3 || s.Degree(q) != 3) continue;
-    if (!(KxSingleLikeness(s.mol, b) <= kLinkDouble)) continue;
+    if (!(KxSingleLikeness(s, b) <= kLinkDouble)) continue;
     if (!IsSingleBondedRingEnd(s, p, b) || !IsSingleBondedRingEnd(s, q, b)) continue;
     // Beside a carbonyl, as the arylidene oxindoles and the indirubins are:
     // a push-pull dye's bond between a pyridinylidene and an iminium ring is

@@ -131,7 +131,7 @@ void SetExocyclicDouble(RingWalk& w, KxAtomBase* atom) {
 bool ExocyclicSaysDouble(const OrderState& s, const KxAtomBase& atom) {
   const KxBondBase* exo = KxGetExocyclicBond(atom);
   if (!exo) return false;
-  if (s.Z(s.Nbr(exo, &atom)) == 8) return KxOrderByLength(s.mol, exo) == KxLengthSays::Double;
+  if (s.Z(s.Nbr(exo, &atom)) == 8) return KxOrderByLength(s, exo) == KxLengthSays::Double;
   if (s.Z(s.Nbr(exo, &atom)) != 7 || !KxHoldsImineByLength(s, atom)) return false;
   bool linked = false;
   s.ForEachBond(&atom, [&](const KxBondBase* ring) {
@@ -139,7 +139,7 @@ bool ExocyclicSaysDouble(const OrderState& s, const KxAtomBase& atom) {
     if (linked || ring == exo || !nbr || s.Z(nbr) != 6 || !s.unsat[s.Idx(nbr)]) return;
     const KxBondBase* out = KxGetExocyclicBond(*nbr);
     linked = out && s.Z(s.Nbr(out, nbr)) == 6 && s.Order(out) == 1 &&
-             KxOrderByLength(s.mol, out) == KxLengthSays::Double;
+             KxOrderByLength(s, out) == KxLengthSays::Double;
   });
   return !linked;
 }

@@ -45,7 +45,7 @@ bool StandsOut(OrderState& s, const KxAtomBase* atom, const KxBondBase* bond, do
     const KxAtomBase* nbr = s.Nbr(other, atom);
     if (other == bond || s.Z(nbr) == 1) return;
     if (alkene && (s.Z(nbr) == 7 || (s.Z(nbr) == 8 && d < kPlainAlkene))) {
-      if (!(KxSingleLikeness(s.mol, other) >= KxSingleLikeness(s.mol, bond) + kStandOutLikeness)) stands = false;
+      if (!(KxSingleLikeness(s, other) >= KxSingleLikeness(s, bond) + kStandOutLikeness)) stands = false;
       return;
     }
     if (std::sqrt(KxGetDistance2(s.mol, atom, nbr)) < d + kStandOut) stands = false;

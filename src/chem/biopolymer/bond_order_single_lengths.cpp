@@ -26,7 +26,7 @@ namespace {
 constexpr double kShorterThanSingle = 0.85;
 
 bool IsShorterThanSingle(const OrderState& s, const KxBondBase* bond) {
-  return KxSingleLikeness(s.mol, bond) < kShorterThanSingle;  // false for a pair without lengths
+  return KxSingleLikeness(s, bond) < kShorterThanSingle;  // false for a pair without lengths
 }
 
 // Every bond of `a` to a heavy atom at least as long as a single bond of its
@@ -35,7 +35,7 @@ bool AllBondsAtSingleLength(const OrderState& s, const KxAtomBase* a) {
   bool all = true;
   s.ForEachBond(a, [&](const KxBondBase* bond) {
     const KxAtomBase* nbr = s.Nbr(bond, a);
-    if (all && nbr && s.Z(nbr) != 1) all = KxSingleLikeness(s.mol, bond) >= 1.0;
+    if (all && nbr && s.Z(nbr) != 1) all = KxSingleLikeness(s, bond) >= 1.0;
   });
   return all;
 }
@@ -110,8 +110,8 @@ bool IsTwoBondSingleCarbon(const OrderState& s, const KxAtomBase* x, double near
     const KxAtomBase* y = s.Nbr(bond, x);
     if (!y || s.Z(y) == 1) return;
     ring = ring && s.InRing(bond);
-    single = single || KxOrderByLength(s.mol, bond) == KxLengthSays::Single;
-    const double likeness = KxSingleLikeness(s.mol, bond);
+    single = single || KxOrderByLength(s, bond) == KxLengthSays::Single;
+    const double likeness = KxSingleLikeness(s, bond);
     nearly = nearly && likeness >= near && likeness <= kPlausiblySingle;  // false for a pair without lengths
   });
   return ring && single && nearly;
@@ -217,7 +217,7 @@ bool KxFiveRingHoldsSaturatedCarbon(const OrderState& s, const KxAtomBase* a) {
   unsigned int run = 1;
   for (const size_t i : {size_t{1}, size_t{4}}) {
     const KxBondBase* bond = BondBetween(s, a, r[i]);
-    if (!bond || KxOrderByLength(s.mol, bond) != KxLengthSays::Single) continue;
+    if (!bond || KxOrderByLength(s, bond) != KxLengthSays::Single) continue;
     if (aNearly ? IsTwoBondSingleCarbon(s, r[i], kMostlySingle) : IsTwoBondSingleCarbon(s, r[i], kNearlySingle)) {
       saturated[i] = true;
       ++run;
@@ -252,7 +252,7 @@ bool KxFiveRingHoldsSaturatedCarbon(const OrderState& s, const KxAtomBase* a) {
   for (size_t i = 1; !evidence && i + 1 < 5; ++i) {
     if (saturated[i] || saturated[i + 1] || KxRingBondCount(s, r[i]) > 2 || KxRingBondCount(s, r[i + 1]) > 2) continue;
     const KxBondBase* bond = BondBetween(s, r[i], r[i + 1]);
-    evidence = bond && KxOrderByLength(s.mol, bond) == KxLengthSays::Double;
+    evidence = bond && KxOrderByLength(s, bond) == KxLengthSays::Double;
   }
   if (!evidence) return false;
   // And the rest of the ring pairs without it: every carbon of it that is

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstring>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -213,7 +212,7 @@ bool HoldsDoubleBondOut(const OrderState& s, const std::vector<KxAtomBase*>& rin
   bool out = false;
   for (const KxAtomBase* r : ring)
     s.ForEachBond(r, [&](const KxBondBase* b) {
-      out = out || (!s.InRing(b) && KxOrderByLength(s.mol, b) == bond_orders_internal::KxLengthSays::Double);
+      out = out || (!s.InRing(b) && KxOrderByLength(s, b) == bond_orders_internal::KxLengthSays::Double);
     });
   return out;
 }
@@ -486,7 +485,7 @@ bool SaturatedHeteroCarbon(OrderState& s, const KxAtomBase* c) {
 // lactam C2=O would leave its C3 only the C4 of a C4-O of 1.23 A). The
 // ring step reads `c` then as it reads a ring carbon with a hydroxy group.
 bool CarbonylAcrossRing(const OrderState& s, const KxAtomBase* c, const KxBondBase* co) {
-  if (bond_orders_internal::KxOrderByLength(s.mol, co) == bond_orders_internal::KxLengthSays::Double) return false;
+  if (bond_orders_internal::KxOrderByLength(s, co) == bond_orders_internal::KxLengthSays::Double) return false;
   const double own = Dist2(s.mol, co);
   bool across = false;
   s.ForEachBond(c, [&](const KxBondBase* cx) {
@@ -498,7 +497,7 @@ bool CarbonylAcrossRing(const OrderState& s, const KxAtomBase* c, const KxBondBa
       s.ForEachBond(y, [&](const KxBondBase* yo) {
         const KxAtomBase* o = s.Nbr(yo, y);
         across = across || (o && !s.InRing(yo) && s.Z(o) == 8 && s.Degree(o) == 1 && Dist2(s.mol, yo) < own &&
-                            bond_orders_internal::KxOrderByLength(s.mol, yo) ==
+                            bond_orders_internal::KxOrderByLength(s, yo) ==
                                 bond_orders_internal::KxLengthSays::Double);
       });
     });
@@ -596,10 +595,10 @@ bool AssignCarbonylLike(OrderState& s, const KxAtomBase* c) {
   // angstrom beside C-N of 1.40 and 1.42), an N-hydroxy enamine's beside
   // its C-N of 1.38.
   const auto preferAlkene = [&](KxBondBase* imine) {
-    const double imineLike = KxSingleLikeness(s.mol, imine);
+    const double imineLike = KxSingleLikeness(s, imine);
     for (const auto& [b, nbr, z] : nbrs) {
       if (z != 6 || s.Hyb(nbr) != 2 || s.InRing(nbr) || s.Degree(nbr) != 3 || HasMultipleBond(s, nbr) ||
-          !(KxSingleLikeness(s.mol, b) < imineLike) || !bond_orders_internal::KxIsFlatThreeBondCentre(s.mol, nbr))
+          !(KxSingleLikeness(s, b) < imineLike) || !bond_orders_internal::KxIsFlatThreeBondCentre(s.mol, nbr))
         continue;
       s.Unsat(nbr) = 0;
       return b;
@@ -649,8 +648,8 @@ bool AssignNitrogenDouble(OrderState& s, KxAtomBase* n) {
     if (!end) return true;
     // An azide's N-N are 1.13 to 1.25 angstrom; a triazane's, as long as
     // any single N-N, hold no double bond.
-    if (KxOrderByLength(s.mol, bonds[0]) == bond_orders_internal::KxLengthSays::Single ||
-        KxOrderByLength(s.mol, bonds[1]) == bond_orders_internal::KxLengthSays::Single)
+    if (KxOrderByLength(s, bonds[0]) == bond_orders_internal::KxLengthSays::Single ||
+        KxOrderByLength(s, bonds[1]) == bond_orders_internal::KxLengthSays::Single)
       return true;
     n->SetFormalCharge(1);
     end->SetFormalCharge(-1);
@@ -841,16 +840,16 @@ void PreferShortDoubles(OrderState& s, const std::vector<KxBondBase*>& chosen, s
   };
   std::vector<Edge> edges;
   for (const KxBondBase* b : chosen) {
-    if (b->IsAromatic()) continue;
-    const double like = KxSingleLikeness(s.mol, b);
-    if (!std::isnan(like)) edges.push_back({b, b->GetIdx(), b->GetBgnIdx(), b->GetEndIdx(), like});
+    if (s.Aromatic(b)) continue;
+    const double like = KxSingleLikeness(s, b);
+    if (!std::isnan(like)) edges.push_back({b, s.BondIdx(b), s.BgnIdx(b), s.EndIdx(b), like});
   }
   // A move needs two bonds; aromatic rings alone (most structures) have none.
   if (edges.size() < 2) return;
   const size_t numAtoms = s.hyb.size();
   std::vector<uint8_t> hasDouble(numAtoms, 0);
   for (const KxBondBase* b : chosen) {
-    if (order[b->GetIdx()] == 2) hasDouble[b->GetBgnIdx()] = hasDouble[b->GetEndIdx()] = 1;
+    if (order[s.BondIdx(b)] == 2) hasDouble[s.Idx(s.Bgn(b))] = hasDouble[s.Idx(s.End(b))] = 1;
   }
   // Atoms left without a double bond, unless one outside the search holds one.
   std::vector<unsigned int> work;
@@ -927,7 +926,7 @@ void PreferShortDoubles(OrderState& s, const std::vector<KxBondBase*>& chosen, s
   }
 }
 
-bool IsOpenForKekule(OrderState& s, const KxAtomBase* a) {
+[[gnu::always_inline]] inline bool IsOpenForKekule(OrderState& s, const KxAtomBase* a) {
   return s.Unsat(a) && (s.Hyb(a) == 0 || s.Hyb(a) == 2) &&
          !(s.Z(a) == 7 && s.Degree(a) == 3 && s.InRing(a) && !s.Aromatic(a));
 }
@@ -979,7 +978,7 @@ void LeaveOutSingleBonded(const OrderState& s, const std::vector<KxBondBase*>& c
   }
   std::vector<double> bondLike(cand.size(), 0.5);
   for (size_t k = 0; k < cand.size(); ++k) {
-    double l = KxSingleLikeness(s.mol, orig[k]);
+    double l = KxSingleLikeness(s, orig[k]);
     if (std::isnan(l)) l = 0.5;
     bondLike[k] = l;
     for (const KxAtomBase* x : {s.Bgn(orig[k]), s.End(orig[k])}) {
@@ -1004,7 +1003,7 @@ void LeaveOutSingleBonded(const OrderState& s, const std::vector<KxBondBase*>& c
         const KxAtomBase* nbr = s.Nbr(bond, x);
         o = o || (nbr && copyIdx[s.Idx(nbr)] == kOutside && s.unsat[s.Idx(nbr)] &&
                   (s.hyb[s.Idx(nbr)] == 0 || s.hyb[s.Idx(nbr)] == 2) &&
-                  !(KxSingleLikeness(s.mol, bond) >= kMayBeDouble));
+                  !(KxSingleLikeness(s, bond) >= kMayBeDouble));
       });
     }
   }
@@ -1180,8 +1179,8 @@ void SearchInOwnOrder(const OrderState& s, std::vector<KxBondBase*>& chosen, std
     bool aromatic = true;
     for (size_t k = 0; k < chosen.size() && aromatic; ++k) {
       const KxBondBase* b = chosen[k];
-      aromatic = b->IsAromatic();
-      if (order[b->GetIdx()] == 2) paired[s.Idx(s.Bgn(b))] = paired[s.Idx(s.End(b))] = 1;
+      aromatic = s.Aromatic(b);
+      if (order[s.BondIdx(b)] == 2) paired[s.Idx(s.Bgn(b))] = paired[s.Idx(s.End(b))] = 1;
     }
     if (aromatic && std::all_of(chosen.begin(), chosen.end(), [&](const KxBondBase* b) {
           return paired[s.Idx(s.Bgn(b))] && paired[s.Idx(s.End(b))];
@@ -1220,8 +1219,8 @@ void SearchInOwnOrder(const OrderState& s, std::vector<KxBondBase*>& chosen, std
       bool paired = false;
       for (uint32_t j = firstArc[x]; j < firstArc[x + 1]; ++j) {
         const KxBondBase* b = chosen[arcs[j]];
-        paired = paired || order[b->GetIdx()] == 2;
-        settled = settled && b->IsAromatic();
+        paired = paired || order[s.BondIdx(b)] == 2;
+        settled = settled && s.Aromatic(b);
         KxAtomBase* nbr = s.Nbr(b, set[i]);
         if (rank[s.Idx(nbr)] != kNone) continue;
         rank[s.Idx(nbr)] = kSettled;
@@ -1282,7 +1281,7 @@ bool AgainstItsLength(const OrderState& s, const KxBondBase* b) {
   // The atoms first: most candidates are bonds of sextets, which need no length.
   const auto mustPair = [&](const KxAtomBase* a) { return (s.Z(a) == 6 && s.Degree(a) == 3) || s.Aromatic(a); };
   return !mustPair(s.Bgn(b)) && !mustPair(s.End(b)) &&
-         KxOrderByLength(s.mol, b) == bond_orders_internal::KxLengthSays::Single;
+         KxOrderByLength(s, b) == bond_orders_internal::KxLengthSays::Single;
 }
 
 // A nitrogen of two bonds that no sextet took, whose one partner for a
@@ -1302,7 +1301,7 @@ bool HoldsNoImine(OrderState& s, const KxAtomBase* a) {
     s.ForEachBond(c, [&](const KxBondBase* cb) {
       const KxAtomBase* x = s.Nbr(cb, c);
       pairs = pairs || (x && x != a && s.Aromatic(x) && IsOpenForKekule(s, x) &&
-                        KxSingleLikeness(s.mol, cb) < kAromaticLike);
+                        KxSingleLikeness(s, cb) < kAromaticLike);
     });
     return pairs;
   };
@@ -1316,7 +1315,7 @@ bool HoldsNoImine(OrderState& s, const KxAtomBase* a) {
     if (!amine || !c) return;
     const bool open = IsOpenForKekule(s, c);
     partners += open ? 1 : 0;
-    amine = KxSingleLikeness(s.mol, b) >= kAmineLike && (!open || pairsInItsSextet(c));
+    amine = KxSingleLikeness(s, b) >= kAmineLike && (!open || pairsInItsSextet(c));
   });
   return amine && partners == 1;
 }
@@ -1330,9 +1329,22 @@ void KekulizeUnsaturated(OrderState& s, const std::vector<KxAtomBase*>& atoms, c
     return;
   const unsigned int numAtoms = s.mol.GetMaxAtomIdx();
   const unsigned int numBonds = s.mol.GetMaxBondIdx();
-  std::vector<unsigned int> closed;
-  std::vector<unsigned char> order;
-  std::vector<KxBondBase*> chosen;
+  // The tables are kept per thread from one molecule to the next (a large
+  // molecule's are its own): fresh ones cost more than most searches.
+  struct Tables {
+    std::vector<unsigned int> closed, fixed;
+    std::vector<unsigned char> order;
+    std::vector<KxBondBase*> chosen, cand;
+  };
+  constexpr unsigned int kKept = 1u << 16;
+  thread_local Tables keptStore;
+  Tables own;
+  Tables& kept = numAtoms <= kKept && numBonds <= kKept ? keptStore : own;
+  std::vector<unsigned int>& closed = kept.closed;
+  std::vector<unsigned char>& order = kept.order;
+  std::vector<KxBondBase*>& chosen = kept.chosen;
+  std::vector<KxBondBase*>& cand = kept.cand;
+  std::vector<unsigned int>& fixed = kept.fixed;
   bool heldNH = false;
   const auto search = [&](bool holdNH) {
     closed.assign(numAtoms, 1);
@@ -1343,22 +1355,22 @@ void KekulizeUnsaturated(OrderState& s, const std::vector<KxAtomBase*>& atoms, c
       if (holdNH && HoldsNoImine(s, a)) {
         heldNH = true;
       } else {
-        closed[a->GetIdx()] = 0;
+        closed[s.Idx(a)] = 0;
       }
     }
     for (KxBondBase* b : bonds) {
-      const unsigned int i = b->GetIdx();
-      const unsigned int p = b->GetBgnIdx();
-      const unsigned int q = b->GetEndIdx();
+      const unsigned int i = s.BondIdx(b);
+      const unsigned int p = s.BgnIdx(b);
+      const unsigned int q = s.EndIdx(b);
       if (i >= numBonds || p >= numAtoms || q >= numAtoms) continue;
-      if (b->IsInRing() && !closed[p] && !closed[q] && !AgainstItsLength(s, b)) chosen.push_back(b);
+      if (s.InRing(b) && !closed[p] && !closed[q] && !AgainstItsLength(s, b)) chosen.push_back(b);
     }
     if (chosen.empty()) return;
-    std::vector<KxBondBase*> cand(numBonds, nullptr);
-    std::vector<unsigned int> fixed(numBonds, 1);
+    cand.assign(numBonds, nullptr);
+    fixed.assign(numBonds, 1);
     for (KxBondBase* b : chosen) {
-      cand[b->GetIdx()] = b;
-      fixed[b->GetIdx()] = 0;
+      cand[s.BondIdx(b)] = b;
+      fixed[s.BondIdx(b)] = 0;
     }
     KxKekuleSearch(cand.data(), closed.data(), numAtoms, fixed.data(), numBonds, order.data());
   };
@@ -1369,22 +1381,22 @@ void KekulizeUnsaturated(OrderState& s, const std::vector<KxAtomBase*>& atoms, c
   if (heldNH) {
     std::vector<unsigned char> paired(numAtoms, 0);
     for (const KxBondBase* b : chosen)
-      if (order[b->GetIdx()] == 2) paired[b->GetBgnIdx()] = paired[b->GetEndIdx()] = 1;
+      if (order[s.BondIdx(b)] == 2) paired[s.Idx(s.Bgn(b))] = paired[s.Idx(s.End(b))] = 1;
     bool stranded = false;
     for (const KxBondBase* b : chosen)
-      for (const KxAtomBase* a : {b->GetBgn(), b->GetEnd()})
-        stranded = stranded || (!paired[a->GetIdx()] && s.Z(a) == 6 && s.Degree(a) == 3);
+      for (const KxAtomBase* a : {s.Bgn(b), s.End(b)})
+        stranded = stranded || (!paired[s.Idx(a)] && s.Z(a) == 6 && s.Degree(a) == 3);
     if (stranded) search(false);
   }
   if (chosen.empty()) return;
   SearchInOwnOrder(s, chosen, order);
   PreferShortDoubles(s, chosen, order);
   bond_orders_internal::KxMoveDoublesOffLongAromaticBonds(s, chosen, order);
-  for (KxBondBase* b : chosen) b->SetOrder(order[b->GetIdx()]);
+  for (KxBondBase* b : chosen) b->SetOrder(order[s.BondIdx(b)]);
   // An atom the search left without a double bond keeps its open state
   // where it may still pair out of the rings (KxPairsOutOfRings).
   for (KxBondBase* b : chosen)
-    for (KxAtomBase* a : {b->GetBgn(), b->GetEnd()})
+    for (KxAtomBase* a : {s.Bgn(b), s.End(b)})
       if (s.Unsat(a) && !bond_orders_internal::KxPairsOutOfRings(s, a)) s.Unsat(a) = 0;
 }
 
@@ -1431,7 +1443,7 @@ void AssignRemainingMultiples(OrderState& s, const std::vector<KxBondBase*>& bon
         KxAtomBase* inner = s.Degree(p) == 2 ? p : q;
         bool singleOut = false;
         s.ForEachBond(inner, [&](const KxBondBase* out) {
-          if (out != b) singleOut = KxSingleLikeness(s.mol, out) >= kDiazoniumSingleOut;
+          if (out != b) singleOut = KxSingleLikeness(s, out) >= kDiazoniumSingleOut;
         });
         triple = d2 < 1.3225 && s.Degree(inner == p ? q : p) == 1 && singleOut;
         if (triple) inner->SetFormalCharge(1);
@@ -1442,6 +1454,19 @@ void AssignRemainingMultiples(OrderState& s, const std::vector<KxBondBase*>& bon
       }
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A name that begins " N  " or " CA ", told by its bytes in turn (a shorter
+// name ends on its null, which matches none): a library compare per atom
+// cost more than the whole test.
+bool IsBackboneNOrCA(const char* name) {
+  if (name[0] != ' ') return false;
+  if (name[1] == 'N') return name[2] == ' ' && name[3] == ' ';
+  return name[1] == 'C' && name[2] == 'A' && name[3] == ' ';
 }
 
 }  // namespace
@@ -1471,7 +1496,7 @@ void KxPerceiveBondOrders(KxMolBase& mol) {
     // nitrogen and the alpha carbon (KxGetPDBAtomIndex).
     if (s.Hyb(a) != 2) continue;
     const char* name = a->GetName();
-    if (!name || (std::strncmp(name, " N  ", 4) != 0 && std::strncmp(name, " CA ", 4) != 0)) continue;
+    if (!name || !IsBackboneNOrCA(name)) continue;
     if (KxHasResidue(*a) && KxGetAminoAcidOneLetterCode(KxGetAtomResidueIndex(*a)) != 0) s.Hyb(a) = 3;
   }
   // A nitroso group's N=O first, whatever the order of the atoms: the rules
@@ -1497,7 +1522,7 @@ void KxPerceiveBondOrders(KxMolBase& mol) {
       s.Unsat(a) = 0;
   }
   AssignRemainingMultiples(s, bonds);
-  bond_orders_internal::KxAssignEnolDoubles(s, atoms, stated);
+  bond_orders_internal::KxAssignEnolDoubles(s, atoms, bonds, stated);
 }
 
 namespace bond_orders_internal {

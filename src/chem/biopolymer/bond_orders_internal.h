@@ -103,6 +103,20 @@ struct OrderState {
   [[gnu::always_inline]] KxAtomBase* End(const KxBondBase* b) const { return graph ? Own(b).end : b->GetEnd(); }
   [[gnu::always_inline]] unsigned int Order(const KxBondBase* b) const { return graph ? Own(b).order : b->GetOrder(); }
   [[gnu::always_inline]] bool InRing(const KxBondBase* b) const { return graph ? Own(b).inRing != 0 : b->IsInRing(); }
+  [[gnu::always_inline]] bool Aromatic(const KxBondBase* b) const { return graph ? Own(b).aromatic != 0 : b->IsAromatic(); }
+  [[gnu::always_inline]] unsigned int BondIdx(const KxBondBase* b) const { return graph ? Own(b).idx : b->GetIdx(); }
+  // The index of a bond's first or last atom; GetBgnIdx's and GetEndIdx's
+  // 0xFFFFFFFF where it has none.
+  [[gnu::always_inline]] unsigned int BgnIdx(const KxBondBase* b) const {
+    if (!graph) return b->GetBgnIdx();
+    const KxAtomBase* a = Own(b).bgn;
+    return a ? Own(a).idx : 0xFFFFFFFFu;
+  }
+  [[gnu::always_inline]] unsigned int EndIdx(const KxBondBase* b) const {
+    if (!graph) return b->GetEndIdx();
+    const KxAtomBase* a = Own(b).end;
+    return a ? Own(a).idx : 0xFFFFFFFFu;
+  }
   bool HeldSingle(const KxBondBase* b) const {
     if (heldSingle.empty()) return false;
     const unsigned int i = graph ? Own(b).idx : b->GetIdx();
@@ -324,11 +338,15 @@ struct KxLengthRange {
 KxLengthRange KxOrderLengthRange(unsigned int za, unsigned int zb);
 KxLengthSays KxOrderByLength(unsigned int za, unsigned int zb, double length);
 KxLengthSays KxOrderByLength(const KxMolBase& mol, const KxBondBase* b);
+// The same for a bond of the rules' molecule, its atoms read off their
+// fields.
+KxLengthSays KxOrderByLength(const OrderState& s, const KxBondBase* b);
 
 // Where between the double-bond (0) and the single-bond (1) length of its
 // elements a bond lies, below 0 or above 1 outside them; not a number for a
 // pair without both lengths (and for coordinates that are not numbers).
 double KxSingleLikeness(const KxMolBase& mol, const KxBondBase* b);
+double KxSingleLikeness(const OrderState& s, const KxBondBase* b);
 
 // Whether carbon `a`, every bond at least of single length, lies in a
 // five-membered ring fused to another whose bonds away from `a` include one
@@ -417,7 +435,7 @@ void KxMarkHeldSingles(OrderState& s, const std::vector<KxAtomBase*>& atoms,
 // length says double more plainly than the C=O's, whose oxygen then holds a
 // single bond; a C=O among `stated` (KxStatedMultipleBonds) stays. After
 // every other rule.
-void KxAssignEnolDoubles(OrderState& s, const std::vector<KxAtomBase*>& atoms,
+void KxAssignEnolDoubles(OrderState& s, const std::vector<KxAtomBase*>& atoms, const std::vector<KxBondBase*>& bonds,
                          const std::vector<const KxBondBase*>& stated);
 // How far the bond lengths along a path of the fit to listed hydrogens
 // disagree with the orders it would give them: a single bond it would raise

@@ -15,6 +15,7 @@
 #include "chem/biopolymer/residue.h"
 #include "chem/biopolymer/residue_test_support.h"
 #include "chem/biopolymer/structure_test_support.h"
+#include "chem/molecule/geometry.h"
 #include "chem/molecule/mol_factory.h"
 #include "chem/perception/rings.h"
 
@@ -634,6 +635,21 @@ TEST(BondOrdersRules, GraphMoleculeEndsAsEveryOtherClass) {
       const std::string want = outcome(*compact);
       EXPECT_EQ(outcome(*graph), want) << file << (deleting ? " with deletions" : "");
       EXPECT_EQ(outcome(*mc), want) << file << (deleting ? " with deletions" : "");
+      // The rules' length questions read a graph molecule's fields in place:
+      // the same answers, to the bit, as through the molecule's calls.
+      const bond_orders_internal::OrderState s{*graph, {}, {}};
+      for (const KxBondBase* b : bond_orders_internal::KxBondList(*graph)) {
+        EXPECT_EQ(bond_orders_internal::KxOrderByLength(s, b), bond_orders_internal::KxOrderByLength(*graph, b));
+        const double fast = bond_orders_internal::KxSingleLikeness(s, b);
+        const double slow = bond_orders_internal::KxSingleLikeness(*graph, b);
+        EXPECT_TRUE(fast == slow || (std::isnan(fast) && std::isnan(slow))) << file;
+        float p[3], q[3];
+        graph->GetCoords(b->GetBgn(), p);
+        graph->GetCoords(b->GetEnd(), q);
+        double d2 = 0.0;
+        for (int k = 0; k < 3; ++k) d2 += (double{p[k]} - double{q[k]}) * (double{p[k]} - double{q[k]});
+        EXPECT_EQ(KxGetDistance2(*graph, b->GetBgn(), b->GetEnd()), d2) << file;
+      }
       for (const KxBondBase* b : bond_orders_internal::KxBondList(*graph)) multiple += b->GetOrder() > 1;
     }
   }

@@ -868,7 +868,6 @@ void KxDetermineConnectivity(KxMolBase& mol, bool altLocAware) {
   }();
   Context ctx{mol, altLocAware, names.specTag, names.cys, names.sg, {}};
   std::copy(std::begin(names.loners), std::end(names.loners), ctx.loners);
-  ctx.stated = KxStatedBondLevels(mol);
 
   KxPlatform::KxScratchArray<Entry> entries(mol.NumAtoms());
   size_t m = 0;
@@ -877,12 +876,21 @@ void KxDetermineConnectivity(KxMolBase& mol, bool altLocAware) {
   float largest = 0.0f;
   {
     bool unseen = false;  // atoms not looked at
+    const uint32_t statedTag = KxStatedBondTag();
     perception_internal::KxWalkAtoms(mol, [&](KxAtomBase& each) {
       if (m >= entries.size()) {
         unseen = true;
         return;
       }
       KxAtomBase* atom = &each;
+      // KxStatedBondLevels, in the walk made here anyway (nearly no atom
+      // carries a mark).
+      if (atom->HasData(statedTag)) {
+        if (const uint8_t level = KxStatedBondLevel(*atom)) {
+          if (ctx.stated.empty()) ctx.stated.assign(static_cast<size_t>(mol.GetMaxAtomIdx()) + 1, 0);
+          if (atom->GetIdx() < ctx.stated.size()) ctx.stated[atom->GetIdx()] = level;
+        }
+      }
       const unsigned int z = atom->GetAtomicNum();
       hydrogenOrHalogen = hydrogenOrHalogen || z == 1 || z == 9 || z == 17 || z == 35 || z == 53;
       iron = iron || z == 26;
@@ -899,7 +907,11 @@ void KxDetermineConnectivity(KxMolBase& mol, bool altLocAware) {
       largest = std::max(largest, radius);
       ++m;
     });
-    if (unseen) hydrogenOrHalogen = iron = true;
+    // The atoms past the entries' room carry marks the walk did not read.
+    if (unseen) {
+      hydrogenOrHalogen = iron = true;
+      ctx.stated = KxStatedBondLevels(mol);
+    }
   }
   const uint32_t firstNew = mol.GetMaxBondIdx();
   twinsMet = false;

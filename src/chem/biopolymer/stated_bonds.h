@@ -37,6 +37,10 @@ void KxMarkStatedBonds(KxAtomBase& atom, bool own);
 // The marks of the atoms by atom index (KxStatedBonds values); empty when
 // no atom carries one.
 std::vector<uint8_t> KxStatedBondLevels(const KxMolBase& mol);
+// One atom's mark (a KxStatedBonds value), for a caller that walks the atoms
+// anyway; an atom without an item of KxStatedBondTag() has none.
+uint8_t KxStatedBondLevel(const KxAtomBase& atom);
+uint32_t KxStatedBondTag();
 
 // Whether the record states that atoms of levels `a` and `b` of one residue
 // are not bonded where it lists no bond between them: both are its atoms,

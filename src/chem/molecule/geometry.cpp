@@ -283,22 +283,39 @@ namespace {
 // stored ones), read in place as the molecule's GetCoords reads them; false,
 // with `xyz` untouched, where that call must answer. The rules measure
 // bonds by the thousand, each through two virtual calls per atom otherwise.
-bool GraphAtomCoords(const KxMolStorage& graph, const KxAtomBase* atom, float* xyz) {
+// Where GraphAtomCoords would copy from: the stored point, or the origin.
+const float* GraphAtomPoint(const KxMolStorage& graph, const KxAtomBase* atom) {
   using GraphAtom = KxAtomTmplt<KxAtomBaseImpl>;
-  if (!atom || &typeid(*atom) != &typeid(GraphAtom)) return false;
+  static constexpr float kOrigin[3] = {0.0f, 0.0f, 0.0f};
+  if (!atom || &typeid(*atom) != &typeid(GraphAtom)) return nullptr;
   const KxAtomBaseImpl& own = static_cast<const GraphAtom*>(atom)->GetImpl();
-  if (own.parent != graph.GetOwner()) return false;
+  if (own.parent != graph.GetOwner()) return nullptr;
   const float* stored = graph.GetCoordArray();
-  if (stored && own.idx < graph.GetCoordCapacity()) std::memcpy(xyz, stored + size_t{own.idx} * 3, 3 * sizeof(float));
-  else std::fill_n(xyz, 3, 0.0f);
+  return stored && own.idx < graph.GetCoordCapacity() ? stored + size_t{own.idx} * 3 : kOrigin;
+}
+
+bool GraphAtomCoords(const KxMolStorage& graph, const KxAtomBase* atom, float* xyz) {
+  const float* point = GraphAtomPoint(graph, atom);
+  if (!point) return false;
+  std::memcpy(xyz, point, 3 * sizeof(float));
   return true;
 }
 
 }  // namespace
 
 double KxGetDistance2(const KxMolBase& mol, const KxAtomBase* a, const KxAtomBase* b) {
-  float p[2][3] = {};
+  // Both atoms the graph molecule's own (nearly every call): read in place,
+  // the arithmetic below's without the copies.
   const KxMolStorage* graph = KxGraphStorageOf(mol);
+  if (graph) {
+    const float* pa = GraphAtomPoint(*graph, a);
+    const float* pb = pa ? GraphAtomPoint(*graph, b) : nullptr;
+    if (pb) {
+      const Vec3 d = Sub(Load(pa), Load(pb));
+      return Dot(d, d);
+    }
+  }
+  float p[2][3] = {};
   if (!graph || !GraphAtomCoords(*graph, a, p[0])) mol.GetCoords(a, p[0]);
   if (!graph || !GraphAtomCoords(*graph, b, p[1])) mol.GetCoords(b, p[1]);
   const Vec3 d = Sub(Load(p[0]), Load(p[1]));
