@@ -269,6 +269,32 @@ def test_a_ch2_between_fused_rings_stays_tetrahedral():
     assert read_smiles("clean3d_zinc3058_fused_ring_ch2_heavy.xyz") == "c1c2c(cc3c1CC4=C(C3)C(=O)OC4=O)CC2"
 
 
+# The same CH2 where its ring holds atoms of its own, each paired over a
+# bond as short as a double one: a tetrahydrotriazine's NCH2N (118 degrees,
+# C-N 1.46/1.47 A) beside a C=N of 1.28 A and a C=C of 1.34 A, a
+# dihydropterin's CH2 (111 degrees) beside its C=N of 1.30 A, and a
+# dihydroberberine's CH2 (115 degrees) between its N and a benzene ring:
+# read before as a ring CH with a C-N or C-C of 1.46-1.50 A double or
+# aromatic. The CH2 keeps its two hydrogens and two single bonds.
+@pytest.mark.parametrize("record, ch2", [(0, 18), (1, 9), (2, 6)])
+def test_a_ch2_stays_tetrahedral_where_its_ring_pairs_without_it(record, ch2):
+    mol = list(kxio.open_reader(data_path("bond_orders", "clean3d_six_ring_ch2_own_atoms_heavy.xyz")))[record]
+    assert mol.GetAtoms()[ch2].GetImplicitHCount() == 2
+    assert [b.GetOrder() for b in mol.GetBonds() if ch2 in (b.GetBgnIdx(), b.GetEndIdx())] == [1, 1]
+    if record == 2:
+        assert kxio.mol_to_string(mol, "smi").split()[0] == "c1cc(c(c2c1C=C3C4=C(CC5=C(C4)OCO5)C=CN3C2)O)O"
+
+
+# A 7-hydroxypyrazolo[1,5-a]pyrimidine whose C-OH (1.39 A) sits beside a
+# ring C=C of 1.35 A, that C's other ring bond 1.51 A: read before as the
+# 7-oxo tautomer (the amide rule's C=O), its C=C of 1.35 A single and the
+# C-C of 1.51 A double.
+def test_a_ring_enol_keeps_the_double_bond_its_lengths_give():
+    mol = list(kxio.open_reader(data_path("bond_orders", "clean3d_rcsb301_ring_enol_heavy.xyz")))[0]
+    orders = {frozenset((b.GetBgnIdx(), b.GetEndIdx())): b.GetOrder() for b in mol.GetBonds()}
+    assert [orders[frozenset(pair)] for pair in [(7, 8), (7, 9), (9, 17), (17, 18)]] == [1, 2, 1, 2]
+
+
 # A ring C-C of 1.51 A between two carbons that each hold a C=N of 1.30 A:
 # a 7-hydroxylumazine, whose second Kekule form put the double bond on that
 # C-C with a C=O and an NH beside it, read before as the 6,7-dioxo form.

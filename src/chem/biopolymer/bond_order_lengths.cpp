@@ -4,10 +4,12 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <optional>
 
 #include "chem/biopolymer/atom_coords.h"
 #include "chem/biopolymer/bond_orders_internal.h"
 #include "chem/molecule/geometry.h"
+#include "chem/perception/rings.h"
 
 namespace KxChem::bond_orders_internal {
 
@@ -184,6 +186,19 @@ bool KxTetrahedralByLength(const OrderState& s, const KxAtomBase* a) {
 
 void KxSettleSingleBondedAtoms(OrderState& s, const std::vector<KxAtomBase*>& atoms) {
   KxAtomCoords coords(s.mol);
+  // The six ring through a CH2, walked only for the few that get that far.
+  std::optional<KxRingWalk> walk;
+  std::optional<KxRingSizeView> view;
+  std::vector<KxAtomBase*> ring;
+  const auto sixRingPairsWithout = [&](const KxAtomBase* a) {
+    if (!walk) walk.emplace(s.mol, atoms);
+    int found = walk->AtomRingOfSize(a, 6, ring);
+    if (found < 0) {
+      if (!view) view.emplace(s.mol);
+      found = view->AtomRingOfSize(a, 6, ring) ? 1 : 0;
+    }
+    return found == 1 && KxSixRingPairsWithoutCh2(s, ring);
+  };
   for (const KxAtomBase* a : atoms) {
     uint8_t& hyb = s.Hyb(a);
     const unsigned int z = s.Z(a);
@@ -213,7 +228,11 @@ void KxSettleSingleBondedAtoms(OrderState& s, const std::vector<KxAtomBase*>& at
     // bonds: a structure refined with planarity restrained and lengths free
     // stretches a ring's C=C so.
     if (singles != heavy || heavy < 2 || KxIsFlatThreeBondCentre(s.mol, a)) continue;
-    if (IsOutOfRingPlane(s, a) || KxFlatFiveRingHoldsSingleAtom(s, a) || IsEtherRingCh2(s, a)) hyb = 3;
+    // A CH2 bent wide in a six ring whose other atoms pair up without it
+    // (a tetrahydrotriazine's NCH2N at 118 degrees) is one still.
+    if (IsOutOfRingPlane(s, a) || KxFlatFiveRingHoldsSingleAtom(s, a) || IsEtherRingCh2(s, a) ||
+        (twoBondCarbon && sixRingPairsWithout(a)))
+      hyb = 3;
   }
 }
 

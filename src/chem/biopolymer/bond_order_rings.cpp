@@ -386,7 +386,11 @@ void AssignRingAromaticity(RingWalk& w, KxAtomBase** a, KxBondBase** b, int n) {
       }
       bool alike[6] = {};
       int count = 0;
-      for (int j = 0; j < n; ++j) count += alike[j] = type[j] == 2 && !(len[j] > shortest + kAlike);
+      // Not an enol's carbon by the lengths (KxIsRingEnolByLength).
+      for (int j = 0; j < n; ++j)
+        count += alike[j] = type[j] == 2 && !(len[j] > shortest + kAlike) &&
+                            !KxIsRingEnolByLength(s, *a[j]);
+      if (count == 0) return -1;
       // None of them where each would leave an atom of the system without
       // a partner even once a ring N holds an H, and the system pairs as it
       // stands: the flat carbon left over would be read as a CH2 (a

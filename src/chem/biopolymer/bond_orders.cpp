@@ -539,7 +539,7 @@ bool AssignCarbonylLike(OrderState& s, const KxAtomBase* c) {
     }
   }
   if (active && cand) {
-    if (inRing && CarbonylAcrossRing(s, c, cand)) return true;
+    if (inRing && (CarbonylAcrossRing(s, c, cand) || bond_orders_internal::KxIsRingEnolByLength(s, *c))) return true;
     cand->SetOrder(2);
     return false;
   }

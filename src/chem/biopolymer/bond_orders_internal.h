@@ -478,6 +478,14 @@ inline bool KxHoldsMultipleBond(const OrderState& s, const KxAtomBase* a) {
 // an atom still without one.
 bool KxKeepsDoublePartner(const OrderState& s, const KxAtomBase* nbr, const KxAtomBase* from);
 
+// Whether ring carbon `c`, its C-O out of the double range, has a ring
+// neighbour whose double bond the lengths give to it (that bond in the
+// double range, the neighbour's others to atoms not tetrahedral in the
+// single range): its C-O is an enol's, not a carbonyl's. A
+// 7-hydroxypyrazolo[1,5-a]pyrimidine's C-OH of 1.39 beside a C=C of 1.35,
+// read as an amide's C=O, left a C=C of 1.51 beyond.
+bool KxIsRingEnolByLength(const OrderState& s, const KxAtomBase& c);
+
 // Whether a ring carbon has a one-bond O or S outside the ring as short as
 // a double bond to it.
 bool KxIsShortRingCarbonyl(const OrderState& s, const KxAtomBase* c);
