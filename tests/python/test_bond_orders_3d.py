@@ -196,6 +196,15 @@ def test_lengths_decide_saturated_carbons_and_nitroso_groups(name, smiles):
     assert read_smiles(name) == smiles
 
 
+# An isoxazol-3-olate as heavy atoms (an AMPA-receptor ligand embedded and
+# optimised from its record): its C-O of 1.41 A lies in the single range
+# beside the ring's C=N of 1.33 A. Read before as the isoxazol-3(2H)-one, a
+# C=O of single length and the hydrogen on the N bonded to the ring O.
+def test_an_isoxazolol_keeps_its_ring_c_n():
+    assert read_smiles("clean3d_rcsb3281_isoxazolol_heavy.xyz") == (
+        "CC(C)(C)c1c(c(no1)O)C[C@@H](C(=O)[O-])[NH3+]")
+
+
 # Heavy atoms of records embedded and optimised from their own bond orders,
 # where rules placed a double bond beyond what the lengths say: a
 # succinimide's ring CH2-CH2 (1.52 A) read as a maleimide's CH=CH; a

@@ -464,6 +464,14 @@ bool KxKeepsDoublePartner(const OrderState& s, const KxAtomBase* nbr, const KxAt
 // a double bond to it.
 bool KxIsShortRingCarbonyl(const OrderState& s, const KxAtomBase* c);
 
+// Whether ring carbon `c`, which an amide's or ester's neighbour would give
+// the C=O `co` to a one-bond oxygen, holds a hydroxy group or an olate
+// there instead, its double bond in the ring: by the C-O's length beside
+// an isoxazole's C=N, or by a carbonyl two ring bonds away
+// (bond_order_ring_hydroxyls.cpp). The ring step then reads `c` as a ring
+// carbon with a hydroxy group.
+bool KxRingCarbonHoldsHydroxy(const OrderState& s, const KxAtomBase* c, const KxBondBase* co);
+
 // Double bonds from ring carbons to one-bond oxygens as short as a C=O
 // where both the carbon's ring bonds to carbons are single by their length
 // (quinones, quinone methides): the ring step would count the carbon a
