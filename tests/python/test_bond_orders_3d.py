@@ -341,11 +341,14 @@ def test_single_length_carbons_of_flat_fused_five_rings_stay_saturated(name, smi
 # CH2-CH2 beside an amide N and its C=N (1.30 A), and a 2-arylamino-
 # imidazoline's CH2-CH2 (1.54 A) between its NH and N=. Each read before
 # as an aromatic pyrazole or imidazole, a C-C or C-N of 1.49-1.54 A double.
+# And a fused imidazoline's lone CH2 (C-C 1.53, C-N 1.45 A) between a
+# fusion N and its CH=N of 1.30, read before as a CH=CH beside the N.
 @pytest.mark.parametrize("record, smiles", [
     (0, "Cc1cccc(n1)C2=C(CNN2)c3ccc4c(n3)cccn4"),
     (1, "c1[nH]c(=O)c2c(n1)CN=N2"),
     (2, "CN1c2ccccc2C(=O)N3C1=NCC3"),
     (3, "c1cc(ccc1NC2=NCCN2)Cl"),
+    (4, "c1nc-2c3n(cnc2n1)CC=N3"),
 ])
 def test_a_flat_five_ring_keeps_a_ch2_its_lengths_call_tetrahedral(record, smiles):
     assert record_as(("clean3d_five_ring_ch2_heavy.xyz", record), "smi") == smiles

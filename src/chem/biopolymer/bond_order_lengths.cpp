@@ -112,6 +112,15 @@ double KxSingleLikeness(const KxMolBase& mol, const KxBondBase* b) {
   return (std::sqrt(KxGetDistance2(mol, b->GetBgn(), b->GetEnd())) - dbl) / (sgl - dbl);
 }
 
+bool KxAllBondsInSingleRange(const OrderState& s, const KxAtomBase* a) {
+  bool all = true;
+  s.ForEachBond(a, [&](const KxBondBase* bond) {
+    const KxAtomBase* x = s.Nbr(bond, a);
+    all = all && (!x || s.Z(x) == 1 || KxOrderByLength(s.mol, bond) == KxLengthSays::Single);
+  });
+  return all;
+}
+
 unsigned int KxHeavyDegree(const OrderState& s, const KxAtomBase* a) {
   unsigned int n = 0;
   s.ForEachBond(a, [&](const KxBondBase* bond) {

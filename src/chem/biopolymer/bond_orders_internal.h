@@ -325,6 +325,11 @@ KxLengthRange KxOrderLengthRange(unsigned int za, unsigned int zb);
 KxLengthSays KxOrderByLength(unsigned int za, unsigned int zb, double length);
 KxLengthSays KxOrderByLength(const KxMolBase& mol, const KxBondBase* b);
 
+// Whether every bond of `a` to a heavy atom lies in the single range
+// (KxOrderLengthRange): a reading that keeps `a` trigonal places its double
+// bond against a length.
+bool KxAllBondsInSingleRange(const OrderState& s, const KxAtomBase* a);
+
 // Where between the double-bond (0) and the single-bond (1) length of its
 // elements a bond lies, below 0 or above 1 outside them; not a number for a
 // pair without both lengths (and for coordinates that are not numbers).
@@ -342,9 +347,12 @@ bool KxFlatFiveRingHoldsSingleAtom(const OrderState& s, const KxAtomBase* a);
 // most of the way to single (KxSingleLikeness), is the CH2 of a five ring
 // that is no sextet: beside a CH2 whose bonds are nearly single (or nearly
 // single itself beside such a CH2), with the ring's other bonds holding one
-// in the double range or a second CH2 joined to it by a single bond, and
-// the ring's other carbons pairing without it (a pyrazoline, a 4H-pyrazole,
-// a 4,5-dihydroimidazole, flat as their conjugation holds them).
+// in the double range or a second CH2 joined to it by a single bond, or
+// both its bonds in the single range beside an atom that takes no double
+// bond and a neighbour whose double bond is its partner's shortest bond,
+// and the ring's other carbons pairing without it (a pyrazoline, a
+// 4H-pyrazole, a 4,5-dihydroimidazole, flat as their conjugation holds
+// them).
 bool KxFiveRingHoldsSaturatedCarbon(const OrderState& s, const KxAtomBase* a);
 
 // Whether a carbon of two bonds, which its angle takes for tetrahedral, has
