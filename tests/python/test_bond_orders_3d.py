@@ -205,6 +205,16 @@ def test_an_isoxazolol_keeps_its_ring_c_n():
         "CC(C)(C)c1c(c(no1)O)C[C@@H](C(=O)[O-])[NH3+]")
 
 
+# An NADH analogue as heavy atoms, embedded and optimised from its record:
+# its lone dihydropyridine ring holds a CH2 whose two C-C bonds (1.50 and
+# 1.52 A) lie in the single range, beside C=C of 1.34 A. Read before as the
+# aromatic pyridinium, a double bond on single-length bonds.
+def test_a_lone_dihydropyridine_keeps_its_ch2():
+    smiles = read_smiles("clean3d_rcsb962_dihydropyridine_heavy.xyz")
+    assert smiles.startswith("C[C@@H](C1=CN(C=CC1)"), smiles
+    assert "[n+]" not in smiles
+
+
 # Heavy atoms of records embedded and optimised from their own bond orders,
 # where rules placed a double bond beyond what the lengths say: a
 # succinimide's ring CH2-CH2 (1.52 A) read as a maleimide's CH=CH; a

@@ -8,7 +8,10 @@
 // CH2 between two fused rings holds none (a dihydroberberine's, a
 // tetralin's beside an anhydride): there the ring's other atoms, all fusion
 // atoms, pair up over bonds not in the single range, as no benzene or
-// pyridine with one CH out can.
+// pyridine with one CH out can. In a lone ring its lengths alone decide,
+// where both the CH2's bonds lie in the single range (an NADH's
+// dihydropyridine): the ring then holds no reading with a double bond at
+// the CH2 that its lengths allow.
 #include <array>
 
 #include "chem/biopolymer/bond_orders_internal.h"
@@ -28,18 +31,27 @@ bool HoldsDoubleOutOfRings(const OrderState& s, const KxAtomBase* a) {
   return out;
 }
 
-Pairing PairingOf(const OrderState& s, const KxAtomBase* a) {
+bool IsTetrahedralCh2(const OrderState& s, const KxAtomBase* a) {
+  return s.Z(a) == 6 && KxHeavyDegree(s, a) == 2 && s.hyb[s.Idx(a)] == 3 && KxBondsSayTetrahedral(s, a);
+}
+
+// `lone`: a ring that shares no atom with another, whose one CH2 has every
+// bond in the single range: its atoms may pair too (a 1,4-dihydropyridine's
+// C=C of 1.34 A beside its CH2's C-C of 1.50 and more), for no reading with
+// that carbon trigonal keeps its double bond off the single range.
+Pairing PairingOf(const OrderState& s, const KxAtomBase* a, bool lone) {
   const unsigned int z = s.Z(a);
   const unsigned int degree = KxHeavyDegree(s, a);
-  if (z == 6 && degree == 2 && s.hyb[s.Idx(a)] == 3 && KxBondsSayTetrahedral(s, a)) return Pairing::Out;
+  if (IsTetrahedralCh2(s, a)) return Pairing::Out;
   // An atom that keeps its tetrahedral centre breaks the ring as a CH2
   // does; a nitrogen of three bonds or an ether's O or S takes no partner.
   if (s.hyb[s.Idx(a)] == 3 && s.Degree(a) >= 3) return Pairing::Out;
   if ((z == 7 && degree >= 3) || KxIsRingEther(s, a)) return Pairing::Out;
-  // Only between fused rings: a lone benzene or pyridinium ring stretched at
-  // two CH, or at the CH opposite its N+, pairs up as well, and is by far
-  // the likelier.
-  if ((z != 6 && z != 7) || KxRingBondCount(s, a) < 3) return Pairing::Fails;
+  // Only between fused rings unless `lone`: a lone benzene or pyridinium
+  // ring stretched at two CH, or at the CH opposite its N+, pairs up as
+  // well, and is by far the likelier while a bond of the CH stays short of
+  // the single range.
+  if ((z != 6 && z != 7) || (!lone && KxRingBondCount(s, a) < 3)) return Pairing::Fails;
   return HoldsDoubleOutOfRings(s, a) ? Pairing::Free : Pairing::Needs;
 }
 
@@ -60,8 +72,17 @@ bool KxSixRingPairsWithoutCh2(const OrderState& s, const std::vector<KxAtomBase*
   if (n != kind.size()) return false;
   size_t start = n;
   bool ch2 = false;
+  // A lone ring (no atom of it shared) with one such CH2, all its bonds in
+  // the single range.
+  unsigned int lengthCh2 = 0;
+  bool lone = true;
+  for (const KxAtomBase* a : ring) {
+    lone = lone && KxRingBondCount(s, a) < 3;
+    if (IsTetrahedralCh2(s, a)) lengthCh2 += KxAllBondsInSingleRange(s, a) ? 1 : 2;
+  }
+  lone = lone && lengthCh2 == 1;
   for (size_t i = 0; i < n; ++i) {
-    kind[i] = PairingOf(s, ring[i]);
+    kind[i] = PairingOf(s, ring[i], lone);
     if (kind[i] == Pairing::Fails) return false;
     if (kind[i] == Pairing::Out && start == n) start = i;
     ch2 = ch2 || (kind[i] == Pairing::Out && s.Z(ring[i]) == 6 && KxHeavyDegree(s, ring[i]) == 2);
