@@ -196,6 +196,25 @@ def test_lengths_decide_saturated_carbons_and_nitroso_groups(name, smiles):
     assert read_smiles(name) == smiles
 
 
+# An isoxazol-3-olate as heavy atoms (an AMPA-receptor ligand embedded and
+# optimised from its record): its C-O of 1.41 A lies in the single range
+# beside the ring's C=N of 1.33 A. Read before as the isoxazol-3(2H)-one, a
+# C=O of single length and the hydrogen on the N bonded to the ring O.
+def test_an_isoxazolol_keeps_its_ring_c_n():
+    assert read_smiles("clean3d_rcsb3281_isoxazolol_heavy.xyz") == (
+        "CC(C)(C)c1c(c(no1)O)C[C@@H](C(=O)[O-])[NH3+]")
+
+
+# An NADH analogue as heavy atoms, embedded and optimised from its record:
+# its lone dihydropyridine ring holds a CH2 whose two C-C bonds (1.50 and
+# 1.52 A) lie in the single range, beside C=C of 1.34 A. Read before as the
+# aromatic pyridinium, a double bond on single-length bonds.
+def test_a_lone_dihydropyridine_keeps_its_ch2():
+    smiles = read_smiles("clean3d_rcsb962_dihydropyridine_heavy.xyz")
+    assert smiles.startswith("C[C@@H](C1=CN(C=CC1)"), smiles
+    assert "[n+]" not in smiles
+
+
 # Heavy atoms of records embedded and optimised from their own bond orders,
 # where rules placed a double bond beyond what the lengths say: a
 # succinimide's ring CH2-CH2 (1.52 A) read as a maleimide's CH=CH; a
@@ -358,11 +377,14 @@ def test_single_length_carbons_of_flat_fused_five_rings_stay_saturated(name, smi
 # CH2-CH2 beside an amide N and its C=N (1.30 A), and a 2-arylamino-
 # imidazoline's CH2-CH2 (1.54 A) between its NH and N=. Each read before
 # as an aromatic pyrazole or imidazole, a C-C or C-N of 1.49-1.54 A double.
+# And a fused imidazoline's lone CH2 (C-C 1.53, C-N 1.45 A) between a
+# fusion N and its CH=N of 1.30, read before as a CH=CH beside the N.
 @pytest.mark.parametrize("record, smiles", [
     (0, "Cc1cccc(n1)C2=C(CNN2)c3ccc4c(n3)cccn4"),
     (1, "c1[nH]c(=O)c2c(n1)CN=N2"),
     (2, "CN1c2ccccc2C(=O)N3C1=NCC3"),
     (3, "c1cc(ccc1NC2=NCCN2)Cl"),
+    (4, "c1nc-2c3n(cnc2n1)CC=N3"),
 ])
 def test_a_flat_five_ring_keeps_a_ch2_its_lengths_call_tetrahedral(record, smiles):
     assert record_as(("clean3d_five_ring_ch2_heavy.xyz", record), "smi") == smiles

@@ -134,6 +134,15 @@ double KxSingleLikeness(const OrderState& s, const KxBondBase* b) {
   return SingleLikeness(s.mol, p, q, s.Z(p), s.Z(q));
 }
 
+bool KxAllBondsInSingleRange(const OrderState& s, const KxAtomBase* a) {
+  bool all = true;
+  s.ForEachBond(a, [&](const KxBondBase* bond) {
+    const KxAtomBase* x = s.Nbr(bond, a);
+    all = all && (!x || s.Z(x) == 1 || KxOrderByLength(s, bond) == KxLengthSays::Single);
+  });
+  return all;
+}
+
 unsigned int KxHeavyDegree(const OrderState& s, const KxAtomBase* a) {
   unsigned int n = 0;
   s.ForEachBond(a, [&](const KxBondBase* bond) {

@@ -15,7 +15,10 @@
 // ligands hold aromatic rings flat with one or more CH stretched to single
 // bonds, a lone pyridinium too, so there the ring must also pucker as a CH2
 // puckers it, or hold a nitrogen of three bonds that a trigonal CH2 would
-// leave charged (a dihydroberberine's).
+// leave charged (a dihydroberberine's). A lone ring, no atom of it shared,
+// pairs so too where its one CH2 is tetrahedral with both bonds in the
+// single range (an NADH's dihydropyridine): no reading with that carbon
+// trigonal keeps its double bonds off the single range.
 #include <array>
 #include <numbers>
 
@@ -111,7 +114,13 @@ bool KxSixRingPairsWithoutCh2(const OrderState& s, const std::vector<KxAtomBase*
     fusion += KxRingBondCount(s, ring[i]) >= 3 ? 1 : 0;
   }
   if (ch2 == 0) return false;
-  if (owned) {
+  // A lone ring's CH2 by its angle and both its bonds' lengths.
+  bool lone = false;
+  if (fusion == 0 && ch2 == 1) {
+    const KxAtomBase* const c = ring[start];
+    lone = s.hyb[s.Idx(c)] == 3 && KxAllBondsInSingleRange(s, c);
+  }
+  if (owned && !lone) {
     if (fusion < 2 || ch2 != 1) return false;
     double torsions = 0.0;
     for (size_t i = 0; i < n && !charged; ++i)
@@ -130,7 +139,7 @@ bool KxSixRingPairsWithoutCh2(const OrderState& s, const std::vector<KxAtomBase*
       continue;
     }
     const size_t before = (i + n - 1) % n;
-    const bool pairable = PairsOverBond(s, ring[before], ring[i], own[before] || own[i]);
+    const bool pairable = PairsOverBond(s, ring[before], ring[i], !lone && (own[before] || own[i]));
     const unsigned int self = kind[i] == Pairing::Needs ? 2 : 1;
     unsigned int next = 0;
     for (int state = 0; state < 3; ++state) {

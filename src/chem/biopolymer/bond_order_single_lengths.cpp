@@ -154,6 +154,36 @@ const KxBondBase* BondBetween(const OrderState& s, const KxAtomBase* x, const Kx
   return found;
 }
 
+// Whether the five ring `r` through a lone CH2 r[0], both of whose bonds
+// lie in the single range, holds the double bond beside it where the
+// lengths put it: one ring neighbour of r[0] takes no double bond, so a
+// trigonal r[0] could pair only across a bond of single length, and the
+// other is a carbon of two heavy bonds whose bond on along the ring is the
+// nearest its double length of its partner's bonds (an imidazoline's CH=N
+// of 1.30 A beside that N's C-N of 1.37). A fused azole's CH that a poorly
+// refined structure stretched so keeps its neighbour's partner nearer the
+// fused ring, or lies beside no atom without a double bond.
+bool DoubleBondBesideByLength(const OrderState& s, const std::array<const KxAtomBase*, 5>& r) {
+  if (!KxAllBondsInSingleRange(s, r[0])) return false;
+  for (const size_t i : {size_t{1}, size_t{4}}) {
+    const KxAtomBase* x = r[i];
+    const KxAtomBase* y = r[i == 1 ? 2 : 3];
+    if (!TakesNoDoubleBond(s, r[i == 1 ? 4 : 1]) || s.Z(x) != 6 || KxHeavyDegree(s, x) != 2 ||
+        TakesNoDoubleBond(s, y))
+      continue;
+    const KxBondBase* xy = BondBetween(s, x, y);
+    if (!xy || KxOrderByLength(s, xy) == KxLengthSays::Single) continue;
+    const double own = KxSingleLikeness(s, xy);
+    bool nearest = own == own;  // false for a pair without lengths
+    s.ForEachBond(y, [&](const KxBondBase* yz) {
+      const KxAtomBase* z = s.Nbr(yz, y);
+      nearest = nearest && (yz == xy || !z || s.Z(z) == 1 || !(KxSingleLikeness(s, yz) <= own));
+    });
+    if (nearest) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 bool KxFlatFiveRingHoldsSingleAtom(const OrderState& s, const KxAtomBase* a) {
@@ -223,7 +253,8 @@ bool KxFiveRingHoldsSaturatedCarbon(const OrderState& s, const KxAtomBase* a) {
       ++run;
     }
   }
-  if (!aNearly && run == 1) return false;
+  const bool placed = run == 1 && DoubleBondBesideByLength(s, r);
+  if (!aNearly && run == 1 && !placed) return false;
   // A stretched aromatic ring does not say so: the run is two carbons
   // whose ring neighbours have two heavy bonds each or are an amide's N (an
   // imidazoline's NH and N=, its amidine as long as an aromatic ring's
@@ -248,7 +279,7 @@ bool KxFiveRingHoldsSaturatedCarbon(const OrderState& s, const KxAtomBase* a) {
   size_t bwd = 4;
   while (fwd < 4 && saturated[fwd]) ++fwd;
   while (bwd > 1 && saturated[bwd]) --bwd;
-  bool evidence = run > 1 && closesRun(r[fwd]) && closesRun(r[bwd]);
+  bool evidence = placed || (run > 1 && closesRun(r[fwd]) && closesRun(r[bwd]));
   for (size_t i = 1; !evidence && i + 1 < 5; ++i) {
     if (saturated[i] || saturated[i + 1] || KxRingBondCount(s, r[i]) > 2 || KxRingBondCount(s, r[i + 1]) > 2) continue;
     const KxBondBase* bond = BondBetween(s, r[i], r[i + 1]);

@@ -477,34 +477,6 @@ bool SaturatedHeteroCarbon(OrderState& s, const KxAtomBase* c) {
   return hetero && single;
 }
 
-// Whether ring carbon `c`, whose C-O `co` its length leaves open, sees two
-// ring bonds away, past a ring carbon, a ring carbon whose bond to a
-// one-bond oxygen lies in the double range and is the shorter: that one is
-// the carbonyl, and the carbon between the two has its double bond towards
-// `c` (a 4-quinolone-2-olate, read neutral, is a 2-hydroxy-4-quinolone; a
-// lactam C2=O would leave its C3 only the C4 of a C4-O of 1.23 A). The
-// ring step reads `c` then as it reads a ring carbon with a hydroxy group.
-bool CarbonylAcrossRing(const OrderState& s, const KxAtomBase* c, const KxBondBase* co) {
-  if (bond_orders_internal::KxOrderByLength(s, co) == bond_orders_internal::KxLengthSays::Double) return false;
-  const double own = Dist2(s.mol, co);
-  bool across = false;
-  s.ForEachBond(c, [&](const KxBondBase* cx) {
-    const KxAtomBase* x = s.Nbr(cx, c);
-    if (across || !x || s.Z(x) != 6 || !s.InRing(cx)) return;
-    s.ForEachBond(x, [&](const KxBondBase* xy) {
-      const KxAtomBase* y = s.Nbr(xy, x);
-      if (across || !y || y == c || s.Z(y) != 6 || !s.InRing(xy)) return;
-      s.ForEachBond(y, [&](const KxBondBase* yo) {
-        const KxAtomBase* o = s.Nbr(yo, y);
-        across = across || (o && !s.InRing(yo) && s.Z(o) == 8 && s.Degree(o) == 1 && Dist2(s.mol, yo) < own &&
-                            bond_orders_internal::KxOrderByLength(s, yo) ==
-                                bond_orders_internal::KxLengthSays::Double);
-      });
-    });
-  });
-  return across;
-}
-
 bool AssignCarbonylLike(OrderState& s, const KxAtomBase* c) {
   if (HasMultipleBond(s, c)) return false;
   if (SaturatedHeteroCarbon(s, c)) return true;
@@ -539,7 +511,9 @@ bool AssignCarbonylLike(OrderState& s, const KxAtomBase* c) {
     }
   }
   if (active && cand) {
-    if (inRing && (CarbonylAcrossRing(s, c, cand) || bond_orders_internal::KxIsRingEnolByLength(s, *c))) return true;
+    if (inRing && (bond_orders_internal::KxRingCarbonHoldsHydroxy(s, c, cand) ||
+                   bond_orders_internal::KxIsRingEnolByLength(s, *c)))
+      return true;
     cand->SetOrder(2);
     return false;
   }

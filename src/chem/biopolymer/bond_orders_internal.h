@@ -342,6 +342,11 @@ KxLengthSays KxOrderByLength(const KxMolBase& mol, const KxBondBase* b);
 // fields.
 KxLengthSays KxOrderByLength(const OrderState& s, const KxBondBase* b);
 
+// Whether every bond of `a` to a heavy atom lies in the single range
+// (KxOrderLengthRange): a reading that keeps `a` trigonal places its double
+// bond against a length.
+bool KxAllBondsInSingleRange(const OrderState& s, const KxAtomBase* a);
+
 // Where between the double-bond (0) and the single-bond (1) length of its
 // elements a bond lies, below 0 or above 1 outside them; not a number for a
 // pair without both lengths (and for coordinates that are not numbers).
@@ -360,9 +365,12 @@ bool KxFlatFiveRingHoldsSingleAtom(const OrderState& s, const KxAtomBase* a);
 // most of the way to single (KxSingleLikeness), is the CH2 of a five ring
 // that is no sextet: beside a CH2 whose bonds are nearly single (or nearly
 // single itself beside such a CH2), with the ring's other bonds holding one
-// in the double range or a second CH2 joined to it by a single bond, and
-// the ring's other carbons pairing without it (a pyrazoline, a 4H-pyrazole,
-// a 4,5-dihydroimidazole, flat as their conjugation holds them).
+// in the double range or a second CH2 joined to it by a single bond, or
+// both its bonds in the single range beside an atom that takes no double
+// bond and a neighbour whose double bond is its partner's shortest bond,
+// and the ring's other carbons pairing without it (a pyrazoline, a
+// 4H-pyrazole, a 4,5-dihydroimidazole, flat as their conjugation holds
+// them).
 bool KxFiveRingHoldsSaturatedCarbon(const OrderState& s, const KxAtomBase* a);
 
 // Whether a carbon of two bonds, which its angle takes for tetrahedral, has
@@ -489,6 +497,14 @@ bool KxIsRingEnolByLength(const OrderState& s, const KxAtomBase& c);
 // Whether a ring carbon has a one-bond O or S outside the ring as short as
 // a double bond to it.
 bool KxIsShortRingCarbonyl(const OrderState& s, const KxAtomBase* c);
+
+// Whether ring carbon `c`, which an amide's or ester's neighbour would give
+// the C=O `co` to a one-bond oxygen, holds a hydroxy group or an olate
+// there instead, its double bond in the ring: by the C-O's length beside
+// an isoxazole's C=N, or by a carbonyl two ring bonds away
+// (bond_order_ring_hydroxyls.cpp). The ring step then reads `c` as a ring
+// carbon with a hydroxy group.
+bool KxRingCarbonHoldsHydroxy(const OrderState& s, const KxAtomBase* c, const KxBondBase* co);
 
 // Double bonds from ring carbons to one-bond oxygens as short as a C=O
 // where both the carbon's ring bonds to carbons are single by their length
