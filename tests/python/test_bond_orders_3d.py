@@ -411,6 +411,16 @@ def test_ring_double_bonds_beside_short_single_bonds(name, smiles):
     assert read_smiles(name) == smiles
 
 
+# A ring carbon of an exocyclic single bond whose ring C=C lies in the
+# double range (1.342 A) holds that bond, and takes no charge to close its
+# ring's sextet: a pyridopyrimidinone whose fusion C=N (1.30 A) leaves its
+# pyridine ring one electron over read before with a ring carbocation
+# beside a CH2.
+def test_a_ring_carbon_holding_a_double_length_bond_takes_no_charge():
+    assert read_smiles("clean3d_zinc2945_pyridopyrimidinone_heavy.xyz") == (
+        "Cc1cccn2c1nc3c(c2=O)cc(c([n+]3CCc4ccc(c(c4)OC)OC)N)C(=O)OC")
+
+
 # A ring N whose C=N to a carbon of the fused ring is 1.30 A long (a
 # flavin's N1, a 3-substituted purine's N9) holds that double bond: made an
 # NH to close its own ring, it left the fused ring one electron short, and
