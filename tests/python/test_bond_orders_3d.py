@@ -279,6 +279,21 @@ def test_a_flat_six_ring_keeps_a_ch2_its_angle_and_lengths_call_tetrahedral(reco
     assert record_as(("clean3d_six_ring_ch2_heavy.xyz", record), "smi") == smiles
 
 
+# Where a ring sets its atoms' angles, the bond lengths tell the orders. A
+# dibenzobarrelene's etheno bridge (C=C 1.357 A, 114 degrees, its bridge
+# atoms eclipsed across it) read as an ethano bridge; a cyclohexene's
+# allylic CH2, opened to 115 degrees by its half-chair, took the C=C of
+# 1.336 A onto both sides as a cyclohexadiene; a cycloalkyne's C#C of
+# 1.19 A, bent to 151 degrees, read single inside the aromatic system.
+@pytest.mark.parametrize("record, smiles", [
+    (0, "c1ccc2c(c1)C3C=CC2c4c3cccc4"),
+    (1, "CC(=O)[C@@]12CC=CC[C@@H]1C[C@@H]3[C@]2(CC[C@@H]4[C@@H]3CC=C5[C@]4(CC[C@H](C5)OC(=O)C)C)C"),
+    (2, "CC1(c2cccc3c2-c4c1ccc5c4-c6c(cccc6C5(C)C)C#C3)C"),
+])
+def test_ring_bonds_read_by_their_lengths_where_the_ring_sets_the_angles(record, smiles):
+    assert record_as(("clean3d_lengths_over_angles_heavy.xyz", record), "smi") == smiles
+
+
 # The same CH2 where its ring holds no C=O or C=N out of it but lies between
 # two fused rings whose fusion bonds pair up: a benzocyclobutene's
 # tetrahydronaphthalene ring between benzene and a maleic anhydride (CH2 at
@@ -442,6 +457,16 @@ def test_an_aldiminium_keeps_its_c_n_double_bond_and_charge(record, smiles):
 ])
 def test_ring_double_bonds_beside_short_single_bonds(name, smiles):
     assert read_smiles(name) == smiles
+
+
+# A ring carbon of an exocyclic single bond whose ring C=C lies in the
+# double range (1.342 A) holds that bond, and takes no charge to close its
+# ring's sextet: a pyridopyrimidinone whose fusion C=N (1.30 A) leaves its
+# pyridine ring one electron over read before with a ring carbocation
+# beside a CH2.
+def test_a_ring_carbon_holding_a_double_length_bond_takes_no_charge():
+    assert read_smiles("clean3d_zinc2945_pyridopyrimidinone_heavy.xyz") == (
+        "Cc1cccn2c1nc3c(c2=O)cc(c([n+]3CCc4ccc(c(c4)OC)OC)N)C(=O)OC")
 
 
 # A ring N whose C=N to a carbon of the fused ring is 1.30 A long (a

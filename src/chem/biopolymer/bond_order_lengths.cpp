@@ -57,6 +57,35 @@ bool IsEtherRingCh2(const OrderState& s, const KxAtomBase* a) {
   return ether && s.Degree(a) == 2 && KxTetrahedralByLength(s, a);
 }
 
+// Whether every neighbour of `a`, but those across a bond `exempt` names,
+// has a bond elsewhere in the double range: its double bond lies there.
+template <class Exempt>
+bool NeighboursPairedElsewhere(const OrderState& s, const KxAtomBase* a, Exempt&& exempt) {
+  bool partnered = true;
+  s.ForEachBond(a, [&](const KxBondBase* ab) {
+    const KxAtomBase* b = s.Nbr(ab, a);
+    if (!partnered || !b || exempt(ab, b)) return;
+    bool dbl = false;
+    s.ForEachBond(b, [&](const KxBondBase* bx) {
+      dbl = dbl || (bx != ab && KxOrderByLength(s, bx) == KxLengthSays::Double);
+    });
+    partnered = dbl;
+  });
+  return partnered;
+}
+
+// A carbon of two bonds, both most of the way to single and one in the
+// single range (KxBondsSayTetrahedral), whose neighbour across the other has
+// a bond elsewhere in the double range: that neighbour's double bond leaves
+// the carbon no partner, whatever its angle (a cyclohexene's allylic CH2,
+// opened to 115 degrees by its half-chair, took the C=C off its neighbour,
+// and the ring read as a cyclohexadiene).
+bool LeftWithoutPartner(const OrderState& s, const KxAtomBase* a) {
+  return KxBondsSayTetrahedral(s, a) && NeighboursPairedElsewhere(s, a, [&](const KxBondBase* ab, const KxAtomBase*) {
+           return KxOrderByLength(s, ab) == KxLengthSays::Single;
+         });
+}
+
 }  // namespace
 
 // Of the bonds that the records of some 11,000 embedded and force-field-
@@ -180,17 +209,7 @@ bool KxTetrahedralByLength(const OrderState& s, const KxAtomBase* a) {
   // neighbours of aromatic bonds, none that short.
   // An ether's O or S neighbour needs no double bond (a 2H-chromene's
   // OCH2).
-  bool partnered = true;
-  s.ForEachBond(a, [&](const KxBondBase* ab) {
-    const KxAtomBase* b = s.Nbr(ab, a);
-    if (!partnered || !b || KxIsRingEther(s, b)) return;
-    bool dbl = false;
-    s.ForEachBond(b, [&](const KxBondBase* bx) {
-      dbl = dbl || (bx != ab && KxOrderByLength(s, bx) == KxLengthSays::Double);
-    });
-    partnered = dbl;
-  });
-  return partnered;
+  return NeighboursPairedElsewhere(s, a, [&](const KxBondBase*, const KxAtomBase* b) { return KxIsRingEther(s, b); });
 }
 
 void KxSettleSingleBondedAtoms(OrderState& s, const std::vector<KxAtomBase*>& atoms) {
@@ -220,16 +239,27 @@ void KxSettleSingleBondedAtoms(OrderState& s, const std::vector<KxAtomBase*>& at
     const bool twoBondCarbon = z == 6 && s.Degree(a) == 2;
     unsigned int heavy = 0;
     unsigned int singles = 0;
+    const KxBondBase* triple = nullptr;  // a two-bond carbon's bond as short as a C#C
     s.ForEachBond(a, [&](const KxBondBase* bond) {
       const KxAtomBase* nbr = s.Nbr(bond, a);
       if (!nbr || s.Z(nbr) == 1 || (singles != heavy && !twoBondCarbon)) return;
       ++heavy;
       const double from = PlainlySingleFrom(z, s.Z(nbr));
-      singles += from > 0.0 && coords.Distance2(a, nbr) >= from * from ? 1 : 0;
+      if (from <= 0.0) return;
+      const double d2 = coords.Distance2(a, nbr);
+      singles += d2 >= from * from ? 1 : 0;
+      if (twoBondCarbon && d2 < kKxTripleCarbonCarbon2 && s.Z(nbr) == 6) triple = bond;
     });
+    if (triple && KxMarkBentAlkyne(s, a, triple)) continue;
     // A five ring's CH2 need not have both bonds in the single range (a
     // pyrazoline's beside its C=C, 1.49 angstrom): its ring tells.
     if (twoBondCarbon && heavy == 2 && singles > 0 && KxFiveRingHoldsSaturatedCarbon(s, a)) {
+      hyb = 3;
+      continue;
+    }
+    // Out of its ring's plane, a carbon whose one open bond leads to a
+    // neighbour paired elsewhere by its lengths has no double bond to take.
+    if (twoBondCarbon && heavy == 2 && singles == 1 && LeftWithoutPartner(s, a) && IsOutOfRingPlane(s, a)) {
       hyb = 3;
       continue;
     }

@@ -460,7 +460,14 @@ void AssignRingAromaticity(RingWalk& w, KxAtomBase** a, KxBondBase** b, int n) {
           type[i] = 4;
           --e;
         }
-        if (e % 4 == 3 && (i = pick([&](int j) { return type[j] == 8; })) >= 0) {
+        // Not a carbon whose ring bond lies in the double range: it holds
+        // that double bond, and a cation there would leave its partner a
+        // CH2 (a pyridopyrimidinone's C=C beside its fusion C=N).
+        const auto ringDouble = [&](int j) {
+          return KxOrderByLength(s, b[j]) == KxLengthSays::Double ||
+                 KxOrderByLength(s, b[prev(j)]) == KxLengthSays::Double;
+        };
+        if (e % 4 == 3 && (i = pick([&](int j) { return type[j] == 8 && !ringDouble(j); })) >= 0) {
           a[i]->SetFormalCharge(1);
           type[i] = 3;
           --e;

@@ -8,6 +8,7 @@
 // conjugated single bond no shorter than 1.40 A), so the bond marks both
 // its atoms trigonal; the later steps place the double bond.
 #include <cmath>
+#include <numbers>
 
 #include "chem/biopolymer/bond_orders_internal.h"
 #include "chem/molecule/geometry.h"
@@ -53,6 +54,38 @@ bool StandsOut(OrderState& s, const KxAtomBase* atom, const KxBondBase* bond, do
   return stands;
 }
 
+// The largest torsion (degrees) off a plane through a C=C that its two
+// carbons of two bonds show across it: a double bond holds its neighbours
+// in its own plane, where a ring CH2-CH2 as short, from a poorly refined
+// structure, is staggered as its ring allows.
+constexpr double kPlanarAcross = 15.0;
+// The least angle (degrees) of such a carbon, above a five ring's.
+constexpr double kWiderThanFiveRing = 111.0;
+
+// Whether `a` and `c`, carbons of two bonds each, have their other
+// neighbours in one plane with them.
+bool PlanarAcross(const OrderState& s, const KxAtomBase* a, const KxAtomBase* c) {
+  const auto other = [&](const KxAtomBase* x, const KxAtomBase* partner) {
+    const KxAtomBase* found = nullptr;
+    s.ForEachBond(x, [&](const KxBondBase* bond) {
+      const KxAtomBase* nbr = s.Nbr(bond, x);
+      if (nbr != partner) found = nbr;
+    });
+    return found;
+  };
+  const KxAtomBase* x = other(a, c);
+  const KxAtomBase* y = other(c, a);
+  if (!x || !y || x == y) return false;
+  // A five ring's CH2-CH2 lies eclipsed at its envelope's flap as well, its
+  // angles far below a six ring's.
+  constexpr double kDegrees = 180.0 / std::numbers::pi;
+  if (KxGetAngle(s.mol, x, a, c) * kDegrees < kWiderThanFiveRing ||
+      KxGetAngle(s.mol, a, c, y) * kDegrees < kWiderThanFiveRing)
+    return false;
+  const double t = KxGetAbsTorsion(s.mol, x, a, c, y) * kDegrees;
+  return t < kPlanarAcross || t > 180.0 - kPlanarAcross;
+}
+
 // Whether two carbon neighbours of `a` are bonded to each other.
 bool InCyclopropane(const OrderState& s, const KxAtomBase* a) {
   bool found = false;
@@ -90,12 +123,15 @@ void KxMarkShortRingDoubles(OrderState& s, const std::vector<KxBondBase*>& bonds
     // double bond whatever the lengths.
     if (s.Degree(a) > (za == 6 ? 3u : 2u) || s.Degree(c) > (zc == 6 ? 3u : 2u)) continue;
     const double d2 = KxGetDistance2(s.mol, a, c);
-    // A C=C strained to 1.36 A (a steroid's D-ring ene) is as long as a
-    // deposited saturated ring's shortest CH2-CH2: taken where its other
-    // carbon has three bonds lying flat, which no CH2 has.
+    // A C=C strained to 1.36 A (a steroid's D-ring ene, a bicyclic's
+    // etheno bridge) is as long as a deposited saturated ring's shortest
+    // CH2-CH2: taken where its other carbon has three bonds lying flat,
+    // which no CH2 has, or where both have two bonds held in one plane
+    // across it.
     const bool flatEnd = za == 6 && zc == 6 && d2 < kStrainedCarbonCarbon2 &&
                          ((s.Degree(a) == 3 && KxIsFlatThreeBondCentre(s.mol, a)) ||
-                          (s.Degree(c) == 3 && KxIsFlatThreeBondCentre(s.mol, c)));
+                          (s.Degree(c) == 3 && KxIsFlatThreeBondCentre(s.mol, c)) ||
+                          (s.Degree(a) == 2 && s.Degree(c) == 2 && PlanarAcross(s, a, c)));
     if ((d2 >= limit2 && !flatEnd) || !StandsOut(s, a, b, d2) || !StandsOut(s, c, b, d2)) continue;
     // Only a two-connected atom's angle is the ring's alone; a carbon of
     // three shows its own, but for one of a cyclopropane whose 60 degrees

@@ -241,6 +241,19 @@ int KxCompareRingSites(const OrderState& s, const KxAtomBase* a, const KxAtomBas
 // centre.
 bool KxIsFlatThreeBondCentre(const KxMolBase& mol, const KxAtomBase* atom);
 
+// The squared length (A^2) below which a bond between two carbons is a
+// triple one: above the 1.22 A of a poorly refined C#C, below the 1.26 A of
+// the shortest C=C (an allene's or a cumulene's).
+inline constexpr double kKxTripleCarbonCarbon2 = 1.24 * 1.24;
+
+// Marks linear both carbons of `b`, a ring bond of `a` shorter than
+// kKxTripleCarbonCarbon2, where both carbons have two bonds, the angles of
+// neither is below a six ring's, and each has its other bond shortened as
+// beside a triple bond: a cycloalkyne that its ring bends below the linear
+// angle (bond_order_bent_alkynes.cpp). From KxSettleSingleBondedAtoms,
+// which measures the bond.
+bool KxMarkBentAlkyne(OrderState& s, const KxAtomBase* a, const KxBondBase* b);
+
 // Marks trigonal both atoms of every ring C=C or C=N whose length no single
 // bond comes near, where the ring's angles made one of them tetrahedral (a
 // cyclopentene, a pyrazoline). Runs on the geometric hybridisation, before
