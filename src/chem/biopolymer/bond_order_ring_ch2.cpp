@@ -100,6 +100,7 @@ bool KxSixRingPairsWithoutCh2(const OrderState& s, const std::vector<KxAtomBase*
   bool owned = false;
   bool charged = false;  // a nitrogen of three bonds
   unsigned int fusion = 0;
+  const KxAtomBase* methylene = nullptr;
   for (size_t i = 0; i < n; ++i) {
     kind[i] = PairingOf(s, ring[i], own[i]);
     if (kind[i] == Pairing::Fails) return false;
@@ -108,18 +109,20 @@ bool KxSixRingPairsWithoutCh2(const OrderState& s, const std::vector<KxAtomBase*
     const unsigned int degree = KxHeavyDegree(s, ring[i]);
     const bool isCh2 = kind[i] == Pairing::Out && z == 6 && degree == 2;
     ch2 += isCh2 ? 1 : 0;
+    if (isCh2) methylene = ring[i];
     // A CH2 by its lengths alone asks what an atom of this ring alone does.
     owned = owned || (kind[i] != Pairing::Out && own[i]) || (isCh2 && s.hyb[s.Idx(ring[i])] != 3);
     charged = charged || (z == 7 && degree == 3);
     fusion += KxRingBondCount(s, ring[i]) >= 3 ? 1 : 0;
   }
   if (ch2 == 0) return false;
-  // A lone ring's CH2 by its angle and both its bonds' lengths.
-  bool lone = false;
-  if (fusion == 0 && ch2 == 1) {
-    const KxAtomBase* const c = ring[start];
-    lone = s.hyb[s.Idx(c)] == 3 && KxAllBondsInSingleRange(s, c);
-  }
+  // A lone ring's CH2 by its angle and both its bonds' lengths. Its
+  // nitrogens of two bonds pair as its carbons do: left unpaired, each
+  // would make the ring a dihydropyridine with an NH where a pyridine
+  // stretched at one CH reads as well.
+  const bool lone = fusion == 0 && ch2 == 1 && s.hyb[s.Idx(methylene)] == 3 && KxAllBondsInSingleRange(s, methylene);
+  for (size_t i = 0; i < n && lone; ++i)
+    if (s.Z(ring[i]) == 7 && kind[i] == Pairing::Free && !HoldsDoubleOutOfRings(s, ring[i])) kind[i] = Pairing::Needs;
   if (owned && !lone) {
     if (fusion < 2 || ch2 != 1) return false;
     double torsions = 0.0;
