@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "chem/biopolymer/link_bond.h"
+#include "chem/biopolymer/stated_oxide_anions.h"
 #include "chem/formats/cif/cif_read.h"
 #include "chem/formats/cif/pdb_cif_data.h"
 #include "chem/molecule/atom_bond.h"
@@ -567,6 +568,12 @@ void ReadAtom(std::string_view line, KxMolBase& mol, int32_t model, int32_t frag
   if ((flavor & KxIFlavor::PDB::FormalCharges) && atom->GetFormalCharge() == 0 &&
       (atom->IsNitrogen() || atom->IsOxygen()) && StatesCharge(line))
     KxMarkStatedNeutral(*atom);
+  // Read without its charges, an oxygen's "1-" still answers the one
+  // question its coordinates can only guess: O- or OH beside an N-oxide's
+  // nitrogen whose double bond the file states (KxAssignStatedNOxides).
+  if (!(flavor & KxIFlavor::PDB::FormalCharges) && line.size() >= 80 && line[79] == '-' && line[78] == '1' &&
+      atom->IsOxygen() && StatesCharge(line))
+    KxMarkStatedOxideAnion(*atom, mol);
   r.residue_number = FieldNumber<4>(line, 23);
   r.sequence_index = r.residue_number;
   r.serial_number = serial;
