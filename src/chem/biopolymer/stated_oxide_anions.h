@@ -12,19 +12,22 @@
 //   KxMarkStatedOxideAnion(atom, mol);    // the reader, per such line
 //   KxPerceiveBondOrders(mol);            // asks KxStatesOxideAnion
 //   KxClearStatedOxideAnionMarks(mol);    // the read dispatch, afterwards
+//
+// The marks are the atom indices in one item of the molecule (unsigned int
+// vector "__PDB_STATED_OXIDE_ANIONS__"): a file of carboxylates marks many
+// oxygens, and one item is cleared at once where marks on atoms would take
+// a walk over every atom.
 #include "chem/molecule/mol_base.h"
 
 namespace KxChem {
 
-// Marks `atom`, an oxygen of `mol`, with the bool item
-// "__PDB_STATED_OXIDE_ANION__", and `mol` with the same item, so that a
-// molecule without marks is cleared with one look.
-void KxMarkStatedOxideAnion(KxAtomBase& atom, KxMolBase& mol);
+// Marks `atom`, an oxygen of `mol`.
+void KxMarkStatedOxideAnion(const KxAtomBase& atom, KxMolBase& mol);
 
-// Whether the atom carries the mark.
+// Whether the atom carries the mark (in the molecule that holds it).
 bool KxStatesOxideAnion(const KxAtomBase& atom);
 
-// Removes the marks from the molecule and its atoms.
+// Removes the marks of the molecule.
 void KxClearStatedOxideAnionMarks(KxMolBase& mol);
 
 }  // namespace KxChem
