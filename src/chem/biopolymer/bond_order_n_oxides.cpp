@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "chem/biopolymer/bond_orders_internal.h"
+#include "chem/biopolymer/stated_oxide_anions.h"
 #include "chem/molecule/geometry.h"
 
 namespace KxChem::bond_orders_internal {
@@ -112,8 +113,6 @@ void KxAssignNOxides(OrderState& s, const std::vector<KxAtomBase*>& atoms) {
   }
 }
 
-double KxStatedNOxideLongest(bool aromatic) { return aromatic ? kAmineOxide : kNOxide; }
-
 void KxAssignStatedNOxides(OrderState& s, const std::vector<const KxBondBase*>& stated) {
   for (const KxBondBase* bond : stated) {
     if (s.Order(bond) != 2) continue;
@@ -138,13 +137,15 @@ void KxAssignStatedNOxides(OrderState& s, const std::vector<const KxBondBase*>& 
         }
       });
       // With its double bond stated, the nitrogen holds four bonds whatever
-      // the oxygen holds: the N-O length alone tells an oxide from an N-OH.
-      // An aromatic ring's (a pyridine N-oxide's) is longer than a
-      // nitrone's, up to an amine oxide's, while an N-hydroxypyridinium's
-      // lies with the hydroxylammoniums' at 1.39 and longer.
+      // the oxygen holds: an oxide or an N-OH is all that is open. A file
+      // whose charge columns state the oxygen an anion answers it, however
+      // long a crystal refined the bond; else the N-O length tells. An
+      // aromatic ring's (a pyridine N-oxide's) is longer than a nitrone's,
+      // up to an amine oxide's, while an N-hydroxypyridinium's lies with
+      // the hydroxylammoniums' at 1.39 and longer.
       if (!others || oxygens != 1 || oxide->GetFormalCharge() != 0) continue;
-      const double limit = KxStatedNOxideLongest(aromatic);
-      if (!(KxGetDistance2(s.mol, n, oxide) < limit * limit)) continue;
+      const double limit = aromatic ? kAmineOxide : kNOxide;
+      if (!(KxGetDistance2(s.mol, n, oxide) < limit * limit) && !KxStatesOxideAnion(*oxide)) continue;
       n->SetFormalCharge(1);
       oxide->SetFormalCharge(-1);
       s.Unsat(n) = s.Unsat(oxide) = 0;

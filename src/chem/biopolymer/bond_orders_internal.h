@@ -285,17 +285,12 @@ void KxAssignNOxides(OrderState& s, const std::vector<KxAtomBase*>& atoms);
 // The N-oxide whose double bond the file states (`stated`: a nitrone's
 // C=N, an azoxy N=N, the C=N of a benzodiazepine N-oxide's ring): a
 // nitrogen of three bonds, that one double to a C or N and the others
-// single, one of them to a one-bond oxygen as near as an N-oxide's, and
-// none a ring bond to a trigonal atom (an aromatic N-oxide's ring, which
-// the ring step judges). The charges are
+// single, one of them to a one-bond oxygen as near as an N-oxide's (an
+// aromatic ring's nitrogen up to an amine oxide's) or that the file's
+// charge columns state an anion (KxStatesOxideAnion). The charges are
 // separated ([N+][O-]) where the oxygen would otherwise take a hydrogen
 // beside a nitrogen charged for its four bonds. Beside KxAssignNOxides.
 void KxAssignStatedNOxides(OrderState& s, const std::vector<const KxBondBase*>& stated);
-
-// The longest N-O (angstrom) that KxAssignStatedNOxides takes for an
-// N-oxide's, beside a stated double bond of an aromatic ring's nitrogen or
-// of another's; a longer one is an N-OH.
-double KxStatedNOxideLongest(bool aromatic);
 
 // The geometry code of an atom from its own bond angles alone
 // (KxBondAngleHyb; 0 for fewer than two bonds): what the state's code was

@@ -4,11 +4,8 @@
 #include <cstdint>
 #include <cmath>
 #include <memory>
-#include <utility>
 
-#include "chem/biopolymer/bond_orders_internal.h"
 #include "chem/biopolymer/structure_steps.h"
-#include "chem/molecule/geometry.h"
 #include "chem/molecule/mol_copy.h"
 #include "chem/molecule/mol_factory.h"
 #include "chem/perception/aromaticity.h"
@@ -70,16 +67,6 @@ void PerceiveAsRead(KxMolBase& copy, bool chargesRead) {
   KxRunStructureSteps(copy, steps);
 }
 
-// Our default read as the read dispatch runs it: the charge columns
-// unread, bonds by distance beside those listed, and a stated cation's
-// group as the file gives it.
-void PerceiveAsOurDefaultRead(KxMolBase& copy) {
-  KxStructureSteps steps;
-  steps.connectivity = steps.rings = steps.bondOrders = steps.hydrogens = steps.carbanions = true;
-  steps.alwaysGeometry = true;
-  KxRunStructureSteps(copy, steps);
-}
-
 bool HoldsWrittenCharge(const KxMolBase& mol) {
   for (IterPtr<KxAtomBase> a(mol.GetAtoms()); a->IsValid(); a->Next()) {
     const int q = a->Current().GetFormalCharge();
@@ -120,28 +107,6 @@ struct ReadReplay {
     return out;
   }
 
-  // What the default read (charge columns unread) of the file that states
-  // `state` gives each atom, by the molecule's atom index: its charge,
-  // hydrogens, sum of bond orders and aromatic flag.
-  struct ReadAtom {
-    int charge = 0;
-    unsigned int hydrogens = 0, valence = 0;
-    bool aromatic = false;
-    bool operator==(const ReadAtom&) const = default;
-  };
-  std::vector<ReadAtom> Outcome(const std::vector<uint8_t>& state) {
-    KxCopyMolWithMaps(copy, mol, atomMap.data(), bondMap.data());
-    AsWritten(copy, false, state, bondMap, mol);
-    PerceiveAsOurDefaultRead(copy);
-    std::vector<ReadAtom> out(mol.GetMaxAtomIdx());
-    for (IterPtr<KxAtomBase> a(mol.GetAtoms()); a->IsValid(); a->Next()) {
-      const unsigned int i = a->Current().GetIdx();
-      if (const KxAtomBase* read = atomMap[i])
-        out[i] = {read->GetFormalCharge(), read->GetImplicitHCount(), read->GetExplicitValence(), read->IsAromatic()};
-    }
-    return out;
-  }
-
   // States the multiple bonds of the atoms that the read gets wrong, round
   // after round while it adds any (a ring whose hydrogen moved needs its
   // second double bond once the first is stated); returns the atoms still
@@ -170,43 +135,6 @@ struct ReadReplay {
   }
 };
 
-using ReadAtoms = std::vector<ReadReplay::ReadAtom>;
-
-// Whether the default read `after` (of a file stating more bonds) gives the
-// molecule that the read `before` gives.
-bool SameMoleculeRead(const KxMolBase& mol, const ReadAtoms& before, const ReadAtoms& after) {
-  // An atom may take the molecule's own charge and orders in place of the
-  // resonance form the read gave it (a nitro group's charge on the oxygen
-  // the file names), but every hydrogen stays where it was and the net
-  // charge stays as it was: the same molecule.
-  int netBefore = 0, netAfter = 0;
-  for (IterPtr<KxAtomBase> a(mol.GetAtoms()); a->IsValid(); a->Next()) {
-    const KxAtomBase& atom = a->Current();
-    const ReadReplay::ReadAtom& x = before[atom.GetIdx()];
-    const ReadReplay::ReadAtom& y = after[atom.GetIdx()];
-    netBefore += x.charge;
-    netAfter += y.charge;
-    if (x == y) continue;
-    if (x.hydrogens != y.hydrogens || y.charge != atom.GetFormalCharge() ||
-        y.hydrogens != atom.GetImplicitHCount() || y.valence != atom.GetExplicitValence())
-      return false;
-  }
-  return netBefore == netAfter;
-}
-
-// Whether the default read gives every atom the molecule's own charge,
-// hydrogens and sum of bond orders.
-bool GivesTheMolecule(const KxMolBase& mol, const ReadAtoms& read) {
-  for (IterPtr<KxAtomBase> a(mol.GetAtoms()); a->IsValid(); a->Next()) {
-    const KxAtomBase& atom = a->Current();
-    const ReadReplay::ReadAtom& x = read[atom.GetIdx()];
-    if (x.charge != atom.GetFormalCharge() || x.hydrogens != atom.GetImplicitHCount() ||
-        x.valence != atom.GetExplicitValence())
-      return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 std::vector<uint8_t> KxBondOrdersToState(const KxMolBase& mol, bool chargesWritten) {
@@ -230,87 +158,6 @@ std::vector<uint8_t> KxBondOrdersToState(const KxMolBase& mol, bool chargesWritt
   std::sort(wrong.begin(), wrong.end());
   std::sort(now.begin(), now.end());
   return std::includes(wrong.begin(), wrong.end(), now.begin(), now.end()) ? both : state;
-}
-
-bool KxHoldsLongStatedNOxide(const KxMolBase& mol) {
-  const double longest = std::min(bond_orders_internal::KxStatedNOxideLongest(true),
-                                  bond_orders_internal::KxStatedNOxideLongest(false));
-  for (IterPtr<KxAtomBase> a(mol.GetAtoms()); a->IsValid(); a->Next()) {
-    const KxAtomBase& n = a->Current();
-    if (!n.IsNitrogen() || n.GetFormalCharge() != 1 || n.GetExplicitDegree() != 3) continue;
-    // As our read takes it (KxAssignStatedNOxides): a ring double bond to
-    // a carbon, the other bond to a ring carbon too (a pyridine's N-oxide,
-    // whose ring our read left to the coordinates takes for a sextet with
-    // the oxide), and one one-bond oxygen.
-    unsigned int ringDoubles = 0, carbons = 0, oxygens = 0;
-    const KxAtomBase* oxide = nullptr;
-    for (IterPtr<KxBondBase> b(n.GetBonds()); b->IsValid(); b->Next()) {
-      const KxAtomBase* x = b->Current().GetNbr(&n);
-      if (!x) continue;
-      if (x->IsCarbon() && b->Current().IsInRing()) {
-        ++carbons;
-        ringDoubles += b->Current().GetOrder() == 2;
-      }
-      if (x->IsOxygen() && x->GetExplicitDegree() == 1) {
-        ++oxygens;
-        oxide = x;
-      }
-    }
-    if (ringDoubles == 1 && carbons == 2 && oxygens == 1 && oxide->GetFormalCharge() == -1 &&
-        !(KxGetDistance2(mol, &n, oxide) < longest * longest))
-      return true;
-  }
-  return false;
-}
-
-std::vector<uint8_t> KxOrdersToStateForEveryReader(const KxMolBase& mol, bool chargesWritten,
-                                                  const std::vector<uint8_t>& more, bool ownOrders) {
-  ReadReplay replay(mol);
-  ReadAtoms withMore;
-  if (!ownOrders) {
-    withMore = replay.Outcome(more);
-    if (GivesTheMolecule(mol, withMore)) return more;
-  }
-  std::vector<uint8_t> state = KxBondOrdersToState(mol, chargesWritten);
-  std::vector<uint8_t> both = state;
-  both.resize(std::max(both.size(), more.size()), 0);
-  for (size_t i = 0; i < more.size(); ++i) both[i] = both[i] || more[i];
-  if (both == state) return state;
-  // Without our own orders to state, `both` is `more` (our read needs no
-  // order the others do not get): its read is played already.
-  if (ownOrders || both != more) withMore = replay.Outcome(both);
-  const ReadAtoms base = replay.Outcome(state);
-  if (SameMoleculeRead(mol, base, withMore)) return both;
-  // Else each conjugated system of `more` (multiple bonds joined by their
-  // atoms and by the bonds between those: a ring system's Kekule form, an
-  // amide's carbonyl) is added where our read stays as it was, so that
-  // readers that take orders from CONECT alone get those.
-  const auto added = [&](uint32_t i) { return i < more.size() && more[i] && !(i < state.size() && state[i]); };
-  std::vector<uint32_t> root(mol.GetMaxAtomIdx());
-  for (uint32_t k = 0; k < root.size(); ++k) root[k] = k;
-  const auto find = [&](uint32_t k) {
-    while (root[k] != k) k = root[k] = root[root[k]];
-    return k;
-  };
-  std::vector<uint8_t> carries(mol.GetMaxAtomIdx(), 0);
-  for (IterPtr<KxBondBase> b(mol.GetBonds()); b->IsValid(); b->Next())
-    if (added(b->Current().GetIdx())) carries[b->Current().GetBgnIdx()] = carries[b->Current().GetEndIdx()] = 1;
-  for (IterPtr<KxBondBase> b(mol.GetBonds()); b->IsValid(); b->Next()) {
-    const uint32_t x = b->Current().GetBgnIdx(), y = b->Current().GetEndIdx();
-    if (carries[x] && carries[y]) root[find(x)] = find(y);
-  }
-  std::vector<std::vector<uint32_t>> groups(root.size());
-  for (IterPtr<KxBondBase> b(mol.GetBonds()); b->IsValid(); b->Next())
-    if (added(b->Current().GetIdx())) groups[find(b->Current().GetBgnIdx())].push_back(b->Current().GetIdx());
-  std::vector<uint8_t> out = state;
-  out.resize(both.size(), 0);
-  for (const std::vector<uint32_t>& bonds : groups) {
-    if (bonds.empty()) continue;
-    std::vector<uint8_t> trial = out;
-    for (const uint32_t i : bonds) trial[i] = 1;
-    if (SameMoleculeRead(mol, base, replay.Outcome(trial))) out.swap(trial);
-  }
-  return out;
 }
 
 }  // namespace KxChem

@@ -31,33 +31,4 @@ namespace KxChem {
 // molecule has no multiple bond (nothing could be stated).
 std::vector<uint8_t> KxBondOrdersToState(const KxMolBase& mol, bool chargesWritten);
 
-// The bonds (by index, as above) a file states for our read and for
-// `more`, those other readers need: `more` alone when our default read of
-// the file stating them (charge columns unread, bonds by distance beside
-// those listed) gives every atom the molecule's own charge, hydrogens and
-// sum of bond orders, unless `ownOrders` (the molecule holds bonds our
-// read may need that `more` leaves out). Otherwise KxBondOrdersToState,
-// with `more` added where a file that states them too reads back as the
-// same molecule as the file without them, all at once or else one
-// conjugated system of them at a time (a ring system, a carbonyl): every atom with the hydrogens it
-// had and the net charge as it was, and each atom whose charge or orders
-// change taking the molecule's own (a nitro group's charge on the oxygen
-// the file names; a ring's Kekule form changes no atom). Orders a file
-// states are kept by the read's perception and steer what it does around
-// them (a flat ring amide beside a stated C=O reads as an aromatic
-// pyridinium), so bonds stated for other readers must be checked against
-// ours.
-// Whether the molecule holds a pyridine-type N-oxide (a ring nitrogen
-// charged +1 between two ring carbons, one double bonded, and a one-bond
-// oxygen charged -1) that our read of a file stating its ring takes for an
-// N-OH: the N-O as long as an N-OH (a crystal's, refined to 1.42
-// angstrom). Our default read leaves the charge columns unread, and an
-// N-hydroxypyridinium's ring states the same orders: only a file that
-// leaves the ring to the coordinates reads as the oxide. The writer plays
-// our read (KxOrdersToStateForEveryReader) for these alone.
-bool KxHoldsLongStatedNOxide(const KxMolBase& mol);
-
-std::vector<uint8_t> KxOrdersToStateForEveryReader(const KxMolBase& mol, bool chargesWritten,
-                                                  const std::vector<uint8_t>& more, bool ownOrders);
-
 }  // namespace KxChem

@@ -43,6 +43,33 @@ std::vector<std::string> SDRecords(const char* path) {
   return records;
 }
 
+// Our default read of our PDB `text` of `mol`, atoms in the record's order:
+// every bond with its order, and the record's charge on every atom
+// (`everyCharge`) or on those the record charges (the others' charges and
+// hydrogens are perception's: a crystal ligand's amine reads protonated).
+void ExpectOrdersAndChargesBack(const KxMolBase& mol, const std::string& text, bool everyCharge) {
+  KxGraphMolecule back;
+  ASSERT_TRUE(KxReadMolFromBuffer(back, KxFormat::PDB, KxDefaultIFlavor(KxFormat::PDB), false, text));
+  const std::vector<KxAtomBase*> was = Atoms(mol), now = Atoms(back);
+  ASSERT_EQ(was.size(), now.size());
+  for (size_t i = 0; i < was.size(); ++i) {
+    EXPECT_EQ(now[i]->GetAtomicNum(), was[i]->GetAtomicNum()) << i;
+    if (everyCharge || was[i]->GetFormalCharge() != 0) {
+      EXPECT_EQ(now[i]->GetFormalCharge(), was[i]->GetFormalCharge()) << i;
+      EXPECT_EQ(now[i]->GetImplicitHCount(), was[i]->GetImplicitHCount()) << i;
+    }
+  }
+  EXPECT_EQ(back.NumBonds(), mol.NumBonds());
+  for (std::unique_ptr<KxIterBase<KxBondBase>> b(mol.GetBonds()); b->IsValid(); b->Next()) {
+    const KxBondBase& bond = b->Current();
+    const size_t x = std::find(was.begin(), was.end(), bond.GetBgn()) - was.begin();
+    const size_t y = std::find(was.begin(), was.end(), bond.GetEnd()) - was.begin();
+    const KxBondBase* read = back.GetBond(now[x], now[y]);
+    ASSERT_NE(read, nullptr) << x << "-" << y;
+    EXPECT_EQ(read->GetOrder(), bond.GetOrder()) << x << "-" << y;
+  }
+}
+
 // Small records as the default dispatch writes them (residues perceived,
 // 3D flavour): every multiple bond of a HETATM atom has its partner
 // repeated as often as its order, from both ends, Kekule form for rings,
@@ -99,39 +126,15 @@ TEST(PDBWrite, DefaultConectStatesEveryMultipleBondOfLigands) {
       if (line.starts_with("CONECT")) conect.push_back(line);
     EXPECT_EQ(conect, c.conect);
 
-    // Read back, atoms in the record's order: every order and charge.
-    KxGraphMolecule back;
-    ASSERT_TRUE(KxReadMolFromBuffer(back, KxFormat::PDB, KxDefaultIFlavor(KxFormat::PDB), false, text));
-    const std::vector<KxAtomBase*> was = Atoms(mol), now = Atoms(back);
-    ASSERT_EQ(was.size(), now.size());
-    for (size_t i = 0; i < was.size(); ++i) {
-      EXPECT_EQ(now[i]->GetAtomicNum(), was[i]->GetAtomicNum()) << i;
-      EXPECT_EQ(now[i]->GetFormalCharge(), was[i]->GetFormalCharge()) << i;
-    }
-    EXPECT_EQ(back.NumBonds(), mol.NumBonds());
-    for (std::unique_ptr<KxIterBase<KxBondBase>> b(mol.GetBonds()); b->IsValid(); b->Next()) {
-      const KxBondBase& bond = b->Current();
-      const size_t x = std::find(was.begin(), was.end(), bond.GetBgn()) - was.begin();
-      const size_t y = std::find(was.begin(), was.end(), bond.GetEnd()) - was.begin();
-      const KxBondBase* read = back.GetBond(now[x], now[y]);
-      ASSERT_NE(read, nullptr) << x << "-" << y;
-      EXPECT_EQ(read->GetOrder(), bond.GetOrder()) << x << "-" << y;
-    }
+    ExpectOrdersAndChargesBack(mol, text, true);
   }
 }
 
-// A crystal ligand (5VP0's 9GJ, heavy atoms only) with a flat ring amide
-// beside a fused pyridine ring: every multiple bond is stated from both
-// ends, whatever our reader would perceive from the coordinates (the ring's
-// flatness once had it read the amide ring as an aromatic pyridinium when
-// the pyridine's Kekule form was stated, and the writer left that ring
-// out), and our read gives the molecule back.
-TEST(PDBWrite, DefaultConectStatesEveryMultipleBondOfARingAmide) {
-  KxGraphMolecule mol;
-  ASSERT_TRUE(KxReadMolFromBuffer(mol, KxFormat::SDF, KxDefaultIFlavor(KxFormat::SDF), false,
-                                  kxtest::ReadFileBytes(kxtest::DataPath("stated_orders/ring_amide.sdf"))));
-  const std::string text = KxWriteMolToBuffer(KxFormat::PDB, KxDefaultOFlavor(KxFormat::PDB), false, mol);
-  // Serial pairs named twice from both ends, lower first.
+// The serial pairs our default PDB of a record names twice from each end
+// (its CONECT lines), and those of the record's double bonds, each pair
+// once per naming, lower serial first; serials follow the atom order.
+std::pair<std::vector<std::pair<int, int>>, std::vector<std::pair<int, int>>> DoublesNamedTwice(
+    const KxMolBase& mol, const std::string& text) {
   std::vector<std::pair<int, int>> named;
   for (const std::string& line : Lines(text)) {
     if (!line.starts_with("CONECT")) continue;
@@ -142,7 +145,6 @@ TEST(PDBWrite, DefaultConectStatesEveryMultipleBondOfARingAmide) {
       if (std::count(to.begin(), to.end(), t) == 2) named.emplace_back(std::min(from, t), std::max(from, t));
   }
   std::sort(named.begin(), named.end());
-  // Serials follow the atom order.
   const std::vector<KxAtomBase*> atoms = Atoms(mol);
   const auto serial = [&](const KxAtomBase* a) {
     return static_cast<int>(std::find(atoms.begin(), atoms.end(), a) - atoms.begin()) + 1;
@@ -155,34 +157,40 @@ TEST(PDBWrite, DefaultConectStatesEveryMultipleBondOfARingAmide) {
     for (int k = 0; k < 4; ++k) doubles.emplace_back(std::min(x, y), std::max(x, y));
   }
   std::sort(doubles.begin(), doubles.end());
-  EXPECT_EQ(doubles.size(), 8u * 4u);  // the urea's and the amide's C=O, both aromatic rings' Kekule bonds
-  EXPECT_EQ(named, doubles);
-  EXPECT_EQ(ReadBack(text), Smiles(mol));
+  return {named, doubles};
 }
 
-// A pyridine N-oxide that a crystal refined as long as an N-OH (3MW1's
-// MIH, N-O 1.43 angstrom, heavy atoms only): our read, the charge columns
-// unread, takes its stated ring for an N-hydroxypyridinium's, so the file
-// leaves what our read needs to the coordinates, and our read gives the
-// oxide back.
-TEST(PDBWrite, DefaultConectLeavesALongNOxideToOurRead) {
-  KxGraphMolecule mol;
-  ASSERT_TRUE(KxReadMolFromBuffer(mol, KxFormat::SDF, KxDefaultIFlavor(KxFormat::SDF), false,
-                                  kxtest::ReadFileBytes(kxtest::DataPath("stated_orders/long_n_oxide.sdf"))));
-  const std::string text = KxWriteMolToBuffer(KxFormat::PDB, KxDefaultOFlavor(KxFormat::PDB), false, mol);
-  KxGraphMolecule back;
-  ASSERT_TRUE(KxReadMolFromBuffer(back, KxFormat::PDB, KxDefaultIFlavor(KxFormat::PDB), false, text));
-  // Atoms in the record's order: the oxide keeps both charges.
-  const std::vector<KxAtomBase*> was = Atoms(mol), now = Atoms(back);
-  ASSERT_EQ(was.size(), now.size());
-  int oxides = 0;
-  for (size_t i = 0; i < was.size(); ++i) {
-    if (was[i]->GetFormalCharge() == 0) continue;
-    ++oxides;
-    EXPECT_EQ(now[i]->GetFormalCharge(), was[i]->GetFormalCharge()) << i;
-    EXPECT_EQ(now[i]->GetImplicitHCount(), 0u) << i;
+// Crystal ligands whose every double bond is stated from both ends,
+// whatever our reader would perceive from the coordinates, heavy atoms
+// only, whose orders and charges our read gives back:
+// - 5VP0's 9GJ, a flat ring amide beside a fused pyridine ring (the ring's
+//   flatness once had our read take the amide ring for an aromatic
+//   pyridinium when the pyridine's Kekule form was stated, and the writer
+//   left that ring out);
+// - 3MW1's MIH, a pyridine N-oxide refined as long as an N-OH (1.43
+//   angstrom): the file states the ring, and the oxygen's charge column
+//   tells our read (charge columns otherwise unread) the oxide (the writer
+//   once left the ring to the coordinates for it).
+TEST(PDBWrite, DefaultConectStatesEveryDoubleBondOfCrystalLigands) {
+  const struct {
+    const char* path;
+    size_t doubles;
+    bool everyCharge;  // the record holds no amine that our read protonates
+  } cases[] = {
+      {"stated_orders/ring_amide.sdf", 8, true},     // the urea's and the amide's C=O, both rings' Kekule bonds
+      {"stated_orders/long_n_oxide.sdf", 11, false},  // the Kekule bonds of its four aromatic rings
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    KxGraphMolecule mol;
+    ASSERT_TRUE(KxReadMolFromBuffer(mol, KxFormat::SDF, KxDefaultIFlavor(KxFormat::SDF), false,
+                                    kxtest::ReadFileBytes(kxtest::DataPath(c.path))));
+    const std::string text = KxWriteMolToBuffer(KxFormat::PDB, KxDefaultOFlavor(KxFormat::PDB), false, mol);
+    const auto [named, doubles] = DoublesNamedTwice(mol, text);
+    EXPECT_EQ(doubles.size(), c.doubles * 4u);
+    EXPECT_EQ(named, doubles);
+    ExpectOrdersAndChargesBack(mol, text, c.everyCharge);
   }
-  EXPECT_EQ(oxides, 2);
 }
 
 // A benzodiazepine N-oxide with its charges (chlordiazepoxide, from Debian's

@@ -276,16 +276,20 @@ void ExpectRecordsRead(const char* fixture, const std::vector<std::string>& expe
 // A pyridine N-oxide whose ring's Kekule orders the CONECT records state
 // (as RDKit, Open Babel and our writer give them), without hydrogen atoms,
 // read by default (charge columns unread): the stated ring double bond at
-// the nitrogen leaves the N-O length to tell an oxide from an N-OH. A
-// crystal ligand's N-oxide bond may be as long as 1.36 angstrom; an
-// N-hydroxypyridinium's is 1.39 and longer. Read before as
-// hydroxypyridinium whatever the length.
+// the nitrogen leaves only O- or OH open. An oxygen whose charge columns
+// state "1-" is the oxide however long its bond (a crystal may refine one
+// as long as an N-OH's); else the N-O length tells: a crystal ligand's
+// N-oxide bond may be as long as 1.36 angstrom, an N-hydroxypyridinium's is
+// 1.39 and longer. Read before as hydroxypyridinium whatever the length,
+// then as one whatever the columns stated.
 TEST(PDBFiles, StatedPyridineNOxideRingKeepsTheOxide) {
   ExpectRecordsRead("stated_orders/pyridine_n_oxides.pdb",
                     {
                         "c1cc[n+](cc1)[O-]",  // N-O 1.25 angstrom
                         "CC(C(Cc1cccc(c1)C(=[NH2+])N)C(=O)OC)NC(=O)c2ccc(cc2)c3cc[n+](cc3)[O-]",  // 1.36
-                        "c1cc[n+](cc1)O",  // 1.42: an N-hydroxypyridinium
+                        "c1cc[n+](cc1)O",      // 1.42, the oxygen's columns blank: an N-hydroxypyridinium
+                        "c1cc[n+](cc1)[O-]",  // 1.42, the oxygen's columns "1-"
+                        "c1cc[n+](cc1)O",      // 1.42, no element or charge columns
                     });
 }
 

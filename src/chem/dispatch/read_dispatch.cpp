@@ -9,6 +9,7 @@
 
 #include "chem/biopolymer/residue.h"
 #include "chem/biopolymer/stated_bonds.h"
+#include "chem/biopolymer/stated_oxide_anions.h"
 #include "chem/biopolymer/structure_steps.h"
 #include "chem/dispatch/binary_record_runs.h"
 #include "chem/dispatch/format_entry_points.h"
@@ -541,6 +542,7 @@ bool KxReadMoleculeByFormat(kxmolistream& in, KxMolBase& mol) {
       if (!KxReadPDBFile(in, mol, f & 0xFF)) return false;
       RunStructureSteps(mol, f, f, kPDBSteps, false,
                         (f & KxIFlavor::PDB::FormalCharges) ? KxTakeStatedNeutralAtoms(mol) : std::vector<uint8_t>{});
+      KxClearStatedOxideAnionMarks(mol);
       if (f & 0x2000) KxPerceiveSecondaryStructure(mol, true);
       return true;
     case KxFormat::MOL2:

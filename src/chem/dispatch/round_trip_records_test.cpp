@@ -8,7 +8,8 @@
 // charge and hydrogens.
 //
 // Our PDB holds the charges in columns 79-80, which our default read leaves
-// unread: the read perceives them. Where the record's hydrogens are all
+// unread (but for an oxygen's beside an N-oxide's stated double bond): the
+// read perceives them. Where the record's hydrogens are all
 // implicit the file carries none, and where a proton sits on N, O, S or P
 // is then the read's to perceive too (it ionises acids and amines by its
 // rule): a read that differs from its record only there (one

@@ -101,8 +101,9 @@ int CallResultless(Fn&& write) {
 constexpr unsigned int kPDBDrawingFlags = 0x2747 | KxOFlavor::PDB::ChargeColumns;
 // Other programs take a charge from the charge columns alone (a nitro group
 // without them reads as a radical): every charged atom states its charge
-// there, as their writers do. Our default read leaves the columns unread,
-// and the bonds stated suit both reads (KxPDBOrdersToState).
+// there, as their writers do. Our default read leaves the columns unread
+// but for an N-oxide's oxygen beside a stated double bond, and the bonds
+// stated suit both reads (KxPDBOrdersToState).
 constexpr unsigned int kPDB3DFlags = 0x2744 | KxOFlavor::PDB::ChargeColumns;
 
 // A molecule without residue records gets them perceived; the residues

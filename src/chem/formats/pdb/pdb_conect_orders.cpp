@@ -32,10 +32,6 @@ std::vector<uint8_t> KxPDBOrdersToState(const KxMolBase& mol, bool chargesWritte
     if (hetero.empty()) hetero.assign(mol.GetMaxBondIdx(), 0);
     if (bond.GetIdx() < hetero.size()) hetero[bond.GetIdx()] = 1;
   }
-  if (!standard && hetero.empty()) return hetero;
-  // An N-oxide whose stated double bond our read would take with an N-OH
-  // is left to the coordinates where our read needs it so.
-  if (KxHoldsLongStatedNOxide(mol)) return KxOrdersToStateForEveryReader(mol, chargesWritten, hetero, standard);
   if (!standard) return hetero;
   // Standard residues state only what perception from their coordinates
   // would not give back.

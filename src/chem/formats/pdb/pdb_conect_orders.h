@@ -11,11 +11,9 @@
 // No read of our own is played to choose among them: our reader holds a
 // ring bond of single length single where the file states the orders
 // around it, so a crystal ligand's flat ring amide beside a stated C=O
-// reads back as it was. One class alone is left where our read needs it:
-// an N-oxide whose N-O is as long as an N-OH (KxHoldsLongStatedNOxide),
-// which our read (the charge columns unread) takes for an N-OH once its
-// double bond is stated; there the file states what our read keeps
-// (KxOrdersToStateForEveryReader).
+// reads back as it was, and it takes the oxygen's charge column for an
+// N-oxide whose stated double bond leaves O- or OH open (a crystal's N-O
+// may be refined as long as an N-OH's).
 //
 // Standard residues are read by their names and geometry; a bond between
 // their atoms is stated only where perception from the coordinates would

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "chem/biopolymer/link_bond.h"
+#include "chem/biopolymer/stated_oxide_anions.h"
 #include "chem/formats/cif/cif_read.h"
 #include "chem/formats/cif/pdb_cif_data.h"
 #include "chem/molecule/atom_bond.h"
@@ -509,6 +510,16 @@ bool StatesCharge(std::string_view line) {
   return element.find_first_not_of(' ') != std::string_view::npos;
 }
 
+// Read without its charges, an oxygen's "1-" still answers the one
+// question its coordinates can only guess: O- or OH beside an N-oxide's
+// nitrogen whose double bond the file states (KxAssignStatedNOxides). Out
+// of line: a charge column is rare, and the atom loop stays tight.
+// The molecule comes from the atom, so that the atom loop need not keep it.
+[[gnu::cold, gnu::noinline]] void MarkStatedOxideAnion(std::string_view line, KxAtomBase& atom) {
+  if (line[78] != '1' || !atom.IsOxygen() || !StatesCharge(line)) return;
+  if (KxMolBase* mol = atom.GetParent()) KxMarkStatedOxideAnion(atom, *mol);
+}
+
 // `r` is the caller's record, refilled field by field for each atom (the
 // entity id, which a PDB record never sets, stays as the caller made it):
 // one record for a whole read saves building and freeing four strings per
@@ -558,15 +569,18 @@ void ReadAtom(std::string_view line, KxMolBase& mol, int32_t model, int32_t frag
       int charge = ParseInt(Cols(line, 79, 79), 1);
       if (line.size() >= 80 && line[79] == '-') charge = -charge;
       atom->SetFormalCharge(charge);
+    } else if (line.size() >= 80 && line[79] == '-') [[unlikely]] {
+      MarkStatedOxideAnion(line, *atom);
     }
   }
   // Taken for nitrogen and oxygen, whose neutral hydrogens perception
   // then gives (an amine's, an acid's); the charges of other elements stay
   // perception's, as a blank column commonly leaves them: a metal ion's,
   // and a carbon's or a phosphorus's of a bond order missed.
-  if ((flavor & KxIFlavor::PDB::FormalCharges) && atom->GetFormalCharge() == 0 &&
-      (atom->IsNitrogen() || atom->IsOxygen()) && StatesCharge(line))
-    KxMarkStatedNeutral(*atom);
+  if (flavor & KxIFlavor::PDB::FormalCharges) {
+    if (atom->GetFormalCharge() == 0 && (atom->IsNitrogen() || atom->IsOxygen()) && StatesCharge(line))
+      KxMarkStatedNeutral(*atom);
+  }
   r.residue_number = FieldNumber<4>(line, 23);
   r.sequence_index = r.residue_number;
   r.serial_number = serial;

@@ -119,7 +119,9 @@ void KxPDBExpandTabs(char* buffer, size_t& length);
 // filter drops it). Read for its charges (KxIFlavor::PDB::FormalCharges), a
 // line that holds its element columns states a blank charge as 0: a
 // nitrogen or oxygen atom gets the mark of KxMarkStatedNeutral
-// (formats/cif/cif_read.h), which the read dispatch takes.
+// (formats/cif/cif_read.h), which the read dispatch takes. Read without
+// them, such a line of an oxygen whose columns state "1-" gets the mark of
+// KxMarkStatedOxideAnion (biopolymer/stated_oxide_anions.h) and no charge.
 void KxReadPDBAtom(std::string_view line, KxMolBase& mol, int32_t model, int32_t fragment, unsigned int flavor,
                    bool hetero, KxPDBSerialMap& serials);
 // Element (and deuterium/tritium isotope) of an ATOM/HETATM line.
