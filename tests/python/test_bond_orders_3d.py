@@ -832,16 +832,16 @@ def test_parts_without_hydrogen_on_carbon_list_every_polar_one(record, smiles):
     assert kxio.mol_to_string(back, "can").split()[0] == canonical(smiles)
 
 
-# Bonds that embedding left as long as single ones. A triazane's N-N of
-# 1.46 A (read before as an azide) stay single. An indolocarbazole's central
+# Bonds that embedding left as long as single ones. An N(OH)2 whose N-O
+# are 1.44 A (read before as a nitro group) and a triazane's N-N of 1.46 A
+# (read before as an azide) keep them single. An indolocarbazole's central
 # C-C of 1.56 A stays aromatic but takes no double bond in the Kekule form:
 # the bonds around it take the other structure's (read before with C8=C9).
-# The first record, an N(OH)2 with N-O of 1.44 A, still reads as a nitro
-# group: a crystal's stretched nitro group looks the same.
 @pytest.mark.parametrize("record, smiles", [
+    (0, "c1ccc(cc1)C[C@H](C(=O)N[C@H](CCCNC(=[NH2+])NN(O)O)C(=O)N)[NH3+]"),
     (1, "CC(=O)OC[C@@H]1[C@H]([C@H]([C@@H]([C@H](O1)NNN)OC(=O)C)OC(=O)C)OC(=O)C"),
 ])
-def test_single_length_n_n_stays_single(record, smiles):
+def test_single_length_n_o_and_n_n_stay_single(record, smiles):
     assert record_as(("clean3d_long_bonds_heavy.xyz", record), "smi") == smiles
 
 

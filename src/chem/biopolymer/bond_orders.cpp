@@ -662,7 +662,10 @@ bool AssignShortNitroso(OrderState& s, const KxAtomBase* n) {
   return true;
 }
 
-// Nitro groups stay N(=O)=O, without charges.
+// Nitro groups stay N(=O)=O, without charges. A pyramidal nitrogen whose
+// two oxygens are both bonded as long as a single N-O (a hydroxylamine's
+// 1.40 and more, a nitro group's N-O 1.22) holds an N(OH)2; one short N-O,
+// or a flat nitrogen (a crystal's nitro group stretched), rules that out.
 uint8_t NitroRule(OrderState& s, const KxAtomBase* n) {
   if (HasMultipleBond(s, n)) return 0;
   KxBondBase* first = nullptr;
@@ -673,6 +676,9 @@ uint8_t NitroRule(OrderState& s, const KxAtomBase* n) {
       first = b;
       continue;
     }
+    if (s.Hyb(n) == 3 && KxOrderByLength(s, first) == bond_orders_internal::KxLengthSays::Single &&
+        KxOrderByLength(s, b) == bond_orders_internal::KxLengthSays::Single)
+      break;
     first->SetOrder(2);
     b->SetOrder(2);
     return 0;
