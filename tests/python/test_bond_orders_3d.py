@@ -356,6 +356,14 @@ def test_short_ring_bonds_of_two_connected_atoms_are_double(name, smiles):
     assert read_smiles(name) == smiles
 
 
+# A 5-nitroimidazole as heavy atoms (embedded and optimised from its
+# record), flat on its ring torsions, whose C-N to the alkylated N is
+# stretched to 1.43 A and whose N-CH2 stands 31-34 degrees off the ring's
+# plane: read before as a saturated ring, its C=C of 1.37 A single.
+def test_flat_azole_with_pyramidal_ring_n_stays_aromatic():
+    assert read_smiles("clean3d_zinc2849_nitroimidazolium_heavy.xyz") == "Cc1ncc(n1CCOP(=O)([O-])[O-])[N+](=O)[O-]"
+
+
 # A five-membered ring fused to a flat system lies flat around its CH2, so
 # the ring's plane cannot tell the CH2 from an aromatic CH: a CH2-CH2 of
 # 1.53 A beside a C-N of 1.47 A read as the aromatic CH=CH of an imidazole,

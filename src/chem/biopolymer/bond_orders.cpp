@@ -186,16 +186,23 @@ double ConjugatedBondLimit(unsigned int za, unsigned int zb) {
   }
 }
 
-// Every bond between consecutive ring atoms shorter than a single bond of
-// its elements.
-bool HasConjugatedRingBonds(const KxMolBase& mol, const std::vector<KxAtomBase*>& r) {
+// Every bond between consecutive ring atoms shorter than `limit` gives for
+// its two elements (0 for a pair it does not judge, which fails).
+template <class Limit>
+bool RingBondsShorterThan(const KxMolBase& mol, const std::vector<KxAtomBase*>& r, Limit&& limit) {
   for (size_t i = 0; i < r.size(); ++i) {
     const KxAtomBase* a = r[i];
     const KxAtomBase* b = r[(i + 1) % r.size()];
-    const double limit = ConjugatedBondLimit(a->GetAtomicNum(), b->GetAtomicNum());
-    if (!(KxGetDistance2(mol, a, b) < limit * limit)) return false;
+    const double l = limit(a->GetAtomicNum(), b->GetAtomicNum());
+    if (!(KxGetDistance2(mol, a, b) < l * l)) return false;
   }
   return true;
+}
+
+// Every bond between consecutive ring atoms shorter than a single bond of
+// its elements.
+bool HasConjugatedRingBonds(const KxMolBase& mol, const std::vector<KxAtomBase*>& r) {
+  return RingBondsShorterThan(mol, r, ConjugatedBondLimit);
 }
 
 // Torsion sums (radians) below which a ring counts as flat on its torsions
@@ -217,6 +224,15 @@ bool HoldsDoubleBondOut(const OrderState& s, const std::vector<KxAtomBase*>& rin
   return out;
 }
 
+// Every bond between consecutive ring atoms of a pair the length table
+// judges, and none in its single range (KxOrderLengthRange): short of the
+// conjugated limits, but no reading needs a single bond in the ring.
+bool HasNoSingleRangeRingBond(const KxMolBase& mol, const std::vector<KxAtomBase*>& r) {
+  return RingBondsShorterThan(mol, r, [](unsigned int za, unsigned int zb) {
+    return bond_orders_internal::KxOrderLengthRange(za, zb).singleFrom;
+  });
+}
+
 bool IsPlanarHeteroFiveRing(OrderState& s, const AtomPoints& points, const std::vector<KxAtomBase*>& r) {
   const double sum = RingTorsionSum(points, r);
   if (!(sum < kConjugatedRingSlack * kFlatFiveRing)) return false;
@@ -229,7 +245,15 @@ bool IsPlanarHeteroFiveRing(OrderState& s, const AtomPoints& points, const std::
   }
   if (!hetero || allPro) return false;
   const bool flat = sum < kFlatFiveRing && HasInPlaneSubstituents(points, r, 30.0);
-  if (!flat && !(HasConjugatedRingBonds(s.mol, r) && HasInPlaneSubstituents(points, r, 45.0))) return false;
+  // A ring flat on its torsions whose bonds all stop short of single ones
+  // counts as the conjugated ring does: what leaves it 30 to 45 degrees off
+  // its plane is a ring N pyramidalised by its pose (an N-alkyl imidazolium
+  // whose C-N stretched to 1.43 beside a nitro group), not a tetrahedral
+  // atom, whose substituents stand 60 degrees and more off the plane.
+  const auto conjugated = [&] {
+    return HasConjugatedRingBonds(s.mol, r) || (sum < kFlatFiveRing && HasNoSingleRangeRingBond(s.mol, r));
+  };
+  if (!flat && !(conjugated() && HasInPlaneSubstituents(points, r, 45.0))) return false;
   // A flat ring speaks for the atoms whose angles cannot tell; an atom of
   // three bonds whose own angles say tetrahedral (a cyclopropane carbon
   // fused to the ring, angle sum near 300 degrees) keeps that.
