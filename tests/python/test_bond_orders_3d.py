@@ -91,6 +91,7 @@ def test_ligand_chemistry_follows_its_geometry(name, smiles):
     ("bond_orders", "clean3d_zinc2730_pyrazoline_heavy.xyz", 0),
     ("bond_orders", "clean3d_rcsb4270_flavin_heavy.xyz", 0),
     ("bond_orders", "clean3d_rcsb2185_purine_heavy.xyz", 0),
+    ("bond_orders", "clean3d_rcsb2978_enamide_heavy.pdb", 0),
     ("bond_orders", "clean3d_rcsb830_phthalhydrazide_heavy.xyz", 0),
     ("bond_orders", "clean3d_rcsb4432_sulfoximine_heavy.xyz", 0),
     ("bond_orders", "w9_succinimide_heavy.xyz", 0),
@@ -483,10 +484,15 @@ def test_a_ring_carbon_holding_a_double_length_bond_takes_no_charge():
 # the ring N of three bonds there took a charge (read before as the
 # protonated, reduced-looking cation). The dimethylaminopyridinium of the
 # purine's record, whose amino N of three bonds cannot take the double
-# bond, keeps its charge.
+# bond, keeps its charge. Where its own ring alone cannot close, an amide
+# N elsewhere in the system whose bonds are NH-long (1.37 and 1.38 A) takes
+# the H instead: a 3-alkylidene-3H-indole fused through a diene to a
+# dihydropyridinone, read before as an indole whose NH left the enamide's
+# C=C (1.34 A) and the diene's single, the amide N an imine.
 @pytest.mark.parametrize("name, smiles", [
     ("clean3d_rcsb4270_flavin_heavy.xyz", "Cc1cc2c(cc1C)n(c-3nc(=O)[nH]c(=O)c3n2)CCCCNC(=O)[O-]"),
     ("clean3d_rcsb2185_purine_heavy.xyz", "CN(C)c1cc[n+](cc1)Cc2ccc(cc2)c3ccc(cc3)Cn4cnc(c-5ncnc45)N"),
+    ("clean3d_rcsb2978_enamide_heavy.pdb", "CC1=C2c3cc(ccc3N=C2C(=C4[C@@H]1C(=O)NC=C4)C)OC(=O)c5ccccc5"),
 ])
 def test_a_short_c_n_to_a_fusion_carbon_keeps_its_double_bond(name, smiles):
     assert read_smiles(name) == smiles

@@ -14,6 +14,8 @@ namespace {
 // a pyridinium or an amidinium, which shares the charge and so the double
 // bond, is 1.33 and more, and a ring NH's bonds 1.36 and more.
 constexpr double kImineLikeness = 0.17;
+// A ring NH's bonds: 1.36 angstrom and more on the C-N scale.
+constexpr double kRingNHLikeness = 0.44;
 
 bool IsImineLength(const OrderState& s, const KxBondBase* bond) {
   return KxSingleLikeness(s, bond) <= kImineLikeness;
@@ -51,6 +53,22 @@ bool KxHoldsRingImine(const OrderState& s, const KxAtomBase& n, bool toFusion) {
     held = (!toFusion || ringBonds == 3) && IsImineLength(s, bond);
   });
   return held;
+}
+
+bool KxHoldsRingAmideNH(const OrderState& s, const KxAtomBase& n) {
+  if (s.Z(&n) != 7 || s.Degree(&n) != 2 || n.GetFormalCharge() != 0) return false;
+  bool nh = true;
+  bool amide = false;
+  s.ForEachBond(&n, [&](const KxBondBase* bond) {
+    nh = nh && KxSingleLikeness(s, bond) >= kRingNHLikeness;
+    const KxAtomBase* c = s.Nbr(bond, &n);
+    if (!nh || amide || !c || s.Z(c) != 6) return;
+    s.ForEachBond(c, [&](const KxBondBase* cb) {
+      const KxAtomBase* o = s.Nbr(cb, c);
+      amide = amide || (o && s.Z(o) == 8 && s.Order(cb) == 2);
+    });
+  });
+  return nh && amide;
 }
 
 }  // namespace KxChem::bond_orders_internal

@@ -247,6 +247,27 @@ int PairsWithRingNH(RingWalk& w, KxAtomBase** a, const int* type, int n) {
   return -1;
 }
 
+// An amide nitrogen of the system outside the ring walked, its bonds as
+// long as a ring NH's (KxHoldsRingAmideNH), that could hold an H (an
+// enamide's NH in a ring a tetrahedral carbon keeps from being walked) with
+// which held the system pairs; it then holds it, and true. The ring's own NH would otherwise take
+// the H and read its C=N, double by its length, single.
+bool HoldsNHElsewhere(RingWalk& w, KxAtomBase** a, int n) {
+  OrderState& s = w.s;
+  for (KxAtomBase* x : *w.ranked) {
+    if (!s.Unsat(x) || s.Aromatic(x) || std::find(a, a + n, x) != a + n || !KxHoldsRingAmideNH(s, *x))
+      continue;
+    const uint8_t unsat = s.Unsat(x);
+    SetUnsat(w, x, 0);
+    if (NeutralPairingExists(w)) {
+      x->SetImplicitHCount(1);
+      return true;
+    }
+    SetUnsat(w, x, unsat);
+  }
+  return false;
+}
+
 void AssignRingAromaticity(RingWalk& w, KxAtomBase** a, KxBondBase** b, int n) {
   OrderState& s = w.s;
   int type[6];
@@ -428,11 +449,12 @@ void AssignRingAromaticity(RingWalk& w, KxAtomBase** a, KxBondBase** b, int n) {
     // beside it, neither does another whose own C=N is as short (an
     // N3-substituted purine's N7, its imidazole no sextet). Only where the
     // system's open atoms can then all pair without a charge: otherwise the
-    // NH keeps a flat carbon from being read as tetrahedral.
+    // NH keeps a flat carbon from being read as tetrahedral, unless a
+    // ring amide's N elsewhere whose lengths say NH takes the H instead.
     bool fusionImine = false;
     for (int j = 0; j < n && !fusionImine && e % 4 == 1; ++j)
       fusionImine = type[j] == 5 && KxHoldsRingImine(s, *a[j], true);
-    fusionImine = fusionImine && NeutralPairingExists(w);
+    fusionImine = fusionImine && (NeutralPairingExists(w) || HoldsNHElsewhere(w, a, n));
     auto mayTakeH = [&](int j) { return type[j] == 5 && !(fusionImine && KxHoldsRingImine(s, *a[j], false)); };
     if (e % 4 == 1 &&
         (i = pick([&](int j) { return mayTakeH(j) && (type[prev(j)] == 3 || type[next(j)] == 3); })) >= 0)

@@ -531,6 +531,12 @@ bool KxClosesOnExocyclicImine(const OrderState& s, const KxAtomBase& ring);
 // own ring's sextet the nitrogen would leave the fused ring a charge (a
 // flavin's N1, an N3-substituted purine's N9).
 bool KxHoldsRingImine(const OrderState& s, const KxAtomBase& n, bool toFusion);
+// Whether nitrogen `n`, of two bonds and no charge, is an amide's (beside a
+// C=O) with both bonds as long as a ring NH's (1.36 angstrom and more for
+// C-N): an NH by its lengths, where a ring beside it holds an imine that
+// the H would otherwise break. Not any N so long: a deposited pyridine's
+// ring bonds may lie as long.
+bool KxHoldsRingAmideNH(const OrderState& s, const KxAtomBase& n);
 
 // Whether two ring nitrogens of two bonds each are bonded by an N-N as long
 // as a single bond: both hold a hydrogen (a cyclic diacylhydrazine's NH-NH),
